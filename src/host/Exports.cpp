@@ -1,0 +1,68 @@
+#include "host/Exports.h"
+
+#include "host/CallFrame.h"
+#include "platform/format/Formats.h"
+#include "web/ExportWorkers.h"
+
+int32_t ShowZerodoDidFormX(int32_t user, int32_t windowId)
+{
+    return EseguiEsportazione(0, [&] {
+        ApriZerodoDidForm(user, windowId);
+        return 0;
+    });
+}
+
+int32_t RiacquisisciOrderE(int32_t user, int32_t sessionId, const char* documentLine)
+{
+    const QString line = QString::fromUtf8(documentLine ? documentLine : "");
+    return EseguiEsportazione(0, [&] { return EseguiRiacquisisciOrder(user, sessionId, line); });
+}
+
+int32_t AcquisisciOrderE(int32_t user, const char* documentLine)
+{
+    const QString line = QString::fromUtf8(documentLine ? documentLine : "");
+    return EseguiEsportazione(0, [&] { return EseguiAcquisisciOrder(user, line); });
+}
+
+int32_t ScaricaImpegnaOrdiniFFW(int32_t)
+{
+    ApplyModuleFormats();
+    return 0;
+}
+
+int32_t ShowClientiWebFormX(int32_t user, int32_t windowId)
+{
+    return EseguiEsportazione(0, [&] {
+        ApriClientiWebForm(user, windowId);
+        return 0;
+    });
+}
+
+int32_t ImportOrdiniWebESingolo(int32_t user, char* result, const char* unused, const char* orderKey, const char* startDateTime)
+{
+    // The references are held for the whole call and dropped on every path.
+    const HostTextRef third(unused);
+    const HostTextRef key(orderKey);
+    const HostTextRef start(startDateTime);
+    return EseguiEsportazione(0, [&] {
+        return EseguiImportOrdineSingolo(result, user, "ordini", third.Text(), key.Text(), start.Text());
+    });
+}
+
+int32_t ImportCorrispettiviWebE(int32_t user, char* result)
+{
+    return EseguiEsportazione(0, [&] { return EseguiImportOrdiniWeb(result, user, "corrispettivi", nullptr); });
+}
+
+int32_t ImportOrdiniWebE(int32_t user, char* result)
+{
+    return EseguiEsportazione(0, [&] { return EseguiImportOrdiniWeb(result, user, "ordini", nullptr); });
+}
+
+int32_t ShowImpoInternetFormX(int32_t user, int32_t windowId)
+{
+    return EseguiEsportazione(0, [&] {
+        ApriImpoInternetForm(user, windowId);
+        return 0;
+    });
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// The nine entry points the ERP host calls. The host's table of ordinals is
+// kept for reference (ELF has no ordinals; the names are what binds):
+//
+//   1 ShowZerodoDidFormX        6 ImportOrdiniWebESingolo
+//   2 RiacquisisciOrderE        7 ImportCorrispettiviWebE
+//   3 AcquisisciOrderE          8 ImportOrdiniWebE
+//   4 ScaricaImpegnaOrdiniFFW   9 ShowImpoInternetFormX
+//   5 ShowClientiWebFormX
+//
+// Result buffers of the import exports must hold DIVIRAVE_RESULT_BUFFER_SIZE
+// bytes: the module never writes more, terminating zero included.
+
+#include <cstdint>
+
+#define DIVIRAVE_RESULT_BUFFER_SIZE 4096
+
+#define DIVIRAVE_EXPORT extern "C" __attribute__((visibility("default")))
+
+DIVIRAVE_EXPORT int32_t ShowZerodoDidFormX(int32_t user, int32_t windowId);
+DIVIRAVE_EXPORT int32_t RiacquisisciOrderE(int32_t user, int32_t sessionId, const char* documentLine);
+DIVIRAVE_EXPORT int32_t AcquisisciOrderE(int32_t user, const char* documentLine);
+DIVIRAVE_EXPORT int32_t ScaricaImpegnaOrdiniFFW(int32_t unused);
+DIVIRAVE_EXPORT int32_t ShowClientiWebFormX(int32_t user, int32_t windowId);
+DIVIRAVE_EXPORT int32_t ImportOrdiniWebESingolo(int32_t user, char* result, const char* unused, const char* orderKey, const char* startDateTime);
+DIVIRAVE_EXPORT int32_t ImportCorrispettiviWebE(int32_t user, char* result);
+DIVIRAVE_EXPORT int32_t ImportOrdiniWebE(int32_t user, char* result);
+DIVIRAVE_EXPORT int32_t ShowImpoInternetFormX(int32_t user, int32_t windowId);

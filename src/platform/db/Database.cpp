@@ -1,0 +1,176 @@
+#include "platform/db/Database.h"
+
+#include <algorithm>
+#include <ibase.h>
+
+#include "platform/db/FbClient.h"
+#include "platform/db/Transaction.h"
+
+using namespace Firebird;
+
+namespace {
+
+// Value of a CREATE DATABASE clause line such as USER "SYSDBA" or PAGE_SIZE 4096.
+QString DatabaseCreateClause(const QStringList& params, const QString& word)
+{
+    for (const QString& line : params) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.startsWith(word + ' ', Qt::CaseInsensitive))
+            continue;
+        QString value = trimmed.mid(word.size()).trimmed();
+        if (value.size() >= 2 && (value.startsWith('"') || value.startsWith('\'')))
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+void DatabaseInsertString(IXpbBuilder* dpb, unsigned char tag, const QString& value)
+{
+    fb::Call([&](ThrowStatusWrapper* st) { dpb->insertString(st, tag, value.toUtf8().constData()); });
+}
+
+void DatabaseInsertInt(IXpbBuilder* dpb, unsigned char tag, int value)
+{
+    fb::Call([&](ThrowStatusWrapper* st) { dpb->insertInt(st, tag, value); });
+}
+
+} // namespace
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    try {
+        Close();
+    } catch (...) {
+        // A failing commit at destruction has nobody left to report to.
+    }
+    for (DatabaseUser* user : std::vector<DatabaseUser*>(users_))
+        user->DatabaseDestroyed();
+    for (Transaction* transaction : std::vector<Transaction*>(transactions_))
+        transaction->SetDefaultDatabase(nullptr);
+}
+
+QString Database::ParamValue(const QString& name) const
+{
+    for (const QString& line : params_) {
+        const int eq = line.indexOf('=');
+        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+void Database::Open()
+{
+    if (Connected())
+        return;
+    IXpbBuilder* dpb = fb::Call([](ThrowStatusWrapper* st) {
+        return fb::Util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    });
+    const QString user = ParamValue("user_name");
+    const QString password = ParamValue("password");
+    const QString role = ParamValue("sql_role_name");
+    const QString charset = ParamValue("lc_ctype");
+    try {
+        if (!user.isEmpty())
+            DatabaseInsertString(dpb, isc_dpb_user_name, user);
+        if (!password.isEmpty())
+            DatabaseInsertString(dpb, isc_dpb_password, password);
+        if (!role.isEmpty())
+            DatabaseInsertString(dpb, isc_dpb_sql_role_name, role);
+        DatabaseInsertString(dpb, isc_dpb_lc_ctype, charset.isEmpty() ? QStringLiteral("UTF8") : charset);
+        DatabaseInsertInt(dpb, isc_dpb_sql_dialect, dialect_);
+        const QByteArray path = name_.toUtf8();
+        attachment_ = fb::Call([&](ThrowStatusWrapper* st) {
+            return fb::Provider()->attachDatabase(st, path.constData(),
+                dpb->getBufferLength(st), dpb->getBuffer(st));
+        });
+    } catch (...) {
+        dpb->dispose();
+        throw;
+    }
+    dpb->dispose();
+}
+
+void Database::CreateDatabase()
+{
+    Close();
+    IXpbBuilder* dpb = fb::Call([](ThrowStatusWrapper* st) {
+        return fb::Util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    });
+    QString user = DatabaseCreateClause(params_, "USER");
+    QString password = DatabaseCreateClause(params_, "PASSWORD");
+    if (user.isEmpty())
+        user = ParamValue("user_name");
+    if (password.isEmpty())
+        password = ParamValue("password");
+    const int pageSize = DatabaseCreateClause(params_, "PAGE_SIZE").toInt();
+    try {
+        if (!user.isEmpty())
+            DatabaseInsertString(dpb, isc_dpb_user_name, user);
+        if (!password.isEmpty())
+            DatabaseInsertString(dpb, isc_dpb_password, password);
+        if (pageSize > 0)
+            DatabaseInsertInt(dpb, isc_dpb_page_size, pageSize);
+        DatabaseInsertInt(dpb, isc_dpb_sql_dialect, dialect_);
+        DatabaseInsertString(dpb, isc_dpb_set_db_charset, QStringLiteral("UTF8"));
+        DatabaseInsertString(dpb, isc_dpb_lc_ctype, QStringLiteral("UTF8"));
+        DatabaseInsertInt(dpb, isc_dpb_force_write, forcedWrites_ ? 1 : 0);
+        const QByteArray path = name_.toUtf8();
+        attachment_ = fb::Call([&](ThrowStatusWrapper* st) {
+            return fb::Provider()->createDatabase(st, path.constData(),
+                dpb->getBufferLength(st), dpb->getBuffer(st));
+        });
+    } catch (...) {
+        dpb->dispose();
+        throw;
+    }
+    dpb->dispose();
+}
+
+void Database::Close()
+{
+    if (!Connected())
+        return;
+    // Statements first, then transactions (which commit), then the link itself.
+    for (DatabaseUser* user : std::vector<DatabaseUser*>(users_))
+        user->DatabaseClosing();
+    for (Transaction* transaction : std::vector<Transaction*>(transactions_)) {
+        if (transaction->Active())
+            transaction->Commit();
+    }
+    IAttachment* attachment = attachment_;
+    attachment_ = nullptr;
+    try {
+        fb::Call([&](ThrowStatusWrapper* st) { attachment->detach(st); });
+    } catch (const DbError&) {
+        attachment->release();
+        throw;
+    }
+}
+
+void Database::AddUser(DatabaseUser* user)
+{
+    if (std::find(users_.begin(), users_.end(), user) == users_.end())
+        users_.push_back(user);
+}
+
+void Database::RemoveUser(DatabaseUser* user)
+{
+    users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
+}
+
+void Database::AddTransaction(Transaction* transaction)
+{
+    if (std::find(transactions_.begin(), transactions_.end(), transaction) == transactions_.end())
+        transactions_.push_back(transaction);
+}
+
+void Database::RemoveTransaction(Transaction* transaction)
+{
+    transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), transaction), transactions_.end());
+    if (defaultTransaction_ == transaction)
+        defaultTransaction_ = nullptr;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace Firebird { class IAttachment; }
+class Transaction;
+
+// Something that holds client handles of a database and must let them go
+// before the connection closes.
+class DatabaseUser {
+public:
+    virtual void DatabaseClosing() = 0;
+    virtual void DatabaseDestroyed() = 0;
+
+protected:
+    ~DatabaseUser() = default;
+};
+
+// One connection to a Firebird database. A name without a host opens the
+// file with the embedded engine; "host:path" or "host/port:path" goes to a
+// server. Closing (or destroying) the connection commits every transaction
+// still active on it.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString DatabaseName() const { return name_; }
+    void SetDatabaseName(const QString& name) { name_ = name; }
+
+    // Connection parameters as "name=value" lines ("user_name=SYSDBA",
+    // "password=...", "lc_ctype=UTF8", "sql_role_name=..."). For creation the
+    // lines are those of a CREATE DATABASE clause: USER "x", PASSWORD "y",
+    // PAGE_SIZE 4096.
+    QStringList& Params() { return params_; }
+    void SetParams(const QStringList& params) { params_ = params; }
+
+    int SQLDialect() const { return dialect_; }
+    void SetSQLDialect(int dialect) { dialect_ = dialect; }
+
+    // Forced writes of a database created by CreateDatabase; product
+    // databases keep them on, test databases switch them off for speed.
+    void SetCreateForcedWrites(bool on) { forcedWrites_ = on; }
+
+    Transaction* DefaultTransaction() const { return defaultTransaction_; }
+    void SetDefaultTransaction(Transaction* transaction) { defaultTransaction_ = transaction; }
+
+    void Open();            // throws DbError
+    void CreateDatabase();  // creates the file and leaves it connected; throws DbError
+    void Close();
+    bool Connected() const { return attachment_ != nullptr; }
+
+    Firebird::IAttachment* Handle() const { return attachment_; }
+
+    void AddUser(DatabaseUser* user);
+    void RemoveUser(DatabaseUser* user);
+    void AddTransaction(Transaction* transaction);
+    void RemoveTransaction(Transaction* transaction);
+
+private:
+    QString ParamValue(const QString& name) const;
+
+    QString name_;
+    QStringList params_;
+    int dialect_ = 3;
+    bool forcedWrites_ = true;
+    Transaction* defaultTransaction_ = nullptr;
+    Firebird::IAttachment* attachment_ = nullptr;
+    std::vector<Transaction*> transactions_;
+    std::vector<DatabaseUser*> users_;
+};

@@ -1,0 +1,29 @@
+#include "platform/db/DbError.h"
+
+#include <algorithm>
+#include <ibase.h>
+
+DbError::DbError(const QString& message, int sqlCode, std::vector<long> statusCodes, QString sqlState)
+    : std::runtime_error(message.toStdString()),
+      message_(message),
+      sqlCode_(sqlCode),
+      statusCodes_(std::move(statusCodes)),
+      sqlState_(std::move(sqlState))
+{
+}
+
+bool DbError::HasStatus(long code) const
+{
+    return std::find(statusCodes_.begin(), statusCodes_.end(), code) != statusCodes_.end();
+}
+
+bool DbError::IsLockConflict() const
+{
+    return HasStatus(isc_deadlock) || HasStatus(isc_update_conflict) || HasStatus(isc_lock_conflict);
+}
+
+bool DbError::IsMissingDatabase() const
+{
+    // The engine reports a missing file as an I/O error on open with errno ENOENT.
+    return HasStatus(isc_io_error) && (message_.contains("No such file or directory") || HasStatus(isc_io_open_err));
+}

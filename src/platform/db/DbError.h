@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+#include <vector>
+
+// A failure reported by the database client: the server's message text, the
+// SQL code and the status codes, so that callers can tell a lock conflict
+// from any other failure.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& message, int sqlCode, std::vector<long> statusCodes, QString sqlState = {});
+
+    QString Message() const { return message_; }
+    int SqlCode() const { return sqlCode_; }
+    QString SqlState() const { return sqlState_; }
+    const std::vector<long>& StatusCodes() const { return statusCodes_; }
+    bool HasStatus(long code) const;
+
+    // Another transaction holds the row (update conflict, deadlock or lock
+    // conflict under nowait): the record is in use.
+    bool IsLockConflict() const;
+    // The database file does not exist (attach to a missing file).
+    bool IsMissingDatabase() const;
+
+private:
+    QString message_;
+    int sqlCode_;
+    std::vector<long> statusCodes_;
+    QString sqlState_;
+};

@@ -1,0 +1,722 @@
+#include "platform/db/Query.h"
+
+#include <cstring>
+#include <ibase.h>
+
+#include "platform/db/FbClient.h"
+#include "platform/db/Transaction.h"
+#include "platform/format/Formats.h"
+
+using namespace Firebird;
+
+namespace {
+
+bool QueryIsNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '_' || c == '$';
+}
+
+int QueryBytesPerChar(unsigned charSet)
+{
+    switch (charSet) {
+    case fb::CharsetUtf8: return 4;
+    case 3: return 3; // UNICODE_FSS
+    default: return 1;
+    }
+}
+
+FieldType QueryFieldType(int sqlType, int subType, int scale)
+{
+    switch (sqlType) {
+    case SQL_TEXT:
+    case SQL_VARYING: return FieldType::String;
+    case SQL_SHORT: return scale < 0 ? FieldType::BCD : FieldType::Smallint;
+    case SQL_LONG: return scale < 0 ? FieldType::BCD : FieldType::Integer;
+    case SQL_INT64: return scale < 0 ? FieldType::BCD : FieldType::Largeint;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return FieldType::Float;
+    case SQL_TYPE_DATE: return FieldType::Date;
+    case SQL_TYPE_TIME: return FieldType::Time;
+    case SQL_TIMESTAMP: return FieldType::DateTime;
+    case SQL_BLOB: return subType == 1 ? FieldType::Memo : FieldType::Blob;
+    case SQL_BOOLEAN: return FieldType::Boolean;
+    default: return FieldType::Unknown;
+    }
+}
+
+double QueryScaled(qint64 value, int scale)
+{
+    double result = double(value);
+    for (int i = 0; i < -scale; ++i)
+        result /= 10.0;
+    return result;
+}
+
+// Days since 30/12/1899, the day count of a date as a number.
+double QueryDateNumber(const QDateTime& value)
+{
+    static const QDate origin(1899, 12, 30);
+    return double(origin.daysTo(value.date())) + value.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Field
+
+bool Field::IsNull() const
+{
+    if (!query_ || !query_->active_ || query_->eof_)
+        return true;
+    return *reinterpret_cast<const short*>(query_->outputBuffer_.data() + nullOffset_) != 0;
+}
+
+QVariant Field::Value() const
+{
+    if (IsNull())
+        return {};
+    const unsigned char* data = query_->outputBuffer_.data() + offset_;
+    switch (sqlType_) {
+    case SQL_TEXT: {
+        QByteArray bytes(reinterpret_cast<const char*>(data), int(length_));
+        if (charSet_ == 1) // OCTETS
+            return bytes;
+        QString text = QString::fromUtf8(bytes);
+        while (text.endsWith(' '))
+            text.chop(1);
+        return text;
+    }
+    case SQL_VARYING: {
+        const unsigned short size = *reinterpret_cast<const unsigned short*>(data);
+        QByteArray bytes(reinterpret_cast<const char*>(data + 2), size);
+        if (charSet_ == 1)
+            return bytes;
+        return QString::fromUtf8(bytes);
+    }
+    case SQL_SHORT: {
+        const qint64 v = *reinterpret_cast<const short*>(data);
+        return scale_ < 0 ? QVariant(QueryScaled(v, scale_)) : QVariant(v);
+    }
+    case SQL_LONG: {
+        const qint64 v = *reinterpret_cast<const int*>(data);
+        return scale_ < 0 ? QVariant(QueryScaled(v, scale_)) : QVariant(v);
+    }
+    case SQL_INT64: {
+        const qint64 v = *reinterpret_cast<const qint64*>(data);
+        return scale_ < 0 ? QVariant(QueryScaled(v, scale_)) : QVariant(v);
+    }
+    case SQL_FLOAT: return double(*reinterpret_cast<const float*>(data));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return *reinterpret_cast<const double*>(data);
+    case SQL_TYPE_DATE: {
+        unsigned y = 0, m = 0, d = 0;
+        fb::Util()->decodeDate(*reinterpret_cast<const ISC_DATE*>(data), &y, &m, &d);
+        return QDate(int(y), int(m), int(d));
+    }
+    case SQL_TYPE_TIME: {
+        unsigned h = 0, mi = 0, s = 0, frac = 0;
+        fb::Util()->decodeTime(*reinterpret_cast<const ISC_TIME*>(data), &h, &mi, &s, &frac);
+        return QTime(int(h), int(mi), int(s), int(frac / 10));
+    }
+    case SQL_TIMESTAMP: {
+        const auto* stamp = reinterpret_cast<const ISC_TIMESTAMP*>(data);
+        unsigned y = 0, m = 0, d = 0, h = 0, mi = 0, s = 0, frac = 0;
+        fb::Util()->decodeDate(stamp->timestamp_date, &y, &m, &d);
+        fb::Util()->decodeTime(stamp->timestamp_time, &h, &mi, &s, &frac);
+        return QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(frac / 10)));
+    }
+    case SQL_BLOB: {
+        const QByteArray bytes = query_->ReadBlob(data);
+        if (subType_ == 1)
+            return QString::fromUtf8(bytes);
+        return bytes;
+    }
+    case SQL_BOOLEAN: return *data != 0;
+    default: return {};
+    }
+}
+
+QString Field::AsString() const
+{
+    const QVariant v = Value();
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: return {};
+    case QMetaType::QString: return v.toString();
+    case QMetaType::LongLong: return QString::number(v.toLongLong());
+    case QMetaType::Double: return FloatToStr(v.toDouble());
+    case QMetaType::QDate: return DateToStr(v.toDate());
+    case QMetaType::QTime: return TimeToStr(v.toTime());
+    case QMetaType::QDateTime: return DateTimeToStr(v.toDateTime());
+    case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return v.toString();
+    }
+}
+
+qint64 Field::AsInt64() const
+{
+    const QVariant v = Value();
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: return 0;
+    case QMetaType::LongLong: return v.toLongLong();
+    case QMetaType::Double: return qRound64(v.toDouble());
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    case QMetaType::QString: {
+        const QString text = v.toString().trimmed();
+        bool ok = false;
+        const qint64 result = text.toLongLong(&ok);
+        if (!ok)
+            throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+        return result;
+    }
+    default: return qint64(AsFloat());
+    }
+}
+
+int Field::AsInteger() const
+{
+    return int(AsInt64());
+}
+
+double Field::AsFloat() const
+{
+    const QVariant v = Value();
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: return 0;
+    case QMetaType::LongLong:
+    case QMetaType::Double: return v.toDouble();
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    case QMetaType::QString: return StrToFloat(v.toString());
+    case QMetaType::QDate: return QueryDateNumber(v.toDate().startOfDay());
+    case QMetaType::QDateTime: return QueryDateNumber(v.toDateTime());
+    default: return 0;
+    }
+}
+
+QDate Field::AsDate() const
+{
+    return AsDateTime().date();
+}
+
+QDateTime Field::AsDateTime() const
+{
+    const QVariant v = Value();
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: return {};
+    case QMetaType::QDate: return v.toDate().startOfDay();
+    case QMetaType::QDateTime: return v.toDateTime();
+    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+    case QMetaType::QString: return StrToDateTime(v.toString());
+    default: throw ConvertError(QStringLiteral("Field %1 is not a date").arg(name_).toStdString());
+    }
+}
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(Database* database, Transaction* transaction)
+{
+    SetDatabase(database);
+    SetTransaction(transaction);
+}
+
+Query::~Query()
+{
+    Unprepare();
+    if (database_)
+        database_->RemoveUser(this);
+}
+
+void Query::SetDatabase(Database* database)
+{
+    if (database_ == database)
+        return;
+    Unprepare();
+    if (database_)
+        database_->RemoveUser(this);
+    database_ = database;
+    if (database_)
+        database_->AddUser(this);
+}
+
+void Query::SetTransaction(Transaction* transaction)
+{
+    if (transaction_ == transaction)
+        return;
+    Close();
+    transaction_ = transaction;
+    if (!database_ && transaction_)
+        SetDatabase(transaction_->DefaultDatabase());
+}
+
+void Query::SetSQL(const QString& text)
+{
+    sql_ = text.split('\n');
+}
+
+Transaction& Query::CurrentTransaction() const
+{
+    Transaction* transaction = transaction_ ? transaction_ : (database_ ? database_->DefaultTransaction() : nullptr);
+    if (!transaction)
+        throw DbError(QStringLiteral("Transaction not assigned"), 0, {});
+    return *transaction;
+}
+
+void Query::DatabaseClosing()
+{
+    Unprepare();
+}
+
+void Query::DatabaseDestroyed()
+{
+    database_ = nullptr;
+}
+
+void Query::ParseParams(const QString& text)
+{
+    params_.clear();
+    paramSlots_.clear();
+    QString out;
+    out.reserve(text.size());
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c == '\'' || c == '"') {
+            const int end = text.indexOf(c, i + 1);
+            const int stop = end < 0 ? n : end + 1;
+            out += QStringView(text).mid(i, stop - i);
+            i = stop;
+        } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+            const int end = text.indexOf('\n', i);
+            const int stop = end < 0 ? n : end;
+            out += QStringView(text).mid(i, stop - i);
+            i = stop;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const int end = text.indexOf("*/", i + 2);
+            const int stop = end < 0 ? n : end + 2;
+            out += QStringView(text).mid(i, stop - i);
+            i = stop;
+        } else if (paramCheck_ && c == ':' && i + 1 < n && (text[i + 1].isLetter() || text[i + 1] == '_')) {
+            int j = i + 1;
+            while (j < n && QueryIsNameChar(text[j]))
+                ++j;
+            const QString name = text.mid(i + 1, j - i - 1);
+            int index = -1;
+            for (size_t k = 0; k < params_.size(); ++k) {
+                if (params_[k]->name_.compare(name, Qt::CaseInsensitive) == 0)
+                    index = int(k);
+            }
+            if (index < 0) {
+                params_.push_back(std::make_unique<Param>());
+                params_.back()->name_ = name;
+                index = int(params_.size()) - 1;
+            }
+            paramSlots_.push_back(index);
+            out += '?';
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    preparedText_ = out;
+}
+
+void Query::Prepare()
+{
+    if (statement_ && sql_ == sourceLines_)
+        return;
+    Unprepare();
+    const QString text = Text();
+    if (!database_ || !database_->Connected())
+        throw DbError(QStringLiteral("Database not connected"), 0, {});
+    if (text != parsedText_) {
+        ParseParams(text);
+        parsedText_ = text;
+    }
+    ITransaction* transaction = CurrentTransaction().Handle();
+    const QByteArray sql = preparedText_.toUtf8();
+    statement_ = fb::Call([&](ThrowStatusWrapper* st) {
+        return database_->Handle()->prepare(st, transaction, sql.size(), sql.constData(),
+            unsigned(database_->SQLDialect()), IStatement::PREPARE_PREFETCH_METADATA);
+    });
+    sourceLines_ = sql_;
+    try {
+        fb::Call([&](ThrowStatusWrapper* st) {
+            statementType_ = statement_->getType(st);
+            declaredInput_ = statement_->getInputMetadata(st);
+            output_ = statement_->getOutputMetadata(st);
+            if (declaredInput_->getCount(st) != paramSlots_.size())
+                throw DbError(QStringLiteral("Parameter count mismatch in statement"), 0, {});
+            declaredSlots_.clear();
+            for (unsigned i = 0; i < paramSlots_.size(); ++i) {
+                declaredSlots_.push_back({declaredInput_->getType(st, i) & ~1u, declaredInput_->getLength(st, i),
+                    declaredInput_->getCharSet(st, i), declaredInput_->getSubType(st, i), declaredInput_->getScale(st, i)});
+            }
+            outputBuffer_.assign(output_->getMessageLength(st), 0);
+        });
+        BuildFields();
+    } catch (...) {
+        Unprepare();
+        throw;
+    }
+}
+
+void Query::Unprepare()
+{
+    Close();
+    fb::Release(input_);
+    fb::Release(declaredInput_);
+    fb::Release(output_);
+    inputShape_.clear();
+    fields_.clear();
+    if (statement_) {
+        try {
+            fb::Call([&](ThrowStatusWrapper* st) { statement_->free(st); });
+            statement_ = nullptr;
+        } catch (const DbError&) {
+            fb::Release(statement_);
+        }
+    }
+    sourceLines_.clear();
+    declaredSlots_.clear();
+}
+
+void Query::BuildFields()
+{
+    fields_.clear();
+    fb::Call([&](ThrowStatusWrapper* st) {
+        const unsigned count = output_->getCount(st);
+        fields_.resize(count);
+        for (unsigned i = 0; i < count; ++i) {
+            Field& f = fields_[i];
+            f.query_ = this;
+            f.index_ = i;
+            f.name_ = QString::fromUtf8(output_->getAlias(st, i));
+            f.relation_ = QString::fromUtf8(output_->getRelation(st, i));
+            f.column_ = QString::fromUtf8(output_->getField(st, i));
+            f.sqlType_ = int(output_->getType(st, i) & ~1u);
+            f.subType_ = output_->getSubType(st, i);
+            f.scale_ = output_->getScale(st, i);
+            f.nullable_ = output_->isNullable(st, i);
+            f.charSet_ = output_->getCharSet(st, i);
+            f.length_ = output_->getLength(st, i);
+            f.offset_ = output_->getOffset(st, i);
+            f.nullOffset_ = output_->getNullOffset(st, i);
+            f.type_ = QueryFieldType(f.sqlType_, f.subType_, f.scale_);
+            f.size_ = f.type_ == FieldType::String ? int(f.length_) / QueryBytesPerChar(f.charSet_) : int(f.length_);
+        }
+    });
+}
+
+int Query::ParamCount()
+{
+    if (statement_ && sql_ == sourceLines_)
+        return int(params_.size());
+    const QString text = Text();
+    if (text != parsedText_) {
+        Unprepare();
+        ParseParams(text);
+        parsedText_ = text;
+    }
+    return int(params_.size());
+}
+
+Param& Query::Params(int index)
+{
+    ParamCount();
+    return *params_.at(size_t(index));
+}
+
+Param& Query::ParamByName(const QString& name)
+{
+    ParamCount();
+    for (auto& p : params_) {
+        if (p->name_.compare(name, Qt::CaseInsensitive) == 0)
+            return *p;
+    }
+    throw DbError(QStringLiteral("Parameter %1 not found").arg(name), 0, {});
+}
+
+void Query::FillInput()
+{
+    const size_t count = paramSlots_.size();
+    if (count == 0)
+        return;
+    // The message takes each value in its own type (text as VARCHAR, whole
+    // numbers as BIGINT, ...) and the server converts to the column's type;
+    // the layout is rebuilt only when the shape of the values changes.
+    std::vector<unsigned> shape(count * 5);
+    std::vector<QByteArray> texts(count);
+    fb::Call([&](ThrowStatusWrapper* st) {
+        for (size_t i = 0; i < count; ++i) {
+            const QVariant& v = params_[size_t(paramSlots_[i])]->value_;
+            const Slot& slot = declaredSlots_[i];
+            const unsigned declared = slot.type;
+            unsigned type = declared, length = slot.length, charSet = slot.charSet;
+            int subType = slot.subType, scale = slot.scale;
+            switch (v.typeId()) {
+            case QMetaType::UnknownType: break;
+            case QMetaType::QString:
+            case QMetaType::QByteArray:
+                texts[i] = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+                if (declared != SQL_BLOB) {
+                    const unsigned bytes = unsigned(texts[i].size());
+                    length = std::max({declared == SQL_VARYING || declared == SQL_TEXT ? length : 0u, bytes, 1u});
+                    type = SQL_VARYING;
+                    charSet = v.typeId() == QMetaType::QString ? fb::CharsetUtf8 : 1;
+                    subType = 0;
+                    scale = 0;
+                }
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                type = SQL_DOUBLE; length = 8; scale = 0; subType = 0;
+                break;
+            case QMetaType::QDate:
+                type = SQL_TYPE_DATE; length = 4; scale = 0; subType = 0;
+                break;
+            case QMetaType::QTime:
+                type = SQL_TYPE_TIME; length = 4; scale = 0; subType = 0;
+                break;
+            case QMetaType::QDateTime:
+                type = SQL_TIMESTAMP; length = 8; scale = 0; subType = 0;
+                break;
+            default: // whole numbers and Booleans
+                type = SQL_INT64; length = 8; scale = 0; subType = 0;
+                break;
+            }
+            shape[i * 5] = type;
+            shape[i * 5 + 1] = length;
+            shape[i * 5 + 2] = charSet;
+            shape[i * 5 + 3] = unsigned(subType);
+            shape[i * 5 + 4] = unsigned(scale);
+        }
+        if (shape != inputShape_) {
+            fb::Release(input_);
+            IMetadataBuilder* builder = declaredInput_->getBuilder(st);
+            try {
+                for (size_t i = 0; i < count; ++i) {
+                    const unsigned idx = unsigned(i);
+                    builder->setType(st, idx, shape[i * 5] | 1u);
+                    builder->setLength(st, idx, shape[i * 5 + 1]);
+                    builder->setCharSet(st, idx, shape[i * 5 + 2]);
+                    builder->setSubType(st, idx, int(shape[i * 5 + 3]));
+                    builder->setScale(st, idx, int(shape[i * 5 + 4]));
+                }
+                input_ = builder->getMetadata(st);
+            } catch (...) {
+                builder->release();
+                throw;
+            }
+            builder->release();
+            inputShape_ = shape;
+            inputBuffer_.assign(input_->getMessageLength(st), 0);
+            inputOffsets_.clear();
+            for (unsigned idx = 0; idx < count; ++idx)
+                inputOffsets_.emplace_back(input_->getOffset(st, idx), input_->getNullOffset(st, idx));
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const QVariant& v = params_[size_t(paramSlots_[i])]->value_;
+            unsigned char* data = inputBuffer_.data() + inputOffsets_[i].first;
+            short* null = reinterpret_cast<short*>(inputBuffer_.data() + inputOffsets_[i].second);
+            *null = v.isNull() ? -1 : 0;
+            if (v.isNull())
+                continue;
+            switch (shape[i * 5]) {
+            case SQL_VARYING: {
+                const QByteArray& bytes = texts[i];
+                const unsigned short size = static_cast<unsigned short>(bytes.size());
+                std::memcpy(data, &size, 2);
+                std::memcpy(data + 2, bytes.constData(), size);
+                break;
+            }
+            case SQL_BLOB:
+                WriteBlob(texts[i], data);
+                break;
+            case SQL_DOUBLE: {
+                const double d = v.toDouble();
+                std::memcpy(data, &d, 8);
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                const QDate d = v.toDate();
+                const ISC_DATE date = fb::Util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
+                std::memcpy(data, &date, 4);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const QTime t = v.toTime();
+                const ISC_TIME time = fb::Util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec() * 10));
+                std::memcpy(data, &time, 4);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const QDateTime dt = v.toDateTime();
+                ISC_TIMESTAMP stamp;
+                stamp.timestamp_date = fb::Util()->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()), unsigned(dt.date().day()));
+                stamp.timestamp_time = fb::Util()->encodeTime(unsigned(dt.time().hour()), unsigned(dt.time().minute()), unsigned(dt.time().second()), unsigned(dt.time().msec() * 10));
+                std::memcpy(data, &stamp, 8);
+                break;
+            }
+            case SQL_INT64: {
+                const qint64 n = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong();
+                std::memcpy(data, &n, 8);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    });
+}
+
+void Query::WriteBlob(const QByteArray& data, unsigned char* id)
+{
+    ITransaction* transaction = CurrentTransaction().Handle();
+    ISC_QUAD quad;
+    IBlob* blob = fb::Call([&](ThrowStatusWrapper* st) {
+        return database_->Handle()->createBlob(st, transaction, &quad, 0, nullptr);
+    });
+    try {
+        fb::Call([&](ThrowStatusWrapper* st) {
+            for (qsizetype pos = 0; pos < data.size(); pos += 32768) {
+                const unsigned chunk = unsigned(std::min<qsizetype>(32768, data.size() - pos));
+                blob->putSegment(st, chunk, data.constData() + pos);
+            }
+            blob->close(st);
+        });
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+    std::memcpy(id, &quad, sizeof quad);
+}
+
+QByteArray Query::ReadBlob(const unsigned char* id) const
+{
+    ISC_QUAD quad;
+    std::memcpy(&quad, id, sizeof quad);
+    ITransaction* transaction = cursorTransaction_ ? cursorTransaction_->Handle() : CurrentTransaction().Handle();
+    QByteArray result;
+    IBlob* blob = fb::Call([&](ThrowStatusWrapper* st) {
+        return database_->Handle()->openBlob(st, transaction, &quad, 0, nullptr);
+    });
+    try {
+        fb::Call([&](ThrowStatusWrapper* st) {
+            char buffer[65535];
+            for (;;) {
+                unsigned got = 0;
+                const int status = blob->getSegment(st, sizeof buffer, buffer, &got);
+                if (status == IStatus::RESULT_OK || status == IStatus::RESULT_SEGMENT)
+                    result.append(buffer, int(got));
+                else
+                    break;
+            }
+            blob->close(st);
+        });
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+    return result;
+}
+
+void Query::Open()
+{
+    Close();
+    Prepare();
+    FillInput();
+    Transaction& transaction = CurrentTransaction();
+    ITransaction* handle = transaction.Handle();
+    IMessageMetadata* input = paramSlots_.empty() ? nullptr : input_;
+    void* inputData = paramSlots_.empty() ? nullptr : inputBuffer_.data();
+    rowsAffected_ = 0;
+    countPending_ = false;
+    if (statementType_ == isc_info_sql_stmt_select || statementType_ == isc_info_sql_stmt_select_for_upd) {
+        cursor_ = fb::Call([&](ThrowStatusWrapper* st) {
+            return statement_->openCursor(st, handle, input, inputData, output_, 0);
+        });
+        cursorTransaction_ = &transaction;
+        transaction.AddCursor(this);
+        active_ = true;
+        eof_ = false;
+        Next();
+        return;
+    }
+    const bool hasOutput = !fields_.empty();
+    fb::Call([&](ThrowStatusWrapper* st) {
+        statement_->execute(st, handle, input, inputData,
+            hasOutput ? output_ : nullptr, hasOutput ? outputBuffer_.data() : nullptr);
+    });
+    countPending_ = true;
+    cursorTransaction_ = &transaction;
+    active_ = hasOutput;
+    eof_ = !hasOutput;
+}
+
+int Query::RowsAffected() const
+{
+    if (countPending_ && statement_) {
+        rowsAffected_ = int(fb::Call([&](ThrowStatusWrapper* st) { return statement_->getAffectedRecords(st); }));
+        countPending_ = false;
+    }
+    return rowsAffected_;
+}
+
+bool Query::Next()
+{
+    if (!cursor_) {
+        eof_ = true;
+        return false;
+    }
+    const int status = fb::Call([&](ThrowStatusWrapper* st) {
+        return cursor_->fetchNext(st, outputBuffer_.data());
+    });
+    eof_ = status != IStatus::RESULT_OK;
+    if (!eof_)
+        ++rowsAffected_;
+    return !eof_;
+}
+
+void Query::Close()
+{
+    if (cursor_) {
+        try {
+            fb::Call([&](ThrowStatusWrapper* st) { cursor_->close(st); });
+            cursor_ = nullptr;
+        } catch (const DbError&) {
+            fb::Release(cursor_);
+        }
+    }
+    if (cursorTransaction_)
+        cursorTransaction_->RemoveCursor(this);
+    cursorTransaction_ = nullptr;
+    active_ = false;
+    eof_ = true;
+}
+
+int Query::FieldCount()
+{
+    return int(fields_.size());
+}
+
+Field& Query::Fields(int index)
+{
+    return fields_.at(size_t(index));
+}
+
+Field* Query::FindField(const QString& name)
+{
+    for (Field& f : fields_) {
+        if (f.name_.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    }
+    return nullptr;
+}
+
+Field& Query::FieldByName(const QString& name)
+{
+    if (Field* f = FindField(name))
+        return *f;
+    throw DbError(QStringLiteral("Field %1 not found").arg(name), 0, {});
+}

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+
+namespace Firebird {
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+}
+class Transaction;
+class Query;
+
+// Data types of a column as the grids and exports of the system classify them.
+enum class FieldType { Unknown, String, Smallint, Integer, Largeint, Float, BCD, Date, Time, DateTime, Memo, Blob, Boolean };
+
+// One column of the current row. Values convert as the module's formats say:
+// a date reads as dd/MM/yyyy, a decimal number with a decimal comma.
+class Field {
+public:
+    QString FieldName() const { return name_; }      // the alias the statement gives
+    QString RelationName() const { return relation_; } // source table, empty for expressions
+    QString ColumnName() const { return column_; }   // source column
+    FieldType DataType() const { return type_; }
+    int SqlType() const { return sqlType_; }          // the client's SQL_* code, without the null bit
+    int SubType() const { return subType_; }
+    int Size() const { return size_; }                // characters for text, bytes otherwise
+    int Scale() const { return scale_; }
+    bool Nullable() const { return nullable_; }
+
+    bool IsNull() const;
+    QString AsString() const;
+    int AsInteger() const;
+    qint64 AsInt64() const;
+    double AsFloat() const;
+    QDate AsDate() const;
+    QDateTime AsDateTime() const;
+    QVariant Value() const; // null QVariant for NULL
+
+private:
+    friend class Query;
+    Query* query_ = nullptr;
+    unsigned index_ = 0;
+    QString name_, relation_, column_;
+    FieldType type_ = FieldType::Unknown;
+    int sqlType_ = 0, subType_ = 0, size_ = 0, scale_ = 0;
+    bool nullable_ = true;
+    unsigned charSet_ = 0;
+    unsigned offset_ = 0, nullOffset_ = 0, length_ = 0;
+};
+
+// A named parameter (:NAME) of a statement. An unset parameter is NULL.
+class Param {
+public:
+    QString Name() const { return name_; }
+    void SetString(const QString& value) { value_ = value; }
+    void SetInteger(int value) { value_ = qint64(value); }
+    void SetInt64(qint64 value) { value_ = value; }
+    void SetFloat(double value) { value_ = value; }
+    void SetDate(const QDate& value) { value_ = value.isValid() ? QVariant(value) : QVariant(); }
+    void SetDateTime(const QDateTime& value) { value_ = value.isValid() ? QVariant(value) : QVariant(); }
+    void SetBytes(const QByteArray& value) { value_ = value; }
+    void SetNull() { value_ = QVariant(); }
+    void SetValue(const QVariant& value) { value_ = value; }
+    const QVariant& Value() const { return value_; }
+    bool IsNull() const { return value_.isNull(); }
+
+private:
+    friend class Query;
+    QString name_;
+    QVariant value_;
+};
+
+// A SQL statement on a database and a transaction: selects (Open, Next, Eof,
+// FieldByName) and statements without rows (ExecQuery, RowsAffected). The
+// text is kept as lines; named parameters (:NAME) are bound by value, so no
+// value ever becomes part of the statement text. The transaction starts on
+// first use when it is not active.
+class Query final : private DatabaseUser {
+public:
+    explicit Query(Database* database = nullptr, Transaction* transaction = nullptr);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Database* GetDatabase() const { return database_; }
+    void SetDatabase(Database* database);
+    Transaction* GetTransaction() const { return transaction_; }
+    void SetTransaction(Transaction* transaction);
+
+    // The statement's lines; changing them takes effect at the next execution.
+    QStringList& SQL() { return sql_; }
+    void SetSQL(const QString& text);
+    void SetSQL(const QStringList& lines) { sql_ = lines; }
+    QString Text() const { return sql_.join('\n'); }
+
+    // Off: ":" is not looked at (PSQL blocks with their own variables).
+    void SetParamCheck(bool on) { paramCheck_ = on; }
+
+    void Prepare();
+    void Unprepare();
+    bool Prepared() const { return statement_ != nullptr; }
+
+    int ParamCount();
+    Param& ParamByName(const QString& name); // throws DbError when the statement has no such parameter
+    Param& Params(int index);
+
+    // Runs the statement; a select opens its cursor on the first row.
+    void Open();
+    void ExecQuery() { Open(); }
+    bool Active() const { return active_; }
+    bool Eof() const { return eof_; }
+    bool Next();
+    void Close();
+    int RowsAffected() const;
+
+    int FieldCount();
+    Field& Fields(int index);
+    Field& FieldByName(const QString& name); // throws DbError when missing
+    Field* FindField(const QString& name);
+
+private:
+    friend class Field;
+    void DatabaseClosing() override;
+    void DatabaseDestroyed() override;
+    void ParseParams(const QString& text);
+    void BuildFields();
+    void FillInput();
+    QByteArray ReadBlob(const unsigned char* id) const;
+    void WriteBlob(const QByteArray& data, unsigned char* id);
+    Transaction& CurrentTransaction() const;
+
+    Database* database_ = nullptr;
+    Transaction* transaction_ = nullptr;
+    QStringList sql_;
+    bool paramCheck_ = true;
+
+    QString parsedText_;   // text whose parameters are in params_
+    QString preparedText_; // that text with "?" in place of the names
+    QStringList sourceLines_; // lines of the prepared statement
+    Firebird::IStatement* statement_ = nullptr;
+    unsigned statementType_ = 0;
+    std::vector<std::unique_ptr<Param>> params_;
+    std::vector<int> paramSlots_; // parameter index of each "?" in order
+    Firebird::IMessageMetadata* declaredInput_ = nullptr;
+    Firebird::IMessageMetadata* input_ = nullptr;
+    struct Slot { unsigned type, length, charSet; int subType, scale; };
+    std::vector<Slot> declaredSlots_;
+    std::vector<unsigned> inputShape_;
+    std::vector<std::pair<unsigned, unsigned>> inputOffsets_; // data, null indicator
+    std::vector<unsigned char> inputBuffer_;
+
+    Firebird::IMessageMetadata* output_ = nullptr;
+    std::vector<unsigned char> outputBuffer_;
+    std::vector<Field> fields_;
+
+    Firebird::IResultSet* cursor_ = nullptr;
+    Transaction* cursorTransaction_ = nullptr;
+    bool active_ = false;
+    bool eof_ = true;
+    mutable int rowsAffected_ = 0;
+    mutable bool countPending_ = false; // asked of the server only when wanted
+};
+
+// Statements without a result set use the same object.
+using Statement = Query;

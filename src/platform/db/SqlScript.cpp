@@ -1,0 +1,55 @@
+#include "platform/db/SqlScript.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+void RunSqlScript(Database& database, const QString& script)
+{
+    static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s+(\\S+)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    Transaction transaction(&database);
+    QString terminator = QStringLiteral(";");
+    QString statement;
+    auto run = [&](const QString& text) {
+        if (text.trimmed().isEmpty())
+            return;
+        Query query(&database, &transaction);
+        query.SetParamCheck(false);
+        query.SetSQL(text);
+        query.ExecQuery();
+        query.Close();
+        transaction.Commit();
+    };
+    for (const QString& line : script.split('\n')) {
+        const QString trimmed = line.trimmed();
+        if (statement.trimmed().isEmpty() && (trimmed.isEmpty() || trimmed.startsWith("--")))
+            continue;
+        const auto match = setTerm.match(trimmed);
+        if (match.hasMatch() && statement.trimmed().isEmpty()) {
+            // "SET TERM ^ ;" : the new terminator, then the old one closing the line.
+            terminator = match.captured(1);
+            continue;
+        }
+        if (trimmed.endsWith(terminator)) {
+            statement += line.left(line.lastIndexOf(terminator));
+            run(statement);
+            statement.clear();
+        } else {
+            statement += line + '\n';
+        }
+    }
+    run(statement);
+}
+
+void RunSqlScriptFile(Database& database, const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Cannot read %1").arg(fileName), 0, {});
+    RunSqlScript(database, QString::fromUtf8(file.readAll()));
+}

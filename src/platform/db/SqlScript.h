@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// Runs a DDL/DML script the way isql does: statements end with the current
+// terminator (";" unless a "SET TERM" line changes it), "--" comments are
+// skipped, and the work is committed after each statement so that later
+// statements can use the objects earlier ones created.
+void RunSqlScript(Database& database, const QString& script);
+void RunSqlScriptFile(Database& database, const QString& fileName);

@@ -1,0 +1,88 @@
+#pragma once
+
+// Number and date conversions with Delphi semantics under the module's
+// format settings. Every conversion between numbers, dates and text that does
+// not name a format of its own goes through here, so that the module reads and
+// writes the same texts as the program it replaces ("1.234,50", "05/03/2024").
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <stdexcept>
+
+struct FormatSettings {
+    QChar DecimalSeparator = '.';
+    QChar ThousandSeparator = ',';
+    QString ShortDateFormat = "dd/MM/yyyy";
+    QChar DateSeparator = '/';
+    QChar TimeSeparator = ':';
+    QString LongTimeFormat = "hh:nn:ss";
+    QString ShortTimeFormat = "hh:nn";
+    QString LongDateFormat = "dddd d mmmm yyyy";
+    QString TimeAMString = "AM";
+    QString TimePMString = "PM";
+    // Names as the system locale gives them; day names start on Monday
+    // (index 0), following QDate::dayOfWeek() - 1, month names on January.
+    QStringList ShortMonthNames;
+    QStringList LongMonthNames;
+    QStringList ShortDayNames;
+    QStringList LongDayNames;
+    // Two-digit years fall in the 100 years starting this many years before
+    // the current year.
+    int TwoDigitYearCenturyWindow = 50;
+
+    FormatSettings();
+};
+
+// The process-wide settings every function below uses.
+FormatSettings& ModuleFormats();
+
+// Sets decimal ",", thousands ".", short date "dd/MM/yyyy" (written with the
+// current date separator) and time separator ":"; everything else is kept.
+void ApplyModuleFormats();
+
+class ConvertError : public std::runtime_error {
+public:
+    using runtime_error::runtime_error;
+    explicit ConvertError(const QString& message) : std::runtime_error(message.toStdString()) { }
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Delphi FormatFloat: "positive;negative;zero" sections of "0", "#", ".", ",",
+// "E+"/"E-" and quoted literals; an empty mask formats like FloatToStr.
+QString FormatFloat(const QString& mask, double value);
+// Delphi FloatToStr: up to 15 significant digits, no grouping, scientific
+// notation below 0.00001 and from 10^15 on.
+QString FloatToStr(double value);
+
+// Delphi StrToFloat: optional sign, digits with the decimal separator, optional
+// exponent; blanks around it allowed, thousands separators are not.
+double StrToFloat(const QString& text);
+bool TryStrToFloat(const QString& text, double& value);
+double StrToFloatDef(const QString& text, double defaultValue);
+
+// Delphi StrToInt: optional sign, decimal digits or "$"/"0x" hexadecimal,
+// leading blanks allowed.
+int StrToInt(const QString& text);
+bool TryStrToInt(const QString& text, int& value);
+int StrToIntDef(const QString& text, int defaultValue);
+
+// Delphi FormatDateTime tokens; an invalid value formats as Delphi's day zero
+// (30/12/1899 00:00), which is what a Delphi date field holding nothing gives.
+QString FormatDateTime(const QString& format, const QDateTime& value);
+QString FormatDateTime(const QString& format, const QDate& value);
+QString DateToStr(const QDate& value);
+QString TimeToStr(const QTime& value);
+QString DateTimeToStr(const QDateTime& value);
+
+// Delphi StrToDate: day, month and year in the order of ShortDateFormat,
+// separated by DateSeparator; the year may be left out (current year) and
+// one- or two-digit years fall in TwoDigitYearCenturyWindow.
+QDate StrToDate(const QString& text);
+bool TryStrToDate(const QString& text, QDate& value);
+// Date, optionally followed by a time h[:n[:s[,z]]] with optional AM/PM; a time
+// alone gives Delphi's day zero (30/12/1899).
+QDateTime StrToDateTime(const QString& text);
+bool TryStrToDateTime(const QString& text, QDateTime& value);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// An INI file read and written the way the Windows profile functions do it,
+// so that files shared with the Windows programs of the ERP stay as they are.
+//
+// - Section and key names compare without regard to case; blanks around
+//   names and values are not part of them ("Nome Server = SRV").
+// - A value enclosed in matching single or double quotes is read without them.
+// - Lines starting with ";" are comments. Only the first section of a name
+//   counts, and within it the first key of a name.
+// - A missing or unreadable file reads as empty: every read gives the default.
+// - Every write goes to disk at once and replaces the file atomically. Only the
+//   line written changes: comments, blank lines, other keys and the line ends
+//   of the file stay byte for byte. A new key goes after the last key of its
+//   section, a new section at the end of the file; new lines take the file's
+//   line end (CR LF for a new file).
+// - Text is Windows-1252 (UTF-8 when the file starts with a UTF-8 byte order
+//   mark, which Windows honours too).
+//
+// Every call reads the file again, so several IniFile objects (or programs)
+// on one file see each other's writes.
+class IniFile final {
+public:
+    explicit IniFile(const QString& fileName);
+
+    QString FileName() const { return fileName_; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    // Decimal, or hexadecimal with "0x" or "$"; anything else gives the default.
+    int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+    // An integer: 0 is false, any other is true; anything else gives the default.
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+
+    // Throw std::runtime_error when the file cannot be written, and
+    // std::invalid_argument for a name or value that would break the file's
+    // layout: a line break anywhere, an empty name, a key with "=" or one
+    // starting with "[" or ";".
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value); // "1" / "0"
+
+    QStringList ReadSections() const;                      // in file order
+    QStringList ReadSection(const QString& section) const; // key names in file order
+    // True when the section holds at least one key, as in Delphi's TIniFile.
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+
+    // Removes every line of the key in its section; nothing is written when
+    // there is nothing to remove.
+    void DeleteKey(const QString& section, const QString& key);
+    // Removes every section of the name: its header and every line up to the
+    // next section.
+    void EraseSection(const QString& section);
+
+private:
+    QString fileName_;
+};

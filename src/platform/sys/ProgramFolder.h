@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The folder of the host program, ending with "/": the user database, the
+// pictures ("Grafica"), scripts and sibling libraries live there. It is the
+// folder of the running executable unless set explicitly (tests give each
+// case a folder of its own).
+QString ProgramFolder();
+void SetProgramFolder(const QString& folder);

@@ -1,0 +1,97 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+DialogService* dialogsCurrent = nullptr;
+
+QString DialogsCaption(const QString& caption)
+{
+    return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+}
+
+QMessageBox::Icon DialogsIcon(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+void QtDialogService::ShowMessage(MessageKind kind, const QString& text, const QString& caption)
+{
+    QMessageBox box(DialogsIcon(kind), DialogsCaption(caption), text, QMessageBox::Ok, QApplication::activeWindow());
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+}
+
+bool QtDialogService::Confirm(const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Question, DialogsCaption(caption), text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sì"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("No"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+int QtDialogService::Question(const QString& text, const QStringList& buttons, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Question, DialogsCaption(caption), text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QList<QAbstractButton*> added;
+    for (const QString& button : buttons)
+        added.append(box.addButton(button, QMessageBox::AcceptRole));
+    box.exec();
+    return added.indexOf(box.clickedButton());
+}
+
+bool QtDialogService::InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(DialogsCaption(caption));
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Annulla"));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
+}
+
+int QtDialogService::ExecModal(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+DialogService& Dialogs()
+{
+    static QtDialogService qtDialogs;
+    return dialogsCurrent ? *dialogsCurrent : qtDialogs;
+}
+
+ScopedDialogService::ScopedDialogService(DialogService& service)
+    : previous_(dialogsCurrent)
+{
+    dialogsCurrent = &service;
+}
+
+ScopedDialogService::~ScopedDialogService()
+{
+    dialogsCurrent = previous_;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+
+enum class MessageKind { Information, Warning, Error };
+
+// Every message box, confirmation, input box and modal dialog of the module
+// goes through the current service, so that tests can answer them and read
+// their texts. An empty caption stands for the application's name.
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+
+    // OK button only.
+    virtual void ShowMessage(MessageKind kind, const QString& text, const QString& caption = {}) = 0;
+    // Yes / No: true on Yes.
+    virtual bool Confirm(const QString& text, const QString& caption = {}) = 0;
+    // The index of the chosen button, -1 when the box was closed otherwise.
+    virtual int Question(const QString& text, const QStringList& buttons, const QString& caption = {}) = 0;
+    // One line of text, starting from `value`; false (and `value` unchanged) on cancel.
+    virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+    // Runs the dialog modally and returns its result.
+    virtual int ExecModal(QDialog& dialog) = 0;
+};
+
+// The dialogs a person sees: Qt message boxes with Italian button texts.
+class QtDialogService final : public DialogService {
+public:
+    void ShowMessage(MessageKind kind, const QString& text, const QString& caption = {}) override;
+    bool Confirm(const QString& text, const QString& caption = {}) override;
+    int Question(const QString& text, const QStringList& buttons, const QString& caption = {}) override;
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    int ExecModal(QDialog& dialog) override;
+};
+
+// The current service: the Qt one unless a ScopedDialogService is alive.
+DialogService& Dialogs();
+
+// Makes `service` the current one for its own lifetime, then restores the
+// previous one. Scopes nest; the service must outlive the scope.
+class ScopedDialogService final {
+public:
+    explicit ScopedDialogService(DialogService& service);
+    ~ScopedDialogService();
+    ScopedDialogService(const ScopedDialogService&) = delete;
+    ScopedDialogService& operator=(const ScopedDialogService&) = delete;
+
+private:
+    DialogService* previous_;
+};

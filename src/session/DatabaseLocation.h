@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// Opens (or creates) the databases of the ERP: the user database and the
+// company database named by the user's "Archivio". The folder's "dati.ini"
+// may name a server and an alias, a server and a shared folder, or the
+// server-side folder of a network share; when nothing works the user is
+// asked for the server's name and disk letter, which "dati.ini" keeps.
+//
+// Folders end with the path separator. The connection strings follow the
+// client's syntax: "server:path" reaches a server, a bare path is opened by
+// the embedded engine.
+
+bool ApriDatabase(Database& connection, const QString& folder, const QString& file,
+    const QString& user, const QString& password);
+
+bool ConnettiOCreaDatabase(Database& connection, const QString& path, const QString& server,
+    const QString& letter, const QString& user, const QString& password);
+
+// Asks for the server and its disk letter when "dati.ini" has no server;
+// returns the server (empty when none was given).
+QString ChiediServerDatabase(QString& letter, const QString& folder);
+
+// Turns a network folder "\\computer\share\rest" into a server path. Returns
+// true when there is no way to do it (a share named by a word without
+// "Percorso Nel Server"), after warning the user.
+bool CorreggiPercorsoRete(const QString& folder, const QString& serverFolder,
+    QString& corrected, bool& sharedByName);
+
+// The connection name of a path: the path itself without a server, else
+// server + ":" + path with the drive letter replaced when one is given.
+QString NomeDatabaseConServer(const QString& path, const QString& server, const QString& letter);
+
+// The administrator's password used when none is given: the setting
+// DIVIRAVE_SYSDBA_PASSWORD of the environment, by default the one the ERP's
+// servers are installed with.
+QString PasswordAmministratore();

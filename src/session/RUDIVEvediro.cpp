@@ -1,0 +1,153 @@
+#include "session/RUDIVEvediro.h"
+
+#include <QRegularExpression>
+
+QString IdentificatoreValido(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!plain.match(name).hasMatch())
+        throw DbError(QStringLiteral("Nome non valido in un'istruzione SQL: %1").arg(name), 0, {});
+    return name;
+}
+
+int CodiceTipoCampo(FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer: return 1;
+    case FieldType::Largeint: return 2;
+    case FieldType::Smallint: return 3;
+    case FieldType::Float: return 4;
+    case FieldType::Date: return 5;
+    case FieldType::Time: return 6;
+    case FieldType::BCD: return 7;
+    case FieldType::DateTime: return 8;
+    case FieldType::String: return 9;
+    case FieldType::Memo:
+    case FieldType::Blob: return 12;
+    default: return 0;
+    }
+}
+
+namespace {
+
+bool VediroCatalogueHas(const QString& table, const QString& column, const QString& name,
+    Database& database, Transaction& transaction)
+{
+    if (!transaction.Active())
+        transaction.StartTransaction();
+    Query query(&database, &transaction);
+    query.SetSQL("SELECT\n  COUNT(*) AS TOT\nFROM\n  " + table + "\nWHERE\n  " + column + "=:NOME");
+    query.ParamByName("NOME").SetString(name);
+    query.Open();
+    return query.FieldByName("TOT").AsInteger() > 0;
+}
+
+} // namespace
+
+bool EsisteTabella(const QString& table, Database& database, Transaction& transaction)
+{
+    return VediroCatalogueHas("RDB$RELATIONS", "RDB$RELATION_NAME", table, database, transaction);
+}
+
+bool EsisteGeneratore(const QString& generator, Database& database, Transaction& transaction)
+{
+    return VediroCatalogueHas("RDB$GENERATORS", "RDB$GENERATOR_NAME", generator, database, transaction);
+}
+
+int ContaRecordQuery(const QStringList& select, Transaction& transaction)
+{
+    Query query(transaction.DefaultDatabase(), &transaction);
+    query.SetParamCheck(false);
+    query.SQL() << "SELECT" << "  COUNT(*) AS TOT" << "FROM" << "  (";
+    query.SQL() << select;
+    query.SQL() << "  )";
+    query.Open();
+    return query.FieldByName("TOT").AsInteger();
+}
+
+void ImpostaParametriTransazione(Transaction& transaction, int parameterSet)
+{
+    transaction.SetParameterSet(parameterSet);
+}
+
+std::unique_ptr<Transaction> NuovaTransazione(Database& database, int parameterSet)
+{
+    // lock_read and lock_write need a table name the set cannot carry.
+    if (parameterSet & ((1 << 10) | (1 << 11)))
+        throw DbError(QStringLiteral("Parametri di transazione non validi: lock_read e lock_write richiedono una tabella"), 0, {});
+    auto transaction = std::make_unique<Transaction>(&database);
+    ImpostaParametriTransazione(*transaction, parameterSet);
+    transaction->StartTransaction();
+    return transaction;
+}
+
+std::unique_ptr<Transaction> NuovaTransazioneNoWait(Database& database)
+{
+    return NuovaTransazione(database, 132);
+}
+
+qint64 IncrementaGeneratore(const QString& generator, Database& database, qint64 step)
+{
+    std::unique_ptr<Transaction> transaction = NuovaTransazione(database, 0);
+    Query query(&database, transaction.get());
+    query.SetSQL("SELECT\n  GEN_ID(" + IdentificatoreValido(generator) + ',' + QString::number(step)
+        + ") AS VALORE\nFROM\n  RDB$DATABASE");
+    query.Open();
+    const qint64 value = query.FieldByName("VALORE").AsInt64();
+    query.Close();
+    transaction->Commit();
+    return value;
+}
+
+void TDBRecordLocker::SetTransazione(Transaction* transaction)
+{
+    transazione_ = transaction;
+    if (!database_ && transaction)
+        database_ = transaction->DefaultDatabase();
+}
+
+Query& TDBRecordLocker::SQLBlocco()
+{
+    if (statement_)
+        return *statement_;
+    auto statement = std::make_unique<Query>(database_, transazione_);
+    const QString table = IdentificatoreValido(Tabella);
+    statement->SQL() << "UPDATE " + table + " SET";
+    for (int i = 0; i < CampiChiave.size(); ++i) {
+        if (i > 0)
+            statement->SQL() << ",";
+        const QString key = IdentificatoreValido(CampiChiave[i]);
+        statement->SQL() << key + '=' + key;
+    }
+    statement->SQL() << "WHERE";
+    for (int i = 0; i < CampiChiave.size(); ++i) {
+        if (i > 0)
+            statement->SQL() << "AND";
+        statement->SQL() << CampiChiave[i] + "=:" + CampiChiave[i];
+    }
+    statement->Prepare();
+    statement_ = std::move(statement);
+    return *statement_;
+}
+
+Param& TDBRecordLocker::Parametro(const QString& key)
+{
+    return SQLBlocco().ParamByName(key);
+}
+
+int TDBRecordLocker::BloccaRecord()
+{
+    try {
+        Query& statement = SQLBlocco();
+        statement.SetTransaction(transazione_);
+        statement.ExecQuery();
+        lastError_.clear();
+        return statement.RowsAffected() > 0 ? 2 : 0;
+    } catch (const std::exception& error) {
+        // Callers only tell "locked", "missing" and "busy" apart; the cause
+        // is kept for the log.
+        lastError_ = QString::fromUtf8(error.what());
+        qWarning("Record lock on %s failed: %s", qPrintable(Tabella), error.what());
+        return 1;
+    }
+}

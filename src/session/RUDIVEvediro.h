@@ -1,0 +1,63 @@
+#pragma once
+
+// Small database services used across the system: transactions built from a
+// parameter set, existence tests in the catalogue, row counts, generator
+// steps in a private transaction, and the row locker.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+// Column-type code of a field as the query tool's exports write it.
+int CodiceTipoCampo(FieldType type);
+
+bool EsisteTabella(const QString& table, Database& database, Transaction& transaction);
+bool EsisteGeneratore(const QString& generator, Database& database, Transaction& transaction);
+
+// Rows a SELECT (given as lines) returns, on the transaction's database.
+int ContaRecordQuery(const QStringList& select, Transaction& transaction);
+
+// Ends the transaction (rolling back) and gives it the parameters of the set.
+void ImpostaParametriTransazione(Transaction& transaction, int parameterSet);
+
+// A started transaction with the parameters of the set, owned by the caller.
+std::unique_ptr<Transaction> NuovaTransazione(Database& database, int parameterSet);
+std::unique_ptr<Transaction> NuovaTransazioneNoWait(Database& database);
+
+// The generator's value after adding the step, drawn in a private
+// transaction: never given back, whatever happens to the caller's work.
+qint64 IncrementaGeneratore(const QString& generator, Database& database, qint64 step);
+
+// Keeps other sessions off a row while it is edited: an UPDATE that sets the
+// key to itself, run in a concurrency + nowait transaction held open as long
+// as the lock lasts. Ending that transaction releases the row.
+class TDBRecordLocker {
+public:
+    Database* GetDatabase() const { return database_; }
+    void SetDatabase(Database* database) { database_ = database; }
+    Transaction* Transazione() const { return transazione_; }
+    void SetTransazione(Transaction* transaction);
+
+    QString Tabella;
+    QStringList CampiChiave;
+
+    Param& Parametro(const QString& key);
+    Query& SQLBlocco();
+    // 2 locked, 0 no row with that key, 1 busy (or the statement failed).
+    int BloccaRecord();
+    // Why the last BloccaRecord gave 1.
+    QString UltimoErrore() const { return lastError_; }
+
+private:
+    Database* database_ = nullptr;
+    Transaction* transazione_ = nullptr;
+    std::unique_ptr<Query> statement_;
+    QString lastError_;
+};
+
+// A table or column name fit to stand in a statement: a plain identifier,
+// else DbError.
+QString IdentificatoreValido(const QString& name);

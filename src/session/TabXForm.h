@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+// One row of the session values.
+struct MemTabXRow {
+    int Codice = 0;
+    QString Tipo;
+    QString Nome;
+    QVariant Numero; // 64-bit integer or null
+    QString Testo;
+    QDate Data;
+    QString Memo;
+    QVariant Livello1, Livello2, Utente; // 16-bit integers or null
+};
+
+// The session hub: one per export call or per form a form export opens. It
+// holds the connections to the company database (and up to four more) with
+// their transactions, the user database, the current user, and the session
+// values; data modules and forms share it through a std::shared_ptr.
+//
+// IBTransaction1 (concurrency, nowait) is the main transaction: writes on it
+// end with CommitRetaining, which also makes permanent whatever else is
+// pending on it.
+class TTabXForm {
+public:
+    // Mode 0: users and parameters in the user database; 3: bare hub with
+    // session values only, nothing opened.
+    explicit TTabXForm(int mode = 0);
+    ~TTabXForm();
+    TTabXForm(const TTabXForm&) = delete;
+    TTabXForm& operator=(const TTabXForm&) = delete;
+
+    // ---- identity
+    void SetUserPerNum(int number);
+    void SetUserPerNome(const QString& name);
+    int GetNumUser() const { return userNumber_; }
+    QString GetNomeUser() const { return userName_; }
+    QString GetDitta() const { return company_; }
+    int Mode() const { return mode_; }
+    QString GetNomeUserPerNum(int number);
+    int GetNumUserPerNome(const QString& name);
+    QString GetPasswordUserPerNome(const QString& name);
+    QString GetDittaUserPerNome(const QString& name);
+    void CaricaUser(QStringList& names);
+    bool VerificaPasswordUser(const QString& name, const QString& password);
+    QString DecodificaNomeUser(int number);
+    int ProfiloSicurezzaUtente();
+
+    // ---- connections and windows
+    void ConnettiDatabase0(const QString& path);
+    void ConnettiDatabase1(const QString& name);
+    void ConnettiDatabase2(const QString& name);
+    void ConnettiDatabase3(const QString& name);
+    void ConnettiDatabase4(const QString& name);
+    void ConnettiDatabase5(const QString& name);
+    bool ScritturaHandleDiApertura(int windowId, qint64 handle);
+    void SetVerde(const QString& path) { green_ = path; }
+    void SetRosso(const QString& path) { red_ = path; }
+    QString Verde() const { return green_; }
+    QString Rosso() const { return red_; }
+
+    // ---- session values
+    QString GetV(const QString& name) const;
+    QString GetM(const QString& name) const;
+    bool SetV(const QString& name, const QString& value);
+    bool SetM(const QString& name, const QString& value);
+    void Inserisci(const QString& kind, const QString& name, const QString& number, const QString& text,
+        const QString& date, const QString& memo, const QString& level1, const QString& level2, const QString& user);
+    const std::vector<MemTabXRow>& MemTabX() const { return memTabX_; }
+
+    // ---- user parameters
+    QString CaricaParametro(const QString& parameter);
+    void SettaParametro(const QString& parameter, const QString& value);
+    void ScriviParametroDizivev(const QString& company, const QString& parameter, const QString& value);
+    void ScriviDizivev(int userNumber);
+    void CaricaDizivev() { }
+
+    // ---- company settings (TABX)
+    QString ValoreTabX(const QString& name, bool perUser);
+    bool SettaValoreTabX(const QString& name, const QString& value, bool perUser);
+    QString ValoreMTabX(const QString& name, bool perUser);
+    bool SettaValoreMTabX(const QString& name, const QString& value, bool perUser);
+    QString ValoreTabXUserCheckGen(const QString& name);
+    void AggiornaParametriTabX();
+
+    // ---- generators
+    QString ValoreGeneratore(const QString& generator);
+
+    Database IBDatabase1;
+    Transaction IBTransaction1;
+    Database IBDatabase2;
+    Transaction IBTransaction2;
+    Database IBDatabase3;
+    Transaction IBTransaction3;
+    Database IBDatabase4;
+    Transaction IBTransaction4;
+    Database IBDatabaseUser;
+    Transaction TransazioneUser;
+    Query QueryDizivev;
+    Database IBDatabase5;
+    Transaction IBTransaction5;
+
+private:
+    void ConnettiDatabase(Database& database, const QString& path);
+    QString ReadTabX(const QString& column, const QString& name, bool perUser);
+    bool WriteTabX(const QString& column, const QString& name, const QString& value, bool perUser);
+    MemTabXRow* FindValue(const QString& name);
+    const MemTabXRow* FindValue(const QString& name) const;
+
+    int mode_;
+    int userNumber_ = 0;
+    QString userName_;
+    QString userPassword_;
+    QString company_;
+    QString green_, red_;
+    std::vector<MemTabXRow> memTabX_;
+    int nextCodice_ = 1;
+};
+
+// Apostrophes in stored settings are kept as the acute accent.
+QString ApiceInAccento(const QString& value);
+
+// A generator name fit to stand in a statement: letters, digits, "_" and
+// "$" only; anything else throws DbError.
+QString NomeGeneratoreValido(const QString& generator);

@@ -1,0 +1,31 @@
+#pragma once
+
+// The work behind each export. Every worker builds the session hub for the
+// user, loads the session values it needs from the user's parameters and
+// connects the company database; what follows is the worker's own job.
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+class TTabXForm;
+
+// One order of one shop: its key and the moment the order was started.
+struct FiltroOrdineSingolo {
+    QString Chiave;
+    QDateTime Inizio;
+};
+
+void ApriImpoInternetForm(int user, int windowId);
+int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter);
+int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const QString& unused,
+    const QString& orderKey, const QString& start);
+void ApriClientiWebForm(int user, int windowId);
+int EseguiAcquisisciOrder(int user, const QString& documentLine);
+int EseguiRiacquisisciOrder(int user, int sessionId, const QString& documentLine);
+void ApriZerodoDidForm(int user, int windowId);
+
+// The hub of a worker: the user set, the session values named in `values`
+// (session value name, user parameter) loaded as kind "SFT", the company
+// database connected from "Archivio".
+std::shared_ptr<TTabXForm> CreaSessioneUtente(int user, const QList<QPair<QString, QString>>& values);

@@ -1,0 +1,243 @@
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include "platform/db/Query.h"
+#include "platform/db/StoredProc.h"
+#include "platform/db/Transaction.h"
+#include "support/TestDatabases.h"
+
+namespace {
+
+class DatabaseTest : public CompanyDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        CompanyDatabaseTest::SetUp();
+        Exec("CREATE TABLE PROVA (ID INTEGER NOT NULL PRIMARY KEY, TESTO VARCHAR(40), FISSO CHAR(5),"
+             " IMPORTO NUMERIC(15,2), PREZZO DOUBLE PRECISION, GRANDE BIGINT, PICCOLO SMALLINT,"
+             " GIORNO DATE, MOMENTO TIMESTAMP, NOTE BLOB SUB_TYPE TEXT)");
+        Exec("CREATE GENERATOR PROVACOUNTER");
+    }
+
+    int CountRows(const QString& where = "1=1")
+    {
+        Transaction own(db.get());
+        Query q(db.get(), &own);
+        q.SetSQL("SELECT COUNT(*) AS N FROM PROVA WHERE " + where);
+        q.Open();
+        return q.FieldByName("N").AsInteger();
+    }
+};
+
+TEST_F(DatabaseTest, ParametersOfEveryTypeRoundTrip)
+{
+    const QString accented = QString::fromUtf8("Perché l´àncora è ça ß €");
+    const QString longNote = QString(70000, QChar(0x00E8));
+    {
+        Query q(db.get(), tr.get());
+        q.SQL() << "INSERT INTO PROVA (ID, TESTO, FISSO, IMPORTO, PREZZO, GRANDE, PICCOLO, GIORNO, MOMENTO, NOTE)"
+                << "VALUES (:ID, :TESTO, :FISSO, :IMPORTO, :PREZZO, :GRANDE, :PICCOLO, :GIORNO, :MOMENTO, :NOTE)";
+        q.ParamByName("ID").SetInteger(1);
+        q.ParamByName("TESTO").SetString(accented);
+        q.ParamByName("FISSO").SetString("ab");
+        q.ParamByName("IMPORTO").SetFloat(1234.56);
+        q.ParamByName("PREZZO").SetFloat(-0.125);
+        q.ParamByName("GRANDE").SetInt64(9007199254740993LL);
+        q.ParamByName("PICCOLO").SetInteger(-7);
+        q.ParamByName("GIORNO").SetDate(QDate(2024, 2, 29));
+        q.ParamByName("MOMENTO").SetDateTime(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)));
+        q.ParamByName("NOTE").SetString(longNote);
+        q.ExecQuery();
+        EXPECT_EQ(q.RowsAffected(), 1);
+
+        q.ParamByName("ID").SetInteger(2);
+        for (const char* name : {"TESTO", "FISSO", "IMPORTO", "PREZZO", "GRANDE", "PICCOLO", "GIORNO", "MOMENTO", "NOTE"})
+            q.ParamByName(name).SetNull();
+        q.ExecQuery();
+        tr->Commit();
+    }
+
+    Query q(db.get(), tr.get());
+    q.SetSQL("SELECT * FROM PROVA ORDER BY ID");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName("TESTO").AsString(), accented);
+    EXPECT_EQ(q.FieldByName("FISSO").AsString(), "ab");
+    EXPECT_DOUBLE_EQ(q.FieldByName("IMPORTO").AsFloat(), 1234.56);
+    EXPECT_EQ(q.FieldByName("IMPORTO").AsString(), "1234,56");
+    EXPECT_EQ(q.FieldByName("PREZZO").AsString(), "-0,125");
+    EXPECT_EQ(q.FieldByName("GRANDE").AsInt64(), 9007199254740993LL);
+    EXPECT_EQ(q.FieldByName("PICCOLO").AsInteger(), -7);
+    EXPECT_EQ(q.FieldByName("GIORNO").AsDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(q.FieldByName("GIORNO").AsString(), "29/02/2024");
+    EXPECT_EQ(q.FieldByName("MOMENTO").AsString(), "31/12/2026 23:59:58");
+    EXPECT_EQ(q.FieldByName("NOTE").AsString(), longNote);
+
+    ASSERT_TRUE(q.Next());
+    for (const char* name : {"TESTO", "FISSO", "IMPORTO", "PREZZO", "GRANDE", "PICCOLO", "GIORNO", "MOMENTO", "NOTE"}) {
+        EXPECT_TRUE(q.FieldByName(name).IsNull()) << name;
+        EXPECT_EQ(q.FieldByName(name).AsString(), "") << name;
+    }
+    EXPECT_EQ(q.FieldByName("IMPORTO").AsFloat(), 0.0);
+    EXPECT_FALSE(q.Next());
+    EXPECT_TRUE(q.Eof());
+}
+
+TEST_F(DatabaseTest, FieldMetadataNamesSourceTableAndType)
+{
+    Query q(db.get(), tr.get());
+    q.SetSQL("SELECT P.TESTO AS DESCRIZIONE, P.IMPORTO, P.NOTE, P.GIORNO, COUNT(*) AS N FROM PROVA P GROUP BY 1, 2, 3, 4");
+    q.Open();
+    const Field& text = q.FieldByName("descrizione");
+    EXPECT_EQ(text.RelationName(), "PROVA");
+    EXPECT_EQ(text.ColumnName(), "TESTO");
+    EXPECT_EQ(text.DataType(), FieldType::String);
+    EXPECT_EQ(text.Size(), 40);
+    EXPECT_EQ(q.FieldByName("IMPORTO").DataType(), FieldType::BCD);
+    EXPECT_EQ(q.FieldByName("IMPORTO").Scale(), -2);
+    EXPECT_EQ(q.FieldByName("NOTE").DataType(), FieldType::Memo);
+    EXPECT_EQ(q.FieldByName("GIORNO").DataType(), FieldType::Date);
+    EXPECT_EQ(q.FieldByName("N").DataType(), FieldType::Largeint);
+    EXPECT_EQ(q.FieldByName("N").RelationName(), "");
+    EXPECT_EQ(q.FindField("MISSING"), nullptr);
+    EXPECT_THROW(q.FieldByName("MISSING"), DbError);
+}
+
+TEST_F(DatabaseTest, ValuesNeverBecomeStatementText)
+{
+    // A colon inside a literal is text, not a parameter; a hostile value is data.
+    Query q(db.get(), tr.get());
+    q.SetSQL("INSERT INTO PROVA (ID, TESTO) VALUES (:ID, ':NOTAPARAM' || :TESTO)");
+    EXPECT_EQ(q.ParamCount(), 2);
+    q.ParamByName("ID").SetInteger(5);
+    q.ParamByName("TESTO").SetString("x'); DELETE FROM PROVA; --");
+    q.ExecQuery();
+    tr->CommitRetaining();
+    q.SetSQL("SELECT TESTO FROM PROVA WHERE ID = :ID AND ID = :id");
+    q.ParamByName("ID").SetInteger(5);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("TESTO").AsString(), ":NOTAPARAMx'); DELETE FROM PROVA; --");
+    EXPECT_THROW(q.ParamByName("NOPE"), DbError);
+}
+
+TEST_F(DatabaseTest, GeneratorValuesSurviveRollback)
+{
+    Query q(db.get(), tr.get());
+    q.SetSQL("SELECT GEN_ID(PROVACOUNTER, 1) AS VALORE FROM RDB$DATABASE");
+    q.Open();
+    const qint64 first = q.FieldByName("VALORE").AsInt64();
+    tr->Rollback();
+    q.Open();
+    EXPECT_EQ(q.FieldByName("VALORE").AsInt64(), first + 1);
+}
+
+TEST_F(DatabaseTest, CommitRetainingKeepsTransactionAndCursor)
+{
+    for (int id = 1; id <= 3; ++id)
+        Exec(QString("INSERT INTO PROVA (ID) VALUES (%1)").arg(id));
+    Query reader(db.get(), tr.get());
+    reader.SetSQL("SELECT ID FROM PROVA ORDER BY ID");
+    reader.Open();
+    Query writer(db.get(), tr.get());
+    writer.SetSQL("UPDATE PROVA SET TESTO = 'visto' WHERE ID = :ID");
+    int seen = 0;
+    while (!reader.Eof()) {
+        writer.ParamByName("ID").SetInteger(reader.FieldByName("ID").AsInteger());
+        writer.ExecQuery();
+        tr->CommitRetaining();
+        EXPECT_TRUE(tr->Active());
+        ++seen;
+        reader.Next();
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(CountRows("TESTO = 'visto'"), 3);
+}
+
+TEST_F(DatabaseTest, SecondNowaitUpdateOfARowFailsAtOnceAsLockConflict)
+{
+    Exec("INSERT INTO PROVA (ID) VALUES (1)");
+    Transaction other(db.get());
+    other.SetParams(TransactionParamNames(132));
+    Query first(db.get(), tr.get());
+    first.SetSQL("UPDATE PROVA SET ID = ID WHERE ID = 1");
+    first.ExecQuery();
+    Query second(db.get(), &other);
+    second.SetSQL("UPDATE PROVA SET ID = ID WHERE ID = 1");
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        second.ExecQuery();
+        FAIL() << "the second update went through";
+    } catch (const DbError& error) {
+        EXPECT_TRUE(error.IsLockConflict()) << error.Message().toStdString();
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+    other.Rollback();
+    tr->Rollback();
+    second.ExecQuery();
+    EXPECT_EQ(second.RowsAffected(), 1);
+}
+
+TEST_F(DatabaseTest, ActiveTransactionCommitsWhenFreedOrDisconnected)
+{
+    {
+        Transaction scoped(db.get());
+        Query q(db.get(), &scoped);
+        q.SetSQL("INSERT INTO PROVA (ID) VALUES (1)");
+        q.ExecQuery();
+    }
+    EXPECT_EQ(CountRows(), 1);
+
+    Query q(db.get(), tr.get());
+    q.SetSQL("INSERT INTO PROVA (ID) VALUES (2)");
+    q.ExecQuery();
+    db->Close();
+    EXPECT_FALSE(tr->Active());
+    db->Open();
+    EXPECT_EQ(CountRows(), 2);
+}
+
+TEST_F(DatabaseTest, ErrorsCarryTheServerMessage)
+{
+    Query q(db.get(), tr.get());
+    q.SetSQL("SELEC * FROM PROVA");
+    try {
+        q.Open();
+        FAIL();
+    } catch (const DbError& error) {
+        EXPECT_TRUE(error.Message().contains("Token unknown")) << error.Message().toStdString();
+        EXPECT_EQ(error.SqlCode(), -104);
+        EXPECT_FALSE(error.IsLockConflict());
+    }
+    Database missing;
+    missing.SetDatabaseName(Path("nowhere.fdb"));
+    try {
+        missing.Open();
+        FAIL();
+    } catch (const DbError& error) {
+        EXPECT_TRUE(error.IsMissingDatabase()) << error.Message().toStdString();
+    }
+}
+
+TEST_F(DatabaseTest, StoredProcedureOutputs)
+{
+    Exec("CREATE PROCEDURE SOMMA (A INTEGER, B NUMERIC(15,2)) RETURNS (TOTALE NUMERIC(15,2), TESTO VARCHAR(20))\n"
+         "AS BEGIN TOTALE = :A + :B; TESTO = 'ok'; END");
+    StoredProc proc(db.get(), tr.get());
+    proc.SetStoredProcName("SOMMA");
+    proc.ParamByName("A").SetInteger(2);
+    proc.ParamByName("B").SetFloat(0.5);
+    proc.ExecProc();
+    EXPECT_DOUBLE_EQ(proc.FieldByName("TOTALE").AsFloat(), 2.5);
+    EXPECT_EQ(proc.FieldByName("TESTO").AsString(), "ok");
+}
+
+TEST(TransactionParamNamesTest, BitSetSelectsClientItems)
+{
+    EXPECT_TRUE(TransactionParamNames(0).isEmpty());
+    EXPECT_EQ(TransactionParamNames(132), QStringList({"isc_tpb_concurrency", "isc_tpb_nowait"}));
+    EXPECT_EQ(TransactionParamNames(1 | 2 | (1 << 21)), QStringList({"isc_tpb_consistency"}));
+    EXPECT_EQ(TransactionParamNames(32768 | 131072 | 256), QStringList({"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version"}));
+}
+
+} // namespace

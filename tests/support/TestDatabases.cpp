@@ -1,0 +1,86 @@
+#include "TestDatabases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+
+#include "platform/db/Query.h"
+#include "platform/db/SqlScript.h"
+
+void WorkFolderTest::SetUp()
+{
+    ASSERT_TRUE(folder_.isValid());
+    previous_ = QDir::currentPath();
+    QDir::setCurrent(folder_.path());
+}
+
+void WorkFolderTest::TearDown()
+{
+    QDir::setCurrent(previous_);
+}
+
+namespace {
+
+QTemporaryDir& SchemaCacheFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+} // namespace
+
+QString SchemaDatabaseFile(const QString& kind)
+{
+    static QMap<QString, QString> built;
+    if (built.contains(kind))
+        return built[kind];
+    const QString path = SchemaCacheFolder().filePath(kind + ".fdb");
+    Database database;
+    database.SetDatabaseName(path);
+    database.SetCreateForcedWrites(false);
+    database.Params() << "USER \"SYSDBA\"" << "PASSWORD \"masterkey\"" << "PAGE_SIZE 4096";
+    database.CreateDatabase();
+    const QDir dir(QStringLiteral(DIVIRAVE_SOURCE_DIR "/schema/") + kind);
+    for (const QString& file : dir.entryList({"*.sql"}, QDir::Files, QDir::Name))
+        RunSqlScriptFile(database, dir.filePath(file));
+    database.Close();
+    built[kind] = path;
+    return path;
+}
+
+void MakeSchemaDatabase(const QString& path, const QString& kind)
+{
+    QFile::remove(path);
+    if (!QFile::copy(SchemaDatabaseFile(kind), path))
+        throw std::runtime_error("cannot copy the schema database to " + path.toStdString());
+    QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void CompanyDatabaseTest::SetUp()
+{
+    WorkFolderTest::SetUp();
+    dbPath = Path("company.fdb");
+    MakeSchemaDatabase(dbPath, "company");
+    db = std::make_unique<Database>();
+    db->SetDatabaseName(dbPath);
+    db->Open();
+    tr = std::make_unique<Transaction>(db.get());
+    tr->SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
+}
+
+void CompanyDatabaseTest::TearDown()
+{
+    tr.reset();
+    db.reset();
+    WorkFolderTest::TearDown();
+}
+
+void CompanyDatabaseTest::Exec(const QString& sql)
+{
+    Transaction own(db.get());
+    Query query(db.get(), &own);
+    query.SetParamCheck(false);
+    query.SetSQL(sql);
+    query.ExecQuery();
+    own.Commit();
+}

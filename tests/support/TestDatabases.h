@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "platform/db/Database.h"
+#include "platform/db/Transaction.h"
+
+// Every test runs in a fresh temporary folder that is the current folder
+// ("Errore.sql" and other files the module writes land there).
+class WorkFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QString Path(const QString& name) const { return folder_.filePath(name); }
+
+private:
+    QTemporaryDir folder_;
+    QString previous_;
+};
+
+// Builds (once per test program) an empty database file from the scripts of
+// schema/<kind>/ and hands out copies of it.
+QString SchemaDatabaseFile(const QString& kind);
+
+// A new database file at path from schema/<kind>/ (kind "company" or "user").
+void MakeSchemaDatabase(const QString& path, const QString& kind);
+
+// A test with its own company database, connected, with a concurrency +
+// nowait main transaction like a session's.
+class CompanyDatabaseTest : public WorkFolderTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void Exec(const QString& sql); // runs and commits a statement of the fixture's own rows
+
+    QString dbPath;
+    std::unique_ptr<Database> db;
+    std::unique_ptr<Transaction> tr;
+};
