@@ -16,7 +16,7 @@ const QString LocationSection = QStringLiteral("CONFIG");
 
 bool LocationValidServer(const QString& server)
 {
-    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9.-]+$"));
+    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9.-]+(/[0-9]+)?$"));
     return host.match(server).hasMatch();
 }
 
@@ -61,6 +61,10 @@ bool ConnettiOCreaDatabase(Database& connection, const QString& path, const QStr
             Dialogs().ShowMessage(MessageKind::Error, error.Message());
             return false;
         }
+        // A network name ("\\server\share\...") is no place this machine
+        // can create a file in.
+        if (path.startsWith("\\\\"))
+            return false;
     }
     connection.SetParams({"USER \"" + userName + "\"", "PASSWORD \"" + pass + "\"", "PAGE_SIZE 4096"});
     connection.SetSQLDialect(3);

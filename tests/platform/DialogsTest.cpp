@@ -73,7 +73,8 @@ TEST(ScriptedDialogsTest, InstallsItselfAndRestoresThePreviousService)
         }
         EXPECT_EQ(&Dialogs(), &outer);
     }
-    EXPECT_NE(dynamic_cast<QtDialogService*>(&Dialogs()), nullptr);
+    // Nobody can see an offscreen window: the default service writes to the console.
+    EXPECT_NE(dynamic_cast<ConsoleDialogService*>(&Dialogs()), nullptr);
 }
 
 // Each case makes exactly one failure whose text holds the fragment.

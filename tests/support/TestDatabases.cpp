@@ -6,6 +6,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
+#include "platform/sys/ProgramFolder.h"
 
 void WorkFolderTest::SetUp()
 {
@@ -83,4 +84,46 @@ void CompanyDatabaseTest::Exec(const QString& sql)
     query.SetSQL(sql);
     query.ExecQuery();
     own.Commit();
+}
+
+namespace {
+
+void TestExecOn(const QString& path, const QString& sql)
+{
+    Database database;
+    database.SetDatabaseName(path);
+    database.Open();
+    Transaction own(&database);
+    Query query(&database, &own);
+    query.SetParamCheck(false);
+    query.SetSQL(sql);
+    query.ExecQuery();
+    own.Commit();
+}
+
+} // namespace
+
+void SessionFolderTest::SetUp()
+{
+    WorkFolderTest::SetUp();
+    programFolder = Path("prog") + '/';
+    QDir().mkpath(programFolder + "user");
+    SetProgramFolder(programFolder);
+    MakeSchemaDatabase(programFolder + "user/user.fdb", "user");
+    companyPath = Path("company.fdb");
+    MakeSchemaDatabase(companyPath, "company");
+    UserExec("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (1, 'mario', 'Segreto1', 'ACME')");
+    UserExec("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) VALUES (1, 'ACME', 'Archivio', '" + companyPath + "', 1)");
+    UserExec("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) VALUES (1, 'ACME', 'Directory bin', '" + programFolder + "', 2)");
+}
+
+void SessionFolderTest::TearDown()
+{
+    SetProgramFolder({});
+    WorkFolderTest::TearDown();
+}
+
+void SessionFolderTest::UserExec(const QString& sql)
+{
+    TestExecOn(programFolder + "user/user.fdb", sql);
 }

@@ -40,3 +40,17 @@ protected:
     std::unique_ptr<Database> db;
     std::unique_ptr<Transaction> tr;
 };
+
+// A program folder of its own (ProgramFolder() points at it) with a user
+// database holding user 1 "mario" of company "ACME", whose "Archivio" is a
+// fresh company database and "Directory bin" the program folder.
+class SessionFolderTest : public WorkFolderTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Runs and commits a statement on the user database.
+    void UserExec(const QString& sql);
+
+    QString programFolder; // ends with "/"
+    QString companyPath;
+};

@@ -1,30 +1,117 @@
-// divirave-host: plays the ERP host's part. It loads libDivirAve.so from
-// beside itself and calls one export by name with the arguments given on the
-// command line, as the ERP does when a user starts a function.
+// divirave-host: plays the ERP host's part. It keeps the user database in
+// "user/user.fdb" beside itself, creates users with their parameters, loads
+// libDivirAve.so from beside itself and calls one export by name, as the ERP
+// does when a user starts a function.
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QTimer>
+#include <QDir>
+#include <QTextStream>
 #include <cstdio>
-#include <cstring>
 #include <dlfcn.h>
-#include <string>
-#include <vector>
 
+#include "UserSchema.h"
+#include "host/CallFrame.h"
 #include "host/Exports.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlScript.h"
+#include "platform/db/Transaction.h"
 
 namespace {
 
 int Usage()
 {
     std::fprintf(stderr,
-        "usage: divirave-host <export> <arguments>\n"
+        "usage: divirave-host <command> <arguments>\n"
+        "  adduser <user> <name> <archivio> [<directory bin>] [<company>] [<password>]\n"
+        "      creates or updates a user with its \"Archivio\" and \"Directory bin\" parameters\n"
         "  ShowImpoInternetFormX|ShowClientiWebFormX|ShowZerodoDidFormX <user> <window id>\n"
         "  ImportOrdiniWebE|ImportCorrispettiviWebE <user>\n"
         "  ImportOrdiniWebESingolo <user> <order key> <start dd/mm/yyyy hh:nn:ss>\n"
-        "  AcquisisciOrderE <user> <line>   RiacquisisciOrderE <user> <session> <line>\n"
-        "  ScaricaImpegnaOrdiniFFW\n");
+        "  AcquisisciOrderE <user> <document line>\n"
+        "  RiacquisisciOrderE <user> <session id> <document line>\n"
+        "  ScaricaImpegnaOrdiniFFW\n"
+        "Import results come back in a buffer of %d bytes.\n",
+        DIVIRAVE_RESULT_BUFFER_SIZE);
     return 2;
+}
+
+// The user database beside the program, created with its tables when missing.
+void OpenUserDatabase(Database& db)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/user";
+    QDir().mkpath(folder);
+    db.SetDatabaseName(folder + "/user.fdb");
+    if (QFile::exists(db.DatabaseName())) {
+        db.Open();
+    } else {
+        db.SetParams({"PAGE_SIZE 4096"});
+        db.CreateDatabase();
+    }
+    Transaction tr(&db);
+    Query check(&db, &tr);
+    check.SetSQL("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'UTENTI'");
+    check.Open();
+    const bool present = check.FieldByName("N").AsInteger() > 0;
+    check.Close();
+    tr.Commit();
+    if (!present)
+        RunSqlScript(db, QString::fromUtf8(UserSchema));
+}
+
+void SetParameter(Query& q, int user, const QString& company, const QString& name, const QString& value)
+{
+    q.SetSQL("DELETE FROM ROZUZODUVA WHERE UTENTE = :U AND INTESTAZIONE = :C AND PARAMETRO = :P");
+    q.ParamByName("U").SetInteger(user);
+    q.ParamByName("C").SetString(company);
+    q.ParamByName("P").SetString(name);
+    q.ExecQuery();
+    q.SetSQL("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)\n"
+             "SELECT :U, :C, :P, :V, COALESCE(MAX(PROGRESSIVO), 0) + 1 FROM ROZUZODUVA WHERE UTENTE = :U");
+    q.ParamByName("U").SetInteger(user);
+    q.ParamByName("C").SetString(company);
+    q.ParamByName("P").SetString(name);
+    q.ParamByName("V").SetString(value);
+    q.ExecQuery();
+}
+
+int AddUser(const QStringList& args)
+{
+    if (args.size() < 3)
+        return Usage();
+    const int user = args[0].toInt();
+    const QString name = args[1];
+    const QString archivio = QFileInfo(args[2]).absoluteFilePath();
+    const QString bin = args.size() > 3 ? args[3] : QCoreApplication::applicationDirPath();
+    const QString company = args.size() > 4 ? args[4] : QStringLiteral("DITTA");
+    const QString password = args.size() > 5 ? args[5] : QString();
+    Database db;
+    OpenUserDatabase(db);
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL("UPDATE OR INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (:CODICE, :NOME, :PWD, :DITTA) MATCHING (CODICE)");
+    q.ParamByName("CODICE").SetInteger(user);
+    q.ParamByName("NOME").SetString(name);
+    q.ParamByName("PWD").SetString(password);
+    q.ParamByName("DITTA").SetString(company);
+    q.ExecQuery();
+    SetParameter(q, user, company, "Archivio", archivio);
+    SetParameter(q, user, company, "Directory bin", bin);
+    tr.Commit();
+    std::printf("user %d (%s) of %s: Archivio=%s\n", user, qPrintable(name), qPrintable(company), qPrintable(archivio));
+    return 0;
+}
+
+// The host lists every window it opens in its window table.
+void RegisterWindow(int windowId)
+{
+    Database db;
+    OpenUserDatabase(db);
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL("UPDATE OR INSERT INTO VIVEZAZUDODU (IDFINESTRA, HANDLEFINESTRA) VALUES (:ID, NULL) MATCHING (IDFINESTRA)");
+    q.ParamByName("ID").SetInteger(windowId);
+    q.ExecQuery();
+    tr.Commit();
 }
 
 } // namespace
@@ -34,9 +121,19 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     QApplication app(argc, argv);
-    const std::string name = argv[1];
-    std::vector<std::string> args(argv + 2, argv + argc);
-    auto arg = [&](size_t i) { return i < args.size() ? std::stoi(args[i]) : 0; };
+    const QString name = QString::fromLocal8Bit(argv[1]);
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    auto number = [&](int i) { return i < args.size() ? args[i].toInt() : 0; };
+
+    try {
+        if (name == "adduser")
+            return AddUser(args);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "divirave-host: %s\n", error.what());
+        return 1;
+    }
 
     const QString library = QCoreApplication::applicationDirPath() + "/libDivirAve.so";
     void* module = dlopen(library.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
@@ -44,33 +141,47 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "divirave-host: %s\n", dlerror());
         return 1;
     }
-    void* entry = dlsym(module, name.c_str());
+    void* entry = dlsym(module, argv[1]);
     if (!entry) {
-        std::fprintf(stderr, "divirave-host: no export %s\n", name.c_str());
+        std::fprintf(stderr, "divirave-host: no export %s\n", argv[1]);
         return 2;
     }
 
     std::vector<char> buffer(DIVIRAVE_RESULT_BUFFER_SIZE, 0);
     int32_t result = 0;
     bool form = false;
+    const QByteArray line = args.value(args.size() - 1).toUtf8();
     if (name == "ScaricaImpegnaOrdiniFFW") {
-        result = reinterpret_cast<decltype(&ScaricaImpegnaOrdiniFFW)>(entry)(arg(0));
+        result = reinterpret_cast<decltype(&ScaricaImpegnaOrdiniFFW)>(entry)(number(0));
     } else if (name == "ImportOrdiniWebE" || name == "ImportCorrispettiviWebE") {
-        result = reinterpret_cast<decltype(&ImportOrdiniWebE)>(entry)(arg(0), buffer.data());
+        result = reinterpret_cast<decltype(&ImportOrdiniWebE)>(entry)(number(0), buffer.data());
+    } else if (name == "ImportOrdiniWebESingolo") {
+        char* key = NewHostText(args.value(1));
+        char* start = NewHostText(args.value(2));
+        result = reinterpret_cast<decltype(&ImportOrdiniWebESingolo)>(entry)(number(0), buffer.data(), nullptr, key, start);
+        ReleaseHostText(key);
+        ReleaseHostText(start);
+    } else if (name == "AcquisisciOrderE") {
+        result = reinterpret_cast<decltype(&AcquisisciOrderE)>(entry)(number(0), line.constData());
+    } else if (name == "RiacquisisciOrderE") {
+        result = reinterpret_cast<decltype(&RiacquisisciOrderE)>(entry)(number(0), number(1), line.constData());
     } else if (name == "ShowImpoInternetFormX" || name == "ShowClientiWebFormX" || name == "ShowZerodoDidFormX") {
-        result = reinterpret_cast<decltype(&ShowImpoInternetFormX)>(entry)(arg(0), arg(1));
+        try {
+            RegisterWindow(number(1));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "divirave-host: window table: %s\n", error.what());
+        }
+        result = reinterpret_cast<decltype(&ShowImpoInternetFormX)>(entry)(number(0), number(1));
         form = true;
     } else {
         return Usage();
     }
 
-    std::printf("%s returned %d\n", name.c_str(), result);
+    std::printf("%s returned %d\n", argv[1], result);
     if (buffer[0])
         std::printf("result text: %s\n", buffer.data());
     std::fflush(stdout);
-    if (form && !QApplication::topLevelWidgets().isEmpty()) {
-        app.setQuitOnLastWindowClosed(true);
+    if (form && !QApplication::topLevelWidgets().isEmpty())
         return app.exec();
-    }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdio>
 
 namespace {
 
@@ -79,10 +80,53 @@ int QtDialogService::ExecModal(QDialog& dialog)
     return dialog.exec();
 }
 
+namespace {
+
+void DialogsPrint(const char* what, const QString& text)
+{
+    std::fprintf(stderr, "[%s] %s\n", what, qPrintable(text));
+}
+
+} // namespace
+
+void ConsoleDialogService::ShowMessage(MessageKind kind, const QString& text, const QString&)
+{
+    DialogsPrint(kind == MessageKind::Error ? "Errore" : kind == MessageKind::Warning ? "Attenzione" : "Messaggio", text);
+}
+
+bool ConsoleDialogService::Confirm(const QString& text, const QString&)
+{
+    DialogsPrint("Domanda (risposta: No)", text);
+    return false;
+}
+
+int ConsoleDialogService::Question(const QString& text, const QStringList&, const QString&)
+{
+    DialogsPrint("Domanda (nessuna risposta)", text);
+    return -1;
+}
+
+bool ConsoleDialogService::InputQuery(const QString&, const QString& prompt, QString&)
+{
+    DialogsPrint("Richiesta (annullata)", prompt);
+    return false;
+}
+
+int ConsoleDialogService::ExecModal(QDialog& dialog)
+{
+    DialogsPrint("Finestra (annullata)", dialog.windowTitle());
+    return QDialog::Rejected;
+}
+
 DialogService& Dialogs()
 {
     static QtDialogService qtDialogs;
-    return dialogsCurrent ? *dialogsCurrent : qtDialogs;
+    static ConsoleDialogService consoleDialogs;
+    if (dialogsCurrent)
+        return *dialogsCurrent;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return consoleDialogs;
+    return qtDialogs;
 }
 
 ScopedDialogService::ScopedDialogService(DialogService& service)

@@ -36,7 +36,19 @@ public:
     int ExecModal(QDialog& dialog) override;
 };
 
-// The current service: the Qt one unless a ScopedDialogService is alive.
+// Where nobody can see a window (the offscreen platform: scripts, batch
+// runs) messages go to the standard error and every question is answered
+// "no" / cancelled, so that an unattended run never waits for a click.
+class ConsoleDialogService final : public DialogService {
+public:
+    void ShowMessage(MessageKind kind, const QString& text, const QString& caption = {}) override;
+    bool Confirm(const QString& text, const QString& caption = {}) override;
+    int Question(const QString& text, const QStringList& buttons, const QString& caption = {}) override;
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    int ExecModal(QDialog& dialog) override;
+};
+
+// The current service: the Qt one (the console one offscreen) unless a ScopedDialogService is alive.
 DialogService& Dialogs();
 
 // Makes `service` the current one for its own lifetime, then restores the

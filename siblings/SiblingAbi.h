@@ -1,0 +1,45 @@
+#pragma once
+
+/* How the module and the sibling libraries call each other: C linkage, the
+ * user number first where the function works for a user, texts as
+ * zero-terminated UTF-8, and every buffer the caller owns followed by its
+ * size in bytes (terminating zero included). A function that answers into a
+ * buffer writes at most size bytes there, zero included, and returns the
+ * length in bytes of its whole answer, like snprintf: the caller keeps no
+ * more than the buffer held. The module loads a sibling as lib<Name>.so from
+ * the host program's folder.
+ */
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define SIBLING_EXTERN_C extern "C"
+#else
+#define SIBLING_EXTERN_C
+#endif
+
+/* What a stand-in puts before each function it exports. */
+#define SIBLING_EXPORT SIBLING_EXTERN_C __attribute__((visibility("default")))
+
+/* Vidazi: converts a CSV file into a spreadsheet, writing the columns of the
+ * list ("0;2;5;" counts from 0) as numbers. 1 when the file was written. */
+typedef int32_t (*SiblingCSVToXLSNum)(const char* csvPath, const char* spreadsheetPath, const char* separator,
+    const char* numericColumns);
+
+/* External functions of table CHIAMATEESTERNE, by the shape of their call.
+ * The buffer arrives holding the input (or the word naming what is asked);
+ * the result is the answer's length (0: no answer). */
+typedef int32_t (*SiblingEsternaBuffer)(int32_t user, char* buffer, int32_t size);
+typedef int32_t (*SiblingEsternaCodice)(int32_t user, const char* code, char* buffer, int32_t size);
+/* side: "C" customer, "F" supplier. */
+typedef int32_t (*SiblingEsternaContoSoggetto)(int32_t user, char* buffer, int32_t size, const char* subjectCode,
+    const char* side);
+typedef int32_t (*SiblingEsternaLato)(int32_t user, char* buffer, int32_t size, const char* side);
+
+/* ZaruzIR, the instalments of a payment. keyA and keyB are handed over as
+ * the caller has them; index counts the instalments from 1. */
+typedef int32_t (*SiblingRiceviNumeroRateE)(int32_t user, const char* keyA, const char* keyB);
+typedef int32_t (*SiblingRiceviScadenzaE)(int32_t user, const char* keyA, const char* keyB, int32_t index,
+    char* buffer, int32_t size);
+typedef int32_t (*SiblingRiceviImportoTotScadenzeE)(int32_t user, const char* keyA, const char* keyB, char* buffer,
+    int32_t size);

@@ -1,0 +1,56 @@
+#include "session/ComunicazioneForm.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/sys/ProgramFolder.h"
+
+TComunicazioneForm::TComunicazioneForm(QWidget* owner, const QString& message, bool barVisible)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName("ComunicazioneForm");
+    setWindowTitle("Comunicazione");
+    setFixedSize(400, 200);
+
+    LabelMessaggio = new QLabel(this);
+    LabelMessaggio->setObjectName("LabelMessaggio");
+    LabelMessaggio->setAlignment(Qt::AlignCenter);
+    LabelMessaggio->setWordWrap(true);
+
+    BarraProgresso = new QProgressBar(this);
+    BarraProgresso->setObjectName("BarraProgresso");
+    BarraProgresso->setRange(0, 100);
+    BarraProgresso->setTextVisible(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(LabelMessaggio, 1);
+    layout->addWidget(BarraProgresso);
+
+    LabelMessaggio->setText(message);
+    BarraProgresso->setValue(0);
+    BarraProgresso->setVisible(barVisible);
+
+    const QString icon = ProgramFolder() + "Grafica/DUZOZAZ.ICO";
+    if (QFileInfo::exists(icon))
+        setWindowIcon(QIcon(icon));
+}
+
+void TComunicazioneForm::ImpostaMessaggio(const QString& text)
+{
+    LabelMessaggio->setText(text);
+    LabelMessaggio->repaint();
+}
+
+void TComunicazioneForm::ImpostaPosizione(int position)
+{
+    BarraProgresso->setValue(std::clamp(position, 0, 100));
+}
+
+void TComunicazioneForm::MostraBarra(bool visible)
+{
+    BarraProgresso->setVisible(visible);
+}

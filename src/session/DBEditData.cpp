@@ -1,0 +1,6 @@
+#include "session/DBEditData.h"
+
+TDBEditData::TDBEditData(QWidget* parent)
+    : TEditData(parent)
+{
+}

@@ -1,0 +1,141 @@
+#include <QFile>
+#include <QProcess>
+#include <cstring>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "host/CallFrame.h"
+#include "host/Exports.h"
+#include "platform/format/Formats.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestDatabases.h"
+
+namespace {
+
+const QString LibraryPath = QStringLiteral(DIVIRAVE_BINARY_DIR "/libDivirAve.so");
+
+TEST(LibraryTest, LoadsAndExportsExactlyTheNineEntryPoints)
+{
+    QProcess nm;
+    nm.start("nm", {"-D", "--defined-only", LibraryPath});
+    ASSERT_TRUE(nm.waitForFinished(30000));
+    QStringList names;
+    for (const QString& line : QString::fromLatin1(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(' ', Qt::SkipEmptyParts);
+        if (parts.size() == 3 && parts[1] == "T")
+            names << parts[2];
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({"AcquisisciOrderE", "ImportCorrispettiviWebE", "ImportOrdiniWebE",
+                         "ImportOrdiniWebESingolo", "RiacquisisciOrderE", "ScaricaImpegnaOrdiniFFW",
+                         "ShowClientiWebFormX", "ShowImpoInternetFormX", "ShowZerodoDidFormX"}));
+
+    void* module = dlopen(LibraryPath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto scarica = reinterpret_cast<decltype(&ScaricaImpegnaOrdiniFFW)>(dlsym(module, "ScaricaImpegnaOrdiniFFW"));
+    ASSERT_NE(scarica, nullptr);
+    EXPECT_EQ(scarica(12345), 0);
+    dlclose(module);
+}
+
+class ExportsTest : public SessionFolderTest {
+protected:
+    char buffer[DIVIRAVE_RESULT_BUFFER_SIZE];
+    void SetUp() override
+    {
+        SessionFolderTest::SetUp();
+        std::memset(buffer, 'z', sizeof buffer);
+    }
+};
+
+TEST_F(ExportsTest, EveryExportSetsTheModuleFormats)
+{
+    // Whatever the machine's settings were, an export leaves the module's own.
+    ModuleFormats().DecimalSeparator = '.';
+    ModuleFormats().ThousandSeparator = ',';
+    ModuleFormats().ShortDateFormat = "MM/dd/yyyy";
+    EXPECT_EQ(ScaricaImpegnaOrdiniFFW(0), 0);
+    EXPECT_EQ(FormatFloat("#,##0.0", 1234.5), "1.234,5");
+    EXPECT_EQ(DateToStr(QDate(2026, 3, 5)), "05/03/2026");
+
+    ModuleFormats().DecimalSeparator = '.';
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(ShowImpoInternetFormX(1, 17), 0);
+    EXPECT_EQ(FloatToStr(1234.5), "1234,5");
+}
+
+TEST_F(ExportsTest, ImportOpensTheSessionAndCreatesAMissingCompanyDatabase)
+{
+    QFile::remove(companyPath);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Effettuata creazione data base");
+    EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
+    EXPECT_TRUE(QFile::exists(companyPath));
+    EXPECT_EQ(buffer[0], 'z');
+    EXPECT_EQ(ImportCorrispettiviWebE(1, buffer), 0);
+}
+
+TEST_F(ExportsTest, FailuresStayInsideTheLibrary)
+{
+    // A user database without the users' table: the session cannot start.
+    QFile::remove(programFolder + "user/user.fdb");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Effettuata creazione data base");
+    dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
+    EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
+    dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
+    EXPECT_EQ(ShowClientiWebFormX(1, 3), 0);
+    dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
+    EXPECT_EQ(AcquisisciOrderE(1, "A"), 0);
+}
+
+TEST_F(ExportsTest, SingleOrderNeedsADateTimeInTheModuleFormatAndReleasesItsTexts)
+{
+    ScriptedDialogs dialogs;
+    char* key = NewHostText("1001");
+    char* wrong = NewHostText("2026-12-01 10:00:00");
+    char* right = NewHostText("01/12/2026 10:00:00");
+    EXPECT_EQ(ImportOrdiniWebESingolo(1, buffer, nullptr, key, wrong), 0);
+    EXPECT_EQ(ImportOrdiniWebESingolo(1, buffer, nullptr, key, nullptr), 0);
+    EXPECT_EQ(ImportOrdiniWebESingolo(1, buffer, nullptr, key, right), 0);
+    EXPECT_EQ(buffer[0], 'z');
+    for (const char* text : {key, wrong, right}) {
+        int32_t count = 0;
+        std::memcpy(&count, text - 8, 4);
+        EXPECT_EQ(count, 1);
+    }
+    ReleaseHostText(key);
+    ReleaseHostText(wrong);
+    ReleaseHostText(right);
+}
+
+TEST(CallFrameTest, ResultTextNeverPassesTheBufferSize)
+{
+    std::vector<char> buffer(DIVIRAVE_RESULT_BUFFER_SIZE + 16, 'z');
+    EXPECT_EQ(CopiaRisultato(buffer.data(), "12;17"), 5);
+    EXPECT_STREQ(buffer.data(), "12;17");
+    const QString longText = QString("1234;").repeated(1000) + QString::fromUtf8("è");
+    const int written = CopiaRisultato(buffer.data(), longText);
+    EXPECT_EQ(written, DIVIRAVE_RESULT_BUFFER_SIZE - 1);
+    EXPECT_EQ(buffer[DIVIRAVE_RESULT_BUFFER_SIZE - 1], '\0');
+    EXPECT_EQ(buffer[DIVIRAVE_RESULT_BUFFER_SIZE], 'z');
+}
+
+TEST(CallFrameTest, ConstantHostTextsAreNeverCounted)
+{
+    char block[16] = {};
+    const int32_t constant = -1, length = 3;
+    std::memcpy(block, &constant, 4);
+    std::memcpy(block + 4, &length, 4);
+    std::memcpy(block + 8, "abc", 4);
+    {
+        HostTextRef ref(block + 8);
+        EXPECT_EQ(ref.Text(), "abc");
+    }
+    int32_t count = 0;
+    std::memcpy(&count, block, 4);
+    EXPECT_EQ(count, -1);
+    EXPECT_TRUE(HostTextRef(nullptr).Text().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/sys/IniFile.h"
+#include "session/DatabaseLocation.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestDatabases.h"
+
+namespace {
+
+struct NetworkFolderCase {
+    const char* folder;
+    const char* serverFolder;
+    const char* corrected;
+    bool sharedByName;
+    bool giveUp;
+};
+
+class NetworkFolderTest : public ::testing::TestWithParam<NetworkFolderCase> { };
+
+TEST_P(NetworkFolderTest, GivesTheServerPath)
+{
+    const NetworkFolderCase& c = GetParam();
+    ScriptedDialogs dialogs;
+    if (c.giveUp)
+        dialogs.ExpectMessage("condiviso in rete con un nome - DATI - e non con la lettera", MessageKind::Warning);
+    QString corrected;
+    bool sharedByName = false;
+    EXPECT_EQ(CorreggiPercorsoRete(c.folder, c.serverFolder, corrected, sharedByName), c.giveUp);
+    EXPECT_EQ(sharedByName, c.sharedByName);
+    if (!c.giveUp)
+        EXPECT_EQ(corrected, c.corrected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NetworkFolderTest, ::testing::Values(
+    NetworkFolderCase {"\\\\SRV\\C\\Dati\\", "", "SRV:C:\\Dati\\", false, false},
+    NetworkFolderCase {"\\\\SRV\\D\\", "", "SRV:D:\\", false, false},
+    NetworkFolderCase {"\\\\SRV\\DATI\\Erp\\", "D:\\Erp\\", "SRV:D:\\Erp\\", true, false},
+    NetworkFolderCase {"\\\\SRV\\DATI\\Erp\\", "", "", true, true}));
+
+TEST(DatabaseNameTest, ServerAndDriveLetter)
+{
+    EXPECT_EQ(NomeDatabaseConServer("/dati/a.fdb", "", "D"), "/dati/a.fdb");
+    EXPECT_EQ(NomeDatabaseConServer("C:\\Dati\\a.fdb", "SRV", "D"), "SRV:D:\\Dati\\a.fdb");
+    EXPECT_EQ(NomeDatabaseConServer("C:\\Dati\\a.fdb", "SRV", ""), "SRV:C:\\Dati\\a.fdb");
+}
+
+class ApriDatabaseTest : public WorkFolderTest {
+protected:
+    QString Folder() { return Path("dati") + '/'; }
+    void SetUp() override
+    {
+        WorkFolderTest::SetUp();
+        QDir().mkpath(Folder());
+    }
+    IniFile Ini() { return IniFile(Folder() + "dati.ini"); }
+};
+
+TEST_F(ApriDatabaseTest, ExistingLocalDatabaseOpensWithoutQuestions)
+{
+    MakeSchemaDatabase(Folder() + "ditta.fdb", "company");
+    ScriptedDialogs dialogs;
+    Database db;
+    EXPECT_TRUE(ApriDatabase(db, Folder(), "ditta.fdb", {}, {}));
+    EXPECT_TRUE(db.Connected());
+    EXPECT_TRUE(db.Params().contains("user_name=SYSDBA"));
+}
+
+TEST_F(ApriDatabaseTest, MissingLocalDatabaseIsCreatedEmptyWithPageSize4096)
+{
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Effettuata creazione data base");
+    Database db;
+    ASSERT_TRUE(ApriDatabase(db, Folder(), "", {}, {}));
+    EXPECT_TRUE(QFile::exists(Folder() + "archivio.fdb"));
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL("SELECT MON$PAGE_SIZE AS PAGINA, MON$SQL_DIALECT AS DIALETTO FROM MON$DATABASE");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("PAGINA").AsInteger(), 4096);
+    EXPECT_EQ(q.FieldByName("DIALETTO").AsInteger(), 3);
+}
+
+TEST_F(ApriDatabaseTest, DatabaseThatCannotBeOpenedIsNotReplaced)
+{
+    QFile damaged(Folder() + "archivio.fdb");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, 'x'));
+    damaged.close();
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("", MessageKind::Error); // the engine's own explanation
+    dialogs.ExpectMessage("Non trovato dati.ini");
+    dialogs.HandleModal([](QDialog&) { return int(QDialog::Rejected); });
+    dialogs.ExpectMessage("Apertura / creazione del database non riuscita!");
+    Database db;
+    EXPECT_FALSE(ApriDatabase(db, Folder(), "archivio.fdb", {}, {}));
+    EXPECT_EQ(QFileInfo(Folder() + "archivio.fdb").size(), 8192);
+}
+
+TEST_F(ApriDatabaseTest, AliasOnAServerIsTriedFirst)
+{
+    Ini().WriteString("CONFIG", "Nome Server", "127.0.0.1/1");
+    Ini().WriteString("CONFIG", "Alias", "ditta");
+    MakeSchemaDatabase(Folder() + "archivio.fdb", "company");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("", MessageKind::Error); // nobody listens on that port
+    Database db;
+    EXPECT_TRUE(ApriDatabase(db, Folder(), "", {}, {}));
+    EXPECT_EQ(db.DatabaseName(), Folder() + "archivio.fdb");
+    EXPECT_EQ(dialogs.Shown().size(), 1);
+}
+
+TEST_F(ApriDatabaseTest, SharedFolderOnTheServerNamesTheUncPath)
+{
+    Ini().WriteString("CONFIG", "Nome Server", "SRV");
+    Ini().WriteString("CONFIG", "PercorsoDatabase", "Dati\\Erp");
+    ScriptedDialogs dialogs;
+    Database db;
+    EXPECT_FALSE(ApriDatabase(db, Folder(), "a.fdb", {}, {}));
+    EXPECT_EQ(db.DatabaseName(), "\\\\SRV\\Dati\\Erp\\a.fdb");
+}
+
+TEST_F(ApriDatabaseTest, ServerQuestionAnsweredIsRememberedInDatiIni)
+{
+    const QString folder = Path("manca") + "/sotto/";
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("", MessageKind::Error); // what the engine says of the file
+    dialogs.ExpectMessage("Non trovato dati.ini");
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Non trovato dati.ini");
+        dialog.findChild<QLineEdit*>("Edit1")->setText("127.0.0.1/1");
+        dialog.findChild<QLineEdit*>("Edit2")->setText("D");
+        dialog.findChild<QPushButton*>("OKBtn")->click();
+        return dialog.result();
+    });
+    // A folder in place of the file: it can be neither opened nor created.
+    QDir().mkpath(folder + "a.fdb");
+    dialogs.ExpectMessage("", MessageKind::Error); // the server does not answer
+    Database db;
+    EXPECT_FALSE(ApriDatabase(db, folder, "a.fdb", {}, {}));
+    IniFile ini(folder + "dati.ini");
+    EXPECT_EQ(ini.ReadString("CONFIG", "Nome Server"), "127.0.0.1/1");
+    EXPECT_EQ(ini.ReadString("CONFIG", "Lettera Disco Server"), "D");
+    EXPECT_EQ(db.DatabaseName(), "127.0.0.1/1:D" + folder.mid(1) + "a.fdb");
+}
+
+TEST_F(ApriDatabaseTest, ServerQuestionRefusesWhatIsNotAHostName)
+{
+    const QString folder = Path("ro") + '/';
+    QDir().mkpath(folder + "a.fdb");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("", MessageKind::Error);
+    dialogs.ExpectMessage("Non trovato dati.ini");
+    dialogs.HandleModal([](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("Edit1")->setText("srv;drop");
+        dialog.findChild<QPushButton*>("OKBtn")->click();
+        return dialog.result();
+    });
+    dialogs.ExpectMessage("Apertura / creazione del database non riuscita!");
+    Database db;
+    EXPECT_FALSE(ApriDatabase(db, folder, "a.fdb", {}, {}));
+    EXPECT_FALSE(QFile::exists(folder + "dati.ini"));
+}
+
+} // namespace

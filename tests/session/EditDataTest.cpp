@@ -1,0 +1,178 @@
+#include <QDataWidgetMapper>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <ostream>
+
+#include "session/DBEditData.h"
+#include "session/EditData.h"
+#include "session/InsDataForm.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+struct EditDataCompletionCase {
+    const char* text;
+    int key;
+    const char* result;
+};
+
+void PrintTo(const EditDataCompletionCase& c, std::ostream* out)
+{
+    *out << '"' << c.text << "\" key " << c.key;
+}
+
+class CompletaDataTest : public ::testing::TestWithParam<EditDataCompletionCase> { };
+
+TEST_P(CompletaDataTest, CompletesDayMonthAndYear)
+{
+    const EditDataCompletionCase& c = GetParam();
+    EXPECT_EQ(CompletaData(c.text, c.key), c.result) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(EditData, CompletaDataTest, ::testing::Values(
+    EditDataCompletionCase{"5", Qt::Key_5, "5"},
+    EditDataCompletionCase{"57", Qt::Key_7, "errore1"},
+    EditDataCompletionCase{"00", Qt::Key_0, "errore1"},
+    EditDataCompletionCase{"32", Qt::Key_2, "errore1"},
+    EditDataCompletionCase{"31", Qt::Key_1, "31/"},
+    EditDataCompletionCase{"05", Qt::Key_5, "05/"},
+    EditDataCompletionCase{"5/", Qt::Key_Slash, "05/"},
+    EditDataCompletionCase{"05/3", Qt::Key_3, "05/3"},
+    EditDataCompletionCase{"05/31", Qt::Key_1, "errore2"},
+    EditDataCompletionCase{"05/00", Qt::Key_0, "errore2"},
+    EditDataCompletionCase{"05/03", Qt::Key_3, "05/03/"},
+    EditDataCompletionCase{"05/3/", Qt::Key_Slash, "05/03/"},
+    EditDataCompletionCase{"05/12", Qt::Key_2, "05/12/"},
+    EditDataCompletionCase{"05/03/24", Qt::Key_4, "05/03/2024"},
+    EditDataCompletionCase{"05/03/98", Qt::Key_8, "05/03/1998"},
+    EditDataCompletionCase{"05/03/50", Qt::Key_0, "05/03/1950"},
+    EditDataCompletionCase{"05/03/49", Qt::Key_9, "05/03/2049"},
+    EditDataCompletionCase{"05/03/00", Qt::Key_0, "05/03/2000"},
+    EditDataCompletionCase{"05/03/20", Qt::Key_0, "05/03/20"},
+    EditDataCompletionCase{"05/03/19", Qt::Key_9, "05/03/19"},
+    EditDataCompletionCase{"05/03/2a", Qt::Key_A, "errore3"},
+    EditDataCompletionCase{"05/03/-5", Qt::Key_5, "errore3"},
+    EditDataCompletionCase{"05/03/ 5", Qt::Key_5, "errore3"},
+    EditDataCompletionCase{"05/03/202", Qt::Key_2, "05/03/202"},
+    EditDataCompletionCase{"05/03/2024", Qt::Key_4, "05/03/2024"},
+    EditDataCompletionCase{"05", Qt::Key_Backspace, "05"},
+    EditDataCompletionCase{"57", Qt::Key_Delete, "57"},
+    EditDataCompletionCase{"05/31", Qt::Key_Left, "05/31"},
+    EditDataCompletionCase{"05/03/24", Qt::Key_Right, "05/03/24"},
+    EditDataCompletionCase{"05", Qt::Key_Cancel, "05"}));
+
+TEST(EditDataTest, DigitsToNumberSkipsEverythingElse)
+{
+    const struct { const char* text; int number; } cases[] = {
+        {"", 0}, {"ab", 0}, {"7", 7}, {"5/", 5}, {"/5", 5}, {"12", 12}, {"1a2", 12}, {"09", 9}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CifreInNumero(c.text), c.number) << c.text;
+}
+
+struct EditDataTypingCase {
+    const char* typed;
+    const char* text;
+    const char* selected; // what the next key replaces
+};
+
+TEST(EditDataTest, TypingCompletesTheDateAndSelectsWhatIsWrong)
+{
+    const EditDataTypingCase cases[] = {
+        {"05032024", "05/03/2024", ""},
+        {"050398", "05/03/1998", ""},
+        {"050320", "05/03/20", ""},
+        {"5/3/24", "05/03/2024", ""},
+        {"5", "5", ""},
+        {"57", "57", "57"},
+        {"0531", "05/31", "31"},
+        {"05034a", "05/03/4a", "4a"},
+    };
+    for (const EditDataTypingCase& c : cases) {
+        TEditData edit;
+        edit.show();
+        QTest::keyClicks(&edit, c.typed);
+        EXPECT_EQ(edit.text(), c.text) << c.typed;
+        EXPECT_EQ(edit.selectedText(), c.selected) << c.typed;
+        if (edit.selectedText().isEmpty()) {
+            EXPECT_EQ(edit.cursorPosition(), edit.text().size()) << c.typed;
+        }
+    }
+}
+
+TEST(EditDataTest, BackspaceAndArrowsAreLeftAlone)
+{
+    TEditData edit;
+    edit.show();
+    QTest::keyClicks(&edit, "05");
+    ASSERT_EQ(edit.text(), "05/");
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), "05");
+    QTest::keyClick(&edit, Qt::Key_Left);
+    EXPECT_EQ(edit.cursorPosition(), 1) << "the caret stays where the arrow put it";
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    EXPECT_EQ(edit.text(), "0");
+}
+
+TEST(EditDataTest, BoundEditShowsTheDateFieldAndWritesTheCompletedDateBack)
+{
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), QDate(2024, 3, 5));
+    TDBEditData edit;
+    edit.show();
+    QDataWidgetMapper mapper;
+    mapper.setModel(&model);
+    mapper.setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+    mapper.addMapping(&edit, 0);
+    mapper.toFirst();
+    EXPECT_EQ(edit.text(), "05/03/2024");
+
+    edit.clear();
+    QTest::keyClicks(&edit, "010198");
+    EXPECT_EQ(edit.text(), "01/01/1998");
+    ASSERT_TRUE(mapper.submit());
+    EXPECT_EQ(model.data(model.index(0, 0)), QVariant(QDate(1998, 1, 1)));
+
+    edit.setText("31/02/1998");
+    ASSERT_TRUE(mapper.submit());
+    EXPECT_FALSE(model.data(model.index(0, 0)).toDate().isValid()) << "no date is stored for a text that is not one";
+}
+
+TEST(InsDataFormTest, ShowsTheInitialDateAndAcceptsOnlyAValidDate)
+{
+    TInsDataForm empty(nullptr, "Data", "Data di scadenza", QDate());
+    EXPECT_EQ(empty.windowTitle(), "Data");
+    EXPECT_EQ(empty.LabelInfo->text(), "Data di scadenza");
+    EXPECT_TRUE(empty.EditValoreData->text().isEmpty());
+    EXPECT_FALSE(empty.GetData().isValid());
+
+    TInsDataForm form(nullptr, "Data", "Inserire una data", QDate(2024, 3, 5));
+    EXPECT_EQ(form.EditValoreData->text(), "05/03/2024");
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog&) {
+        form.EditValoreData->clear();
+        form.ButtonOk->click();
+        form.EditValoreData->setText("31/02/2024");
+        form.ButtonOk->click();
+        EXPECT_TRUE(form.isVisible());
+        form.EditValoreData->clear();
+        QTest::keyClicks(form.EditValoreData, "290224");
+        form.ButtonOk->click();
+        EXPECT_FALSE(form.isVisible());
+        return form.result();
+    });
+    dialogs.ExpectMessage("Inserire una data", MessageKind::Warning);
+    dialogs.ExpectMessage("Inserire una data valida", MessageKind::Warning);
+    EXPECT_EQ(Dialogs().ExecModal(form), QDialog::Accepted);
+    EXPECT_EQ(form.GetData(), QDate(2024, 2, 29));
+
+    dialogs.HandleModal([](QDialog& shown) {
+        shown.findChild<QPushButton*>("ButtonCancel")->click();
+        return shown.result();
+    });
+    EXPECT_EQ(Dialogs().ExecModal(form), QDialog::Rejected);
+}
+
+} // namespace
