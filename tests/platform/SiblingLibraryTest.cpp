@@ -8,20 +8,7 @@
 
 namespace {
 
-// The stand-ins are built beside the host program, in the build folder.
-class SiblingLibraryTest : public WorkFolderTest {
-protected:
-    void SetUp() override
-    {
-        WorkFolderTest::SetUp();
-        SetProgramFolder(DIVIRAVE_BINARY_DIR);
-    }
-    void TearDown() override
-    {
-        SetProgramFolder({});
-        WorkFolderTest::TearDown();
-    }
-};
+using SiblingLibraryTest = SiblingFolderTest;
 
 TEST_F(SiblingLibraryTest, NamesWithoutExtensionAreCompleted)
 {

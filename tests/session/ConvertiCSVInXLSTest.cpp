@@ -10,18 +10,8 @@
 
 namespace {
 
-class ConvertiCSVInXLSTest : public WorkFolderTest {
+class ConvertiCSVInXLSTest : public SiblingFolderTest {
 protected:
-    void SetUp() override
-    {
-        WorkFolderTest::SetUp();
-        SetProgramFolder(DIVIRAVE_BINARY_DIR);
-    }
-    void TearDown() override
-    {
-        SetProgramFolder({});
-        WorkFolderTest::TearDown();
-    }
 
     // One member of the workbook (a zip file), read with Python's zipfile.
     QString WorkbookPart(const QString& workbook, const QString& part)

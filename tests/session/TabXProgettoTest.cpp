@@ -9,16 +9,8 @@
 namespace {
 
 // A bare session of user 7 on the test's company database.
-class TabXProgettoTest : public CompanyDatabaseTest {
+class TabXProgettoTest : public BareSessionTest {
 protected:
-    void SetUp() override
-    {
-        CompanyDatabaseTest::SetUp();
-        hub.IBDatabase1.SetDatabaseName(dbPath);
-        hub.IBDatabase1.Open();
-        hub.SetUserPerNum(7);
-    }
-
     // The committed rows of a name, as "column=value" texts.
     QStringList Stored(const QString& name)
     {
@@ -39,7 +31,6 @@ protected:
         return rows;
     }
 
-    TTabXForm hub{3};
 };
 
 TEST_F(TabXProgettoTest, AddsTheUsersRowOnceWithItsValuesConverted)

@@ -18,18 +18,7 @@ TEST(VaziviVivPrintConfTest, NegativeIntegersMeanNotSet)
     }
 }
 
-class VaziviVivPrintStoreTest : public CompanyDatabaseTest {
-protected:
-    void SetUp() override
-    {
-        CompanyDatabaseTest::SetUp();
-        hub.IBDatabase1.SetDatabaseName(dbPath);
-        hub.IBDatabase1.Open();
-        hub.SetUserPerNum(7);
-    }
-
-    TTabXForm hub{3};
-};
+using VaziviVivPrintStoreTest = BareSessionTest;
 
 TEST_F(VaziviVivPrintStoreTest, SavesAndLoadsThePerUserSettings)
 {

@@ -127,3 +127,23 @@ void SessionFolderTest::UserExec(const QString& sql)
 {
     TestExecOn(programFolder + "user/user.fdb", sql);
 }
+
+void BareSessionTest::SetUp()
+{
+    CompanyDatabaseTest::SetUp();
+    hub.IBDatabase1.SetDatabaseName(dbPath);
+    hub.IBDatabase1.Open();
+    hub.SetUserPerNum(7);
+}
+
+void SiblingFolderTest::SetUp()
+{
+    WorkFolderTest::SetUp();
+    SetProgramFolder(DIVIRAVE_BINARY_DIR);
+}
+
+void SiblingFolderTest::TearDown()
+{
+    SetProgramFolder({});
+    WorkFolderTest::TearDown();
+}

@@ -7,6 +7,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
+#include "session/TabXForm.h"
 
 // Every test runs in a fresh temporary folder that is the current folder
 // ("Errore.sql" and other files the module writes land there).
@@ -39,6 +40,22 @@ protected:
     QString dbPath;
     std::unique_ptr<Database> db;
     std::unique_ptr<Transaction> tr;
+};
+
+// A bare session hub (no user database) of user 7 on the test's company
+// database, as data modules receive it.
+class BareSessionTest : public CompanyDatabaseTest {
+protected:
+    void SetUp() override;
+    TTabXForm hub{3};
+};
+
+// The stand-in sibling libraries are built beside the host program, in the
+// build folder: the program folder points there.
+class SiblingFolderTest : public WorkFolderTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
 };
 
 // A program folder of its own (ProgramFolder() points at it) with a user
