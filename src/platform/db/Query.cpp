@@ -4,17 +4,13 @@
 #include <ibase.h>
 
 #include "platform/db/FbClient.h"
+#include "platform/db/NamedParams.h"
 #include "platform/db/Transaction.h"
 #include "platform/format/Formats.h"
 
 using namespace Firebird;
 
 namespace {
-
-bool QueryIsNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == '_' || c == '$';
-}
 
 int QueryBytesPerChar(unsigned charSet)
 {
@@ -274,51 +270,17 @@ void Query::DatabaseDestroyed()
 void Query::ParseParams(const QString& text)
 {
     params_.clear();
-    paramSlots_.clear();
-    QString out;
-    out.reserve(text.size());
-    const int n = int(text.size());
-    for (int i = 0; i < n;) {
-        const QChar c = text[i];
-        if (c == '\'' || c == '"') {
-            const int end = text.indexOf(c, i + 1);
-            const int stop = end < 0 ? n : end + 1;
-            out += QStringView(text).mid(i, stop - i);
-            i = stop;
-        } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-            const int end = text.indexOf('\n', i);
-            const int stop = end < 0 ? n : end;
-            out += QStringView(text).mid(i, stop - i);
-            i = stop;
-        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            const int end = text.indexOf("*/", i + 2);
-            const int stop = end < 0 ? n : end + 2;
-            out += QStringView(text).mid(i, stop - i);
-            i = stop;
-        } else if (paramCheck_ && c == ':' && i + 1 < n && (text[i + 1].isLetter() || text[i + 1] == '_')) {
-            int j = i + 1;
-            while (j < n && QueryIsNameChar(text[j]))
-                ++j;
-            const QString name = text.mid(i + 1, j - i - 1);
-            int index = -1;
-            for (size_t k = 0; k < params_.size(); ++k) {
-                if (params_[k]->name_.compare(name, Qt::CaseInsensitive) == 0)
-                    index = int(k);
-            }
-            if (index < 0) {
-                params_.push_back(std::make_unique<Param>());
-                params_.back()->name_ = name;
-                index = int(params_.size()) - 1;
-            }
-            paramSlots_.push_back(index);
-            out += '?';
-            i = j;
-        } else {
-            out += c;
-            ++i;
-        }
+    if (!paramCheck_) {
+        paramSlots_.clear();
+        preparedText_ = text;
+        return;
     }
-    preparedText_ = out;
+    QStringList names;
+    preparedText_ = ReplaceNamedParams(text, names, paramSlots_);
+    for (const QString& name : names) {
+        params_.push_back(std::make_unique<Param>());
+        params_.back()->name_ = name;
+    }
 }
 
 void Query::Prepare()

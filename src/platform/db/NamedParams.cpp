@@ -1,0 +1,60 @@
+#include "platform/db/NamedParams.h"
+
+namespace {
+
+bool NamedParamChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '_' || c == '$';
+}
+
+} // namespace
+
+QString ReplaceNamedParams(const QString& text, QStringList& names, std::vector<int>& positions)
+{
+    names.clear();
+    positions.clear();
+    QString out;
+    out.reserve(text.size());
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        const QChar c = text[i];
+        int stop = -1;
+        if (c == '\'' || c == '"' || c == '`') {
+            const int end = text.indexOf(c, i + 1);
+            stop = end < 0 ? n : end + 1;
+        } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+            const int end = text.indexOf('\n', i);
+            stop = end < 0 ? n : end;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const int end = text.indexOf("*/", i + 2);
+            stop = end < 0 ? n : end + 2;
+        }
+        if (stop >= 0) {
+            out += QStringView(text).mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (c == ':' && i + 1 < n && (text[i + 1].isLetter() || text[i + 1] == '_')) {
+            int j = i + 1;
+            while (j < n && NamedParamChar(text[j]))
+                ++j;
+            const QString name = text.mid(i + 1, j - i - 1);
+            int index = -1;
+            for (int k = 0; k < names.size(); ++k) {
+                if (names[k].compare(name, Qt::CaseInsensitive) == 0)
+                    index = k;
+            }
+            if (index < 0) {
+                names << name;
+                index = int(names.size()) - 1;
+            }
+            positions.push_back(index);
+            out += '?';
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}

@@ -1,0 +1,91 @@
+#include "platform/odbc/OdbcConnection.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+OdbcError::OdbcError(const QString& message, QString sqlState, int nativeCode)
+    : std::runtime_error(message.toStdString()),
+      message_(message),
+      sqlState_(std::move(sqlState)),
+      nativeCode_(nativeCode)
+{
+}
+
+void ThrowOdbcError(short handleType, void* handle, const QString& context)
+{
+    QString message;
+    QString firstState;
+    int firstNative = 0;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR text[1024] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRec(handleType, handle, record, state, &native, text, sizeof text, &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        if (record == 1) {
+            firstState = QString::fromLatin1(reinterpret_cast<char*>(state));
+            firstNative = int(native);
+        }
+        if (!message.isEmpty())
+            message += '\n';
+        message += QString::fromUtf8(reinterpret_cast<char*>(text));
+    }
+    if (message.isEmpty())
+        message = context;
+    throw OdbcError(message, firstState, firstNative);
+}
+
+QString OdbcValue(const QString& value)
+{
+    QString escaped = value;
+    escaped.replace('}', "}}");
+    return '{' + escaped + '}';
+}
+
+OdbcConnection::OdbcConnection()
+{
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+}
+
+OdbcConnection::~OdbcConnection()
+{
+    Close();
+    if (env_)
+        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+}
+
+void OdbcConnection::SetConnectionString(const QString& text)
+{
+    Close();
+    connectionString_ = text;
+}
+
+void OdbcConnection::Open()
+{
+    if (connected_)
+        return;
+    if (!dbc_)
+        SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+    SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
+    const QByteArray text = connectionString_.toUtf8();
+    const SQLRETURN rc = SQLDriverConnect(dbc_, nullptr,
+        reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())), SQLSMALLINT(text.size()),
+        nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc))
+        ThrowOdbcError(SQL_HANDLE_DBC, dbc_, QStringLiteral("Connessione ODBC non riuscita"));
+    connected_ = true;
+}
+
+void OdbcConnection::Close()
+{
+    if (connected_)
+        SQLDisconnect(dbc_);
+    connected_ = false;
+    if (dbc_) {
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        dbc_ = nullptr;
+    }
+}

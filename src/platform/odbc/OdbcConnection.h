@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// A failure reported by the ODBC driver manager or driver: the driver's
+// message, the SQLSTATE and the server's native error code.
+class OdbcError : public std::runtime_error {
+public:
+    OdbcError(const QString& message, QString sqlState, int nativeCode);
+    QString Message() const { return message_; }
+    QString SqlState() const { return sqlState_; }
+    int NativeCode() const { return nativeCode_; }
+
+private:
+    QString message_;
+    QString sqlState_;
+    int nativeCode_;
+};
+
+// A connection to a database through unixODBC, opened with a connection
+// string ("DRIVER=...; SERVER=...; DATABASE=...; UID=...; PASSWORD=...").
+class OdbcConnection {
+public:
+    OdbcConnection();
+    ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    QString ConnectionString() const { return connectionString_; }
+    void SetConnectionString(const QString& text);
+    void Open();  // throws OdbcError
+    void Close();
+    bool Connected() const { return connected_; }
+    void* Handle() const { return dbc_; }
+
+private:
+    void* env_ = nullptr;
+    void* dbc_ = nullptr;
+    bool connected_ = false;
+    QString connectionString_;
+};
+
+// One value of a connection string, quoted as ODBC wants it so that a ";"
+// or "}" in a password or a name cannot end the value or add another key.
+QString OdbcValue(const QString& value);
+
+// Throws the diagnostic records of a handle as an OdbcError.
+[[noreturn]] void ThrowOdbcError(short handleType, void* handle, const QString& context);

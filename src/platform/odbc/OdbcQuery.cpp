@@ -1,0 +1,280 @@
+#include "platform/odbc/OdbcQuery.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include "platform/db/NamedParams.h"
+#include "platform/format/Formats.h"
+
+QString OdbcField::Raw() const
+{
+    return QString::fromUtf8(query_->row_[size_t(index_)]);
+}
+
+bool OdbcField::IsNull() const
+{
+    return !query_ || query_->eof_ || query_->nulls_[size_t(index_)];
+}
+
+QString OdbcField::AsString() const
+{
+    if (IsNull())
+        return {};
+    switch (kind_) {
+    case Kind::Decimal: return FloatToStr(AsFloat());
+    case Kind::Date: {
+        const QDateTime value = AsDateTime();
+        return value.isValid() ? DateToStr(value.date()) : QString();
+    }
+    case Kind::DateTime: {
+        const QDateTime value = AsDateTime();
+        return value.isValid() ? DateTimeToStr(value) : QString();
+    }
+    default: return Raw();
+    }
+}
+
+qint64 OdbcField::AsInt64() const
+{
+    if (IsNull())
+        return 0;
+    if (kind_ == Kind::Decimal)
+        return qRound64(AsFloat());
+    bool ok = false;
+    const qint64 value = Raw().trimmed().toLongLong(&ok);
+    if (!ok)
+        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Raw()));
+    return value;
+}
+
+int OdbcField::AsInteger() const
+{
+    return int(AsInt64());
+}
+
+double OdbcField::AsFloat() const
+{
+    if (IsNull())
+        return 0;
+    if (kind_ == Kind::Text)
+        return StrToFloat(Raw());
+    bool ok = false;
+    const double value = Raw().trimmed().toDouble(&ok); // the driver writes "." decimals
+    if (!ok)
+        throw ConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(Raw()));
+    return value;
+}
+
+QDateTime OdbcField::AsDateTime() const
+{
+    if (IsNull())
+        return {};
+    const QString text = Raw().trimmed();
+    if (text.startsWith("0000-00-00"))
+        return {};
+    QDateTime value = QDateTime::fromString(text.left(19), "yyyy-MM-dd HH:mm:ss");
+    if (!value.isValid())
+        value = QDate::fromString(text.left(10), "yyyy-MM-dd").startOfDay();
+    if (!value.isValid() && kind_ == Kind::Text)
+        value = StrToDateTime(text);
+    return value;
+}
+
+OdbcQuery::OdbcQuery(OdbcConnection* connection)
+    : connection_(connection)
+{
+}
+
+OdbcQuery::~OdbcQuery()
+{
+    Close();
+}
+
+void OdbcQuery::SetConnection(OdbcConnection* connection)
+{
+    Close();
+    connection_ = connection;
+}
+
+void OdbcQuery::SetParam(const QString& name, const QVariant& value)
+{
+    for (auto& entry : values_) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0) {
+            entry.second = value;
+            return;
+        }
+    }
+    values_.append({name, value});
+}
+
+void OdbcQuery::Close()
+{
+    if (stmt_) {
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+        stmt_ = nullptr;
+    }
+    fields_.clear();
+    row_.clear();
+    nulls_.clear();
+    eof_ = true;
+}
+
+void OdbcQuery::Open()
+{
+    Close();
+    if (!connection_ || !connection_->Connected())
+        connection_->Open();
+    SQLAllocHandle(SQL_HANDLE_STMT, connection_->Handle(), &stmt_);
+
+    QStringList names;
+    std::vector<int> positions;
+    const QByteArray text = ReplaceNamedParams(Text(), names, positions).toUtf8();
+
+    // Every value travels as a bound parameter; the buffers live until the
+    // statement has run.
+    std::vector<QByteArray> buffers(positions.size());
+    std::vector<SQLLEN> indicators(positions.size());
+    std::vector<qint64> integers(positions.size());
+    std::vector<double> doubles(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const QString& name = names[positions[i]];
+        QVariant value;
+        for (const auto& entry : values_) {
+            if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+                value = entry.second;
+        }
+        SQLRETURN rc;
+        const SQLUSMALLINT number = SQLUSMALLINT(i + 1);
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            integers[i] = value.toLongLong();
+            indicators[i] = 0;
+            rc = SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &integers[i], 0, &indicators[i]);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            doubles[i] = value.toDouble();
+            indicators[i] = 0;
+            rc = SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &doubles[i], 0, &indicators[i]);
+            break;
+        default:
+            if (value.typeId() == QMetaType::QDateTime)
+                buffers[i] = value.toDateTime().toString("yyyy-MM-dd HH:mm:ss").toUtf8();
+            else if (value.typeId() == QMetaType::QDate)
+                buffers[i] = value.toDate().toString("yyyy-MM-dd").toUtf8();
+            else
+                buffers[i] = value.toString().toUtf8();
+            indicators[i] = value.isNull() ? SQL_NULL_DATA : SQLLEN(buffers[i].size());
+            rc = SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                SQLULEN(std::max<qsizetype>(buffers[i].size(), 1)), 0, buffers[i].data(), buffers[i].size(), &indicators[i]);
+            break;
+        }
+        if (!SQL_SUCCEEDED(rc))
+            ThrowOdbcError(SQL_HANDLE_STMT, stmt_, QStringLiteral("Parametro non valido: ") + name);
+    }
+
+    const SQLRETURN rc = SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())), SQLINTEGER(text.size()));
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        ThrowOdbcError(SQL_HANDLE_STMT, stmt_, QStringLiteral("Istruzione non riuscita"));
+    SQLLEN count = 0;
+    SQLRowCount(stmt_, &count);
+    rowsAffected_ = int(count);
+
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt_, &columns);
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+        SQLCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        SQLDescribeCol(stmt_, SQLUSMALLINT(c), name, sizeof name, &nameLength, &type, &size, &digits, &nullable);
+        OdbcField field;
+        field.query_ = this;
+        field.index_ = c - 1;
+        field.name_ = QString::fromUtf8(reinterpret_cast<char*>(name));
+        switch (type) {
+        case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT: case SQL_BIT:
+            field.kind_ = OdbcField::Kind::Integer; break;
+        case SQL_DECIMAL: case SQL_NUMERIC: case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE:
+            field.kind_ = OdbcField::Kind::Decimal; break;
+        case SQL_TYPE_DATE: case SQL_DATE:
+            field.kind_ = OdbcField::Kind::Date; break;
+        case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP:
+            field.kind_ = OdbcField::Kind::DateTime; break;
+        case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
+            field.kind_ = OdbcField::Kind::Binary; break;
+        default:
+            field.kind_ = OdbcField::Kind::Text; break;
+        }
+        fields_.push_back(field);
+    }
+    row_.assign(fields_.size(), {});
+    nulls_.assign(fields_.size(), true);
+    eof_ = fields_.empty();
+    if (!eof_)
+        FetchRow();
+}
+
+void OdbcQuery::FetchRow()
+{
+    const SQLRETURN rc = SQLFetch(stmt_);
+    if (rc == SQL_NO_DATA) {
+        eof_ = true;
+        return;
+    }
+    if (!SQL_SUCCEEDED(rc))
+        ThrowOdbcError(SQL_HANDLE_STMT, stmt_, QStringLiteral("Lettura non riuscita"));
+    for (size_t c = 0; c < fields_.size(); ++c) {
+        QByteArray value;
+        bool isNull = false;
+        // Long texts come in pieces; every piece but the last fills the buffer.
+        for (;;) {
+            char buffer[4096];
+            SQLLEN length = 0;
+            const SQLRETURN got = SQLGetData(stmt_, SQLUSMALLINT(c + 1), SQL_C_CHAR, buffer, sizeof buffer, &length);
+            if (got == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(got))
+                ThrowOdbcError(SQL_HANDLE_STMT, stmt_, QStringLiteral("Lettura non riuscita"));
+            if (length == SQL_NULL_DATA) {
+                isNull = true;
+                break;
+            }
+            if (got == SQL_SUCCESS_WITH_INFO && (length == SQL_NO_TOTAL || length >= SQLLEN(sizeof buffer))) {
+                value.append(buffer, int(sizeof buffer - 1));
+                continue;
+            }
+            value.append(buffer, int(length));
+            break;
+        }
+        row_[c] = value;
+        nulls_[c] = isNull;
+    }
+}
+
+bool OdbcQuery::Next()
+{
+    if (eof_ || !stmt_)
+        return false;
+    FetchRow();
+    return !eof_;
+}
+
+OdbcField* OdbcQuery::FindField(const QString& name)
+{
+    for (OdbcField& field : fields_) {
+        if (field.name_.compare(name, Qt::CaseInsensitive) == 0)
+            return &field;
+    }
+    return nullptr;
+}
+
+OdbcField& OdbcQuery::FieldByName(const QString& name)
+{
+    if (OdbcField* field = FindField(name))
+        return *field;
+    throw OdbcError(QStringLiteral("Campo %1 non trovato").arg(name), {}, 0);
+}

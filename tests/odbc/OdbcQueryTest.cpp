@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "platform/odbc/OdbcQuery.h"
+#include "support/ShopDatabase.h"
+
+namespace {
+
+class OdbcQueryTest : public ::testing::Test {
+protected:
+    ShopDatabase shop {"odbc"};
+    void SetUp() override
+    {
+        shop.RunScript("CREATE TABLE ordini (id INT PRIMARY KEY, cliente VARCHAR(60), note TEXT,"
+                       " totale DECIMAL(12,2), creato DATETIME, consegna DATE);");
+    }
+};
+
+TEST_F(OdbcQueryTest, HostileValuesAreBoundAndComeBackUnchanged)
+{
+    const QString values[] = {
+        "O'Brien", "back\\slash\\", "\"quoted\" <b>bold</b>", QString::fromUtf8("Città – ĳ 😀 €"),
+        QString(2000, 'n'), "x'); DROP TABLE ordini; --",
+    };
+    OdbcQuery insert(&shop.Connection());
+    insert.SetSQL("INSERT INTO ordini (id, cliente, note, totale, creato) VALUES (:ID, :CLIENTE, :NOTE, :TOTALE, :CREATO)");
+    int id = 0;
+    for (const QString& value : values) {
+        insert.SetParam("ID", ++id);
+        insert.SetParam("CLIENTE", value.left(60));
+        insert.SetParam("NOTE", value);
+        insert.SetParam("TOTALE", 1234.5);
+        insert.SetParam("CREATO", QDateTime(QDate(2026, 12, 1), QTime(9, 30, 0)));
+        insert.ExecSQL();
+        EXPECT_EQ(insert.RowsAffected(), 1);
+    }
+    OdbcQuery read(&shop.Connection());
+    read.SetSQL("SELECT * FROM ordini WHERE id = :ID");
+    id = 0;
+    for (const QString& value : values) {
+        read.SetParam("ID", ++id);
+        read.Open();
+        ASSERT_FALSE(read.Eof());
+        EXPECT_EQ(read.FieldByName("note").AsString(), value);
+        EXPECT_EQ(read.FieldByName("CLIENTE").AsString(), value.left(60));
+        EXPECT_EQ(read.FieldByName("totale").AsString(), "1234,5");
+        EXPECT_DOUBLE_EQ(read.FieldByName("totale").AsFloat(), 1234.5);
+        EXPECT_EQ(read.FieldByName("creato").AsDateTime(), QDateTime(QDate(2026, 12, 1), QTime(9, 30)));
+        EXPECT_TRUE(read.FieldByName("consegna").IsNull());
+    }
+    EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM ordini"), "6");
+}
+
+TEST_F(OdbcQueryTest, RowsNullsZeroDatesAndOptionalColumns)
+{
+    shop.RunScript("SET SESSION sql_mode = '';\n"
+                   "INSERT INTO ordini (id, cliente, creato) VALUES (1, 'a', '0000-00-00 00:00:00'), (2, NULL, '2026-01-31 23:59:59');");
+    OdbcQuery q(&shop.Connection());
+    q.SetSQL("SELECT id, cliente, creato FROM ordini ORDER BY id");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_FALSE(q.FieldByName("creato").AsDateTime().isValid());
+    EXPECT_EQ(q.FieldByName("creato").AsString(), "");
+    EXPECT_TRUE(q.Next());
+    EXPECT_TRUE(q.FieldByName("cliente").IsNull());
+    EXPECT_EQ(q.FieldByName("creato").AsString(), "31/01/2026 23:59:59");
+    EXPECT_FALSE(q.Next());
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.FindField("non_ce"), nullptr);
+    EXPECT_THROW(q.FieldByName("non_ce"), OdbcError);
+}
+
+TEST(OdbcConnectionTest, FailuresCarryTheDriverStateAndNeverThePassword)
+{
+    OdbcConnection wrong;
+    wrong.SetConnectionString("DRIVER={MySQL ODBC 5.1 Driver};SERVER=127.0.0.1;PORT=3306;UID=divirave;PASSWORD="
+        + OdbcValue("s3gr;eto}x") + ";CHARSET=utf8mb4;");
+    try {
+        wrong.Open();
+        FAIL() << "connected with a wrong password";
+    } catch (const OdbcError& error) {
+        EXPECT_EQ(error.SqlState(), "28000") << error.Message().toStdString();
+        EXPECT_FALSE(error.Message().contains("s3gr"));
+    }
+    OdbcConnection nobody;
+    nobody.SetConnectionString("DRIVER={MySQL ODBC 5.1 Driver};SERVER=127.0.0.1;PORT=1;UID=x;PASSWORD=y;");
+    EXPECT_THROW(nobody.Open(), OdbcError);
+}
+
+} // namespace

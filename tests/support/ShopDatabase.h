@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "platform/odbc/OdbcQuery.h"
+
+// A MySQL database of its own on the test run's MariaDB server (127.0.0.1,
+// port 3306, user "divirave"), made from SQL files of tests/fixtures/ and
+// dropped at the end.
+class ShopDatabase {
+public:
+    // Fixture files are named without folder, e.g. "commerce.sql".
+    explicit ShopDatabase(const QString& prefix, const QStringList& fixtureFiles = {});
+    ~ShopDatabase();
+
+    QString Name() const { return name_; }
+    static QString Host() { return QStringLiteral("127.0.0.1"); }
+    static QString User() { return QStringLiteral("divirave"); }
+    static QString Password() { return QStringLiteral("divirave"); }
+
+    // Runs statements separated by ";" at line ends.
+    void RunScript(const QString& script);
+    void RunFile(const QString& fixtureFile);
+    OdbcConnection& Connection() { return *connection_; }
+    // The first column of the first row of a select.
+    QString Scalar(const QString& select);
+
+private:
+    QString name_;
+    std::unique_ptr<OdbcConnection> server_;
+    std::unique_ptr<OdbcConnection> connection_;
+};
