@@ -1,0 +1,242 @@
+#include "dataservices/DataModuleCliForF.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <stdexcept>
+
+#include "dataservices/NuovoCliForForm.h"
+#include "platform/format/Formats.h"
+#include "platform/ui/Dialogs.h"
+#include "session/Utilita.h"
+
+TDataModuleCliForF::TDataModuleCliForF(std::shared_ptr<TTabXForm> hub)
+    : hub_(std::move(hub))
+{
+    Transazione2.SetDefaultDatabase(&hub_->IBDatabase1);
+    Transazione2.SetParams({ "isc_tpb_concurrency", "isc_tpb_nowait" });
+    Transazione2.StartTransaction();
+    QueryAux1.SetDatabase(&hub_->IBDatabase1);
+    QueryAux1.SetTransaction(&hub_->IBTransaction1);
+    QueryAux2.SetDatabase(&hub_->IBDatabase1);
+    QueryAux2.SetTransaction(&Transazione2);
+}
+
+// ---------------------------------------------------------------- new codes
+
+void TDataModuleCliForF::NuovoCodiceClienteTipo(int range, QString& codice)
+{
+    codice = NuovoCodice("CLIENTI", "Clienti", range);
+}
+
+void TDataModuleCliForF::NuovoCodiceFornitoreTipo(int range, QString& codice)
+{
+    codice = NuovoCodice("FORNITO", "Fornitori", range);
+}
+
+// The highest committed code of the range plus one. Codes are compared as
+// text, so a longer code can be the highest; the result is never cut to the
+// width (a cut code would be one already in use) and codes already taken are
+// stepped over, because text order can put a shorter code above them.
+QString TDataModuleCliForF::NuovoCodice(const QString& tabella, const QString& suffisso, int range)
+{
+    if (range < 0 || range > 3)
+        return {};
+    QString valore;
+    ValoreTabX("CaratteriRiempimento" + suffisso, false, valore);
+    const int larghezza = StrToIntDef(valore, 4);
+    ValoreTabX("ModoRapidoCarRiempiCliFor", false, valore);
+    const bool soloLarghezza = StrToIntDef(valore, 0) > 0;
+
+    QString basso = RiempiASinistra("1", larghezza, '0');
+    QString alto = RiempiASinistra("9", larghezza, '9');
+    qint64 fine = -1; // last number of a configured range
+    if (range > 0) {
+        QString inizio;
+        ValoreTabX(QString("InizioRange%1%2").arg(suffisso).arg(range), false, inizio);
+        ValoreTabX(QString("FineRange%1%2").arg(suffisso).arg(range), false, valore);
+        bool ok = false;
+        inizio.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw EAvviso(QString("\"%1\" non è un numero valido per l'inizio del Range %2").arg(inizio).arg(range));
+        basso = RiempiASinistra(inizio.trimmed(), larghezza, '0');
+        alto = RiempiASinistra(valore.trimmed(), larghezza, '0');
+        fine = alto.toLongLong(&ok);
+        if (!ok)
+            throw EAvviso(QString("\"%1\" non è un numero valido per la fine del Range %2").arg(valore).arg(range));
+    }
+
+    Transazione2.Restart();
+    QueryAux2.Close();
+    QueryAux2.SetSQL(QStringList {
+        "SELECT MAX(CODICE) FROM " + tabella,
+        "WHERE (CODICE >= :BASSO)",
+        "AND (CODICE <= :ALTO)",
+        "AND (CODICE NOT LIKE '%\\_%' ESCAPE '\\')" });
+    if (soloLarghezza)
+        QueryAux2.SQL() << "AND (CHAR_LENGTH(CODICE) = :LARGHEZZA)";
+    QueryAux2.ParamByName("BASSO").SetString(basso);
+    QueryAux2.ParamByName("ALTO").SetString(alto);
+    if (soloLarghezza)
+        QueryAux2.ParamByName("LARGHEZZA").SetInteger(larghezza);
+    QueryAux2.Open();
+    qint64 numero = basso.toLongLong();
+    if (!QueryAux2.Eof() && !QueryAux2.Fields(0).IsNull() && !QueryAux2.Fields(0).AsString().isEmpty()) {
+        bool ok = false;
+        const qint64 massimo = QueryAux2.Fields(0).AsString().trimmed().toLongLong(&ok);
+        numero = (ok ? massimo : -1) + 1;
+    }
+    QueryAux2.Close();
+
+    QString codice = RiempiASinistra(QString::number(numero), larghezza, '0');
+    while (CodiceGiaInUso(tabella, codice) && (fine < 0 || numero <= fine))
+        codice = RiempiASinistra(QString::number(++numero), larghezza, '0');
+    if (fine >= 0 && numero > fine)
+        throw EAvviso(QString("Il Range %1 è esaurito: nessun codice libero fino a %2").arg(range).arg(alto));
+    return codice;
+}
+
+bool TDataModuleCliForF::CodiceClienteGiaInUso(const QString& codice)
+{
+    return CodiceGiaInUso("CLIENTI", codice);
+}
+
+bool TDataModuleCliForF::CodiceFornitoreGiaInUso(const QString& codice)
+{
+    return CodiceGiaInUso("FORNITO", codice);
+}
+
+bool TDataModuleCliForF::CodiceGiaInUso(const QString& tabella, const QString& codice)
+{
+    Transazione2.Restart();
+    QueryAux2.Close();
+    QueryAux2.SetSQL("SELECT * FROM " + tabella + " WHERE CODICE = :CODICE");
+    QueryAux2.ParamByName("CODICE").SetString(codice);
+    QueryAux2.Open();
+    const bool inUso = !QueryAux2.Eof();
+    QueryAux2.Close();
+    return inUso;
+}
+
+// ---------------------------------------------------------------- TABX
+
+void TDataModuleCliForF::ValoreTabX(const QString& nome, bool perUtente, QString& valore)
+{
+    valore = hub_->ValoreTabX(nome, perUtente);
+}
+
+bool TDataModuleCliForF::SettaValoreTabX(const QString& nome, const QString& valore, bool perUtente)
+{
+    return hub_->SettaValoreTabX(nome, valore, perUtente);
+}
+
+// ---------------------------------------------------------------- bank link
+
+void TDataModuleCliForF::AgganciaBancaDaAbiECab(const QString& codice, const QString& abi, const QString& cab,
+    const QString& tabella)
+{
+    if (tabella != "CLIENTI" && tabella != "FORNITO")
+        throw std::invalid_argument("AgganciaBancaDaAbiECab: table " + tabella.toStdString());
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList {
+        "SELECT CODICE,DESCRIZIONE FROM BANCHE",
+        "WHERE (CODICEBANCAABI = :ABI) AND (CODICESPORTELLOCAB = :CAB)" });
+    QueryAux1.ParamByName("ABI").SetString(abi);
+    QueryAux1.ParamByName("CAB").SetString(cab);
+    QueryAux1.Open();
+    if (QueryAux1.Eof()) {
+        QueryAux1.Close();
+        return;
+    }
+    const QString banca = QueryAux1.FieldByName("CODICE").AsString();
+    const QString descrizione = QueryAux1.FieldByName("DESCRIZIONE").AsString();
+    QueryAux1.Close();
+
+    // A fresh snapshot: a record committed since the last restart (the one
+    // the caller has just saved) must be found by the update.
+    Transazione2.Restart();
+    QueryAux2.Close();
+    QueryAux2.SetSQL(QStringList {
+        "UPDATE " + tabella + " SET",
+        "CODICEBANCA = :CODICEBANCA,",
+        "DESCRIZIONEBANCA = :DESCRIZIONEBANCA",
+        " WHERE CODICE = :CODICE" });
+    auto& codiceBanca = QueryAux2.ParamByName("CODICEBANCA");
+    banca.isEmpty() ? codiceBanca.SetNull() : codiceBanca.SetString(banca);
+    auto& descrizioneBanca = QueryAux2.ParamByName("DESCRIZIONEBANCA");
+    descrizione.isEmpty() ? descrizioneBanca.SetNull() : descrizioneBanca.SetString(ApiceInAccento(descrizione));
+    QueryAux2.ParamByName("CODICE").SetString(codice);
+    try {
+        QueryAux2.ExecQuery();
+        Transazione2.CommitRetaining();
+    } catch (const std::exception&) {
+        // Support reads the statement with the values it was given.
+        QFile file("DMCliForF.sql");
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            QTextStream out(&file);
+            out << QueryAux2.Text() << '\n';
+            for (const char* name : { "CODICEBANCA", "DESCRIZIONEBANCA", "CODICE" }) {
+                const auto& param = QueryAux2.ParamByName(name);
+                out << "-- :" << name << " = " << (param.IsNull() ? QString("NULL") : "'" + param.Value().toString() + "'") << '\n';
+            }
+        }
+        Transazione2.Restart();
+        Dialogs().ShowMessage(MessageKind::Error,
+            QString("Errore nell'associazione della banca per il %1 %2, verifica il file DMCliForF.sql")
+                .arg(tabella == "CLIENTI" ? "cliente" : "fornitore", codice));
+    }
+}
+
+// ---------------------------------------------------------------- clipboard
+
+QString ValoreTag(const QString& text, const QString& tag)
+{
+    const QString apertura = "<" + tag + ">";
+    const int inizio = text.indexOf(apertura);
+    const int fine = text.indexOf("</" + tag + ">");
+    if (inizio < 0 || fine < 0 || fine < inizio + apertura.size())
+        return {};
+    return text.mid(inizio + apertura.size(), fine - inizio - apertura.size());
+}
+
+void TDataModuleCliForF::CopiaValoreDaClipboard(const QString& tag, QString& valore)
+{
+    valore = ValoreTag(QGuiApplication::clipboard()->text(), tag);
+}
+
+// ---------------------------------------------------------------- dialog
+
+void TDataModuleCliForF::ChiediNuovoCodice(QChar tipo, bool offriDaPI, bool& daPI, QString& codice)
+{
+    codice.clear();
+    TNuovoCliForForm form(nullptr, *this, tipo);
+    if (offriDaPI)
+        form.MostraNuovoDaPI();
+    if (Dialogs().ExecModal(form) == QDialog::Accepted) {
+        codice = form.CodiceScelto;
+        daPI = form.NuovoDaPISelezionato();
+    }
+}
+
+void TDataModuleCliForF::ChiediNuovoCodiceCliente(QString& codice)
+{
+    bool daPI = false;
+    ChiediNuovoCodice('C', false, daPI, codice);
+}
+
+void TDataModuleCliForF::ChiediNuovoCodiceClienteDaPI(bool offriDaPI, bool& daPI, QString& codice)
+{
+    ChiediNuovoCodice('C', offriDaPI, daPI, codice);
+}
+
+void TDataModuleCliForF::ChiediNuovoCodiceFornitore(QString& codice)
+{
+    bool daPI = false;
+    ChiediNuovoCodice('F', false, daPI, codice);
+}
+
+void TDataModuleCliForF::ChiediNuovoCodiceFornitoreDaPI(bool offriDaPI, bool& daPI, QString& codice)
+{
+    ChiediNuovoCodice('F', offriDaPI, daPI, codice);
+}
