@@ -1,7 +1,15 @@
 #include "web/ExportWorkers.h"
 
+#include <QDateTime>
+
+#include "dataservices/DataModuleCliForF.h"
+#include "documents/DataModuleDocF.h"
+#include "host/CallFrame.h"
 #include "platform/format/Formats.h"
+#include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
+#include "session/Utilita.h"
+#include "web/OrdiniWebForm.h"
 
 namespace {
 
@@ -28,17 +36,140 @@ void ApriImpoInternetForm(int user, int)
     CreaSessioneUtente(user, WorkerBaseValues);
 }
 
-int EseguiImportOrdiniWeb(char*, int user, const QString&, const FiltroOrdineSingolo*)
+namespace {
+
+// The checks of the web settings, in the order the user is told about them.
+struct ImportCheck {
+    const char* key;
+    const char* warning;
+    QString TOrdineWebForm::*copy;
+};
+
+const ImportCheck ImportConnectionChecks[] = {
+    {"HOSTDB", "Immettere l' Host del Database nelle impostazioni Web", nullptr},
+    {"USERDB", "Immettere la Username del Database nelle impostazioni Web", nullptr},
+    {"PWDDB", "Immettere la Password del Database nelle impostazioni Web", nullptr},
+    {"COMMERCEDB", "Immettere il Database Commerce nelle impostazioni Web", nullptr},
+    {"JOOMLADB", "Immettere il Database Joomla nelle impostazioni Web", nullptr},
+};
+
+const ImportCheck ImportOrderChecks[] = {
+    {"WEBLINEAORDINI", "Selezionare la Linea nelle impostazioni Ordini Web", &TOrdineWebForm::Linea},
+    {"WEBTIPOORDINI", "Selezionare Tipo Documenti nelle impostazioni Ordini Web", &TOrdineWebForm::TipoDoc},
+    {"WEBGIORNIASSENZAORDINI", "Selezionare i giorni di assenza nelle impostazioni Ordini Web", &TOrdineWebForm::GiorniAssenza},
+};
+
+const ImportCheck ImportTakingsChecks[] = {
+    {"WEBLINEACORRISP", "Selezionare la Linea nelle impostazioni Corrispettivi Web", &TOrdineWebForm::Linea},
+    {"WEBTIPOCORRISP", "Selezionare Tipo Documenti nelle impostazioni Corrispettivi Web", &TOrdineWebForm::TipoDoc},
+    {"WEBGIORNIASSENZACORR", "Selezionare i giorni di assenza nelle impostazioni Corrispettivi Web", &TOrdineWebForm::GiorniAssenza},
+};
+
+// Checks each key in turn; the first empty one is reported and ends the checks.
+template <size_t N>
+bool ImportSettingsFilled(const ImportCheck (&checks)[N], TDataModuleDocF& documents, TOrdineWebForm* form)
 {
-    CreaSessioneUtente(user, WorkerBaseValues);
-    return 0;
+    for (const ImportCheck& check : checks) {
+        const QString value = documents.ValoreTabX(check.key, true);
+        if (check.copy)
+            form->*check.copy = value;
+        if (value.isEmpty()) {
+            Dialogs().ShowMessage(MessageKind::Warning, check.warning);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ImportLogError(TOrdineWebForm& form, const QString& failure)
+{
+    TTabXForm& hub = *form.Hub();
+    form.QueryAux1.SetSQL("INSERT INTO LOGERRORI(ID,DATAORA,DLL,OPERAZIONE)\nVALUES(:ID,:DATAORA,'DivirAve.dll',:OPERAZIONE)");
+    form.QueryAux1.ParamByName("ID").SetInt64(hub.ValoreGeneratore("IDLOGERRORI").toLongLong());
+    form.QueryAux1.ParamByName("DATAORA").SetDateTime(QDateTime::currentDateTime());
+    form.QueryAux1.ParamByName("OPERAZIONE").SetString(
+        ApiceInAccento("Durante l operazione di lettura ordini è saltata la connessione " + failure).left(1000));
+    form.QueryAux1.ExecQuery();
+    hub.IBTransaction1.CommitRetaining();
+}
+
+} // namespace
+
+int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter)
+{
+    auto hub = CreaSessioneUtente(user, WorkerBaseValues);
+    const QString number = QString::number(user);
+    hub->Inserisci("LST", "StOrdCLST", {}, hub->GetV("BinDir") + "Report/ORDC.LST", {}, {}, {}, {}, number);
+    auto documents = std::make_shared<TDataModuleDocF>(hub);
+    auto customers = std::make_shared<TDataModuleCliForF>(hub);
+    for (const char* key : {"InizioRangeClienti1", "FineRangeClienti1", "InizioRangeClienti2", "FineRangeClienti2"})
+        hub->Inserisci({}, key, {}, hub->ValoreTabX(key, false), {}, {}, {}, {}, number);
+    TOrdineWebForm form(documents, customers);
+
+    const bool orders = kind == "ordini";
+    if (!ImportSettingsFilled(ImportConnectionChecks, *documents, &form))
+        return 0;
+    form.TabTestata = orders ? "ORDC" : "CORRISP";
+    form.TabRighe = orders ? "RIGHEORDC" : "RCORRISP";
+    if (!(orders ? ImportSettingsFilled(ImportOrderChecks, *documents, &form)
+                 : ImportSettingsFilled(ImportTakingsChecks, *documents, &form)))
+        return 0;
+    const QString mode = documents->ValoreTabX("WEBMODOORDINI", true);
+    if (mode.isEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Selezionare Modo Funzionamento nelle impostazioni Odini Web");
+        return 0;
+    }
+
+    const QString password = documents->ValoreTabX("PWDDB", true);
+    int length = 0;
+    try {
+        const QString host = documents->ValoreTabX("HOSTDB", true);
+        const QString userName = documents->ValoreTabX("USERDB", true);
+        const QString commerce = StringaConnessioneNegozio(host, documents->ValoreTabX("COMMERCEDB", true), userName, password);
+        form.ConnessioneJoomla.SetConnectionString(
+            StringaConnessioneNegozio(host, documents->ValoreTabX("JOOMLADB", true), userName, password));
+        form.ConnessioneCommerce.SetConnectionString(commerce);
+        form.ConnessioneCommerceR.SetConnectionString(commerce);
+
+        const int shopKind = StrToInt(mode);
+        const bool portal = mode == "3" || hub->ValoreTabX("UsaFTPECommerce", true) == "1";
+        if (shopKind == 2 || shopKind == 5 || shopKind == 7 || portal) {
+            // OpenCart, PrestaShop, the spare-parts portal and the portal-order
+            // forms have no reader in this module yet.
+            Dialogs().ShowMessage(MessageKind::Warning,
+                "Attenzione: l'importazione per il modo di funzionamento " + mode + " non è disponibile");
+            return 0;
+        }
+        length = form.ottieniOrdineBrovestCommerce(result, user, kind, filter);
+        const QString sound = documents->ValoreTabX(orders ? "WEBSUONOORDINI" : "WEBSUONOCORR", true);
+        if (length > 0 && !sound.isEmpty())
+            documents->StockAudioPlayer.PlayAndWait(sound);
+    } catch (const std::exception& error) {
+        // Work a reader left pending is undone before the log row is made
+        // permanent on the same transaction.
+        if (hub->IBTransaction1.Active())
+            hub->IBTransaction1.RollbackRetaining();
+        QString text = QString::fromUtf8(error.what());
+        if (!password.isEmpty())
+            text.replace(password, "****");
+        try {
+            ImportLogError(form, text);
+        } catch (const std::exception& logError) {
+            qWarning("LOGERRORI not written: %s", logError.what());
+        }
+        Dialogs().ShowMessage(MessageKind::Error, text);
+    }
+    return length;
 }
 
 int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const QString&,
     const QString& orderKey, const QString& start)
 {
+    // The key is an order number of the shop: anything else cannot match.
     QDateTime moment;
-    if (!TryStrToDateTime(start, moment))
+    bool numeric = false;
+    orderKey.trimmed().toLongLong(&numeric);
+    if (!numeric || !TryStrToDateTime(start, moment))
         return 0;
     const FiltroOrdineSingolo filter {orderKey, moment};
     try {

@@ -68,10 +68,13 @@ TEST_F(ExportsTest, ImportOpensTheSessionAndCreatesAMissingCompanyDatabase)
 {
     QFile::remove(companyPath);
     ScriptedDialogs dialogs;
+    // The new database is empty: the documents module finds none of its tables.
     dialogs.ExpectMessage("Effettuata creazione data base");
+    dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
     EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
     EXPECT_TRUE(QFile::exists(companyPath));
     EXPECT_EQ(buffer[0], 'z');
+    dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
     EXPECT_EQ(ImportCorrispettiviWebE(1, buffer), 0);
 }
 
@@ -97,6 +100,7 @@ TEST_F(ExportsTest, SingleOrderNeedsADateTimeInTheModuleFormatAndReleasesItsText
     char* right = NewHostText("01/12/2026 10:00:00");
     EXPECT_EQ(ImportOrdiniWebESingolo(1, buffer, nullptr, key, wrong), 0);
     EXPECT_EQ(ImportOrdiniWebESingolo(1, buffer, nullptr, key, nullptr), 0);
+    dialogs.ExpectMessage("Immettere l' Host del Database nelle impostazioni Web", MessageKind::Warning);
     EXPECT_EQ(ImportOrdiniWebESingolo(1, buffer, nullptr, key, right), 0);
     EXPECT_EQ(buffer[0], 'z');
     for (const char* text : {key, wrong, right}) {

@@ -24,6 +24,10 @@ int Usage()
         "usage: divirave-host <command> <arguments>\n"
         "  adduser <user> <name> <archivio> [<directory bin>] [<company>] [<password>]\n"
         "      creates or updates a user with its \"Archivio\" and \"Directory bin\" parameters\n"
+        "  makedb <database> <script.sql|folder>...\n"
+        "      creates a database and runs the scripts (a folder: its *.sql files in name order)\n"
+        "  query <database> <select>\n"
+        "      prints the rows of a select, one per line, columns separated by \" | \"\n"
         "  ShowImpoInternetFormX|ShowClientiWebFormX|ShowZerodoDidFormX <user> <window id>\n"
         "  ImportOrdiniWebE|ImportCorrispettiviWebE <user>\n"
         "  ImportOrdiniWebESingolo <user> <order key> <start dd/mm/yyyy hh:nn:ss>\n"
@@ -101,6 +105,48 @@ int AddUser(const QStringList& args)
     return 0;
 }
 
+int MakeDatabase(const QStringList& args)
+{
+    if (args.size() < 1)
+        return Usage();
+    Database db;
+    db.SetDatabaseName(QFileInfo(args[0]).absoluteFilePath());
+    db.SetParams({"PAGE_SIZE 4096"});
+    db.CreateDatabase();
+    for (const QString& script : args.mid(1)) {
+        const QFileInfo info(script);
+        if (info.isDir()) {
+            const QDir dir(script);
+            for (const QString& file : dir.entryList({"*.sql"}, QDir::Files, QDir::Name))
+                RunSqlScriptFile(db, dir.filePath(file));
+        } else {
+            RunSqlScriptFile(db, script);
+        }
+    }
+    return 0;
+}
+
+int PrintQuery(const QStringList& args)
+{
+    if (args.size() < 2)
+        return Usage();
+    Database db;
+    db.SetDatabaseName(QFileInfo(args[0]).absoluteFilePath());
+    db.Open();
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetParamCheck(false);
+    q.SetSQL(args[1]);
+    QTextStream out(stdout);
+    for (q.Open(); !q.Eof(); q.Next()) {
+        QStringList row;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row << q.Fields(i).AsString();
+        out << row.join(" | ") << '\n';
+    }
+    return 0;
+}
+
 // The host lists every window it opens in its window table.
 void RegisterWindow(int windowId)
 {
@@ -130,6 +176,10 @@ int main(int argc, char** argv)
     try {
         if (name == "adduser")
             return AddUser(args);
+        if (name == "makedb")
+            return MakeDatabase(args);
+        if (name == "query")
+            return PrintQuery(args);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "divirave-host: %s\n", error.what());
         return 1;

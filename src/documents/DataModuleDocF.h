@@ -1,0 +1,140 @@
+#pragma once
+
+// The documents data module: numbers and inserts document headers, computes
+// row amounts and the totals and VAT of invoices and daily takings, and
+// answers the small look-ups the document forms and the web import need. It
+// creates and owns its warehouse data module.
+//
+// Writes go through the hub's main transaction IBTransaction1 and end with a
+// CommitRetaining, which also makes permanent whatever else is pending there.
+// Numbering reads run in the private Transazione2, restarted before each
+// read, so that they see committed rows only.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/sys/AudioPlayer.h"
+#include "session/TabXForm.h"
+
+class QWidget;
+class TDataModuleMagF;
+struct NumerazioneDoc; // how one document table is numbered
+
+class TDataModuleDocF {
+public:
+    // The hub's company database must be connected (Transazione2 starts here).
+    explicit TDataModuleDocF(std::shared_ptr<TTabXForm> hub);
+    ~TDataModuleDocF();
+    TDataModuleDocF(const TDataModuleDocF&) = delete;
+    TDataModuleDocF& operator=(const TDataModuleDocF&) = delete;
+
+    Transaction Transazione2; // concurrency + nowait, private snapshot for reads
+    Query QueryAux1;          // IBDatabase1 on IBTransaction1
+    Query QueryAux2;          // IBDatabase1 on IBTransaction1
+    Query QueryAux3;          // IBDatabase1 on Transazione2
+    AudioPlayer StockAudioPlayer;
+
+    TDataModuleMagF& Mag() const { return *mag_; }
+    std::shared_ptr<TTabXForm> Hub() const { return hub_; }
+
+    int CodiceProgetto = 0;
+    // Situation numbers of the portal-order form and the ORDER portal-order form.
+    int SituazioneOrdiniPortale = 0;
+    int SituazioneOrdiniPortaleOrder = 0;
+
+    // The user's last-used line of each document kind and its default type.
+    QString LineaDDT, TipoDocDDT;
+    QString LineaDDTCar, TipoDocDDTCar;
+    QString LineaFT, TipoDocFT;
+    QString LineaFTCar, TipoDocFTCar;
+    QString LineaORDF, TipoDocORDF;
+    QString LineaORDC, TipoDocORDC;
+    QString LineaCorrisp, TipoDocCorrisp;
+
+    QString ModelloPersonalizzazioni;
+    bool AbilitaSegnEcc = false;
+    bool AbilitaTagSpecialiDistinte = false;
+    QString DescrStdArticoliComposti;
+    QString CodCompNulloInDistinta;
+    QString EstCompNulloInDistinta;
+
+    // ---- settings (TABX) and entry helpers
+    QString ValoreTabX(const QString& nome, bool perUtente);
+    bool SettaValoreTabX(const QString& nome, const QString& valore, bool perUtente);
+    QString ValoreMTabX(const QString& nome, bool perUtente);
+    bool SettaValoreMTabX(const QString& nome, const QString& valore, bool perUtente);
+    // Appends the Enter-key sequence of the line type to the lists (not cleared).
+    void CaricaListeFocus(const QString& tipoLinea, QStringList& origine, QStringList& destinazione,
+        QStringList& decodificaArticolo, QStringList& nuovoRecord, QStringList* eccezioni = nullptr);
+    // Moves the focus along the Enter-key sequence over the form's data-aware
+    // edits: to the first one in Tab order, or to the edit bound to the
+    // destination of the field that the named edit shows.
+    bool ImpostaFocus(QWidget& form, const QString& nomeEdit, bool primoCampo, const QStringList& origine,
+        const QStringList& destinazione);
+    QString TipoDocDefaultLinea(const QString& linea);
+
+    // ---- numbering: the next number of the line in the period of the date
+    QString NumeroDocumentoDDT(const QString& linea, const QDate& dataDocumento);
+    QString NumeroDocumentoLisPrel(const QString& linea, const QDate& dataDocumento);
+    QString NumeroDocumentoDDTCar(const QString& linea, const QDate& dataDocumento);
+    QString NumeroDocumentoFatture(const QString& linea, const QDate& dataDocumento);
+    QString NumeroDocumentoFattureCar(const QString& linea, const QDate& dataDocumento);
+    QString NumeroDocumentoOrdF(const QString& linea, const QDate& dataDocumento);
+    QString NumeroDocumentoOrdC(const QString& linea, const QDate& dataDocumento);
+    QString NumeroDocumentoCorrisp(const QString& linea, const QDate& dataDocumento);
+
+    // ---- customer orders and daily takings
+    bool InserisciOrdC(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento);
+    // Leaves the commit to the caller; errors reach the caller.
+    void InsertOrdC(Transaction& transazione, const QString& linea, const QDate& dataDocumento,
+        const QString& tipoDocumento, int& nuovoID);
+    bool InserisciCorrisp(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento);
+
+    // ---- row amounts: price × quantity less three cascaded discounts (percent)
+    long double ImportoRigaDDT(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);
+    long double ImportoRigaDDTCar(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);
+    long double ImportoRigaFatture(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);
+    long double ImportoRigaFattureCar(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);
+    long double ImportoRigaOrdF(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);
+    long double ImportoRigaOrdC(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);
+    long double ImportoRigaCorrisp(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);
+
+    // ---- totals and VAT; without a transaction the hub's IBTransaction1
+    bool CalcolaImportiTotaliFattura(const QString& id, bool commit);
+    bool CalcolaImportiTotaliFatturaCar(const QString& id, bool commit);
+    bool CalcolaTotIvatoCorrisp(const QString& id, bool commit);
+    bool CalcolaImportiTotaliFatturaInTransazione(const QString& id, bool commit, Transaction* transazione = nullptr);
+    bool CalcolaImportiTotaliFatturaCarInTransazione(const QString& id, bool commit, Transaction* transazione = nullptr);
+    bool CalcolaTotIvatoCorrispInTransazione(const QString& id, bool commit, Transaction* transazione = nullptr);
+
+    // ---- look-ups and wordings
+    bool ProceduraEsternaPersonalizzata(const QString& contesto, const QString& qualificatore,
+        QString& libreria, QString& funzione, QString& etichetta);
+    QString ComponiDicituraLettEs(const QString& cliente, const QString& protocolloAgenzia, const QString& dataProtocolloAgenzia);
+    QString MagazzinoLinea(const QString& linea, const QString& tabella, const QString& id);
+    QString MagazzinoLineaLabel(const QString& linea, const QString& tabella, const QString& id);
+    QString AperturaMagazzino(const QString& magazzino);
+    QString RicavaAgenteZona(const QString& articolo, const QString& estensione, const QString& cliente);
+    double CalcolaSpeseBancarie(const QString& pagamento);
+    double DecodificaScontoPagamento(const QString& pagamento);
+    double DecodificaScontoCliente(const QString& cliente, bool escludi);
+    double CalcolaScontoPagamentoCliente(const QString& pagamento, const QString& cliente, bool escludi);
+    double PercProvvigioneBaseAgente(const QString& agente);
+
+private:
+    QString NumeroDocumento(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento);
+    bool TopNumero(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento, bool perDataPiuRecente, QString& top);
+    long double ImportoRiga(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3) const;
+    bool CalcolaTotaliFattura(bool acquisto, const QString& id, bool commit, Transaction* transazione);
+    bool ScriviTotali(Query& update, bool commit, Transaction& transazione, const QString& messaggio);
+    // The warehouse linked to the document's line: the linked code, or the
+    // current warehouse when the line links none; empty without a line.
+    bool LeggiMagazzinoLinea(const QString& linea, const QString& tabella, const QString& id, QString& magazzino, bool& collegato);
+
+    std::shared_ptr<TTabXForm> hub_;
+    std::unique_ptr<TDataModuleMagF> mag_;
+};

@@ -1,0 +1,100 @@
+// Customer-order and daily-takings headers, and the row amount of every
+// document kind.
+
+#include "documents/DataModuleDocF.h"
+
+#include <cmath>
+#include <exception>
+
+#include "documents/DataModuleMagF.h"
+#include "platform/format/Formats.h"
+#include "platform/ui/Dialogs.h"
+#include "session/Utilita.h"
+
+namespace {
+
+const char* const inserimentoErrore = "Errore interno: impossibile inserire un nuovo record";
+
+} // namespace
+
+void TDataModuleDocF::InsertOrdC(Transaction& transazione, const QString& linea, const QDate& dataDocumento,
+    const QString& tipoDocumento, int& nuovoID)
+{
+    Statement statement(&hub_->IBDatabase1, &transazione);
+    statement.SetSQL(QStringList{"INSERT INTO ORDC(", "ID,", "LINEA,", "DATADOCUMENTO,", "NDOCUMENTO,", "FATTURATO,",
+        "STAMPATO,", "SCARICATO,", "TIPODOCUMENTO,", "OPERATORE,", "SERDOC", ")", "VALUES(",
+        ":ID,:LINEA,:DATADOCUMENTO,:NDOCUMENTO,0,0,0,:TIPODOCUMENTO,:OPERATORE,:SERDOC)"});
+    nuovoID = StrToInt(hub_->ValoreGeneratore("IDORDCCOUNTER"));
+    statement.ParamByName("ID").SetInteger(nuovoID);
+    statement.ParamByName("LINEA").SetString(linea.isNull() ? QString("") : linea);
+    statement.ParamByName("DATADOCUMENTO").SetDate(dataDocumento);
+    const QString numero = NumeroDocumentoOrdC(linea, dataDocumento);
+    if (!numero.isEmpty())
+        statement.ParamByName("NDOCUMENTO").SetString(numero);
+    if (!tipoDocumento.isEmpty())
+        statement.ParamByName("TIPODOCUMENTO").SetString(tipoDocumento);
+    statement.ParamByName("OPERATORE").SetInteger(hub_->GetNumUser());
+    statement.ParamByName("SERDOC").SetString(linea + QString("%1").arg(nuovoID, 5, 10, QChar('0')));
+    statement.ExecQuery();
+}
+
+bool TDataModuleDocF::InserisciOrdC(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento)
+{
+    int id = 0;
+    bool inserito = false;
+    try {
+        InsertOrdC(hub_->IBTransaction1, linea, dataDocumento, tipoDocumento, id);
+        hub_->IBTransaction1.CommitRetaining();
+        inserito = true;
+    } catch (const std::exception&) {
+        Dialogs().ShowMessage(MessageKind::Error, inserimentoErrore);
+    }
+    nuovoID = QString::number(id);
+    return inserito;
+}
+
+bool TDataModuleDocF::InserisciCorrisp(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento)
+{
+    nuovoID = hub_->ValoreGeneratore("IDCORRISPCOUNTER");
+    const QString numero = NumeroDocumentoCorrisp(linea, dataDocumento);
+    try {
+        QueryAux1.Close();
+        QueryAux1.SetSQL(QStringList{"INSERT INTO CORRISP (ID,LINEA,DATADOCUMENTO,NDOCUMENTO,",
+            "FATTURATO,STAMPATO,SCARICATO,TIPODOCUMENTO,", "GENERARENOTEESENZIONE,", "OPERATORE,", "DATAPARTENZAMERCE", ")",
+            "VALUES(:ID,:LINEA,:DATADOCUMENTO,:NDOCUMENTO,'0','0','0',:TIPODOCUMENTO,'0',:OPERATORE,NULL)"});
+        QueryAux1.ParamByName("ID").SetInt64(nuovoID.toLongLong());
+        QueryAux1.ParamByName("LINEA").SetString(linea.isNull() ? QString("") : linea);
+        QueryAux1.ParamByName("DATADOCUMENTO").SetDate(dataDocumento);
+        if (!numero.isEmpty())
+            QueryAux1.ParamByName("NDOCUMENTO").SetString(numero);
+        if (!tipoDocumento.isEmpty())
+            QueryAux1.ParamByName("TIPODOCUMENTO").SetString(tipoDocumento);
+        QueryAux1.ParamByName("OPERATORE").SetInteger(hub_->GetNumUser());
+        QueryAux1.ExecQuery();
+        hub_->IBTransaction1.CommitRetaining();
+        return true;
+    } catch (const std::exception&) {
+        Dialogs().ShowMessage(MessageKind::Error, inserimentoErrore);
+        return false;
+    }
+}
+
+long double TDataModuleDocF::ImportoRiga(long double prezzo, long double quantita, long double sconto1, long double sconto2,
+    long double sconto3) const
+{
+    long double lordo = prezzo * quantita;
+    if (!std::isfinite(lordo))
+        lordo = 0;
+    long double sconto = sconto1;
+    sconto = sconto + sconto2 * (100 - sconto) / 100;
+    sconto = sconto + sconto3 * (100 - sconto) / 100;
+    return Arrotonda(lordo - lordo * sconto / 100, mag_->Decimali);
+}
+
+long double TDataModuleDocF::ImportoRigaDDT(long double p, long double q, long double s1, long double s2, long double s3) { return ImportoRiga(p, q, s1, s2, s3); }
+long double TDataModuleDocF::ImportoRigaDDTCar(long double p, long double q, long double s1, long double s2, long double s3) { return ImportoRiga(p, q, s1, s2, s3); }
+long double TDataModuleDocF::ImportoRigaFatture(long double p, long double q, long double s1, long double s2, long double s3) { return ImportoRiga(p, q, s1, s2, s3); }
+long double TDataModuleDocF::ImportoRigaFattureCar(long double p, long double q, long double s1, long double s2, long double s3) { return ImportoRiga(p, q, s1, s2, s3); }
+long double TDataModuleDocF::ImportoRigaOrdF(long double p, long double q, long double s1, long double s2, long double s3) { return ImportoRiga(p, q, s1, s2, s3); }
+long double TDataModuleDocF::ImportoRigaOrdC(long double p, long double q, long double s1, long double s2, long double s3) { return ImportoRiga(p, q, s1, s2, s3); }
+long double TDataModuleDocF::ImportoRigaCorrisp(long double p, long double q, long double s1, long double s2, long double s3) { return ImportoRiga(p, q, s1, s2, s3); }

@@ -1,0 +1,194 @@
+// Document numbering: the next number of a line, from committed rows only.
+
+#include "documents/DataModuleDocF.h"
+
+#include "platform/db/DbError.h"
+#include "platform/format/Formats.h"
+#include "session/RUDIVEvediro.h"
+
+// How one document table is numbered.
+struct NumerazioneDoc {
+    const char* tabella;
+    bool almenoQuattroCifre;   // else the line's count as read, 0 giving "1"
+    bool ripartePerNonNumerico; // a top number that is not numeric restarts at 1
+    bool generatoreLinea;      // the line may name a generator (delivery notes)
+    bool soloNumerati;         // rows without a number are not looked at
+    bool generatoreListaPrel;  // numeric part from NDOCUMENTODDTCOUNTER
+};
+
+namespace {
+
+// Leading digits of a document number: the part that counts.
+QString numerazioneCifreIniziali(const QString& numero)
+{
+    int n = 0;
+    while (n < numero.size() && numero[n].isDigit() && numero[n].unicode() < 128)
+        ++n;
+    return numero.left(n);
+}
+
+// Compares two digit runs as numbers of any length.
+int numerazioneConfronta(QString a, QString b)
+{
+    while (a.size() > 1 && a.startsWith('0'))
+        a.remove(0, 1);
+    while (b.size() > 1 && b.startsWith('0'))
+        b.remove(0, 1);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return QString::compare(a, b);
+}
+
+QString numerazionePadded(const QString& numero, int cifre)
+{
+    return numero.size() >= cifre ? numero : QString(cifre - numero.size(), '0') + numero;
+}
+
+// Firebird's date scale starts where Delphi's day zero is; a latest date on
+// it, or the day before, stands for "no date".
+bool numerazioneDataNulla(const QDate& data)
+{
+    return !data.isValid() || data == QDate(1899, 12, 30) || data == QDate(1899, 12, 29);
+}
+
+} // namespace
+
+QString TDataModuleDocF::NumeroDocumento(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento)
+{
+    Transazione2.Restart();
+    QueryAux3.Close();
+    QueryAux3.SetSQL(QStringList{"SELECT NCIFRENUMDOC,ESTENSIONENUMERAZIONE,ABILITANUMERATORE,NOMENUMERATORE,",
+        "INCREMENTONUMDOCDATAPIUREC", "FROM LINEE", "WHERE NOME=:NOME"});
+    QueryAux3.ParamByName("NOME").SetString(linea);
+    QueryAux3.Open();
+    int cifre = 4;
+    QString suffisso;
+    bool perDataPiuRecente = false;
+    QString generatore;
+    if (!QueryAux3.Eof()) {
+        if (!QueryAux3.FieldByName("NCIFRENUMDOC").IsNull())
+            cifre = QueryAux3.FieldByName("NCIFRENUMDOC").AsInteger();
+        suffisso = QueryAux3.FieldByName("ESTENSIONENUMERAZIONE").AsString();
+        perDataPiuRecente = QueryAux3.FieldByName("INCREMENTONUMDOCDATAPIUREC").AsInteger() == 1;
+        if (kind.generatoreLinea && QueryAux3.FieldByName("ABILITANUMERATORE").AsString() == "1")
+            generatore = QueryAux3.FieldByName("NOMENUMERATORE").AsString();
+    }
+    QueryAux3.Close();
+    if (!generatore.isEmpty())
+        perDataPiuRecente = false;
+    if (kind.almenoQuattroCifre || kind.generatoreListaPrel)
+        cifre = std::max(cifre, 4);
+    else if (cifre <= 0)
+        return (QString("1") + suffisso).left(12);
+
+    QString numero;
+    QString coda = suffisso;
+    if (!generatore.isEmpty()) {
+        // The name comes from a table row: it enters the statement only as a
+        // plain identifier of an existing generator.
+        const QString nome = NomeGeneratoreValido(generatore);
+        if (!EsisteGeneratore(nome, hub_->IBDatabase1, Transazione2))
+            throw DbError("Generatore inesistente: " + nome, 0, {});
+        Transazione2.Restart();
+        QueryAux3.SetSQL("SELECT GEN_ID(" + nome + ",1) FROM RDB$DATABASE");
+        QueryAux3.Open();
+        numero = QString::number(QueryAux3.Fields(0).AsInt64());
+        QueryAux3.Close();
+    } else {
+        if (kind.generatoreListaPrel)
+            numero = hub_->ValoreGeneratore("NDOCUMENTODDTCOUNTER");
+        Transazione2.Restart();
+        QString top;
+        if (TopNumero(kind, linea, dataDocumento, perDataPiuRecente, top)) {
+            // A number longer than the line's count (after 9999) keeps all its digits.
+            const int lunghezza = std::max<int>(cifre, numerazioneCifreIniziali(top).size());
+            if (suffisso.isEmpty())
+                coda = top.mid(lunghezza);
+            if (!kind.generatoreListaPrel) {
+                const QString cifreTop = top.left(lunghezza);
+                int valore = 0;
+                if (!kind.ripartePerNonNumerico)
+                    valore = StrToInt(cifreTop); // a top that is no number stops the numbering
+                else if (!TryStrToInt(cifreTop, valore)) {
+                    valore = 0;
+                    coda = suffisso;
+                }
+                numero = QString::number(qint64(valore) + 1);
+            }
+        } else if (!kind.generatoreListaPrel)
+            numero = "1";
+    }
+    return (numerazionePadded(numero, cifre) + coda).left(12);
+}
+
+// The number to count on in the period (NULL reads as empty); false when the
+// period has no rows.
+// Among the rows the highest leading number wins (text order would put 9999
+// above 10000); without any leading digits the text order's first row.
+bool TDataModuleDocF::TopNumero(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento, bool perDataPiuRecente,
+    QString& top)
+{
+    const QString tabella = kind.tabella;
+    QStringList sql{"SELECT NDOCUMENTO FROM " + tabella, "WHERE (LINEA=:LINEA)"};
+    QDate dataPiuRecente;
+    if (perDataPiuRecente) {
+        QueryAux3.SetSQL(QStringList{"SELECT", "  MAX(DATADOCUMENTO) AS MAX_DATA", "FROM " + tabella, "WHERE", "  LINEA=:LINEA"});
+        QueryAux3.ParamByName("LINEA").SetString(linea);
+        QueryAux3.Open();
+        if (!QueryAux3.Eof() && !QueryAux3.FieldByName("MAX_DATA").IsNull())
+            dataPiuRecente = QueryAux3.FieldByName("MAX_DATA").AsDate();
+        QueryAux3.Close();
+        if (numerazioneDataNulla(dataPiuRecente))
+            sql << "AND(DATADOCUMENTO IS NULL)";
+        else
+            sql << "AND(DATADOCUMENTO=:DATA)";
+    } else
+        sql << "AND(DATADOCUMENTO>=:DAL)AND(DATADOCUMENTO<=:AL)";
+    if (kind.soloNumerati)
+        sql << "AND(NDOCUMENTO IS NOT NULL)";
+    sql << "ORDER BY NDOCUMENTO DESC";
+    QueryAux3.SetSQL(sql);
+    QueryAux3.ParamByName("LINEA").SetString(linea);
+    if (perDataPiuRecente && !numerazioneDataNulla(dataPiuRecente))
+        QueryAux3.ParamByName("DATA").SetDate(dataPiuRecente);
+    else if (!perDataPiuRecente) {
+        QueryAux3.ParamByName("DAL").SetDate(QDate(dataDocumento.year(), 1, 1));
+        QueryAux3.ParamByName("AL").SetDate(QDate(dataDocumento.year(), 12, 31));
+    }
+    QueryAux3.Open();
+    QString cifreTop;
+    bool primo = true;
+    for (; !QueryAux3.Eof(); QueryAux3.Next()) {
+        const QString numero = QueryAux3.FieldByName("NDOCUMENTO").AsString();
+        const QString cifre = numerazioneCifreIniziali(numero);
+        if (primo || (!cifre.isEmpty() && (cifreTop.isEmpty() || numerazioneConfronta(cifre, cifreTop) > 0))) {
+            top = numero;
+            cifreTop = cifre;
+        }
+        primo = false;
+    }
+    QueryAux3.Close();
+    return !primo;
+}
+
+namespace {
+
+const NumerazioneDoc numerazioneDDT{"DDT", false, false, true, true, false};
+const NumerazioneDoc numerazioneLisPrel{"DDT", true, false, false, false, true};
+const NumerazioneDoc numerazioneDDTCar{"DDTCAR", false, true, false, false, false};
+const NumerazioneDoc numerazioneFatture{"FATTURE", true, false, false, false, false};
+const NumerazioneDoc numerazioneFattureCar{"FATTURECAR", false, true, false, false, false};
+const NumerazioneDoc numerazioneOrdF{"ORDF", true, false, false, false, false};
+const NumerazioneDoc numerazioneOrdC{"ORDC", true, false, false, false, false};
+const NumerazioneDoc numerazioneCorrisp{"CORRISP", true, false, false, false, false};
+
+} // namespace
+
+QString TDataModuleDocF::NumeroDocumentoDDT(const QString& linea, const QDate& data) { return NumeroDocumento(numerazioneDDT, linea, data); }
+QString TDataModuleDocF::NumeroDocumentoLisPrel(const QString& linea, const QDate& data) { return NumeroDocumento(numerazioneLisPrel, linea, data); }
+QString TDataModuleDocF::NumeroDocumentoDDTCar(const QString& linea, const QDate& data) { return NumeroDocumento(numerazioneDDTCar, linea, data); }
+QString TDataModuleDocF::NumeroDocumentoFatture(const QString& linea, const QDate& data) { return NumeroDocumento(numerazioneFatture, linea, data); }
+QString TDataModuleDocF::NumeroDocumentoFattureCar(const QString& linea, const QDate& data) { return NumeroDocumento(numerazioneFattureCar, linea, data); }
+QString TDataModuleDocF::NumeroDocumentoOrdF(const QString& linea, const QDate& data) { return NumeroDocumento(numerazioneOrdF, linea, data); }
+QString TDataModuleDocF::NumeroDocumentoOrdC(const QString& linea, const QDate& data) { return NumeroDocumento(numerazioneOrdC, linea, data); }
+QString TDataModuleDocF::NumeroDocumentoCorrisp(const QString& linea, const QDate& data) { return NumeroDocumento(numerazioneCorrisp, linea, data); }

@@ -1,0 +1,204 @@
+// Small look-ups of the document forms and the web import: customised
+// procedures, letter-of-intent wording, warehouses of lines, agents,
+// discounts and charges.
+
+#include "documents/DataModuleDocF.h"
+
+#include "documents/DataModuleMagF.h"
+#include "platform/format/Formats.h"
+#include "session/RUDIVEvediro.h"
+#include "session/Utilita.h"
+
+namespace {
+
+// Integer keys (payments, agents, warehouses) come as text from forms and
+// web orders: a text that is no integer names no row.
+bool ricercheChiaveIntera(const QString& codice, qint64& valore)
+{
+    bool ok = false;
+    valore = codice.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+// One value of the first row, or the fallback when there is no row or the
+// key is no integer.
+double ricercheImporto(Database& database, Transaction& transazione, const QStringList& sql, const QString& codice)
+{
+    qint64 chiave = 0;
+    if (!ricercheChiaveIntera(codice, chiave))
+        return 0;
+    Query query(&database, &transazione);
+    query.SetSQL(sql);
+    query.ParamByName("CODICE").SetInt64(chiave);
+    query.Open();
+    return query.Eof() ? 0 : query.Fields(0).AsFloat();
+}
+
+} // namespace
+
+bool TDataModuleDocF::ProceduraEsternaPersonalizzata(const QString& contesto, const QString& qualificatore,
+    QString& libreria, QString& funzione, QString& etichetta)
+{
+    const QString suffisso = contesto + qualificatore;
+    if (ValoreTabX("ChiamateEsterneAbilita" + suffisso, false) != "1")
+        return false;
+    libreria = ValoreTabX("ChiamateEsterneDLL" + suffisso, false);
+    funzione = ValoreTabX("ChiamateEsterneFunzione" + suffisso, false);
+    etichetta = ValoreTabX("ChiamateEsterneEtichetta" + suffisso, false);
+    return true;
+}
+
+QString TDataModuleDocF::ComponiDicituraLettEs(const QString& cliente, const QString& protocolloAgenzia,
+    const QString& dataProtocolloAgenzia)
+{
+    QueryAux2.Close();
+    QueryAux2.SetSQL(QStringList{"SELECT NUMPROTLETTESIVA,DATALETTESIVA,NUMPROTINTLETTESIVA,DATAREGLETTESIVA", "FROM CLIENTI",
+        "WHERE CODICE=:CODICE"});
+    QueryAux2.ParamByName("CODICE").SetString(cliente);
+    QueryAux2.Open();
+    if (QueryAux2.Eof())
+        return {};
+    QString testo = hub_->ValoreMTabX("TestoEsenzione", false);
+    testo.replace("VSDATA", QueryAux2.FieldByName("DATALETTESIVA").AsString());
+    testo.replace("NSDATA", QueryAux2.FieldByName("DATAREGLETTESIVA").AsString());
+    testo.replace("VSNR", QueryAux2.FieldByName("NUMPROTLETTESIVA").AsString());
+    testo.replace("NSNR", QueryAux2.FieldByName("NUMPROTINTLETTESIVA").AsString());
+    testo.replace("NRPROTAGEN", protocolloAgenzia);
+    testo.replace("DATAPROTAGEN", dataProtocolloAgenzia);
+    return testo;
+}
+
+bool TDataModuleDocF::LeggiMagazzinoLinea(const QString& linea, const QString& tabella, const QString& id,
+    QString& magazzino, bool& collegato)
+{
+    QString nome = linea;
+    if (nome.isEmpty()) {
+        // The table name is the caller's: only document header tables may stand here.
+        static const QStringList tabelleDocumenti{"DDT", "DDTCAR", "FATTURE", "FATTURECAR", "ORDF", "ORDC", "CORRISP"};
+        if (!tabelleDocumenti.contains(tabella))
+            throw EAvviso("Tabella documenti non ammessa: " + tabella);
+        qint64 chiave = 0;
+        if (!ricercheChiaveIntera(id, chiave))
+            return false;
+        QueryAux2.Close();
+        QueryAux2.SetSQL("SELECT LINEA FROM " + tabella + " WHERE ID=:ID");
+        QueryAux2.ParamByName("ID").SetInt64(chiave);
+        QueryAux2.Open();
+        if (!QueryAux2.Eof())
+            nome = QueryAux2.FieldByName("LINEA").AsString();
+        QueryAux2.Close();
+    }
+    if (nome.isEmpty())
+        return false;
+    QueryAux2.Close();
+    QueryAux2.SetSQL("SELECT MAGAZZINOCOLLEGATO FROM LINEE WHERE NOME=:NOME");
+    QueryAux2.ParamByName("NOME").SetString(nome);
+    QueryAux2.Open();
+    magazzino = QueryAux2.Eof() ? QString() : QueryAux2.FieldByName("MAGAZZINOCOLLEGATO").AsString();
+    collegato = !magazzino.isEmpty();
+    if (!collegato)
+        magazzino = mag_->MagazzinoCorrente;
+    return true;
+}
+
+QString TDataModuleDocF::MagazzinoLinea(const QString& linea, const QString& tabella, const QString& id)
+{
+    QString magazzino;
+    bool collegato = false;
+    return LeggiMagazzinoLinea(linea, tabella, id, magazzino, collegato) ? magazzino : QString();
+}
+
+QString TDataModuleDocF::MagazzinoLineaLabel(const QString& linea, const QString& tabella, const QString& id)
+{
+    QString magazzino;
+    bool collegato = false;
+    if (!LeggiMagazzinoLinea(linea, tabella, id, magazzino, collegato))
+        return {};
+    return "MAGAZZINO: " + magazzino + " " + (collegato ? "(COLLEGATO ALLA LINEA)" : "(MAGAZZINO CORRENTE)");
+}
+
+QString TDataModuleDocF::AperturaMagazzino(const QString& magazzino)
+{
+    qint64 chiave = 0;
+    if (!ricercheChiaveIntera(magazzino, chiave))
+        return "0";
+    QueryAux2.Close();
+    QueryAux2.SetSQL(QStringList{"SELECT IDAPERTURA,DATAAPERTURA", "FROM APERTUREMAG", "WHERE MAGAZZINO=:MAGAZZINO",
+        "ORDER BY DATAAPERTURA DESC"});
+    QueryAux2.ParamByName("MAGAZZINO").SetInt64(chiave);
+    QueryAux2.Open();
+    return QueryAux2.Eof() ? QString("0") : QueryAux2.FieldByName("IDAPERTURA").AsString();
+}
+
+QString TDataModuleDocF::RicavaAgenteZona(const QString& articolo, const QString& estensione, const QString& cliente)
+{
+    QString n = hub_->ValoreTabX("ClassificazionePerZonaAgente", false);
+    if (n.isEmpty())
+        n = "1";
+    // The setting completes a table and a column name: a plain identifier only.
+    const QString classificazione = IdentificatoreValido("CLASSIFICAZIONE" + n);
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList{"SELECT B.CODICE", "FROM ANAMAG A LEFT JOIN " + classificazione + " B ON",
+        "(A." + classificazione + "=B.DESCRIZIONE)", "WHERE (A.CODICE=:CODICE)",
+        estensione.isEmpty() ? "AND(A.ESTENSIONE IS NULL)" : "AND(A.ESTENSIONE=:ESTENSIONE)"});
+    QueryAux1.ParamByName("CODICE").SetString(articolo);
+    if (!estensione.isEmpty())
+        QueryAux1.ParamByName("ESTENSIONE").SetString(estensione);
+    QueryAux1.Open();
+    const QString codiceClassificazione = QueryAux1.Eof() ? QString() : QueryAux1.Fields(0).AsString();
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList{"SELECT B.CODICE", "FROM CLIENTI A LEFT JOIN ZONE B ON", "(A.ZONA=B.DESCRIZIONE)",
+        "WHERE (A.CODICE=:CODICE)"});
+    QueryAux1.ParamByName("CODICE").SetString(cliente);
+    QueryAux1.Open();
+    const QString codiceZona = QueryAux1.Eof() ? QString() : QueryAux1.Fields(0).AsString();
+    QueryAux1.Close();
+    if (codiceClassificazione.isEmpty() || codiceZona.isEmpty())
+        return {};
+    QueryAux1.SetSQL(QStringList{"SELECT AGENTE", "FROM CLASSZONAAGE", "WHERE (CLASSIFICAZIONE=:CLASSIFICAZIONE)",
+        "AND (ZONA=:ZONA)"});
+    QueryAux1.ParamByName("CLASSIFICAZIONE").SetString(codiceClassificazione);
+    QueryAux1.ParamByName("ZONA").SetString(codiceZona);
+    QueryAux1.Open();
+    return QueryAux1.Eof() ? QString() : QueryAux1.FieldByName("AGENTE").AsString();
+}
+
+double TDataModuleDocF::CalcolaSpeseBancarie(const QString& pagamento)
+{
+    return ricercheImporto(hub_->IBDatabase1, hub_->IBTransaction1,
+        {"SELECT COALESCE(NUMERORATE,0)*COALESCE(SPESEBANCARIE,0) AS TOT_SPESE", "FROM PAGAMENT", "WHERE CODICE=:CODICE"},
+        pagamento);
+}
+
+double TDataModuleDocF::DecodificaScontoPagamento(const QString& pagamento)
+{
+    return ricercheImporto(hub_->IBDatabase1, hub_->IBTransaction1,
+        {"SELECT PERCSCONTOSULPAGAMENTO FROM PAGAMENT", "WHERE CODICE=:CODICE"}, pagamento);
+}
+
+double TDataModuleDocF::DecodificaScontoCliente(const QString& cliente, bool escludi)
+{
+    if (cliente.isEmpty())
+        return 0;
+    const int criterio = StrToIntDef(hub_->ValoreTabX("ScontiDaClienteFattura", false), 0);
+    if ((criterio == 0 && escludi) || criterio == 1)
+        return 0;
+    Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
+    query.SetSQL(QStringList{"SELECT PERCSCONTO FROM CLIENTI", "WHERE CODICE=:CODICE"});
+    query.ParamByName("CODICE").SetString(cliente);
+    query.Open();
+    return query.Eof() ? 0 : query.FieldByName("PERCSCONTO").AsFloat();
+}
+
+double TDataModuleDocF::CalcolaScontoPagamentoCliente(const QString& pagamento, const QString& cliente, bool escludi)
+{
+    const double p = DecodificaScontoPagamento(pagamento);
+    const double c = DecodificaScontoCliente(cliente, escludi);
+    return p <= 0.01 ? c : p + c * (100 - p) / 100;
+}
+
+double TDataModuleDocF::PercProvvigioneBaseAgente(const QString& agente)
+{
+    return ricercheImporto(hub_->IBDatabase1, hub_->IBTransaction1, {"SELECT PROVVIGIONE FROM AGENTI", "WHERE CODICE=:CODICE"},
+        agente);
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+// The context of one web-order import: the shop-database queries, the
+// company-database queries and the settings of the import. The readers of
+// the shop kinds are its methods.
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/odbc/OdbcQuery.h"
+
+class TTabXForm;
+class TDataModuleDocF;
+class TDataModuleCliForF;
+struct FiltroOrdineSingolo;
+
+class TOrdineWebForm {
+public:
+    TOrdineWebForm(std::shared_ptr<TDataModuleDocF> documenti, std::shared_ptr<TDataModuleCliForF> clienti);
+    ~TOrdineWebForm();
+    TOrdineWebForm(const TOrdineWebForm&) = delete;
+    TOrdineWebForm& operator=(const TOrdineWebForm&) = delete;
+
+    void Inizializzazione();
+    // Headers of the table, in any of the given line and type pairs, that
+    // carry the web number and web date (dd/mm/yyyy hh:nn:ss).
+    int verificaPresenzaWeb(const QString& numeroWeb, const QString& dataOraWeb,
+        const QString& linea, const QString& tipo, const QString& linea2, const QString& tipo2,
+        const QString& linea3, const QString& tipo3, const QString& tabella);
+    // The customer code as the ERP keeps it: padded with zeros to the
+    // configured width when a customer has that padded code.
+    QString NormalizzaCodiceContabile(const QString& codice);
+
+    // Readers of the shop kinds: each writes its result text into the buffer
+    // and returns its length.
+    int ottieniOrdineBrovestCommerce(char* buffer, int user, const QString& kind, const FiltroOrdineSingolo* filter);
+
+    // Row builders shared by the readers; each returns the amount it wrote.
+    double AggiungiRigaStock(const QString& quantita, const QString& codIvaAbituale, const QString& cliente,
+        const QString& tipoPrezzo, const QString& agente, double provvigioneAgente, const QString& idTestata, int riga);
+    // -1 when the quantity earns no gift.
+    double AggiungiRigaOmaggio(int quantita, const QString& articolo, const QString& estensione,
+        const QString& articoloOmaggio, const QString& estensioneOmaggio, int multipli, int soglia, int quantitaOmaggio,
+        const QString& codIvaAbituale, const QString& cliente, const QString& tipoPrezzo, const QString& agente,
+        const QString& agenteZona, double provvigione, double provvigioneAgente, const QString& idTestata, int riga,
+        double prezzo);
+    void AggiungiRigaTesto(const QString& testo, const QString& idTestata, int riga);
+    static void HTMLDecode(const QString& testo, QString& risultato);
+    // 1-based position of the last occurrence, 0 when absent.
+    static int LastPos(const QString& cercato, const QString& testo);
+    // A number of the shop, with "," or "." as the decimal separator; false
+    // when empty or not a number.
+    static bool NumeroWeb(const QString& testo, double& valore);
+
+    // The shop connections (commerce database twice, web users once).
+    OdbcConnection ConnessioneCommerce;
+    OdbcConnection ConnessioneCommerceR;
+    OdbcConnection ConnessioneJoomla;
+    OdbcQuery ADOQuerySource;
+    OdbcQuery ADOQuerySourceR;
+    OdbcQuery ADOQuerySourceJoomla;
+
+    Query QueryAux1;
+    Query QueryAux2;
+    Transaction Transazione1;
+    Query QueryAux3;
+
+    QString Linea;
+    QString TipoDoc;
+    QString TabTestata;
+    QString TabRighe;
+    QString GiorniAssenza;
+
+    std::shared_ptr<TDataModuleDocF> Documenti() const { return documenti_; }
+    std::shared_ptr<TDataModuleCliForF> Clienti() const { return clienti_; }
+    std::shared_ptr<TTabXForm> Hub() const { return hub_; }
+
+private:
+    // Second and third order lines of the own shop's kind 1.
+    struct LineaOrdiniWeb {
+        QString colonnaCliente, prefissoArticolo, fornitore, linea, tipo;
+        bool Configurata() const;
+    };
+    // What one web order of the own shop carries through its steps.
+    struct OrdineBrovest {
+        QString idTestata;
+        bool successo = true;
+        QString note;
+        QString testataB = "-1", testataC = "-1";
+        QString cliente, agente, codIvaAbituale, intestatario, tipoPrezzo;
+        double provvigioneAgente = 0;
+        double totale = 0;
+        bool stock = false;
+        QString procedura;
+        bool esisteProceduraAge = false;
+        // Read from the web order.
+        QString idSessione, chiave, utente, testoMail, agenteOrdine, omaggio, voucher;
+        QDateTime inizio;
+        // The shop row being written, kept after the last row as the row
+        // builders of the gift and the voucher still read it.
+        QString articoloRiga, notaRiga, prezzoStock;
+        QVariant dispRiga;
+        // Promotion of the last price-procedure result that had one.
+        QString omaCodice, omaEstensione;
+        int omaMultipli = 0, omaSoglia = 0, omaQuantita = 0;
+    };
+
+    // The values of one row of the import's row table; an empty value is NULL.
+    struct RigaWeb {
+        QVariant articolo, estensione, descrizione, udm, quantita, sconto, sconto2, sconto3, importo, unitario, codIva,
+            disponibilita, provvigione, agente, nota;
+    };
+    // Writes the row (with QDISPCREAZ or without); a failure fails the order.
+    bool ScriviRigaWeb(const RigaWeb& valori, const QString& idTestata, int riga, bool conDisponibilita, const QString& file);
+    static QVariant TestoONullWeb(const QString& testo);
+
+    void ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC);
+    void ImportaOrdineBrovest(bool filtro, bool ordini, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC);
+    QString CodiceContabileWeb();
+    void CercaClienteBrovest(const QString& codiceWeb);
+    bool TrovaClienteBrovest(const QString& colonna, const QString& valore);
+    bool CompletaTestataBrovest(Query& query, const QString& id);
+    void ProceduraPrezziBrovest();
+    void RigheOrdineBrovest();
+    double ProvvigioneRigaBrovest(const QString& articolo, const QString& estensione, const QString& quantita,
+        const QString& agenteZona);
+    void OmaggioEVoucherBrovest(int& riga, const QString& agenteZona, double provvigione);
+    void TotaleENoteBrovest();
+    void DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& testataLinea, QString& ultimaLinea);
+    void AnnullaOrdineBrovest();
+    void FallisceOrdineBrovest(const QString& file, const Query& query, const QString& messaggio = {});
+    QString CodaMessaggioBrovest() const;
+    QVariant NotaRigaWeb() const;
+    void DatiArticoloWeb(const QString& sql, const QString& articolo, const QString& estensione,
+        const QString& codIvaAbituale, QString& descrizione, QString& udm, QString& codIva);
+
+    // Writes a failing statement to its file in the current folder: the
+    // statement text only, the values stay out of the file.
+    static void SalvaSqlWeb(const QString& file, const Query& query);
+
+    int modo_ = 0;
+    OrdineBrovest ordine_;
+    QString risultato_;
+    QString ultimaB_, ultimaC_; // last second- and third-line headers of the run
+
+    std::shared_ptr<TDataModuleDocF> documenti_;
+    std::shared_ptr<TDataModuleCliForF> clienti_;
+    std::shared_ptr<TTabXForm> hub_;
+};
+
+// The shop connection string: the ERP's MySQL driver name, port 3306, and
+// every value from the settings quoted so that none can add keys.
+QString StringaConnessioneNegozio(const QString& host, const QString& database, const QString& user, const QString& password);

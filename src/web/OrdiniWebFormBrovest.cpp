@@ -1,0 +1,891 @@
+#include "web/OrdiniWebForm.h"
+
+#include <QDateTime>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "documents/DataModuleDocF.h"
+#include "host/CallFrame.h"
+#include "platform/format/Formats.h"
+#include "session/TabXForm.h"
+#include "web/ExportWorkers.h"
+
+namespace {
+
+// A Boolean text of the web settings: a number (non-zero is on) or the words
+// True/False. An empty value is the setting's default, as the settings form
+// shows it; any other text stops the import.
+bool BrovestBooleano(const QString& nome, const QString& testo, bool predefinito)
+{
+    const QString t = testo.trimmed();
+    if (t.isEmpty())
+        return predefinito;
+    int numero = 0;
+    if (TryStrToInt(t, numero))
+        return numero != 0;
+    if (t.compare("true", Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare("false", Qt::CaseInsensitive) == 0)
+        return false;
+    throw std::runtime_error(QString("'%1' non è un valore booleano valido per %2").arg(t, nome).toStdString());
+}
+
+// Copy with a 1-based start; nothing for a count below 1.
+QString BrovestCopia(const QString& testo, int inizio, int quanti)
+{
+    if (quanti < 1)
+        return {};
+    return testo.mid(std::max(inizio, 1) - 1, quanti);
+}
+
+QString BrovestSenzaPrimoMinore(QString testo)
+{
+    const qsizetype i = testo.indexOf('<');
+    if (i >= 0)
+        testo.remove(i, 1);
+    return testo;
+}
+
+// The customer's note in the order mail, by shop kind; none when the mail
+// has no note part.
+std::optional<QString> BrovestNotaDaMail(int modo, const QString& mail)
+{
+    const int n = int(mail.size());
+    switch (modo) {
+    case 1:
+    case 6:
+    case 9: {
+        const int p = TOrdineWebForm::LastPos("Note: ", mail);
+        if (p == 0)
+            return std::nullopt;
+        QString nota = ApiceInAccento(BrovestCopia(mail, p + 6, n - p - 31));
+        for (const char* accapo : {"<br/><br/>", "<br />", "<br/>", "<br>"})
+            nota.replace(accapo, "\r\n");
+        return BrovestSenzaPrimoMinore(nota).trimmed();
+    }
+    case 0: {
+        if (!mail.contains("Note:"))
+            return std::nullopt;
+        const int p = int(mail.indexOf("Note:<br/>")) + 1;
+        return BrovestSenzaPrimoMinore(ApiceInAccento(BrovestCopia(mail, p + 10, n - p - 51)).replace("<br />", "\r\n"));
+    }
+    case 4: {
+        if (mail.isEmpty() || !mail.contains("Note:"))
+            return std::nullopt;
+        const int p = int(mail.indexOf("Note:</b><br/>")) + 1;
+        const QString nota =
+            BrovestSenzaPrimoMinore(ApiceInAccento(BrovestCopia(mail, p + 14, n - p - 48)).replace("<br />", "\r\n"));
+        return nota.isEmpty() ? std::nullopt : std::optional<QString>(nota);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QString BrovestTesto(OdbcQuery& query, const QString& nome)
+{
+    OdbcField* campo = query.FindField(nome);
+    return campo ? campo->AsString() : QString();
+}
+
+QString BrovestColonnaChiave(int modo)
+{
+    return (modo == 0 || modo == 1 || modo == 4 || modo == 9) ? "NumeroOrdine" : "IdSessione";
+}
+
+QVariant BrovestNumeroONull(const QString& testo)
+{
+    double valore = 0;
+    return TOrdineWebForm::NumeroWeb(testo, valore) ? QVariant(valore) : QVariant();
+}
+
+// The whole part of a shop number (empty and text count as 0).
+int BrovestIntero(const QString& testo)
+{
+    return int(QString(testo).replace(',', '.').trimmed().toDouble());
+}
+
+// Discounts, amount and unit price of a shop row by shop kind, and what the
+// row adds to the order's taxable total. The kinds without prices of their
+// own (9, and 8 and 10 alike) leave them empty.
+struct BrovestValoriRiga {
+    QVariant sconto, sconto2, sconto3, importo, unitario;
+    double totale = 0;
+};
+
+BrovestValoriRiga BrovestValori(OdbcQuery& riga, int modo, double q)
+{
+    auto testo = [&riga](const char* nome) { return BrovestTesto(riga, nome); };
+    BrovestValoriRiga valori;
+    double prezzoNetto = 0, prezzoListino = 0, sconto = 0;
+    const bool conNetto = TOrdineWebForm::NumeroWeb(testo("PrezzoNetto"), prezzoNetto);
+    const bool conListino = TOrdineWebForm::NumeroWeb(testo("PrezzoListino"), prezzoListino);
+    if (modo == 0 || modo == 4) {
+        const QString scontoRiga = riga.FindField("Sconto1") ? testo("Sconto1") : testo("Sconto");
+        const bool colonnaSconto2 = riga.FindField("Sconto2") != nullptr;
+        valori.sconto = BrovestNumeroONull(scontoRiga);
+        if (colonnaSconto2)
+            valori.sconto2 = BrovestNumeroONull(testo("Sconto2"));
+        if (riga.FindField("Sconto3"))
+            valori.sconto3 = BrovestNumeroONull(testo("Sconto3"));
+        if (conNetto)
+            valori.importo = prezzoNetto * q;
+        valori.totale = prezzoNetto * q;
+        const QString scontoBase = testo("Sconto");
+        if (BrovestIntero(scontoRiga) == 0)
+            valori.unitario = BrovestNumeroONull(testo("PrezzoNetto"));
+        else if (!colonnaSconto2 && BrovestIntero(testo("ExtraSconto")) != 0)
+            valori.unitario = (TOrdineWebForm::NumeroWeb(scontoBase, sconto) && BrovestIntero(scontoBase) != 0)
+                ? QVariant(prezzoNetto * 100 / (100 - sconto))
+                : BrovestNumeroONull(testo("PrezzoNetto"));
+        else
+            valori.unitario = conListino ? QVariant(prezzoListino) : QVariant();
+    } else if (modo == 1 || modo == 6) {
+        const bool conSconto = TOrdineWebForm::NumeroWeb(testo("Sconto"), sconto);
+        valori.sconto = conSconto ? QVariant(sconto) : QVariant();
+        if (conListino) {
+            valori.totale = (conSconto ? prezzoListino - prezzoListino / 100 * sconto : prezzoListino) * q;
+            valori.importo = valori.totale;
+            valori.unitario = prezzoListino;
+        }
+    }
+    return valori;
+}
+
+// A prefix for LIKE with its wildcards taken literally.
+QString BrovestPrefissoLike(QString prefisso)
+{
+    prefisso.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+    return prefisso + "%";
+}
+
+const char* const BrovestCampiCliente =
+    "SELECT CODICE,RAGSOC,INDIRIZZO,CAP,CITTA,PROVINCIA,NAZIONE,AGENTE,CODIVAABITUALE,INTESTATARIOFATTURA,TIPOPREZZO FROM CLIENTI WHERE ";
+
+} // namespace
+
+bool TOrdineWebForm::LineaOrdiniWeb::Configurata() const
+{
+    return !colonnaCliente.isEmpty() && !prefissoArticolo.isEmpty() && !fornitore.isEmpty() && !linea.isEmpty()
+        && !tipo.isEmpty();
+}
+
+int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QString& kind, const FiltroOrdineSingolo* filter)
+{
+    modo_ = StrToInt(documenti_->ValoreTabX("WEBMODOORDINI", true));
+    const bool ordini = kind == "ordini";
+    auto linea = [this](const QString& l) {
+        return LineaOrdiniWeb {documenti_->ValoreTabX("WEBOLMENALINEA" + l + "RICCLI", true),
+            documenti_->ValoreTabX("WEBOLMENALINEA" + l + "PREFART", true),
+            documenti_->ValoreTabX("WEBOLMENALINEA" + l + "FORNART", true),
+            documenti_->ValoreTabX("WEBLINEA" + l + "ORDINI", true), documenti_->ValoreTabX("WEBTIPO" + l + "ORDINI", true)};
+    };
+    const LineaOrdiniWeb lineaB = linea("B");
+    const LineaOrdiniWeb lineaC = linea("C");
+    // The host's order key is a number: anything else names no order.
+    if (filter) {
+        bool numero = false;
+        filter->Chiave.trimmed().toLongLong(&numero);
+        if (!numero)
+            return 0;
+    }
+
+    risultato_.clear();
+    ultimaB_ = ultimaC_ = "-1";
+    int testate = 0;
+    QString ultimaTestata;
+    ApriOrdiniBrovest(filter, lineaB, lineaC);
+    for (; !ADOQuerySource.Eof(); ADOQuerySource.Next()) {
+        ordine_ = OrdineBrovest {};
+        auto testo = [this](const QString& nome) { return BrovestTesto(ADOQuerySource, nome); };
+        ordine_.idSessione = testo("IdSessione");
+        ordine_.chiave = testo(BrovestColonnaChiave(modo_));
+        ordine_.utente = testo("IdUtente");
+        ordine_.testoMail = testo("TestoMail");
+        ordine_.agenteOrdine = testo("Agente");
+        ordine_.omaggio = testo("Omaggio");
+        ordine_.voucher = testo("voucher");
+        ordine_.inizio = ADOQuerySource.FieldByName("DataOraInizioOrdine").AsDateTime();
+        if (!ordine_.inizio.isValid())
+            throw std::runtime_error(QString("Data ordine web non valida: ordine %1").arg(ordine_.chiave).toStdString());
+
+        QString id;
+        const bool creata = ordini ? documenti_->InserisciOrdC(id, Linea, QDate::currentDate(), TipoDoc)
+                                   : documenti_->InserisciCorrisp(id, Linea, QDate::currentDate(), TipoDoc);
+        if (!creata) {
+            // The documents module has shown its error: this web order is
+            // skipped and tried again by the next run.
+            hub_->IBTransaction1.RollbackRetaining();
+            ultimaTestata.clear();
+            continue;
+        }
+        ordine_.idTestata = id;
+        if (++testate == 1)
+            risultato_ = id;
+        ultimaTestata = id;
+        try {
+            ImportaOrdineBrovest(filter != nullptr, ordini, lineaB, lineaC);
+        } catch (...) {
+            // Whatever stops the run, the order in progress leaves nothing behind.
+            try {
+                AnnullaOrdineBrovest();
+            } catch (const std::exception&) {
+            }
+            throw;
+        }
+        if (ordine_.successo)
+            hub_->IBTransaction1.CommitRetaining();
+        else
+            AnnullaOrdineBrovest();
+    }
+    if (!ultimaTestata.isEmpty())
+        risultato_ += ";" + ultimaTestata;
+    if (ultimaB_ != "-1")
+        risultato_ += ";" + ultimaB_;
+    if (ultimaC_ != "-1")
+        risultato_ += ";" + ultimaC_;
+    const int lunghezza = CopiaRisultato(buffer, risultato_);
+    ADOQuerySource.Close();
+    ADOQuerySourceR.Close();
+    ADOQuerySourceJoomla.Close();
+    return lunghezza;
+}
+
+void TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC)
+{
+    const QString chiave = BrovestColonnaChiave(modo_);
+    const QString conRighe =
+        "SELECT * FROM ordini O WHERE (SELECT COALESCE(COUNT(*),0) TOT FROM stoinscar S WHERE S.IdSessione=O.IdSessione)>0 AND ";
+    ADOQuerySource.Close();
+    ADOQuerySource.ClearParams();
+    if (filter) {
+        ADOQuerySource.SetSQL(conRighe + "STATUS='INVIATO' AND " + chiave + "=:CHIAVE AND DataOraInizioOrdine=:INIZIO ORDER BY " + chiave);
+        ADOQuerySource.SetParam("CHIAVE", filter->Chiave.trimmed().toLongLong());
+        ADOQuerySource.SetParam("INIZIO", filter->Inizio);
+        ADOQuerySource.Open();
+        return;
+    }
+
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList {"SELECT MAX(RIFNUMWEB) AS RIFWEB FROM " + TabTestata + " WHERE (LINEA=:LINEA AND TIPODOCUMENTO=:TIPO)"});
+    if (lineaB.Configurata())
+        QueryAux1.SQL() << "OR (LINEA=:LINEAB AND TIPODOCUMENTO=:TIPOB)";
+    if (lineaC.Configurata())
+        QueryAux1.SQL() << "OR (LINEA=:LINEAC AND TIPODOCUMENTO=:TIPOC)";
+    QueryAux1.ParamByName("LINEA").SetString(Linea);
+    QueryAux1.ParamByName("TIPO").SetString(TipoDoc);
+    if (lineaB.Configurata()) {
+        QueryAux1.ParamByName("LINEAB").SetString(lineaB.linea);
+        QueryAux1.ParamByName("TIPOB").SetString(lineaB.tipo);
+    }
+    if (lineaC.Configurata()) {
+        QueryAux1.ParamByName("LINEAC").SetString(lineaC.linea);
+        QueryAux1.ParamByName("TIPOC").SetString(lineaC.tipo);
+    }
+    QueryAux1.Open();
+    const qint64 massimo = QueryAux1.Eof() ? 0 : QueryAux1.FieldByName("RIFWEB").AsInt64();
+    QueryAux1.Close();
+
+    if (BrovestBooleano("WEBSTRESSORDINI", documenti_->ValoreTabX("WEBSTRESSORDINI", true), false)) {
+        ADOQuerySource.SetSQL(conRighe + chiave + ">:MASSIMO ORDER BY " + chiave + " LIMIT 1");
+    } else {
+        ADOQuerySource.SetSQL(conRighe + "O.Status='INVIATO' AND " + chiave + ">:MASSIMO AND DataOraInizioOrdine>:LIMITE ORDER BY "
+            + chiave + " ASC");
+        ADOQuerySource.SetParam("LIMITE", QDateTime::currentDateTime().addDays(-StrToInt(GiorniAssenza)));
+    }
+    ADOQuerySource.SetParam("MASSIMO", massimo);
+    ADOQuerySource.Open();
+}
+
+void TOrdineWebForm::ImportaOrdineBrovest(bool filtro, bool ordini, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC)
+{
+    const QString codiceWeb = CodiceContabileWeb();
+    auto presenze = [&]() {
+        return verificaPresenzaWeb(ordine_.chiave, FormatDateTime("dd/mm/yyyy hh:nn:ss", ordine_.inizio), Linea, TipoDoc,
+            lineaB.linea, lineaB.tipo, lineaC.linea, lineaC.tipo, TabTestata);
+    };
+    if (!filtro && presenze() > 0) {
+        ordine_.successo = false;
+        ordine_.note += "Errore interno: Testata con riferimento ordine web " + ordine_.chiave + " del "
+            + DateTimeToStr(ordine_.inizio) + " già inserita";
+    }
+    if (ordine_.successo)
+        CercaClienteBrovest(codiceWeb);
+    if (ordine_.successo)
+        CompletaTestataBrovest(QueryAux1, ordine_.idTestata);
+    if (ordine_.successo) {
+        ProceduraPrezziBrovest();
+        RigheOrdineBrovest();
+    }
+    if (ordine_.successo && !filtro && presenze() > 1)
+        ordine_.successo = false;
+    // The other lines are order lines: the daily takings stay whole.
+    if (ordini && modo_ == 1) {
+        if (ordine_.successo && lineaB.Configurata())
+            DividiOrdineBrovest(lineaB, ordine_.testataB, ultimaB_);
+        if (ordine_.successo && lineaC.Configurata())
+            DividiOrdineBrovest(lineaC, ordine_.testataC, ultimaC_);
+    }
+}
+
+QString TOrdineWebForm::CodiceContabileWeb()
+{
+    QString conta, leggi;
+    if (modo_ == 4) {
+        conta = "SELECT count(*) FROM j3_users u left join j3_comprofiler c on u.id=c.user_id where u.username=:UTENTE";
+        leggi = "SELECT cb_codicecontabile FROM j3_users u,j3_comprofiler c where u.id=c.user_id AND u.username=:UTENTE";
+    } else if (modo_ == 1 || modo_ == 9) {
+        conta = "SELECT count(*) FROM users u where u.username=:UTENTE";
+        leggi = "SELECT codiceContabile cb_codicecontabile FROM users u where u.username=:UTENTE";
+    } else {
+        conta = "SELECT count(*) FROM jos_users u left join jos_comprofiler c on u.id=c.user_id where u.username=:UTENTE";
+        leggi = "SELECT cb_codicecontabile FROM jos_users u,jos_comprofiler c where u.id=c.user_id AND u.username=:UTENTE";
+    }
+    ADOQuerySourceJoomla.Close();
+    ADOQuerySourceJoomla.ClearParams();
+    ADOQuerySourceJoomla.SetSQL(conta);
+    ADOQuerySourceJoomla.SetParam("UTENTE", ordine_.utente);
+    ADOQuerySourceJoomla.Open();
+    const int utenti = ADOQuerySourceJoomla.Fields(0).AsInteger();
+    ADOQuerySourceJoomla.Close();
+    if (utenti == 0) {
+        ordine_.note += " - Errore interno: Inserito da utente: " + ordine_.utente
+            + " che non è codificato in comunity buider, codificarlo";
+        return {};
+    }
+    ADOQuerySourceJoomla.SetSQL(leggi);
+    ADOQuerySourceJoomla.Open();
+    QString codice = ADOQuerySourceJoomla.Eof() ? QString() : ADOQuerySourceJoomla.FieldByName("cb_codicecontabile").AsString();
+    ADOQuerySourceJoomla.Close();
+    if (codice.isEmpty() && (modo_ == 0 || modo_ == 4))
+        codice = ordine_.utente;
+    return codice;
+}
+
+bool TOrdineWebForm::TrovaClienteBrovest(const QString& colonna, const QString& valore)
+{
+    QueryAux1.Close();
+    QueryAux1.SetSQL(BrovestCampiCliente + colonna + "=:VALORE");
+    QueryAux1.ParamByName("VALORE").SetString(valore);
+    QueryAux1.Open();
+    const bool trovato = !QueryAux1.Eof();
+    if (trovato) {
+        ordine_.cliente = QueryAux1.FieldByName("CODICE").AsString();
+        ordine_.agente = QueryAux1.FieldByName("AGENTE").AsString();
+        ordine_.codIvaAbituale = QueryAux1.FieldByName("CODIVAABITUALE").AsString();
+        ordine_.intestatario = QueryAux1.FieldByName("INTESTATARIOFATTURA").AsString();
+        ordine_.tipoPrezzo = QueryAux1.FieldByName("TIPOPREZZO").AsString();
+    }
+    QueryAux1.Close();
+    return trovato;
+}
+
+void TOrdineWebForm::CercaClienteBrovest(const QString& codiceWeb)
+{
+    auto seiCaratteri = [this](const QString& codice) {
+        const bool ultimi6 = BrovestBooleano("WEBCARATTERICODICECLIENTE",
+            documenti_->ValoreTabX("WEBCARATTERICODICECLIENTE", true), true);
+        return ultimi6 && codice.size() > 6 ? codice.right(6) : codice;
+    };
+    QString codice = codiceWeb;
+    bool trovato = false;
+    if (codice.isEmpty()) {
+        codice = ordine_.utente;
+        trovato = TrovaClienteBrovest("RAGSOC", codice);
+    } else {
+        codice = seiCaratteri(codice);
+        trovato = TrovaClienteBrovest("CODICE", codice);
+    }
+    if (!trovato) {
+        if (codice.isEmpty()) {
+            codice = NormalizzaCodiceContabile(ordine_.utente);
+            trovato = TrovaClienteBrovest("RAGSOC", codice);
+        } else {
+            codice = NormalizzaCodiceContabile(seiCaratteri(codice));
+            trovato = TrovaClienteBrovest("CODICE", codice);
+        }
+    }
+
+    ordine_.provvigioneAgente = 0;
+    if (trovato && !ordine_.agente.isEmpty()) {
+        QueryAux1.SetSQL("SELECT PROVVIGIONE FROM AGENTI WHERE CODICE=:CODICE");
+        QueryAux1.ParamByName("CODICE").SetString(ordine_.agente);
+        QueryAux1.Open();
+        if (!QueryAux1.Eof())
+            ordine_.provvigioneAgente = QueryAux1.FieldByName("PROVVIGIONE").AsFloat();
+        QueryAux1.Close();
+    }
+    if (!trovato) {
+        ordine_.agente.clear();
+        ordine_.codIvaAbituale.clear();
+        ordine_.intestatario.clear();
+        ordine_.tipoPrezzo.clear();
+        ordine_.note += " - Errore interno: Inserito da utente: " + ordine_.utente
+            + " che è codificato in comunity buider ma non in velmora, codificarlo con codice: " + codice;
+        ordine_.cliente = "00000";
+    }
+
+    if (!ordine_.intestatario.isEmpty()) {
+        QueryAux1.SetSQL(QStringList {"SELECT CODICEPAGAMENTO,CODICEBANCA,DESCRIZIONEBANCA,CODIVAABITUALE,",
+            "CODICEBANCAABI,CODICESPORTELLOCAB,AGENTE,", "VETTOREABITUALE,PORTO", "FROM CLIENTI", "WHERE CODICE=:CODICE"});
+        QueryAux1.ParamByName("CODICE").SetString(ordine_.intestatario);
+        QueryAux1.Open();
+        if (!QueryAux1.Eof()) {
+            ordine_.codIvaAbituale = QueryAux1.FieldByName("CODIVAABITUALE").AsString();
+            if (ordine_.agente.isEmpty())
+                ordine_.agente = QueryAux1.FieldByName("AGENTE").AsString();
+        }
+        QueryAux1.Close();
+    }
+}
+
+QString TOrdineWebForm::CodaMessaggioBrovest() const
+{
+    return " proveniente da riferimento numero web: " + ordine_.chiave + " del: "
+        + FormatDateTime("mm/dd/yyyy hh:nn:ss", ordine_.inizio) + " causa informazioni mancanti";
+}
+
+void TOrdineWebForm::FallisceOrdineBrovest(const QString& file, const Query& query, const QString& messaggio)
+{
+    SalvaSqlWeb(file, query);
+    ordine_.successo = false;
+    ordine_.note += messaggio;
+}
+
+bool TOrdineWebForm::CompletaTestataBrovest(Query& query, const QString& id)
+{
+    const std::optional<QString> nota = BrovestNotaDaMail(modo_, ordine_.testoMail);
+    QStringList sql {"UPDATE " + TabTestata + " SET CODICECLIENTE=:CODICECLIENTE "};
+    if (!ordine_.intestatario.isEmpty())
+        sql << ",CODICEINTESTATARIOFATT=:INTESTATARIO";
+    if (nota)
+        sql << ",NOTE=:NOTE";
+    if (!ordine_.agente.isEmpty())
+        sql << ", AGENTE=:AGENTE";
+    sql << ", RIFIDWEB=:RIFIDWEB" << ", RIFNUMWEB=:RIFNUMWEB" << ", RIFDATAWEB=:RIFDATAWEB";
+    if (!ordine_.agenteOrdine.isEmpty())
+        sql << ", INFO3=:INFO3" << ", TIPORICHIESTA='ORD_DA_AGENTE'";
+    sql << " WHERE ID=:ID";
+    query.Close();
+    query.SetSQL(sql);
+    query.ParamByName("CODICECLIENTE").SetString(ordine_.cliente);
+    if (!ordine_.intestatario.isEmpty())
+        query.ParamByName("INTESTATARIO").SetString(ordine_.intestatario);
+    if (nota)
+        query.ParamByName("NOTE").SetString(*nota);
+    if (!ordine_.agente.isEmpty())
+        query.ParamByName("AGENTE").SetString(ordine_.agente);
+    query.ParamByName("RIFIDWEB").SetValue(BrovestNumeroONull(ordine_.idSessione));
+    query.ParamByName("RIFNUMWEB").SetValue(BrovestNumeroONull(ordine_.chiave));
+    query.ParamByName("RIFDATAWEB").SetDateTime(ordine_.inizio);
+    if (!ordine_.agenteOrdine.isEmpty())
+        query.ParamByName("INFO3").SetString(ordine_.agenteOrdine.left(50));
+    query.ParamByName("ID").SetString(id);
+    try {
+        query.ExecQuery();
+        return true;
+    } catch (const std::exception&) {
+        FallisceOrdineBrovest("errore.sql", query,
+            " - Errore interno: Impossibile aggiornare i dati della testata del documento: " + id + CodaMessaggioBrovest());
+        return false;
+    }
+}
+
+void TOrdineWebForm::ProceduraPrezziBrovest()
+{
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList {"SELECT *", "FROM RDB$PROCEDURES", "WHERE RDB$PROCEDURE_NAME='TROVAPREZZICONSCONTIAGE'"});
+    QueryAux1.Open();
+    ordine_.esisteProceduraAge = !QueryAux1.Eof();
+    QueryAux1.Close();
+    if (hub_->ValoreTabX("DocAbilitaFascePromoVeloci", false) == "1")
+        ordine_.procedura = "TROVAPREZZICONSCONTIAGEPV";
+    else
+        ordine_.procedura = ordine_.esisteProceduraAge ? "TROVAPREZZICONSCONTIAGE" : "TROVAPREZZICONSCONTI";
+}
+
+double TOrdineWebForm::ProvvigioneRigaBrovest(const QString& articolo, const QString& estensione, const QString& quantita,
+    const QString& agenteZona)
+{
+    if (ordine_.tipoPrezzo.isEmpty())
+        return ordine_.provvigioneAgente;
+    const bool age = ordine_.esisteProceduraAge;
+    const bool perCliente = age && ordine_.procedura == "TROVAPREZZICONSCONTIAGEPV";
+    const QString procedura = !age ? "TROVAPREZZICONSCONTI" : perCliente ? "TROVAPREZZICONSCONTIAGEPV" : "TROVAPREZZICONSCONTIAGE";
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList {"SELECT p.* FROM " + procedura + "(:PRIMO, :ARTICOLO,", ":ESTENSIONE,",
+        age ? ":QUANTITA, :DATA," : ":QUANTITA, :DATA) p"});
+    if (age)
+        QueryAux1.SQL() << ":AGENTE) p";
+    SalvaSqlWeb("erroreBloccante.sql", QueryAux1);
+    QueryAux1.ParamByName("PRIMO").SetString(perCliente ? ordine_.cliente : ordine_.tipoPrezzo);
+    QueryAux1.ParamByName("ARTICOLO").SetString(articolo);
+    QueryAux1.ParamByName("ESTENSIONE").SetString(estensione.isEmpty() ? QStringLiteral("0") : estensione);
+    QueryAux1.ParamByName("QUANTITA").SetValue(BrovestNumeroONull(quantita));
+    QueryAux1.ParamByName("DATA").SetDate(ordine_.inizio.date());
+    if (age)
+        QueryAux1.ParamByName("AGENTE").SetString(
+            !agenteZona.isEmpty() ? agenteZona : !ordine_.agente.isEmpty() ? ordine_.agente : QStringLiteral("-1"));
+    QueryAux1.Open();
+    double provvigione = 0;
+    bool numero = false;
+    if (!QueryAux1.Eof()) {
+        Field& campo = QueryAux1.FieldByName("PROVVIGIONE");
+        numero = !campo.IsNull();
+        provvigione = campo.AsFloat();
+        // The promotion columns are read in this order up to the first one
+        // the procedure does not return.
+        const std::pair<const char*, std::function<void(Field&)>> promozione[] = {
+            {"OMA_CODICE", [this](Field& f) { ordine_.omaCodice = f.AsString(); }},
+            {"OMA_ESTENSIONE", [this](Field& f) { ordine_.omaEstensione = f.AsString(); }},
+            {"OMA_MULTIPLI", [this](Field& f) { ordine_.omaMultipli = f.AsInteger(); }},
+            {"OMA_SOGLIA", [this](Field& f) { ordine_.omaSoglia = f.AsInteger(); }},
+            {"OMA_QUANTITA", [this](Field& f) { ordine_.omaQuantita = f.AsInteger(); }},
+        };
+        for (const auto& [nome, leggi] : promozione) {
+            Field* colonna = QueryAux1.FindField(nome);
+            if (!colonna)
+                break;
+            leggi(*colonna);
+        }
+    }
+    QueryAux1.Close();
+    return (!numero || provvigione < 0.01) ? ordine_.provvigioneAgente : provvigione;
+}
+
+void TOrdineWebForm::RigheOrdineBrovest()
+{
+    const bool promozioni = hub_->ValoreTabX("DocAbilitaFascePromoVeloci", false) == "1";
+    int riga = 1;
+    QString agenteZona, descrizione, udm, codIva;
+    double provvigione = 0;
+    ADOQuerySourceR.Close();
+    ADOQuerySourceR.ClearParams();
+    ADOQuerySourceR.SetSQL("SELECT * FROM stoinscar WHERE Status=1 AND IdSessione=:IDSESSIONE");
+    ADOQuerySourceR.SetParam("IDSESSIONE", ordine_.idSessione);
+    ADOQuerySourceR.Open();
+    for (; !ADOQuerySourceR.Eof(); ADOQuerySourceR.Next(), ++riga) {
+        auto testo = [this](const char* nome) { return BrovestTesto(ADOQuerySourceR, nome); };
+        OdbcField* precodice = ADOQuerySourceR.FindField("PrecodiceProdotto");
+        if (!precodice)
+            precodice = ADOQuerySourceR.FindField("precod");
+        const QString estensione = precodice ? precodice->AsString() : QString();
+        const QString articolo = testo("CodiceProdotto");
+        ordine_.articoloRiga = articolo;
+        ordine_.notaRiga = testo("ProductNote");
+        ordine_.prezzoStock = testo("StockPrezzo");
+        ordine_.dispRiga = BrovestNumeroONull(testo("Disp"));
+
+        const QString quantitaWeb = testo("Quantita");
+        const QString stockUtile = testo("StockQUtile");
+        QString quantita = quantitaWeb;
+        if (modo_ == 1 && !stockUtile.isEmpty()) {
+            const int ordinata = BrovestIntero(quantitaWeb);
+            const int stock = BrovestIntero(stockUtile);
+            quantita = ordinata > stock ? QString::number(ordinata - stock) : QStringLiteral("0");
+        }
+        double q = 0;
+        NumeroWeb(quantita, q);
+
+        if (modo_ == 9 && testo("Provenienza").isEmpty()) {
+            descrizione.clear();
+        } else {
+            DatiArticoloWeb(estensione.isEmpty() ? "SELECT DESCRIZIONE1,CODIVA,UDM FROM ANAMAG WHERE CODICE=:CODICE"
+                                                 : "SELECT DESCRIZIONE1,CODIVA,UDM FROM ANAMAG WHERE CODICE=:CODICE\nAND ESTENSIONE=:ESTENSIONE",
+                articolo, estensione, ordine_.codIvaAbituale, descrizione, udm, codIva);
+        }
+        agenteZona = documenti_->RicavaAgenteZona(articolo, estensione, ordine_.cliente);
+        provvigione = ProvvigioneRigaBrovest(articolo, estensione, quantita, agenteZona);
+
+        const BrovestValoriRiga valori = BrovestValori(ADOQuerySourceR, modo_, q);
+        ordine_.totale += valori.totale;
+
+        if (!quantita.isEmpty() && quantita != "0") {
+            const RigaWeb valoriRiga {.articolo = TestoONullWeb(ApiceInAccento(articolo)),
+                .estensione = TestoONullWeb(ApiceInAccento(estensione)),
+                .descrizione = TestoONullWeb(ApiceInAccento(descrizione)),
+                .udm = TestoONullWeb(udm),
+                .quantita = q,
+                .sconto = valori.sconto,
+                .sconto2 = valori.sconto2,
+                .sconto3 = valori.sconto3,
+                .importo = valori.importo,
+                .unitario = valori.unitario,
+                .codIva = TestoONullWeb(codIva),
+                .disponibilita = ordine_.dispRiga,
+                .provvigione = provvigione,
+                .agente = TestoONullWeb(!agenteZona.isEmpty() ? agenteZona : ordine_.agente),
+                .nota = NotaRigaWeb()};
+            if (!ScriviRigaWeb(valoriRiga, ordine_.idTestata, riga, true, "errore.sql"))
+                ordine_.note += " - Errore interno: Impossibile inserire i dati della riga del documento con testata: " + ordine_.idTestata;
+        }
+        if ((modo_ == 1 || modo_ == 6 || modo_ == 9) && !ordine_.notaRiga.isEmpty())
+            ordine_.note += " - " + ApiceInAccento(ordine_.notaRiga);
+
+        if (modo_ == 1 && !stockUtile.isEmpty() && BrovestIntero(stockUtile) > 0) {
+            ++riga;
+            const int stock = std::min(BrovestIntero(quantitaWeb), BrovestIntero(stockUtile));
+            ordine_.totale += AggiungiRigaStock(QString::number(stock), ordine_.codIvaAbituale, ordine_.cliente,
+                ordine_.tipoPrezzo, ordine_.agente, ordine_.provvigioneAgente, ordine_.idTestata, riga);
+            ordine_.stock = true;
+        }
+        if (promozioni) {
+            ++riga;
+            const double omaggio = AggiungiRigaOmaggio(BrovestIntero(quantita), articolo, estensione, ordine_.omaCodice,
+                ordine_.omaEstensione, ordine_.omaMultipli, ordine_.omaSoglia, ordine_.omaQuantita, ordine_.codIvaAbituale,
+                ordine_.cliente, ordine_.tipoPrezzo, ordine_.agente, agenteZona, provvigione, ordine_.provvigioneAgente,
+                ordine_.idTestata, riga, 0);
+            if (omaggio >= 0)
+                ordine_.totale += omaggio;
+            else
+                --riga;
+        }
+    }
+    OmaggioEVoucherBrovest(riga, agenteZona, provvigione);
+    if (ordine_.successo)
+        TotaleENoteBrovest();
+}
+
+void TOrdineWebForm::OmaggioEVoucherBrovest(int& riga, const QString& agenteZona, double provvigione)
+{
+    auto sconto = [&](double valore) {
+        return AggiungiRigaOmaggio(2, "SC", {}, "SC", {}, 1, 1, 1, ordine_.codIvaAbituale, ordine_.cliente, "-2",
+            ordine_.agente, agenteZona, provvigione, ordine_.provvigioneAgente, ordine_.idTestata, riga, valore);
+    };
+    if (!ordine_.omaggio.isEmpty()) {
+        AggiungiRigaTesto("OMAGGIO:", ordine_.idTestata, riga);
+        ++riga;
+        QueryAux1.Close();
+        QueryAux1.SetSQL("SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE=:CODICE");
+        QueryAux1.ParamByName("CODICE").SetString(ordine_.omaggio);
+        QueryAux1.Open();
+        const double valore = QueryAux1.Eof() ? 0 : QueryAux1.FieldByName("PREZZOVENDITA").AsFloat();
+        QueryAux1.Close();
+        AggiungiRigaOmaggio(2, ordine_.omaggio, {}, ordine_.omaggio, {}, 1, 1, 1, ordine_.codIvaAbituale, ordine_.cliente,
+            "-2", ordine_.agente, agenteZona, provvigione, ordine_.provvigioneAgente, ordine_.idTestata, riga, valore);
+        ++riga;
+        sconto(-valore);
+        ++riga;
+    }
+    if (!ordine_.voucher.isEmpty()) {
+        QueryAux1.Close();
+        QueryAux1.SetSQL("SELECT VALORE FROM VOUCHER WHERE CODICEVOUCHER=:CODICE");
+        QueryAux1.ParamByName("CODICE").SetString(ordine_.voucher);
+        QueryAux1.Open();
+        const double valore = QueryAux1.Eof() ? 0 : QueryAux1.FieldByName("VALORE").AsFloat();
+        QueryAux1.Close();
+        sconto(-valore);
+        ordine_.totale -= valore;
+        // Marked used with the rest of the order: an order undone later
+        // leaves the voucher unused.
+        QueryAux1.SetSQL("UPDATE VOUCHER SET DATAIMPIEGO='NOW' WHERE CODICEVOUCHER=:CODICE AND DATAIMPIEGO IS NULL");
+        QueryAux1.ParamByName("CODICE").SetString(ordine_.voucher);
+        QueryAux1.ExecQuery();
+    }
+}
+
+void TOrdineWebForm::TotaleENoteBrovest()
+{
+    const QString id = ordine_.idTestata;
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList {"UPDATE " + TabTestata + " SET  TOTALEIMPONIBILE=:TOTALE", "WHERE ID=:ID"});
+    QueryAux1.ParamByName("TOTALE").SetFloat(ordine_.totale);
+    QueryAux1.ParamByName("ID").SetString(id);
+    try {
+        QueryAux1.ExecQuery();
+    } catch (const std::exception&) {
+        FallisceOrdineBrovest("errore.sql", QueryAux1,
+            " - Errore interno: Impossibile aggiornare il totale imponibile del documento con testata: " + id);
+        return;
+    }
+
+    QueryAux1.SetSQL(QStringList {"SELECT NOTE FROM " + TabTestata, "WHERE ID=:ID"});
+    QueryAux1.ParamByName("ID").SetString(id);
+    QueryAux1.Open();
+    QString note = (QueryAux1.Eof() ? QString() : QueryAux1.FieldByName("NOTE").AsString()) + ordine_.note;
+    QueryAux1.Close();
+
+    if (modo_ == 4) {
+        note = note.isEmpty() ? "ATTENZIONE: Ordine Appena ricevuto!" : "ATTENZIONE: Ordine Appena ricevuto! - " + note;
+        if (documenti_->ValoreTabX("SegnalaOrdiniAperti", false) == "1") {
+            Query aperti(QueryAux1.GetDatabase(), QueryAux1.GetTransaction());
+            aperti.SetSQL(QStringList {
+                "SELECT M.RIFNUMDOC,M.RIFDATADOC,M.RIFIDDOC,M.RIFLINEADOC, (SELECT MIN(COALESCE(MO.BACKORD,0)) FROM MOVORD MO WHERE MO.RIFIDDOC=M.RIFIDDOC AND MO.RIFLINEADOC=M.RIFLINEADOC) AS BACKORD",
+                "FROM ORDC O LEFT JOIN MOVORD M ON", "(O.ID=M.RIFIDDOC) RIGHT JOIN TIPIDOC T ON T.LINEA=O.LINEA AND T.TIPODOCUMENTO=O.TIPODOCUMENTO",
+                "AND M.CAUSALE=T.CAUMAG", "WHERE (COALESCE(M.QUANTITAEVASA,0)<", "COALESCE(M.QUANTITAORDINATA,0)-",
+                "COALESCE(M.QUANTITAANNULLATA,0))", "AND(O.CODICECLIENTE=:CLIENTE)",
+                "GROUP BY M.RIFIDDOC,M.RIFDATADOC,M.RIFLINEADOC,M.RIFNUMDOC"});
+            aperti.ParamByName("CLIENTE").SetString(ordine_.cliente);
+            aperti.Open();
+            if (!aperti.Eof())
+                note = "ATTENZIONE: ESISTONO ALTRI ORDINI APERTI DEL CLIENTE - " + note;
+            aperti.Close();
+        }
+    }
+    if (modo_ == 1 || modo_ == 6 || modo_ == 9) {
+        ADOQuerySourceR.Close();
+        ADOQuerySourceR.ClearParams();
+        ADOQuerySourceR.SetSQL("SELECT Nota FROM stonoteordini WHERE IdSessione=:IDSESSIONE");
+        ADOQuerySourceR.SetParam("IDSESSIONE", ordine_.idSessione);
+        ADOQuerySourceR.Open();
+        for (; !ADOQuerySourceR.Eof(); ADOQuerySourceR.Next()) {
+            const QString nota = ADOQuerySourceR.FieldByName("Nota").AsString();
+            if (nota.trimmed() != note.trimmed())
+                note += " " + nota;
+        }
+        ADOQuerySourceR.Close();
+        if (modo_ == 1 && ordine_.stock)
+            note += " <IMPEGNATO STOCK>";
+    }
+
+    QueryAux1.SetSQL(QStringList {"UPDATE " + TabTestata + " SET  NOTE=:NOTE", "WHERE ID=:ID"});
+    QueryAux1.ParamByName("NOTE").SetString(ApiceInAccento(note));
+    QueryAux1.ParamByName("ID").SetString(id);
+    try {
+        QueryAux1.ExecQuery();
+    } catch (const std::exception&) {
+        FallisceOrdineBrovest("errore.sql", QueryAux1);
+    }
+}
+
+void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& testataLinea, QString& ultimaLinea)
+{
+    // The customer column comes from the settings: only a column CLIENTI has.
+    QueryAux1.Close();
+    QueryAux1.SetSQL("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME='CLIENTI' AND TRIM(RDB$FIELD_NAME)=:COLONNA");
+    QueryAux1.ParamByName("COLONNA").SetString(linea.colonnaCliente.toUpper());
+    QueryAux1.Open();
+    const bool colonnaValida = !QueryAux1.Eof();
+    QueryAux1.Close();
+    if (!colonnaValida)
+        throw std::runtime_error(QString("Colonna clienti non valida: %1").arg(linea.colonnaCliente).toStdString());
+
+    QueryAux1.SetSQL(QStringList {"SELECT R.* ", "FROM " + TabTestata + " T INNER JOIN " + TabRighe + " R ON(T.ID=R.CODICEDOCUMENTO)",
+        "INNER JOIN ANAMAG A ON (R.CODICEARTICOLO=A.CODICE AND COALESCE(R.ESTENSIONECODICE,'')=COALESCE(A.ESTENSIONE,''))",
+        "INNER JOIN CLIENTI C ON (T.CODICECLIENTE=C.CODICE)", "WHERE T.ID=:ID",
+        "AND COALESCE(C.\"" + linea.colonnaCliente.toUpper() + "\",'')<>'' ", "AND A.CODICE LIKE :PREFISSO ESCAPE '\\' ",
+        "AND A.FORNITORE=:FORNITORE", "ORDER BY R.NRIGA"});
+    QueryAux1.ParamByName("ID").SetString(ordine_.idTestata);
+    QueryAux1.ParamByName("PREFISSO").SetString(BrovestPrefissoLike(linea.prefissoArticolo));
+    QueryAux1.ParamByName("FORNITORE").SetString(linea.fornitore);
+    QueryAux1.Open();
+    std::vector<std::pair<QString, QString>> righe; // document, row number
+    for (; !QueryAux1.Eof(); QueryAux1.Next()) {
+        if (QueryAux1.FieldByName("CODICEARTICOLO").AsString().isEmpty())
+            break;
+        righe.emplace_back(QueryAux1.FieldByName("CODICEDOCUMENTO").AsString(), QueryAux1.FieldByName("NRIGA").AsString());
+    }
+    QueryAux1.Close();
+    if (righe.empty())
+        return;
+
+    QString nuova;
+    ordine_.successo = documenti_->InserisciOrdC(nuova, linea.linea, QDate::currentDate(), linea.tipo);
+    if (ordine_.successo && nuova != "-1" && !nuova.isEmpty()) {
+        risultato_ += ";" + nuova;
+        testataLinea = nuova;
+        ultimaLinea = nuova;
+    }
+    CompletaTestataBrovest(QueryAux2, nuova);
+
+    int n = 1;
+    for (const auto& [documento, numero] : righe) {
+        QueryAux2.Close();
+        QueryAux2.SetSQL(QStringList {
+            "INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, ESTENSIONECODICE, DESCRIZIONE, UDM, QUANTITAINCIFRE, PREZZOUNITARIO, SCONTO, SCONTO2, SCONTO3, IMPORTO, CODIVA, QDISPCREAZ, NOTE, PERCPROVVIGIONE, AGENTE, SERIALE)",
+            "SELECT CAST(:NUOVA AS INTEGER) AS CODICEDOCUMENTO, CAST(:N AS INTEGER) AS NRIGA, CODICEARTICOLO, ESTENSIONECODICE, DESCRIZIONE, UDM, QUANTITAINCIFRE, PREZZOUNITARIO, SCONTO, SCONTO2, SCONTO3, IMPORTO, CODIVA, QDISPCREAZ, NOTE, PERCPROVVIGIONE, AGENTE, SERIALE",
+            "FROM RIGHEORDC WHERE CODICEDOCUMENTO=:DOCUMENTO AND NRIGA=:NRIGA"});
+        QueryAux2.ParamByName("NUOVA").SetString(nuova);
+        QueryAux2.ParamByName("N").SetInteger(n);
+        QueryAux2.ParamByName("DOCUMENTO").SetString(documento);
+        QueryAux2.ParamByName("NRIGA").SetString(numero);
+        try {
+            QueryAux2.ExecQuery();
+        } catch (const std::exception&) {
+            FallisceOrdineBrovest("errore.sql", QueryAux2,
+                " - Errore interno: Impossibile aggiornare i dati delle righe del documento: " + nuova + CodaMessaggioBrovest());
+        }
+        ++n;
+        QueryAux2.Close();
+        QueryAux2.SetSQL("DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO=:DOCUMENTO AND NRIGA=:NRIGA");
+        QueryAux2.ParamByName("DOCUMENTO").SetString(documento);
+        QueryAux2.ParamByName("NRIGA").SetString(numero);
+        try {
+            QueryAux2.ExecQuery();
+        } catch (const std::exception&) {
+            FallisceOrdineBrovest("errore.sql", QueryAux2,
+                " - Errore interno: Impossibile eliminare riga " + numero + " del documento: " + documento + CodaMessaggioBrovest());
+        }
+    }
+
+    // In ascending order each row moves down to a number already freed.
+    QueryAux1.SetSQL(QStringList {"SELECT R.* ", "FROM " + TabTestata + " T INNER JOIN " + TabRighe + " R ON(T.ID=R.CODICEDOCUMENTO)",
+        "WHERE T.ID=:ID", "ORDER BY R.NRIGA"});
+    QueryAux1.ParamByName("ID").SetString(ordine_.idTestata);
+    QueryAux1.Open();
+    std::vector<std::pair<QString, QString>> rimaste;
+    for (; !QueryAux1.Eof(); QueryAux1.Next())
+        rimaste.emplace_back(QueryAux1.FieldByName("CODICEDOCUMENTO").AsString(), QueryAux1.FieldByName("NRIGA").AsString());
+    QueryAux1.Close();
+    int k = 1;
+    for (const auto& [documento, numero] : rimaste) {
+        QueryAux2.Close();
+        QueryAux2.SetSQL("UPDATE " + TabRighe + " SET NRIGA=:K WHERE CODICEDOCUMENTO=:DOCUMENTO AND NRIGA=:NRIGA");
+        QueryAux2.ParamByName("K").SetInteger(k);
+        QueryAux2.ParamByName("DOCUMENTO").SetString(documento);
+        QueryAux2.ParamByName("NRIGA").SetString(numero);
+        try {
+            QueryAux2.ExecQuery();
+        } catch (const std::exception&) {
+            FallisceOrdineBrovest("errore.sql", QueryAux2,
+                " - Errore interno: Impossibile aggiornare nriga " + numero + " del documento: " + documento + CodaMessaggioBrovest());
+        }
+        ++k;
+    }
+    if (k == 1) {
+        QueryAux1.SetSQL(QStringList {"DELETE FROM " + TabTestata + " T", "WHERE T.ID=:ID"});
+        QueryAux1.ParamByName("ID").SetString(ordine_.idTestata);
+        try {
+            QueryAux1.ExecQuery();
+        } catch (const std::exception&) {
+            FallisceOrdineBrovest("errore.sql", QueryAux1,
+                " - Errore interno: Impossibile eliminare documento originale vuoto " + ordine_.idTestata + CodaMessaggioBrovest());
+        }
+    }
+    for (const QString& x : {ordine_.idTestata, nuova}) {
+        QueryAux2.Close();
+        QueryAux2.SetSQL("UPDATE " + TabTestata + " SET TOTALEIMPONIBILE = (SELECT COALESCE(SUM(IMPORTO),0) FROM " + TabRighe
+            + " WHERE CODICEDOCUMENTO=:X) WHERE ID=:X");
+        QueryAux2.ParamByName("X").SetString(x);
+        try {
+            QueryAux2.ExecQuery();
+        } catch (const std::exception&) {
+            FallisceOrdineBrovest("errore.sql", QueryAux2,
+                " - Errore interno: Impossibile aggiornare TOTALEIMPONIBILE " + x + CodaMessaggioBrovest());
+        }
+    }
+}
+
+void TOrdineWebForm::AnnullaOrdineBrovest()
+{
+    hub_->IBTransaction1.RollbackRetaining();
+    // Headers committed on creation (and the rows a later line's creation
+    // committed with them) go too; the clean-up is committed at once so that
+    // the undo does not wait for a commit that may never come.
+    const QString tabelle[][2] = {{TabRighe, "CODICEDOCUMENTO"}, {TabTestata, "ID"}};
+    for (const auto& [tabella, colonna] : tabelle) {
+        QueryAux1.Close();
+        QueryAux1.SetSQL("DELETE FROM " + tabella + " WHERE " + colonna + "=:ID OR " + colonna + "=:IDB OR " + colonna + "=:IDC");
+        QueryAux1.ParamByName("ID").SetString(ordine_.idTestata);
+        QueryAux1.ParamByName("IDB").SetString(ordine_.testataB);
+        QueryAux1.ParamByName("IDC").SetString(ordine_.testataC);
+        try {
+            QueryAux1.ExecQuery();
+        } catch (const std::exception&) {
+            SalvaSqlWeb("errore.sql", QueryAux1);
+        }
+    }
+    hub_->IBTransaction1.CommitRetaining();
+}

@@ -1,0 +1,250 @@
+#include "web/OrdiniWebForm.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include "documents/DataModuleDocF.h"
+#include "platform/format/Formats.h"
+#include "platform/ui/Dialogs.h"
+#include "session/TabXForm.h"
+
+void TOrdineWebForm::SalvaSqlWeb(const QString& file, const Query& query)
+{
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(query.Text().toUtf8());
+}
+
+bool TOrdineWebForm::NumeroWeb(const QString& testo, double& valore)
+{
+    bool ok = false;
+    valore = QString(testo).replace(',', '.').trimmed().toDouble(&ok);
+    return ok;
+}
+
+QVariant TOrdineWebForm::TestoONullWeb(const QString& testo)
+{
+    return testo.isEmpty() ? QVariant() : QVariant(testo);
+}
+
+QVariant TOrdineWebForm::NotaRigaWeb() const
+{
+    if (modo_ != 1 && modo_ != 6 && modo_ != 9)
+        return {};
+    return TestoONullWeb(ApiceInAccento(ordine_.notaRiga).replace("<br />", "\r\n"));
+}
+
+bool TOrdineWebForm::ScriviRigaWeb(const RigaWeb& valori, const QString& idTestata, int riga, bool conDisponibilita,
+    const QString& file)
+{
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList {"INSERT INTO " + TabRighe + " (CODICEDOCUMENTO,NRIGA,",
+        "CODICEARTICOLO,ESTENSIONECODICE,DESCRIZIONE,UDM,", "QUANTITAINCIFRE,SCONTO,SCONTO2,",
+        conDisponibilita ? "SCONTO3,IMPORTO,PREZZOUNITARIO,CODIVA,QDISPCREAZ,PERCPROVVIGIONE,AGENTE,NOTE)"
+                         : "SCONTO3,IMPORTO,PREZZOUNITARIO,CODIVA,PERCPROVVIGIONE,AGENTE,NOTE)",
+        "VALUES(:CODICEDOCUMENTO,:NRIGA,:CODICEARTICOLO,:ESTENSIONECODICE,:DESCRIZIONE,:UDM,:QUANTITA,:SCONTO,:SCONTO2,",
+        conDisponibilita ? ":SCONTO3,:IMPORTO,:PREZZOUNITARIO,:CODIVA,:QDISPCREAZ,:PERCPROVVIGIONE,:AGENTE,:NOTE)"
+                         : ":SCONTO3,:IMPORTO,:PREZZOUNITARIO,:CODIVA,:PERCPROVVIGIONE,:AGENTE,:NOTE)"});
+    QueryAux1.ParamByName("CODICEDOCUMENTO").SetString(idTestata);
+    QueryAux1.ParamByName("NRIGA").SetInteger(riga);
+    const std::pair<const char*, const QVariant&> colonne[] = {{"CODICEARTICOLO", valori.articolo},
+        {"ESTENSIONECODICE", valori.estensione}, {"DESCRIZIONE", valori.descrizione}, {"UDM", valori.udm},
+        {"QUANTITA", valori.quantita}, {"SCONTO", valori.sconto}, {"SCONTO2", valori.sconto2}, {"SCONTO3", valori.sconto3},
+        {"IMPORTO", valori.importo}, {"PREZZOUNITARIO", valori.unitario}, {"CODIVA", valori.codIva},
+        {"PERCPROVVIGIONE", valori.provvigione}, {"AGENTE", valori.agente}, {"NOTE", valori.nota}};
+    for (const auto& [nome, valore] : colonne)
+        QueryAux1.ParamByName(nome).SetValue(valore);
+    if (conDisponibilita)
+        QueryAux1.ParamByName("QDISPCREAZ").SetValue(valori.disponibilita);
+    try {
+        QueryAux1.ExecQuery();
+        return true;
+    } catch (const std::exception&) {
+        // A row missing from an order that is committed anyway would be a
+        // silent loss: the whole order is undone instead.
+        SalvaSqlWeb(file, QueryAux1);
+        ordine_.successo = false;
+        return false;
+    }
+}
+
+void TOrdineWebForm::DatiArticoloWeb(const QString& sql, const QString& articolo, const QString& estensione,
+    const QString& codIvaAbituale, QString& descrizione, QString& udm, QString& codIva)
+{
+    QueryAux1.Close();
+    QueryAux1.SetSQL(sql);
+    QueryAux1.ParamByName("CODICE").SetString(ApiceInAccento(articolo));
+    if (sql.contains(":ESTENSIONE"))
+        QueryAux1.ParamByName("ESTENSIONE").SetString(ApiceInAccento(estensione));
+    QueryAux1.Open();
+    const bool trovato = !QueryAux1.Eof();
+    udm = trovato ? QueryAux1.FieldByName("UDM").AsString() : QString();
+    codIva = !codIvaAbituale.isEmpty() ? codIvaAbituale : trovato ? QueryAux1.FieldByName("CODIVA").AsString() : QString();
+    if (codIva.isEmpty())
+        codIva = "21";
+    descrizione = trovato ? QueryAux1.FieldByName("DESCRIZIONE1").AsString() : QString();
+    QueryAux1.Close();
+}
+
+double TOrdineWebForm::AggiungiRigaStock(const QString& quantita, const QString& codIvaAbituale, const QString& cliente,
+    const QString& tipoPrezzo, const QString& agente, double provvigioneAgente, const QString& idTestata, int riga)
+{
+    double q = 0;
+    NumeroWeb(quantita, q);
+    const QString articolo = ordine_.articoloRiga;
+    QString descrizione, udm, codIva;
+    DatiArticoloWeb("SELECT DESCRIZIONE1,CODIVA,UDM FROM ANAMAG WHERE CODICE=:CODICE", articolo, {}, codIvaAbituale,
+        descrizione, udm, codIva);
+    const QString agenteZona = documenti_->RicavaAgenteZona(articolo, {}, cliente);
+
+    double provvigione = 0;
+    bool provvigioneValida = tipoPrezzo.isEmpty();
+    if (!tipoPrezzo.isEmpty()) {
+        const bool age = ordine_.esisteProceduraAge;
+        QueryAux1.Close();
+        QueryAux1.SetSQL(age
+                ? "SELECT p.* FROM TROVAPREZZICONSCONTIAGE(:TIPOPREZZO, :ARTICOLO,\n'0',\n:QUANTITA, :DATA,\n:AGENTE) p"
+                : "SELECT p.* FROM TROVAPREZZICONSCONTI(:TIPOPREZZO, :ARTICOLO,\n'0',\n:QUANTITA, :DATA) p");
+        SalvaSqlWeb("erroreBloccante.sql", QueryAux1);
+        QueryAux1.ParamByName("TIPOPREZZO").SetString(tipoPrezzo);
+        QueryAux1.ParamByName("ARTICOLO").SetString(articolo);
+        QueryAux1.ParamByName("QUANTITA").SetFloat(q);
+        QueryAux1.ParamByName("DATA").SetDate(ordine_.inizio.date());
+        if (age)
+            QueryAux1.ParamByName("AGENTE").SetString(!agenteZona.isEmpty() ? agenteZona : !agente.isEmpty() ? agente : "-1");
+        QueryAux1.Open();
+        if (!QueryAux1.Eof() && !QueryAux1.FieldByName("PROVVIGIONE").IsNull()) {
+            provvigione = QueryAux1.FieldByName("PROVVIGIONE").AsFloat();
+            provvigioneValida = true;
+        }
+        QueryAux1.Close();
+    }
+    if (!provvigioneValida || provvigione < 0.01)
+        provvigione = provvigioneAgente;
+
+    double prezzo = 0;
+    const bool conPrezzo = NumeroWeb(ordine_.prezzoStock, prezzo);
+    if (!quantita.isEmpty() && quantita != "0") {
+        RigaWeb valori;
+        valori.articolo = TestoONullWeb(ApiceInAccento(articolo));
+        valori.descrizione = TestoONullWeb(descrizione);
+        valori.udm = TestoONullWeb(udm);
+        valori.quantita = q;
+        if (conPrezzo) {
+            valori.importo = prezzo * q;
+            valori.unitario = prezzo;
+        }
+        valori.codIva = TestoONullWeb(codIva);
+        valori.disponibilita = ordine_.dispRiga;
+        valori.provvigione = provvigione;
+        valori.agente = TestoONullWeb(!agenteZona.isEmpty() ? agenteZona : agente);
+        valori.nota = NotaRigaWeb();
+        ScriviRigaWeb(valori, idTestata, riga, true, "errore.sql");
+    }
+
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList {
+        "SELECT COALESCE(QUANTITASCAGLIONE,0) QTSTOCK, COALESCE(DATAINIZIOVALIDITA,CURRENT_DATE) DATAPROMO, COALESCE(PREZZO,0) PREZZOPROMO ",
+        "FROM LISTSCDTNET WHERE IDLISTSC=:LISTINO AND CODICEARTICOLO=:ARTICOLO ",
+        "AND (DATAINIZIOVALIDITA IS NULL OR DATAINIZIOVALIDITA<=CURRENT_DATE) AND (DATAFINEVALIDITA IS NULL OR DATAFINEVALIDITA>=CURRENT_DATE) ",
+        "ORDER BY DATAINIZIOVALIDITA DESC"});
+    QueryAux1.ParamByName("LISTINO").SetString(hub_->ValoreTabX("ListinoStock", false));
+    QueryAux1.ParamByName("ARTICOLO").SetString(articolo);
+    QueryAux1.Open();
+    const QDateTime inizioPromo = QueryAux1.Eof() ? QDateTime::currentDateTime()
+                                                  : QDateTime(QueryAux1.FieldByName("DATAPROMO").AsDate(), QTime(0, 0));
+    QueryAux1.Close();
+
+    QueryAux1.SetSQL(QStringList {
+        "INSERT INTO LOGPROMOSTOCK(ID,CODICEARTICOLO,DATAPROMO,CODICEORDINE,DATAORDINE,QUANTITAORDINE,STATUS) VALUES(",
+        "GEN_ID(IDLOGPROMOSTOCKCOUNTER,1),", ":ARTICOLO,", ":DATAPROMO,", ":ORDINE,", "'NOW',", ":QUANTITA,", "'ATTIVO')"});
+    QueryAux1.ParamByName("ARTICOLO").SetString(articolo);
+    QueryAux1.ParamByName("DATAPROMO").SetDateTime(inizioPromo);
+    QueryAux1.ParamByName("ORDINE").SetString(idTestata);
+    QueryAux1.ParamByName("QUANTITA").SetString(quantita);
+    try {
+        QueryAux1.ExecQuery();
+    } catch (const std::exception&) {
+        SalvaSqlWeb("errore.sql", QueryAux1);
+        Dialogs().ShowMessage(MessageKind::Error, "Impossibile aggiornare logpromostock");
+    }
+    return conPrezzo ? prezzo * q : 0;
+}
+
+double TOrdineWebForm::AggiungiRigaOmaggio(int quantita, const QString& articolo, const QString& estensione,
+    const QString& articoloOmaggio, const QString& estensioneOmaggio, int multipli, int soglia, int quantitaOmaggio,
+    const QString& codIvaAbituale, const QString& cliente, const QString& tipoPrezzo, const QString& agente,
+    const QString&, double provvigione, double, const QString& idTestata, int riga, double prezzo)
+{
+    int r = 0;
+    int residuo = quantita;
+    for (int passo = 0; passo < std::max(multipli, 1); ++passo) {
+        if (residuo < soglia)
+            break;
+        r += quantitaOmaggio;
+        residuo -= soglia;
+    }
+    if (r < 1)
+        return -1;
+
+    const bool omaggio = !articoloOmaggio.isEmpty();
+    const QString codice = omaggio ? articoloOmaggio : articolo;
+    const QString estensioneRiga = omaggio ? estensioneOmaggio : estensione;
+    QString descrizione, udm, codIva;
+    DatiArticoloWeb("SELECT DESCRIZIONE1,CODIVA,UDM FROM ANAMAG WHERE CODICE=:CODICE\nAND(COALESCE(ESTENSIONE,'')=:ESTENSIONE)",
+        codice, estensioneRiga, codIvaAbituale, descrizione, udm, codIva);
+    // The zone agent of the row's own article replaces the one passed in.
+    const QString zona = documenti_->RicavaAgenteZona(codice, {}, cliente);
+
+    double importo = 0, unitario = 0;
+    if (tipoPrezzo == "-2") {
+        importo = unitario = prezzo;
+    } else if (tipoPrezzo != "0") {
+        importo = r * 0.01;
+        unitario = 0.01;
+    }
+    RigaWeb valori;
+    valori.articolo = ApiceInAccento(codice);
+    valori.descrizione = TestoONullWeb(descrizione);
+    valori.udm = TestoONullWeb(udm);
+    valori.quantita = r;
+    valori.importo = importo;
+    valori.unitario = unitario;
+    valori.codIva = TestoONullWeb(codIva);
+    valori.provvigione = provvigione;
+    valori.agente = TestoONullWeb(!zona.isEmpty() ? zona : agente);
+    valori.nota = NotaRigaWeb();
+    ScriviRigaWeb(valori, idTestata, riga, false, "erroreOmaggio.sql");
+    return importo;
+}
+
+void TOrdineWebForm::AggiungiRigaTesto(const QString& testo, const QString& idTestata, int riga)
+{
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList {"INSERT INTO " + TabRighe + " (CODICEDOCUMENTO,NRIGA,", "CODICEARTICOLO,DESCRIZIONE,NOTE)",
+        "VALUES(:CODICEDOCUMENTO,:NRIGA,NULL,:DESCRIZIONE,NULL)"});
+    QueryAux1.ParamByName("CODICEDOCUMENTO").SetString(idTestata);
+    QueryAux1.ParamByName("NRIGA").SetInteger(riga);
+    QueryAux1.ParamByName("DESCRIZIONE").SetValue(TestoONullWeb(ApiceInAccento(testo)));
+    try {
+        QueryAux1.ExecQuery();
+    } catch (const std::exception&) {
+        SalvaSqlWeb("erroreRigaTesto.sql", QueryAux1);
+        ordine_.successo = false;
+    }
+}
+
+void TOrdineWebForm::HTMLDecode(const QString& testo, QString& risultato)
+{
+    risultato = testo;
+    risultato.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+}
+
+int TOrdineWebForm::LastPos(const QString& cercato, const QString& testo)
+{
+    for (qsizetype i = testo.size(); i >= 1; --i) {
+        if (testo.mid(i - 1, cercato.size()) == cercato)
+            return int(i);
+    }
+    return 0;
+}

@@ -1,0 +1,205 @@
+#include <QMap>
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "dataservices/DataModuleCliForF.h"
+#include "documents/DataModuleDocF.h"
+#include "host/Exports.h"
+#include "platform/db/Query.h"
+#include "session/TabXForm.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ShopDatabase.h"
+#include "support/TestDatabases.h"
+#include "web/ExportWorkers.h"
+#include "web/OrdiniWebForm.h"
+
+namespace {
+
+class ImportDriverTest : public SessionFolderTest {
+protected:
+    char buffer[DIVIRAVE_RESULT_BUFFER_SIZE];
+
+    void SetUp() override
+    {
+        SessionFolderTest::SetUp();
+        std::memset(buffer, 'z', sizeof buffer);
+    }
+
+    // Writes the user's web settings; an empty value leaves the key out.
+    void Settings(const QMap<QString, QString>& values)
+    {
+        Database db;
+        db.SetDatabaseName(companyPath);
+        db.Open();
+        Transaction tr(&db);
+        Query q(&db, &tr);
+        q.SetSQL("DELETE FROM TABX");
+        q.ExecQuery();
+        q.SetSQL("INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) VALUES (GEN_ID(CODICETABXCOUNTER, 1), :NOME, :TESTO, 1)");
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (it.value().isEmpty())
+                continue;
+            q.ParamByName("NOME").SetString(it.key());
+            q.ParamByName("TESTO").SetString(it.value());
+            q.ExecQuery();
+        }
+        tr.Commit();
+    }
+
+    static QMap<QString, QString> Complete()
+    {
+        return {
+            {"HOSTDB", ShopDatabase::Host()}, {"USERDB", ShopDatabase::User()}, {"PWDDB", ShopDatabase::Password()},
+            {"COMMERCEDB", "commerce"}, {"JOOMLADB", "joomla"},
+            {"WEBLINEAORDINI", "W"}, {"WEBTIPOORDINI", "OC"}, {"WEBGIORNIASSENZAORDINI", "30"},
+            {"WEBLINEACORRISP", "C"}, {"WEBTIPOCORRISP", "CO"}, {"WEBGIORNIASSENZACORR", "30"},
+            {"WEBMODOORDINI", "0"},
+        };
+    }
+
+    QString CompanyValue(const QString& select)
+    {
+        Database db;
+        db.SetDatabaseName(companyPath);
+        db.Open();
+        Transaction tr(&db);
+        Query q(&db, &tr);
+        q.SetSQL(select);
+        q.Open();
+        return q.Fields(0).AsString();
+    }
+};
+
+TEST_F(ImportDriverTest, EachMissingSettingIsReportedInTurnAndNothingIsImported)
+{
+    const std::pair<const char*, const char*> orderChecks[] = {
+        {"HOSTDB", "Immettere l' Host del Database nelle impostazioni Web"},
+        {"USERDB", "Immettere la Username del Database nelle impostazioni Web"},
+        {"PWDDB", "Immettere la Password del Database nelle impostazioni Web"},
+        {"COMMERCEDB", "Immettere il Database Commerce nelle impostazioni Web"},
+        {"JOOMLADB", "Immettere il Database Joomla nelle impostazioni Web"},
+        {"WEBLINEAORDINI", "Selezionare la Linea nelle impostazioni Ordini Web"},
+        {"WEBTIPOORDINI", "Selezionare Tipo Documenti nelle impostazioni Ordini Web"},
+        {"WEBGIORNIASSENZAORDINI", "Selezionare i giorni di assenza nelle impostazioni Ordini Web"},
+        {"WEBMODOORDINI", "Selezionare Modo Funzionamento nelle impostazioni Odini Web"},
+    };
+    for (const auto& [key, warning] : orderChecks) {
+        SCOPED_TRACE(key);
+        auto settings = Complete();
+        settings[key] = "";
+        Settings(settings);
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(warning, MessageKind::Warning);
+        EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
+        EXPECT_EQ(buffer[0], 'z');
+    }
+    const std::pair<const char*, const char*> takingsChecks[] = {
+        {"WEBLINEACORRISP", "Selezionare la Linea nelle impostazioni Corrispettivi Web"},
+        {"WEBTIPOCORRISP", "Selezionare Tipo Documenti nelle impostazioni Corrispettivi Web"},
+        {"WEBGIORNIASSENZACORR", "Selezionare i giorni di assenza nelle impostazioni Corrispettivi Web"},
+    };
+    for (const auto& [key, warning] : takingsChecks) {
+        SCOPED_TRACE(key);
+        auto settings = Complete();
+        settings[key] = "";
+        Settings(settings);
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(warning, MessageKind::Warning);
+        EXPECT_EQ(ImportCorrispettiviWebE(1, buffer), 0);
+    }
+    EXPECT_EQ(CompanyValue("SELECT COUNT(*) FROM LOGERRORI"), "0");
+}
+
+TEST_F(ImportDriverTest, ShopKindsWithoutAReaderAreReportedNotAvailable)
+{
+    const std::pair<const char*, const char*> cases[] = {{"2", ""}, {"5", ""}, {"7", ""}, {"3", ""}, {"0", "1"}, {"9", "1"}};
+    for (const auto& [mode, ftp] : cases) {
+        SCOPED_TRACE(mode);
+        auto settings = Complete();
+        settings["WEBMODOORDINI"] = mode;
+        settings["UsaFTPECommerce"] = ftp;
+        Settings(settings);
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("non è disponibile", MessageKind::Warning);
+        EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
+        EXPECT_EQ(buffer[0], 'z');
+    }
+}
+
+TEST_F(ImportDriverTest, UnreachableShopIsLoggedWithoutThePassword)
+{
+    auto settings = Complete();
+    settings["PWDDB"] = "sbagliata'x";
+    Settings(settings);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Access denied", MessageKind::Error);
+    EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
+    EXPECT_EQ(buffer[0], 'z');
+    const QString logged = CompanyValue("SELECT OPERAZIONE FROM LOGERRORI");
+    EXPECT_TRUE(logged.startsWith(QString::fromUtf8("Durante l operazione di lettura ordini è saltata la connessione ")))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains("sbagliata"));
+    EXPECT_EQ(CompanyValue("SELECT DLL FROM LOGERRORI"), "DivirAve.dll");
+}
+
+TEST_F(ImportDriverTest, ShopConnectionStringKeepsEveryValueInItsPlace)
+{
+    EXPECT_EQ(StringaConnessioneNegozio("db.shop.it", "commerce", "web", "a;b}c"),
+        "DRIVER=MySQL ODBC 5.1 Driver; SERVER={db.shop.it}; PORT=3306; DATABASE={commerce}; UID={web}; "
+        "PASSWORD={a;b}}c};OPTION=3;CHARSET=utf8mb4;");
+    ShopDatabase shop("driver");
+    OdbcConnection connection;
+    connection.SetConnectionString(StringaConnessioneNegozio("127.0.0.1", shop.Name(), "divirave", "divirave"));
+    EXPECT_NO_THROW(connection.Open());
+}
+
+class ImportFormTest : public ImportDriverTest {
+protected:
+    std::unique_ptr<TOrdineWebForm> OpenForm()
+    {
+        hub = CreaSessioneUtente(1, {{"Archivio", "Archivio"}});
+        documents = std::make_shared<TDataModuleDocF>(hub);
+        customers = std::make_shared<TDataModuleCliForF>(hub);
+        return std::make_unique<TOrdineWebForm>(documents, customers);
+    }
+    void CompanyExec(const QString& sql)
+    {
+        Query q(&hub->IBDatabase1, &hub->IBTransaction1);
+        q.SetParamCheck(false);
+        q.SetSQL(sql);
+        q.ExecQuery();
+        hub->IBTransaction1.CommitRetaining();
+    }
+    std::shared_ptr<TTabXForm> hub;
+    std::shared_ptr<TDataModuleDocF> documents;
+    std::shared_ptr<TDataModuleCliForF> customers;
+};
+
+TEST_F(ImportFormTest, CustomerCodesArePaddedOnlyWhenThePaddedCodeExists)
+{
+    auto form = OpenForm();
+    CompanyExec("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER,1), 'CaratteriRiempimentoClienti', '6')");
+    CompanyExec("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('000123', 'Rossi')");
+    CompanyExec("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('001203', 'Bianchi')");
+    CompanyExec("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('123456', 'Verdi')");
+    form->Inizializzazione();
+    EXPECT_EQ(form->NormalizzaCodiceContabile("123"), "000123");
+    EXPECT_EQ(form->NormalizzaCodiceContabile("12 3"), "001203");
+    EXPECT_EQ(form->NormalizzaCodiceContabile("1234567"), "123456");
+    EXPECT_EQ(form->NormalizzaCodiceContabile("999"), "999");
+    EXPECT_EQ(form->NormalizzaCodiceContabile("1'; DROP"), "1'; DROP");
+}
+
+TEST_F(ImportFormTest, WebOrdersAlreadyPresentAreCountedInEveryLine)
+{
+    auto form = OpenForm();
+    CompanyExec("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB) VALUES (1, 'W', 'OC', 1001, '2026-12-01 10:15:00')");
+    CompanyExec("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB) VALUES (2, 'B', 'OC', 1001, '2026-12-01 10:15:00')");
+    EXPECT_EQ(form->verificaPresenzaWeb("1001", "01/12/2026 10:15:00", "W", "OC", "", "", "", "", "ORDC"), 1);
+    EXPECT_EQ(form->verificaPresenzaWeb("1001", "01/12/2026 10:15:00", "W", "OC", "B", "OC", "C", "OC", "ORDC"), 2);
+    EXPECT_EQ(form->verificaPresenzaWeb("1001", "01/12/2026 10:16:00", "W", "OC", "", "", "", "", "ORDC"), 0);
+    EXPECT_EQ(form->verificaPresenzaWeb("1001", "01/12/2026 10:15:00", "W", "OC", "", "", "", "", "CORRISP"), 0);
+    EXPECT_THROW(form->verificaPresenzaWeb("1001", "01/12/2026 10:15:00", "W", "OC", "", "", "", "", "ORDC; --"), DbError);
+}
+
+} // namespace

@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstring>
+
+#include "host/CallFrame.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ShopDatabase.h"
+#include "support/TestDatabases.h"
+#include "web/ExportWorkers.h"
+#include "web/OrdiniWebForm.h"
+
+namespace {
+
+// A program folder with user 1, a small company (lines, customers, agents,
+// articles, a voucher) and the user's own shop and web-users databases.
+class BrovestImportTest : public SessionFolderTest {
+protected:
+    ShopDatabase commerce {"commerce", {"commerce.sql"}};
+    ShopDatabase joomla {"joomla", {"joomla.sql"}};
+    char buffer[DIVIRAVE_RESULT_BUFFER_SIZE];
+
+    void SetUp() override
+    {
+        SessionFolderTest::SetUp();
+        std::memset(buffer, 'z', sizeof buffer);
+        for (const char* line : {"A", "B", "C", "K"})
+            Company(QString("INSERT INTO LINEE (NOME, TIPO, NCIFRENUMDOC) VALUES ('%1', 'ORDC', 5)").arg(line));
+        Company("INSERT INTO AGENTI (CODICE, DESCRIZIONE, PROVVIGIONE) VALUES (5, 'Bianchi', 3)");
+        Company("INSERT INTO CLIENTI (CODICE, RAGSOC, AGENTE, TIPOPREZZO) VALUES ('000123', 'Rossi Srl', 5, 1)");
+        Company("INSERT INTO CLIENTI (CODICE, RAGSOC, CODIVAABITUALE) VALUES ('000200', 'Verdi', 10)");
+        Company("INSERT INTO ANAMAG (ID, CODICE, DESCRIZIONE1, CODIVA, UDM, PREZZOVENDITA, FORNITORE) VALUES (1, 'ART1', 'Vite', 22, 'PZ', 1, 'F1')");
+        Company("INSERT INTO ANAMAG (ID, CODICE, DESCRIZIONE1, CODIVA, UDM, PREZZOVENDITA, FORNITORE) VALUES (2, 'ART2', 'Dado', 22, 'PZ', 1, 'F1')");
+        Company("INSERT INTO ANAMAG (ID, CODICE, DESCRIZIONE1, CODIVA, UDM, PREZZOVENDITA) VALUES (3, 'GIFT1', 'Tazza', 22, 'PZ', 12.5)");
+        Company("INSERT INTO VOUCHER (CODICEVOUCHER, VALORE) VALUES ('V10', 10)");
+        const QList<QPair<QString, QString>> settings = {
+            {"HOSTDB", ShopDatabase::Host()}, {"USERDB", ShopDatabase::User()}, {"PWDDB", ShopDatabase::Password()},
+            {"COMMERCEDB", commerce.Name()}, {"JOOMLADB", joomla.Name()}, {"WEBLINEAORDINI", "A"},
+            {"WEBTIPOORDINI", "OC"}, {"WEBGIORNIASSENZAORDINI", "30"}, {"WEBLINEACORRISP", "K"},
+            {"WEBTIPOCORRISP", "CO"}, {"WEBGIORNIASSENZACORR", "30"}, {"WEBMODOORDINI", "0"}};
+        for (const auto& [name, value] : settings)
+            Setting(name, value);
+        joomla.RunScript("INSERT INTO jos_users (id, username) VALUES (1, 'mrossi');\n"
+                         "INSERT INTO jos_comprofiler (user_id, cb_codicecontabile) VALUES (1, '000123');");
+    }
+
+    void Company(const QString& sql)
+    {
+        Database database;
+        database.SetDatabaseName(companyPath);
+        database.Open();
+        Transaction own(&database);
+        Query query(&database, &own);
+        query.SetSQL(sql);
+        query.ExecQuery();
+        own.Commit();
+    }
+
+    void Setting(const QString& name, const QString& value)
+    {
+        Company(QString("DELETE FROM TABX WHERE NOME='%1' AND UTENTE=1").arg(name));
+        Company(QString("INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) VALUES (GEN_ID(CODICETABXCOUNTER,1), '%1', '%2', 1)")
+                    .arg(name, value));
+    }
+
+    // Every row of a select on the company database, each value as text
+    // ("<null>" for NULL).
+    QList<QStringList> Rows(const QString& sql)
+    {
+        Database database;
+        database.SetDatabaseName(companyPath);
+        database.Open();
+        Transaction own(&database);
+        Query query(&database, &own);
+        query.SetSQL(sql);
+        query.Open();
+        QList<QStringList> rows;
+        for (; !query.Eof(); query.Next()) {
+            QStringList row;
+            for (int i = 0; i < query.FieldCount(); ++i)
+                row << (query.Fields(i).IsNull() ? QStringLiteral("<null>") : query.Fields(i).AsString());
+            rows << row;
+        }
+        return rows;
+    }
+    QString Value(const QString& sql)
+    {
+        const auto rows = Rows(sql);
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().first();
+    }
+
+    // A web order of the shop, started an hour ago, with its cart rows.
+    void Order(int session, int number, const QString& user, const QString& extra = {}, const QString& values = {})
+    {
+        commerce.RunScript(QString("INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente%1)"
+                                   " VALUES (%2, %3, 'INVIATO', NOW() - INTERVAL 1 HOUR, '%4'%5);")
+                               .arg(extra.isEmpty() ? QString() : "," + extra)
+                               .arg(session)
+                               .arg(number)
+                               .arg(user, values.isEmpty() ? QString() : "," + values));
+    }
+    void CartRow(int session, const QString& columns, const QString& values)
+    {
+        commerce.RunScript(QString("INSERT INTO stoinscar (IdSessione, Status, %1) VALUES (%2, 1, %3);").arg(columns).arg(session).arg(values));
+    }
+
+    QString Import(const QString& kind = "ordini")
+    {
+        const int length = EseguiImportOrdiniWeb(buffer, 1, kind, nullptr);
+        const QString text = QString::fromUtf8(buffer);
+        EXPECT_EQ(length, text.size());
+        return length == 0 ? QString() : text;
+    }
+    QString HeaderOf(int webNumber, const QString& table = "ORDC")
+    {
+        return Value(QString("SELECT ID FROM %1 WHERE RIFNUMWEB=%2").arg(table).arg(webNumber));
+    }
+};
+
+TEST_F(BrovestImportTest, Kind0OrdersBecomeHeadersWithPricesGiftVoucherAndNotes)
+{
+    const QString mail = "<p>Ordine</p>Note:<br/>Consegna dopo le 14<br />citofono Rossi" + QString(42, '-');
+    Order(11, 101, "mrossi", "TestoMail,Agente,Omaggio,voucher",
+        "'" + mail + "', '" + QString(60, 'a') + "', 'GIFT1', 'V10'");
+    CartRow(11, "CodiceProdotto, Quantita, Sconto1, PrezzoNetto, PrezzoListino, Disp", "'ART1', 2, 0, 8.5, 10, 7");
+    CartRow(11, "CodiceProdotto, Quantita, Sconto1, Sconto2, PrezzoNetto, PrezzoListino, Disp", "'ART2', 3, 10, 5, 9, 12, 4");
+    CartRow(11, "CodiceProdotto, Quantita, PrezzoNetto, Disp", "'ART2', 0, 9, 4");
+    CartRow(11, "CodiceProdotto, Quantita, PrezzoNetto, Disp", "'NOTINERP', 1, 5, NULL");
+    Order(12, 102, "ghost");
+    CartRow(12, "CodiceProdotto, Quantita, PrezzoNetto, Disp", "'ART1', 1, 2, 1");
+
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    const QString a = HeaderOf(101), b = HeaderOf(102);
+    EXPECT_EQ(result, a + ";" + b);
+
+    EXPECT_EQ(Rows("SELECT CODICECLIENTE, AGENTE, RIFIDWEB, LINEA, TIPODOCUMENTO, TOTALEIMPONIBILE, INFO3, TIPORICHIESTA, NOTE FROM ORDC WHERE ID=" + a),
+        QList<QStringList>({{"000123", "5", "11", "A", "OC", "39", QString(50, 'a'), "ORD_DA_AGENTE",
+            "Consegna dopo le 14\r\ncitofono Rossi"}}));
+    EXPECT_EQ(Rows("SELECT NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, QUANTITAINCIFRE, SCONTO, SCONTO2, IMPORTO, PREZZOUNITARIO, CODIVA, QDISPCREAZ, PERCPROVVIGIONE, AGENTE FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + a + " ORDER BY NRIGA"),
+        QList<QStringList>({
+            {"1", "ART1", "Vite", "PZ", "2", "0", "<null>", "17", "8,5", "22", "7", "3", "5"},
+            {"2", "ART2", "Dado", "PZ", "3", "10", "5", "27", "12", "22", "4", "3", "5"},
+            {"4", "NOTINERP", "<null>", "<null>", "1", "<null>", "<null>", "5", "5", "21", "<null>", "3", "5"},
+            {"5", "<null>", "OMAGGIO:", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>"},
+            {"6", "GIFT1", "Tazza", "PZ", "1", "<null>", "<null>", "12,5", "12,5", "22", "<null>", "3", "5"},
+            {"7", "SC", "<null>", "<null>", "1", "<null>", "<null>", "-12,5", "-12,5", "21", "<null>", "3", "5"},
+            {"8", "SC", "<null>", "<null>", "1", "<null>", "<null>", "-10", "-10", "21", "<null>", "3", "5"},
+        }));
+    EXPECT_NE(Value("SELECT DATAIMPIEGO FROM VOUCHER WHERE CODICEVOUCHER='V10'"), "<null>");
+
+    // The unknown web user: both messages in the notes, customer "00000".
+    EXPECT_EQ(Value("SELECT CODICECLIENTE FROM ORDC WHERE ID=" + b), "00000");
+    EXPECT_EQ(Value("SELECT NOTE FROM ORDC WHERE ID=" + b),
+        " - Errore interno: Inserito da utente: ghost che non è codificato in comunity buider, codificarlo"
+        " - Errore interno: Inserito da utente: ghost che è codificato in comunity buider ma non in velmora, codificarlo con codice: ghost");
+
+    // A second run finds nothing new.
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(EseguiImportOrdiniWeb(buffer, 1, "ordini", nullptr), 0);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RIGHEORDC"), "8");
+}
+
+TEST_F(BrovestImportTest, AnOrderFailingMidwayLeavesNothingAndTheNextOneImports)
+{
+    Order(21, 201, "mrossi");
+    CartRow(21, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', 1, 4");
+    Order(22, 202, "mrossi", "voucher", "'V10'");
+    CartRow(22, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', 1, 4");
+    // An amount beyond the row's column: the second row fails after the first was written.
+    CartRow(22, "CodiceProdotto, Quantita, PrezzoNetto", "'ART2', 2000000000, 999999999999");
+    Order(23, 203, "mrossi");
+    CartRow(23, "CodiceProdotto, Quantita, PrezzoNetto", "'ART2', 2, 3");
+
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    const QString first = HeaderOf(201), last = HeaderOf(203);
+    EXPECT_EQ(result, first + ";" + last);
+    EXPECT_EQ(HeaderOf(202), "<none>");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+    EXPECT_EQ(Rows("SELECT CODICEDOCUMENTO, COUNT(*) FROM RIGHEORDC GROUP BY CODICEDOCUMENTO ORDER BY 1"),
+        QList<QStringList>({{first, "1"}, {last, "1"}}));
+    EXPECT_EQ(Value("SELECT DATAIMPIEGO FROM VOUCHER WHERE CODICEVOUCHER='V10'"), "<null>");
+    EXPECT_TRUE(QFile::exists("errore.sql"));
+
+    EXPECT_EQ(Import(), QString());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+}
+
+TEST_F(BrovestImportTest, HostileShopDataIsStoredAsTextAndNeverChangesAStatement)
+{
+    const QString odd = QString::fromUtf8("O'Brien \\ \"x\" <b>y</b> 😀 ĳ");
+    const QString longNote = QString::fromUtf8("L'ordine \\' \"urgente\" 😀 ") + QString(2000, 'n');
+    // The web user's name is a bound value on both databases.
+    joomla.RunScript("INSERT INTO jos_users (id, username) VALUES (2, 'x''); DELETE FROM jos_users; -- \\\\');\n"
+                     "INSERT INTO jos_comprofiler (user_id, cb_codicecontabile) VALUES (2, '');");
+    OdbcQuery insert(&commerce.Connection());
+    insert.SetSQL("INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente, TestoMail, Agente, Omaggio, voucher)"
+                  " VALUES (:S, :N, 'INVIATO', NOW() - INTERVAL 1 HOUR, :U, :M, :A, :O, :V)");
+    const struct {
+        int number;
+        QString user, mail, agent, gift, voucher;
+    } orders[] = {
+        {301, "x'); DELETE FROM jos_users; -- \\", "Note:<br/>" + longNote + QString(42, '-'), odd, "", "x' OR '1'='1"},
+        {302, odd, "", "", "G'; DROP TABLE ANAMAG; --", ""},
+        {303, "", QString(), QString(), QString(), QString()},
+    };
+    for (const auto& order : orders) {
+        insert.SetParam("S", order.number);
+        insert.SetParam("N", order.number);
+        insert.SetParam("U", order.user);
+        insert.SetParam("M", order.mail.isNull() ? QVariant() : QVariant(order.mail));
+        insert.SetParam("A", order.agent.isNull() ? QVariant() : QVariant(order.agent));
+        insert.SetParam("O", order.gift.isNull() ? QVariant() : QVariant(order.gift));
+        insert.SetParam("V", order.voucher.isNull() ? QVariant() : QVariant(order.voucher));
+        insert.ExecSQL();
+    }
+    OdbcQuery row(&commerce.Connection());
+    row.SetSQL("INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, PrecodiceProdotto, Quantita, Sconto1, PrezzoNetto, Disp, ProductNote)"
+               " VALUES (:S, 1, :C, :P, :Q, :D, :PN, :DI, :NOTE)");
+    for (int number : {301, 302, 303}) {
+        row.SetParam("S", number);
+        row.SetParam("C", number == 303 ? QVariant() : QVariant("A'R\\T"));
+        row.SetParam("P", number == 302 ? QVariant("'") : QVariant());
+        row.SetParam("Q", 1);
+        row.SetParam("D", QVariant());
+        row.SetParam("PN", number == 302 ? QVariant() : QVariant(2.5));
+        row.SetParam("DI", QVariant());
+        row.SetParam("NOTE", odd);
+        row.ExecSQL();
+    }
+
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(301) + ";" + HeaderOf(303));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "3");
+    EXPECT_EQ(joomla.Scalar("SELECT COUNT(*) FROM jos_users"), "2");
+    EXPECT_NE(Value("SELECT COUNT(*) FROM ANAMAG"), "<none>");
+
+    const QString a = HeaderOf(301);
+    const QString expectedNote = QString::fromUtf8("L´ordine \\´ \"urgente\" 😀 ") + QString(2000, 'n');
+    EXPECT_EQ(Value("SELECT NOTE FROM ORDC WHERE ID=" + a).left(expectedNote.size()), expectedNote);
+    EXPECT_EQ(Value("SELECT INFO3 FROM ORDC WHERE ID=" + a), odd.left(50));
+    EXPECT_EQ(Value("SELECT CODICEARTICOLO FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + a + " AND NRIGA=1"),
+        QString::fromUtf8("A´R\\T"));
+    // The unknown gift and voucher give zero-value rows; the text stays bound.
+    EXPECT_EQ(Value("SELECT CODICEARTICOLO FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + HeaderOf(302) + " AND NRIGA=3"),
+        QString::fromUtf8("G´; DROP TABLE ANAMAG; --"));
+    EXPECT_EQ(Value("SELECT ESTENSIONECODICE FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + HeaderOf(302) + " AND NRIGA=1"),
+        QString::fromUtf8("´"));
+    // A row without article code or price is still a row.
+    EXPECT_EQ(Rows("SELECT CODICEARTICOLO, IMPORTO, QDISPCREAZ FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + HeaderOf(303)),
+        QList<QStringList>({{"<null>", "2,5", "<null>"}}));
+}
+
+TEST_F(BrovestImportTest, Kind1SplitsOntoLinesBAndCWithStockRowsAndShopNotes)
+{
+    Setting("WEBMODOORDINI", "1");
+    const QList<QPair<QString, QString>> lines = {{"WEBOLMENALINEABRICCLI", "DESCRIZIONESINTETICA"},
+        {"WEBOLMENALINEABPREFART", "ART"}, {"WEBOLMENALINEABFORNART", "F1"}, {"WEBLINEABORDINI", "B"},
+        {"WEBTIPOBORDINI", "OB"}, {"WEBOLMENALINEACRICCLI", "DESCRIZIONESINTETICA"}, {"WEBOLMENALINEACPREFART", "CX"},
+        {"WEBOLMENALINEACFORNART", "F2"}, {"WEBLINEACORDINI", "C"}, {"WEBTIPOCORDINI", "OC3"}};
+    for (const auto& [name, value] : lines)
+        Setting(name, value);
+    Company("UPDATE CLIENTI SET DESCRIZIONESINTETICA='Olmena' WHERE CODICE='000123'");
+    Company("INSERT INTO ANAMAG (ID, CODICE, DESCRIZIONE1, CODIVA, UDM, FORNITORE) VALUES (4, 'CX1', 'Cesto', 22, 'PZ', 'F2')");
+    joomla.RunScript("INSERT INTO users (id, username, codiceContabile) VALUES (1, 'mrossi', '000123');");
+    Order(41, 401, "mrossi", "TestoMail", "'Ordine<br/>Note: Piano terra<br/>" + QString(26, '-') + "'");
+    CartRow(41, "CodiceProdotto, Quantita, StockQUtile, StockPrezzo, PrezzoListino, Sconto, Disp, ProductNote",
+        "'ART1', 5, 3, 4.5, 10, 10, 9, 'fragile'");
+    CartRow(41, "CodiceProdotto, Quantita, PrezzoListino, Disp", "'OTHER', 1, 2, 1");
+    CartRow(41, "CodiceProdotto, Quantita, PrezzoListino, Disp", "'CX1', 2, 3, 1");
+    commerce.RunScript("INSERT INTO stonoteordini (IdSessione, Nota) VALUES (41, 'Lasciare al portiere');");
+
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    const QString a = Value("SELECT ID FROM ORDC WHERE LINEA='A'");
+    const QString b = Value("SELECT ID FROM ORDC WHERE LINEA='B'");
+    const QString c = Value("SELECT ID FROM ORDC WHERE LINEA='C'");
+    EXPECT_EQ(result, QStringList({a, b, c, a, b, c}).join(';'));
+    EXPECT_EQ(Rows("SELECT LINEA, TIPODOCUMENTO, CODICECLIENTE, RIFNUMWEB, TOTALEIMPONIBILE, NOTE FROM ORDC ORDER BY LINEA"),
+        QList<QStringList>({{"A", "OC", "000123", "401", "2", "Piano terra - fragile Lasciare al portiere <IMPEGNATO STOCK>"},
+            {"B", "OB", "000123", "401", "31,5", "Piano terra"}, {"C", "OC3", "000123", "401", "6", "Piano terra"}}));
+    EXPECT_EQ(Rows("SELECT CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE, SCONTO, IMPORTO, PREZZOUNITARIO, NOTE FROM RIGHEORDC ORDER BY CODICEDOCUMENTO, NRIGA"),
+        QList<QStringList>({{a, "1", "OTHER", "1", "<null>", "2", "2", "<null>"},
+            {b, "1", "ART1", "2", "10", "18", "10", "fragile"}, {b, "2", "ART1", "3", "<null>", "13,5", "4,5", "fragile"},
+            {c, "1", "CX1", "2", "<null>", "6", "3", "<null>"}}));
+    EXPECT_EQ(Rows("SELECT CODICEARTICOLO, CODICEORDINE, QUANTITAORDINE, STATUS FROM LOGPROMOSTOCK"),
+        QList<QStringList>({{"ART1", a, "3", "ATTIVO"}}));
+
+    // Lines B and C count for the web numbers already imported.
+    EXPECT_EQ(Import(), QString());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "3");
+}
+
+TEST_F(BrovestImportTest, Kinds4And9ReadTheirOwnUsersAndRowValues)
+{
+    Setting("WEBMODOORDINI", "4");
+    joomla.RunScript("INSERT INTO j3_users (id, username) VALUES (7, 'verdi');\n"
+                     "INSERT INTO j3_comprofiler (user_id, cb_codicecontabile) VALUES (7, '000200');");
+    Order(51, 501, "verdi");
+    CartRow(51, "CodiceProdotto, Quantita, Sconto1, PrezzoNetto, Disp", "'ART1', 4, 0, 2.5, 3");
+    ScriptedDialogs dialogs;
+    const QString four = Import();
+    EXPECT_EQ(four, HeaderOf(501) + ";" + HeaderOf(501));
+    EXPECT_EQ(Rows("SELECT CODICECLIENTE, TOTALEIMPONIBILE, NOTE FROM ORDC WHERE RIFNUMWEB=501"),
+        QList<QStringList>({{"000200", "10", "ATTENZIONE: Ordine Appena ricevuto!"}}));
+    // The customer's habitual VAT code wins over the article's.
+    EXPECT_EQ(Value("SELECT CODIVA FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + HeaderOf(501)), "10");
+
+    Setting("WEBMODOORDINI", "9");
+    joomla.RunScript("INSERT INTO users (id, username, codiceContabile) VALUES (3, 'verdi9', '000200');");
+    Order(52, 502, "verdi9");
+    CartRow(52, "CodiceProdotto, Quantita, PrezzoNetto, PrezzoListino, Disp, ProductNote", "'ART1', 2, 5, 6, 1, 'da Milano'");
+    commerce.RunScript("UPDATE stoinscar SET Provenienza='WEB' WHERE IdSessione=52;");
+    CartRow(52, "CodiceProdotto, Quantita, PrezzoNetto, Disp", "'ART2', 1, 5, 1");
+    const QString nine = Import();
+    EXPECT_EQ(nine, HeaderOf(502) + ";" + HeaderOf(502));
+    EXPECT_EQ(Rows("SELECT TOTALEIMPONIBILE, NOTE FROM ORDC WHERE RIFNUMWEB=502"), QList<QStringList>({{"0", " - da Milano"}}));
+    // Without origin the article is not looked up: no description, the
+    // previous row's unit and VAT code.
+    EXPECT_EQ(Rows("SELECT NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, CODIVA, IMPORTO, PREZZOUNITARIO, NOTE FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + HeaderOf(502) + " ORDER BY NRIGA"),
+        QList<QStringList>({{"1", "ART1", "Vite", "PZ", "10", "<null>", "<null>", "da Milano"},
+            {"2", "ART2", "<null>", "PZ", "10", "<null>", "<null>", "<null>"}}));
+}
+
+TEST_F(BrovestImportTest, TakingsBecomeDailyTakingsDocuments)
+{
+    Order(61, 601, "mrossi");
+    CartRow(61, "CodiceProdotto, Quantita, Sconto1, PrezzoNetto, Disp", "'ART2', 2, 0, 7, 1");
+    ScriptedDialogs dialogs;
+    const QString result = Import("corrispettivi");
+    const QString id = HeaderOf(601, "CORRISP");
+    EXPECT_EQ(result, id + ";" + id);
+    EXPECT_EQ(Rows("SELECT LINEA, TIPODOCUMENTO, CODICECLIENTE, TOTALEIMPONIBILE FROM CORRISP"),
+        QList<QStringList>({{"K", "CO", "000123", "14"}}));
+    EXPECT_EQ(Rows("SELECT CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, IMPORTO FROM RCORRISP"),
+        QList<QStringList>({{id, "1", "ART2", "14"}}));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
+    EXPECT_EQ(Import("corrispettivi"), QString());
+}
+
+TEST_F(BrovestImportTest, SingleOrderFilterIsBoundAndImportsAgain)
+{
+    Order(71, 701, "mrossi");
+    CartRow(71, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', 1, 1");
+    ScriptedDialogs dialogs;
+    Import();
+    const QDateTime start = QDateTime::fromString(commerce.Scalar("SELECT DATE_FORMAT(DataOraInizioOrdine, '%Y-%m-%d %H:%i:%s') FROM ordini"),
+        "yyyy-MM-dd HH:mm:ss");
+    const FiltroOrdineSingolo hostile {"701 OR 1=1", start};
+    EXPECT_EQ(EseguiImportOrdiniWeb(buffer, 1, "ordini", &hostile), 0);
+    const FiltroOrdineSingolo other {"701", start.addSecs(1)};
+    EXPECT_EQ(EseguiImportOrdiniWeb(buffer, 1, "ordini", &other), 0);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1");
+    // The single-order import has no duplicate check.
+    const FiltroOrdineSingolo same {"701", start};
+    EXPECT_GT(EseguiImportOrdiniWeb(buffer, 1, "ordini", &same), 0);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=701"), "2");
+}
+
+TEST_F(BrovestImportTest, QuickPromotionBandsAddFreeGoodsRowsWithTheProcedureCommission)
+{
+    Company("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER,1), 'DocAbilitaFascePromoVeloci', '1')");
+    Company("INSERT INTO CONDIZIONIPREZZO (ID, CLIENTE, CODICEARTICOLO, ESTCODICE, QUANTITAMINIMA, PROVVIGIONE, OMA_SOGLIA, OMA_CODICE,"
+            " OMA_QUANTITA, OMA_MULTIPLI) VALUES (1, '000123', 'ART1', '0', 0, 7, 3, 'GIFT1', 1, 5)");
+    Order(81, 801, "mrossi");
+    CartRow(81, "CodiceProdotto, Quantita, Sconto1, PrezzoNetto, Disp", "'ART1', 7, 0, 1, 1");
+    // Two below the threshold: no free goods, no row number used.
+    CartRow(81, "CodiceProdotto, Quantita, Sconto1, PrezzoNetto, Disp", "'ART1', 2, 0, 1, 1");
+    ScriptedDialogs dialogs;
+    Import();
+    const QString id = HeaderOf(801);
+    EXPECT_EQ(Rows("SELECT NRIGA, CODICEARTICOLO, QUANTITAINCIFRE, IMPORTO, PREZZOUNITARIO, PERCPROVVIGIONE FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + id + " ORDER BY NRIGA"),
+        QList<QStringList>({{"1", "ART1", "7", "7", "1", "7"}, {"2", "GIFT1", "2", "0,02", "0,01", "7"},
+            {"3", "ART1", "2", "2", "1", "7"}}));
+    EXPECT_EQ(Value("SELECT TOTALEIMPONIBILE FROM ORDC WHERE ID=" + id), "9,02");
+}
+
+TEST_F(BrovestImportTest, AFailureThatStopsTheRunUndoesTheOrderInProgressAndIsLogged)
+{
+    // A customer column that CLIENTI does not have is refused, never pasted.
+    Setting("WEBMODOORDINI", "1");
+    const QList<QPair<QString, QString>> lines = {{"WEBOLMENALINEABRICCLI", "CODICE<>'' OR 1=1 OR C.CODICE"},
+        {"WEBOLMENALINEABPREFART", "ART"}, {"WEBOLMENALINEABFORNART", "F1"}, {"WEBLINEABORDINI", "B"}, {"WEBTIPOBORDINI", "OB"}};
+    for (const auto& [name, value] : lines)
+        Setting(name, value);
+    joomla.RunScript("INSERT INTO users (id, username, codiceContabile) VALUES (1, 'mrossi', '000123');");
+    Order(91, 901, "mrossi", "voucher", "'V10'");
+    CartRow(91, "CodiceProdotto, Quantita, PrezzoListino, Disp", "'ART1', 1, 2, 1");
+
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Colonna clienti non valida", MessageKind::Error);
+    EXPECT_EQ(EseguiImportOrdiniWeb(buffer, 1, "ordini", nullptr), 0);
+    EXPECT_EQ(buffer[0], 'z');
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RIGHEORDC"), "0");
+    EXPECT_EQ(Value("SELECT DATAIMPIEGO FROM VOUCHER"), "<null>");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "1");
+
+    // Once the setting is mended the order imports.
+    Setting("WEBOLMENALINEABRICCLI", "DESCRIZIONESINTETICA");
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(901) + ";" + HeaderOf(901));
+}
+
+TEST(BrovestHelpers, LastPosAndHTMLDecode)
+{
+    EXPECT_EQ(TOrdineWebForm::LastPos("ab", "xxabxxxxxxab"), 11);
+    EXPECT_EQ(TOrdineWebForm::LastPos("ab", ""), 0);
+    QString decoded;
+    TOrdineWebForm::HTMLDecode("&quot;Rossi &amp; C&quot; &egrave; &amp;lt;", decoded);
+    EXPECT_EQ(decoded, "\"Rossi & C\" &egrave; <");
+}
+
+} // namespace
