@@ -88,11 +88,15 @@ public:
     QString NumeroDocumentoCorrisp(const QString& linea, const QDate& dataDocumento);
 
     // ---- customer orders and daily takings
-    bool InserisciOrdC(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento);
+    // confermaSubito false leaves the new header pending on the main
+    // transaction, for a caller that commits it together with its rows.
+    bool InserisciOrdC(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento,
+        bool confermaSubito = true);
     // Leaves the commit to the caller; errors reach the caller.
     void InsertOrdC(Transaction& transazione, const QString& linea, const QDate& dataDocumento,
         const QString& tipoDocumento, int& nuovoID);
-    bool InserisciCorrisp(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento);
+    bool InserisciCorrisp(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento,
+        bool confermaSubito = true);
 
     // ---- row amounts: price × quantity less three cascaded discounts (percent)
     long double ImportoRigaDDT(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);

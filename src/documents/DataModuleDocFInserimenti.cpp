@@ -38,13 +38,15 @@ void TDataModuleDocF::InsertOrdC(Transaction& transazione, const QString& linea,
     statement.ExecQuery();
 }
 
-bool TDataModuleDocF::InserisciOrdC(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento)
+bool TDataModuleDocF::InserisciOrdC(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento,
+    bool confermaSubito)
 {
     int id = 0;
     bool inserito = false;
     try {
         InsertOrdC(hub_->IBTransaction1, linea, dataDocumento, tipoDocumento, id);
-        hub_->IBTransaction1.CommitRetaining();
+        if (confermaSubito)
+            hub_->IBTransaction1.CommitRetaining();
         inserito = true;
     } catch (const std::exception&) {
         Dialogs().ShowMessage(MessageKind::Error, inserimentoErrore);
@@ -53,7 +55,8 @@ bool TDataModuleDocF::InserisciOrdC(QString& nuovoID, const QString& linea, cons
     return inserito;
 }
 
-bool TDataModuleDocF::InserisciCorrisp(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento)
+bool TDataModuleDocF::InserisciCorrisp(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento,
+    bool confermaSubito)
 {
     nuovoID = hub_->ValoreGeneratore("IDCORRISPCOUNTER");
     const QString numero = NumeroDocumentoCorrisp(linea, dataDocumento);
@@ -71,7 +74,8 @@ bool TDataModuleDocF::InserisciCorrisp(QString& nuovoID, const QString& linea, c
             QueryAux1.ParamByName("TIPODOCUMENTO").SetString(tipoDocumento);
         QueryAux1.ParamByName("OPERATORE").SetInteger(hub_->GetNumUser());
         QueryAux1.ExecQuery();
-        hub_->IBTransaction1.CommitRetaining();
+        if (confermaSubito)
+            hub_->IBTransaction1.CommitRetaining();
         return true;
     } catch (const std::exception&) {
         Dialogs().ShowMessage(MessageKind::Error, inserimentoErrore);

@@ -211,9 +211,11 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
         if (!ordine_.inizio.isValid())
             throw std::runtime_error(QString("Data ordine web non valida: ordine %1").arg(ordine_.chiave).toStdString());
 
+        // The header is committed with its rows at the end of the order, so
+        // that an order is either wholly in the company database or not at all.
         QString id;
-        const bool creata = ordini ? documenti_->InserisciOrdC(id, Linea, QDate::currentDate(), TipoDoc)
-                                   : documenti_->InserisciCorrisp(id, Linea, QDate::currentDate(), TipoDoc);
+        const bool creata = ordini ? documenti_->InserisciOrdC(id, Linea, QDate::currentDate(), TipoDoc, false)
+                                   : documenti_->InserisciCorrisp(id, Linea, QDate::currentDate(), TipoDoc, false);
         if (!creata) {
             // The documents module has shown its error: this web order is
             // skipped and tried again by the next run.
@@ -782,7 +784,7 @@ void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& t
         return;
 
     QString nuova;
-    ordine_.successo = documenti_->InserisciOrdC(nuova, linea.linea, QDate::currentDate(), linea.tipo);
+    ordine_.successo = documenti_->InserisciOrdC(nuova, linea.linea, QDate::currentDate(), linea.tipo, false);
     if (ordine_.successo && nuova != "-1" && !nuova.isEmpty()) {
         risultato_ += ";" + nuova;
         testataLinea = nuova;
@@ -871,9 +873,9 @@ void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& t
 void TOrdineWebForm::AnnullaOrdineBrovest()
 {
     hub_->IBTransaction1.RollbackRetaining();
-    // Headers committed on creation (and the rows a later line's creation
-    // committed with them) go too; the clean-up is committed at once so that
-    // the undo does not wait for a commit that may never come.
+    // Headers and rows are committed only at the end of their order; should
+    // anything of the order have been committed all the same, it goes too,
+    // and the clean-up is committed at once.
     const QString tabelle[][2] = {{TabRighe, "CODICEDOCUMENTO"}, {TabTestata, "ID"}};
     for (const auto& [tabella, colonna] : tabelle) {
         QueryAux1.Close();

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <cstring>
 
 #include "host/CallFrame.h"
@@ -417,6 +419,75 @@ TEST(BrovestHelpers, LastPosAndHTMLDecode)
     QString decoded;
     TOrdineWebForm::HTMLDecode("&quot;Rossi &amp; C&quot; &egrave; &amp;lt;", decoded);
     EXPECT_EQ(decoded, "\"Rossi & C\" &egrave; <");
+}
+
+// A real child process importing is killed at several moments: every order
+// in the company database is whole, and the last run imports the rest once.
+TEST_F(BrovestImportTest, AKilledImportLeavesWholeOrdersAndTheNextRunImportsTheRestOnce)
+{
+    const int orders = 400;
+    QString script;
+    for (int i = 1; i <= orders; ++i) {
+        script += QString("INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente)"
+                          " VALUES (%1, %2, 'INVIATO', NOW() - INTERVAL 1 HOUR, 'mrossi');\n").arg(i).arg(1000 + i);
+        for (const char* article : {"ART1", "ART2", "ART1"})
+            script += QString("INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, PrezzoNetto, Disp)"
+                              " VALUES (%1, 1, '%2', 2, 3.5, 5);\n").arg(i).arg(article);
+    }
+    commerce.RunScript(script);
+    {
+        // As a product database: what is committed is on disk.
+        Database company;
+        company.SetDatabaseName(companyPath);
+        company.SetParams({"force_write=1"});
+        company.Open();
+    }
+    for (const char* file : {"divirave-host", "libDivirAve.so"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
+
+    auto run = [&](int killAfterMs) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(environment);
+        child.start(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
+        EXPECT_TRUE(child.waitForStarted());
+        if (killAfterMs > 0 && !child.waitForFinished(killAfterMs))
+            child.kill(); // SIGKILL: no clean-up of any kind
+        if (child.state() != QProcess::NotRunning)
+            EXPECT_TRUE(child.waitForFinished(120000));
+        const bool finished = child.exitStatus() == QProcess::NormalExit;
+        if (finished)
+            EXPECT_TRUE(child.readAllStandardOutput().contains("ImportOrdiniWebE returned")) << child.readAllStandardError().toStdString();
+        return finished;
+    };
+    auto checkWholeOrders = [&]() {
+        const auto counts = Rows("SELECT O.RIFNUMWEB, COUNT(R.CODICEDOCUMENTO) FROM ORDC O"
+                                 " LEFT JOIN RIGHEORDC R ON R.CODICEDOCUMENTO = O.ID GROUP BY O.ID, O.RIFNUMWEB");
+        QSet<QString> numbers;
+        for (const QStringList& row : counts) {
+            EXPECT_NE(row[0], "<null>");
+            EXPECT_EQ(row[1], counts.first()[1]) << "order " << row[0].toStdString() << " is incomplete";
+            EXPECT_FALSE(numbers.contains(row[0])) << "order " << row[0].toStdString() << " imported twice";
+            numbers.insert(row[0]);
+        }
+        return counts.size();
+    };
+
+    // Many short runs, each killed a little after it has started importing,
+    // so that kills land at every step of an order.
+    int killedMidway = 0;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const bool finished = run(330 + (attempt * 13) % 60);
+        const int imported = checkWholeOrders();
+        if (finished)
+            break;
+        killedMidway += imported > 0 && imported < orders ? 1 : 0;
+    }
+    EXPECT_TRUE(run(0));
+    EXPECT_EQ(checkWholeOrders(), orders);
+    EXPECT_EQ(Value("SELECT COUNT(DISTINCT RIFNUMWEB) FROM ORDC"), QString::number(orders));
+    EXPECT_GT(killedMidway, 0) << "no kill landed in the middle of the import";
 }
 
 } // namespace

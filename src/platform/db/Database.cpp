@@ -73,6 +73,7 @@ void Database::Open()
     const QString password = ParamValue("password");
     const QString role = ParamValue("sql_role_name");
     const QString charset = ParamValue("lc_ctype");
+    const QString forcedWrites = ParamValue("force_write");
     try {
         if (!user.isEmpty())
             DatabaseInsertString(dpb, isc_dpb_user_name, user);
@@ -82,6 +83,8 @@ void Database::Open()
             DatabaseInsertString(dpb, isc_dpb_sql_role_name, role);
         DatabaseInsertString(dpb, isc_dpb_lc_ctype, charset.isEmpty() ? QStringLiteral("UTF8") : charset);
         DatabaseInsertInt(dpb, isc_dpb_sql_dialect, dialect_);
+        if (!forcedWrites.isEmpty())
+            DatabaseInsertInt(dpb, isc_dpb_force_write, forcedWrites.toInt());
         const QByteArray path = name_.toUtf8();
         attachment_ = fb::Call([&](ThrowStatusWrapper* st) {
             return fb::Provider()->attachDatabase(st, path.constData(),

@@ -33,7 +33,8 @@ public:
     void SetDatabaseName(const QString& name) { name_ = name; }
 
     // Connection parameters as "name=value" lines ("user_name=SYSDBA",
-    // "password=...", "lc_ctype=UTF8", "sql_role_name=..."). For creation the
+    // "password=...", "lc_ctype=UTF8", "sql_role_name=...", "force_write=1"
+    // to switch a database's forced writes on for good). For creation the
     // lines are those of a CREATE DATABASE clause: USER "x", PASSWORD "y",
     // PAGE_SIZE 4096.
     QStringList& Params() { return params_; }
