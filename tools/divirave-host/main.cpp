@@ -13,6 +13,7 @@
 #include "host/CallFrame.h"
 #include "host/Exports.h"
 #include "platform/db/Query.h"
+#include "platform/format/Formats.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
 
@@ -137,6 +138,7 @@ int PrintQuery(const QStringList& args)
     Query q(&db, &tr);
     q.SetParamCheck(false);
     q.SetSQL(args[1]);
+    ApplyModuleFormats();
     QTextStream out(stdout);
     for (q.Open(); !q.Eof(); q.Next()) {
         QStringList row;
