@@ -45,3 +45,8 @@ CREATE TABLE ORDC (
   ID_DOC_AGGREGAZIONE INTEGER,
   CONSTRAINT PK_ORDC PRIMARY KEY (ID)
 );
+
+-- Numbering reads a line's documents of a period; the web import looks an
+-- order up by its web number.
+CREATE INDEX ORDC_LINEA_DATA ON ORDC (LINEA, DATADOCUMENTO);
+CREATE INDEX ORDC_RIFNUMWEB ON ORDC (RIFNUMWEB);

@@ -146,20 +146,52 @@ bool TDataModuleDocF::TopNumero(const NumerazioneDoc& kind, const QString& linea
         sql << "AND(DATADOCUMENTO>=:DAL)AND(DATADOCUMENTO<=:AL)";
     if (kind.soloNumerati)
         sql << "AND(NDOCUMENTO IS NOT NULL)";
-    sql << "ORDER BY NDOCUMENTO DESC";
-    QueryAux3.SetSQL(sql);
-    QueryAux3.ParamByName("LINEA").SetString(linea);
-    if (perDataPiuRecente && !numerazioneDataNulla(dataPiuRecente))
-        QueryAux3.ParamByName("DATA").SetDate(dataPiuRecente);
-    else if (!perDataPiuRecente) {
-        QueryAux3.ParamByName("DAL").SetDate(QDate(dataDocumento.year(), 1, 1));
-        QueryAux3.ParamByName("AL").SetDate(QDate(dataDocumento.year(), 12, 31));
+    // Only three kinds of row can hold the top, so only they are read: the
+    // first in text order, the first starting with a digit, and those whose
+    // leading number has more digits than that one's (10000 after 9999).
+    QStringList candidati;
+    auto leggi = [&](const QString& condizione, bool tutte) {
+        QStringList testo = sql;
+        if (!condizione.isEmpty())
+            testo << condizione;
+        testo << "ORDER BY NDOCUMENTO DESC";
+        if (!tutte)
+            testo << "ROWS 1";
+        QueryAux3.SetSQL(testo);
+        QueryAux3.ParamByName("LINEA").SetString(linea);
+        if (perDataPiuRecente && !numerazioneDataNulla(dataPiuRecente))
+            QueryAux3.ParamByName("DATA").SetDate(dataPiuRecente);
+        else if (!perDataPiuRecente) {
+            QueryAux3.ParamByName("DAL").SetDate(QDate(dataDocumento.year(), 1, 1));
+            QueryAux3.ParamByName("AL").SetDate(QDate(dataDocumento.year(), 12, 31));
+        }
+        QStringList letti;
+        for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
+            letti << QueryAux3.FieldByName("NDOCUMENTO").AsString();
+        QueryAux3.Close();
+        return letti;
+    };
+    candidati << leggi({}, false);
+    if (candidati.isEmpty())
+        return false;
+    // Digits sort between "0" and ":" in the binary order of the text.
+    QStringList primaConCifre;
+    if (!numerazioneCifreIniziali(candidati.first()).isEmpty())
+        primaConCifre = candidati;
+    else
+        primaConCifre = leggi("AND(NDOCUMENTO>='0')AND(NDOCUMENTO<':')", false);
+    candidati << primaConCifre;
+    if (!primaConCifre.isEmpty()) {
+        // A superset is harmless: the choice below reads the digits itself.
+        const int cifre = int(numerazioneCifreIniziali(primaConCifre.first()).size());
+        candidati << leggi("AND(NDOCUMENTO>='0')AND(NDOCUMENTO<':')"
+                           "AND(SUBSTRING(NDOCUMENTO FROM " + QString::number(cifre + 1) + " FOR 1) BETWEEN '0' AND '9')", true);
     }
-    QueryAux3.Open();
+    // The same choice as over every row, in text order from the highest.
+    std::sort(candidati.begin(), candidati.end(), std::greater<QString>());
     QString cifreTop;
     bool primo = true;
-    for (; !QueryAux3.Eof(); QueryAux3.Next()) {
-        const QString numero = QueryAux3.FieldByName("NDOCUMENTO").AsString();
+    for (const QString& numero : candidati) {
         const QString cifre = numerazioneCifreIniziali(numero);
         if (primo || (!cifre.isEmpty() && (cifreTop.isEmpty() || numerazioneConfronta(cifre, cifreTop) > 0))) {
             top = numero;
@@ -167,8 +199,7 @@ bool TDataModuleDocF::TopNumero(const NumerazioneDoc& kind, const QString& linea
         }
         primo = false;
     }
-    QueryAux3.Close();
-    return !primo;
+    return true;
 }
 
 namespace {

@@ -133,6 +133,56 @@ void Database::CreateDatabase()
     dpb->dispose();
 }
 
+namespace {
+
+constexpr size_t DatabaseIdleStatementLimit = 100;
+
+void DatabaseFreeStatement(IStatement* statement)
+{
+    try {
+        fb::Call([&](ThrowStatusWrapper* st) { statement->free(st); });
+    } catch (const DbError&) {
+        statement->release();
+    }
+}
+
+} // namespace
+
+IStatement* Database::BorrowStatement(const QByteArray& sql, ITransaction* transaction)
+{
+    for (auto it = idleStatements_.rbegin(); it != idleStatements_.rend(); ++it) {
+        if (it->sql == sql) {
+            IStatement* statement = it->statement;
+            idleStatements_.erase(std::next(it).base());
+            return statement;
+        }
+    }
+    return fb::Call([&](ThrowStatusWrapper* st) {
+        return attachment_->prepare(st, transaction, unsigned(sql.size()), sql.constData(),
+            unsigned(dialect_), IStatement::PREPARE_PREFETCH_METADATA);
+    });
+}
+
+void Database::ReturnStatement(IStatement* statement, const QByteArray& sql)
+{
+    if (!Connected()) {
+        statement->release();
+        return;
+    }
+    idleStatements_.push_back({sql, statement});
+    if (idleStatements_.size() > DatabaseIdleStatementLimit) {
+        DatabaseFreeStatement(idleStatements_.front().statement);
+        idleStatements_.erase(idleStatements_.begin());
+    }
+}
+
+void Database::ClearStatementCache()
+{
+    for (const IdleStatement& idle : idleStatements_)
+        DatabaseFreeStatement(idle.statement);
+    idleStatements_.clear();
+}
+
 void Database::Close()
 {
     if (!Connected())
@@ -140,6 +190,7 @@ void Database::Close()
     // Statements first, then transactions (which commit), then the link itself.
     for (DatabaseUser* user : std::vector<DatabaseUser*>(users_))
         user->DatabaseClosing();
+    ClearStatementCache();
     for (Transaction* transaction : std::vector<Transaction*>(transactions_)) {
         if (transaction->Active())
             transaction->Commit();

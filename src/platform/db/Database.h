@@ -4,7 +4,11 @@
 #include <QStringList>
 #include <vector>
 
-namespace Firebird { class IAttachment; }
+namespace Firebird {
+class IAttachment;
+class IStatement;
+class ITransaction;
+}
 class Transaction;
 
 // Something that holds client handles of a database and must let them go
@@ -57,6 +61,15 @@ public:
 
     Firebird::IAttachment* Handle() const { return attachment_; }
 
+    // Prepared statements are kept for reuse by their text: preparing costs
+    // far more than running, and the same statements come back all the time.
+    // A borrowed statement is the borrower's until it is given back.
+    Firebird::IStatement* BorrowStatement(const QByteArray& sql, Firebird::ITransaction* transaction);
+    void ReturnStatement(Firebird::IStatement* statement, const QByteArray& sql);
+    // Frees the statements nobody holds (before DDL: a prepared statement
+    // keeps its tables and procedures in use).
+    void ClearStatementCache();
+
     void AddUser(DatabaseUser* user);
     void RemoveUser(DatabaseUser* user);
     void AddTransaction(Transaction* transaction);
@@ -73,4 +86,9 @@ private:
     Firebird::IAttachment* attachment_ = nullptr;
     std::vector<Transaction*> transactions_;
     std::vector<DatabaseUser*> users_;
+    struct IdleStatement {
+        QByteArray sql;
+        Firebird::IStatement* statement;
+    };
+    std::vector<IdleStatement> idleStatements_; // oldest first
 };

@@ -296,11 +296,8 @@ void Query::Prepare()
         parsedText_ = text;
     }
     ITransaction* transaction = CurrentTransaction().Handle();
-    const QByteArray sql = preparedText_.toUtf8();
-    statement_ = fb::Call([&](ThrowStatusWrapper* st) {
-        return database_->Handle()->prepare(st, transaction, sql.size(), sql.constData(),
-            unsigned(database_->SQLDialect()), IStatement::PREPARE_PREFETCH_METADATA);
-    });
+    preparedSql_ = preparedText_.toUtf8();
+    statement_ = database_->BorrowStatement(preparedSql_, transaction);
     sourceLines_ = sql_;
     try {
         fb::Call([&](ThrowStatusWrapper* st) {
@@ -332,12 +329,12 @@ void Query::Unprepare()
     inputShape_.clear();
     fields_.clear();
     if (statement_) {
-        try {
-            fb::Call([&](ThrowStatusWrapper* st) { statement_->free(st); });
-            statement_ = nullptr;
-        } catch (const DbError&) {
+        // Definitions are not kept: they run once.
+        if (database_ && statementType_ != isc_info_sql_stmt_ddl)
+            database_->ReturnStatement(statement_, preparedSql_);
+        else
             fb::Release(statement_);
-        }
+        statement_ = nullptr;
     }
     sourceLines_.clear();
     declaredSlots_.clear();
@@ -606,6 +603,8 @@ void Query::Open()
         return;
     }
     const bool hasOutput = !fields_.empty();
+    if (statementType_ == isc_info_sql_stmt_ddl)
+        database_->ClearStatementCache();
     fb::Call([&](ThrowStatusWrapper* st) {
         statement_->execute(st, handle, input, inputData,
             hasOutput ? output_ : nullptr, hasOutput ? outputBuffer_.data() : nullptr);

@@ -145,6 +145,7 @@ private:
     QString parsedText_;   // text whose parameters are in params_
     QString preparedText_; // that text with "?" in place of the names
     QStringList sourceLines_; // lines of the prepared statement
+    QByteArray preparedSql_;  // what was prepared, the key of the statement cache
     Firebird::IStatement* statement_ = nullptr;
     unsigned statementType_ = 0;
     std::vector<std::unique_ptr<Param>> params_;

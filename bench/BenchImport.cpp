@@ -1,0 +1,236 @@
+// Web-order import speed: 2,000 own-shop orders of 5 rows each from a local
+// MariaDB server into an embedded company database (forced writes on, as in
+// production), beside the floor of the same headers and rows written with
+// prepared statements and one commit per order; then the same import into a
+// company database that already holds 100,000 orders of earlier years.
+//
+// Run from the build folder: bench/bench_import (it starts and stops its own
+// MariaDB server on 127.0.0.1:3306).
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "host/Exports.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlScript.h"
+#include "platform/db/Transaction.h"
+#include "platform/format/Formats.h"
+#include "platform/odbc/OdbcQuery.h"
+#include "platform/sys/ProgramFolder.h"
+#include "web/ExportWorkers.h"
+
+#ifndef DIVIRAVE_BENCH_ORDERS
+#define DIVIRAVE_BENCH_ORDERS 2000
+#endif
+
+namespace {
+
+constexpr int Orders = DIVIRAVE_BENCH_ORDERS;
+constexpr int RowsPerOrder = 5;
+constexpr int History = 100000;
+const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);
+
+void RunShopScript(OdbcConnection& connection, const QString& script)
+{
+    for (const QString& chunk : script.split(";\n")) {
+        QStringList lines;
+        for (const QString& line : chunk.split('\n')) {
+            if (!line.trimmed().startsWith("--"))
+                lines << line;
+        }
+        const QString statement = lines.join('\n').trimmed();
+        if (statement.isEmpty())
+            continue;
+        OdbcQuery query(&connection);
+        query.SetSQL(statement);
+        query.ExecSQL();
+    }
+}
+
+QString ReadFile(const QString& name)
+{
+    QFile file(name);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+// A shop database with the given orders (numbers from `first`), 5 rows each.
+void MakeShop(const QString& name, int first)
+{
+    OdbcConnection server;
+    server.SetConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;CHARSET=utf8mb4;");
+    server.Open();
+    OdbcQuery create(&server);
+    create.SetSQL("DROP DATABASE IF EXISTS " + name);
+    create.ExecSQL();
+    create.SetSQL("CREATE DATABASE " + name + " CHARACTER SET utf8mb4");
+    create.ExecSQL();
+    OdbcConnection shop;
+    shop.SetConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;CHARSET=utf8mb4;DATABASE=" + name + ';');
+    shop.Open();
+    RunShopScript(shop, ReadFile(Source + "/tests/fixtures/commerce.sql"));
+    RunShopScript(shop, ReadFile(Source + "/tests/fixtures/joomla.sql"));
+    RunShopScript(shop, ReadFile(Source + "/demo/shop-joomla.sql"));
+    const char* users[] = {"mrossi", "nicolo.colori", "dangelo.edil", "coop.valdaosta"};
+    const char* articles[] = {"VITI-M6", "DADI-M6", "TRAP-18V", "SMALTO-1L", "SEMI-POM"};
+    for (int chunk = 0; chunk < Orders; chunk += 500) {
+        QStringList orders, rows;
+        for (int i = chunk; i < chunk + 500; ++i) {
+            const int session = first + i;
+            orders << QString("(%1, %1, 'INVIATO', NOW() - INTERVAL 1 HOUR, '%2')").arg(session).arg(users[i % 4]);
+            for (int r = 0; r < RowsPerOrder; ++r)
+                rows << QString("(%1, 1, '%2', %3, 0, 4.5, 5, 100)").arg(session).arg(articles[r]).arg(r + 1);
+        }
+        RunShopScript(shop, "INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente) VALUES "
+            + orders.join(',') + ";\nINSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, Sconto1,"
+            " PrezzoNetto, PrezzoListino, Disp) VALUES " + rows.join(','));
+    }
+}
+
+// A company database from schema/ and the demo company, forced writes on.
+void MakeCompany(const QString& path, const QString& shop)
+{
+    Database db;
+    db.SetDatabaseName(path);
+    db.SetParams({"PAGE_SIZE 4096"});
+    db.CreateDatabase();
+    const QDir schema(Source + "/schema/company");
+    for (const QString& file : schema.entryList({"*.sql"}, QDir::Files, QDir::Name))
+        RunSqlScriptFile(db, schema.filePath(file));
+    RunSqlScriptFile(db, Source + "/demo/company.sql");
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL("UPDATE TABX SET TESTO = :SHOP WHERE NOME = 'COMMERCEDB'");
+    q.ParamByName("SHOP").SetString(shop);
+    q.ExecQuery();
+    q.SetSQL("UPDATE TABX SET TESTO = 'bench_joomla' WHERE NOME = 'JOOMLADB'");
+    q.ExecQuery();
+    tr.Commit();
+}
+
+void MakeUser(const QString& programFolder, const QString& company)
+{
+    QDir().mkpath(programFolder + "user");
+    Database db;
+    db.SetDatabaseName(programFolder + "user/user.fdb");
+    db.SetParams({"PAGE_SIZE 4096"});
+    db.CreateDatabase();
+    RunSqlScriptFile(db, Source + "/schema/user/10_utenti.sql");
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'bench', 'BENCH')");
+    q.ExecQuery();
+    q.SetSQL("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) VALUES (1, 'BENCH', 'Archivio', :V, 1)");
+    q.ParamByName("V").SetString(company);
+    q.ExecQuery();
+    tr.Commit();
+}
+
+double TimeImport(const QString& programFolder, const QString& company, const QString& shop)
+{
+    QFile::remove(programFolder + "user/user.fdb");
+    MakeUser(programFolder, company);
+    std::vector<char> buffer(DIVIRAVE_RESULT_BUFFER_SIZE, 0);
+    QElapsedTimer timer;
+    timer.start();
+    const int length = EseguiImportOrdiniWeb(buffer.data(), 1, "ordini", nullptr);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    Database db;
+    db.SetDatabaseName(company);
+    db.Open();
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL("SELECT COUNT(*) AS N FROM ORDC WHERE RIFNUMWEB IS NOT NULL AND DATADOCUMENTO = CURRENT_DATE");
+    q.Open();
+    std::printf("  %s: result \"%s\" (%d), %d orders of today\n", qPrintable(shop), buffer.data(), length, q.FieldByName("N").AsInteger());
+    return seconds;
+}
+
+// The floor: the same headers and rows, prepared statements, one commit per order.
+double TimeFloor(const QString& path)
+{
+    Database db;
+    db.SetDatabaseName(path);
+    db.Open();
+    Transaction tr(&db);
+    Query header(&db, &tr), row(&db, &tr);
+    header.SetSQL("INSERT INTO ORDC (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE, RIFNUMWEB, RIFDATAWEB)"
+                  " VALUES (:ID, 'W', CURRENT_DATE, :N, 'OC', '000123', :WEB, CURRENT_TIMESTAMP)");
+    row.SetSQL("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE, PREZZOUNITARIO) VALUES (:ID, :R, 'VITI-M6', 2, 4.5)");
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 1; i <= Orders; ++i) {
+        header.ParamByName("ID").SetInteger(i);
+        header.ParamByName("N").SetString(QString("%1").arg(i, 5, 10, QChar('0')));
+        header.ParamByName("WEB").SetInteger(i);
+        header.ExecQuery();
+        for (int r = 1; r <= RowsPerOrder; ++r) {
+            row.ParamByName("ID").SetInteger(i);
+            row.ParamByName("R").SetInteger(r);
+            row.ExecQuery();
+        }
+        tr.CommitRetaining();
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// 100,000 orders of earlier years, written in one transaction.
+void AddHistory(const QString& path)
+{
+    Database db;
+    db.SetDatabaseName(path);
+    db.Open();
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL("INSERT INTO ORDC (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE, RIFNUMWEB, RIFDATAWEB)"
+             " VALUES (GEN_ID(IDORDCCOUNTER, 1), 'W', :D, :N, 'OC', '000123', :WEB, :D)");
+    for (int i = 1; i <= History; ++i) {
+        const QDate day = QDate::currentDate().addYears(-1 - i % 5).addDays(-(i % 300));
+        q.ParamByName("D").SetDate(day);
+        q.ParamByName("N").SetString(QString("%1").arg(i, 6, 10, QChar('0')));
+        q.ParamByName("WEB").SetInteger(i);
+        q.ExecQuery();
+    }
+    tr.Commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ApplyModuleFormats();
+    QTemporaryDir work;
+    const QString state = work.filePath("mariadb");
+    if (QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "start", state}) != 0)
+        return 1;
+    const QString program = work.path() + "/prog/";
+    SetProgramFolder(program);
+
+    MakeShop("bench_joomla", 0); // users of the shop
+    MakeShop("bench_shop1", 1);
+    MakeShop("bench_shop2", History + 1);
+    MakeCompany(work.filePath("empty.fdb"), "bench_shop1");
+    MakeCompany(work.filePath("history.fdb"), "bench_shop2");
+    MakeCompany(work.filePath("floor.fdb"), "bench_shop1");
+    AddHistory(work.filePath("history.fdb"));
+
+    std::printf("import of %d orders x %d rows (forced writes on)\n", Orders, RowsPerOrder);
+    const double import = TimeImport(program, work.filePath("empty.fdb"), "bench_shop1");
+    const double floor = TimeFloor(work.filePath("floor.fdb"));
+    const double history = TimeImport(program, work.filePath("history.fdb"), "bench_shop2");
+    std::printf("import, empty company:       %7.1f orders/s (%.2f s)\n", Orders / import, import);
+    std::printf("floor (prepared, 1 commit):  %7.1f orders/s (%.2f s)\n", Orders / floor, floor);
+    std::printf("ratio import/floor:          %7.2f\n", import / floor);
+    std::printf("import, %d orders before: %7.1f orders/s (%.2f s), per-order cost x%.2f\n",
+        History, Orders / history, history, history / import);
+
+    QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "stop", state});
+    return 0;
+}
