@@ -24,13 +24,9 @@
 #include "platform/sys/ProgramFolder.h"
 #include "web/ExportWorkers.h"
 
-#ifndef DIVIRAVE_BENCH_ORDERS
-#define DIVIRAVE_BENCH_ORDERS 2000
-#endif
-
 namespace {
 
-constexpr int Orders = DIVIRAVE_BENCH_ORDERS;
+constexpr int Orders = 2000;
 constexpr int RowsPerOrder = 5;
 constexpr int History = 100000;
 const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);

@@ -232,6 +232,21 @@ TEST_F(DatabaseTest, StoredProcedureOutputs)
     EXPECT_EQ(proc.FieldByName("TESTO").AsString(), "ok");
 }
 
+TEST_F(DatabaseTest, StatementsKeptForReuseNeverHoldATableBeingDropped)
+{
+    for (int round = 0; round < 2; ++round) {
+        Query q(db.get(), tr.get());
+        q.SetSQL("SELECT COUNT(*) AS N FROM PROVA");
+        q.Open();
+        EXPECT_EQ(q.FieldByName("N").AsInteger(), 0);
+    }
+    tr->Commit();
+    EXPECT_NO_THROW(Exec("DROP TABLE PROVA"));
+    Query q(db.get(), tr.get());
+    q.SetSQL("SELECT COUNT(*) AS N FROM PROVA");
+    EXPECT_THROW(q.Open(), DbError);
+}
+
 TEST(TransactionParamNamesTest, BitSetSelectsClientItems)
 {
     EXPECT_TRUE(TransactionParamNames(0).isEmpty());
