@@ -21,7 +21,7 @@ struct FormaXFRiga {
     QString specifica;
 };
 
-// name(specification): the name runs to the first "(", the specification
+// name(settings): the name runs to the first "(", the settings
 // from there to the line's last character, which is taken for the ")".
 FormaXFRiga FormaXFDividi(const QString& riga)
 {

@@ -132,7 +132,9 @@ private:
     void TotaleENoteBrovest();
     void DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& testataLinea, QString& ultimaLinea);
     void AnnullaOrdineBrovest();
-    void FallisceOrdineBrovest(const QString& file, const Query& query, const QString& messaggio = {});
+    // Runs a statement of the order in progress; a failure is saved to
+    // "errore.sql", fails the order and adds the message to its notes.
+    bool EseguiOFallisciBrovest(Query& query, const QString& messaggio = {});
     QString CodaMessaggioBrovest() const;
     QVariant NotaRigaWeb() const;
     void DatiArticoloWeb(const QString& sql, const QString& articolo, const QString& estensione,

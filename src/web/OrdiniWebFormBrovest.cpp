@@ -449,11 +449,17 @@ QString TOrdineWebForm::CodaMessaggioBrovest() const
         + FormatDateTime("mm/dd/yyyy hh:nn:ss", ordine_.inizio) + " causa informazioni mancanti";
 }
 
-void TOrdineWebForm::FallisceOrdineBrovest(const QString& file, const Query& query, const QString& messaggio)
+bool TOrdineWebForm::EseguiOFallisciBrovest(Query& query, const QString& messaggio)
 {
-    SalvaSqlWeb(file, query);
-    ordine_.successo = false;
-    ordine_.note += messaggio;
+    try {
+        query.ExecQuery();
+        return true;
+    } catch (const std::exception&) {
+        SalvaSqlWeb("errore.sql", query);
+        ordine_.successo = false;
+        ordine_.note += messaggio;
+        return false;
+    }
 }
 
 bool TOrdineWebForm::CompletaTestataBrovest(Query& query, const QString& id)
@@ -485,14 +491,8 @@ bool TOrdineWebForm::CompletaTestataBrovest(Query& query, const QString& id)
     if (!ordine_.agenteOrdine.isEmpty())
         query.ParamByName("INFO3").SetString(ordine_.agenteOrdine.left(50));
     query.ParamByName("ID").SetString(id);
-    try {
-        query.ExecQuery();
-        return true;
-    } catch (const std::exception&) {
-        FallisceOrdineBrovest("errore.sql", query,
-            " - Errore interno: Impossibile aggiornare i dati della testata del documento: " + id + CodaMessaggioBrovest());
-        return false;
-    }
+    return EseguiOFallisciBrovest(query,
+        " - Errore interno: Impossibile aggiornare i dati della testata del documento: " + id + CodaMessaggioBrovest());
 }
 
 void TOrdineWebForm::ProceduraPrezziBrovest()
@@ -695,13 +695,9 @@ void TOrdineWebForm::TotaleENoteBrovest()
     QueryAux1.SetSQL(QStringList {"UPDATE " + TabTestata + " SET  TOTALEIMPONIBILE=:TOTALE", "WHERE ID=:ID"});
     QueryAux1.ParamByName("TOTALE").SetFloat(ordine_.totale);
     QueryAux1.ParamByName("ID").SetString(id);
-    try {
-        QueryAux1.ExecQuery();
-    } catch (const std::exception&) {
-        FallisceOrdineBrovest("errore.sql", QueryAux1,
-            " - Errore interno: Impossibile aggiornare il totale imponibile del documento con testata: " + id);
+    if (!EseguiOFallisciBrovest(QueryAux1,
+            " - Errore interno: Impossibile aggiornare il totale imponibile del documento con testata: " + id))
         return;
-    }
 
     QueryAux1.SetSQL(QStringList {"SELECT NOTE FROM " + TabTestata, "WHERE ID=:ID"});
     QueryAux1.ParamByName("ID").SetString(id);
@@ -745,11 +741,7 @@ void TOrdineWebForm::TotaleENoteBrovest()
     QueryAux1.SetSQL(QStringList {"UPDATE " + TabTestata + " SET  NOTE=:NOTE", "WHERE ID=:ID"});
     QueryAux1.ParamByName("NOTE").SetString(ApiceInAccento(note));
     QueryAux1.ParamByName("ID").SetString(id);
-    try {
-        QueryAux1.ExecQuery();
-    } catch (const std::exception&) {
-        FallisceOrdineBrovest("errore.sql", QueryAux1);
-    }
+    EseguiOFallisciBrovest(QueryAux1);
 }
 
 void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& testataLinea, QString& ultimaLinea)
@@ -803,23 +795,15 @@ void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& t
         QueryAux2.ParamByName("N").SetInteger(n);
         QueryAux2.ParamByName("DOCUMENTO").SetString(documento);
         QueryAux2.ParamByName("NRIGA").SetString(numero);
-        try {
-            QueryAux2.ExecQuery();
-        } catch (const std::exception&) {
-            FallisceOrdineBrovest("errore.sql", QueryAux2,
-                " - Errore interno: Impossibile aggiornare i dati delle righe del documento: " + nuova + CodaMessaggioBrovest());
-        }
+        EseguiOFallisciBrovest(QueryAux2,
+            " - Errore interno: Impossibile aggiornare i dati delle righe del documento: " + nuova + CodaMessaggioBrovest());
         ++n;
         QueryAux2.Close();
         QueryAux2.SetSQL("DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO=:DOCUMENTO AND NRIGA=:NRIGA");
         QueryAux2.ParamByName("DOCUMENTO").SetString(documento);
         QueryAux2.ParamByName("NRIGA").SetString(numero);
-        try {
-            QueryAux2.ExecQuery();
-        } catch (const std::exception&) {
-            FallisceOrdineBrovest("errore.sql", QueryAux2,
-                " - Errore interno: Impossibile eliminare riga " + numero + " del documento: " + documento + CodaMessaggioBrovest());
-        }
+        EseguiOFallisciBrovest(QueryAux2,
+            " - Errore interno: Impossibile eliminare riga " + numero + " del documento: " + documento + CodaMessaggioBrovest());
     }
 
     // In ascending order each row moves down to a number already freed.
@@ -838,35 +822,23 @@ void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& t
         QueryAux2.ParamByName("K").SetInteger(k);
         QueryAux2.ParamByName("DOCUMENTO").SetString(documento);
         QueryAux2.ParamByName("NRIGA").SetString(numero);
-        try {
-            QueryAux2.ExecQuery();
-        } catch (const std::exception&) {
-            FallisceOrdineBrovest("errore.sql", QueryAux2,
-                " - Errore interno: Impossibile aggiornare nriga " + numero + " del documento: " + documento + CodaMessaggioBrovest());
-        }
+        EseguiOFallisciBrovest(QueryAux2,
+            " - Errore interno: Impossibile aggiornare nriga " + numero + " del documento: " + documento + CodaMessaggioBrovest());
         ++k;
     }
     if (k == 1) {
         QueryAux1.SetSQL(QStringList {"DELETE FROM " + TabTestata + " T", "WHERE T.ID=:ID"});
         QueryAux1.ParamByName("ID").SetString(ordine_.idTestata);
-        try {
-            QueryAux1.ExecQuery();
-        } catch (const std::exception&) {
-            FallisceOrdineBrovest("errore.sql", QueryAux1,
-                " - Errore interno: Impossibile eliminare documento originale vuoto " + ordine_.idTestata + CodaMessaggioBrovest());
-        }
+        EseguiOFallisciBrovest(QueryAux1,
+            " - Errore interno: Impossibile eliminare documento originale vuoto " + ordine_.idTestata + CodaMessaggioBrovest());
     }
     for (const QString& x : {ordine_.idTestata, nuova}) {
         QueryAux2.Close();
         QueryAux2.SetSQL("UPDATE " + TabTestata + " SET TOTALEIMPONIBILE = (SELECT COALESCE(SUM(IMPORTO),0) FROM " + TabRighe
             + " WHERE CODICEDOCUMENTO=:X) WHERE ID=:X");
         QueryAux2.ParamByName("X").SetString(x);
-        try {
-            QueryAux2.ExecQuery();
-        } catch (const std::exception&) {
-            FallisceOrdineBrovest("errore.sql", QueryAux2,
-                " - Errore interno: Impossibile aggiornare TOTALEIMPONIBILE " + x + CodaMessaggioBrovest());
-        }
+        EseguiOFallisciBrovest(QueryAux2,
+            " - Errore interno: Impossibile aggiornare TOTALEIMPONIBILE " + x + CodaMessaggioBrovest());
     }
 }
 

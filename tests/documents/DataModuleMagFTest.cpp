@@ -242,17 +242,7 @@ protected:
         return hub;
     }
 
-    void Esegui(const QString& sql)
-    {
-        Database database;
-        database.SetDatabaseName(companyPath);
-        database.Open();
-        Transaction own(&database);
-        Query query(&database, &own);
-        query.SetSQL(sql);
-        query.ExecQuery();
-        own.Commit();
-    }
+    void Esegui(const QString& sql) { CompanyExec(sql); }
 
     QString ValoreScritto()
     {

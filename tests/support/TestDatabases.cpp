@@ -86,9 +86,7 @@ void CompanyDatabaseTest::Exec(const QString& sql)
     own.Commit();
 }
 
-namespace {
-
-void TestExecOn(const QString& path, const QString& sql)
+void ExecuteOn(const QString& path, const QString& sql)
 {
     Database database;
     database.SetDatabaseName(path);
@@ -101,7 +99,23 @@ void TestExecOn(const QString& path, const QString& sql)
     own.Commit();
 }
 
-} // namespace
+QList<QStringList> RowsOn(const QString& path, const QString& sql)
+{
+    Database database;
+    database.SetDatabaseName(path);
+    database.Open();
+    Transaction own(&database);
+    Query query(&database, &own);
+    query.SetSQL(sql);
+    QList<QStringList> rows;
+    for (query.Open(); !query.Eof(); query.Next()) {
+        QStringList row;
+        for (int i = 0; i < query.FieldCount(); ++i)
+            row << (query.Fields(i).IsNull() ? QStringLiteral("<null>") : query.Fields(i).AsString());
+        rows << row;
+    }
+    return rows;
+}
 
 void SessionFolderTest::SetUp()
 {
@@ -125,7 +139,7 @@ void SessionFolderTest::TearDown()
 
 void SessionFolderTest::UserExec(const QString& sql)
 {
-    TestExecOn(programFolder + "user/user.fdb", sql);
+    ExecuteOn(programFolder + "user/user.fdb", sql);
 }
 
 void BareSessionTest::SetUp()

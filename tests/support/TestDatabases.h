@@ -29,6 +29,12 @@ QString SchemaDatabaseFile(const QString& kind);
 // A new database file at path from schema/<kind>/ (kind "company" or "user").
 void MakeSchemaDatabase(const QString& path, const QString& kind);
 
+// Runs and commits one statement of a test's own rows on a database file.
+void ExecuteOn(const QString& path, const QString& sql);
+// Every row of a select on a database file, each value as text ("<null>"
+// for NULL).
+QList<QStringList> RowsOn(const QString& path, const QString& sql);
+
 // A test with its own company database, connected, with a concurrency +
 // nowait main transaction like a session's.
 class CompanyDatabaseTest : public WorkFolderTest {
@@ -65,8 +71,9 @@ class SessionFolderTest : public WorkFolderTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Runs and commits a statement on the user database.
+    // Runs and commits a statement on the user database, on the company database.
     void UserExec(const QString& sql);
+    void CompanyExec(const QString& sql) { ExecuteOn(companyPath, sql); }
 
     QString programFolder; // ends with "/"
     QString companyPath;

@@ -57,55 +57,39 @@ protected:
         };
     }
 
-    QString CompanyValue(const QString& select)
-    {
-        Database db;
-        db.SetDatabaseName(companyPath);
-        db.Open();
-        Transaction tr(&db);
-        Query q(&db, &tr);
-        q.SetSQL(select);
-        q.Open();
-        return q.Fields(0).AsString();
-    }
+    QString CompanyValue(const QString& select) { return RowsOn(companyPath, select).value(0).value(0); }
 };
 
 TEST_F(ImportDriverTest, EachMissingSettingIsReportedInTurnAndNothingIsImported)
 {
-    const std::pair<const char*, const char*> orderChecks[] = {
-        {"HOSTDB", "Immettere l' Host del Database nelle impostazioni Web"},
-        {"USERDB", "Immettere la Username del Database nelle impostazioni Web"},
-        {"PWDDB", "Immettere la Password del Database nelle impostazioni Web"},
-        {"COMMERCEDB", "Immettere il Database Commerce nelle impostazioni Web"},
-        {"JOOMLADB", "Immettere il Database Joomla nelle impostazioni Web"},
-        {"WEBLINEAORDINI", "Selezionare la Linea nelle impostazioni Ordini Web"},
-        {"WEBTIPOORDINI", "Selezionare Tipo Documenti nelle impostazioni Ordini Web"},
-        {"WEBGIORNIASSENZAORDINI", "Selezionare i giorni di assenza nelle impostazioni Ordini Web"},
-        {"WEBMODOORDINI", "Selezionare Modo Funzionamento nelle impostazioni Odini Web"},
+    struct Check {
+        const char* key;
+        const char* warning;
+        bool takings;
     };
-    for (const auto& [key, warning] : orderChecks) {
-        SCOPED_TRACE(key);
+    const Check checks[] = {
+        {"HOSTDB", "Immettere l' Host del Database nelle impostazioni Web", false},
+        {"USERDB", "Immettere la Username del Database nelle impostazioni Web", false},
+        {"PWDDB", "Immettere la Password del Database nelle impostazioni Web", false},
+        {"COMMERCEDB", "Immettere il Database Commerce nelle impostazioni Web", false},
+        {"JOOMLADB", "Immettere il Database Joomla nelle impostazioni Web", false},
+        {"WEBLINEAORDINI", "Selezionare la Linea nelle impostazioni Ordini Web", false},
+        {"WEBTIPOORDINI", "Selezionare Tipo Documenti nelle impostazioni Ordini Web", false},
+        {"WEBGIORNIASSENZAORDINI", "Selezionare i giorni di assenza nelle impostazioni Ordini Web", false},
+        {"WEBMODOORDINI", "Selezionare Modo Funzionamento nelle impostazioni Odini Web", false},
+        {"WEBLINEACORRISP", "Selezionare la Linea nelle impostazioni Corrispettivi Web", true},
+        {"WEBTIPOCORRISP", "Selezionare Tipo Documenti nelle impostazioni Corrispettivi Web", true},
+        {"WEBGIORNIASSENZACORR", "Selezionare i giorni di assenza nelle impostazioni Corrispettivi Web", true},
+    };
+    for (const Check& check : checks) {
+        SCOPED_TRACE(check.key);
         auto settings = Complete();
-        settings[key] = "";
+        settings[check.key] = "";
         Settings(settings);
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage(warning, MessageKind::Warning);
-        EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
+        dialogs.ExpectMessage(check.warning, MessageKind::Warning);
+        EXPECT_EQ(check.takings ? ImportCorrispettiviWebE(1, buffer) : ImportOrdiniWebE(1, buffer), 0);
         EXPECT_EQ(buffer[0], 'z');
-    }
-    const std::pair<const char*, const char*> takingsChecks[] = {
-        {"WEBLINEACORRISP", "Selezionare la Linea nelle impostazioni Corrispettivi Web"},
-        {"WEBTIPOCORRISP", "Selezionare Tipo Documenti nelle impostazioni Corrispettivi Web"},
-        {"WEBGIORNIASSENZACORR", "Selezionare i giorni di assenza nelle impostazioni Corrispettivi Web"},
-    };
-    for (const auto& [key, warning] : takingsChecks) {
-        SCOPED_TRACE(key);
-        auto settings = Complete();
-        settings[key] = "";
-        Settings(settings);
-        ScriptedDialogs dialogs;
-        dialogs.ExpectMessage(warning, MessageKind::Warning);
-        EXPECT_EQ(ImportCorrispettiviWebE(1, buffer), 0);
     }
     EXPECT_EQ(CompanyValue("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
@@ -162,7 +146,7 @@ protected:
         customers = std::make_shared<TDataModuleCliForF>(hub);
         return std::make_unique<TOrdineWebForm>(documents, customers);
     }
-    void CompanyExec(const QString& sql)
+    void HubExec(const QString& sql)
     {
         Query q(&hub->IBDatabase1, &hub->IBTransaction1);
         q.SetParamCheck(false);
@@ -178,10 +162,10 @@ protected:
 TEST_F(ImportFormTest, CustomerCodesArePaddedOnlyWhenThePaddedCodeExists)
 {
     auto form = OpenForm();
-    CompanyExec("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER,1), 'CaratteriRiempimentoClienti', '6')");
-    CompanyExec("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('000123', 'Rossi')");
-    CompanyExec("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('001203', 'Bianchi')");
-    CompanyExec("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('123456', 'Verdi')");
+    HubExec("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER,1), 'CaratteriRiempimentoClienti', '6')");
+    HubExec("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('000123', 'Rossi')");
+    HubExec("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('001203', 'Bianchi')");
+    HubExec("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('123456', 'Verdi')");
     form->Inizializzazione();
     EXPECT_EQ(form->NormalizzaCodiceContabile("123"), "000123");
     EXPECT_EQ(form->NormalizzaCodiceContabile("12 3"), "001203");
@@ -193,8 +177,8 @@ TEST_F(ImportFormTest, CustomerCodesArePaddedOnlyWhenThePaddedCodeExists)
 TEST_F(ImportFormTest, WebOrdersAlreadyPresentAreCountedInEveryLine)
 {
     auto form = OpenForm();
-    CompanyExec("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB) VALUES (1, 'W', 'OC', 1001, '2026-12-01 10:15:00')");
-    CompanyExec("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB) VALUES (2, 'B', 'OC', 1001, '2026-12-01 10:15:00')");
+    HubExec("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB) VALUES (1, 'W', 'OC', 1001, '2026-12-01 10:15:00')");
+    HubExec("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB) VALUES (2, 'B', 'OC', 1001, '2026-12-01 10:15:00')");
     EXPECT_EQ(form->verificaPresenzaWeb("1001", "01/12/2026 10:15:00", "W", "OC", "", "", "", "", "ORDC"), 1);
     EXPECT_EQ(form->verificaPresenzaWeb("1001", "01/12/2026 10:15:00", "W", "OC", "B", "OC", "C", "OC", "ORDC"), 2);
     EXPECT_EQ(form->verificaPresenzaWeb("1001", "01/12/2026 10:16:00", "W", "OC", "", "", "", "", "ORDC"), 0);

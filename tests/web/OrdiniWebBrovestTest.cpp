@@ -50,17 +50,7 @@ protected:
                          "INSERT INTO jos_comprofiler (user_id, cb_codicecontabile) VALUES (1, '000123');");
     }
 
-    void Company(const QString& sql)
-    {
-        Database database;
-        database.SetDatabaseName(companyPath);
-        database.Open();
-        Transaction own(&database);
-        Query query(&database, &own);
-        query.SetSQL(sql);
-        query.ExecQuery();
-        own.Commit();
-    }
+    void Company(const QString& sql) { CompanyExec(sql); }
 
     void Setting(const QString& name, const QString& value)
     {
@@ -71,24 +61,7 @@ protected:
 
     // Every row of a select on the company database, each value as text
     // ("<null>" for NULL).
-    QList<QStringList> Rows(const QString& sql)
-    {
-        Database database;
-        database.SetDatabaseName(companyPath);
-        database.Open();
-        Transaction own(&database);
-        Query query(&database, &own);
-        query.SetSQL(sql);
-        query.Open();
-        QList<QStringList> rows;
-        for (; !query.Eof(); query.Next()) {
-            QStringList row;
-            for (int i = 0; i < query.FieldCount(); ++i)
-                row << (query.Fields(i).IsNull() ? QStringLiteral("<null>") : query.Fields(i).AsString());
-            rows << row;
-        }
-        return rows;
-    }
+    QList<QStringList> Rows(const QString& sql) { return RowsOn(companyPath, sql); }
     QString Value(const QString& sql)
     {
         const auto rows = Rows(sql);
