@@ -448,14 +448,20 @@ TEST_F(BrovestImportTest, AKilledImportLeavesWholeOrdersAndTheNextRunImportsTheR
     };
 
     // Many short runs, each killed a little after it has started importing,
-    // so that kills land at every step of an order.
+    // so that kills land at every step of an order. A run that imported
+    // nothing was killed too early: the next one waits longer.
     int killedMidway = 0;
+    int delay = 300;
+    int before = 0;
     for (int attempt = 0; attempt < 40; ++attempt) {
-        const bool finished = run(330 + (attempt * 13) % 60);
+        const bool finished = run(delay + (attempt * 13) % 60);
         const int imported = checkWholeOrders();
         if (finished)
             break;
-        killedMidway += imported > 0 && imported < orders ? 1 : 0;
+        if (imported == before)
+            delay += 100;
+        killedMidway += imported > before && imported < orders ? 1 : 0;
+        before = imported;
     }
     EXPECT_TRUE(run(0));
     EXPECT_EQ(checkWholeOrders(), orders);
