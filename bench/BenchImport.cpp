@@ -95,9 +95,7 @@ void MakeCompany(const QString& path, const QString& shop)
     db.SetDatabaseName(path);
     db.SetParams({"PAGE_SIZE 4096"});
     db.CreateDatabase();
-    const QDir schema(Source + "/schema/company");
-    for (const QString& file : schema.entryList({"*.sql"}, QDir::Files, QDir::Name))
-        RunSqlScriptFile(db, schema.filePath(file));
+    RunSqlScriptFolder(db, Source + "/schema/company");
     RunSqlScriptFile(db, Source + "/demo/company.sql");
     Transaction tr(&db);
     Query q(&db, &tr);

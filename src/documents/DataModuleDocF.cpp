@@ -6,6 +6,7 @@
 
 #include "documents/DataModuleMagF.h"
 #include "platform/ui/DBControls.h"
+#include "session/RUDIVEvediro.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ bool focusRaggiungibile(const TDBEdit* edit)
 TDataModuleDocF::TDataModuleDocF(std::shared_ptr<TTabXForm> hub)
     : hub_(std::move(hub))
 {
-    Transazione2.SetDefaultDatabase(&hub_->IBDatabase1);
-    Transazione2.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
-    Transazione2.StartTransaction();
+    AvviaTransazioneNoWait(Transazione2, hub_->IBDatabase1);
     QueryAux1.SetDatabase(&hub_->IBDatabase1);
     QueryAux1.SetTransaction(&hub_->IBTransaction1);
     QueryAux2.SetDatabase(&hub_->IBDatabase1);

@@ -4,6 +4,7 @@
 
 #include "platform/format/Formats.h"
 #include "session/Utilita.h"
+#include "session/RUDIVEvediro.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ TDataModuleMagF::TDataModuleMagF(std::shared_ptr<TTabXForm> hub)
     , QueryListino(&hub->IBDatabase2, &hub->IBTransaction2)
     , hub_(std::move(hub))
 {
-    Transazione2.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
-    Transazione2.StartTransaction();
+    AvviaTransazioneNoWait(Transazione2, hub_->IBDatabase1);
 
     MagazzinoCorrente = hub_->CaricaParametro("MagazzinoCorrente");
     if (MagazzinoCorrente.isEmpty())
@@ -175,19 +175,7 @@ void TDataModuleMagF::DescrizioneMagazzinoCorrente(QString& descrizione)
 
 void TDataModuleMagF::ValoreTabX(const QString& nome, bool perUtente, QString& valore)
 {
-    // The shared row first, then the lowest code, as the hub reads it, so
-    // that the same setting reads the same way every time.
-    QueryAux1.Close();
-    QueryAux1.SQL() = QStringList{"SELECT TESTO FROM TABX", "WHERE (NOME=:NOME)"};
-    if (perUtente)
-        QueryAux1.SQL() << "AND(UTENTE=:UTENTE)";
-    else
-        QueryAux1.SQL() << "ORDER BY UTENTE NULLS FIRST, CODICE";
-    QueryAux1.ParamByName("NOME").SetString(nome);
-    if (perUtente)
-        QueryAux1.ParamByName("UTENTE").SetInteger(hub_->GetNumUser());
-    QueryAux1.Open();
-    valore = QueryAux1.Eof() ? QString() : QueryAux1.FieldByName("TESTO").AsString();
+    valore = hub_->ValoreTabX(nome, perUtente);
 }
 
 bool TDataModuleMagF::SettaValoreTabX(const QString& nome, const QString& valore, bool perUtente)

@@ -80,16 +80,17 @@ int CopiaRisultato(char* buffer, const QString& text)
 {
     if (!buffer)
         return 0;
-    QString cut = text;
-    QByteArray bytes = cut.toUtf8();
-    while (bytes.size() > DIVIRAVE_RESULT_BUFFER_SIZE - 1) {
-        cut.chop(1);
-        bytes = cut.toUtf8();
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() > DIVIRAVE_RESULT_BUFFER_SIZE - 1) {
+        // Cut on a character boundary: never in the middle of a UTF-8 sequence.
+        qsizetype end = DIVIRAVE_RESULT_BUFFER_SIZE - 1;
+        while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            --end;
+        bytes.truncate(end);
+        std::fprintf(stderr, "DivirAve: result text cut to %d bytes\n", int(end));
     }
-    if (cut.size() < text.size())
-        std::fprintf(stderr, "DivirAve: result text cut to %d bytes\n", DIVIRAVE_RESULT_BUFFER_SIZE - 1);
     std::memcpy(buffer, bytes.constData(), size_t(bytes.size()) + 1);
-    return int(cut.size());
+    return int(QString::fromUtf8(bytes).size());
 }
 
 int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& work)

@@ -7,6 +7,7 @@
 #include "SiblingAbi.h"
 #include "platform/sys/SiblingLibrary.h"
 #include "platform/ui/Dialogs.h"
+#include "session/RUDIVEvediro.h"
 
 namespace {
 
@@ -44,9 +45,7 @@ private:
 TDataModuleDittaF::TDataModuleDittaF(std::shared_ptr<TTabXForm> hub)
     : hub_(std::move(hub))
 {
-    Transazione2.SetDefaultDatabase(&hub_->IBDatabase1);
-    Transazione2.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
-    Transazione2.StartTransaction();
+    AvviaTransazioneNoWait(Transazione2, hub_->IBDatabase1);
     QueryAux1.SetDatabase(&hub_->IBDatabase1);
     QueryAux1.SetTransaction(&hub_->IBTransaction1);
     QueryAux2.SetDatabase(&hub_->IBDatabase1);

@@ -86,6 +86,13 @@ std::unique_ptr<Transaction> NuovaTransazioneNoWait(Database& database)
     return NuovaTransazione(database, 132);
 }
 
+void AvviaTransazioneNoWait(Transaction& transaction, Database& database)
+{
+    ImpostaParametriTransazione(transaction, 132);
+    transaction.SetDefaultDatabase(&database);
+    transaction.StartTransaction();
+}
+
 qint64 IncrementaGeneratore(const QString& generator, Database& database, qint64 step)
 {
     std::unique_ptr<Transaction> transaction = NuovaTransazione(database, 0);

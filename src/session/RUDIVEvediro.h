@@ -27,6 +27,10 @@ void ImpostaParametriTransazione(Transaction& transaction, int parameterSet);
 std::unique_ptr<Transaction> NuovaTransazione(Database& database, int parameterSet);
 std::unique_ptr<Transaction> NuovaTransazioneNoWait(Database& database);
 
+// Makes a module's own transaction a concurrency + nowait one on the
+// database and starts it (ending, by rollback, what it had running).
+void AvviaTransazioneNoWait(Transaction& transaction, Database& database);
+
 // The generator's value after adding the step, drawn in a private
 // transaction: never given back, whatever happens to the caller's work.
 qint64 IncrementaGeneratore(const QString& generator, Database& database, qint64 step);

@@ -7,6 +7,7 @@
 #include "platform/format/Formats.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
+#include "session/RUDIVEvediro.h"
 
 QString StringaConnessioneNegozio(const QString& host, const QString& database, const QString& user, const QString& password)
 {
@@ -33,11 +34,7 @@ TOrdineWebForm::~TOrdineWebForm() = default;
 
 void TOrdineWebForm::Inizializzazione()
 {
-    if (Transazione1.Active())
-        Transazione1.Rollback();
-    Transazione1.SetDefaultDatabase(&hub_->IBDatabase1);
-    Transazione1.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
-    Transazione1.StartTransaction();
+    AvviaTransazioneNoWait(Transazione1, hub_->IBDatabase1);
     QueryAux3.SetDatabase(&hub_->IBDatabase1);
     QueryAux3.SetTransaction(&Transazione1);
 

@@ -33,8 +33,9 @@ TEST_P(NetworkFolderTest, GivesTheServerPath)
     bool sharedByName = false;
     EXPECT_EQ(CorreggiPercorsoRete(c.folder, c.serverFolder, corrected, sharedByName), c.giveUp);
     EXPECT_EQ(sharedByName, c.sharedByName);
-    if (!c.giveUp)
+    if (!c.giveUp) {
         EXPECT_EQ(corrected, c.corrected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NetworkFolderTest, ::testing::Values(

@@ -41,9 +41,7 @@ QString SchemaDatabaseFile(const QString& kind)
     database.SetCreateForcedWrites(false);
     database.Params() << "USER \"SYSDBA\"" << "PASSWORD \"masterkey\"" << "PAGE_SIZE 4096";
     database.CreateDatabase();
-    const QDir dir(QStringLiteral(DIVIRAVE_SOURCE_DIR "/schema/") + kind);
-    for (const QString& file : dir.entryList({"*.sql"}, QDir::Files, QDir::Name))
-        RunSqlScriptFile(database, dir.filePath(file));
+    RunSqlScriptFolder(database, QStringLiteral(DIVIRAVE_SOURCE_DIR "/schema/") + kind);
     database.Close();
     built[kind] = path;
     return path;

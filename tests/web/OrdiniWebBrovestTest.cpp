@@ -427,11 +427,14 @@ TEST_F(BrovestImportTest, AKilledImportLeavesWholeOrdersAndTheNextRunImportsTheR
         EXPECT_TRUE(child.waitForStarted());
         if (killAfterMs > 0 && !child.waitForFinished(killAfterMs))
             child.kill(); // SIGKILL: no clean-up of any kind
-        if (child.state() != QProcess::NotRunning)
+        if (child.state() != QProcess::NotRunning) {
             EXPECT_TRUE(child.waitForFinished(120000));
+        }
         const bool finished = child.exitStatus() == QProcess::NormalExit;
-        if (finished)
-            EXPECT_TRUE(child.readAllStandardOutput().contains("ImportOrdiniWebE returned")) << child.readAllStandardError().toStdString();
+        if (finished) {
+            EXPECT_TRUE(child.readAllStandardOutput().contains("ImportOrdiniWebE returned"))
+                << child.readAllStandardError().toStdString();
+        }
         return finished;
     };
     auto checkWholeOrders = [&]() {

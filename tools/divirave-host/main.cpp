@@ -115,14 +115,10 @@ int MakeDatabase(const QStringList& args)
     db.SetParams({"PAGE_SIZE 4096"});
     db.CreateDatabase();
     for (const QString& script : args.mid(1)) {
-        const QFileInfo info(script);
-        if (info.isDir()) {
-            const QDir dir(script);
-            for (const QString& file : dir.entryList({"*.sql"}, QDir::Files, QDir::Name))
-                RunSqlScriptFile(db, dir.filePath(file));
-        } else {
+        if (QFileInfo(script).isDir())
+            RunSqlScriptFolder(db, script);
+        else
             RunSqlScriptFile(db, script);
-        }
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/db/SqlScript.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -52,4 +53,11 @@ void RunSqlScriptFile(Database& database, const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("Cannot read %1").arg(fileName), 0, {});
     RunSqlScript(database, QString::fromUtf8(file.readAll()));
+}
+
+void RunSqlScriptFolder(Database& database, const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& file : dir.entryList({"*.sql"}, QDir::Files, QDir::Name))
+        RunSqlScriptFile(database, dir.filePath(file));
 }

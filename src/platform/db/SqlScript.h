@@ -10,3 +10,5 @@ class Database;
 // statements can use the objects earlier ones created.
 void RunSqlScript(Database& database, const QString& script);
 void RunSqlScriptFile(Database& database, const QString& fileName);
+// Every *.sql file of a folder, in name order.
+void RunSqlScriptFolder(Database& database, const QString& folder);
