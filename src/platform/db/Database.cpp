@@ -25,16 +25,6 @@ QString DatabaseCreateClause(const QStringList& params, const QString& word)
     return {};
 }
 
-void DatabaseInsertString(IXpbBuilder* dpb, unsigned char tag, const QString& value)
-{
-    fb::Call([&](ThrowStatusWrapper* st) { dpb->insertString(st, tag, value.toUtf8().constData()); });
-}
-
-void DatabaseInsertInt(IXpbBuilder* dpb, unsigned char tag, int value)
-{
-    fb::Call([&](ThrowStatusWrapper* st) { dpb->insertInt(st, tag, value); });
-}
-
 } // namespace
 
 Database::Database() = default;
@@ -66,43 +56,32 @@ void Database::Open()
 {
     if (Connected())
         return;
-    IXpbBuilder* dpb = fb::Call([](ThrowStatusWrapper* st) {
-        return fb::Util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
-    });
+    fb::XpbBuilder dpb(IXpbBuilder::DPB);
     const QString user = ParamValue("user_name");
     const QString password = ParamValue("password");
     const QString role = ParamValue("sql_role_name");
     const QString charset = ParamValue("lc_ctype");
     const QString forcedWrites = ParamValue("force_write");
-    try {
-        if (!user.isEmpty())
-            DatabaseInsertString(dpb, isc_dpb_user_name, user);
-        if (!password.isEmpty())
-            DatabaseInsertString(dpb, isc_dpb_password, password);
-        if (!role.isEmpty())
-            DatabaseInsertString(dpb, isc_dpb_sql_role_name, role);
-        DatabaseInsertString(dpb, isc_dpb_lc_ctype, charset.isEmpty() ? QStringLiteral("UTF8") : charset);
-        DatabaseInsertInt(dpb, isc_dpb_sql_dialect, dialect_);
-        if (!forcedWrites.isEmpty())
-            DatabaseInsertInt(dpb, isc_dpb_force_write, forcedWrites.toInt());
-        const QByteArray path = name_.toUtf8();
-        attachment_ = fb::Call([&](ThrowStatusWrapper* st) {
-            return fb::Provider()->attachDatabase(st, path.constData(),
-                dpb->getBufferLength(st), dpb->getBuffer(st));
-        });
-    } catch (...) {
-        dpb->dispose();
-        throw;
-    }
-    dpb->dispose();
+    if (!user.isEmpty())
+        dpb.Insert(isc_dpb_user_name, user);
+    if (!password.isEmpty())
+        dpb.Insert(isc_dpb_password, password);
+    if (!role.isEmpty())
+        dpb.Insert(isc_dpb_sql_role_name, role);
+    dpb.Insert(isc_dpb_lc_ctype, charset.isEmpty() ? QStringLiteral("UTF8") : charset);
+    dpb.Insert(isc_dpb_sql_dialect, dialect_);
+    if (!forcedWrites.isEmpty())
+        dpb.Insert(isc_dpb_force_write, forcedWrites.toInt());
+    const QByteArray path = name_.toUtf8();
+    attachment_ = fb::Call([&](ThrowStatusWrapper* st) {
+        return fb::Provider()->attachDatabase(st, path.constData(), dpb.Length(), dpb.Buffer());
+    });
 }
 
 void Database::CreateDatabase()
 {
     Close();
-    IXpbBuilder* dpb = fb::Call([](ThrowStatusWrapper* st) {
-        return fb::Util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
-    });
+    fb::XpbBuilder dpb(IXpbBuilder::DPB);
     QString user = DatabaseCreateClause(params_, "USER");
     QString password = DatabaseCreateClause(params_, "PASSWORD");
     if (user.isEmpty())
@@ -110,27 +89,20 @@ void Database::CreateDatabase()
     if (password.isEmpty())
         password = ParamValue("password");
     const int pageSize = DatabaseCreateClause(params_, "PAGE_SIZE").toInt();
-    try {
-        if (!user.isEmpty())
-            DatabaseInsertString(dpb, isc_dpb_user_name, user);
-        if (!password.isEmpty())
-            DatabaseInsertString(dpb, isc_dpb_password, password);
-        if (pageSize > 0)
-            DatabaseInsertInt(dpb, isc_dpb_page_size, pageSize);
-        DatabaseInsertInt(dpb, isc_dpb_sql_dialect, dialect_);
-        DatabaseInsertString(dpb, isc_dpb_set_db_charset, QStringLiteral("UTF8"));
-        DatabaseInsertString(dpb, isc_dpb_lc_ctype, QStringLiteral("UTF8"));
-        DatabaseInsertInt(dpb, isc_dpb_force_write, forcedWrites_ ? 1 : 0);
-        const QByteArray path = name_.toUtf8();
-        attachment_ = fb::Call([&](ThrowStatusWrapper* st) {
-            return fb::Provider()->createDatabase(st, path.constData(),
-                dpb->getBufferLength(st), dpb->getBuffer(st));
-        });
-    } catch (...) {
-        dpb->dispose();
-        throw;
-    }
-    dpb->dispose();
+    if (!user.isEmpty())
+        dpb.Insert(isc_dpb_user_name, user);
+    if (!password.isEmpty())
+        dpb.Insert(isc_dpb_password, password);
+    if (pageSize > 0)
+        dpb.Insert(isc_dpb_page_size, pageSize);
+    dpb.Insert(isc_dpb_sql_dialect, dialect_);
+    dpb.Insert(isc_dpb_set_db_charset, QStringLiteral("UTF8"));
+    dpb.Insert(isc_dpb_lc_ctype, QStringLiteral("UTF8"));
+    dpb.Insert(isc_dpb_force_write, forcedWrites_ ? 1 : 0);
+    const QByteArray path = name_.toUtf8();
+    attachment_ = fb::Call([&](ThrowStatusWrapper* st) {
+        return fb::Provider()->createDatabase(st, path.constData(), dpb.Length(), dpb.Buffer());
+    });
 }
 
 namespace {

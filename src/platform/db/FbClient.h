@@ -47,6 +47,43 @@ void Release(T*& handle)
     }
 }
 
+// A parameter block being built (DPB, TPB), disposed of with its owner.
+class XpbBuilder {
+public:
+    explicit XpbBuilder(unsigned kind)
+        : builder_(Call([&](Firebird::ThrowStatusWrapper* st) { return Util()->getXpbBuilder(st, kind, nullptr, 0); }))
+    {
+    }
+    ~XpbBuilder() { builder_->dispose(); }
+    XpbBuilder(const XpbBuilder&) = delete;
+    XpbBuilder& operator=(const XpbBuilder&) = delete;
+
+    void Insert(unsigned char tag, const QString& value)
+    {
+        const QByteArray bytes = value.toUtf8();
+        Call([&](Firebird::ThrowStatusWrapper* st) { builder_->insertString(st, tag, bytes.constData()); });
+    }
+    void Insert(unsigned char tag, int value)
+    {
+        Call([&](Firebird::ThrowStatusWrapper* st) { builder_->insertInt(st, tag, value); });
+    }
+    void InsertTag(unsigned char tag)
+    {
+        Call([&](Firebird::ThrowStatusWrapper* st) { builder_->insertTag(st, tag); });
+    }
+    unsigned Length()
+    {
+        return Call([&](Firebird::ThrowStatusWrapper* st) { return builder_->getBufferLength(st); });
+    }
+    const unsigned char* Buffer()
+    {
+        return Call([&](Firebird::ThrowStatusWrapper* st) { return builder_->getBuffer(st); });
+    }
+
+private:
+    Firebird::IXpbBuilder* builder_;
+};
+
 // UTF8 is character set 4 on every Firebird server.
 constexpr unsigned CharsetUtf8 = 4;
 

@@ -404,8 +404,11 @@ void Query::FillInput()
     // The message takes each value in its own type (text as VARCHAR, whole
     // numbers as BIGINT, ...) and the server converts to the column's type;
     // the layout is rebuilt only when the shape of the values changes.
-    std::vector<unsigned> shape(count * 5);
-    std::vector<QByteArray> texts(count);
+    // Reused from one execution to the next: no allocation per row.
+    std::vector<unsigned>& shape = shapeScratch_;
+    std::vector<QByteArray>& texts = textScratch_;
+    shape.assign(count * 5, 0);
+    texts.resize(count);
     fb::Call([&](ThrowStatusWrapper* st) {
         for (size_t i = 0; i < count; ++i) {
             const QVariant& v = params_[size_t(paramSlots_[i])]->value_;

@@ -155,6 +155,8 @@ private:
     struct Slot { unsigned type, length, charSet; int subType, scale; };
     std::vector<Slot> declaredSlots_;
     std::vector<unsigned> inputShape_;
+    std::vector<unsigned> shapeScratch_;
+    std::vector<QByteArray> textScratch_;
     std::vector<std::pair<unsigned, unsigned>> inputOffsets_; // data, null indicator
     std::vector<unsigned char> inputBuffer_;
 

@@ -102,28 +102,20 @@ void Transaction::StartTransaction()
     if (!database_ || !database_->Connected())
         throw DbError(QStringLiteral("Database not connected"), 0, {});
 
-    IXpbBuilder* tpb = fb::Call([](ThrowStatusWrapper* st) {
-        return fb::Util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
-    });
-    try {
-        for (const QString& param : params_) {
-            QString name = param.trimmed().toLower();
-            if (name.startsWith("isc_tpb_"))
-                name = name.mid(8);
-            const auto item = std::find_if(std::begin(TransactionItems), std::end(TransactionItems),
-                [&](const TransactionItem& i) { return name == QLatin1String(i.name); });
-            if (item == std::end(TransactionItems))
-                throw DbError(QStringLiteral("Invalid transaction parameter: ") + param, 0, {});
-            fb::Call([&](ThrowStatusWrapper* st) { tpb->insertTag(st, item->tag); });
-        }
-        handle_ = fb::Call([&](ThrowStatusWrapper* st) {
-            return database_->Handle()->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
-        });
-    } catch (...) {
-        tpb->dispose();
-        throw;
+    fb::XpbBuilder tpb(IXpbBuilder::TPB);
+    for (const QString& param : params_) {
+        QString name = param.trimmed().toLower();
+        if (name.startsWith("isc_tpb_"))
+            name = name.mid(8);
+        const auto item = std::find_if(std::begin(TransactionItems), std::end(TransactionItems),
+            [&](const TransactionItem& i) { return name == QLatin1String(i.name); });
+        if (item == std::end(TransactionItems))
+            throw DbError(QStringLiteral("Invalid transaction parameter: ") + param, 0, {});
+        tpb.InsertTag(item->tag);
     }
-    tpb->dispose();
+    handle_ = fb::Call([&](ThrowStatusWrapper* st) {
+        return database_->Handle()->startTransaction(st, tpb.Length(), tpb.Buffer());
+    });
 }
 
 ITransaction* Transaction::Handle()
