@@ -1,6 +1,7 @@
 #include "web/ExportWorkers.h"
 
 #include <QDateTime>
+#include <QMap>
 
 #include "dataservices/DataModuleCliForF.h"
 #include "documents/DataModuleDocF.h"
@@ -67,10 +68,12 @@ const ImportCheck ImportTakingsChecks[] = {
 
 // Checks each key in turn; the first empty one is reported and ends the checks.
 template <size_t N>
-bool ImportSettingsFilled(const ImportCheck (&checks)[N], TDataModuleDocF& documents, TOrdineWebForm* form)
+bool ImportSettingsFilled(const ImportCheck (&checks)[N], TDataModuleDocF& documents, TOrdineWebForm* form,
+    QMap<QString, QString>& values)
 {
     for (const ImportCheck& check : checks) {
         const QString value = documents.ValoreTabX(check.key, true);
+        values[check.key] = value;
         if (check.copy)
             form->*check.copy = value;
         if (value.isEmpty()) {
@@ -107,12 +110,13 @@ int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const Fil
     TOrdineWebForm form(documents, customers);
 
     const bool orders = kind == "ordini";
-    if (!ImportSettingsFilled(ImportConnectionChecks, *documents, &form))
+    QMap<QString, QString> settings;
+    if (!ImportSettingsFilled(ImportConnectionChecks, *documents, &form, settings))
         return 0;
     form.TabTestata = orders ? "ORDC" : "CORRISP";
     form.TabRighe = orders ? "RIGHEORDC" : "RCORRISP";
-    if (!(orders ? ImportSettingsFilled(ImportOrderChecks, *documents, &form)
-                 : ImportSettingsFilled(ImportTakingsChecks, *documents, &form)))
+    if (!(orders ? ImportSettingsFilled(ImportOrderChecks, *documents, &form, settings)
+                 : ImportSettingsFilled(ImportTakingsChecks, *documents, &form, settings)))
         return 0;
     const QString mode = documents->ValoreTabX("WEBMODOORDINI", true);
     if (mode.isEmpty()) {
@@ -120,14 +124,14 @@ int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const Fil
         return 0;
     }
 
-    const QString password = documents->ValoreTabX("PWDDB", true);
+    const QString password = settings["PWDDB"];
     int length = 0;
     try {
-        const QString host = documents->ValoreTabX("HOSTDB", true);
-        const QString userName = documents->ValoreTabX("USERDB", true);
-        const QString commerce = StringaConnessioneNegozio(host, documents->ValoreTabX("COMMERCEDB", true), userName, password);
+        const QString host = settings["HOSTDB"];
+        const QString userName = settings["USERDB"];
+        const QString commerce = StringaConnessioneNegozio(host, settings["COMMERCEDB"], userName, password);
         form.ConnessioneJoomla.SetConnectionString(
-            StringaConnessioneNegozio(host, documents->ValoreTabX("JOOMLADB", true), userName, password));
+            StringaConnessioneNegozio(host, settings["JOOMLADB"], userName, password));
         form.ConnessioneCommerce.SetConnectionString(commerce);
         form.ConnessioneCommerceR.SetConnectionString(commerce);
 
