@@ -18,7 +18,8 @@ namespace {
 // The import program opens the company and user databases while the test
 // session holds them: the embedded engine of this test program and of the
 // program it starts must share files (SuperClassic), which a configuration
-// folder of their own selects through FIREBIRD before the first attachment.
+// folder of their own selects through FIREBIRD before the first attachment;
+// the program inherits both settings.
 const bool nuovoCliForSharedEngine = [] {
     QString root;
     for (const QString& arch : QDir("/usr/lib").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
@@ -32,6 +33,11 @@ const bool nuovoCliForSharedEngine = [] {
     if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
         conf.write("ServerMode = SuperClassic\n");
     qputenv("FIREBIRD", folder.toLocal8Bit());
+    // Lock files of their own: other test programs run their engines in the
+    // default mode at the same time, and a lock file they share by chance (a
+    // reused file id) would clash with these.
+    QDir().mkpath(folder + "/lock");
+    qputenv("FIREBIRD_LOCK", (folder + "/lock").toLocal8Bit());
     return true;
 }();
 
