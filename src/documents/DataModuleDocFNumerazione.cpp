@@ -27,18 +27,6 @@ QString numerazioneCifreIniziali(const QString& numero)
     return numero.left(n);
 }
 
-// Compares two digit runs as numbers of any length.
-int numerazioneConfronta(QString a, QString b)
-{
-    while (a.size() > 1 && a.startsWith('0'))
-        a.remove(0, 1);
-    while (b.size() > 1 && b.startsWith('0'))
-        b.remove(0, 1);
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return QString::compare(a, b);
-}
-
 QString numerazionePadded(const QString& numero, int cifre)
 {
     return numero.size() >= cifre ? numero : QString(cifre - numero.size(), '0') + numero;
@@ -121,85 +109,75 @@ QString TDataModuleDocF::NumeroDocumento(const NumerazioneDoc& kind, const QStri
     return (numerazionePadded(numero, cifre) + coda).left(12);
 }
 
+namespace {
+
+// The order of the numbering indexes of the document tables (see the
+// schema): within a line and year, rows with leading digits before rows
+// without, the highest leading number first, then the text. A table without
+// the index gives the same answer, only read less directly.
+QString numerazioneChiave()
+{
+    QStringList chiave{"LINEA || ASCII_CHAR(1) || COALESCE(EXTRACT(YEAR FROM DATADOCUMENTO), 0) || ASCII_CHAR(1) ||",
+        "COALESCE(CASE", "WHEN SUBSTRING(NDOCUMENTO FROM 1 FOR 1) NOT BETWEEN '0' AND '9' THEN '0'"};
+    for (int posizione = 2; posizione <= 12; ++posizione) {
+        chiave << QString("WHEN SUBSTRING(NDOCUMENTO FROM %1 FOR 1) NOT BETWEEN '0' AND '9' THEN '1' || LPAD(LEFT(NDOCUMENTO, %2), 12, '0')")
+                      .arg(posizione)
+                      .arg(posizione - 1);
+    }
+    chiave << "ELSE '1' || LEFT(NDOCUMENTO, 12) END, '0') ||"
+           << "COALESCE(NDOCUMENTO, '')";
+    return chiave.join('\n');
+}
+
+} // namespace
+
 // The number to count on in the period (NULL reads as empty); false when the
-// period has no rows.
-// Among the rows the highest leading number wins (text order would put 9999
-// above 10000); without any leading digits the text order's first row.
+// period has no rows. Among the rows the highest leading number wins (text
+// order would put 9999 above 10000), equal numbers going to the highest text;
+// without any leading digits the text order's first row.
 bool TDataModuleDocF::TopNumero(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento, bool perDataPiuRecente,
     QString& top)
 {
     const QString tabella = kind.tabella;
+    static const QString chiave = numerazioneChiave();
     QStringList sql{"SELECT NDOCUMENTO FROM " + tabella, "WHERE (LINEA=:LINEA)"};
-    QDate dataPiuRecente;
+    QDate data = dataDocumento;
     if (perDataPiuRecente) {
         QueryAux3.SetSQL(QStringList{"SELECT", "  MAX(DATADOCUMENTO) AS MAX_DATA", "FROM " + tabella, "WHERE", "  LINEA=:LINEA"});
         QueryAux3.ParamByName("LINEA").SetString(linea);
         QueryAux3.Open();
+        data = QDate();
         if (!QueryAux3.Eof() && !QueryAux3.FieldByName("MAX_DATA").IsNull())
-            dataPiuRecente = QueryAux3.FieldByName("MAX_DATA").AsDate();
+            data = QueryAux3.FieldByName("MAX_DATA").AsDate();
         QueryAux3.Close();
-        if (numerazioneDataNulla(dataPiuRecente))
+        if (numerazioneDataNulla(data)) {
+            data = QDate();
             sql << "AND(DATADOCUMENTO IS NULL)";
-        else
+        } else
             sql << "AND(DATADOCUMENTO=:DATA)";
     } else
         sql << "AND(DATADOCUMENTO>=:DAL)AND(DATADOCUMENTO<=:AL)";
     if (kind.soloNumerati)
         sql << "AND(NDOCUMENTO IS NOT NULL)";
-    // Only three kinds of row can hold the top, so only they are read: the
-    // first in text order, the first starting with a digit, and those whose
-    // leading number has more digits than that one's (10000 after 9999).
-    QStringList candidati;
-    auto leggi = [&](const QString& condizione, bool tutte) {
-        QStringList testo = sql;
-        if (!condizione.isEmpty())
-            testo << condizione;
-        testo << "ORDER BY NDOCUMENTO DESC";
-        if (!tutte)
-            testo << "ROWS 1";
-        QueryAux3.SetSQL(testo);
-        QueryAux3.ParamByName("LINEA").SetString(linea);
-        if (perDataPiuRecente && !numerazioneDataNulla(dataPiuRecente))
-            QueryAux3.ParamByName("DATA").SetDate(dataPiuRecente);
-        else if (!perDataPiuRecente) {
-            QueryAux3.ParamByName("DAL").SetDate(QDate(dataDocumento.year(), 1, 1));
-            QueryAux3.ParamByName("AL").SetDate(QDate(dataDocumento.year(), 12, 31));
-        }
-        QStringList letti;
-        for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
-            letti << QueryAux3.FieldByName("NDOCUMENTO").AsString();
-        QueryAux3.Close();
-        return letti;
-    };
-    candidati << leggi({}, false);
-    if (candidati.isEmpty())
-        return false;
-    // Digits sort between "0" and ":" in the binary order of the text.
-    QStringList primaConCifre;
-    if (!numerazioneCifreIniziali(candidati.first()).isEmpty())
-        primaConCifre = candidati;
-    else
-        primaConCifre = leggi("AND(NDOCUMENTO>='0')AND(NDOCUMENTO<':')", false);
-    candidati << primaConCifre;
-    if (!primaConCifre.isEmpty()) {
-        // A superset is harmless: the choice below reads the digits itself.
-        const int cifre = int(numerazioneCifreIniziali(primaConCifre.first()).size());
-        candidati << leggi("AND(NDOCUMENTO>='0')AND(NDOCUMENTO<':')"
-                           "AND(SUBSTRING(NDOCUMENTO FROM " + QString::number(cifre + 1) + " FOR 1) BETWEEN '0' AND '9')", true);
+    sql << "AND " + chiave + " STARTING WITH :CHIAVE"
+        << "ORDER BY " + chiave + " DESC"
+        << "ROWS 1";
+    QueryAux3.SetSQL(sql);
+    QueryAux3.ParamByName("LINEA").SetString(linea);
+    if (perDataPiuRecente && data.isValid())
+        QueryAux3.ParamByName("DATA").SetDate(data);
+    else if (!perDataPiuRecente) {
+        QueryAux3.ParamByName("DAL").SetDate(QDate(data.year(), 1, 1));
+        QueryAux3.ParamByName("AL").SetDate(QDate(data.year(), 12, 31));
     }
-    // The same choice as over every row, in text order from the highest.
-    std::sort(candidati.begin(), candidati.end(), std::greater<QString>());
-    QString cifreTop;
-    bool primo = true;
-    for (const QString& numero : candidati) {
-        const QString cifre = numerazioneCifreIniziali(numero);
-        if (primo || (!cifre.isEmpty() && (cifreTop.isEmpty() || numerazioneConfronta(cifre, cifreTop) > 0))) {
-            top = numero;
-            cifreTop = cifre;
-        }
-        primo = false;
-    }
-    return true;
+    const QChar separatore(1);
+    QueryAux3.ParamByName("CHIAVE").SetString(linea + separatore + QString::number(data.isValid() ? data.year() : 0) + separatore);
+    QueryAux3.Open();
+    const bool trovato = !QueryAux3.Eof();
+    if (trovato)
+        top = QueryAux3.FieldByName("NDOCUMENTO").AsString();
+    QueryAux3.Close();
+    return trovato;
 }
 
 namespace {

@@ -2,6 +2,8 @@
 #include <functional>
 #include <vector>
 
+#include <gmock/gmock.h>
+
 #include "DocumentiFixture.h"
 #include "platform/db/DbError.h"
 #include "platform/format/Formats.h"
@@ -60,6 +62,11 @@ const std::vector<CasoNumerazione> casiNumerazione = {
         {{"9999", oggi}, {"10000", oggi}, {"9998", oggi}}, oggi, "10001"},
     {"DopoDiecimilaConCoda", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "", 0,
         {{"9999/B", oggi}, {"10000/B", oggi}}, oggi, "10001/B"},
+    {"ZeriInizialiContanoIlValore", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "", 0, {{"1000", oggi}, {"09999", oggi}}, oggi, "10000"},
+    {"ParitaAlTestoPiuAlto", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "", 0,
+        {{"0012", oggi}, {"00012", oggi}, {"0012/B", oggi}}, oggi, "0013/B"},
+    {"CifrePrimaDelTesto", "CORRISP", &TDataModuleDocF::NumeroDocumentoCorrisp, 4, "", 0, {{"ZZZ", oggi}, {"0003", oggi}}, oggi, "0004"},
+    {"DDTDopoDiecimila", "DDT", &TDataModuleDocF::NumeroDocumentoDDT, 4, "", 0, {{"9999", oggi}, {"10000", oggi}}, oggi, "10001"},
 };
 
 class NumerazioneTest : public DocumentiTest, public ::testing::WithParamInterface<CasoNumerazione> {
@@ -101,6 +108,17 @@ TEST_F(NumerazioneGuastiTest, NumeroNonNumericoRaggiungeIlChiamante)
     Linea("W1", 4);
     Documento("ORDC", 1, "W1", "ABCD", oggi);
     EXPECT_THROW(Doc().NumeroDocumentoOrdC("W1", oggi), ConvertError);
+}
+
+// The top of a year is one step down the table's numbering index, however many
+// orders the year already holds.
+TEST_F(NumerazioneGuastiTest, OrdiniECorrispettiviLeggonoIlLoroIndice)
+{
+    Linea("W1", 4);
+    EXPECT_EQ(Doc().NumeroDocumentoOrdC("W1", oggi), "0001");
+    EXPECT_THAT(Doc().QueryAux3.Plan().toStdString(), ::testing::HasSubstr("ORDER ORDC_NUMERAZIONE"));
+    EXPECT_EQ(Doc().NumeroDocumentoCorrisp("W1", oggi), "0001");
+    EXPECT_THAT(Doc().QueryAux3.Plan().toStdString(), ::testing::HasSubstr("ORDER CORRISP_NUMERAZIONE"));
 }
 
 TEST_F(NumerazioneGuastiTest, GeneratoreDellaLineaDDT)

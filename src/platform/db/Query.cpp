@@ -627,6 +627,12 @@ int Query::RowsAffected() const
     return rowsAffected_;
 }
 
+QString Query::Plan()
+{
+    Prepare();
+    return fb::Call([&](ThrowStatusWrapper* st) { return QString::fromUtf8(statement_->getPlan(st, false)).trimmed(); });
+}
+
 bool Query::Next()
 {
     if (!cursor_) {

@@ -120,6 +120,7 @@ public:
     bool Next();
     void Close();
     int RowsAffected() const;
+    QString Plan(); // the optimizer's plan, preparing the statement if needed
 
     int FieldCount();
     Field& Fields(int index);
