@@ -87,3 +87,33 @@ TEST(OdbcConnectionTest, FailuresCarryTheDriverStateAndNeverThePassword)
 }
 
 } // namespace
+
+namespace {
+
+// Prepared statements are kept by the connection: two queries of one text
+// open at once each get their own, and a reconnection drops the old ones.
+TEST_F(OdbcQueryTest, KeptStatementsServeOneQueryAtATimeAndDieWithTheirConnection)
+{
+    shop.RunScript("INSERT INTO ordini (id, cliente) VALUES (1, 'uno'), (2, 'due');");
+    const QString text = "SELECT cliente FROM ordini WHERE id = :ID";
+    OdbcQuery first(&shop.Connection()), second(&shop.Connection());
+    first.SetSQL(text);
+    second.SetSQL(text);
+    first.SetParam("ID", 1);
+    second.SetParam("ID", 2);
+    first.Open();
+    second.Open();
+    EXPECT_EQ(first.FieldByName("cliente").AsString(), "uno");
+    EXPECT_EQ(second.FieldByName("cliente").AsString(), "due");
+    first.Close();
+    shop.Connection().Close();
+    second.Close();
+    shop.Connection().Open();
+    for (int id : {2, 1}) {
+        first.SetParam("ID", id);
+        first.Open();
+        EXPECT_EQ(first.FieldByName("cliente").AsString(), id == 1 ? "uno" : "due");
+    }
+}
+
+} // namespace

@@ -77,10 +77,12 @@ void OdbcConnection::Open()
     if (!SQL_SUCCEEDED(rc))
         ThrowOdbcError(SQL_HANDLE_DBC, dbc_, QStringLiteral("Connessione ODBC non riuscita"));
     connected_ = true;
+    ++session_;
 }
 
 void OdbcConnection::Close()
 {
+    FreeStatements();
     if (connected_)
         SQLDisconnect(dbc_);
     connected_ = false;
@@ -88,4 +90,37 @@ void OdbcConnection::Close()
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
         dbc_ = nullptr;
     }
+}
+
+void* OdbcConnection::BorrowStatement(const QByteArray& text, bool& prepared, int& session)
+{
+    session = session_;
+    const auto kept = statements_.find(text);
+    if (kept != statements_.end()) {
+        void* statement = kept.value();
+        statements_.erase(kept);
+        prepared = true;
+        return statement;
+    }
+    void* statement = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement)))
+        ThrowOdbcError(SQL_HANDLE_DBC, dbc_, QStringLiteral("Istruzione non riuscita"));
+    prepared = false;
+    return statement;
+}
+
+void OdbcConnection::ReturnStatement(const QByteArray& text, void* statement, int session)
+{
+    if (!connected_ || session != session_)
+        return;
+    SQLFreeStmt(statement, SQL_CLOSE);
+    SQLFreeStmt(statement, SQL_RESET_PARAMS);
+    statements_.insert(text, statement);
+}
+
+void OdbcConnection::FreeStatements()
+{
+    for (void* statement : std::as_const(statements_))
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    statements_.clear();
 }

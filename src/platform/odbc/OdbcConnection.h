@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMultiHash>
 #include <QString>
 #include <stdexcept>
 
@@ -34,7 +36,18 @@ public:
     bool Connected() const { return connected_; }
     void* Handle() const { return dbc_; }
 
+    // Prepared statements outlive their query, kept by text, so that a
+    // statement run once per order is prepared once per connection.
+    // `prepared` tells whether the handle comes prepared from an earlier run.
+    // A handle borrowed before the connection was closed died with it.
+    void* BorrowStatement(const QByteArray& text, bool& prepared, int& session);
+    void ReturnStatement(const QByteArray& text, void* statement, int session);
+
 private:
+    void FreeStatements();
+
+    QMultiHash<QByteArray, void*> statements_;
+    int session_ = 0; // counts the connections opened
     void* env_ = nullptr;
     void* dbc_ = nullptr;
     bool connected_ = false;

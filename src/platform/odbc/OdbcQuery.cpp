@@ -2,6 +2,7 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <utility>
 
 #include "platform/db/NamedParams.h"
 #include "platform/format/Formats.h"
@@ -109,10 +110,12 @@ void OdbcQuery::SetParam(const QString& name, const QVariant& value)
 
 void OdbcQuery::Close()
 {
-    if (stmt_) {
+    if (stmt_ && !preparedText_.isEmpty())
+        connection_->ReturnStatement(preparedText_, stmt_, preparedSession_);
+    else if (stmt_)
         SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
-        stmt_ = nullptr;
-    }
+    stmt_ = nullptr;
+    preparedText_.clear();
     fields_.clear();
     row_.clear();
     nulls_.clear();
@@ -124,11 +127,29 @@ void OdbcQuery::Open()
     Close();
     if (!connection_ || !connection_->Connected())
         connection_->Open();
-    SQLAllocHandle(SQL_HANDLE_STMT, connection_->Handle(), &stmt_);
-
     QStringList names;
     std::vector<int> positions;
     const QByteArray text = ReplaceNamedParams(Text(), names, positions).toUtf8();
+    SQLCHAR* sql = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData()));
+    // Statements with parameters are the ones run again with other values:
+    // they are prepared once and kept; the others run directly, as some
+    // server commands cannot be prepared.
+    bool prepared = false;
+    if (positions.empty())
+        SQLAllocHandle(SQL_HANDLE_STMT, connection_->Handle(), &stmt_);
+    else {
+        stmt_ = connection_->BorrowStatement(text, prepared, preparedSession_);
+        if (!prepared && !SQL_SUCCEEDED(SQLPrepare(stmt_, sql, SQLINTEGER(text.size())))) {
+            void* failed = std::exchange(stmt_, nullptr);
+            try {
+                ThrowOdbcError(SQL_HANDLE_STMT, failed, QStringLiteral("Istruzione non riuscita"));
+            } catch (...) {
+                SQLFreeHandle(SQL_HANDLE_STMT, failed);
+                throw;
+            }
+        }
+        preparedText_ = text;
+    }
 
     // Every value travels as a bound parameter; the buffers live until the
     // statement has run.
@@ -177,7 +198,7 @@ void OdbcQuery::Open()
             ThrowOdbcError(SQL_HANDLE_STMT, stmt_, QStringLiteral("Parametro non valido: ") + name);
     }
 
-    const SQLRETURN rc = SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())), SQLINTEGER(text.size()));
+    const SQLRETURN rc = positions.empty() ? SQLExecDirect(stmt_, sql, SQLINTEGER(text.size())) : SQLExecute(stmt_);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         ThrowOdbcError(SQL_HANDLE_STMT, stmt_, QStringLiteral("Istruzione non riuscita"));
     SQLLEN count = 0;

@@ -69,6 +69,8 @@ private:
 
     OdbcConnection* connection_ = nullptr;
     void* stmt_ = nullptr;
+    QByteArray preparedText_; // set while stmt_ is a prepared statement of the connection
+    int preparedSession_ = 0;
     QStringList sql_;
     QList<QPair<QString, QVariant>> values_;
     std::vector<OdbcField> fields_;
