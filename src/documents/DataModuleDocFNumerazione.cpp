@@ -43,6 +43,7 @@ bool numerazioneDataNulla(const QDate& data)
 
 QString TDataModuleDocF::NumeroDocumento(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento)
 {
+    // One fresh snapshot serves the line's settings and the period's top.
     Transazione2.Restart();
     QueryAux3.Close();
     QueryAux3.SetSQL(QStringList{"SELECT NCIFRENUMDOC,ESTENSIONENUMERAZIONE,ABILITANUMERATORE,NOMENUMERATORE,",
@@ -85,7 +86,6 @@ QString TDataModuleDocF::NumeroDocumento(const NumerazioneDoc& kind, const QStri
     } else {
         if (kind.generatoreListaPrel)
             numero = hub_->ValoreGeneratore("NDOCUMENTODDTCOUNTER");
-        Transazione2.Restart();
         QString top;
         if (TopNumero(kind, linea, dataDocumento, perDataPiuRecente, top)) {
             // A number longer than the line's count (after 9999) keeps all its digits.
