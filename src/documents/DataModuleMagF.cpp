@@ -259,10 +259,7 @@ bool TDataModuleMagF::PrezzoArticolo(const QString& cliente, const QString& data
     }
 
     QueryAux1.Close();
-    QueryAux1.SQL() = QStringList{"SELECT *", "FROM RDB$PROCEDURES", "WHERE RDB$PROCEDURE_NAME='TROVAPREZZICONSCONTIAGE'"};
-    QueryAux1.Open();
-    const bool conAgente = !QueryAux1.Eof();
-    QueryAux1.Close();
+    const bool conAgente = EsisteProcedura("TROVAPREZZICONSCONTIAGE", hub_->IBDatabase1, hub_->IBTransaction1);
 
     Transazione2.Restart();
 

@@ -54,6 +54,11 @@ bool EsisteGeneratore(const QString& generator, Database& database, Transaction&
     return VediroCatalogueHas("RDB$GENERATORS", "RDB$GENERATOR_NAME", generator, database, transaction);
 }
 
+bool EsisteProcedura(const QString& procedure, Database& database, Transaction& transaction)
+{
+    return VediroCatalogueHas("RDB$PROCEDURES", "RDB$PROCEDURE_NAME", procedure, database, transaction);
+}
+
 int ContaRecordQuery(const QStringList& select, Transaction& transaction)
 {
     Query query(transaction.DefaultDatabase(), &transaction);

@@ -16,6 +16,7 @@ int CodiceTipoCampo(FieldType type);
 
 bool EsisteTabella(const QString& table, Database& database, Transaction& transaction);
 bool EsisteGeneratore(const QString& generator, Database& database, Transaction& transaction);
+bool EsisteProcedura(const QString& procedure, Database& database, Transaction& transaction);
 
 // Rows a SELECT (given as lines) returns, on the transaction's database.
 int ContaRecordQuery(const QStringList& select, Transaction& transaction);

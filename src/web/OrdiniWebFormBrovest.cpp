@@ -9,6 +9,7 @@
 #include "documents/DataModuleDocF.h"
 #include "host/CallFrame.h"
 #include "platform/format/Formats.h"
+#include "session/RUDIVEvediro.h"
 #include "session/TabXForm.h"
 #include "web/ExportWorkers.h"
 
@@ -497,11 +498,7 @@ bool TOrdineWebForm::CompletaTestataBrovest(Query& query, const QString& id)
 
 void TOrdineWebForm::ProceduraPrezziBrovest()
 {
-    QueryAux1.Close();
-    QueryAux1.SetSQL(QStringList {"SELECT *", "FROM RDB$PROCEDURES", "WHERE RDB$PROCEDURE_NAME='TROVAPREZZICONSCONTIAGE'"});
-    QueryAux1.Open();
-    ordine_.esisteProceduraAge = !QueryAux1.Eof();
-    QueryAux1.Close();
+    ordine_.esisteProceduraAge = EsisteProcedura("TROVAPREZZICONSCONTIAGE", hub_->IBDatabase1, hub_->IBTransaction1);
     if (hub_->ValoreTabX("DocAbilitaFascePromoVeloci", false) == "1")
         ordine_.procedura = "TROVAPREZZICONSCONTIAGEPV";
     else
