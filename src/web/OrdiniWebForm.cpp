@@ -63,13 +63,17 @@ int TOrdineWebForm::verificaPresenzaWeb(const QString& numeroWeb, const QString&
     // The header table is one of the ERP's own document tables, never a value.
     if (tabella != "ORDC" && tabella != "CORRISP")
         throw DbError(QStringLiteral("Tabella di testata non valida: %1").arg(tabella), 0, {});
+    // The web number finds the order. The lines are compared as text so that
+    // the optimizer leaves their index out: with the statistics a company
+    // database usually has (computed when it was empty) it would read every
+    // document of the lines.
     QueryAux3.SQL() = QStringList {
         "SELECT COUNT(ID) AS TOTALE FROM " + tabella + " WHERE",
-        " ( (LINEA=:LINEA AND TIPODOCUMENTO=:TIPO)"};
+        " ( (LINEA||''=:LINEA AND TIPODOCUMENTO=:TIPO)"};
     if (!linea2.isEmpty())
-        QueryAux3.SQL() << " OR (LINEA=:LINEA2 AND TIPODOCUMENTO=:TIPO2)";
+        QueryAux3.SQL() << " OR (LINEA||''=:LINEA2 AND TIPODOCUMENTO=:TIPO2)";
     if (!linea3.isEmpty())
-        QueryAux3.SQL() << " OR (LINEA=:LINEA3 AND TIPODOCUMENTO=:TIPO3)";
+        QueryAux3.SQL() << " OR (LINEA||''=:LINEA3 AND TIPODOCUMENTO=:TIPO3)";
     QueryAux3.SQL() << " ) AND RIFNUMWEB=:NUMERO" << " AND RIFDATAWEB=:DATA";
     QueryAux3.ParamByName("LINEA").SetString(linea);
     QueryAux3.ParamByName("TIPO").SetString(tipo);

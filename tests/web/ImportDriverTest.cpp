@@ -181,6 +181,8 @@ TEST_F(ImportFormTest, WebOrdersAlreadyPresentAreCountedInEveryLine)
     HubExec("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB) VALUES (2, 'B', 'OC', 1001, '2026-12-01 10:15:00')");
     EXPECT_EQ(form->verificaPresenzaWeb("1001", "01/12/2026 10:15:00", "W", "OC", "", "", "", "", "ORDC"), 1);
     EXPECT_EQ(form->verificaPresenzaWeb("1001", "01/12/2026 10:15:00", "W", "OC", "B", "OC", "C", "OC", "ORDC"), 2);
+    // However many documents the lines hold, only the web number's index is read.
+    EXPECT_EQ(form->QueryAux3.Plan(), "PLAN (ORDC INDEX (ORDC_RIFNUMWEB))");
     EXPECT_EQ(form->verificaPresenzaWeb("1001", "01/12/2026 10:16:00", "W", "OC", "", "", "", "", "ORDC"), 0);
     EXPECT_EQ(form->verificaPresenzaWeb("1001", "01/12/2026 10:15:00", "W", "OC", "", "", "", "", "CORRISP"), 0);
     EXPECT_THROW(form->verificaPresenzaWeb("1001", "01/12/2026 10:15:00", "W", "OC", "", "", "", "", "ORDC; --"), DbError);
