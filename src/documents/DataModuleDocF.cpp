@@ -30,7 +30,7 @@ bool focusRaggiungibile(const TDBEdit* edit)
 TDataModuleDocF::TDataModuleDocF(std::shared_ptr<TTabXForm> hub)
     : hub_(std::move(hub))
 {
-    AvviaTransazioneNoWait(Transazione2, hub_->IBDatabase1);
+    AvviaTransazioneLetture(Transazione2, hub_->IBDatabase1);
     QueryAux1.SetDatabase(&hub_->IBDatabase1);
     QueryAux1.SetTransaction(&hub_->IBTransaction1);
     QueryAux2.SetDatabase(&hub_->IBDatabase1);

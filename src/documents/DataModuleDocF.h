@@ -7,8 +7,8 @@
 //
 // Writes go through the hub's main transaction IBTransaction1 and end with a
 // CommitRetaining, which also makes permanent whatever else is pending there.
-// Numbering reads run in the private Transazione2, restarted before each
-// read, so that they see committed rows only.
+// Numbering reads run in the private Transazione2, a read-committed one, so
+// that each read sees the rows committed when it runs and nothing else.
 
 #include <QDate>
 #include <QString>
@@ -32,7 +32,7 @@ public:
     TDataModuleDocF(const TDataModuleDocF&) = delete;
     TDataModuleDocF& operator=(const TDataModuleDocF&) = delete;
 
-    Transaction Transazione2; // concurrency + nowait, private snapshot for reads
+    Transaction Transazione2; // read-only, read committed: numbering reads
     Query QueryAux1;          // IBDatabase1 on IBTransaction1
     Query QueryAux2;          // IBDatabase1 on IBTransaction1
     Query QueryAux3;          // IBDatabase1 on Transazione2

@@ -43,8 +43,6 @@ bool numerazioneDataNulla(const QDate& data)
 
 QString TDataModuleDocF::NumeroDocumento(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento)
 {
-    // One fresh snapshot serves the line's settings and the period's top.
-    Transazione2.Restart();
     QueryAux3.Close();
     QueryAux3.SetSQL(QStringList{"SELECT NCIFRENUMDOC,ESTENSIONENUMERAZIONE,ABILITANUMERATORE,NOMENUMERATORE,",
         "INCREMENTONUMDOCDATAPIUREC", "FROM LINEE", "WHERE NOME=:NOME"});
@@ -78,7 +76,6 @@ QString TDataModuleDocF::NumeroDocumento(const NumerazioneDoc& kind, const QStri
         const QString nome = NomeGeneratoreValido(generatore);
         if (!EsisteGeneratore(nome, hub_->IBDatabase1, Transazione2))
             throw DbError("Generatore inesistente: " + nome, 0, {});
-        Transazione2.Restart();
         QueryAux3.SetSQL("SELECT GEN_ID(" + nome + ",1) FROM RDB$DATABASE");
         QueryAux3.Open();
         numero = QString::number(QueryAux3.Fields(0).AsInt64());

@@ -91,11 +91,26 @@ std::unique_ptr<Transaction> NuovaTransazioneNoWait(Database& database)
     return NuovaTransazione(database, 132);
 }
 
-void AvviaTransazioneNoWait(Transaction& transaction, Database& database)
+namespace {
+
+void AvviaTransazioneModulo(Transaction& transaction, Database& database, int parameterSet)
 {
-    ImpostaParametriTransazione(transaction, 132);
+    ImpostaParametriTransazione(transaction, parameterSet);
     transaction.SetDefaultDatabase(&database);
     transaction.StartTransaction();
+}
+
+} // namespace
+
+void AvviaTransazioneNoWait(Transaction& transaction, Database& database)
+{
+    AvviaTransazioneModulo(transaction, database, 132);
+}
+
+void AvviaTransazioneLetture(Transaction& transaction, Database& database)
+{
+    // nowait, read, read_committed, rec_version
+    AvviaTransazioneModulo(transaction, database, (1 << 7) | (1 << 8) | (1 << 15) | (1 << 17));
 }
 
 qint64 IncrementaGeneratore(const QString& generator, Database& database, qint64 step)

@@ -32,6 +32,12 @@ std::unique_ptr<Transaction> NuovaTransazioneNoWait(Database& database);
 // database and starts it (ending, by rollback, what it had running).
 void AvviaTransazioneNoWait(Transaction& transaction, Database& database);
 
+// Makes a module's own transaction a read-only, read-committed, nowait one
+// and starts it: every statement sees what is committed when it runs, so the
+// transaction never needs restarting to see other users' work, and it holds
+// back no garbage collection however long it lives.
+void AvviaTransazioneLetture(Transaction& transaction, Database& database);
+
 // The generator's value after adding the step, drawn in a private
 // transaction: never given back, whatever happens to the caller's work.
 qint64 IncrementaGeneratore(const QString& generator, Database& database, qint64 step);

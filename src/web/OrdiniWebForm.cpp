@@ -34,7 +34,7 @@ TOrdineWebForm::~TOrdineWebForm() = default;
 
 void TOrdineWebForm::Inizializzazione()
 {
-    AvviaTransazioneNoWait(Transazione1, hub_->IBDatabase1);
+    AvviaTransazioneLetture(Transazione1, hub_->IBDatabase1);
     QueryAux3.SetDatabase(&hub_->IBDatabase1);
     QueryAux3.SetTransaction(&Transazione1);
 
@@ -59,7 +59,6 @@ int TOrdineWebForm::verificaPresenzaWeb(const QString& numeroWeb, const QString&
     const QString& linea, const QString& tipo, const QString& linea2, const QString& tipo2,
     const QString& linea3, const QString& tipo3, const QString& tabella)
 {
-    Transazione1.Restart();
     // The header table is one of the ERP's own document tables, never a value.
     if (tabella != "ORDC" && tabella != "CORRISP")
         throw DbError(QStringLiteral("Tabella di testata non valida: %1").arg(tabella), 0, {});

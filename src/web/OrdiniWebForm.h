@@ -66,7 +66,7 @@ public:
 
     Query QueryAux1;
     Query QueryAux2;
-    Transaction Transazione1;
+    Transaction Transazione1; // read-only, read committed: checks against committed data
     Query QueryAux3;
 
     QString Linea;

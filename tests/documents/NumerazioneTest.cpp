@@ -121,6 +121,21 @@ TEST_F(NumerazioneGuastiTest, OrdiniECorrispettiviLeggonoIlLoroIndice)
     EXPECT_THAT(Doc().QueryAux3.Plan().toStdString(), ::testing::HasSubstr("ORDER CORRISP_NUMERAZIONE"));
 }
 
+// The module lives long; each number still counts every document committed
+// before it, and none still pending in the session's work.
+TEST_F(NumerazioneGuastiTest, OgniNumeroContaIlCommittatoEdEsclusoIlPendente)
+{
+    Linea("W1", 4);
+    EXPECT_EQ(Doc().NumeroDocumentoOrdC("W1", oggi), "0001");
+    Documento("ORDC", 1, "W1", "0007", oggi);
+    Query pendente(&hub->IBDatabase1, &hub->IBTransaction1);
+    pendente.SetSQL("INSERT INTO ORDC (ID, LINEA, DATADOCUMENTO, NDOCUMENTO) VALUES (2, 'W1', :D, '0050')");
+    pendente.ParamByName("D").SetDate(oggi);
+    pendente.ExecQuery();
+    EXPECT_EQ(Doc().NumeroDocumentoOrdC("W1", oggi), "0008");
+    hub->IBTransaction1.Rollback();
+}
+
 TEST_F(NumerazioneGuastiTest, GeneratoreDellaLineaDDT)
 {
     Exec("CREATE GENERATOR NUMDDTW1");
