@@ -5,6 +5,7 @@
 // the shop kinds are its methods.
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -120,7 +121,12 @@ private:
 
     void ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC);
     void ImportaOrdineBrovest(bool filtro, bool ordini, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC);
+    struct UtenteWeb {
+        bool codificato = false; // the shop knows the user
+        QString codice;          // accounting code
+    };
     QString CodiceContabileWeb();
+    UtenteWeb LeggiUtenteWeb();
     void CercaClienteBrovest(const QString& codiceWeb);
     bool TrovaClienteBrovest(const QString& colonna, const QString& valore);
     bool CompletaTestataBrovest(Query& query, const QString& id);
@@ -148,6 +154,7 @@ private:
     OrdineBrovest ordine_;
     QString risultato_;
     QString ultimaB_, ultimaC_; // last second- and third-line headers of the run
+    QHash<QString, UtenteWeb> utentiWeb_; // looked up once per run, like its orders
 
     std::shared_ptr<TDataModuleDocF> documenti_;
     std::shared_ptr<TDataModuleCliForF> clienti_;

@@ -195,6 +195,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
 
     risultato_.clear();
     ultimaB_ = ultimaC_ = "-1";
+    utentiWeb_.clear();
     int testate = 0;
     QString ultimaTestata;
     ApriOrdiniBrovest(filter, lineaB, lineaC);
@@ -335,6 +336,17 @@ void TOrdineWebForm::ImportaOrdineBrovest(bool filtro, bool ordini, const LineaO
 
 QString TOrdineWebForm::CodiceContabileWeb()
 {
+    auto utente = utentiWeb_.find(ordine_.utente);
+    if (utente == utentiWeb_.end())
+        utente = utentiWeb_.insert(ordine_.utente, LeggiUtenteWeb());
+    if (!utente->codificato)
+        ordine_.note += " - Errore interno: Inserito da utente: " + ordine_.utente
+            + " che non è codificato in comunity buider, codificarlo";
+    return utente->codice;
+}
+
+TOrdineWebForm::UtenteWeb TOrdineWebForm::LeggiUtenteWeb()
+{
     QString conta, leggi;
     if (modo_ == 4) {
         conta = "SELECT count(*) FROM j3_users u left join j3_comprofiler c on u.id=c.user_id where u.username=:UTENTE";
@@ -353,18 +365,15 @@ QString TOrdineWebForm::CodiceContabileWeb()
     ADOQuerySourceJoomla.Open();
     const int utenti = ADOQuerySourceJoomla.Fields(0).AsInteger();
     ADOQuerySourceJoomla.Close();
-    if (utenti == 0) {
-        ordine_.note += " - Errore interno: Inserito da utente: " + ordine_.utente
-            + " che non è codificato in comunity buider, codificarlo";
+    if (utenti == 0)
         return {};
-    }
     ADOQuerySourceJoomla.SetSQL(leggi);
     ADOQuerySourceJoomla.Open();
     QString codice = ADOQuerySourceJoomla.Eof() ? QString() : ADOQuerySourceJoomla.FieldByName("cb_codicecontabile").AsString();
     ADOQuerySourceJoomla.Close();
     if (codice.isEmpty() && (modo_ == 0 || modo_ == 4))
         codice = ordine_.utente;
-    return codice;
+    return {true, codice};
 }
 
 bool TOrdineWebForm::TrovaClienteBrovest(const QString& colonna, const QString& valore)

@@ -105,13 +105,18 @@ TEST_F(BrovestImportTest, Kind0OrdersBecomeHeadersWithPricesGiftVoucherAndNotes)
     CartRow(11, "CodiceProdotto, Quantita, Sconto1, Sconto2, PrezzoNetto, PrezzoListino, Disp", "'ART2', 3, 10, 5, 9, 12, 4");
     CartRow(11, "CodiceProdotto, Quantita, PrezzoNetto, Disp", "'ART2', 0, 9, 4");
     CartRow(11, "CodiceProdotto, Quantita, PrezzoNetto, Disp", "'NOTINERP', 1, 5, NULL");
-    Order(12, 102, "ghost");
-    CartRow(12, "CodiceProdotto, Quantita, PrezzoNetto, Disp", "'ART1', 1, 2, 1");
+    // The same web users again: a run looks each user up once, every order
+    // still gets what its user gives.
+    for (const auto& [session, user] : {std::pair {12, "ghost"}, {13, "ghost"}, {14, "mrossi"}}) {
+        Order(session, 90 + session, user);
+        CartRow(session, "CodiceProdotto, Quantita, PrezzoNetto, Disp", "'ART1', 1, 2, 1");
+    }
 
     ScriptedDialogs dialogs;
     const QString result = Import();
     const QString a = HeaderOf(101), b = HeaderOf(102);
-    EXPECT_EQ(result, a + ";" + b);
+    EXPECT_EQ(result, a + ";" + HeaderOf(104));
+    EXPECT_EQ(Value("SELECT CODICECLIENTE FROM ORDC WHERE ID=" + HeaderOf(104)), "000123");
 
     EXPECT_EQ(Rows("SELECT CODICECLIENTE, AGENTE, RIFIDWEB, LINEA, TIPODOCUMENTO, TOTALEIMPONIBILE, INFO3, TIPORICHIESTA, NOTE FROM ORDC WHERE ID=" + a),
         QList<QStringList>({{"000123", "5", "11", "A", "OC", "39", QString(50, 'a'), "ORD_DA_AGENTE",
@@ -130,16 +135,19 @@ TEST_F(BrovestImportTest, Kind0OrdersBecomeHeadersWithPricesGiftVoucherAndNotes)
 
     // The unknown web user: both messages in the notes, customer "00000".
     EXPECT_EQ(Value("SELECT CODICECLIENTE FROM ORDC WHERE ID=" + b), "00000");
-    EXPECT_EQ(Value("SELECT NOTE FROM ORDC WHERE ID=" + b),
-        " - Errore interno: Inserito da utente: ghost che non è codificato in comunity buider, codificarlo"
-        " - Errore interno: Inserito da utente: ghost che è codificato in comunity buider ma non in velmora, codificarlo con codice: ghost");
+    for (const QString& ghost : {b, HeaderOf(103)}) {
+        EXPECT_EQ(Value("SELECT CODICECLIENTE FROM ORDC WHERE ID=" + ghost), "00000");
+        EXPECT_EQ(Value("SELECT NOTE FROM ORDC WHERE ID=" + ghost),
+            " - Errore interno: Inserito da utente: ghost che non è codificato in comunity buider, codificarlo"
+            " - Errore interno: Inserito da utente: ghost che è codificato in comunity buider ma non in velmora, codificarlo con codice: ghost");
+    }
 
     // A second run finds nothing new.
     std::memset(buffer, 'z', sizeof buffer);
     EXPECT_EQ(EseguiImportOrdiniWeb(buffer, 1, "ordini", nullptr), 0);
     EXPECT_EQ(buffer[0], '\0');
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM RIGHEORDC"), "8");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "4");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RIGHEORDC"), "10");
 }
 
 TEST_F(BrovestImportTest, AnOrderFailingMidwayLeavesNothingAndTheNextOneImports)
