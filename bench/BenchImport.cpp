@@ -3,6 +3,7 @@
 // production), beside the floor of the same headers and rows written with
 // prepared statements and one commit per order; then the same import into a
 // company database that already holds 100,000 orders of earlier years.
+// Each measurement runs three times on fresh copies; the fastest counts.
 //
 // Run from the build folder: bench/bench_import (it starts and stops its own
 // MariaDB server on 127.0.0.1:3306).
@@ -12,8 +13,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "host/Exports.h"
 #include "platform/db/Query.h"
@@ -29,6 +33,7 @@ namespace {
 constexpr int Orders = 2000;
 constexpr int RowsPerOrder = 5;
 constexpr int History = 100000;
+constexpr int Runs = 3;
 const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);
 
 void RunShopScript(OdbcConnection& connection, const QString& script)
@@ -125,15 +130,53 @@ void MakeUser(const QString& programFolder, const QString& company)
     tr.Commit();
 }
 
+// The setup leaves written pages in the shop server's buffer pool and in the
+// system's cache; written out before a measurement, they do not compete with
+// the synchronous writes being measured (a real shop server has disks of its
+// own).
+void SettleDisk()
+{
+    OdbcConnection server;
+    server.SetConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;");
+    server.Open();
+    OdbcQuery query(&server);
+    query.SetSQL("SET GLOBAL innodb_max_dirty_pages_pct = 0");
+    query.ExecSQL();
+    query.SetSQL("SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_pages_dirty'");
+    for (int wait = 0; wait < 600; ++wait) {
+        query.Open();
+        const bool clean = query.Fields(1).AsInteger() == 0;
+        query.Close();
+        if (clean)
+            break;
+        QThread::msleep(100);
+    }
+    query.SetSQL("SET GLOBAL innodb_max_dirty_pages_pct = DEFAULT");
+    query.ExecSQL();
+    ::sync();
+}
+
+// What the process (the embedded database engine included) spent computing;
+// the rest of the elapsed time went waiting for the disk and the shop server.
+double ProcessCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double TimeImport(const QString& programFolder, const QString& company, const QString& shop)
 {
     QFile::remove(programFolder + "user/user.fdb");
     MakeUser(programFolder, company);
     std::vector<char> buffer(DIVIRAVE_RESULT_BUFFER_SIZE, 0);
+    SettleDisk();
     QElapsedTimer timer;
     timer.start();
+    const double cpu = ProcessCpuSeconds();
     const int length = EseguiImportOrdiniWeb(buffer.data(), 1, "ordini", nullptr);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), seconds, ProcessCpuSeconds() - cpu);
     Database db;
     db.SetDatabaseName(company);
     db.Open();
@@ -142,6 +185,9 @@ double TimeImport(const QString& programFolder, const QString& company, const QS
     q.SetSQL("SELECT COUNT(*) AS N FROM ORDC WHERE RIFNUMWEB IS NOT NULL AND DATADOCUMENTO = CURRENT_DATE");
     q.Open();
     std::printf("  %s: result \"%s\" (%d), %d orders of today\n", qPrintable(shop), buffer.data(), length, q.FieldByName("N").AsInteger());
+    q.Close();
+    tr.Commit();
+    db.Close();
     return seconds;
 }
 
@@ -156,6 +202,7 @@ double TimeFloor(const QString& path)
     header.SetSQL("INSERT INTO ORDC (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE, RIFNUMWEB, RIFDATAWEB)"
                   " VALUES (:ID, 'W', CURRENT_DATE, :N, 'OC', '000123', :WEB, CURRENT_TIMESTAMP)");
     row.SetSQL("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE, PREZZOUNITARIO) VALUES (:ID, :R, 'VITI-M6', 2, 4.5)");
+    SettleDisk();
     QElapsedTimer timer;
     timer.start();
     for (int i = 1; i <= Orders; ++i) {
@@ -193,6 +240,15 @@ void AddHistory(const QString& path)
     tr.Commit();
 }
 
+// A fresh copy of a prepared company database, so that every repetition
+// starts from the same state.
+QString FreshCopy(const QString& source, const QString& copy)
+{
+    QFile::remove(copy);
+    QFile::copy(source, copy);
+    return copy;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -212,13 +268,17 @@ int main(int argc, char** argv)
     MakeShop("bench_shop2", History + 1);
     MakeCompany(work.filePath("empty.fdb"), "bench_shop1");
     MakeCompany(work.filePath("history.fdb"), "bench_shop2");
-    MakeCompany(work.filePath("floor.fdb"), "bench_shop1");
     AddHistory(work.filePath("history.fdb"));
 
-    std::printf("import of %d orders x %d rows (forced writes on)\n", Orders, RowsPerOrder);
-    const double import = TimeImport(program, work.filePath("empty.fdb"), "bench_shop1");
-    const double floor = TimeFloor(work.filePath("floor.fdb"));
-    const double history = TimeImport(program, work.filePath("history.fdb"), "bench_shop2");
+    // The machine's other work only ever adds time: of three runs of each
+    // measurement the fastest is the one that tells about the code.
+    std::printf("import of %d orders x %d rows (forced writes on), best of %d runs\n", Orders, RowsPerOrder, Runs);
+    double import = 1e9, floor = 1e9, history = 1e9;
+    for (int run = 1; run <= Runs; ++run) {
+        import = std::min(import, TimeImport(program, FreshCopy(work.filePath("empty.fdb"), work.filePath("run.fdb")), "bench_shop1"));
+        floor = std::min(floor, TimeFloor(FreshCopy(work.filePath("empty.fdb"), work.filePath("run.fdb"))));
+        history = std::min(history, TimeImport(program, FreshCopy(work.filePath("history.fdb"), work.filePath("run.fdb")), "bench_shop2"));
+    }
     std::printf("import, empty company:       %7.1f orders/s (%.2f s)\n", Orders / import, import);
     std::printf("floor (prepared, 1 commit):  %7.1f orders/s (%.2f s)\n", Orders / floor, floor);
     std::printf("ratio import/floor:          %7.2f\n", import / floor);
