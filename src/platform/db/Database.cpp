@@ -120,30 +120,30 @@ void DatabaseFreeStatement(IStatement* statement)
 
 } // namespace
 
-IStatement* Database::BorrowStatement(const QByteArray& sql, ITransaction* transaction)
+Database::PreparedStatement Database::BorrowStatement(const QByteArray& sql, ITransaction* transaction)
 {
     for (auto it = idleStatements_.rbegin(); it != idleStatements_.rend(); ++it) {
         if (it->sql == sql) {
-            IStatement* statement = it->statement;
+            PreparedStatement prepared = std::move(it->prepared);
             idleStatements_.erase(std::next(it).base());
-            return statement;
+            return prepared;
         }
     }
-    return fb::Call([&](ThrowStatusWrapper* st) {
+    return {fb::Call([&](ThrowStatusWrapper* st) {
         return attachment_->prepare(st, transaction, unsigned(sql.size()), sql.constData(),
             unsigned(dialect_), IStatement::PREPARE_PREFETCH_METADATA);
-    });
+    }), nullptr};
 }
 
-void Database::ReturnStatement(IStatement* statement, const QByteArray& sql)
+void Database::ReturnStatement(PreparedStatement prepared, const QByteArray& sql)
 {
     if (!Connected()) {
-        statement->release();
+        prepared.statement->release();
         return;
     }
-    idleStatements_.push_back({sql, statement});
+    idleStatements_.push_back({sql, std::move(prepared)});
     if (idleStatements_.size() > DatabaseIdleStatementLimit) {
-        DatabaseFreeStatement(idleStatements_.front().statement);
+        DatabaseFreeStatement(idleStatements_.front().prepared.statement);
         idleStatements_.erase(idleStatements_.begin());
     }
 }
@@ -151,7 +151,7 @@ void Database::ReturnStatement(IStatement* statement, const QByteArray& sql)
 void Database::ClearStatementCache()
 {
     for (const IdleStatement& idle : idleStatements_)
-        DatabaseFreeStatement(idle.statement);
+        DatabaseFreeStatement(idle.prepared.statement);
     idleStatements_.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace Firebird {
@@ -63,9 +64,16 @@ public:
 
     // Prepared statements are kept for reuse by their text: preparing costs
     // far more than running, and the same statements come back all the time.
-    // A borrowed statement is the borrower's until it is given back.
-    Firebird::IStatement* BorrowStatement(const QByteArray& sql, Firebird::ITransaction* transaction);
-    void ReturnStatement(Firebird::IStatement* statement, const QByteArray& sql);
+    // A borrowed statement is the borrower's until it is given back, together
+    // with what the borrower learned about it (its parameters and columns) so
+    // that the next borrower need not ask again; `shape` is null for a
+    // statement prepared afresh.
+    struct PreparedStatement {
+        Firebird::IStatement* statement = nullptr;
+        std::shared_ptr<const void> shape;
+    };
+    PreparedStatement BorrowStatement(const QByteArray& sql, Firebird::ITransaction* transaction);
+    void ReturnStatement(PreparedStatement prepared, const QByteArray& sql);
     // Frees the statements nobody holds (before DDL: a prepared statement
     // keeps its tables and procedures in use).
     void ClearStatementCache();
@@ -88,7 +96,7 @@ private:
     std::vector<DatabaseUser*> users_;
     struct IdleStatement {
         QByteArray sql;
-        Firebird::IStatement* statement;
+        PreparedStatement prepared;
     };
     std::vector<IdleStatement> idleStatements_; // oldest first
 };

@@ -297,74 +297,97 @@ void Query::Prepare()
     }
     ITransaction* transaction = CurrentTransaction().Handle();
     preparedSql_ = preparedText_.toUtf8();
-    statement_ = database_->BorrowStatement(preparedSql_, transaction);
+    Database::PreparedStatement prepared = database_->BorrowStatement(preparedSql_, transaction);
+    statement_ = prepared.statement;
+    shape_ = std::static_pointer_cast<const Shape>(prepared.shape);
     sourceLines_ = sql_;
     try {
-        fb::Call([&](ThrowStatusWrapper* st) {
-            statementType_ = statement_->getType(st);
-            declaredInput_ = statement_->getInputMetadata(st);
-            output_ = statement_->getOutputMetadata(st);
-            if (declaredInput_->getCount(st) != paramSlots_.size())
-                throw DbError(QStringLiteral("Parameter count mismatch in statement"), 0, {});
-            declaredSlots_.clear();
-            for (unsigned i = 0; i < paramSlots_.size(); ++i) {
-                declaredSlots_.push_back({declaredInput_->getType(st, i) & ~1u, declaredInput_->getLength(st, i),
-                    declaredInput_->getCharSet(st, i), declaredInput_->getSubType(st, i), declaredInput_->getScale(st, i)});
-            }
-            outputBuffer_.assign(output_->getMessageLength(st), 0);
-        });
-        BuildFields();
+        if (!shape_)
+            shape_ = ReadShape();
+        if (shape_->declared.size() != paramSlots_.size())
+            throw DbError(QStringLiteral("Parameter count mismatch in statement"), 0, {});
+        statementType_ = shape_->type;
+        declaredInput_ = shape_->input;
+        output_ = shape_->output;
+        outputBuffer_.assign(shape_->outputLength, 0);
+        fields_ = shape_->fields;
+        for (Field& field : fields_)
+            field.query_ = this;
     } catch (...) {
         Unprepare();
         throw;
     }
 }
 
+Query::Shape::~Shape()
+{
+    fb::Release(input);
+    fb::Release(output);
+}
+
+std::shared_ptr<const Query::Shape> Query::ReadShape() const
+{
+    auto shape = std::make_shared<Shape>();
+    fb::Call([&](ThrowStatusWrapper* st) {
+        shape->type = statement_->getType(st);
+        shape->input = statement_->getInputMetadata(st);
+        shape->output = statement_->getOutputMetadata(st);
+        IMessageMetadata* input = shape->input;
+        for (unsigned i = 0, count = input->getCount(st); i < count; ++i) {
+            shape->declared.push_back({input->getType(st, i) & ~1u, input->getLength(st, i), input->getCharSet(st, i),
+                input->getSubType(st, i), input->getScale(st, i)});
+        }
+        shape->outputLength = shape->output->getMessageLength(st);
+    });
+    shape->fields = ReadFields(shape->output);
+    return shape;
+}
+
 void Query::Unprepare()
 {
     Close();
     fb::Release(input_);
-    fb::Release(declaredInput_);
-    fb::Release(output_);
+    declaredInput_ = nullptr;
+    output_ = nullptr;
     inputShape_.clear();
     fields_.clear();
     if (statement_) {
         // Definitions are not kept: they run once.
         if (database_ && statementType_ != isc_info_sql_stmt_ddl)
-            database_->ReturnStatement(statement_, preparedSql_);
+            database_->ReturnStatement({statement_, std::move(shape_)}, preparedSql_);
         else
             fb::Release(statement_);
         statement_ = nullptr;
     }
+    shape_.reset();
     sourceLines_.clear();
-    declaredSlots_.clear();
 }
 
-void Query::BuildFields()
+std::vector<Field> Query::ReadFields(IMessageMetadata* output)
 {
-    fields_.clear();
+    std::vector<Field> fields;
     fb::Call([&](ThrowStatusWrapper* st) {
-        const unsigned count = output_->getCount(st);
-        fields_.resize(count);
+        const unsigned count = output->getCount(st);
+        fields.resize(count);
         for (unsigned i = 0; i < count; ++i) {
-            Field& f = fields_[i];
-            f.query_ = this;
+            Field& f = fields[i];
             f.index_ = i;
-            f.name_ = QString::fromUtf8(output_->getAlias(st, i));
-            f.relation_ = QString::fromUtf8(output_->getRelation(st, i));
-            f.column_ = QString::fromUtf8(output_->getField(st, i));
-            f.sqlType_ = int(output_->getType(st, i) & ~1u);
-            f.subType_ = output_->getSubType(st, i);
-            f.scale_ = output_->getScale(st, i);
-            f.nullable_ = output_->isNullable(st, i);
-            f.charSet_ = output_->getCharSet(st, i);
-            f.length_ = output_->getLength(st, i);
-            f.offset_ = output_->getOffset(st, i);
-            f.nullOffset_ = output_->getNullOffset(st, i);
+            f.name_ = QString::fromUtf8(output->getAlias(st, i));
+            f.relation_ = QString::fromUtf8(output->getRelation(st, i));
+            f.column_ = QString::fromUtf8(output->getField(st, i));
+            f.sqlType_ = int(output->getType(st, i) & ~1u);
+            f.subType_ = output->getSubType(st, i);
+            f.scale_ = output->getScale(st, i);
+            f.nullable_ = output->isNullable(st, i);
+            f.charSet_ = output->getCharSet(st, i);
+            f.length_ = output->getLength(st, i);
+            f.offset_ = output->getOffset(st, i);
+            f.nullOffset_ = output->getNullOffset(st, i);
             f.type_ = QueryFieldType(f.sqlType_, f.subType_, f.scale_);
             f.size_ = f.type_ == FieldType::String ? int(f.length_) / QueryBytesPerChar(f.charSet_) : int(f.length_);
         }
     });
+    return fields;
 }
 
 int Query::ParamCount()
@@ -412,7 +435,7 @@ void Query::FillInput()
     fb::Call([&](ThrowStatusWrapper* st) {
         for (size_t i = 0; i < count; ++i) {
             const QVariant& v = params_[size_t(paramSlots_[i])]->value_;
-            const Slot& slot = declaredSlots_[i];
+            const Slot& slot = shape_->declared[i];
             const unsigned declared = slot.type;
             unsigned type = declared, length = slot.length, charSet = slot.charSet;
             int subType = slot.subType, scale = slot.scale;

@@ -132,7 +132,9 @@ private:
     void DatabaseClosing() override;
     void DatabaseDestroyed() override;
     void ParseParams(const QString& text);
-    void BuildFields();
+    struct Shape;
+    std::shared_ptr<const Shape> ReadShape() const;
+    static std::vector<Field> ReadFields(Firebird::IMessageMetadata* output);
     void FillInput();
     QByteArray ReadBlob(const unsigned char* id) const;
     void WriteBlob(const QByteArray& data, unsigned char* id);
@@ -149,19 +151,30 @@ private:
     QByteArray preparedSql_;  // what was prepared, the key of the statement cache
     Firebird::IStatement* statement_ = nullptr;
     unsigned statementType_ = 0;
+    // What preparing found out about the statement (parameters, columns);
+    // the database keeps it with the statement for the next borrower.
+    struct Slot { unsigned type, length, charSet; int subType, scale; };
+    struct Shape {
+        unsigned type = 0;
+        Firebird::IMessageMetadata* input = nullptr; // as declared
+        Firebird::IMessageMetadata* output = nullptr;
+        std::vector<Slot> declared; // the parameters
+        std::vector<Field> fields;
+        unsigned outputLength = 0;
+        ~Shape();
+    };
+    std::shared_ptr<const Shape> shape_;
     std::vector<std::unique_ptr<Param>> params_;
     std::vector<int> paramSlots_; // parameter index of each "?" in order
-    Firebird::IMessageMetadata* declaredInput_ = nullptr;
+    Firebird::IMessageMetadata* declaredInput_ = nullptr; // the shape's
     Firebird::IMessageMetadata* input_ = nullptr;
-    struct Slot { unsigned type, length, charSet; int subType, scale; };
-    std::vector<Slot> declaredSlots_;
     std::vector<unsigned> inputShape_;
     std::vector<unsigned> shapeScratch_;
     std::vector<QByteArray> textScratch_;
     std::vector<std::pair<unsigned, unsigned>> inputOffsets_; // data, null indicator
     std::vector<unsigned char> inputBuffer_;
 
-    Firebird::IMessageMetadata* output_ = nullptr;
+    Firebird::IMessageMetadata* output_ = nullptr; // the shape's
     std::vector<unsigned char> outputBuffer_;
     std::vector<Field> fields_;
 
