@@ -306,9 +306,6 @@ void Query::Prepare()
             shape_ = ReadShape();
         if (shape_->declared.size() != paramSlots_.size())
             throw DbError(QStringLiteral("Parameter count mismatch in statement"), 0, {});
-        statementType_ = shape_->type;
-        declaredInput_ = shape_->input;
-        output_ = shape_->output;
         outputBuffer_.assign(shape_->outputLength, 0);
         fields_ = shape_->fields;
         for (Field& field : fields_)
@@ -347,13 +344,11 @@ void Query::Unprepare()
 {
     Close();
     fb::Release(input_);
-    declaredInput_ = nullptr;
-    output_ = nullptr;
     inputShape_.clear();
     fields_.clear();
     if (statement_) {
         // Definitions are not kept: they run once.
-        if (database_ && statementType_ != isc_info_sql_stmt_ddl)
+        if (database_ && !(shape_ && shape_->type == isc_info_sql_stmt_ddl))
             database_->ReturnStatement({statement_, std::move(shape_)}, preparedSql_);
         else
             fb::Release(statement_);
@@ -478,7 +473,7 @@ void Query::FillInput()
         }
         if (shape != inputShape_) {
             fb::Release(input_);
-            IMetadataBuilder* builder = declaredInput_->getBuilder(st);
+            IMetadataBuilder* builder = shape_->input->getBuilder(st);
             try {
                 for (size_t i = 0; i < count; ++i) {
                     const unsigned idx = unsigned(i);
@@ -617,9 +612,10 @@ void Query::Open()
     void* inputData = paramSlots_.empty() ? nullptr : inputBuffer_.data();
     rowsAffected_ = 0;
     countPending_ = false;
-    if (statementType_ == isc_info_sql_stmt_select || statementType_ == isc_info_sql_stmt_select_for_upd) {
+    const unsigned type = shape_->type;
+    if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
         cursor_ = fb::Call([&](ThrowStatusWrapper* st) {
-            return statement_->openCursor(st, handle, input, inputData, output_, 0);
+            return statement_->openCursor(st, handle, input, inputData, shape_->output, 0);
         });
         cursorTransaction_ = &transaction;
         transaction.AddCursor(this);
@@ -629,11 +625,11 @@ void Query::Open()
         return;
     }
     const bool hasOutput = !fields_.empty();
-    if (statementType_ == isc_info_sql_stmt_ddl)
+    if (type == isc_info_sql_stmt_ddl)
         database_->ClearStatementCache();
     fb::Call([&](ThrowStatusWrapper* st) {
         statement_->execute(st, handle, input, inputData,
-            hasOutput ? output_ : nullptr, hasOutput ? outputBuffer_.data() : nullptr);
+            hasOutput ? shape_->output : nullptr, hasOutput ? outputBuffer_.data() : nullptr);
     });
     countPending_ = true;
     cursorTransaction_ = &transaction;

@@ -150,7 +150,6 @@ private:
     QStringList sourceLines_; // lines of the prepared statement
     QByteArray preparedSql_;  // what was prepared, the key of the statement cache
     Firebird::IStatement* statement_ = nullptr;
-    unsigned statementType_ = 0;
     // What preparing found out about the statement (parameters, columns);
     // the database keeps it with the statement for the next borrower.
     struct Slot { unsigned type, length, charSet; int subType, scale; };
@@ -166,15 +165,13 @@ private:
     std::shared_ptr<const Shape> shape_;
     std::vector<std::unique_ptr<Param>> params_;
     std::vector<int> paramSlots_; // parameter index of each "?" in order
-    Firebird::IMessageMetadata* declaredInput_ = nullptr; // the shape's
-    Firebird::IMessageMetadata* input_ = nullptr;
+    Firebird::IMessageMetadata* input_ = nullptr; // the values' own layout
     std::vector<unsigned> inputShape_;
     std::vector<unsigned> shapeScratch_;
     std::vector<QByteArray> textScratch_;
     std::vector<std::pair<unsigned, unsigned>> inputOffsets_; // data, null indicator
     std::vector<unsigned char> inputBuffer_;
 
-    Firebird::IMessageMetadata* output_ = nullptr; // the shape's
     std::vector<unsigned char> outputBuffer_;
     std::vector<Field> fields_;
 
