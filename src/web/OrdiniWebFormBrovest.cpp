@@ -662,15 +662,20 @@ void TOrdineWebForm::OmaggioEVoucherBrovest(int& riga, const QString& agenteZona
         return AggiungiRigaOmaggio(2, "SC", {}, "SC", {}, 1, 1, 1, ordine_.codIvaAbituale, ordine_.cliente, "-2",
             ordine_.agente, agenteZona, provvigione, ordine_.provvigioneAgente, ordine_.idTestata, riga, valore);
     };
+    // The amount a code gives in its table, 0 when the code is not there.
+    auto importo = [&](const QString& sql, const QString& codice) {
+        QueryAux1.Close();
+        QueryAux1.SetSQL(sql);
+        QueryAux1.ParamByName("CODICE").SetString(codice);
+        QueryAux1.Open();
+        const double valore = QueryAux1.Eof() ? 0 : QueryAux1.Fields(0).AsFloat();
+        QueryAux1.Close();
+        return valore;
+    };
     if (!ordine_.omaggio.isEmpty()) {
         AggiungiRigaTesto("OMAGGIO:", ordine_.idTestata, riga);
         ++riga;
-        QueryAux1.Close();
-        QueryAux1.SetSQL("SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE=:CODICE");
-        QueryAux1.ParamByName("CODICE").SetString(ordine_.omaggio);
-        QueryAux1.Open();
-        const double valore = QueryAux1.Eof() ? 0 : QueryAux1.FieldByName("PREZZOVENDITA").AsFloat();
-        QueryAux1.Close();
+        const double valore = importo("SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE=:CODICE", ordine_.omaggio);
         AggiungiRigaOmaggio(2, ordine_.omaggio, {}, ordine_.omaggio, {}, 1, 1, 1, ordine_.codIvaAbituale, ordine_.cliente,
             "-2", ordine_.agente, agenteZona, provvigione, ordine_.provvigioneAgente, ordine_.idTestata, riga, valore);
         ++riga;
@@ -678,12 +683,7 @@ void TOrdineWebForm::OmaggioEVoucherBrovest(int& riga, const QString& agenteZona
         ++riga;
     }
     if (!ordine_.voucher.isEmpty()) {
-        QueryAux1.Close();
-        QueryAux1.SetSQL("SELECT VALORE FROM VOUCHER WHERE CODICEVOUCHER=:CODICE");
-        QueryAux1.ParamByName("CODICE").SetString(ordine_.voucher);
-        QueryAux1.Open();
-        const double valore = QueryAux1.Eof() ? 0 : QueryAux1.FieldByName("VALORE").AsFloat();
-        QueryAux1.Close();
+        const double valore = importo("SELECT VALORE FROM VOUCHER WHERE CODICEVOUCHER=:CODICE", ordine_.voucher);
         sconto(-valore);
         ordine_.totale -= valore;
         // Marked used with the rest of the order: an order undone later
