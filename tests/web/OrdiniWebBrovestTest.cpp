@@ -329,6 +329,38 @@ TEST_F(BrovestImportTest, TakingsBecomeDailyTakingsDocuments)
     EXPECT_EQ(Import("corrispettivi"), QString());
 }
 
+TEST_F(BrovestImportTest, ASoundThatCannotPlayIsLoggedAndTheResultKept)
+{
+    QFile text(programFolder + "testo.wav");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("non sono un suono");
+    text.close();
+    const struct {
+        int session;
+        QString file;
+        const char* failure;
+    } cases[] = {
+        {71, programFolder + "manca.wav", "Impossibile aprire il file audio"},
+        {72, programFolder + "testo.wav", "non è un file WAVE riproducibile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        Setting("WEBSUONOORDINI", c.file);
+        Order(c.session, 700 + c.session, "mrossi");
+        CartRow(c.session, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', 1, 4");
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(c.failure, MessageKind::Error);
+        EXPECT_EQ(HeaderOf(700 + c.session), "<none>");
+        const QString result = Import();
+        EXPECT_EQ(result, HeaderOf(700 + c.session) + ";" + HeaderOf(700 + c.session));
+        const QString logged = Value("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID DESC ROWS 1");
+        EXPECT_TRUE(logged.startsWith(QString::fromUtf8("Durante l operazione di lettura ordini è saltata la connessione ")));
+        EXPECT_TRUE(logged.contains(QString::fromUtf8(c.failure)) && logged.contains(c.file)) << logged.toStdString();
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "2");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+}
+
 TEST_F(BrovestImportTest, SingleOrderFilterIsBoundAndImportsAgain)
 {
     Order(71, 701, "mrossi");
