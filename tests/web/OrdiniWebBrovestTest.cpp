@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "support/HeadlessHost.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
@@ -359,6 +360,19 @@ TEST_F(BrovestImportTest, ASoundThatCannotPlayIsLoggedAndTheResultKept)
     }
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "2");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+}
+
+TEST_F(BrovestImportTest, AnImportStartedWithoutADisplayImportsTheOrders)
+{
+    InstallHosts(programFolder);
+    Order(81, 801, "mrossi");
+    CartRow(81, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', 2, 4");
+    const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QString id = HeaderOf(801);
+    EXPECT_NE(id, "<none>");
+    EXPECT_TRUE(run.out.contains("result text: " + id + ";" + id)) << qPrintable(run.out + run.err);
+    EXPECT_EQ(Value("SELECT TOTALEIMPONIBILE FROM ORDC WHERE ID=" + id), "8");
 }
 
 TEST_F(BrovestImportTest, SingleOrderFilterIsBoundAndImportsAgain)
