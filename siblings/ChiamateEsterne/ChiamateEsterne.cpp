@@ -6,11 +6,14 @@
 //   DecodificaCodice            the word in the buffer, ":", the code
 //   AssegnaConto                the side, ":", the subject's code, ":", the text in the buffer
 //   VerificaCancellazioneConto  the side, ":", the code in the buffer
-// A key without a line gets no answer (result 0, buffer untouched).
+// A key without a line gets no answer (result 0, buffer untouched). An answer
+// "!" + text makes the function raise an exception carrying that text; "!"
+// alone raises one that carries nothing, as a library in another language may.
 
 #include <dlfcn.h>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "SiblingAbi.h"
@@ -43,6 +46,10 @@ std::optional<std::string> ChiamateEsterneRisposta(const std::string& function, 
 int32_t ChiamateEsterneRispondi(const char* function, const std::string& key, char* buffer, int32_t size)
 {
     const std::optional<std::string> answer = ChiamateEsterneRisposta(function, key);
+    if (answer == "!")
+        throw 1;
+    if (answer && !answer->empty() && answer->front() == '!')
+        throw std::runtime_error(answer->substr(1));
     return answer ? SiblingAnswer(*answer, buffer, size) : 0;
 }
 

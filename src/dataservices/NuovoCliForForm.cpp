@@ -150,30 +150,32 @@ void TNuovoCliForForm::CheckNuovoDaPIClick()
 
 void TNuovoCliForForm::ButtonOkClick()
 {
-    const int range = ItemIndex();
-    if (range >= 1 && range <= 3 && (ranges_[range - 1].inizio.isEmpty() || ranges_[range - 1].fine.isEmpty())) {
-        Dialogs().ShowMessage(MessageKind::Warning, QString("Attenzione\rIl Range %1 non è configurato correttamente").arg(range));
-        return;
-    }
-    QString codice;
-    try {
-        if (Fornitore())
-            dataModule_.NuovoCodiceFornitoreTipo(range, codice);
-        else
-            dataModule_.NuovoCodiceClienteTipo(range, codice);
-    } catch (const EAvviso& avviso) {
-        Dialogs().ShowMessage(MessageKind::Warning, avviso.Message());
-        return;
-    }
-    if (codice.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Operazione fallita (impossibile determinare il nuovo codice)");
-        return;
-    }
-    if (CheckNuovoDaPI->isChecked() && !CreaDaPartitaIva(codice))
-        return;
-    dataModule_.SettaValoreTabX(ChiaveRangeDefault(), QString::number(range), true);
-    CodiceScelto = codice;
-    accept();
+    RunHandler([this] {
+        const int range = ItemIndex();
+        if (range >= 1 && range <= 3 && (ranges_[range - 1].inizio.isEmpty() || ranges_[range - 1].fine.isEmpty())) {
+            Dialogs().ShowMessage(MessageKind::Warning, QString("Attenzione\rIl Range %1 non è configurato correttamente").arg(range));
+            return;
+        }
+        QString codice;
+        try {
+            if (Fornitore())
+                dataModule_.NuovoCodiceFornitoreTipo(range, codice);
+            else
+                dataModule_.NuovoCodiceClienteTipo(range, codice);
+        } catch (const EAvviso& avviso) {
+            Dialogs().ShowMessage(MessageKind::Warning, avviso.Message());
+            return;
+        }
+        if (codice.isEmpty()) {
+            Dialogs().ShowMessage(MessageKind::Warning, "Operazione fallita (impossibile determinare il nuovo codice)");
+            return;
+        }
+        if (CheckNuovoDaPI->isChecked() && !CreaDaPartitaIva(codice))
+            return;
+        dataModule_.SettaValoreTabX(ChiaveRangeDefault(), QString::number(range), true);
+        CodiceScelto = codice;
+        accept();
+    });
 }
 
 void TNuovoCliForForm::ButtonCancelClick()
@@ -254,19 +256,23 @@ bool TNuovoCliForForm::CreaDaPartitaIva(const QString& codice)
 
 void TNuovoCliForForm::ButtonVerificaPIClick()
 {
-    try {
-        VerificaPartitaIva(true);
-    } catch (const EAvviso& avviso) {
-        Dialogs().ShowMessage(MessageKind::Warning, avviso.Message());
-        return;
-    }
-    Dialogs().ShowMessage(MessageKind::Information, "Partita IVA non presente in anagrafica");
+    RunHandler([this] {
+        try {
+            VerificaPartitaIva(true);
+        } catch (const EAvviso& avviso) {
+            Dialogs().ShowMessage(MessageKind::Warning, avviso.Message());
+            return;
+        }
+        Dialogs().ShowMessage(MessageKind::Information, "Partita IVA non presente in anagrafica");
+    });
 }
 
 void TNuovoCliForForm::ButtonParametriClick()
 {
-    TNuovoDaPIParamForm form(this, dataModule_);
-    Dialogs().ExecModal(form);
+    RunHandler([this] {
+        TNuovoDaPIParamForm form(this, dataModule_);
+        Dialogs().ExecModal(form);
+    });
 }
 
 void TNuovoCliForForm::ButtonHelpClick()

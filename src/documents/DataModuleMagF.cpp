@@ -9,8 +9,8 @@
 namespace {
 
 // A setting switch: a number (non-zero is on) or the words True and False in
-// any letter case; anything else is a conversion error, as for the program
-// this module replaces.
+// any letter case. Anything else is a conversion error: a mistyped switch is
+// reported rather than silently read as off.
 bool MagSwitchDaTesto(const QString& testo)
 {
     if (testo.compare("true", Qt::CaseInsensitive) == 0)

@@ -17,20 +17,33 @@ int32_t* HostTextCount(const char* text)
     return reinterpret_cast<int32_t*>(const_cast<char*>(text) - 8);
 }
 
-bool FrameEnsureApplication()
+// No display to show anything on: none is named and the host did not choose a
+// Qt platform, or the application runs on the offscreen platform that stands
+// in for a missing display.
+bool FrameHeadless()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return false;
+    if (QCoreApplication::instance())
+        return QGuiApplication::platformName() == QLatin1String("offscreen");
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Makes the application object when the host has none: on the display, or
+// on the offscreen platform when there is none (Qt would abort the whole
+// process trying to reach a display that does not exist). Offscreen, every
+// message goes to the standard error and no question waits for an answer.
+void FrameEnsureApplication()
 {
     if (QCoreApplication::instance())
-        return true;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr, "DivirAve: no display and no QT_QPA_PLATFORM: nothing can be shown, call skipped\n");
-        return false;
-    }
-    static int argc = 1;
+        return;
     static char name[] = "DivirAve";
-    static char* argv[] = {name, nullptr};
+    static char platformOption[] = "-platform";
+    static char offscreen[] = "offscreen";
+    static char* argv[] = {name, platformOption, offscreen, nullptr};
+    static int argc = FrameHeadless() ? 3 : 1;
     static QApplication* application = new QApplication(argc, argv);
-    return application != nullptr;
+    Q_UNUSED(application);
 }
 
 } // namespace
@@ -97,8 +110,7 @@ int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& 
 {
     ApplyModuleFormats();
     try {
-        if (!FrameEnsureApplication())
-            return nothingDone;
+        FrameEnsureApplication();
         return work();
     } catch (const std::exception& error) {
         try {
@@ -112,4 +124,15 @@ int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& 
         }
     }
     return nothingDone;
+}
+
+int32_t EseguiEsportazioneForm(const char* exportName, int32_t nothingDone, const std::function<int32_t()>& work)
+{
+    if (FrameHeadless()) {
+        std::fprintf(stderr,
+            "DivirAve: %s apre una finestra e richiede un display (DISPLAY o WAYLAND_DISPLAY): nessuna operazione eseguita\n",
+            exportName);
+        return nothingDone;
+    }
+    return EseguiEsportazione(nothingDone, work);
 }

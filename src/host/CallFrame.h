@@ -35,7 +35,13 @@ void ReleaseHostText(const char* text);
 // boundary. Returns the number of characters written.
 int CopiaRisultato(char* buffer, const QString& text);
 
-// Runs one export's work: a QApplication must exist (one is made when a
-// display or a Qt platform is available), and no failure crosses the library
-// boundary: it is reported and the export gives its "nothing done" value.
+// Runs one export's work: a QApplication is made when the host has none (on
+// the offscreen platform with the console dialog service when there is no
+// display, so that a scheduler can run the imports on a server), and no
+// failure crosses the library boundary: it is reported and the export gives
+// its "nothing done" value.
 int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& work);
+
+// The same for an export that opens a form: without a display it says so on
+// the standard error and gives its "nothing done" value.
+int32_t EseguiEsportazioneForm(const char* exportName, int32_t nothingDone, const std::function<int32_t()>& work);

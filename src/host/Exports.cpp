@@ -6,7 +6,7 @@
 
 int32_t ShowZerodoDidFormX(int32_t user, int32_t windowId)
 {
-    return EseguiEsportazione(0, [&] {
+    return EseguiEsportazioneForm("ShowZerodoDidFormX", 0, [&] {
         ApriZerodoDidForm(user, windowId);
         return 0;
     });
@@ -32,7 +32,7 @@ int32_t ScaricaImpegnaOrdiniFFW(int32_t)
 
 int32_t ShowClientiWebFormX(int32_t user, int32_t windowId)
 {
-    return EseguiEsportazione(0, [&] {
+    return EseguiEsportazioneForm("ShowClientiWebFormX", 0, [&] {
         ApriClientiWebForm(user, windowId);
         return 0;
     });
@@ -61,7 +61,7 @@ int32_t ImportOrdiniWebE(int32_t user, char* result)
 
 int32_t ShowImpoInternetFormX(int32_t user, int32_t windowId)
 {
-    return EseguiEsportazione(0, [&] {
+    return EseguiEsportazioneForm("ShowImpoInternetFormX", 0, [&] {
         ApriImpoInternetForm(user, windowId);
         return 0;
     });

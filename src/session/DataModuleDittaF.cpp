@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "SiblingAbi.h"
@@ -85,7 +86,7 @@ bool TDataModuleDittaF::GestisciFunzioneEsterna(int id, QString& libreria, QStri
 }
 
 TDataModuleDittaF::Esito TDataModuleDittaF::Chiama(const QString& libreria, const QString& nomeFile,
-    const QString& funzione, const QString& soggetto, const std::function<int(void*)>& chiama)
+    const QString& funzione, const Soggetto& soggetto, const std::function<int(void*)>& chiama)
 {
     Esito esito;
     SiblingLibrary library(libreria);
@@ -99,19 +100,34 @@ TDataModuleDittaF::Esito TDataModuleDittaF::Chiama(const QString& libreria, cons
             SiblingLibrary::MissingFunctionText(funzione) + QStringLiteral(" nel file ") + nomeFile);
         return esito;
     }
-    esito.risultato = chiama(function);
-    esito.chiamata = true;
+    // A library written in C++ may raise through its C interface; what it
+    // raises ends here, with the answer left empty.
+    QString fallimento;
+    try {
+        esito.risultato = chiama(function);
+        esito.chiamata = true;
+    } catch (const std::exception& error) {
+        fallimento = QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    if (!esito.chiamata) {
+        QString testo = QStringLiteral("Errore nell'accesso alla DLL esterna per ") + soggetto.testo;
+        if (!fallimento.isEmpty())
+            testo += (soggetto.duePunti ? QStringLiteral(":") : QString()) + QStringLiteral("\r\r") + fallimento;
+        Dialogs().ShowMessage(MessageKind::Error, testo);
+    }
     QString error;
     if (!library.Unload(error)) {
         esito.scaricamentoFallito = true;
-        if (!soggetto.isEmpty())
-            Dialogs().ShowMessage(MessageKind::Error, QStringLiteral("Errore interno nella DLL esterna per ") + soggetto);
+        if (!soggetto.scaricamentoMuto)
+            Dialogs().ShowMessage(
+                MessageKind::Error, QStringLiteral("Errore interno nella DLL esterna per ") + soggetto.testo);
     }
     return esito;
 }
 
 TDataModuleDittaF::Esito TDataModuleDittaF::ChiamaRegistrata(
-    int id, const QString& soggetto, const std::function<int(void*)>& chiama)
+    int id, const Soggetto& soggetto, const std::function<int(void*)>& chiama)
 {
     QString libreria, funzione;
     if (!GestisciFunzioneEsterna(id, libreria, funzione))
@@ -119,7 +135,7 @@ TDataModuleDittaF::Esito TDataModuleDittaF::ChiamaRegistrata(
     return Chiama(libreria, libreria, funzione, soggetto, chiama);
 }
 
-QString TDataModuleDittaF::ChiamaConBuffer(int id, const QString& testo, int dimensione, const QString& soggetto)
+QString TDataModuleDittaF::ChiamaConBuffer(int id, const QString& testo, int dimensione, const Soggetto& soggetto)
 {
     DittaBuffer buffer(dimensione, testo);
     const int utente = hub_->GetNumUser();
@@ -130,7 +146,7 @@ QString TDataModuleDittaF::ChiamaConBuffer(int id, const QString& testo, int dim
 }
 
 QString TDataModuleDittaF::ChiamaConCodice(
-    int id, const QString& codice, const QString& parola, int dimensione, const QString& soggetto, bool* trovato)
+    int id, const QString& codice, const QString& parola, int dimensione, const Soggetto& soggetto, bool* trovato)
 {
     if (trovato)
         *trovato = false;
@@ -151,75 +167,75 @@ QString TDataModuleDittaF::ChiamaConCodice(
 
 QString TDataModuleDittaF::RicercaFornitoEst(const QString& input)
 {
-    return ChiamaConBuffer(IdRicercaFornito, input, 11, "le ricerche fornitori");
+    return ChiamaConBuffer(IdRicercaFornito, input, 11, {"le ricerche fornitori"});
 }
 
 QString TDataModuleDittaF::DecodificaRagSocFornitoEst(const QString& codice)
 {
-    return ChiamaConCodice(IdDecodificaRagSocFornito, codice, "RagSoc", 65, "la decodifica ragione sociale fornitori");
+    return ChiamaConCodice(IdDecodificaRagSocFornito, codice, "RagSoc", 65, {"la decodifica ragione sociale fornitori"});
 }
 
 QString TDataModuleDittaF::RicercaCodIvaEst(const QString& input)
 {
-    return ChiamaConBuffer(IdRicercaCodIva, input, 11, "le ricerche codici IVA");
+    return ChiamaConBuffer(IdRicercaCodIva, input, 11, {"le ricerche codici IVA"});
 }
 
 QString TDataModuleDittaF::DecodificaAliquotaCodIvaEst(const QString& codice)
 {
-    return ChiamaConCodice(IdDecodificaCodIva, codice, "Aliquota", 11, "la decodifica aliquota codici IVA");
+    return ChiamaConCodice(IdDecodificaCodIva, codice, "Aliquota", 11, {"la decodifica aliquota codici IVA"});
 }
 
 QString TDataModuleDittaF::DecodificaDescrizioneRidottaCodIvaEst(const QString& codice)
 {
     return ChiamaConCodice(
-        IdDecodificaCodIva, codice, "DescrizioneRidotta", 19, "la decodifica descrizione ridotta codici IVA");
+        IdDecodificaCodIva, codice, "DescrizioneRidotta", 19, {"la decodifica descrizione ridotta codici IVA", true});
 }
 
 QString TDataModuleDittaF::RicercaPagamentEst(const QString& input)
 {
-    return ChiamaConBuffer(IdRicercaPagament, input, 11, "le ricerche pagamenti");
+    return ChiamaConBuffer(IdRicercaPagament, input, 11, {"le ricerche pagamenti"});
 }
 
 QString TDataModuleDittaF::DecodificaDescrizionePagamentEst(const QString& codice)
 {
-    return ChiamaConCodice(IdDecodificaPagament, codice, "Descrizione", 31, "la decodifica descrizione pagamenti");
+    return ChiamaConCodice(IdDecodificaPagament, codice, "Descrizione", 31, {"la decodifica descrizione pagamenti", true});
 }
 
 QString TDataModuleDittaF::DecodificaPercScontoSulPagamentoPagamentEst(const QString& codice)
 {
     return ChiamaConCodice(IdDecodificaPagament, codice, "PercScontoSulPagamento", 23,
-        "la decodifica percentuale sconto sul pagamento");
+        {"la decodifica percentuale sconto sul pagamento", true});
 }
 
 QString TDataModuleDittaF::RicercaPContiEst(const QString& input)
 {
-    return ChiamaConBuffer(IdRicercaPConti, input, 12, "le ricerche conti");
+    return ChiamaConBuffer(IdRicercaPConti, input, 12, {"le ricerche conti"});
 }
 
 QString TDataModuleDittaF::RicercaCausaliEst(const QString& input)
 {
-    return ChiamaConBuffer(IdRicercaCausali, input, 11, "le ricerche causali");
+    return ChiamaConBuffer(IdRicercaCausali, input, 11, {"le ricerche causali"});
 }
 
 QString TDataModuleDittaF::DecodificaDescrizioneCausaliEst(const QString& codice)
 {
-    return ChiamaConCodice(IdDecodificaCausali, codice, "Descrizione", 31, "la decodifica descrizione causali");
+    return ChiamaConCodice(IdDecodificaCausali, codice, "Descrizione", 31, {"la decodifica descrizione causali", true});
 }
 
 QString TDataModuleDittaF::DecodificaDescrizionePContiEst(const QString& codice)
 {
-    return ChiamaConCodice(IdDecodificaPConti, codice, "Descrizione", 31, "la decodifica descrizione conti");
+    return ChiamaConCodice(IdDecodificaPConti, codice, "Descrizione", 31, {"la decodifica descrizione conti", true});
 }
 
 QString TDataModuleDittaF::NormalizzaPContiEst(const QString& codice)
 {
-    return ChiamaConBuffer(IdNormalizzaPConti, codice, 12, "la normalizzazione dei conti");
+    return ChiamaConBuffer(IdNormalizzaPConti, codice, 12, {"la normalizzazione dei conti"});
 }
 
 bool TDataModuleDittaF::VerificaEsistenzaCodicePContiEst(const QString& codice)
 {
     bool trovato = false;
-    ChiamaConCodice(IdDecodificaPConti, codice, "Codice", 11, "la verifica esistenza conti", &trovato);
+    ChiamaConCodice(IdDecodificaPConti, codice, "Codice", 11, {"la verifica esistenza conti", true}, &trovato);
     return trovato;
 }
 
@@ -229,7 +245,7 @@ QString TDataModuleDittaF::ImpostaPConti(const QString& conto, const QString& co
     const QByteArray code = codiceSoggetto.toUtf8();
     const int utente = hub_->GetNumUser();
     // A failed unload goes without a message here.
-    const Esito esito = ChiamaRegistrata(IdImpostaPConti, {}, [&](void* function) {
+    const Esito esito = ChiamaRegistrata(IdImpostaPConti, {"l' assegnazione dei conti", false, true}, [&](void* function) {
         return reinterpret_cast<SiblingEsternaContoSoggetto>(function)(
             utente, buffer.Data(), buffer.Size(), code.constData(), lato);
     });
@@ -246,7 +262,7 @@ QString TDataModuleDittaF::ImpostaPContiForEst(const QString& conto, const QStri
     return ImpostaPConti(conto, codiceSoggetto, "F");
 }
 
-bool TDataModuleDittaF::VerificaDelPConti(const QString& codice, const char* lato, const QString& soggetto)
+bool TDataModuleDittaF::VerificaDelPConti(const QString& codice, const char* lato, const Soggetto& soggetto)
 {
     DittaBuffer buffer(11, codice);
     const int utente = hub_->GetNumUser();
@@ -258,19 +274,19 @@ bool TDataModuleDittaF::VerificaDelPConti(const QString& codice, const char* lat
 
 bool TDataModuleDittaF::VerificaDelPContiCliEst(const QString& codice)
 {
-    return VerificaDelPConti(codice, "C", "la verifica del conto cliente");
+    return VerificaDelPConti(codice, "C", {"la verifica del conto cliente"});
 }
 
 bool TDataModuleDittaF::VerificaDelPContiForEst(const QString& codice)
 {
-    return VerificaDelPConti(codice, "F", "la verifica del conto fornitore");
+    return VerificaDelPConti(codice, "F", {"la verifica del conto fornitore"});
 }
 
 int TDataModuleDittaF::RiceviNumeroRateEst(const QString& chiaveA, const QString& chiaveB)
 {
     const QByteArray a = chiaveA.toUtf8(), b = chiaveB.toUtf8();
     const int utente = hub_->GetNumUser();
-    const Esito esito = Chiama("ZaruzIR", "ZaruzIR.dll", "RiceviNumeroRateE", "la decodifica scadenze",
+    const Esito esito = Chiama("ZaruzIR", "ZaruzIR.dll", "RiceviNumeroRateE", {"la decodifica scadenze", true},
         [&](void* function) {
             return reinterpret_cast<SiblingRiceviNumeroRateE>(function)(utente, a.constData(), b.constData());
         });
@@ -281,7 +297,7 @@ QString TDataModuleDittaF::ChiamaZaruzIR(const char* funzione, int dimensione, c
     const std::function<int(void*, char*, int32_t)>& chiama)
 {
     DittaBuffer buffer(dimensione, iniziale);
-    const Esito esito = Chiama("ZaruzIR", "ZaruzIR.dll", funzione, "la decodifica scadenze",
+    const Esito esito = Chiama("ZaruzIR", "ZaruzIR.dll", funzione, {"la decodifica scadenze", true},
         [&](void* function) { return chiama(function, buffer.Data(), buffer.Size()); });
     return esito.chiamata ? buffer.Risposta(esito.risultato) : QString();
 }

@@ -85,19 +85,26 @@ private:
         bool scaricamentoFallito = false;
     };
 
-    // Loads the library, finds the function, lets `chiama` make the call and
-    // unloads; error boxes for a missing library or function. `nomeFile` is
-    // the library's name in the messages, `soggetto` ends the message of a
-    // failed unload (none when empty).
-    Esito Chiama(const QString& libreria, const QString& nomeFile, const QString& funzione, const QString& soggetto,
-        const std::function<int(void*)>& chiama);
-    Esito ChiamaRegistrata(int id, const QString& soggetto, const std::function<int(void*)>& chiama);
+    // What an operation is for, as its error boxes name it.
+    struct Soggetto {
+        QString testo;
+        bool duePunti = false;         // ":" before the message of a failed call
+        bool scaricamentoMuto = false; // a failed unload goes without a message
+    };
 
-    QString ChiamaConBuffer(int id, const QString& testo, int dimensione, const QString& soggetto);
+    // Loads the library, finds the function, lets `chiama` make the call and
+    // unloads; error boxes for a missing library or function, a call that
+    // raises and a failed unload. `nomeFile` is the library's name in the
+    // messages.
+    Esito Chiama(const QString& libreria, const QString& nomeFile, const QString& funzione, const Soggetto& soggetto,
+        const std::function<int(void*)>& chiama);
+    Esito ChiamaRegistrata(int id, const Soggetto& soggetto, const std::function<int(void*)>& chiama);
+
+    QString ChiamaConBuffer(int id, const QString& testo, int dimensione, const Soggetto& soggetto);
     QString ChiamaConCodice(int id, const QString& codice, const QString& parola, int dimensione,
-        const QString& soggetto, bool* trovato = nullptr);
+        const Soggetto& soggetto, bool* trovato = nullptr);
     QString ImpostaPConti(const QString& conto, const QString& codiceSoggetto, const char* lato);
-    bool VerificaDelPConti(const QString& codice, const char* lato, const QString& soggetto);
+    bool VerificaDelPConti(const QString& codice, const char* lato, const Soggetto& soggetto);
     QString ChiamaZaruzIR(const char* funzione, int dimensione, const QString& iniziale,
         const std::function<int(void*, char*, int32_t)>& chiama);
 

@@ -6,6 +6,7 @@
 #include "dataservices/DataModuleCliForF.h"
 #include "documents/DataModuleDocF.h"
 #include "host/CallFrame.h"
+#include "platform/db/Query.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
@@ -84,23 +85,30 @@ bool ImportSettingsFilled(const ImportCheck (&checks)[N], TDataModuleDocF& docum
     return true;
 }
 
-void ImportLogError(TOrdineWebForm& form, const QString& failure)
+// Work a reader left pending is undone before the log row is made permanent
+// on the same transaction. A log that cannot be written (no company
+// database) leaves the failure to be shown.
+void ImportLogError(TTabXForm& hub, const QString& failure)
 {
-    TTabXForm& hub = *form.Hub();
-    form.QueryAux1.SetSQL("INSERT INTO LOGERRORI(ID,DATAORA,DLL,OPERAZIONE)\nVALUES(:ID,:DATAORA,'DivirAve.dll',:OPERAZIONE)");
-    form.QueryAux1.ParamByName("ID").SetInt64(hub.ValoreGeneratore("IDLOGERRORI").toLongLong());
-    form.QueryAux1.ParamByName("DATAORA").SetDateTime(QDateTime::currentDateTime());
-    form.QueryAux1.ParamByName("OPERAZIONE").SetString(
-        ApiceInAccento("Durante l operazione di lettura ordini è saltata la connessione " + failure).left(1000));
-    form.QueryAux1.ExecQuery();
-    hub.IBTransaction1.CommitRetaining();
+    try {
+        if (hub.IBTransaction1.Active())
+            hub.IBTransaction1.RollbackRetaining();
+        Query log(&hub.IBDatabase1, &hub.IBTransaction1);
+        log.SetSQL("INSERT INTO LOGERRORI(ID,DATAORA,DLL,OPERAZIONE)\nVALUES(:ID,:DATAORA,'DivirAve.dll',:OPERAZIONE)");
+        log.ParamByName("ID").SetInt64(hub.ValoreGeneratore("IDLOGERRORI").toLongLong());
+        log.ParamByName("DATAORA").SetDateTime(QDateTime::currentDateTime());
+        log.ParamByName("OPERAZIONE").SetString(
+            ApiceInAccento("Durante l operazione di lettura ordini è saltata la connessione " + failure).left(1000));
+        log.ExecQuery();
+        hub.IBTransaction1.CommitRetaining();
+    } catch (const std::exception& logError) {
+        qWarning("LOGERRORI not written: %s", logError.what());
+    }
 }
 
-} // namespace
-
-int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter)
+int ImportOrdiniWebSessione(
+    const std::shared_ptr<TTabXForm>& hub, char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter)
 {
-    auto hub = CreaSessioneUtente(user, WorkerBaseValues);
     const QString number = QString::number(user);
     hub->Inserisci("LST", "StOrdCLST", {}, hub->GetV("BinDir") + "Report/ORDC.LST", {}, {}, {}, {}, number);
     auto documents = std::make_shared<TDataModuleDocF>(hub);
@@ -149,21 +157,28 @@ int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const Fil
         if (length > 0 && !sound.isEmpty())
             documents->StockAudioPlayer.PlayAndWait(sound);
     } catch (const std::exception& error) {
-        // Work a reader left pending is undone before the log row is made
-        // permanent on the same transaction.
-        if (hub->IBTransaction1.Active())
-            hub->IBTransaction1.RollbackRetaining();
         QString text = QString::fromUtf8(error.what());
         if (!password.isEmpty())
             text.replace(password, "****");
-        try {
-            ImportLogError(form, text);
-        } catch (const std::exception& logError) {
-            qWarning("LOGERRORI not written: %s", logError.what());
-        }
+        ImportLogError(*hub, text);
         Dialogs().ShowMessage(MessageKind::Error, text);
     }
     return length;
+}
+
+} // namespace
+
+int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter)
+{
+    auto hub = CreaSessioneUtente(user, WorkerBaseValues);
+    try {
+        return ImportOrdiniWebSessione(hub, result, user, kind, filter);
+    } catch (const std::exception& error) {
+        // A failure before the shop is read (a module or a setting that
+        // cannot be read) is logged as well, then reported by the export.
+        ImportLogError(*hub, QString::fromUtf8(error.what()));
+        throw;
+    }
 }
 
 int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const QString&,

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -163,6 +164,33 @@ TEST_F(NuovoCliForFormTest, ExistingVatNumberAndTheLaunchersChecks)
     dialogs.ExpectMessage("Partita IVA non presente in anagrafica", MessageKind::Information);
     form.ButtonVerificaPIClick();
     EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
+TEST_F(NuovoCliForFormTest, DatabaseFailuresAreShownAndKeepTheDialogOpen)
+{
+    TNuovoCliForForm form(nullptr, *module, 'C');
+    form.MostraNuovoDaPI();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QDir().mkpath(DIVIRAVE_BINARY_DIR "/screens");
+    EXPECT_TRUE(form.grab().save(DIVIRAVE_BINARY_DIR "/screens/NuovoCliForForm.png"));
+    // On the box itself: the check box is as wide as the dialog.
+    QTest::mouseClick(form.CheckNuovoDaPI, Qt::LeftButton, {}, QPoint(8, form.CheckNuovoDaPI->height() / 2));
+    ASSERT_TRUE(form.GroupNuovoDaPI->isVisible());
+    QTest::keyClicks(form.EditPI, "01234567897");
+    hub.IBDatabase1.Close(); // every database access fails from here on
+
+    ScriptedDialogs dialogs;
+    for (QPushButton* button : {form.ButtonVerificaPI, form.ButtonOk, form.ButtonParametri}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        dialogs.ExpectMessage({}, MessageKind::Error);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_FALSE(dialogs.Shown().isEmpty());
+        EXPECT_FALSE(dialogs.Shown().last().text.isEmpty());
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.CodiceScelto.isEmpty());
+    }
+    EXPECT_EQ(dialogs.Shown().size(), 3);
 }
 
 TEST_F(NuovoCliForFormTest, ParameterDialogMasksAndSavesTheKey)

@@ -2,6 +2,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <stdexcept>
 
 #include "DocumentiFixture.h"
 #include "documents/DataModuleMagF.h"
@@ -167,17 +170,48 @@ TEST_F(InserimentiTest, CostruzioneLeggeImpostazioniDellaPersonalizzazione)
 
 TEST_F(InserimentiTest, SuonoSenzaDispositivoNonAttende)
 {
-    QFile wave(Path("fine.wav"));
-    ASSERT_TRUE(wave.open(QIODevice::WriteOnly));
-    const char header[] = "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00"
-                          "data\x00\x00\x00\x00";
-    wave.write(header, sizeof(header) - 1);
-    wave.close();
+    // Half a second of silence, 8 kHz, 8 bits, mono.
+    QByteArray wave("RIFF\x24\x0f\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00"
+                    "\x01\x00\x08\x00" "data\xa0\x0f\x00\x00", 44);
+    wave.append(4000, '\x80');
+    QFile file(Path("fine.wav"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(wave);
+    file.close();
+    QFile other(Path("testo.wav"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("RIFF\x10\x00\x00\x00WAVEdata\x04\x00\x00\x00" "abcd");
+    other.close();
+
+    // A machine without an audio output plays nothing and does not wait; one
+    // with an output plays the half second through.
+    const bool output = !QMediaDevices::audioOutputs().isEmpty();
     QElapsedTimer timer;
     timer.start();
-    Doc().StockAudioPlayer.PlayAndWait(Path("fine.wav"), 3000);
-    EXPECT_FALSE(Doc().StockAudioPlayer.PlayAndWait(Path("manca.wav"), 3000));
-    EXPECT_LT(timer.elapsed(), 7000);
+    EXPECT_EQ(Doc().StockAudioPlayer.PlayAndWait(Path("fine.wav"), 3000), output);
+    if (output)
+        EXPECT_GE(timer.elapsed(), 400);
+    else
+        EXPECT_LT(timer.elapsed(), 200);
+
+    // A missing file or one that is not a wave is an error on every machine.
+    const struct {
+        const char* file;
+        const char* message;
+    } failures[] = {
+        {"manca.wav", "Impossibile aprire il file audio \""},
+        {"testo.wav", "non è un file WAVE riproducibile"},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.file);
+        try {
+            Doc().StockAudioPlayer.PlayAndWait(Path(failure.file), 3000);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            const QString text = QString::fromUtf8(error.what());
+            EXPECT_TRUE(text.contains(failure.message) && text.contains(Path(failure.file))) << error.what();
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "host/CallFrame.h"
 #include "host/Exports.h"
 #include "platform/format/Formats.h"
+#include "support/HeadlessHost.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 
@@ -111,6 +112,26 @@ TEST_F(ExportsTest, SingleOrderNeedsADateTimeInTheModuleFormatAndReleasesItsText
     ReleaseHostText(key);
     ReleaseHostText(wrong);
     ReleaseHostText(right);
+}
+
+TEST_F(ExportsTest, WithoutADisplayImportsRunAndFormsSayTheyNeedOne)
+{
+    InstallHosts(programFolder);
+    // Our own host makes its application object; the other has none and
+    // leaves it to the library.
+    for (const char* host : {"divirave-host", "bare-host"}) {
+        SCOPED_TRACE(host);
+        // The import runs as far as the user's settings, told on the standard error.
+        HeadlessRun run = RunHeadless(programFolder + host, {"ImportOrdiniWebE", "1"});
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+        EXPECT_TRUE(run.out.contains("ImportOrdiniWebE returned 0")) << qPrintable(run.out);
+        EXPECT_TRUE(run.err.contains("[Attenzione] Immettere l' Host del Database nelle impostazioni Web")) << qPrintable(run.err);
+
+        run = RunHeadless(programFolder + host, {"ShowImpoInternetFormX", "1", "17"});
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+        EXPECT_TRUE(run.out.contains("ShowImpoInternetFormX returned 0")) << qPrintable(run.out);
+        EXPECT_TRUE(run.err.contains("ShowImpoInternetFormX apre una finestra e richiede un display")) << qPrintable(run.err);
+    }
 }
 
 TEST(CallFrameTest, ResultTextNeverPassesTheBufferSize)

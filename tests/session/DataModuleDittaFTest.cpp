@@ -36,7 +36,11 @@ protected:
             "AssegnaConto|C:C0001:|04.01.0001\n"
             "AssegnaConto|F:F0001:07.02|07.02.0001\n"
             "VerificaCancellazioneConto|C:04.01.0001|1\n"
-            "VerificaCancellazioneConto|F:07.02.0001|1\n");
+            "VerificaCancellazioneConto|F:07.02.0001|1\n"
+            "CercaCodice|guasto|!Archivio esterno non raggiungibile\n"
+            "CercaCodice|muto|!\n"
+            "DecodificaCodice|Descrizione:GUASTO|!Conto bloccato\n"
+            "AssegnaConto|C:C0003:|!Piano dei conti chiuso\n");
         answers.close();
 
         hub = std::make_shared<TTabXForm>(3);
@@ -196,6 +200,37 @@ TEST_F(DataModuleDittaFTest, MissingOrUnconfiguredFunctionsAnswerEmpty)
     EXPECT_EQ(ditta.RicercaFornitoEst("ross"), "");
     EXPECT_FALSE(ditta.VerificaDelPContiCliEst("04.01.0001"));
     EXPECT_EQ(dialogs.Shown().size(), 3);
+}
+
+TEST_F(DataModuleDittaFTest, AFunctionThatRaisesIsReportedAndAnswersEmpty)
+{
+    RegistraTutte();
+    TDataModuleDittaF ditta(hub);
+    ScriptedDialogs dialogs;
+    const QString prefix = "Errore nell'accesso alla DLL esterna per ";
+    const struct {
+        const char* name;
+        std::function<QString()> op;
+        QString message;
+    } cases[] = {
+        {"with a message", [&] { return ditta.RicercaFornitoEst("guasto"); },
+            prefix + "le ricerche fornitori\r\rArchivio esterno non raggiungibile"},
+        {"with a colon", [&] { return ditta.DecodificaDescrizionePContiEst("GUASTO"); },
+            prefix + "la decodifica descrizione conti:\r\rConto bloccato"},
+        {"without a message", [&] { return ditta.RicercaPContiEst("muto"); }, prefix + "le ricerche conti"},
+        {"accounts assignment", [&] { return ditta.ImpostaPContiCliEst("", "C0003"); },
+            prefix + "l' assegnazione dei conti\r\rPiano dei conti chiuso"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.ExpectMessage(c.message, MessageKind::Error);
+        EXPECT_EQ(c.op(), "");
+        ASSERT_FALSE(dialogs.Shown().isEmpty());
+        EXPECT_EQ(dialogs.Shown().last().text, c.message);
+    }
+    EXPECT_EQ(dialogs.Shown().size(), 4);
+    // The library was unloaded and works for the next call.
+    EXPECT_EQ(ditta.RicercaFornitoEst("ross"), "F0001");
 }
 
 TEST_F(DataModuleDittaFTest, InstalmentsComeFromZaruzIR)

@@ -126,6 +126,20 @@ TEST_F(ImportDriverTest, UnreachableShopIsLoggedWithoutThePassword)
     EXPECT_EQ(CompanyValue("SELECT DLL FROM LOGERRORI"), "DivirAve.dll");
 }
 
+TEST_F(ImportDriverTest, FailureBeforeTheShopIsReadIsLoggedToo)
+{
+    Settings(Complete());
+    CompanyExec("DROP TABLE TABX"); // no module can read its settings
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
+    EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
+    EXPECT_EQ(buffer[0], 'z');
+    EXPECT_EQ(CompanyValue("SELECT COUNT(*) FROM LOGERRORI"), "1");
+    const QString logged = CompanyValue("SELECT OPERAZIONE FROM LOGERRORI");
+    EXPECT_TRUE(logged.startsWith(QString::fromUtf8("Durante l operazione di lettura ordini è saltata la connessione ")));
+    EXPECT_TRUE(logged.contains("TABX")) << logged.toStdString();
+}
+
 TEST_F(ImportDriverTest, ShopConnectionStringKeepsEveryValueInItsPlace)
 {
     EXPECT_EQ(StringaConnessioneNegozio("db.shop.it", "commerce", "web", "a;b}c"),

@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "support/HeadlessHost.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
@@ -327,6 +328,51 @@ TEST_F(BrovestImportTest, TakingsBecomeDailyTakingsDocuments)
         QList<QStringList>({{id, "1", "ART2", "14"}}));
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
     EXPECT_EQ(Import("corrispettivi"), QString());
+}
+
+TEST_F(BrovestImportTest, ASoundThatCannotPlayIsLoggedAndTheResultKept)
+{
+    QFile text(programFolder + "testo.wav");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("non sono un suono");
+    text.close();
+    const struct {
+        int session;
+        QString file;
+        const char* failure;
+    } cases[] = {
+        {71, programFolder + "manca.wav", "Impossibile aprire il file audio"},
+        {72, programFolder + "testo.wav", "non è un file WAVE riproducibile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        Setting("WEBSUONOORDINI", c.file);
+        Order(c.session, 700 + c.session, "mrossi");
+        CartRow(c.session, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', 1, 4");
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(c.failure, MessageKind::Error);
+        EXPECT_EQ(HeaderOf(700 + c.session), "<none>");
+        const QString result = Import();
+        EXPECT_EQ(result, HeaderOf(700 + c.session) + ";" + HeaderOf(700 + c.session));
+        const QString logged = Value("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID DESC ROWS 1");
+        EXPECT_TRUE(logged.startsWith(QString::fromUtf8("Durante l operazione di lettura ordini è saltata la connessione ")));
+        EXPECT_TRUE(logged.contains(QString::fromUtf8(c.failure)) && logged.contains(c.file)) << logged.toStdString();
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "2");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+}
+
+TEST_F(BrovestImportTest, AnImportStartedWithoutADisplayImportsTheOrders)
+{
+    InstallHosts(programFolder);
+    Order(81, 801, "mrossi");
+    CartRow(81, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', 2, 4");
+    const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QString id = HeaderOf(801);
+    EXPECT_NE(id, "<none>");
+    EXPECT_TRUE(run.out.contains("result text: " + id + ";" + id)) << qPrintable(run.out + run.err);
+    EXPECT_EQ(Value("SELECT TOTALEIMPONIBILE FROM ORDC WHERE ID=" + id), "8");
 }
 
 TEST_F(BrovestImportTest, SingleOrderFilterIsBoundAndImportsAgain)

@@ -164,7 +164,16 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return Usage();
-    QApplication app(argc, argv);
+    // Without a display (a scheduler on a server) the host runs on the
+    // offscreen platform, as the library does: the imports work, the forms
+    // say they need a display.
+    const bool headless = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    char platformOption[] = "-platform";
+    char offscreen[] = "offscreen";
+    char* offscreenArgv[] = {argv[0], platformOption, offscreen, nullptr};
+    int offscreenArgc = 3;
+    QApplication app(headless ? offscreenArgc : argc, headless ? offscreenArgv : argv);
     const QString name = QString::fromLocal8Bit(argv[1]);
     QStringList args;
     for (int i = 2; i < argc; ++i)

@@ -3,7 +3,8 @@
 // Number and date conversions with Delphi semantics under the module's
 // format settings. Every conversion between numbers, dates and text that does
 // not name a format of its own goes through here, so that the module reads and
-// writes the same texts as the program it replaces ("1.234,50", "05/03/2024").
+// writes the texts the rest of the ERP reads and writes in the databases and
+// files it shares ("1.234,50", "05/03/2024").
 
 #include <QDate>
 #include <QDateTime>

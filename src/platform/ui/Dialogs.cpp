@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -138,4 +139,21 @@ ScopedDialogService::ScopedDialogService(DialogService& service)
 ScopedDialogService::~ScopedDialogService()
 {
     dialogsCurrent = previous_;
+}
+
+bool RunHandler(const std::function<void()>& body)
+{
+    QString failure;
+    try {
+        body();
+        return true;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    try {
+        Dialogs().ShowMessage(MessageKind::Error, failure.isEmpty() ? QStringLiteral("Errore interno") : failure);
+    } catch (...) {
+    }
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QDialog;
 
@@ -63,3 +64,9 @@ public:
 private:
     DialogService* previous_;
 };
+
+// Runs the body of an event handler (a button's click, a key). No exception
+// may leave a Qt event handler: a failure is shown in an error box with its
+// message and the handler ends there, so a dialog stays open and its user can
+// try again. False when the body failed.
+bool RunHandler(const std::function<void()>& body);

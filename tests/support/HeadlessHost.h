@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Runs of a host program as a scheduler on a server starts it: a real
+// process on a machine without a display, none of the variables that name a
+// display or a Qt platform set.
+struct HeadlessRun {
+    int exitCode; // -1 when the process crashed or had to be killed
+    QString out;
+    QString err;
+};
+
+// Copies divirave-host, bare-host (a host without Qt of its own) and the
+// library from the build folder into a program folder.
+void InstallHosts(const QString& programFolder);
+
+// Runs a program in its own folder; a run longer than a minute fails the test.
+HeadlessRun RunHeadless(const QString& program, const QStringList& arguments);
