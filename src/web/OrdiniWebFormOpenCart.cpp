@@ -567,7 +567,7 @@ bool LettoreNegozio::RigaSconto(const QString& id, int riga, double& imponibile)
     if (sconto < 0.01)
         return true;
     const double ivato = ValoreNegozio(Campo("total_discounts_tax_incl"));
-    const QString aliquota = QString::number((ivato - sconto) * 100 / sconto, 'g', 15);
+    const QString codIva = CodiceIvaDaAliquota(QString::number((ivato - sconto) * 100 / sconto, 'g', 15), "22");
     Query& q = form_.QueryAux1;
     q.Close();
     q.SetSQL(QStringList {"INSERT INTO " + form_.TabRighe + " (CODICEDOCUMENTO,NRIGA,", "CODICEARTICOLO,DESCRIZIONE,",
@@ -577,7 +577,7 @@ bool LettoreNegozio::RigaSconto(const QString& id, int riga, double& imponibile)
     q.ParamByName("NRIGA").SetInteger(riga);
     q.ParamByName("IMPORTO").SetFloat(-sconto);
     q.ParamByName("PREZZOUNITARIO").SetFloat(-sconto);
-    q.ParamByName("CODIVA").SetString(CodiceIvaDaAliquota(aliquota, "22"));
+    q.ParamByName("CODIVA").SetString(codIva);
     if (!TOrdineWebForm::EseguiWeb(q))
         return false;
     imponibile -= sconto;
