@@ -143,16 +143,24 @@ int ImportOrdiniWebSessione(
         form.ConnessioneCommerce.SetConnectionString(commerce);
         form.ConnessioneCommerceR.SetConnectionString(commerce);
 
+        // OpenCart and PrestaShop keep their readers whatever the portal
+        // switch says; every other kind follows it to the portal forms.
         const int shopKind = StrToInt(mode);
         const bool portal = mode == "3" || hub->ValoreTabX("UsaFTPECommerce", true) == "1";
-        if (shopKind == 2 || shopKind == 5 || shopKind == 7 || portal) {
-            // OpenCart, PrestaShop, the spare-parts portal and the portal-order
-            // forms have no reader in this module yet.
+        if (shopKind == 2) {
+            length = form.ottieniOrdineOC(result, user, kind, filter);
+        } else if (shopKind == 5) {
+            length = form.ottieniOrdinePrestashop(result, user, kind, filter);
+        } else if (portal) {
+            // The portal-order forms have no reader in this module yet.
             Dialogs().ShowMessage(MessageKind::Warning,
                 "Attenzione: l'importazione per il modo di funzionamento " + mode + " non è disponibile");
             return 0;
+        } else if (shopKind == 7) {
+            length = form.ottieniOrdineDravolino4Commerce(result, user, kind, filter);
+        } else {
+            length = form.ottieniOrdineBrovestCommerce(result, user, kind, filter);
         }
-        length = form.ottieniOrdineBrovestCommerce(result, user, kind, filter);
         const QString sound = documents->ValoreTabX(orders ? "WEBSUONOORDINI" : "WEBSUONOCORR", true);
         if (length > 0 && !sound.isEmpty())
             documents->StockAudioPlayer.PlayAndWait(sound);

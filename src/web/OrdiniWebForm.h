@@ -39,6 +39,9 @@ public:
     // Readers of the shop kinds: each writes its result text into the buffer
     // and returns its length.
     int ottieniOrdineBrovestCommerce(char* buffer, int user, const QString& kind, const FiltroOrdineSingolo* filter);
+    int ottieniOrdineOC(char* buffer, int user, const QString& kind, const FiltroOrdineSingolo* filter);
+    int ottieniOrdinePrestashop(char* buffer, int user, const QString& kind, const FiltroOrdineSingolo* filter);
+    int ottieniOrdineDravolino4Commerce(char* buffer, int user, const QString& kind, const FiltroOrdineSingolo* filter);
 
     // Row builders shared by the readers; each returns the amount it wrote.
     double AggiungiRigaStock(const QString& quantita, const QString& codIvaAbituale, const QString& cliente,
@@ -56,6 +59,17 @@ public:
     // A number of the shop, with "," or "." as the decimal separator; false
     // when empty or not a number.
     static bool NumeroWeb(const QString& testo, double& valore);
+    // A Boolean text of the web settings: a number (non-zero is on) or the
+    // words True/False. An empty value is the setting's default, as the
+    // settings form shows it; any other text stops the import.
+    static bool BooleanoWeb(const QString& nome, const QString& testo, bool predefinito);
+    // Writes a failing statement to its file in the current folder: the
+    // statement text only, the values stay out of the file.
+    static void SalvaSqlWeb(const QString& file, const Query& query) { SalvaSqlWeb(file, query.Text()); }
+    static void SalvaSqlWeb(const QString& file, const QString& testo);
+    // Runs a statement of an order; a failure is saved to "errore.sql" and
+    // gives false, and the caller fails the order.
+    static bool EseguiWeb(Query& query);
 
     // The shop connections (commerce database twice, web users once).
     OdbcConnection ConnessioneCommerce;
@@ -145,10 +159,6 @@ private:
     QVariant NotaRigaWeb() const;
     void DatiArticoloWeb(const QString& sql, const QString& articolo, const QString& estensione,
         const QString& codIvaAbituale, QString& descrizione, QString& udm, QString& codIva);
-
-    // Writes a failing statement to its file in the current folder: the
-    // statement text only, the values stay out of the file.
-    static void SalvaSqlWeb(const QString& file, const Query& query);
 
     int modo_ = 0;
     OrdineBrovest ordine_;

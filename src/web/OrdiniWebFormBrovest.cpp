@@ -15,24 +15,6 @@
 
 namespace {
 
-// A Boolean text of the web settings: a number (non-zero is on) or the words
-// True/False. An empty value is the setting's default, as the settings form
-// shows it; any other text stops the import.
-bool BrovestBooleano(const QString& nome, const QString& testo, bool predefinito)
-{
-    const QString t = testo.trimmed();
-    if (t.isEmpty())
-        return predefinito;
-    int numero = 0;
-    if (TryStrToInt(t, numero))
-        return numero != 0;
-    if (t.compare("true", Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare("false", Qt::CaseInsensitive) == 0)
-        return false;
-    throw std::runtime_error(QString("'%1' non è un valore booleano valido per %2").arg(t, nome).toStdString());
-}
-
 // Copy with a 1-based start; nothing for a count below 1.
 QString BrovestCopia(const QString& testo, int inizio, int quanti)
 {
@@ -292,7 +274,7 @@ void TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
     const qint64 massimo = QueryAux1.Eof() ? 0 : QueryAux1.FieldByName("RIFWEB").AsInt64();
     QueryAux1.Close();
 
-    if (BrovestBooleano("WEBSTRESSORDINI", documenti_->ValoreTabX("WEBSTRESSORDINI", true), false)) {
+    if (TOrdineWebForm::BooleanoWeb("WEBSTRESSORDINI", documenti_->ValoreTabX("WEBSTRESSORDINI", true), false)) {
         ADOQuerySource.SetSQL(conRighe + chiave + ">:MASSIMO ORDER BY " + chiave + " LIMIT 1");
     } else {
         ADOQuerySource.SetSQL(conRighe + "O.Status='INVIATO' AND " + chiave + ">:MASSIMO AND DataOraInizioOrdine>:LIMITE ORDER BY "
@@ -397,7 +379,7 @@ bool TOrdineWebForm::TrovaClienteBrovest(const QString& colonna, const QString& 
 void TOrdineWebForm::CercaClienteBrovest(const QString& codiceWeb)
 {
     auto seiCaratteri = [this](const QString& codice) {
-        const bool ultimi6 = BrovestBooleano("WEBCARATTERICODICECLIENTE",
+        const bool ultimi6 = TOrdineWebForm::BooleanoWeb("WEBCARATTERICODICECLIENTE",
             documenti_->ValoreTabX("WEBCARATTERICODICECLIENTE", true), true);
         return ultimi6 && codice.size() > 6 ? codice.right(6) : codice;
     };

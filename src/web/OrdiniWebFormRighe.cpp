@@ -2,17 +2,44 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <stdexcept>
 
 #include "documents/DataModuleDocF.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 
-void TOrdineWebForm::SalvaSqlWeb(const QString& file, const Query& query)
+void TOrdineWebForm::SalvaSqlWeb(const QString& file, const QString& testo)
 {
     QFile out(file);
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write(query.Text().toUtf8());
+        out.write(testo.toUtf8());
+}
+
+bool TOrdineWebForm::EseguiWeb(Query& query)
+{
+    try {
+        query.ExecQuery();
+        return true;
+    } catch (const std::exception&) {
+        SalvaSqlWeb("errore.sql", query);
+        return false;
+    }
+}
+
+bool TOrdineWebForm::BooleanoWeb(const QString& nome, const QString& testo, bool predefinito)
+{
+    const QString t = testo.trimmed();
+    if (t.isEmpty())
+        return predefinito;
+    int numero = 0;
+    if (TryStrToInt(t, numero))
+        return numero != 0;
+    if (t.compare("true", Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare("false", Qt::CaseInsensitive) == 0)
+        return false;
+    throw std::runtime_error(QString("'%1' non è un valore booleano valido per %2").arg(t, nome).toStdString());
 }
 
 bool TOrdineWebForm::NumeroWeb(const QString& testo, double& valore)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include "support/QtPrinters.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>

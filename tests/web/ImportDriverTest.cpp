@@ -94,9 +94,11 @@ TEST_F(ImportDriverTest, EachMissingSettingIsReportedInTurnAndNothingIsImported)
     EXPECT_EQ(CompanyValue("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
-TEST_F(ImportDriverTest, ShopKindsWithoutAReaderAreReportedNotAvailable)
+// OpenCart (2) and PrestaShop (5) keep their readers whatever the portal
+// switch says; the others follow it to the portal forms, not built yet.
+TEST_F(ImportDriverTest, PortalOrderKindsAreReportedNotAvailable)
 {
-    const std::pair<const char*, const char*> cases[] = {{"2", ""}, {"5", ""}, {"7", ""}, {"3", ""}, {"0", "1"}, {"9", "1"}};
+    const std::pair<const char*, const char*> cases[] = {{"3", ""}, {"0", "1"}, {"7", "1"}, {"9", "1"}};
     for (const auto& [mode, ftp] : cases) {
         SCOPED_TRACE(mode);
         auto settings = Complete();

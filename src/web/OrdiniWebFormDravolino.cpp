@@ -1,0 +1,333 @@
+#include "web/OrdiniWebForm.h"
+
+#include <QDateTime>
+#include <stdexcept>
+
+#include "dataservices/DataModuleCliForF.h"
+#include "documents/DataModuleDocF.h"
+#include "host/CallFrame.h"
+#include "platform/format/Formats.h"
+#include "session/TabXForm.h"
+#include "web/ExportWorkers.h"
+
+// The spare-parts portal reader: confirmed orders, numbered, each one an ERP
+// order or daily-takings document with customers of its own. Nothing goes
+// back to the portal: the web number on the header is what moves the next
+// run past the orders imported.
+
+namespace {
+
+QVariant TestoPortale(const QString& testo)
+{
+    return testo.isEmpty() ? QVariant() : QVariant(ApiceInAccento(testo));
+}
+
+// Prices on the portal include 22 % VAT.
+QVariant NettoPortale(const QString& testo, double quantita = 1)
+{
+    double valore = 0;
+    return TOrdineWebForm::NumeroWeb(testo, valore) ? QVariant(quantita * valore / 1.22) : QVariant();
+}
+
+class LettorePortaleRicambi {
+public:
+    explicit LettorePortaleRicambi(TOrdineWebForm& form) : form_(form) {}
+    int Esegui(char* buffer, const QString& kind, const FiltroOrdineSingolo* filter);
+
+private:
+    QString Campo(const char* nome) { return form_.ADOQuerySource.FieldByName(nome).AsString(); }
+    void ApriOrdini(const FiltroOrdineSingolo* filter);
+    int Presenze();
+    bool ImportaOrdine(const QString& id);
+    bool InserisciCliente(const QString& codice, const QString& fatturazione);
+    bool CompletaTestata(const QString& id, const QString& spedizione, const QString& fatturazione, QString& agente);
+    bool Righe(const QString& id, const QString& fatturazione, const QString& agenteCliente, double& lordo);
+
+    TOrdineWebForm& form_;
+    int fascia_ = 1;
+    QString chiave_;
+    QDateTime dataOrdine_;
+};
+
+void LettorePortaleRicambi::ApriOrdini(const FiltroOrdineSingolo* filter)
+{
+    OdbcQuery& ordini = form_.ADOQuerySource;
+    ordini.Close();
+    ordini.ClearParams();
+    // The billing and delivery data stand in ordiniDati for a single order too.
+    const QString da = "SELECT * FROM ordini O INNER JOIN ordiniDati D ON (O.IdSessione=D.IdSessione) WHERE ";
+    if (filter) {
+        ordini.SetSQL(da + "O.STATUS='CONFERMATO' AND O.NumeroOrdine=:CHIAVE AND O.DataOraInizioOrdine=:INIZIO");
+        ordini.SetParam("CHIAVE", filter->Chiave.trimmed().toLongLong());
+        ordini.SetParam("INIZIO", filter->Inizio);
+        ordini.Open();
+        return;
+    }
+    Query& q = form_.QueryAux1;
+    q.Close();
+    q.SetSQL("SELECT MAX(RIFNUMWEB) AS RIFWEB FROM " + form_.TabTestata + " WHERE LINEA=:LINEA AND TIPODOCUMENTO=:TIPO");
+    q.ParamByName("LINEA").SetString(form_.Linea);
+    q.ParamByName("TIPO").SetString(form_.TipoDoc);
+    q.Open();
+    const qint64 ultimo = q.Eof() ? 0 : q.FieldByName("RIFWEB").AsInt64();
+    q.Close();
+    if (TOrdineWebForm::BooleanoWeb("WEBSTRESSORDINI", form_.Documenti()->ValoreTabX("WEBSTRESSORDINI", true), false)) {
+        ordini.SetSQL(da + "O.NumeroOrdine>:ULTIMO ORDER BY O.NumeroOrdine LIMIT 1");
+    } else {
+        ordini.SetSQL(da + "O.STATUS='CONFERMATO' AND O.NumeroOrdine>:ULTIMO AND O.DataOraOrdine>:LIMITE ORDER BY O.NumeroOrdine ASC");
+        ordini.SetParam("LIMITE", QDateTime::currentDateTime().addDays(-StrToInt(form_.GiorniAssenza)));
+    }
+    ordini.SetParam("ULTIMO", ultimo);
+    ordini.Open();
+}
+
+// Headers of the line and type committed with this web order.
+int LettorePortaleRicambi::Presenze()
+{
+    return form_.verificaPresenzaWeb(chiave_, FormatDateTime("dd/mm/yyyy hh:nn:ss", dataOrdine_), form_.Linea,
+        form_.TipoDoc, {}, {}, {}, {}, form_.TabTestata);
+}
+
+int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const FiltroOrdineSingolo* filter)
+{
+    const QString fascia = form_.Documenti()->ValoreTabX("DRAVOFASCIA", true).trimmed();
+    bool numero = true;
+    fascia_ = fascia.isEmpty() ? 1 : fascia.toInt(&numero);
+    if (!numero)
+        throw std::runtime_error(
+            QString("Attenzione: la fascia prezzi nelle impostazioni Web deve essere un numero (ora è '%1')").arg(fascia).toStdString());
+    if (filter) {
+        filter->Chiave.trimmed().toLongLong(&numero);
+        if (!numero)
+            return 0;
+    }
+    const bool ordini = kind == "ordini";
+    ApriOrdini(filter);
+
+    TTabXForm& hub = *form_.Hub();
+    QString primo, ultimo;
+    for (; !form_.ADOQuerySource.Eof(); form_.ADOQuerySource.Next()) {
+        chiave_ = Campo("NumeroOrdine");
+        dataOrdine_ = form_.ADOQuerySource.FieldByName("DataOraOrdine").AsDateTime();
+        if (!dataOrdine_.isValid())
+            throw std::runtime_error(QString("Data ordine web non valida: ordine %1 iniziato il %2")
+                                         .arg(chiave_, Campo("DataOraInizioOrdine"))
+                                         .toStdString());
+        // An order a concurrent or earlier run has committed ends this run.
+        if (!filter && Presenze() > 0)
+            return 0;
+
+        // The header stays pending with the rest of the order.
+        QString id;
+        const bool creata = ordini
+            ? form_.Documenti()->InserisciOrdC(id, form_.Linea, QDate::currentDate(), form_.TipoDoc, false)
+            : form_.Documenti()->InserisciCorrisp(id, form_.Linea, QDate::currentDate(), form_.TipoDoc, false);
+        if (!creata) {
+            // The documents module has shown why. Later orders would move the
+            // next run past this one: the run ends and tries it again then.
+            hub.IBTransaction1.RollbackRetaining();
+            break;
+        }
+        bool successo = false;
+        try {
+            successo = ImportaOrdine(id);
+            // Its own header is still pending: any committed one is another.
+            if (successo && !filter && Presenze() > 0)
+                successo = false;
+            if (successo)
+                hub.IBTransaction1.CommitRetaining();
+        } catch (...) {
+            hub.IBTransaction1.RollbackRetaining();
+            throw;
+        }
+        if (!successo) {
+            hub.IBTransaction1.RollbackRetaining();
+            continue;
+        }
+        if (primo.isEmpty())
+            primo = id;
+        ultimo = id;
+    }
+    form_.ADOQuerySource.Close();
+    form_.ADOQuerySourceR.Close();
+    form_.ADOQuerySourceJoomla.Close();
+    return CopiaRisultato(buffer, primo.isEmpty() ? QString() : primo + ";" + ultimo);
+}
+
+bool LettorePortaleRicambi::ImportaOrdine(const QString& id)
+{
+    QString fatturazione;
+    form_.Clienti()->NuovoCodiceClienteTipo(0, fatturazione);
+    if (!InserisciCliente(fatturazione, {}))
+        return false;
+    QString spedizione = fatturazione;
+    if (Campo("UsaDatiFattSped") != "1") {
+        spedizione = fatturazione + "_1";
+        if (!InserisciCliente(spedizione, fatturazione))
+            return false;
+    }
+    QString agente;
+    double lordo = 0;
+    if (!CompletaTestata(id, spedizione, fatturazione, agente) || !Righe(id, fatturazione, agente, lordo))
+        return false;
+
+    // Shipping: 10 below 50 of goods (VAT included), 5 more when insured.
+    const double spese = (lordo < 50 ? 10 : 0) + (Campo("SpedAssicurata") == "1" ? 5 : 0);
+    Query& q = form_.QueryAux1;
+    q.Close();
+    q.SetSQL("UPDATE " + form_.TabTestata + " SET SPESETRASPORTO=:SPESE WHERE ID=:ID");
+    q.ParamByName("SPESE").SetFloat(spese);
+    q.ParamByName("ID").SetString(id);
+    return TOrdineWebForm::EseguiWeb(q);
+}
+
+// The billing customer, or with `fatturazione` the delivery customer that
+// invoices to it.
+bool LettorePortaleRicambi::InserisciCliente(const QString& codice, const QString& fatturazione)
+{
+    const bool consegna = !fatturazione.isEmpty();
+    const QString partitaIva = Campo("PIVAFatt").toUpper();
+    const QString colonnaIva = partitaIva.size() <= 11 ? "PI" : "PIESTERA";
+    const QString via = Campo(consegna ? "IndirizzoSped" : "IndirizzoFatt");
+    const QString ragioneSociale = !Campo("RagSocFatt").isEmpty()
+        ? Campo("RagSocFatt")
+        : Campo("Cognome").toUpper() + " " + Campo("Nome").toUpper();
+
+    QStringList colonne {"CODICE"};
+    if (consegna)
+        colonne << "INTESTATARIOFATTURA";
+    colonne << "RAGSOC" << "INDIRIZZO" << "CAP" << "CITTA" << "PROVINCIA" << "TELEFONO1" << "TIPOPREZZO" << "NOTE"
+            << colonnaIva << "CF";
+    if (!consegna)
+        colonne << "EMAIL";
+    Query& q = form_.QueryAux1;
+    q.Close();
+    q.SetSQL("INSERT INTO CLIENTI (" + colonne.join(',') + ")VALUES(:" + colonne.join(",:") + ")");
+    q.ParamByName("CODICE").SetString(codice);
+    if (consegna)
+        q.ParamByName("INTESTATARIOFATTURA").SetString(fatturazione);
+    q.ParamByName("RAGSOC").SetValue(TestoPortale(ragioneSociale));
+    q.ParamByName("INDIRIZZO").SetValue(
+        via.isEmpty() ? QVariant() : TestoPortale((via + ", " + Campo(consegna ? "NSped" : "NFatt")).left(63)));
+    q.ParamByName("CAP").SetValue(TestoPortale(Campo(consegna ? "CAPSped" : "CAPFatt")));
+    q.ParamByName("CITTA").SetValue(TestoPortale(Campo(consegna ? "CittaSped" : "CittaFatt")));
+    q.ParamByName("PROVINCIA").SetValue(TestoPortale(Campo(consegna ? "ProvSped" : "ProvFatt").left(2)));
+    q.ParamByName("TELEFONO1").SetValue(TestoPortale(Campo("Telefono")));
+    q.ParamByName("TIPOPREZZO").SetInteger(fascia_);
+    q.ParamByName("NOTE").SetValue(TestoPortale(Campo(consegna ? "NoteSped" : "NoteFatt")));
+    q.ParamByName(colonnaIva).SetValue(TestoPortale(partitaIva.left(colonnaIva == "PI" ? 11 : 16)));
+    q.ParamByName("CF").SetValue(TestoPortale(Campo("CFFatt").toUpper().left(16)));
+    if (!consegna)
+        q.ParamByName("EMAIL").SetValue(TestoPortale(Campo("IdUtente")));
+    return TOrdineWebForm::EseguiWeb(q);
+}
+
+bool LettorePortaleRicambi::CompletaTestata(const QString& id, const QString& spedizione, const QString& fatturazione,
+    QString& agente)
+{
+    Query& q = form_.QueryAux1;
+    q.Close();
+    q.SetSQL("SELECT CODICE,RAGSOC,INDIRIZZO,CAP,CITTA,PROVINCIA,NAZIONE,AGENTE,INTESTATARIOFATTURA,TIPOPREZZO FROM CLIENTI"
+             " WHERE CODICE=:CODICE");
+    q.ParamByName("CODICE").SetString(spedizione);
+    q.Open();
+    QList<QPair<QString, QVariant>> valori {{"CODICECLIENTE", spedizione}};
+    const char* destinazione[][2] = {{"RAGSOC", "RAGSOCDEST"}, {"INDIRIZZO", "INDIRIZZODEST"}, {"CAP", "CAPDEST"},
+        {"CITTA", "CITTADEST"}, {"PROVINCIA", "PROVINCIADEST"}, {"NAZIONE", "NAZIONEDEST"}};
+    for (const auto& [colonna, colonnaDest] : destinazione) {
+        const QString valore = q.Eof() ? QString() : q.FieldByName(colonna).AsString().replace('`', QChar(0x00B4));
+        if (!valore.isEmpty())
+            valori.append({colonnaDest, valore});
+    }
+    agente = q.Eof() ? QString() : q.FieldByName("AGENTE").AsString();
+    q.Close();
+
+    valori.append({"CODICEINTESTATARIOFATT", fatturazione});
+    if (!Campo("Note").isEmpty())
+        valori.append({"NOTE", ApiceInAccento(Campo("Note"))});
+    if (!agente.isEmpty())
+        valori.append({"AGENTE", agente});
+    double totale = 0;
+    if (TOrdineWebForm::NumeroWeb(Campo("Totale"), totale))
+        valori.append({"TOTALEIMPONIBILE", totale});
+    const QString metodo = Campo("MetodoPag");
+    if (metodo == "contrassegno" || metodo == "cartaCredito")
+        valori.append({"CODICEPAGAMENTO", metodo == "contrassegno" ? 1 : 2});
+    valori.append({"RIFIDWEB", chiave_.toLongLong()});
+    valori.append({"RIFNUMWEB", chiave_.toLongLong()});
+    valori.append({"RIFDATAWEB", dataOrdine_});
+
+    QStringList assegnazioni;
+    for (const auto& [colonna, valore] : valori)
+        assegnazioni << colonna + "=:" + colonna;
+    q.SetSQL("UPDATE " + form_.TabTestata + " SET " + assegnazioni.join(",") + " WHERE ID=:ID");
+    for (const auto& [colonna, valore] : valori)
+        q.ParamByName(colonna).SetValue(valore);
+    q.ParamByName("ID").SetString(id);
+    return TOrdineWebForm::EseguiWeb(q);
+}
+
+bool LettorePortaleRicambi::Righe(const QString& id, const QString& fatturazione, const QString& agenteCliente, double& lordo)
+{
+    OdbcQuery& r = form_.ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT * FROM stoinscar WHERE Status=1 AND IdSessione=:SESSIONE");
+    r.SetParam("SESSIONE", Campo("IdSessione"));
+    bool successo = true;
+    int riga = 1;
+    for (r.Open(); !r.Eof(); r.Next(), ++riga) {
+        auto c = [&r](const char* nome) { return r.FieldByName(nome).AsString(); };
+        const QString articolo = c("CodiceProdotto");
+        Query& q = form_.QueryAux1;
+        q.Close();
+        q.SetSQL("SELECT DESCRIZIONE1,CODIVA,UDM FROM ANAMAG WHERE CODICE=:CODICE");
+        q.ParamByName("CODICE").SetString(ApiceInAccento(articolo));
+        q.Open();
+        const QString descrizione = q.Eof() ? QString() : q.FieldByName("DESCRIZIONE1").AsString();
+        const QString udm = q.Eof() ? QString() : q.FieldByName("UDM").AsString();
+        QString codIva = q.Eof() ? QString() : q.FieldByName("CODIVA").AsString();
+        if (codIva.isEmpty())
+            codIva = "21";
+        q.Close();
+        QString agente = form_.Documenti()->RicavaAgenteZona(articolo, {}, fatturazione);
+        if (agente.isEmpty())
+            agente = agenteCliente;
+
+        double quantita = 0, disponibile = 0;
+        const bool conQuantita = TOrdineWebForm::NumeroWeb(c("Quantita"), quantita);
+        q.SetSQL(QStringList {"INSERT INTO " + form_.TabRighe + " (CODICEDOCUMENTO,NRIGA,",
+            "CODICEARTICOLO,ESTENSIONECODICE,DESCRIZIONE,UDM,", "QUANTITAINCIFRE,SCONTO,SCONTO2,",
+            "SCONTO3,IMPORTO,PREZZOUNITARIO,CODIVA,QDISPCREAZ,PERCPROVVIGIONE,AGENTE,NOTE)",
+            "VALUES(:CODICEDOCUMENTO,:NRIGA,:CODICEARTICOLO,NULL,:DESCRIZIONE,:UDM,:QUANTITA,:SCONTO,NULL,",
+            "NULL,:IMPORTO,:PREZZOUNITARIO,:CODIVA,:QDISPCREAZ,0,:AGENTE,NULL)"});
+        q.ParamByName("CODICEDOCUMENTO").SetString(id);
+        q.ParamByName("NRIGA").SetInteger(riga);
+        q.ParamByName("CODICEARTICOLO").SetValue(TestoPortale(articolo));
+        q.ParamByName("DESCRIZIONE").SetValue(TestoPortale(descrizione));
+        q.ParamByName("UDM").SetValue(TestoPortale(udm));
+        q.ParamByName("QUANTITA").SetValue(conQuantita ? QVariant(quantita) : QVariant());
+        double sconto = 0;
+        q.ParamByName("SCONTO").SetValue(TOrdineWebForm::NumeroWeb(c("Sconto"), sconto) ? QVariant(sconto) : QVariant());
+        q.ParamByName("IMPORTO").SetValue(NettoPortale(c("PrezzoScontato"), quantita));
+        q.ParamByName("PREZZOUNITARIO").SetValue(NettoPortale(c("PrezzoListino")));
+        q.ParamByName("CODIVA").SetString(codIva);
+        q.ParamByName("QDISPCREAZ").SetValue(TOrdineWebForm::NumeroWeb(c("Disp"), disponibile) ? QVariant(disponibile) : QVariant());
+        q.ParamByName("AGENTE").SetValue(agente.isEmpty() ? QVariant() : QVariant(agente));
+        // Every line is tried, as the portal's cart is read whole; one that
+        // fails still fails the order.
+        successo = TOrdineWebForm::EseguiWeb(q) && successo;
+        double prezzo = 0;
+        if (TOrdineWebForm::NumeroWeb(c("PrezzoScontato"), prezzo))
+            lordo += quantita * prezzo;
+    }
+    r.Close();
+    return successo;
+}
+
+} // namespace
+
+int TOrdineWebForm::ottieniOrdineDravolino4Commerce(char* buffer, int, const QString& kind, const FiltroOrdineSingolo* filter)
+{
+    return LettorePortaleRicambi(*this).Esegui(buffer, kind, filter);
+}

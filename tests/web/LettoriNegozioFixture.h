@@ -1,0 +1,114 @@
+#pragma once
+
+// A program folder with user 1 and a small company, and one shop database of
+// the kind under test on the test run's MariaDB server.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <cstring>
+
+#include "host/CallFrame.h"
+#include "support/ShopDatabase.h"
+#include "support/TestDatabases.h"
+#include "web/ExportWorkers.h"
+
+class LettoreNegozioTest : public SessionFolderTest {
+protected:
+    char buffer[DIVIRAVE_RESULT_BUFFER_SIZE];
+
+    void SetUp() override
+    {
+        SessionFolderTest::SetUp();
+        std::memset(buffer, 'z', sizeof buffer);
+        for (const char* line : {"A", "K"})
+            CompanyExec(QString("INSERT INTO LINEE (NOME, TIPO, NCIFRENUMDOC) VALUES ('%1', 'ORDC', 5)").arg(line));
+        for (const char* rate : {"22", "10", "21", "4"})
+            CompanyExec(QString("INSERT INTO CODIVA (CODICE, ALIQUOTA) VALUES (%1, %1)").arg(rate));
+    }
+
+    // The user's web settings for a shop of `kind` on `shop`.
+    void WebSettings(const QString& kind, const ShopDatabase& shop, const QList<QPair<QString, QString>>& more = {})
+    {
+        QList<QPair<QString, QString>> settings = {{"HOSTDB", ShopDatabase::Host()}, {"USERDB", ShopDatabase::User()},
+            {"PWDDB", ShopDatabase::Password()}, {"COMMERCEDB", shop.Name()}, {"JOOMLADB", shop.Name()},
+            {"WEBLINEAORDINI", "A"}, {"WEBTIPOORDINI", "OC"}, {"WEBGIORNIASSENZAORDINI", "30"},
+            {"WEBLINEACORRISP", "K"}, {"WEBTIPOCORRISP", "CO"}, {"WEBGIORNIASSENZACORR", "30"}, {"WEBMODOORDINI", kind}};
+        settings += more;
+        for (const auto& [name, value] : settings)
+            Setting(name, value);
+    }
+
+    void Setting(const QString& name, const QString& value, bool shared = false)
+    {
+        CompanyExec(QString("DELETE FROM TABX WHERE NOME='%1'").arg(name));
+        CompanyExec(QString("INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) VALUES (GEN_ID(CODICETABXCOUNTER,1), '%1', '%2', %3)")
+                        .arg(name, value, shared ? "NULL" : "1"));
+    }
+
+    // Every row of a select on the company database, each value as text
+    // ("<null>" for NULL).
+    QList<QStringList> Rows(const QString& sql) { return RowsOn(companyPath, sql); }
+    QString Value(const QString& sql)
+    {
+        const auto rows = Rows(sql);
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().first();
+    }
+
+    QString Import(const QString& kind = "ordini")
+    {
+        std::memset(buffer, 'z', sizeof buffer);
+        const int length = EseguiImportOrdiniWeb(buffer, 1, kind, nullptr);
+        if (length == 0)
+            return {};
+        const QString text = QString::fromUtf8(buffer);
+        EXPECT_EQ(length, text.size());
+        return text;
+    }
+
+    // Imports through real host processes killed at several moments, then
+    // lets one run to its end. `whole` checks the databases after each run
+    // and gives the number of orders imported so far.
+    void KilledImportsThenOneWhole(int orders, const std::function<int()>& whole)
+    {
+        {
+            // As a product database: what is committed is on disk.
+            Database company;
+            company.SetDatabaseName(companyPath);
+            company.SetParams({"force_write=1"});
+            company.Open();
+        }
+        for (const char* file : {"divirave-host", "libDivirAve.so"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
+        auto run = [&](int killAfterMs) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+            child.setProcessEnvironment(environment);
+            child.start(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
+            EXPECT_TRUE(child.waitForStarted());
+            if (killAfterMs > 0 && !child.waitForFinished(killAfterMs))
+                child.kill(); // SIGKILL: no clean-up of any kind
+            if (child.state() != QProcess::NotRunning) {
+                EXPECT_TRUE(child.waitForFinished(120000));
+            }
+            return child.exitStatus() == QProcess::NormalExit;
+        };
+        int killedMidway = 0, delay = 300, before = 0;
+        for (int attempt = 0; attempt < 25; ++attempt) {
+            const bool finished = run(delay + (attempt * 13) % 60);
+            const int imported = whole();
+            if (finished)
+                break;
+            if (imported == before)
+                delay += 100;
+            killedMidway += imported > before && imported < orders ? 1 : 0;
+            before = imported;
+        }
+        EXPECT_TRUE(run(0));
+        EXPECT_EQ(whole(), orders);
+        EXPECT_GT(killedMidway, 0) << "no kill landed in the middle of the import";
+    }
+};

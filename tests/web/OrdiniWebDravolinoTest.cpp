@@ -1,0 +1,108 @@
+#include "LettoriNegozioFixture.h"
+
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+class DravolinoImportTest : public LettoreNegozioTest {
+protected:
+    ShopDatabase shop {"dravolino", {"dravolino.sql"}};
+
+    void SetUp() override
+    {
+        LettoreNegozioTest::SetUp();
+        WebSettings("7", shop, {{"DRAVOFASCIA", "3"}});
+        CompanyExec("INSERT INTO ANAMAG (ID, CODICE, DESCRIZIONE1, CODIVA, UDM) VALUES (1, 'FILTRO-OLIO', 'Filtro olio', 22, 'PZ')");
+        CompanyExec("INSERT INTO ANAMAG (ID, CODICE, DESCRIZIONE1, CODIVA, UDM) VALUES (2, 'PASTIGLIE', 'Pastiglie freno', 4, 'KIT')");
+    }
+
+    // A confirmed order `number` of session `session`; `delivery` "1" sends
+    // it to the billing address.
+    void Order(const QString& session, int number, const QString& total, const QString& payment, const QString& insured,
+        const QString& delivery, const QString& note = {})
+    {
+        shop.RunScript(QString("INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraOrdine, DataOraInizioOrdine, Note,"
+                               " Totale, MetodoPag, SpedAssicurata) VALUES ('%1', %2, 'CONFERMATO', NOW() - INTERVAL 1 HOUR,"
+                               " NOW() - INTERVAL 2 HOUR, '%3', %4, '%5', '%6');\n"
+                               "INSERT INTO ordiniDati (IdSessione, RagSocFatt, Cognome, Nome, IndirizzoFatt, NFatt, CAPFatt,"
+                               " CittaFatt, ProvFatt, PIVAFatt, CFFatt, NoteFatt, IdUtente, Telefono, UsaDatiFattSped,"
+                               " IndirizzoSped, NSped, CAPSped, CittaSped, ProvSped, NoteSped) VALUES ('%1', '', 'D''Amico',"
+                               " 'Paolo', '%7', '12', '00100', 'Roma', 'Roma', 'it12345678901', 'dmcpla70a01h501x',"
+                               " 'Fattura via PEC', 'paolo@damico.it', '06 123456', '%8', 'Via Appia 99', '3', '00179',"
+                               " 'Roma', 'RM', 'Citofono Amico');")
+                           .arg(session)
+                           .arg(number)
+                           .arg(QString(note).replace("'", "''"), total, payment, insured,
+                               "Via della Conciliazione dei Pellegrini di San Pietro in Vaticano e Borgo", delivery));
+    }
+    void Line(const QString& session, const QString& article, int quantity, const QString& discounted, const QString& list,
+        const QString& available = "5")
+    {
+        shop.RunScript(QString("INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, Sconto, PrezzoScontato,"
+                               " PrezzoListino, Disp) VALUES ('%1', 1, '%2', %3, 10, %4, %5, %6);")
+                           .arg(session, article)
+                           .arg(quantity)
+                           .arg(discounted, list, available));
+    }
+    QString HeaderOf(int number) { return Value(QString("SELECT ID FROM ORDC WHERE RIFNUMWEB=%1").arg(number)); }
+};
+
+TEST_F(DravolinoImportTest, OrdersGetBillingAndShippingCustomersNetPricesAndTheShippingRule)
+{
+    // Delivered elsewhere, cash on delivery, goods for 49.99: shipping 10.
+    Order("s1", 501, "49.99", "contrassegno", "0", "0", "Urgente, è per l'officina");
+    Line("s1", "FILTRO-OLIO", 2, "12.2", "24.4");
+    Line("s1", "PASTIGLIE", 1, "25.59", "30");
+    // To the billing address, by card, insured, goods for 50: 5.
+    Order("s2", 502, "50", "cartaCredito", "1", "1");
+    Line("s2", "SCONOSCIUTO", 1, "50", "50", "NULL");
+    // Not confirmed: left alone.
+    shop.RunScript("INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraOrdine) VALUES ('s3', 503, 'APERTO', NOW());");
+
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(501) + ";" + HeaderOf(502));
+
+    const QString street = "Via della Conciliazione dei Pellegrini di San Pietro in Vaticano e Borgo, 12";
+    EXPECT_EQ(Rows("SELECT CODICE, INTESTATARIOFATTURA, RAGSOC, INDIRIZZO, CAP, CITTA, PROVINCIA, EMAIL, TELEFONO1, TIPOPREZZO,"
+                   " NOTE, PI, CF FROM CLIENTI ORDER BY CODICE"),
+        QList<QStringList>({
+            {"0001", "<null>", "D´AMICO PAOLO", street.left(63), "00100", "Roma", "Ro", "paolo@damico.it", "06 123456", "3",
+                "Fattura via PEC", "<null>", "DMCPLA70A01H501X"},
+            {"0001_1", "0001", "D´AMICO PAOLO", "Via Appia 99, 3", "00179", "Roma", "RM", "<null>", "06 123456", "3",
+                "Citofono Amico", "<null>", "DMCPLA70A01H501X"},
+            {"0002", "<null>", "D´AMICO PAOLO", street.left(63), "00100", "Roma", "Ro", "paolo@damico.it", "06 123456", "3",
+                "Fattura via PEC", "<null>", "DMCPLA70A01H501X"},
+        }));
+    // "it12345678901" has 13 characters: a foreign VAT number.
+    EXPECT_EQ(Value("SELECT LIST(PIESTERA) FROM CLIENTI"), "IT12345678901,IT12345678901,IT12345678901");
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB, CODICECLIENTE, CODICEINTESTATARIOFATT, RAGSOCDEST, INDIRIZZODEST, PROVINCIADEST, NOTE,"
+                   " TOTALEIMPONIBILE, CODICEPAGAMENTO, SPESETRASPORTO FROM ORDC ORDER BY RIFNUMWEB"),
+        QList<QStringList>({
+            {"501", "0001_1", "0001", "D´AMICO PAOLO", "Via Appia 99, 3", "RM", "Urgente, è per l´officina", "49,99", "1", "10"},
+            {"502", "0002", "0002", "D´AMICO PAOLO", street.left(63), "Ro", "<null>", "50", "2", "5"},
+        }));
+    EXPECT_EQ(Rows("SELECT O.RIFNUMWEB, R.NRIGA, R.CODICEARTICOLO, R.DESCRIZIONE, R.UDM, R.QUANTITAINCIFRE, R.SCONTO,"
+                   " R.PREZZOUNITARIO, R.IMPORTO, R.CODIVA, R.QDISPCREAZ FROM RIGHEORDC R JOIN ORDC O ON O.ID=R.CODICEDOCUMENTO"
+                   " ORDER BY O.RIFNUMWEB, R.NRIGA"),
+        QList<QStringList>({
+            {"501", "1", "FILTRO-OLIO", "Filtro olio", "PZ", "2", "10", "20", "20", "22", "5"},
+            {"501", "2", "PASTIGLIE", "Pastiglie freno", "KIT", "1", "10", "24,59", "20,98", "4", "5"},
+            {"502", "1", "SCONOSCIUTO", "<null>", "<null>", "1", "10", "40,984", "40,98", "21", "<null>"},
+        }));
+    // The next run starts past the highest web number imported.
+    EXPECT_EQ(Import(), "");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+}
+
+TEST_F(DravolinoImportTest, APriceBandThatIsNotANumberStopsTheImport)
+{
+    Setting("DRAVOFASCIA", "1); DELETE FROM CLIENTI; --");
+    Order("s1", 701, "10", "", "0", "1");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("la fascia prezzi nelle impostazioni Web deve essere un numero", MessageKind::Error);
+    EXPECT_EQ(Import(), "");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
+}
+
+} // namespace
