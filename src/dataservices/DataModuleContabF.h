@@ -28,8 +28,9 @@ public:
     TTabXForm& Hub() const { return *hub_; }
     std::shared_ptr<TTabXForm> HubCell() const { return hub_; }
     int CodiceProgetto() const { return codiceProgetto_; }
-    // Situation k (1..63) of the module's lookups: k, or 0 when unusable.
-    int Situazione(int k) const { return situazioni_[k - 1]; }
+    // Situation k (1..63) of the module's lookups: k, or 0 when unusable
+    // (and for any other k).
+    int Situazione(int k) const { return k >= 1 && k <= 63 ? situazioni_[k - 1] : 0; }
 
     // ---- row locks. Each call first releases the row its lock took last
     // time; with lock true it then takes the row of the key. True: locked

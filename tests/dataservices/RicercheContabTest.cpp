@@ -26,9 +26,9 @@ const bool ricercheSharedEngine = ShareEmbeddedEngine();
 // Acts on the lookup dialog as a user would once it shows (it runs in the
 // lookup library); a dialog still open afterwards is cancelled. A dialog
 // that never shows fails the test.
-class QuandoAppare {
+class RicercheQuandoAppare {
 public:
-    explicit QuandoAppare(std::function<void(QDialog&)> act)
+    explicit RicercheQuandoAppare(std::function<void(QDialog&)> act)
     {
         timer_.setInterval(10);
         clock_.start();
@@ -47,7 +47,7 @@ public:
         });
         timer_.start();
     }
-    ~QuandoAppare() { EXPECT_TRUE(shown_) << "the lookup dialog did not show"; }
+    ~RicercheQuandoAppare() { EXPECT_TRUE(shown_) << "the lookup dialog did not show"; }
 
 private:
     QTimer timer_;
@@ -55,20 +55,20 @@ private:
     bool shown_ = false;
 };
 
-QTableView& Griglia(QDialog& dialog)
+QTableView& RicercheGriglia(QDialog& dialog)
 {
     return *dialog.findChild<QTableView*>("GridRicerca");
 }
 
 // The listed value of a column of the selected row.
-QString Selezionato(QDialog& dialog, int column)
+QString RicercheSelezionato(QDialog& dialog, int column)
 {
-    QTableView& grid = Griglia(dialog);
+    QTableView& grid = RicercheGriglia(dialog);
     const QModelIndexList rows = grid.selectionModel()->selectedRows(column);
     return rows.isEmpty() ? QString() : rows.first().data().toString();
 }
 
-void Conferma(QDialog& dialog)
+void RicercheConferma(QDialog& dialog)
 {
     QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonConferma"), Qt::LeftButton);
 }
@@ -111,7 +111,7 @@ protected:
 
 // ---------------------------------------------------------------- request texts
 
-const QByteArray RichiestaTesta(const char* table, int form, int grid)
+QByteArray RicercheTesta(const char* table, int form, int grid)
 {
     return QByteArray("<DADUdev><NomeTabella>") + table + "</NomeTabella><CodiceProgettoForm>519</CodiceProgettoForm>"
         + "<SituazioneForm>" + QByteArray::number(form) + "</SituazioneForm><CodiceProgetto>519</CodiceProgetto>"
@@ -150,25 +150,25 @@ TEST_F(RicercheContabTest, EveryLookupWritesItsRequestByteForByte)
         QString written;
         QByteArray expected;
     } cases[] = {
-        {"conto level 1, no start", module->RichiestaConto("", 1), RichiestaTesta("PCONTI", 7, 8) + conti + filtro('2') + fine},
-        {"conto level 0", module->RichiestaConto("01", 0), RichiestaTesta("PCONTI", 7, 8) + conti + filtro('1') + posiziona("CODICE", "01") + fine},
-        {"conto level 2", module->RichiestaConto("", 2), RichiestaTesta("PCONTI", 7, 8) + conti + filtro('3') + fine},
-        {"conto any level", module->RichiestaConto("01002", 3), RichiestaTesta("PCONTI", 7, 8) + conti + posiziona("CODICE", "01002") + fine},
-        {"conto unknown level", module->RichiestaConto("", 7), RichiestaTesta("PCONTI", 7, 8) + conti + "<Filtro><Query>\xB4-1\xB4</Query><CampoFiltro>TIPO</CampoFiltro></Filtro>" + fine},
-        {"causale", module->RichiestaCausale("10"), RichiestaTesta("CAUSALI", 3, 4) + codiceDescrizione + posiziona("CODICE", "10") + fine},
-        {"pagamento", module->RichiestaPagamento(""), RichiestaTesta("PAGAMENT", 5, 6) + codiceDescrizione + fine},
-        {"cliente, value not escaped", module->RichiestaCliente("C<1&"), RichiestaTesta("CLIENTI", 9, 10) + codiceRagSoc + posiziona("CODICE", "C<1&") + fine},
-        {"fornitore", module->RichiestaFornitore("F1"), RichiestaTesta("FORNITO", 11, 12) + codiceRagSoc + posiziona("CODICE", "F1") + fine},
-        {"codice iva", module->RichiestaCodiceIva("22"), RichiestaTesta("CODIVA", 15, 16)
+        {"conto level 1, no start", module->RichiestaConto("", 1), RicercheTesta("PCONTI", 7, 8) + conti + filtro('2') + fine},
+        {"conto level 0", module->RichiestaConto("01", 0), RicercheTesta("PCONTI", 7, 8) + conti + filtro('1') + posiziona("CODICE", "01") + fine},
+        {"conto level 2", module->RichiestaConto("", 2), RicercheTesta("PCONTI", 7, 8) + conti + filtro('3') + fine},
+        {"conto any level", module->RichiestaConto("01002", 3), RicercheTesta("PCONTI", 7, 8) + conti + posiziona("CODICE", "01002") + fine},
+        {"conto unknown level", module->RichiestaConto("", 7), RicercheTesta("PCONTI", 7, 8) + conti + "<Filtro><Query>\xB4-1\xB4</Query><CampoFiltro>TIPO</CampoFiltro></Filtro>" + fine},
+        {"causale", module->RichiestaCausale("10"), RicercheTesta("CAUSALI", 3, 4) + codiceDescrizione + posiziona("CODICE", "10") + fine},
+        {"pagamento", module->RichiestaPagamento(""), RicercheTesta("PAGAMENT", 5, 6) + codiceDescrizione + fine},
+        {"cliente, value not escaped", module->RichiestaCliente("C<1&"), RicercheTesta("CLIENTI", 9, 10) + codiceRagSoc + posiziona("CODICE", "C<1&") + fine},
+        {"fornitore", module->RichiestaFornitore("F1"), RicercheTesta("FORNITO", 11, 12) + codiceRagSoc + posiziona("CODICE", "F1") + fine},
+        {"codice iva", module->RichiestaCodiceIva("22"), RicercheTesta("CODIVA", 15, 16)
                 + "<CampiRic><CampoRic><Nome>CODICE</Nome><Etichetta>Codice</Etichetta></CampoRic>"
                   "<CampoRic><Nome>ALIQUOTA</Nome><Etichetta>Aliquota</Etichetta></CampoRic>"
                   "<CampoRic><Nome>DESCRIZIONERIDOTTA</Nome><Etichetta>Descr. Ridotta</Etichetta></CampoRic>"
                   "<CampoRic><Nome>DESCRIZIONEESTESA</Nome><Etichetta>Descr. Estesa</Etichetta></CampoRic></CampiRic>"
                   "<FocusIniziale>CODICE</FocusIniziale><CampiRitorno><CampoRitorno>CODICE</CampoRitorno></CampiRitorno>"
                 + posiziona("CODICE", "22") + fine},
-        {"causale pagamento clienti", module->RichiestaCauPagC("3"), RichiestaTesta("CAUPAGC", 37, 42) + titoloDescrizione + posiziona("ID", "3") + fine},
-        {"causale pagamento fornitori", module->RichiestaCauPagF(""), RichiestaTesta("CAUPAGF", 39, 44) + titoloDescrizione + fine},
-        {"mesi iva", module->RichiestaIvaMesi("4"), RichiestaTesta("IVAMESI", 50, 51)
+        {"causale pagamento clienti", module->RichiestaCauPagC("3"), RicercheTesta("CAUPAGC", 37, 42) + titoloDescrizione + posiziona("ID", "3") + fine},
+        {"causale pagamento fornitori", module->RichiestaCauPagF(""), RicercheTesta("CAUPAGF", 39, 44) + titoloDescrizione + fine},
+        {"mesi iva", module->RichiestaIvaMesi("4"), RicercheTesta("IVAMESI", 50, 51)
                 + "<CampiRic><CampoRic><Nome>ANNO</Nome><Etichetta>Anno</Etichetta></CampoRic>"
                   "<CampoRic><Nome>MESE</Nome><Etichetta>Mese</Etichetta></CampoRic></CampiRic>"
                   "<FocusIniziale>ANNO</FocusIniziale><CampiRitorno><CampoRitorno>ID</CampoRitorno></CampiRitorno>"
@@ -179,7 +179,7 @@ TEST_F(RicercheContabTest, EveryLookupWritesItsRequestByteForByte)
         EXPECT_EQ(ToCp1252(c.written), c.expected);
     }
 
-    const QByteArray registri = RichiestaTesta("REGIVA", 13, 14)
+    const QByteArray registri = RicercheTesta("REGIVA", 13, 14)
         + "<CampiRic><CampoRic><Nome>CODICE</Nome><Etichetta>Tipo</Etichetta></CampoRic>"
           "<CampoRic><Nome>NUMERO</Nome><Etichetta>Numero</Etichetta></CampoRic>"
           "<CampoRic><Nome>DESCRIZIONE</Nome><Etichetta>Descrizione</Etichetta></CampoRic></CampiRic>"
@@ -219,17 +219,17 @@ TEST_F(RicercheContabTest, TheUserSearchesAndChoosesAnAccount)
 {
     QString answer = "vecchia";
     {
-        QuandoAppare lookup([](QDialog& dialog) {
+        RicercheQuandoAppare lookup([](QDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), "Ricerca - PCONTI");
-            QTableView& grid = Griglia(dialog);
+            QTableView& grid = RicercheGriglia(dialog);
             EXPECT_EQ(grid.model()->rowCount(), 5);
             EXPECT_EQ(grid.model()->headerData(4, Qt::Horizontal).toString(), "Descrizione");
             EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QLineEdit*>("EditRicercaCODICE"));
             SaveScreenshot(dialog, "DEZRicercheForm");
             QTest::keyClicks(dialog.findChild<QLineEdit*>("EditRicercaDESCRIZIONE"), "cass");
             EXPECT_EQ(grid.model()->rowCount(), 1);
-            EXPECT_EQ(Selezionato(dialog, 4), "Cassa");
-            Conferma(dialog);
+            EXPECT_EQ(RicercheSelezionato(dialog, 4), "Cassa");
+            RicercheConferma(dialog);
         });
         module->RicercaConto("", 3, answer);
     }
@@ -240,10 +240,10 @@ TEST_F(RicercheContabTest, TheListStartsOnTheStartingValueWithinTheLevelsFilter)
 {
     QString answer;
     {
-        QuandoAppare lookup([](QDialog& dialog) {
-            QTableView& grid = Griglia(dialog);
+        RicercheQuandoAppare lookup([](QDialog& dialog) {
+            QTableView& grid = RicercheGriglia(dialog);
             EXPECT_EQ(grid.model()->rowCount(), 2); // sottoconti only
-            EXPECT_EQ(Selezionato(dialog, 0), "01002000004");
+            EXPECT_EQ(RicercheSelezionato(dialog, 0), "01002000004");
             // Enter in a search field chooses the selected row.
             QTest::keyClick(dialog.findChild<QLineEdit*>("EditRicercaCODICE"), Qt::Key_Return);
         });
@@ -251,10 +251,10 @@ TEST_F(RicercheContabTest, TheListStartsOnTheStartingValueWithinTheLevelsFilter)
     }
     EXPECT_EQ(answer, "01002000004");
     {
-        QuandoAppare lookup([](QDialog& dialog) {
-            EXPECT_EQ(Griglia(dialog).model()->rowCount(), 2); // conti only
-            EXPECT_EQ(Selezionato(dialog, 0), "01002");
-            Conferma(dialog);
+        RicercheQuandoAppare lookup([](QDialog& dialog) {
+            EXPECT_EQ(RicercheGriglia(dialog).model()->rowCount(), 2); // conti only
+            EXPECT_EQ(RicercheSelezionato(dialog, 0), "01002");
+            RicercheConferma(dialog);
         });
         module->RicercaConto("", 1, answer);
     }
@@ -265,8 +265,8 @@ TEST_F(RicercheContabTest, ACancelledLookupAnswersNothing)
 {
     QString answer = "vecchia";
     {
-        QuandoAppare lookup([](QDialog& dialog) {
-            EXPECT_EQ(Selezionato(dialog, 0), "10");
+        RicercheQuandoAppare lookup([](QDialog& dialog) {
+            EXPECT_EQ(RicercheSelezionato(dialog, 0), "10");
             QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonAnnulla"), Qt::LeftButton);
         });
         module->RicercaCausale("10", answer);
@@ -278,16 +278,16 @@ TEST_F(RicercheContabTest, ARegisterComesBackAsTypeAndNumber)
 {
     QString type = "VE", number = "2";
     {
-        QuandoAppare lookup([](QDialog& dialog) {
-            EXPECT_EQ(Selezionato(dialog, 2), "Vendite");
-            Conferma(dialog);
+        RicercheQuandoAppare lookup([](QDialog& dialog) {
+            EXPECT_EQ(RicercheSelezionato(dialog, 2), "Vendite");
+            RicercheConferma(dialog);
         });
         EXPECT_TRUE(module->RicercaRegIva(type, number));
     }
     EXPECT_EQ(type, "VE");
     EXPECT_EQ(number, "2");
     {
-        QuandoAppare lookup([](QDialog& dialog) { dialog.reject(); });
+        RicercheQuandoAppare lookup([](QDialog& dialog) { dialog.reject(); });
         EXPECT_FALSE(module->RicercaRegIva(type, number));
     }
     EXPECT_EQ(type, "");
@@ -298,9 +298,9 @@ TEST_F(RicercheContabTest, ValuesWithMarkupCharactersTravelUnescaped)
 {
     QString answer;
     {
-        QuandoAppare lookup([](QDialog& dialog) {
-            EXPECT_EQ(Selezionato(dialog, 1), "Rossi & Figli");
-            Conferma(dialog);
+        RicercheQuandoAppare lookup([](QDialog& dialog) {
+            EXPECT_EQ(RicercheSelezionato(dialog, 1), "Rossi & Figli");
+            RicercheConferma(dialog);
         });
         module->RicercaCliente("C<1&", answer);
     }
@@ -313,9 +313,9 @@ TEST_F(RicercheContabTest, TheBrowseDialogAppliesAFilterSelectAndChoosesNothing)
     richiesta.NomeTabella = "BANCHE";
     richiesta.CampiVis = {{"CODICE", "Codice"}, {"DESCRIZIONE", "Descrizione"}};
     richiesta.Filtro = TRichiestaDADUdev::TFiltro {"SELECT CODICE FROM BANCHE WHERE COALESCE(NSBANCA,0)>0", "CODICE"};
-    QuandoAppare lookup([](QDialog& dialog) {
-        EXPECT_EQ(Griglia(dialog).model()->rowCount(), 1);
-        EXPECT_EQ(Selezionato(dialog, 1), "Banca nostra");
+    RicercheQuandoAppare lookup([](QDialog& dialog) {
+        EXPECT_EQ(RicercheGriglia(dialog).model()->rowCount(), 1);
+        EXPECT_EQ(RicercheSelezionato(dialog, 1), "Banca nostra");
         EXPECT_FALSE(dialog.findChild<QPushButton*>("ButtonConferma")->isVisible());
         QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonAnnulla"), Qt::LeftButton);
     });
@@ -403,9 +403,9 @@ TEST_F(RicercheContabTest, TheFormsLookupAnswersTheChosenRow)
 {
     QString field = "resta";
     {
-        QuandoAppare lookup([](QDialog& dialog) {
+        RicercheQuandoAppare lookup([](QDialog& dialog) {
             QTest::keyClicks(dialog.findChild<QLineEdit*>("EditRicercaRAGSOC"), "bian");
-            Conferma(dialog);
+            RicercheConferma(dialog);
         });
         EXPECT_TRUE(RicercaDazeda(1, 0, module->RichiestaCliente(""), field));
     }
