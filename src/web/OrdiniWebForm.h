@@ -143,6 +143,10 @@ private:
     bool EseguiOFallisciBrovest(Query& query, const QString& messaggio = {});
     QString CodaMessaggioBrovest() const;
     QVariant NotaRigaWeb() const;
+    // The kind whose row values the shop kind writes: kinds 8 and 10, read
+    // like kind 6 (Joomla's web users, the session as the order's key),
+    // write their rows' prices, discounts and notes as kind 6 does.
+    int ModoRigheWeb() const;
     void DatiArticoloWeb(const QString& sql, const QString& articolo, const QString& estensione,
         const QString& codIvaAbituale, QString& descrizione, QString& udm, QString& codIva);
 

@@ -108,9 +108,9 @@ int BrovestIntero(const QString& testo)
     return int(QString(testo).replace(',', '.').trimmed().toDouble());
 }
 
-// Discounts, amount and unit price of a shop row by shop kind, and what the
-// row adds to the order's taxable total. The kinds without prices of their
-// own (9, and 8 and 10 alike) leave them empty.
+// Discounts, amount and unit price of a shop row by the kind whose rows the
+// shop kind writes, and what the row adds to the order's taxable total.
+// Kind 9 leaves them empty.
 struct BrovestValoriRiga {
     QVariant sconto, sconto2, sconto3, importo, unitario;
     double totale = 0;
@@ -607,7 +607,7 @@ void TOrdineWebForm::RigheOrdineBrovest()
         agenteZona = documenti_->RicavaAgenteZona(articolo, estensione, ordine_.cliente);
         provvigione = ProvvigioneRigaBrovest(articolo, estensione, quantita, agenteZona);
 
-        const BrovestValoriRiga valori = BrovestValori(ADOQuerySourceR, modo_, q);
+        const BrovestValoriRiga valori = BrovestValori(ADOQuerySourceR, ModoRigheWeb(), q);
         ordine_.totale += valori.totale;
 
         if (!quantita.isEmpty() && quantita != "0") {

@@ -27,9 +27,15 @@ QVariant TOrdineWebForm::TestoONullWeb(const QString& testo)
     return testo.isEmpty() ? QVariant() : QVariant(testo);
 }
 
+int TOrdineWebForm::ModoRigheWeb() const
+{
+    return modo_ == 8 || modo_ == 10 ? 6 : modo_;
+}
+
 QVariant TOrdineWebForm::NotaRigaWeb() const
 {
-    if (modo_ != 1 && modo_ != 6 && modo_ != 9)
+    const int modo = ModoRigheWeb();
+    if (modo != 1 && modo != 6 && modo != 9)
         return {};
     return TestoONullWeb(ApiceInAccento(ordine_.notaRiga).replace("<br />", "\r\n"));
 }
