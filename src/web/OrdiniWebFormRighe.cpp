@@ -8,6 +8,21 @@
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 
+int RigaCarrelloWeb::Indice(const QString& colonna) const
+{
+    for (qsizetype i = 0; i < colonne->size(); ++i) {
+        if (colonne->at(i).compare(colonna, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QString RigaCarrelloWeb::Testo(const QString& colonna) const
+{
+    const int i = Indice(colonna);
+    return i < 0 ? QString() : valori.at(i);
+}
+
 void TOrdineWebForm::SalvaSqlWeb(const QString& file, const Query& query)
 {
     QFile out(file);

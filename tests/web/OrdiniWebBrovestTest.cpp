@@ -532,6 +532,57 @@ TEST_F(BrovestImportTest, TheSingleOrderExportImportsTheOrderWithThatKeyAndStart
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=3102"), "0");
 }
 
+// However the shop's cart table is indexed, a run reads it a few times, not
+// once per order, and every order gets its rows in the order the shop keeps
+// them (here neither sorted by article nor written order by order).
+TEST_F(BrovestImportTest, TheCartIsReadOnceForTheRunWithOrWithoutAnIndexOnTheSession)
+{
+    const int orders = 20, others = 2000;
+    const char* articles[] = {"ART2", "GIFT1", "ART1"};
+    QStringList rows;
+    QList<QStringList> expected;
+    for (int r = 0; r < 3; ++r) {
+        for (int i = 1; i <= orders; ++i)
+            rows << QString("(%1, 1, '%2', %3, 2, 1)").arg(i).arg(articles[(i + r) % 3]).arg(r + 1);
+    }
+    for (int i = 1; i <= orders; ++i) {
+        rows << QString("(%1, 0, 'ART1', 9, 2, 1)").arg(i); // a row taken out of the cart
+        for (int r = 0; r < 3; ++r)
+            expected << QStringList {QString::number(100 + i), QString::number(r + 1), articles[(i + r) % 3], QString::number(r + 1)};
+    }
+    for (int i = 0; i < others; ++i) // carts that never became orders
+        rows << QString("(%1, 1, 'ART1', 1, 2, 1)").arg(5000 + i / 2);
+    const int cartRows = int(rows.size());
+
+    for (const bool index : {true, false}) {
+        SCOPED_TRACE(index ? "index" : "no index");
+        ShopDatabase shop("cart", {"commerce.sql"});
+        if (!index)
+            shop.RunScript("DROP INDEX stoinscar_sessione ON stoinscar;");
+        for (int i = 1; i <= orders; ++i)
+            shop.RunScript(QString("INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente)"
+                                   " VALUES (%1, %2, 'INVIATO', NOW() - INTERVAL 1 HOUR, 'mrossi');").arg(i).arg(100 + i));
+        shop.RunScript("INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, PrezzoNetto, Disp) VALUES " + rows.join(',') + ";");
+        // The server counts the rows each table gives.
+        shop.RunScript("SET GLOBAL userstat=1;");
+        auto cartRowsRead = [&shop]() {
+            return shop.Scalar("SELECT COALESCE(SUM(ROWS_READ),0) FROM information_schema.TABLE_STATISTICS WHERE TABLE_SCHEMA='"
+                + shop.Name() + "' AND TABLE_NAME='stoinscar'").toInt();
+        };
+        Setting("COMMERCEDB", shop.Name());
+        Company("DELETE FROM RIGHEORDC");
+        Company("DELETE FROM ORDC");
+
+        const int before = cartRowsRead();
+        ScriptedDialogs dialogs;
+        Import();
+        EXPECT_LE(cartRowsRead() - before, 3 * cartRows);
+        EXPECT_EQ(Rows("SELECT O.RIFNUMWEB, R.NRIGA, R.CODICEARTICOLO, R.QUANTITAINCIFRE FROM RIGHEORDC R"
+                       " JOIN ORDC O ON O.ID=R.CODICEDOCUMENTO ORDER BY O.RIFNUMWEB, R.NRIGA"),
+            expected);
+    }
+}
+
 TEST_F(BrovestImportTest, TakingsBecomeDailyTakingsDocuments)
 {
     Order(61, 601, "mrossi");
