@@ -55,7 +55,7 @@ QString Durata(int millisecondi)
 {
     return millisecondi >= 60000 && millisecondi % 60000 == 0
         ? QStringLiteral("%1 minuti").arg(millisecondi / 60000)
-        : QStringLiteral("%1 secondi").arg(millisecondi / 1000.0);
+        : QStringLiteral("%1 secondi").arg(QString::number(millisecondi / 1000.0).replace(u'.', u','));
 }
 
 [[noreturn]] void ErroreTempoScaduto(const QString& programma, int millisecondi)
