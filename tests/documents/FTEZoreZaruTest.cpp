@@ -43,9 +43,9 @@ TEST(ZoreZaruScambioTest, RequestFilesAreWrittenByteForByte)
             "{\"FullFileName\":\"/f/cos\xC3\xAC \\\"strano\\\"\\\\\\t.xml\",\"Style\":0}"},
     };
     for (const auto& caso : casi) {
-        Scrivi(risposta, "vecchia risposta");
+        ScriviFile(risposta, "vecchia risposta");
         ScriviRichiestaZoreZaru(cartella.filePath("In.json"), caso.richiesta, risposta);
-        EXPECT_EQ(Leggi(cartella.filePath("In.json")), caso.atteso);
+        EXPECT_EQ(LeggiFile(cartella.filePath("In.json")), caso.atteso);
         EXPECT_TRUE(QFile::exists(risposta));
         EXPECT_EQ(QFileInfo(risposta).size(), 0);
     }
@@ -85,12 +85,12 @@ TEST(ZoreZaruScambioTest, ReplyFilesAreReadAsObjectsOnly)
 {
     QTemporaryDir cartella;
     const QString file = cartella.filePath("Out.json");
-    Scrivi(file, "{\"success\": false,\n \"Error\": {\"error\": \"Perch\xC3\xA8 \xC3\xA0 cos\xC3\xAC\"}}\n");
+    ScriviFile(file, "{\"success\": false,\n \"Error\": {\"error\": \"Perch\xC3\xA8 \xC3\xA0 cos\xC3\xAC\"}}\n");
     const auto risposta = LeggiRispostaZoreZaru(file);
     ASSERT_TRUE(risposta.has_value());
     EXPECT_EQ(risposta->value("Error").toObject().value("error").toString(), "Perche' a' cosi'");
     for (const QByteArray& contenuto : {QByteArray(), QByteArray("[1,2]"), QByteArray("Servizio non disponibile")}) {
-        Scrivi(file, contenuto);
+        ScriviFile(file, contenuto);
         EXPECT_FALSE(LeggiRispostaZoreZaru(file).has_value()) << contenuto.constData();
     }
     EXPECT_FALSE(LeggiRispostaZoreZaru(cartella.filePath("manca.json")).has_value());
@@ -128,7 +128,7 @@ protected:
         client.Params.Output = Percorso("ViewFileOut.json");
         client.Params.UserName = "mario";
         client.Params.Password = "Segreta!42";
-        Scrivi(Percorso("fattura.xml"), "<FatturaElettronica/>");
+        ScriviFile(Percorso("fattura.xml"), "<FatturaElettronica/>");
         ScriviRichiestaZoreZaru(client.Params.Input,
             TJsonOrdinato().Testo("FullFileName", Percorso("fattura.xml")).Numero("Style", 0), client.Params.Output);
     }
@@ -138,13 +138,13 @@ protected:
 
 TEST_F(ZoreZaruClientTest, RunsWithThePasswordOnItsInputNeverOnTheCommandLine)
 {
-    Scrivi(Server() + "/account", "mario\nSegreta!42\n");
+    ScriviFile(Server() + "/account", "mario\nSegreta!42\n");
     client.Esegui();
     EXPECT_TRUE(LeggiRispostaZoreZaru(client.Params.Output)->value("success").toBool());
-    const QByteArray comandi = Leggi(Server() + "/comandi.log");
+    const QByteArray comandi = LeggiFile(Server() + "/comandi.log");
     EXPECT_TRUE(comandi.contains("ZoreZaruClient.exe Ambiente=TEST Servizio=ViewFile"));
     EXPECT_FALSE(comandi.contains("Segreta"));
-    EXPECT_FALSE(Leggi(client.Params.Input).contains("Segreta"));
+    EXPECT_FALSE(LeggiFile(client.Params.Input).contains("Segreta"));
 
     client.Params.Password = "sbagliata";
     client.Esegui();

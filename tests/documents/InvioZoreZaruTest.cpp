@@ -60,7 +60,7 @@ protected:
         invio.CartellaInviati = Inviati();
         invio.CodicePaese = "IT";
         invio.IdFiscale = "01234567890";
-        Scrivi(Server() + "/account", "mario\nSegreta!42\n");
+        ScriviFile(Server() + "/account", "mario\nSegreta!42\n");
     }
 
     QString InLavoro(const QString& nome) const { return QDir(Lavoro()).filePath(nome); }
@@ -87,14 +87,14 @@ TEST_F(InvioZoreZaruTest, TwoFilesGoInOneStoredArchiveThatIsSentAndFiled)
     // Filed, gone from the work folder, and what the intermediary received.
     const QString filed = Inviati() + "/IT01234567890_00003.zip";
     EXPECT_FALSE(QFile::exists(archivio));
-    EXPECT_EQ(Leggi(filed), Leggi(Server() + "/Ricevuti/IT01234567890_00003.zip"));
-    EXPECT_EQ(Leggi(Server() + "/Ricevuti/IT01234567890_00003.mail"), "fatture@ditta.it");
+    EXPECT_EQ(LeggiFile(filed), LeggiFile(Server() + "/Ricevuti/IT01234567890_00003.zip"));
+    EXPECT_EQ(LeggiFile(Server() + "/Ricevuti/IT01234567890_00003.mail"), "fatture@ditta.it");
     const QList<VoceZip> voci = VociZip(filed);
     ASSERT_EQ(voci.size(), 2);
     EXPECT_EQ(voci[0].nome, "IT01234567890_00001.xml");
     EXPECT_EQ(voci[1].nome, "IT01234567890_00002.xml");
     EXPECT_TRUE(voci[0].memorizzata && voci[1].memorizzata);
-    EXPECT_EQ(voci[1].contenuto, Leggi(fatture[1]));
+    EXPECT_EQ(voci[1].contenuto, LeggiFile(fatture[1]));
 
     // What stays in the work folder: requests, replies, booked copies, the base64 text.
     const QString ultimo = "IT01234567890_00042DEZ";
@@ -106,19 +106,19 @@ TEST_F(InvioZoreZaruTest, TwoFilesGoInOneStoredArchiveThatIsSentAndFiled)
             "SendFileOutIT01234567890_00003.json", "ValidateInIT01234567890_00041DEZ.json",
             "ValidateInIT01234567890_00042DEZ.json", "ValidateOutIT01234567890_00041DEZ.json",
             "ValidateOutIT01234567890_00042DEZ.json"}));
-    const QByteArray base64 = Leggi(filed).toBase64();
-    EXPECT_EQ(Leggi(InLavoro(ultimo + ".txt")), base64);
-    EXPECT_EQ(Leggi(InLavoro("SendFileInIT01234567890_00003.json")),
+    const QByteArray base64 = LeggiFile(filed).toBase64();
+    EXPECT_EQ(LeggiFile(InLavoro(ultimo + ".txt")), base64);
+    EXPECT_EQ(LeggiFile(InLavoro("SendFileInIT01234567890_00003.json")),
         R"({"SendMode":0,"filename":")" + archivio.toUtf8() + R"(","file":")" + base64
             + R"(","AdditionalInfo":{"EMAIL":"fatture@ditta.it","APP":""}})");
-    EXPECT_EQ(Leggi(InLavoro("ValidateIn" + ultimo + ".json")), R"({"FullFileName":")" + fatture[1].toUtf8() + R"("})");
-    EXPECT_EQ(Leggi(InLavoro("BookZIPIn" + ultimo + ".json")), R"({"CountryCode":"IT","TaxId":"01234567890"})");
+    EXPECT_EQ(LeggiFile(InLavoro("ValidateIn" + ultimo + ".json")), R"({"FullFileName":")" + fatture[1].toUtf8() + R"("})");
+    EXPECT_EQ(LeggiFile(InLavoro("BookZIPIn" + ultimo + ".json")), R"({"CountryCode":"IT","TaxId":"01234567890"})");
 
     // The password reached the programs, but on no command line and in no file.
-    const QByteArray comandi = Leggi(Server() + "/comandi.log");
+    const QByteArray comandi = LeggiFile(Server() + "/comandi.log");
     EXPECT_EQ(comandi.count("BN.B2B.Library.Servizi.Pres_B2BInterop.exe \\"), 6);
     for (const QString& file : QDir(Lavoro()).entryList(QDir::Files))
-        EXPECT_FALSE(Leggi(InLavoro(file)).contains("Segreta")) << file.toStdString();
+        EXPECT_FALSE(LeggiFile(InLavoro(file)).contains("Segreta")) << file.toStdString();
     EXPECT_FALSE(comandi.contains("Segreta"));
 
     // Sent once: the same list is not sent again.
@@ -143,7 +143,7 @@ TEST_F(InvioZoreZaruTest, TheClientProgramInTheTestEnvironment)
     invio.TipoAmbiente = 0;
     invio.AggiungiFile(fatture[0]);
     ASSERT_TRUE(invio.Invia(errore)) << errore.toStdString();
-    const QStringList comandi = QString::fromUtf8(Leggi(Server() + "/comandi.log")).split('\n', Qt::SkipEmptyParts);
+    const QStringList comandi = QString::fromUtf8(LeggiFile(Server() + "/comandi.log")).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(comandi.size(), 4);
     for (const QString& comando : comandi)
         EXPECT_TRUE(comando.startsWith("ZoreZaruClient.exe Ambiente=TEST Servizio=")) << comando.toStdString();
@@ -269,7 +269,7 @@ TEST_F(InvioZoreZaruTest, ErrorTextsOfTheFileSteps)
     QDir().mkpath(Server());
     invio.CopiaPreventiva = false;
     invio.CartellaInviati = Percorso("occupato");
-    Scrivi(Percorso("occupato"), "un file, non una cartella");
+    ScriviFile(Percorso("occupato"), "un file, non una cartella");
     EXPECT_TRUE(invio.Invia(errore));
     EXPECT_EQ(errore, "Errore durante lo spostamento del file \"" + archivio + "\" in \"" + Percorso("occupato")
             + "\" (fase di copia)");
@@ -281,15 +281,15 @@ TEST_F(InvioZoreZaruTest, ErrorTextsOfTheFileSteps)
 
 TEST_F(ZoreZaruTest, PreviewThroughTheViewer)
 {
-    Scrivi(Percorso("fattura.xml"), "<FatturaElettronica/>");
+    ScriviFile(Percorso("fattura.xml"), "<FatturaElettronica/>");
     TFTE_AnteprimaFileZoreZaru anteprima;
     anteprima.NomeUtente = "mario";
     anteprima.Password = "x";
     anteprima.CartellaProgrammi = Programmi();
     anteprima.CartellaLavoro = Lavoro();
     EXPECT_TRUE(anteprima.Mostra(Percorso("fattura.xml")));
-    EXPECT_EQ(Leggi(Lavoro() + "/ViewFileIn.json"), R"({"FullFileName":")" + Percorso("fattura.xml").toUtf8() + R"(","Style":0})");
-    EXPECT_EQ(Leggi(Server() + "/visti.log"), Percorso("fattura.xml").toUtf8() + "\n");
+    EXPECT_EQ(LeggiFile(Lavoro() + "/ViewFileIn.json"), R"({"FullFileName":")" + Percorso("fattura.xml").toUtf8() + R"(","Style":0})");
+    EXPECT_EQ(LeggiFile(Server() + "/visti.log"), Percorso("fattura.xml").toUtf8() + "\n");
 
     const auto messaggio = [&] {
         try {
@@ -311,7 +311,7 @@ TEST_F(ZoreZaruTest, PreviewThroughTheViewer)
             + "Errore di connessione al server ZoreZaru");
     qunsetenv("ZOREZARU_COMPORTAMENTO");
     EXPECT_TRUE(anteprima.Mostra(Percorso("fattura.xml")));
-    EXPECT_TRUE(Leggi(Server() + "/comandi.log").contains("ZoreZaruClient.exe Ambiente=PRODUZIONE Servizio=ViewFile"));
+    EXPECT_TRUE(LeggiFile(Server() + "/comandi.log").contains("ZoreZaruClient.exe Ambiente=PRODUZIONE Servizio=ViewFile"));
 }
 
 // The exchange system's progressive: five characters in base 36.
@@ -323,7 +323,7 @@ TEST_F(InvioZoreZaruTest, BookedNamesCountInBase36)
     } casi[] = {{"9", "IT01234567890_0000A"}, {"35", "IT01234567890_00010"}, {"1295", "IT01234567890_00100"},
         {"60466174", "IT01234567890_ZZZZZ"}};
     for (const auto& caso : casi) {
-        Scrivi(Server() + "/progressivo", caso.ultimo);
+        ScriviFile(Server() + "/progressivo", caso.ultimo);
         QString nome;
         ASSERT_TRUE(invio.PrenotaNomeFile(fatture[0], 0, nome, errore)) << errore.toStdString();
         EXPECT_EQ(nome, caso.atteso);

@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-inline QByteArray Leggi(const QString& percorso)
+inline QByteArray LeggiFile(const QString& percorso)
 {
     QFile file(percorso);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline void Scrivi(const QString& percorso, const QByteArray& contenuto)
+inline void ScriviFile(const QString& percorso, const QByteArray& contenuto)
 {
     QFile file(percorso);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
