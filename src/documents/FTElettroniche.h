@@ -182,7 +182,9 @@ public:
 
     // The invoice as a FatturaPA file (private-party format, version 1.2.2),
     // UTF-8. Raises EAvviso for a document kind the ordinary format does not
-    // carry (the simplified kinds TD07 to TD09).
+    // carry (the simplified kinds TD07 to TD09), for a document without date,
+    // rows or VAT summaries, and for an obsolete VAT nature when the builder
+    // asked to refuse them.
     QByteArray XML() const;
     // Writes XML() to the path; raises std::runtime_error when it cannot.
     void SalvaXML(const QString& percorso) const;

@@ -306,6 +306,14 @@ QByteArray TFTE_Documento::XML() const
     const QString tipo = TipoDocumentoACodice(TipoDocumento == 0 ? 1 : TipoDocumento);
     if (tipo == QLatin1String("TD07") || tipo == QLatin1String("TD08") || tipo == QLatin1String("TD09"))
         throw EAvviso(QStringLiteral("Il tipo documento %1 richiede il formato della fattura semplificata").arg(tipo));
+    // What the format cannot do without: a file lacking it is refused by the
+    // exchange system, better to say so before it is sent.
+    if (!Data.isValid() || Data.year() < 1970)
+        throw EAvviso(QStringLiteral("Fattura elettronica senza data del documento"));
+    if (Righe.isEmpty())
+        throw EAvviso(QStringLiteral("Fattura elettronica senza righe"));
+    if (DatiRiepilogo.isEmpty())
+        throw EAvviso(QStringLiteral("Fattura elettronica senza riepiloghi IVA"));
 
     ScrittoreXML x;
     x.Apri("FatturaElettronicaHeader");

@@ -28,8 +28,7 @@ protected:
             ASSERT_TRUE(Doc().SettaValoreTabX(nome, valore, perUtente));
         fatture = cartella.filePath("FTE/2024/03");
         QDir().mkpath(fatture);
-        TFTE_Documento documento;
-        documento.SalvaXML(QDir(fatture).filePath(NomeFileFTE("01234567890", 42)));
+        SalvaFatturaMinima(QDir(fatture).filePath(NomeFileFTE("01234567890", 42)), 42);
     }
 
     void TearDown() override

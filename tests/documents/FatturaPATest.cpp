@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "documents/FTElettroniche.h"
+#include "documents/ZoreZaruFixture.h"
 #include "session/Utilita.h"
 
 // Every file the model writes is checked with the official FatturaPA schema
@@ -194,6 +195,57 @@ TEST(FatturaPATest, WrittenFilesValidateAgainstTheOfficialSchema)
     }
     // The check itself refuses what the schema refuses.
     EXPECT_NE(ErroriSchema(FatturaCompleta(&owner)->XML().replace("TD01", "TD99")), "");
+}
+
+// Every code of every table the writer puts in a file.
+TEST(FatturaPATest, EveryCodeOfTheTablesValidates)
+{
+    QObject owner;
+    for (int i = 1; i <= 24; ++i) {
+        TFTE_Documento* d = FatturaCompleta(&owner);
+        const QString tipo = TipoDocumentoACodice(i <= 21 ? i : 1);
+        d->TipoDocumento = tipo == "TD07" || tipo == "TD08" || tipo == "TD09" ? 1 : (i <= 21 ? i : 1);
+        d->Righe[2].Natura = i;
+        d->DatiRiepilogo[1].Natura = i;
+        d->DatiRiepilogo[1].EsigibilitaIVA = i % 4;
+        d->DatiPagamento[0].ModalitaPagamento = d->DatiPagamento[1].ModalitaPagamento = 1 + (i - 1) % 22;
+        d->DatiPagamento[1].CondizioniPagamento = 1 + i % 3;
+        d->TipoRitenuta = 1 + i % 2;
+        d->CausalePagamento = i;
+        d->TipoCassa = 1 + (i - 1) % 22;
+        d->AlCassa = 4;
+        d->NaturaCassa = i;
+        d->Cedente.RegimeFiscale = 1 + (i - 1) % 18;
+        const QByteArray xml = d->XML();
+        EXPECT_EQ(ErroriSchema(xml), "") << i;
+    }
+    QTemporaryDir cartella;
+    SalvaFatturaMinima(cartella.filePath("minima.xml"), 1);
+    EXPECT_EQ(ErroriSchema(LeggiFile(cartella.filePath("minima.xml"))), "");
+}
+
+TEST(FatturaPATest, WhatTheFormatCannotDoWithoutIsRefused)
+{
+    QObject owner;
+    const auto messaggio = [](const TFTE_Documento& d) {
+        try {
+            d.XML();
+        } catch (const EAvviso& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    TFTE_Documento* senzaData = FatturaCompleta(&owner);
+    senzaData->Data = {};
+    EXPECT_EQ(messaggio(*senzaData), "Fattura elettronica senza data del documento");
+    TFTE_Documento* senzaRighe = FatturaCompleta(&owner);
+    senzaRighe->SvuotaRighe();
+    EXPECT_EQ(messaggio(*senzaRighe), "Fattura elettronica senza righe");
+    TFTE_Documento* senzaRiepiloghi = FatturaCompleta(&owner);
+    senzaRiepiloghi->SvuotaRiepiloghiIVA();
+    EXPECT_EQ(messaggio(*senzaRiepiloghi), "Fattura elettronica senza riepiloghi IVA");
+    EXPECT_THROW(senzaRighe->SalvaXML(QDir::temp().filePath("mai.xml")), EAvviso);
+    EXPECT_FALSE(QFile::exists(QDir::temp().filePath("mai.xml")));
 }
 
 TEST(FatturaPATest, TextsAreCodedCutAndKeptInLatin1)

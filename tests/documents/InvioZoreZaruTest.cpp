@@ -44,12 +44,8 @@ protected:
         ZoreZaruTest::SetUp();
         QDir().mkpath(Percorso("2024/03"));
         for (int progressivo : {41, 42}) {
-            TFTE_Documento documento;
-            documento.Numero = QString::number(progressivo);
-            documento.Data = QDate(2024, 3, 15);
-            documento.ProgressivoInvio = progressivo;
             const QString file = Percorso("2024/03/" + NomeFileFTE("01234567890", progressivo));
-            documento.SalvaXML(file);
+            SalvaFatturaMinima(file, progressivo);
             fatture << file;
         }
         invio.NomeUtente = "mario";

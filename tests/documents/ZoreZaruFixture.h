@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "documents/FTElettroniche.h"
+
 inline QByteArray LeggiFile(const QString& percorso)
 {
     QFile file(percorso);
@@ -17,6 +19,25 @@ inline void ScriviFile(const QString& percorso, const QByteArray& contenuto)
     QFile file(percorso);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(contenuto);
+}
+
+// A small invoice file of the model, one row at 22 percent.
+inline void SalvaFatturaMinima(const QString& file, int progressivo)
+{
+    TFTE_Documento documento;
+    documento.Trasmittente.IdCodice = documento.Cedente.IdCodice = QStringLiteral("01234567890");
+    documento.Cessionario.CodiceFiscale = QStringLiteral("RSSMRA80A01H501U");
+    documento.ProgressivoInvio = progressivo;
+    documento.Numero = QString::number(progressivo);
+    documento.Data = QDate(2024, 3, 15);
+    TFTE_Riga riga;
+    riga.Descrizione = QStringLiteral("Consulenza");
+    riga.Quantita = 1;
+    riga.PrezzoUnitario = riga.PrezzoTotale = 100;
+    riga.AliquotaIVA = 22;
+    documento.AggiungiRiga(riga);
+    documento.AggiungiRiepilogoIVA({22, 0, 0, 100, 22, 1, QString()});
+    documento.SalvaXML(file);
 }
 
 // The stand-ins of the intermediary's programs with a server folder of the
