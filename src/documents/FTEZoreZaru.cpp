@@ -64,7 +64,7 @@ QString Durata(int millisecondi)
                        .arg(TraVirgolette(programma), Durata(millisecondi)));
 }
 
-QString Cartella(const QString& cartella)
+QString CartellaConSeparatore(const QString& cartella)
 {
     return cartella.isEmpty() || cartella.endsWith(u'/') ? cartella : cartella + u'/';
 }
@@ -111,7 +111,7 @@ QByteArray TJsonOrdinato::Json() const
 
 QString FileScambioZoreZaru(const QString& cartellaLavoro, const QString& parola, const QString& file)
 {
-    return Cartella(cartellaLavoro) + parola + QFileInfo(file).completeBaseName() + QStringLiteral(".json");
+    return CartellaConSeparatore(cartellaLavoro) + parola + QFileInfo(file).completeBaseName() + QStringLiteral(".json");
 }
 
 void ScriviRichiestaZoreZaru(const QString& fileRichiesta, const TJsonOrdinato& richiesta, const QString& fileRisposta)
@@ -191,7 +191,7 @@ TFTE_ZoreZaruClientExe::TFTE_ZoreZaruClientExe()
 
 QString TFTE_ZoreZaruClientExe::Programma() const
 {
-    return Cartella(CartellaProgrammi) + QLatin1String(kProgrammaClientZoreZaru);
+    return CartellaConSeparatore(CartellaProgrammi) + QLatin1String(kProgrammaClientZoreZaru);
 }
 
 QStringList TFTE_ZoreZaruClientExe::Argomenti() const
@@ -237,7 +237,7 @@ QStringList ArgomentiInteropZoreZaru(int servizio, const QString& fileRichiesta,
 
 QString TFTE_AccessoZoreZaru::Programma() const
 {
-    return Cartella(CartellaProgrammi)
+    return CartellaConSeparatore(CartellaProgrammi)
         + QLatin1String(UsaClient ? kProgrammaClientZoreZaru : kProgrammaInteropZoreZaru);
 }
 

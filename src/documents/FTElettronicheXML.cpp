@@ -35,13 +35,13 @@ QString TestoBase(const QString& testo, int massimo)
     return CodificaTestoXML(ascii.left(massimo));
 }
 
-QString Importo(double valore)
+QString ImportoXML(double valore)
 {
     return QString::number(valore, 'f', 2);
 }
 
 // At least two decimals, at most eight, without trailing zeros beyond two.
-QString Importo8(double valore)
+QString Importo8XML(double valore)
 {
     QString testo = QString::number(valore, 'f', 8);
     while (testo.endsWith(u'0') && testo.indexOf(u'.') < testo.size() - 3)
@@ -166,24 +166,24 @@ void DatiGeneraliDocumento(ScrittoreXML& x, const TFTE_Documento& d, const QStri
     if (d.TipoRitenuta > 0) {
         x.Apri("DatiRitenuta");
         x.Campo("TipoRitenuta", TipoRitenutaACodice(d.TipoRitenuta));
-        x.Campo("ImportoRitenuta", Importo(d.ImportoRitenuta));
-        x.Campo("AliquotaRitenuta", Importo(d.AliquotaRitenuta));
+        x.Campo("ImportoRitenuta", ImportoXML(d.ImportoRitenuta));
+        x.Campo("AliquotaRitenuta", ImportoXML(d.AliquotaRitenuta));
         x.Campo("CausalePagamento", CausalePagamentoACodice(d.CausalePagamento));
         x.Chiudi();
     }
     if (d.BolloVirtuale) {
         x.Apri("DatiBollo");
         x.Campo("BolloVirtuale", QStringLiteral("SI"));
-        x.Campo("ImportoBollo", Importo(d.ImportoBollo));
+        x.Campo("ImportoBollo", ImportoXML(d.ImportoBollo));
         x.Chiudi();
     }
     if (d.TipoCassa > 0) {
         x.Apri("DatiCassaPrevidenziale");
         x.Campo("TipoCassa", TipoCassaACodice(d.TipoCassa));
-        x.Campo("AlCassa", Importo(d.AlCassa));
-        x.Campo("ImportoContributoCassa", Importo(d.ImportoContributoCassa));
-        x.Campo("ImponibileCassa", Importo(d.ImponibileCassa));
-        x.Campo("AliquotaIVA", Importo(d.AliquotaIVACassa));
+        x.Campo("AlCassa", ImportoXML(d.AlCassa));
+        x.Campo("ImportoContributoCassa", ImportoXML(d.ImportoContributoCassa));
+        x.Campo("ImponibileCassa", ImportoXML(d.ImponibileCassa));
+        x.Campo("AliquotaIVA", ImportoXML(d.AliquotaIVACassa));
         if (d.RitenutaCassa)
             x.Campo("Ritenuta", QStringLiteral("SI"));
         x.CampoSe("Natura", NaturaACodice(d.NaturaCassa));
@@ -193,13 +193,13 @@ void DatiGeneraliDocumento(ScrittoreXML& x, const TFTE_Documento& d, const QStri
     if (d.ScontoMaggiorazione != 0) {
         x.Apri("ScontoMaggiorazione");
         x.Campo("Tipo", d.ScontoMaggiorazione < 0 ? QStringLiteral("SC") : QStringLiteral("MG"));
-        x.Campo("Importo", Importo8(qAbs(d.ScontoMaggiorazione)));
+        x.Campo("Importo", Importo8XML(qAbs(d.ScontoMaggiorazione)));
         x.Chiudi();
     }
     if (d.ImportoTotaleDocumento != 0)
-        x.Campo("ImportoTotaleDocumento", Importo(d.ImportoTotaleDocumento));
+        x.Campo("ImportoTotaleDocumento", ImportoXML(d.ImportoTotaleDocumento));
     if (d.Arrotondamento != 0)
-        x.Campo("Arrotondamento", Importo(d.Arrotondamento));
+        x.Campo("Arrotondamento", ImportoXML(d.Arrotondamento));
     // Each Causale holds at most 200 characters: longer texts go on in the next.
     const QString causale = TestoLatin1FTE((d.Causale + u' ' + d.DicituraLetteraIntento).simplified());
     for (int da = 0; da < causale.size(); da += 200)
@@ -207,7 +207,7 @@ void DatiGeneraliDocumento(ScrittoreXML& x, const TFTE_Documento& d, const QStri
     x.Chiudi();
 }
 
-void Linea(ScrittoreXML& x, const TFTE_Documento& d, const TFTE_Riga& r)
+void LineaXML(ScrittoreXML& x, const TFTE_Documento& d, const TFTE_Riga& r)
 {
     if (d.BloccoNatureObsolete && NaturaObsoleta(r.Natura))
         throw EAvviso(QStringLiteral("Riga %1: la natura IVA %2 non è più ammessa")
@@ -226,19 +226,19 @@ void Linea(ScrittoreXML& x, const TFTE_Documento& d, const TFTE_Riga& r)
     // sign on the price, which keeps the row total.
     const bool resa = r.Quantita < 0;
     if (!r.RigaDescrittiva && r.Quantita != 0)
-        x.Campo("Quantita", Importo8(qAbs(r.Quantita)));
+        x.Campo("Quantita", Importo8XML(qAbs(r.Quantita)));
     x.CampoSe("UnitaMisura", TestoBase(r.UnitaMisura.trimmed(), 10));
-    x.Campo("PrezzoUnitario", Importo8(resa ? -r.PrezzoUnitario : r.PrezzoUnitario));
+    x.Campo("PrezzoUnitario", Importo8XML(resa ? -r.PrezzoUnitario : r.PrezzoUnitario));
     for (const double sconto : {r.Sconto1, r.Sconto2, r.Sconto3}) {
         if (sconto == 0)
             continue;
         x.Apri("ScontoMaggiorazione");
         x.Campo("Tipo", sconto > 0 ? QStringLiteral("SC") : QStringLiteral("MG"));
-        x.Campo("Percentuale", Importo(qAbs(sconto)));
+        x.Campo("Percentuale", ImportoXML(qAbs(sconto)));
         x.Chiudi();
     }
-    x.Campo("PrezzoTotale", Importo8(r.PrezzoTotale));
-    x.Campo("AliquotaIVA", Importo(r.AliquotaIVA));
+    x.Campo("PrezzoTotale", Importo8XML(r.PrezzoTotale));
+    x.Campo("AliquotaIVA", ImportoXML(r.AliquotaIVA));
     x.CampoSe("Natura", NaturaACodice(r.Natura));
     if (!r.ProtocolloLetteraIntento.isEmpty()) {
         x.Apri("AltriDatiGestionali");
@@ -254,12 +254,12 @@ void Linea(ScrittoreXML& x, const TFTE_Documento& d, const TFTE_Riga& r)
 void Riepilogo(ScrittoreXML& x, const TFTE_RiepilogoIVA& r)
 {
     x.Apri("DatiRiepilogo");
-    x.Campo("AliquotaIVA", Importo(r.AliquotaIVA));
+    x.Campo("AliquotaIVA", ImportoXML(r.AliquotaIVA));
     x.CampoSe("Natura", NaturaACodice(r.Natura));
     if (r.SpeseAccessorie != 0)
-        x.Campo("SpeseAccessorie", Importo(r.SpeseAccessorie));
-    x.Campo("ImponibileImporto", Importo(r.ImponibileImporto));
-    x.Campo("Imposta", Importo(r.Imposta));
+        x.Campo("SpeseAccessorie", ImportoXML(r.SpeseAccessorie));
+    x.Campo("ImponibileImporto", ImportoXML(r.ImponibileImporto));
+    x.Campo("Imposta", ImportoXML(r.Imposta));
     x.CampoSe("EsigibilitaIVA", EsigibilitaIVAACodice(r.EsigibilitaIVA));
     x.CampoSe("RiferimentoNormativo", TestoLatino(r.RiferimentoNormativo, 100));
     x.Chiudi();
@@ -288,7 +288,7 @@ void Pagamenti(ScrittoreXML& x, const QList<TFTE_RiepilogoPagamenti>& pagamenti)
             x.Campo("ModalitaPagamento", ModalitaPagamentoACodice(p.ModalitaPagamento));
             if (p.DataScadenzaPagamento.isValid())
                 x.Campo("DataScadenzaPagamento", DataXML(p.DataScadenzaPagamento));
-            x.Campo("ImportoPagamento", Importo(p.ImportoPagamento));
+            x.Campo("ImportoPagamento", ImportoXML(p.ImportoPagamento));
             x.CampoSe("IstitutoFinanziario", TestoLatino(p.IstitutoFinanziario, 80));
             const QString iban = QString(p.IBAN).remove(u' ');
             if (ibanValido.match(iban).hasMatch())
@@ -391,7 +391,7 @@ QByteArray TFTE_Documento::XML() const
     x.Chiudi();
     x.Apri("DatiBeniServizi");
     for (const TFTE_Riga& riga : Righe)
-        Linea(x, *this, riga);
+        LineaXML(x, *this, riga);
     for (const TFTE_RiepilogoIVA& riepilogo : DatiRiepilogo)
         Riepilogo(x, riepilogo);
     x.Chiudi();
