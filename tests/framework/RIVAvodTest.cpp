@@ -484,3 +484,56 @@ TEST_F(RIVAvodTest, Screenshot)
 }
 
 }
+
+namespace {
+
+TEST_F(RIVAvodTest, BackToTheBaseLayoutDropsTheStoredRows)
+{
+    Store("RAGSOC", 0, 160, "Nome");
+    Store("CODICE", 1, 75, "Cod.");
+    Exec("INSERT INTO STOPOS1 (CodiceProgetto, CodiceSituazione, CodiceUtente, PosX) VALUES (3, 5, 1, 10)");
+    ListaClienti lista(db.get(), tr.get(), 1);
+    lista.grid.UltimaCondizione = "WHERE (CODICE >= :X)";
+    lista.grid.AzzeraAspettoGriglia();
+    EXPECT_EQ(lista.grid.ColumnFieldName(0), "CODICE");
+    EXPECT_TRUE(lista.grid.UltimaCondizione.isEmpty());
+    EXPECT_FALSE(lista.grid.ModificaAspettoInCorso);
+    const QList<QStringList> rows = Layout();
+    ASSERT_EQ(rows.size(), 5) << "the form's own columns, saved again";
+    EXPECT_EQ(rows[0][3], "CODICE");
+    EXPECT_EQ(RowsOn(dbPath, "SELECT COUNT(*) FROM STOPOS1").value(0).value(0), "0");
+}
+
+TEST_F(RIVAvodTest, InMemoryAndTableSourcesSortThemselves)
+{
+    MemoryDataSet memory;
+    memory.AddField("CODICE", FieldType::String, 10);
+    memory.AddField("NOME", FieldType::String, 10);
+    memory.AppendRecord({"b", "Zeta"});
+    memory.AppendRecord({"A", "Alfa"});
+    memory.AppendRecord({"c", "Beta"});
+    TRIVAvod grid;
+    grid.SetSorgenteDati(&memory);
+    memory.Open();
+    grid.DblClickTitolo(0, false);
+    EXPECT_EQ(memory.FieldText("CODICE"), "A") << "without letter case";
+    grid.DblClickTitolo(0, false);
+    EXPECT_EQ(memory.FieldText("CODICE"), "c");
+    EXPECT_EQ(grid.TitleColor(0), TRIVAvod::CodiceDaColore(TRIVAvod::ColoreDaCodice(grid.ColoreCampoOrd)));
+
+    TableDataSet table(db.get(), tr.get());
+    table.SetTableName("CLIENTI");
+    TRIVAvod tableGrid;
+    tableGrid.CodiceProgetto = 3;
+    tableGrid.SetSituazione(6);
+    tableGrid.SetSorgenteDati(&table);
+    table.Open();
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Attenzione: Non è possibile eseguire la ricerca su un campo non indicizzato");
+    tableGrid.DblClickTitolo(2, false); // RAGSOC has no index
+    tableGrid.DblClickTitolo(0, false);
+    EXPECT_EQ(table.IndexFieldNames(), "CODICE");
+    EXPECT_EQ(table.FieldText("CODICE"), "C01");
+}
+
+}
