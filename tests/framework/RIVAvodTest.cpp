@@ -537,3 +537,36 @@ TEST_F(RIVAvodTest, InMemoryAndTableSourcesSortThemselves)
 }
 
 }
+
+namespace {
+
+TEST_F(RIVAvodTest, F8OnAnInMemorySourceCopiesItsRowsIntoTheScratchTable)
+{
+    Exec("CREATE TABLE APPOGGIO (CODICE VARCHAR(20), IMPORTO VARCHAR(20))");
+    Exec("INSERT INTO APPOGGIO VALUES ('vecchio', '0')");
+    MemoryDataSet memory;
+    memory.AddField("CODICE", FieldType::String, 10);
+    memory.AddField("IMPORTO", FieldType::Float);
+    memory.AppendRecord({"A1", 2.5});
+    memory.AppendRecord({"A2", 10.0});
+    Transaction scratch(db.get());
+    TableDataSet appoggio(db.get(), &scratch);
+    appoggio.SetTableName("APPOGGIO");
+    TRIVAvod grid;
+    grid.NomeTabella = "APPOGGIO";
+    grid.TabellaAppoggio = &appoggio;
+    grid.SetSorgenteDati(&memory);
+    memory.Open();
+    QStringList seen;
+    ServiziGriglia().ApriQueryToolUtente = [&](TableDataSet& table, Database&, const QString&, const QString&,
+                                               const QString&, bool, const QString&, int user) {
+        for (table.First(); !table.Eof(); table.Next())
+            seen << table.FieldText("CODICE") + '=' + table.FieldText("IMPORTO");
+        seen << QString::number(user);
+    };
+    grid.ApriQuery();
+    ServiziGriglia().ApriQueryToolUtente = nullptr;
+    EXPECT_EQ(seen, QStringList({"A1=2,5", "A2=10", "0"}));
+}
+
+}
