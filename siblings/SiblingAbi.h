@@ -43,3 +43,13 @@ typedef int32_t (*SiblingRiceviScadenzaE)(int32_t user, const char* keyA, const 
     char* buffer, int32_t size);
 typedef int32_t (*SiblingRiceviImportoTotScadenzeE)(int32_t user, const char* keyA, const char* keyB, char* buffer,
     int32_t size);
+
+/* Zide, the print library. ShowZide11XMLFormD prints, previews or exports
+ * the report model saved in the XML file at path, as the file asks, and has
+ * finished with the file when it returns. ShowZide11UniFormD takes a grid
+ * print request (one line of elements under the root DADUdev, values
+ * XML-escaped) naming the report project file and the SQL of its rows; the
+ * rows are read from the company database of the user. mode is 0. Results
+ * are 1 when the report was shown, 0 otherwise; callers ignore them. */
+typedef int32_t (*SiblingShowZide11XMLFormD)(const char* path);
+typedef int32_t (*SiblingShowZide11UniFormD)(int32_t user, int32_t mode, const char* request);
