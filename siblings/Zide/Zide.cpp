@@ -17,6 +17,7 @@
 #include "SiblingAbi.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/format/Formats.h"
 #include "platform/report/GridPrint.h"
 #include "platform/report/ModelReport.h"
 #include "platform/report/ReportPreview.h"
@@ -123,6 +124,7 @@ SIBLING_EXPORT int32_t ShowZide11XMLFormD(const char* path)
     try {
         if (!path)
             return 0;
+        ApplyModuleFormats(); // numbers and dates written as the module writes them
         const QString file = QFile::decodeName(path);
         QFile xml(file);
         if (!xml.open(QIODevice::ReadOnly))
@@ -162,6 +164,7 @@ SIBLING_EXPORT int32_t ShowZide11UniFormD(int32_t user, int32_t, const char* req
     try {
         if (!request)
             return 0;
+        ApplyModuleFormats();
         const report::GridPrintRequest print = report::ReadGridPrintRequest(QString::fromUtf8(request));
         QFile file(print.project);
         if (!file.open(QIODevice::ReadOnly))
