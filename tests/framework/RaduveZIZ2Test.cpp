@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -294,6 +295,38 @@ TEST_F(InProcessDriverTest, TheSystemsEngineExportsAPdfWithRowsAndTotals)
     for (const char* atteso : {"Ditta: ACME", "CONTO: C01", "05/03/2024", "31,5", "Totale parziale", "63",
              "CONTO: C02", "Pag. 1 di 1"})
         EXPECT_TRUE(testo.contains(atteso)) << atteso << "\n" << testo.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InProcessDriverTest, TheSystemsEngineBreaksALongListOverPagesWithoutLosingARow)
+{
+    TStDEZStampa2 stampa;
+    stampa.MostraProgressBar = false;
+    stampa.Report = Path("Partitario.lst");
+    stampa.IniziaDefinizioneDati();
+    stampa.DatiTestate.AggiungiDefinizione("CONTO", ftString, 10);
+    stampa.DatiRighe.AggiungiDefinizione("RIGA", ftInteger);
+    stampa.DatiRighe.AggiungiDefinizione("IMPORTO", ftFloat);
+    stampa.FineDefinizioneDati();
+    for (int testata = 1; testata <= 2; ++testata) {
+        stampa.DatiTestate.Inserisci();
+        stampa.DatiTestate.Imposta("CONTO", QString("C0%1").arg(testata));
+        for (int riga = 1; riga <= 60; ++riga) {
+            stampa.DatiRighe.Inserisci();
+            stampa.DatiRighe.Imposta("RIGA", (testata - 1) * 60 + riga);
+            stampa.DatiRighe.Imposta("IMPORTO", 1.5);
+        }
+    }
+    ASSERT_TRUE(stampa.EseguiStampa(7, Path("lungo.pdf"), false));
+    const QString testo = PdfText(Path("lungo.pdf"));
+    for (int riga = 1; riga <= 120; ++riga)
+        EXPECT_TRUE(testo.contains(QRegularExpression(QString("\\b%1\\s+1,5\\b").arg(riga)))) << riga;
+    EXPECT_TRUE(testo.contains(QRegularExpression("Pag\\. 1 di [2-9]")));
+    EXPECT_TRUE(testo.contains("180")); // the grand total of IMPORTO
+    EXPECT_TRUE(PdfFirstPageToPng(Path("lungo.pdf"), "InProcessEnginePage1"));
 }
 
 } // namespace

@@ -280,7 +280,7 @@ TEST_F(GridPrintZideTest, AnteprimaShowsTheRowsInThePrintLibrarysPreview)
             anteprimaVista = true;
             pagina = finestra->findChild<QLabel*>("LabelPagina")->text();
             progetto = QDir(programFolder + "report").entryList({"*.LST"}).join(',');
-            SaveScreenshot(*finestra, "ZideReportPreview");
+            SaveScreenshot(*finestra, "ReportPreview");
             static_cast<QDialog*>(finestra)->reject();
         });
         guarda.start();

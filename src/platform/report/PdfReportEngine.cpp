@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -133,6 +134,9 @@ public:
         if (!writer_->TryRow(values))
             return PageFull(false);
         ++rowsInGroup_;
+        // The driver's progress window can be cancelled only while events flow.
+        if (++rowsPrinted_ % 200 == 0)
+            QCoreApplication::processEvents();
         return 0;
     }
     int PrintFieldsEnd() override
@@ -282,6 +286,7 @@ private:
     bool pendingBreak_ = false;
     bool blockFailed_ = false;
     int rowsInGroup_ = 0;
+    qint64 rowsPrinted_ = 0;
     std::unique_ptr<PageSpool> spool_;
     std::unique_ptr<TableWriter> writer_;
 };

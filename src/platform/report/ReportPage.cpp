@@ -70,10 +70,16 @@ void ReportPage::Paint(QPainter& painter) const
     QPen pen(Qt::black);
     pen.setWidth(15); // 0.15 mm
     painter.setPen(pen);
+    qint16 size = -1;
+    bool bold = false;
     for (const ReportOp& op : ops_) {
         switch (op.kind) {
         case ReportOp::Text:
-            painter.setFont(ReportFont(op.pointTenths / 10.0, op.bold));
+            if (op.pointTenths != size || op.bold != bold) {
+                size = op.pointTenths;
+                bold = op.bold;
+                painter.setFont(ReportFont(size / 10.0, bold));
+            }
             painter.drawText(op.area, op.flags, op.text);
             break;
         case ReportOp::Line: painter.drawLine(op.area.topLeft(), op.area.bottomRight()); break;

@@ -23,7 +23,8 @@ int QtAlignment(int align)
 
 TableWriter::TableWriter(const TableLayout& layout, PageSpool& spool) : layout_(layout), spool_(spool)
 {
-    lineHeight_ = int(std::ceil(QFontMetricsF(ReportFont(layout_.fontPoints, false)).lineSpacing()));
+    metrics_ = std::make_unique<QFontMetricsF>(ReportFont(layout_.fontPoints, false));
+    lineHeight_ = int(std::ceil(metrics_->lineSpacing()));
     if (layout_.pageNumbers)
         spool_.SetPageNumbers(layout_.pageNumberArea, Qt::AlignRight);
 }
@@ -41,12 +42,15 @@ int TableWriter::TableWidth() const
 int TableWriter::RowHeight(const QStringList& values) const
 {
     int lines = 1;
-    const QFontMetricsF metrics(ReportFont(layout_.fontPoints, false));
+    const QFontMetricsF& metrics = *metrics_;
     for (size_t i = 0; i < layout_.columns.size() && i < size_t(values.size()); ++i) {
         const ReportColumn& column = layout_.columns[i];
-        if (!column.wrap || values[int(i)].isEmpty())
+        const int inner = std::max(1, column.width - 2 * kCellPadding);
+        // Most cells hold one line: measuring its width is much cheaper than laying it out.
+        if (!column.wrap || values[int(i)].isEmpty()
+            || (!values[int(i)].contains(u'\n') && metrics.horizontalAdvance(values[int(i)]) <= inner))
             continue;
-        const QRectF box(0, 0, std::max(1, column.width - 2 * kCellPadding), 1e9);
+        const QRectF box(0, 0, inner, 1e9);
         const QRectF used = metrics.boundingRect(box, Qt::TextWordWrap, values[int(i)]);
         lines = std::max(lines, int(std::ceil(used.height() / metrics.lineSpacing() - 0.01)));
     }

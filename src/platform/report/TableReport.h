@@ -8,9 +8,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 #include "platform/report/ReportPage.h"
+
+class QFontMetricsF;
 
 namespace report {
 
@@ -74,6 +77,7 @@ private:
     int y_ = 0;
     int pages_ = 0;
     int lineHeight_ = 0;
+    std::unique_ptr<QFontMetricsF> metrics_;
 };
 
 } // namespace report
