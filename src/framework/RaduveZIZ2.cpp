@@ -15,8 +15,6 @@
 
 namespace {
 
-using namespace report;
-
 const QString kIDTestata = QStringLiteral("IDTestata");
 
 // The text and engine type of a value by its field type; empty text for
@@ -26,15 +24,15 @@ std::pair<QString, int> TestoPerMotore(TFieldType tipo, const QVariant& valore)
     const bool nullo = valore.isNull() || !valore.isValid();
     switch (tipo) {
     case ftSmallint:
-    case ftInteger: return {nullo ? QString() : QString::number(valore.toLongLong()), Motore::TipoNumero};
+    case ftInteger: return {nullo ? QString() : QString::number(valore.toLongLong()), report::Motore::TipoNumero};
     case ftFloat:
-    case ftBCD: return {nullo ? QString() : FloatToStr(valore.toDouble()), Motore::TipoNumero};
-    case ftDate: return {nullo ? QString() : FormatDateTime(QStringLiteral("yyyymmdd"), valore.toDateTime()), Motore::TipoData};
-    case ftTime: return {nullo ? QString() : FormatDateTime(QStringLiteral("hh:nn:ss"), valore.toDateTime()), Motore::TipoTesto};
+    case ftBCD: return {nullo ? QString() : FloatToStr(valore.toDouble()), report::Motore::TipoNumero};
+    case ftDate: return {nullo ? QString() : FormatDateTime(QStringLiteral("yyyymmdd"), valore.toDateTime()), report::Motore::TipoData};
+    case ftTime: return {nullo ? QString() : FormatDateTime(QStringLiteral("hh:nn:ss"), valore.toDateTime()), report::Motore::TipoTesto};
     case ftDateTime:
         return {nullo ? QString() : FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), valore.toDateTime()),
-            Motore::TipoTesto};
-    default: return {nullo ? QString() : valore.toString(), Motore::TipoTesto};
+            report::Motore::TipoTesto};
+    default: return {nullo ? QString() : valore.toString(), report::Motore::TipoTesto};
     }
 }
 
@@ -145,7 +143,7 @@ void TStDEZStampa2::RigaDopoInserimento()
     DatiRighe.Imposta(kIDTestata, id.isValid() && !id.isNull() ? id.toInt() : 1);
 }
 
-void TStDEZStampa2::DefinisciCostanti(ReportEngine& motore)
+void TStDEZStampa2::DefinisciCostanti(report::ReportEngine& motore)
 {
     for (int i = 0; i < Costanti.Conteggio(); ++i) {
         const TStDEZDato& dato = Costanti.Elemento(i);
@@ -154,7 +152,7 @@ void TStDEZStampa2::DefinisciCostanti(ReportEngine& motore)
     }
 }
 
-void TStDEZStampa2::DefinisciVariabili(ReportEngine& motore)
+void TStDEZStampa2::DefinisciVariabili(report::ReportEngine& motore)
 {
     for (int i = 1; i < DatiTestate.ContaCampi(); ++i) {
         const auto [testo, tipo] = TestoPerMotore(DatiTestate.Campo(i).Tipo, DatiTestate.Valore(i));
@@ -162,7 +160,7 @@ void TStDEZStampa2::DefinisciVariabili(ReportEngine& motore)
     }
 }
 
-void TStDEZStampa2::DefinisciCampi(ReportEngine& motore)
+void TStDEZStampa2::DefinisciCampi(report::ReportEngine& motore)
 {
     for (int i = 1; i < DatiRighe.ContaCampi(); ++i) {
         const auto [testo, tipo] = TestoPerMotore(DatiRighe.Campo(i).Tipo, DatiRighe.Valore(i));
@@ -170,16 +168,16 @@ void TStDEZStampa2::DefinisciCampi(ReportEngine& motore)
     }
 }
 
-void TStDEZStampa2::DefinisciSomme(ReportEngine& motore)
+void TStDEZStampa2::DefinisciSomme(report::ReportEngine& motore)
 {
     for (int i = 0; i < Sommatorie.Conteggio(); ++i) {
         const TStDEZSommatoria somma = Sommatorie.Elemento(i);
-        motore.DefineField(QStringLiteral("Somme.Parziali.") + somma.Nome, FloatToStr(somma.Parziale), Motore::TipoNumero);
-        motore.DefineField(QStringLiteral("Somme.Totali.") + somma.Nome, FloatToStr(somma.Totale), Motore::TipoNumero);
+        motore.DefineField(QStringLiteral("Somme.Parziali.") + somma.Nome, FloatToStr(somma.Parziale), report::Motore::TipoNumero);
+        motore.DefineField(QStringLiteral("Somme.Totali.") + somma.Nome, FloatToStr(somma.Totale), report::Motore::TipoNumero);
     }
 }
 
-void TStDEZStampa2::DefinisciTutto(ReportEngine& motore)
+void TStDEZStampa2::DefinisciTutto(report::ReportEngine& motore)
 {
     DatiTestate.Primo();
     if (Costanti.Conteggio() > 0)
@@ -199,14 +197,14 @@ bool TStDEZStampa2::EseguiStampa(int azione, const QString& nomeFile, bool mostr
     if (!QFileInfo::exists(Report))
         throw ErroreStampa(QStringLiteral("Report \"") + Report + QStringLiteral("\" non trovato"));
 
-    std::unique_ptr<ReportEngine> motore = crea_();
+    std::unique_ptr<report::ReportEngine> motore = crea_();
     DefinisciTutto(*motore);
 
     int opzione = 0;
     if (azione == 2)
-        opzione = Motore::StampaStampante;
+        opzione = report::Motore::StampaStampante;
     else if (azione == 3) {
-        opzione = Motore::StampaAnteprima;
+        opzione = report::Motore::StampaAnteprima;
         if (!DirectoryTemp.isEmpty()) {
             if (!DirectoryTemp.endsWith(u'/'))
                 DirectoryTemp += u'/';
@@ -218,7 +216,7 @@ bool TStDEZStampa2::EseguiStampa(int azione, const QString& nomeFile, bool mostr
     } else if (azione == 7) {
         if (!nomeFile.isEmpty() && !QFileInfo(QFileInfo(nomeFile).absolutePath()).isDir())
             return false;
-        opzione = Motore::StampaExport;
+        opzione = report::Motore::StampaExport;
     }
 
     if (motore->PrintStart(TipoProgetto(), Report, opzione) != 0)
@@ -228,7 +226,7 @@ bool TStDEZStampa2::EseguiStampa(int azione, const QString& nomeFile, bool mostr
     // Whatever happens in the loop, the engine's job ends and the window goes.
     struct Chiusura {
         TStDEZStampa2& driver;
-        ReportEngine& motore;
+        report::ReportEngine& motore;
         int azione;
         bool& risultato;
         ~Chiusura()
@@ -243,21 +241,21 @@ bool TStDEZStampa2::EseguiStampa(int azione, const QString& nomeFile, bool mostr
     } chiusura{*this, *motore, azione, risultato};
 
     if ((azione == 2 || azione == 3) && MostraPrintDialog) {
-        motore->PrintSetOption(Motore::OpzioneCopie, Motore::OpzioneNascosta);
-        motore->PrintSetOption(Motore::OpzionePaginaIniziale, Motore::OpzioneNascosta);
-        if (motore->PrintOptionsDialog(HandleFinestra, TitoloStampa) == Motore::Annullato)
+        motore->PrintSetOption(report::Motore::OpzioneCopie, report::Motore::OpzioneNascosta);
+        motore->PrintSetOption(report::Motore::OpzionePaginaIniziale, report::Motore::OpzioneNascosta);
+        if (motore->PrintOptionsDialog(HandleFinestra, TitoloStampa) == report::Motore::Annullato)
             return risultato;
     } else if (azione == 7) {
         const QFileInfo file(nomeFile);
         const QString pdf = QStringLiteral("PDF");
-        motore->PrintSetOptionString(Motore::OpzioneStringaExport, pdf);
-        motore->SetExportParameter(Motore::EstensioneExport, pdf, QStringLiteral("Export.Path"),
+        motore->PrintSetOptionString(report::Motore::OpzioneStringaExport, pdf);
+        motore->SetExportParameter(report::Motore::EstensioneExport, pdf, QStringLiteral("Export.Path"),
             nomeFile.isEmpty() ? QString() : file.absolutePath() + u'/');
-        motore->SetExportParameter(Motore::EstensioneExport, pdf, QStringLiteral("Export.File"), file.fileName());
-        motore->SetExportParameter(Motore::EstensioneExport, pdf, QStringLiteral("Export.Quiet"), QStringLiteral("1"));
-        motore->SetExportParameter(Motore::EstensioneExport, pdf, QStringLiteral("Export.ShowResult"),
+        motore->SetExportParameter(report::Motore::EstensioneExport, pdf, QStringLiteral("Export.File"), file.fileName());
+        motore->SetExportParameter(report::Motore::EstensioneExport, pdf, QStringLiteral("Export.Quiet"), QStringLiteral("1"));
+        motore->SetExportParameter(report::Motore::EstensioneExport, pdf, QStringLiteral("Export.ShowResult"),
             mostraRisultato ? QStringLiteral("1") : QStringLiteral("0"));
-        motore->SetExportParameter(Motore::EstensioneExport, pdf, QStringLiteral("PDF.JPEGQuality"), QStringLiteral("0"));
+        motore->SetExportParameter(report::Motore::EstensioneExport, pdf, QStringLiteral("PDF.JPEGQuality"), QStringLiteral("0"));
     }
 
     if (MostraProgressBar) {
@@ -273,7 +271,7 @@ bool TStDEZStampa2::EseguiStampa(int azione, const QString& nomeFile, bool mostr
     return risultato;
 }
 
-bool TStDEZStampa2::CicloStampa(ReportEngine& motore, int)
+bool TStDEZStampa2::CicloStampa(report::ReportEngine& motore, int)
 {
     DefinisciCostanti(motore);
     const bool etichetta = Modalita == 2;
@@ -297,11 +295,11 @@ bool TStDEZStampa2::CicloStampa(ReportEngine& motore, int)
         if (Sommatorie.Conteggio() > 0)
             Sommatorie.AzzeraParziali();
         if (etichetta) {
-            if (motore.Print() == Motore::Annullato)
+            if (motore.Print() == report::Motore::Annullato)
                 return false;
             continue;
         }
-        while (motore.Print() == Motore::PaginaPiena) {
+        while (motore.Print() == report::Motore::PaginaPiena) {
         }
         DatiRighe.ImpostaIntervallo(kIDTestata, DatiTestate.Valore(kIDTestata).toInt());
         for (DatiRighe.Primo(); !DatiRighe.Fine(); DatiRighe.Successivo()) {
@@ -316,16 +314,16 @@ bool TStDEZStampa2::CicloStampa(ReportEngine& motore, int)
                 DefinisciSomme(motore);
             }
             int esito = motore.PrintFields();
-            if (esito == Motore::Annullato)
+            if (esito == report::Motore::Annullato)
                 return false;
-            while (esito == Motore::PaginaPiena) {
+            while (esito == report::Motore::PaginaPiena) {
                 motore.Print();
                 esito = motore.PrintFields();
             }
         }
     }
     if (!etichetta) {
-        while (motore.PrintFieldsEnd() == Motore::PaginaPiena) {
+        while (motore.PrintFieldsEnd() == report::Motore::PaginaPiena) {
         }
     }
     return true;
@@ -334,10 +332,10 @@ bool TStDEZStampa2::CicloStampa(ReportEngine& motore, int)
 bool TStDEZStampa2::EditaReport()
 {
     Sommatorie.CaricaDaDataSet(DatiRighe);
-    std::unique_ptr<ReportEngine> motore = crea_();
+    std::unique_ptr<report::ReportEngine> motore = crea_();
     if (!QFileInfo::exists(Report)
-        && motore->SelectFileDialog(HandleFinestra, TitoloStampa, TipoProgetto() + Motore::FileAncheNuovo, Report)
-            == Motore::Annullato)
+        && motore->SelectFileDialog(HandleFinestra, TitoloStampa, TipoProgetto() + report::Motore::FileAncheNuovo, Report)
+            == report::Motore::Annullato)
         return true;
     DefinisciTutto(*motore);
     motore->DefineLayout(HandleFinestra, TitoloStampa, TipoProgetto(), Report);

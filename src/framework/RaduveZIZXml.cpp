@@ -14,7 +14,7 @@
 
 namespace {
 
-QString Bit(bool valore) { return valore ? QStringLiteral("1") : QStringLiteral("0"); }
+QString BitXML(bool valore) { return valore ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // A datum's value as its type writes it.
 QString ValoreXML(const TStDEZDato& dato)
@@ -127,15 +127,15 @@ bool TStDEZStampa::ScriviXML(QStringList& righe)
     xml.Foglia(2, QStringLiteral("Report"), CodificaTestoXML(p.Report));
     xml.Foglia(2, QStringLiteral("Modalita"), p.Modalita == 2 ? QStringLiteral("Etichetta") : QStringLiteral("Lista"));
     xml.SeNonVuoto(2, QStringLiteral("DirectoryTemp"), p.DirectoryTemp);
-    xml.Foglia(2, QStringLiteral("MostraPrintDialog"), Bit(p.MostraPrintDialog));
-    xml.Foglia(2, QStringLiteral("MostraProgressBar"), Bit(p.MostraProgressBar));
+    xml.Foglia(2, QStringLiteral("MostraPrintDialog"), BitXML(p.MostraPrintDialog));
+    xml.Foglia(2, QStringLiteral("MostraProgressBar"), BitXML(p.MostraProgressBar));
     xml.SeNonVuoto(2, QStringLiteral("TitoloStampa"), p.TitoloStampa);
     if (!p.MailIndirizzo.isEmpty() || !p.MailOggetto.isEmpty() || !p.MailCorpo.isEmpty() || !p.Allegati.isEmpty()) {
         xml.Apri(2, QStringLiteral("Mail"));
         xml.SeNonVuoto(3, QStringLiteral("Indirizzo"), p.MailIndirizzo);
         xml.SeNonVuoto(3, QStringLiteral("Oggetto"), p.MailOggetto);
         xml.SeNonVuoto(3, QStringLiteral("Corpo"), p.MailCorpo);
-        xml.Foglia(3, QStringLiteral("UsaApplicativoMailDefault"), Bit(p.UsaApplicativoMailDefault));
+        xml.Foglia(3, QStringLiteral("UsaApplicativoMailDefault"), BitXML(p.UsaApplicativoMailDefault));
         if (!p.Allegati.isEmpty()) {
             xml.Apri(3, QStringLiteral("Allegati"));
             for (const QString& file : p.Allegati)
@@ -148,8 +148,8 @@ bool TStDEZStampa::ScriviXML(QStringList& righe)
         xml.Apri(2, QStringLiteral("File"));
         xml.Foglia(3, QStringLiteral("Tipo"), NomeTipoFile(p.FileTipo));
         xml.Foglia(3, QStringLiteral("Nome"), CodificaTestoXML(p.FileNome));
-        xml.Foglia(3, QStringLiteral("GeneraImplicitamente"), Bit(p.GeneraImplicitamente));
-        xml.Foglia(3, QStringLiteral("MostraSubito"), Bit(p.MostraSubito));
+        xml.Foglia(3, QStringLiteral("GeneraImplicitamente"), BitXML(p.GeneraImplicitamente));
+        xml.Foglia(3, QStringLiteral("MostraSubito"), BitXML(p.MostraSubito));
         xml.Chiudi(2, QStringLiteral("File"));
     }
     xml.Chiudi(1, QStringLiteral("Parametri"));
