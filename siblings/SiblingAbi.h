@@ -57,3 +57,13 @@ typedef int32_t (*SiblingShowDEZRicercheFormY)(int32_t user, intptr_t window, co
     int32_t size);
 typedef int32_t (*SiblingShowDADUdevY)(int32_t user, intptr_t window, const char* request, char* error,
     int32_t size);
+
+/* Zide, the print library. ShowZide11XMLFormD prints, previews or exports
+ * the report model saved in the XML file at path, as the file asks, and has
+ * finished with the file when it returns. ShowZide11UniFormD takes a grid
+ * print request (one line of elements under the root DADUdev, values
+ * XML-escaped) naming the report project file and the SQL of its rows; the
+ * rows are read from the company database of the user. mode is 0. Results
+ * are 1 when the report was shown, 0 otherwise; callers ignore them. */
+typedef int32_t (*SiblingShowZide11XMLFormD)(const char* path);
+typedef int32_t (*SiblingShowZide11UniFormD)(int32_t user, int32_t mode, const char* request);

@@ -1,0 +1,30 @@
+#pragma once
+
+// The report model's XML file (root RaduveZIZ) laid out as a list: the
+// print's title and constants at the top of every page, each header's
+// fields above its rows, partial totals of the number fields after each
+// header's rows and grand totals at the end.
+
+#include <QString>
+
+class QIODevice;
+
+namespace report {
+
+class PageSpool;
+
+struct ModelReportFile {
+    QString action;       // the Azione element: Stampa, Anteprima, Export, ...
+    QString title;
+    QString report;
+    QString fileType;     // PDF, XLS, CSV, RTF; empty without a File element
+    QString fileName;
+    bool showAtOnce = false;
+    qint64 rows = 0;
+};
+
+// Reads the file and lays it out into the spool (A4 portrait). Throws
+// std::runtime_error when the file is not a report model.
+ModelReportFile RenderModelXml(QIODevice& xml, PageSpool& spool);
+
+} // namespace report

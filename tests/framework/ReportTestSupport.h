@@ -1,0 +1,63 @@
+#pragma once
+
+// What the report tests share: golden files, screenshots for reviewers and
+// the poppler tools that read a PDF back.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QWidget>
+
+// The bytes of tests/fixtures/report/<name>.
+inline QByteArray ReportGolden(const QString& name)
+{
+    QFile file(QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/report/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Beside the golden file, what the test produced, for a reviewer to diff.
+inline void ReportActual(const QString& name, const QByteArray& bytes)
+{
+    QDir().mkpath(QStringLiteral(DIVIRAVE_BINARY_DIR "/report-actual"));
+    QFile file(QStringLiteral(DIVIRAVE_BINARY_DIR "/report-actual/") + name);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+inline QString ScreensFolder()
+{
+    const QString folder = QStringLiteral(DIVIRAVE_BINARY_DIR "/screens/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+inline bool SaveScreenshot(QWidget& widget, const QString& name)
+{
+    return widget.grab().save(ScreensFolder() + name + QStringLiteral(".png"));
+}
+
+// The text of a PDF as pdftotext lays it out; empty when it cannot be read.
+inline QString PdfText(const QString& pdf, int firstPage = 0, int lastPage = 0)
+{
+    QStringList arguments{QStringLiteral("-layout")};
+    if (firstPage > 0)
+        arguments << QStringLiteral("-f") << QString::number(firstPage);
+    if (lastPage > 0)
+        arguments << QStringLiteral("-l") << QString::number(lastPage);
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), arguments << pdf << QStringLiteral("-"));
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Page 1 of a PDF as build/screens/<name>.png.
+inline bool PdfFirstPageToPng(const QString& pdf, const QString& name)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+        QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+        pdf, ScreensFolder() + name});
+    return process.waitForFinished(60000) && process.exitCode() == 0;
+}
