@@ -18,7 +18,11 @@
 
 TRIVAvodServizi& ServiziGriglia()
 {
-    static TRIVAvodServizi servizi;
+    static TRIVAvodServizi servizi = [] {
+        TRIVAvodServizi iniziali;
+        RegistraStampaGriglia(iniziali);
+        return iniziali;
+    }();
     return servizi;
 }
 

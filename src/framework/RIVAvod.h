@@ -43,6 +43,8 @@ struct TRIVAvodServizi {
     std::function<void(TRIVAvod&)> StampaGriglia;
 };
 TRIVAvodServizi& ServiziGriglia();
+// The grid's own print ("Stampa"), part of every grid's services.
+void RegistraStampaGriglia(TRIVAvodServizi& servizi);
 
 // The list grid of every list form: shows the rows of one bound data set,
 // keeps a per-user layout of its columns in the company database, sorts by

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
@@ -569,4 +570,20 @@ TEST_F(RIVAvodTest, F8OnAnInMemorySourceCopiesItsRowsIntoTheScratchTable)
     EXPECT_EQ(seen, QStringList({"A1=2,5", "A2=10", "0"}));
 }
 
+// "Stampa" opens the grid's print options on the grid's own table.
+TEST_F(RIVAvodTest, StampaOpensThePrintOptionsOfTheGrid)
+{
+    ListaClienti lista(db.get(), tr.get(), 1);
+    ScriptedDialogs dialogs;
+    QString titolo;
+    dialogs.HandleModal([&](QDialog& form) {
+        titolo = form.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    lista.grid.AggiornaMenuGriglia();
+    ASSERT_TRUE(lista.grid.VoceStampa()->isEnabled());
+    lista.grid.VoceStampa()->trigger();
+    EXPECT_EQ(titolo, "Stampa CLIENTI");
 }
+
+} // namespace
