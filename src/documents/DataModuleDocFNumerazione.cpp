@@ -27,6 +27,38 @@ QString numerazioneCifreIniziali(const QString& numero)
     return numero.left(n);
 }
 
+// How many characters of the top number are its count: the leading digits,
+// stopping before the line's suffix where it follows them (whole, or cut with
+// the number to 12 characters). A suffix starting with a digit would
+// otherwise be counted as part of the number: 000124 on a line with suffix
+// 24 is the number 1, not 124.
+int numerazioneLunghezzaNumero(const QString& top, const QString& suffisso, int cifre)
+{
+    const int iniziali = int(numerazioneCifreIniziali(top).size());
+    if (!suffisso.isEmpty()) {
+        for (int n = std::min(cifre, iniziali); n < iniziali; ++n) {
+            if (suffisso.startsWith(QStringView(top).mid(n)))
+                return n;
+        }
+    }
+    return iniziali;
+}
+
+// The count of a top number as the ERP reads an integer, or a run of digits
+// beyond 32 bits (at most 12 after the cut, well within 64).
+bool numerazioneIntero(const QString& testo, qint64& valore)
+{
+    int corto = 0;
+    if (TryStrToInt(testo, corto)) {
+        valore = corto;
+        return true;
+    }
+    if (testo.isEmpty() || numerazioneCifreIniziali(testo).size() != testo.size())
+        return false;
+    valore = testo.toLongLong();
+    return true;
+}
+
 QString numerazionePadded(const QString& numero, int cifre)
 {
     return numero.size() >= cifre ? numero : QString(cifre - numero.size(), '0') + numero;
@@ -86,19 +118,21 @@ QString TDataModuleDocF::NumeroDocumento(const NumerazioneDoc& kind, const QStri
         QString top;
         if (TopNumero(kind, linea, dataDocumento, perDataPiuRecente, top)) {
             // A number longer than the line's count (after 9999) keeps all its digits.
-            const int lunghezza = std::max<int>(cifre, numerazioneCifreIniziali(top).size());
+            const int lunghezza = std::max(cifre, numerazioneLunghezzaNumero(top, suffisso, cifre));
             if (suffisso.isEmpty())
                 coda = top.mid(lunghezza);
             if (!kind.generatoreListaPrel) {
                 const QString cifreTop = top.left(lunghezza);
-                int valore = 0;
-                if (!kind.ripartePerNonNumerico)
-                    valore = StrToInt(cifreTop); // a top that is no number stops the numbering
-                else if (!TryStrToInt(cifreTop, valore)) {
+                qint64 valore = 0;
+                if (!numerazioneIntero(cifreTop, valore)) {
+                    // A top that is no number stops the numbering, except
+                    // where the count restarts.
+                    if (!kind.ripartePerNonNumerico)
+                        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(cifreTop));
                     valore = 0;
                     coda = suffisso;
                 }
-                numero = QString::number(qint64(valore) + 1);
+                numero = QString::number(valore + 1);
             }
         } else if (!kind.generatoreListaPrel)
             numero = "1";
