@@ -87,6 +87,15 @@ public:
     QString NumeroDocumentoOrdC(const QString& linea, const QDate& dataDocumento);
     QString NumeroDocumentoCorrisp(const QString& linea, const QDate& dataDocumento);
 
+    // Holds the numbering of the line in the document table from before its
+    // top number is read until the transaction that writes the header ends
+    // (commit or rollback, retaining or not), so that every other writer of
+    // the line that holds it the same way - in this session or another - finds
+    // the header committed (and counts it) or waits. Every insert operation
+    // that numbers a header calls it first. It waits a while for a session
+    // holding the line; DbError when the line stays busy.
+    void BloccaNumerazione(Transaction& scrittura, const QString& tabella, const QString& linea);
+
     // ---- customer orders and daily takings
     // confermaSubito false leaves the new header pending on the main
     // transaction, for a caller that commits it together with its rows.
@@ -153,4 +162,8 @@ private:
 
     std::shared_ptr<TTabXForm> hub_;
     std::unique_ptr<TDataModuleMagF> mag_;
+    // The numbering locks held, shared with the callbacks that release them
+    // when the writing transaction ends.
+    struct BlocchiNumerazione;
+    std::shared_ptr<BlocchiNumerazione> blocchi_;
 };

@@ -28,6 +28,7 @@ void TDataModuleDocF::InsertOrdC(Transaction& transazione, const QString& linea,
     statement.ParamByName("ID").SetInteger(nuovoID);
     statement.ParamByName("LINEA").SetString(linea.isNull() ? QString("") : linea);
     statement.ParamByName("DATADOCUMENTO").SetDate(dataDocumento);
+    BloccaNumerazione(transazione, "ORDC", linea);
     const QString numero = NumeroDocumentoOrdC(linea, dataDocumento);
     if (!numero.isEmpty())
         statement.ParamByName("NDOCUMENTO").SetString(numero);
@@ -59,6 +60,7 @@ bool TDataModuleDocF::InserisciCorrisp(QString& nuovoID, const QString& linea, c
     bool confermaSubito)
 {
     nuovoID = hub_->ValoreGeneratore("IDCORRISPCOUNTER");
+    BloccaNumerazione(hub_->IBTransaction1, "CORRISP", linea);
     const QString numero = NumeroDocumentoCorrisp(linea, dataDocumento);
     try {
         QueryAux1.Close();

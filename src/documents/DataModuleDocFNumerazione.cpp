@@ -2,9 +2,14 @@
 
 #include "documents/DataModuleDocF.h"
 
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
+
 #include "platform/db/DbError.h"
 #include "platform/format/Formats.h"
 #include "session/RUDIVEvediro.h"
+#include "session/SemaforiSituazioni.h"
 
 // How one document table is numbered.
 struct NumerazioneDoc {
@@ -25,6 +30,38 @@ QString numerazioneCifreIniziali(const QString& numero)
     while (n < numero.size() && numero[n].isDigit() && numero[n].unicode() < 128)
         ++n;
     return numero.left(n);
+}
+
+// How many characters of the top number are its count: the leading digits,
+// stopping before the line's suffix where it follows them (whole, or cut with
+// the number to 12 characters). A suffix starting with a digit would
+// otherwise be counted as part of the number: 000124 on a line with suffix
+// 24 is the number 1, not 124.
+int numerazioneLunghezzaNumero(const QString& top, const QString& suffisso, int cifre)
+{
+    const int iniziali = int(numerazioneCifreIniziali(top).size());
+    if (!suffisso.isEmpty()) {
+        for (int n = std::min(cifre, iniziali); n < iniziali; ++n) {
+            if (suffisso.startsWith(QStringView(top).mid(n)))
+                return n;
+        }
+    }
+    return iniziali;
+}
+
+// The count of a top number as the ERP reads an integer, or a run of digits
+// beyond 32 bits (at most 12 after the cut, well within 64).
+bool numerazioneIntero(const QString& testo, qint64& valore)
+{
+    int corto = 0;
+    if (TryStrToInt(testo, corto)) {
+        valore = corto;
+        return true;
+    }
+    if (testo.isEmpty() || numerazioneCifreIniziali(testo).size() != testo.size())
+        return false;
+    valore = testo.toLongLong();
+    return true;
 }
 
 QString numerazionePadded(const QString& numero, int cifre)
@@ -86,19 +123,21 @@ QString TDataModuleDocF::NumeroDocumento(const NumerazioneDoc& kind, const QStri
         QString top;
         if (TopNumero(kind, linea, dataDocumento, perDataPiuRecente, top)) {
             // A number longer than the line's count (after 9999) keeps all its digits.
-            const int lunghezza = std::max<int>(cifre, numerazioneCifreIniziali(top).size());
+            const int lunghezza = std::max(cifre, numerazioneLunghezzaNumero(top, suffisso, cifre));
             if (suffisso.isEmpty())
                 coda = top.mid(lunghezza);
             if (!kind.generatoreListaPrel) {
                 const QString cifreTop = top.left(lunghezza);
-                int valore = 0;
-                if (!kind.ripartePerNonNumerico)
-                    valore = StrToInt(cifreTop); // a top that is no number stops the numbering
-                else if (!TryStrToInt(cifreTop, valore)) {
+                qint64 valore = 0;
+                if (!numerazioneIntero(cifreTop, valore)) {
+                    // A top that is no number stops the numbering, except
+                    // where the count restarts.
+                    if (!kind.ripartePerNonNumerico)
+                        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(cifreTop));
                     valore = 0;
                     coda = suffisso;
                 }
-                numero = QString::number(qint64(valore) + 1);
+                numero = QString::number(valore + 1);
             }
         } else if (!kind.generatoreListaPrel)
             numero = "1";
@@ -198,3 +237,110 @@ QString TDataModuleDocF::NumeroDocumentoFattureCar(const QString& linea, const Q
 QString TDataModuleDocF::NumeroDocumentoOrdF(const QString& linea, const QDate& data) { return NumeroDocumento(numerazioneOrdF, linea, data); }
 QString TDataModuleDocF::NumeroDocumentoOrdC(const QString& linea, const QDate& data) { return NumeroDocumento(numerazioneOrdC, linea, data); }
 QString TDataModuleDocF::NumeroDocumentoCorrisp(const QString& linea, const QDate& data) { return NumeroDocumento(numerazioneCorrisp, linea, data); }
+
+// The numbering of a line is held through a row lock on its row of the named
+// semaphores' table, in a read-committed transaction of its own: a row lock in
+// the writing transaction itself would not do, as that transaction keeps the
+// snapshot it started with, and a row another session locked and committed
+// since stays out of its reach for good. Releasing is a rollback, which leaves
+// the row as it was.
+struct TDataModuleDocF::BlocchiNumerazione {
+    Transaction transazione;
+    QSet<QString> linee;
+    bool tabellePronte = false;
+
+    explicit BlocchiNumerazione(Database* database) : transazione(database)
+    {
+        transazione.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_write"});
+    }
+    ~BlocchiNumerazione() { Libera(); }
+
+    void Libera()
+    {
+        linee.clear();
+        if (!transazione.Active())
+            return;
+        try {
+            transazione.Rollback();
+        } catch (const std::exception& errore) {
+            // The connection is gone, and the locks with it.
+            qWarning("Numbering locks: %s", errore.what());
+        }
+    }
+};
+
+namespace {
+
+// How long a header waits for another session numbering its line: about the
+// time a long order takes to be written.
+constexpr qint64 numerazioneAttesaMs = 30000;
+
+// The line's lock row, inserted on its first use in a transaction of its own;
+// false when another session is inserting it at the same moment.
+bool numerazioneInserisciRiga(Database& database, const QString& nome)
+{
+    std::unique_ptr<Transaction> propria;
+    try {
+        propria = NuovaTransazioneNoWait(database);
+        Query inserimento(&database, propria.get());
+        inserimento.SetSQL("INSERT INTO SEMAFORI_SITUAZIONI(NOMESITUAZIONE) VALUES(:NOME)");
+        inserimento.ParamByName("NOME").SetString(nome);
+        inserimento.ExecQuery();
+        propria->Commit();
+        return true;
+    } catch (const DbError&) {
+        if (propria && propria->Active())
+            propria->Rollback();
+        return false;
+    }
+}
+
+} // namespace
+
+void TDataModuleDocF::BloccaNumerazione(Transaction& scrittura, const QString& tabella, const QString& linea)
+{
+    if (!blocchi_)
+        blocchi_ = std::make_shared<BlocchiNumerazione>(&hub_->IBDatabase1);
+    BlocchiNumerazione& blocchi = *blocchi_;
+    const QString nome = "NUMDOC_" + tabella + "_" + linea;
+    if (blocchi.linee.contains(nome))
+        return;
+    if (!blocchi.tabellePronte) {
+        QString messaggio;
+        TSemaforiSituazioni semafori(&hub_->IBDatabase1, qint16(hub_->GetNumUser()));
+        if (!semafori.VerificaTabelleSemafori(messaggio))
+            throw DbError(messaggio, 0, {});
+        blocchi.tabellePronte = true;
+    }
+
+    Query blocco(&hub_->IBDatabase1, &blocchi.transazione);
+    blocco.SetSQL("UPDATE SEMAFORI_SITUAZIONI SET NOMESITUAZIONE=NOMESITUAZIONE WHERE NOMESITUAZIONE=:NOME");
+    QElapsedTimer attesa;
+    attesa.start();
+    for (;;) {
+        bool occupata = false;
+        blocco.ParamByName("NOME").SetString(nome);
+        try {
+            blocco.ExecQuery();
+            if (blocco.RowsAffected() > 0)
+                break;
+            occupata = !numerazioneInserisciRiga(hub_->IBDatabase1, nome);
+        } catch (const DbError& errore) {
+            // The failed statement leaves nothing behind; the locks already
+            // held in the transaction stay.
+            if (!errore.IsLockConflict())
+                throw;
+            occupata = true;
+        }
+        if (occupata) {
+            if (attesa.elapsed() > numerazioneAttesaMs)
+                throw DbError("La numerazione della linea " + linea + " è occupata da un'altra sessione", 0, {});
+            QThread::msleep(2);
+        }
+    }
+    blocchi.linee.insert(nome);
+    scrittura.OnEnd([debole = std::weak_ptr<BlocchiNumerazione>(blocchi_)] {
+        if (const auto blocchiAncora = debole.lock())
+            blocchiAncora->Libera();
+    });
+}

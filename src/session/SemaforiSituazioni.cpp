@@ -1,5 +1,7 @@
 #include "session/SemaforiSituazioni.h"
 
+#include <QThread>
+
 namespace {
 
 // The log keeps at most this many characters of a situation or a detail.
@@ -30,6 +32,28 @@ void SemaforiAnnulla(Transaction* transaction)
     } catch (const std::exception& error) {
         qWarning("Semaphore rollback: %s", error.what());
     }
+}
+
+// Looks at the catalogue in transactions of their own, which see what other
+// sessions commit meanwhile: a creation that clashed with another session's
+// is committed a moment later.
+bool SemaforiEsisteOra(Database& database, bool generatore, const QString& nome)
+{
+    for (int prova = 0; prova < 5; ++prova) {
+        if (prova > 0)
+            QThread::msleep(50);
+        try {
+            const auto transazione = NuovaTransazioneNoWait(database);
+            const bool esiste = generatore ? EsisteGeneratore(nome, database, *transazione)
+                                           : EsisteTabella(nome, database, *transazione);
+            transazione->Rollback();
+            if (esiste)
+                return true;
+        } catch (const std::exception& error) {
+            qWarning("Semaphore tables: %s", error.what());
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -97,12 +121,18 @@ bool TSemaforiSituazioni::VerificaTabelleSemafori(QString& messaggio)
                 transazione->CommitRetaining();
             }
         } catch (const std::exception& error) {
-            messaggio = QLatin1String(oggetto.fallimento) + '\r' + SemaforiMessaggioDb(error);
             SemaforiAnnulla(transazione.get());
+            transazione.reset();
+            // Another session may have created it at the same moment: what
+            // counts is that it exists now.
+            if (SemaforiEsisteOra(*database_, oggetto.generatore, nome))
+                continue;
+            messaggio = QLatin1String(oggetto.fallimento) + '\r' + SemaforiMessaggioDb(error);
             return false;
         }
     }
-    transazione->Commit();
+    if (transazione)
+        transazione->Commit();
     return true;
 }
 

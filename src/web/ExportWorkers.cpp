@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
+#include "session/SemaforiSituazioni.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "web/OrdiniWebForm.h"
@@ -143,6 +144,20 @@ int ImportOrdiniWebSessione(
         form.ConnessioneCommerce.SetConnectionString(commerce);
         form.ConnessioneCommerceR.SetConnectionString(commerce);
 
+        // One import of a kind at a time on a company database: a second one
+        // would take the orders the first is importing for new ones.
+        TSemaforiSituazioni semaphore(&hub->IBDatabase1, qint16(user));
+        QString failure;
+        if (!semaphore.VerificaTabelleSemafori(failure))
+            throw std::runtime_error(failure.toStdString());
+        const QString situation = orders ? "IMPORTAZIONE_ORDINI_WEB" : "IMPORTAZIONE_CORRISP_WEB";
+        const QString detail = !orders ? "ImportCorrispettiviWebE" : filter ? "ImportOrdiniWebESingolo" : "ImportOrdiniWebE";
+        if (!semaphore.OccupaSituazione(situation, detail)) {
+            Dialogs().ShowMessage(MessageKind::Warning, orders
+                    ? "Importazione degli ordini web già in corso in un'altra sessione: riprovare più tardi"
+                    : "Importazione dei corrispettivi web già in corso in un'altra sessione: riprovare più tardi");
+            return 0;
+        }
         // OpenCart and PrestaShop keep their readers whatever the portal
         // switch says; every other kind follows it to the portal forms.
         const int shopKind = StrToInt(mode);
@@ -161,6 +176,7 @@ int ImportOrdiniWebSessione(
         } else {
             length = form.ottieniOrdineBrovestCommerce(result, user, kind, filter);
         }
+        semaphore.LiberaSituazione();
         const QString sound = documents->ValoreTabX(orders ? "WEBSUONOORDINI" : "WEBSUONOCORR", true);
         if (length > 0 && !sound.isEmpty())
             documents->StockAudioPlayer.PlayAndWait(sound);

@@ -219,9 +219,9 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
                                    : documenti_->InserisciCorrisp(id, Linea, QDate::currentDate(), TipoDoc, false);
         if (!creata) {
             // The documents module has shown its error: this web order is
-            // skipped and tried again by the next run.
+            // skipped and tried again by the next run. The result keeps
+            // naming the last header that was created.
             hub_->IBTransaction1.RollbackRetaining();
-            ultimaTestata.clear();
             continue;
         }
         ordine_.idTestata = id;
@@ -359,7 +359,11 @@ void TOrdineWebForm::ImportaOrdineBrovest(bool filtro, bool ordini, const LineaO
         ProceduraPrezziBrovest();
         RigheOrdineBrovest();
     }
-    if (ordine_.successo && !filtro && presenze() > 1)
+    // The header just completed counts itself: it is pending on the main
+    // transaction, out of sight of the check's committed reads. Another
+    // import of the order had to number the same line first, so its header
+    // is committed by now and counted.
+    if (ordine_.successo && !filtro && presenze() + 1 > 1)
         ordine_.successo = false;
     // The other lines are order lines: the daily takings stay whole.
     if (ordini && modo_ == 1) {

@@ -67,6 +67,20 @@ const std::vector<CasoNumerazione> casiNumerazione = {
         {{"0012", oggi}, {"00012", oggi}, {"0012/B", oggi}}, oggi, "0013/B"},
     {"CifrePrimaDelTesto", "CORRISP", &TDataModuleDocF::NumeroDocumentoCorrisp, 4, "", 0, {{"ZZZ", oggi}, {"0003", oggi}}, oggi, "0004"},
     {"DDTDopoDiecimila", "DDT", &TDataModuleDocF::NumeroDocumentoDDT, 4, "", 0, {{"9999", oggi}, {"10000", oggi}}, oggi, "10001"},
+    // A suffix starting with a digit is not part of the count.
+    {"SuffissoNumerico", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "24", 0, {{"000124", oggi}}, oggi, "000224"},
+    {"SuffissoNumericoDopoNovemila", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "24", 0, {{"999924", oggi}}, oggi, "1000024"},
+    {"SuffissoNumericoOltreDiecimila", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "24", 0,
+        {{"999924", oggi}, {"1000024", oggi}}, oggi, "1000124"},
+    {"SuffissoBarraNumero", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "/24", 0, {{"0124/24", oggi}}, oggi, "0125/24"},
+    {"SuffissoLetteraCifra", "CORRISP", &TDataModuleDocF::NumeroDocumentoCorrisp, 4, "A1", 0, {{"0009A1", oggi}}, oggi, "0010A1"},
+    {"SuffissoNumericoTagliatoADodici", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 10, "2024", 0, {{"000000000120", oggi}}, oggi,
+        "000000000220"},
+    {"PrimoSuffissoNumericoTagliato", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 10, "2024", 0, {}, oggi, "000000000120"},
+    {"CaricoSuffissoNumerico", "DDTCAR", &TDataModuleDocF::NumeroDocumentoDDTCar, 2, "24", 0, {{"0124", oggi}}, oggi, "0224"},
+    {"SenzaSuffissoOltreTrentaduebit", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "", 0, {{"12525252524", oggi}}, oggi,
+        "12525252525"},
+    {"CodaOltreTrentaduebit", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "", 0, {{"9999999999/B", oggi}}, oggi, "10000000000/"},
 };
 
 class NumerazioneTest : public DocumentiTest, public ::testing::WithParamInterface<CasoNumerazione> {
@@ -134,6 +148,18 @@ TEST_F(NumerazioneGuastiTest, OgniNumeroContaIlCommittatoEdEsclusoIlPendente)
     pendente.ExecQuery();
     EXPECT_EQ(Doc().NumeroDocumentoOrdC("W1", oggi), "0008");
     hub->IBTransaction1.Rollback();
+}
+
+// Each number counts on from the one before, however many documents the line
+// with a digit suffix already has.
+TEST_F(NumerazioneGuastiTest, DocumentiDiFilaSuUnaLineaConSuffissoNumerico)
+{
+    Linea("W1", 4, "24");
+    for (int i = 1; i <= 12; ++i) {
+        const QString numero = Doc().NumeroDocumentoOrdC("W1", oggi);
+        ASSERT_EQ(numero, QString("%1").arg(i, 4, 10, QChar('0')) + "24");
+        Documento("ORDC", i, "W1", numero.toUtf8().constData(), oggi);
+    }
 }
 
 TEST_F(NumerazioneGuastiTest, GeneratoreDellaLineaDDT)

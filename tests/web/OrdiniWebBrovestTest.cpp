@@ -179,6 +179,22 @@ TEST_F(BrovestImportTest, AnOrderFailingMidwayLeavesNothingAndTheNextOneImports)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
 }
 
+TEST_F(BrovestImportTest, TheResultNamesTheLastHeaderCreatedWhenTheLastOrderGetsNone)
+{
+    for (int i : {1, 2, 3}) {
+        Order(30 + i, 300 + i, "mrossi");
+        CartRow(30 + i, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', 1, 4");
+    }
+    // The table refuses the third header's identifier.
+    const int next = Value("SELECT GEN_ID(IDORDCCOUNTER, 0) FROM RDB$DATABASE").toInt();
+    Company(QString("ALTER TABLE ORDC ADD CONSTRAINT ORDC_SOLO_DUE CHECK (ID <= %1)").arg(next + 2));
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("impossibile inserire un nuovo record", MessageKind::Error);
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(301) + ";" + HeaderOf(302));
+    EXPECT_EQ(HeaderOf(303), "<none>");
+}
+
 TEST_F(BrovestImportTest, HostileShopDataIsStoredAsTextAndNeverChangesAStatement)
 {
     const QString odd = QString::fromUtf8("O'Brien \\ \"x\" <b>y</b> 😀 ĳ");

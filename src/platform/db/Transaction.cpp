@@ -65,6 +65,7 @@ Transaction::~Transaction()
         handle_->release();
         handle_ = nullptr;
     }
+    RunEndCallbacks();
     if (database_)
         database_->RemoveTransaction(this);
 }
@@ -85,6 +86,7 @@ void Transaction::SetDefaultDatabase(Database* database)
         handle_->release();
         handle_ = nullptr;
         cursors_.clear();
+        RunEndCallbacks();
     }
 }
 
@@ -145,6 +147,7 @@ void Transaction::End(bool commit)
     });
     // commit() and rollback() release the handle on success.
     handle_ = nullptr;
+    RunEndCallbacks();
 }
 
 void Transaction::Commit()
@@ -162,6 +165,7 @@ void Transaction::CommitRetaining()
     if (!Active())
         throw DbError(QStringLiteral("Transaction is not active"), 0, {});
     fb::Call([&](ThrowStatusWrapper* st) { handle_->commitRetaining(st); });
+    RunEndCallbacks();
 }
 
 void Transaction::RollbackRetaining()
@@ -169,6 +173,21 @@ void Transaction::RollbackRetaining()
     if (!Active())
         throw DbError(QStringLiteral("Transaction is not active"), 0, {});
     fb::Call([&](ThrowStatusWrapper* st) { handle_->rollbackRetaining(st); });
+    RunEndCallbacks();
+}
+
+void Transaction::OnEnd(std::function<void()> callback)
+{
+    endCallbacks_.push_back(std::move(callback));
+}
+
+void Transaction::RunEndCallbacks()
+{
+    // A callback may end other work of its own; each runs once.
+    std::vector<std::function<void()>> callbacks;
+    callbacks.swap(endCallbacks_);
+    for (const auto& callback : callbacks)
+        callback();
 }
 
 void Transaction::Restart()

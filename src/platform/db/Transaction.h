@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "platform/db/Database.h"
@@ -40,6 +41,11 @@ public:
     // Rolls back what is pending and starts again.
     void Restart();
 
+    // Runs once when the work pending now has ended: after a commit or a
+    // rollback, retaining or not, or when the transaction goes away. For
+    // what must last exactly as long as the work (locks held elsewhere).
+    void OnEnd(std::function<void()> callback);
+
     // The running transaction, started when inactive.
     Firebird::ITransaction* Handle();
 
@@ -49,9 +55,11 @@ public:
 private:
     void CloseCursors();
     void End(bool commit);
+    void RunEndCallbacks();
 
     Database* database_ = nullptr;
     QStringList params_;
     Firebird::ITransaction* handle_ = nullptr;
     std::vector<Query*> cursors_;
+    std::vector<std::function<void()>> endCallbacks_;
 };

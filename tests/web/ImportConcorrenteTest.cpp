@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <memory>
+
+#include "support/ShopDatabase.h"
+#include "support/TestDatabases.h"
+
+namespace {
+
+// How the programs reach the company database: embedded files shared by
+// several processes, or a Firebird server of the test's own ("Archivio" =
+// host/port:path, the road of multi-user installations).
+enum class ConcorrenteStrada { FileCondivisi, Server };
+
+// The embedded engines of the programs a test starts share the company file
+// in SuperClassic mode, with lock files of their own apart from the other test
+// programs' engines.
+QString ConcorrenteConfigurazioneCondivisa()
+{
+    QString motore;
+    for (const QString& arch : QDir("/usr/lib").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (QDir("/usr/lib/" + arch + "/firebird/3.0/plugins").exists())
+            motore = "/usr/lib/" + arch + "/firebird/3.0";
+    const QString cartella = QString(DIVIRAVE_BINARY_DIR) + "/tests/firebird-superclassic-web";
+    QDir().mkpath(cartella + "/lock");
+    for (const char* voce : {"firebird.msg", "plugins", "plugins.conf", "intl", "lib", "UDF"})
+        QFile::link(motore + "/" + voce, cartella + "/" + voce);
+    QFile conf(cartella + "/firebird.conf");
+    if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        conf.write("ServerMode = SuperClassic\n");
+    return cartella;
+}
+
+const char* const ConcorrentePassword = "Srv-prova-7";
+
+// A company with line A (4 digits) and the own shop of user 1 holding web
+// orders of one row each; the import programs and a second writer of orders
+// run as real processes against it.
+class ImportConcorrenteTest : public SessionFolderTest, public ::testing::WithParamInterface<ConcorrenteStrada> {
+protected:
+    ShopDatabase commerce {"commerce", {"commerce.sql"}};
+    ShopDatabase joomla {"joomla", {"joomla.sql"}};
+    QString archivio; // the company database as the programs name it
+    QString statoServer;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+
+    void SetUp() override
+    {
+        SessionFolderTest::SetUp();
+        CompanyExec("INSERT INTO LINEE (NOME, TIPO, NCIFRENUMDOC) VALUES ('A', 'ORDC', 4)");
+        CompanyExec("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('000123', 'Rossi Srl')");
+        CompanyExec("INSERT INTO ANAMAG (ID, CODICE, DESCRIZIONE1, CODIVA, UDM) VALUES (1, 'ART1', 'Vite', 22, 'PZ')");
+        const QList<QPair<QString, QString>> impostazioni = {{"HOSTDB", ShopDatabase::Host()},
+            {"USERDB", ShopDatabase::User()}, {"PWDDB", ShopDatabase::Password()}, {"COMMERCEDB", commerce.Name()},
+            {"JOOMLADB", joomla.Name()}, {"WEBLINEAORDINI", "A"}, {"WEBTIPOORDINI", "OC"},
+            {"WEBGIORNIASSENZAORDINI", "30"}, {"WEBMODOORDINI", "0"}};
+        for (const auto& [nome, valore] : impostazioni)
+            CompanyExec(QString("INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) VALUES (GEN_ID(CODICETABXCOUNTER,1), '%1', '%2', 1)")
+                            .arg(nome, valore));
+        joomla.RunScript("INSERT INTO jos_users (id, username) VALUES (1, 'mrossi');\n"
+                         "INSERT INTO jos_comprofiler (user_id, cb_codicecontabile) VALUES (1, '000123');");
+        for (const char* file : {"divirave-host", "libDivirAve.so"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
+        ambiente.insert("QT_QPA_PLATFORM", "offscreen");
+        // The host's user database beside it is shared by the programs on
+        // either road.
+        const QString configurazione = ConcorrenteConfigurazioneCondivisa();
+        ambiente.insert("FIREBIRD", configurazione);
+        ambiente.insert("FIREBIRD_LOCK", configurazione + "/lock");
+        if (GetParam() == ConcorrenteStrada::FileCondivisi) {
+            archivio = companyPath;
+            return;
+        }
+        statoServer = Path("firebird");
+        QProcess avvio;
+        avvio.start("bash", {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh"), "start", statoServer, ConcorrentePassword});
+        ASSERT_TRUE(avvio.waitForFinished(60000));
+        ASSERT_EQ(avvio.exitCode(), 0) << avvio.readAllStandardError().toStdString();
+        QFile porta(statoServer + "/port");
+        ASSERT_TRUE(porta.open(QIODevice::ReadOnly));
+        archivio = "127.0.0.1/" + QString::fromLatin1(porta.readAll()).trimmed() + ":" + companyPath;
+        // From here on the server alone opens the file: the programs through
+        // "Archivio", this test through the client's login variables.
+        ambiente.insert("DIVIRAVE_SYSDBA_PASSWORD", ConcorrentePassword);
+        qputenv("ISC_USER", "SYSDBA");
+        qputenv("ISC_PASSWORD", ConcorrentePassword);
+        UserExec("UPDATE ROZUZODUVA SET VALORE='" + archivio + "' WHERE PARAMETRO='Archivio'");
+    }
+
+    void TearDown() override
+    {
+        if (!statoServer.isEmpty()) {
+            qunsetenv("ISC_USER");
+            qunsetenv("ISC_PASSWORD");
+            QProcess arresto;
+            arresto.start("bash", {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh"), "stop", statoServer});
+            arresto.waitForFinished(30000);
+        }
+        SessionFolderTest::TearDown();
+    }
+
+    QString Value(const QString& sql)
+    {
+        const auto righe = RowsOn(archivio, sql);
+        return righe.isEmpty() ? QStringLiteral("<none>") : righe.first().first();
+    }
+
+    void OrdiniWeb(int quanti)
+    {
+        QString script;
+        for (int i = 1; i <= quanti; ++i) {
+            script += QString("INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente)"
+                              " VALUES (%1, %2, 'INVIATO', NOW() - INTERVAL 1 HOUR, 'mrossi');\n")
+                          .arg(i)
+                          .arg(1000 + i);
+            script += QString("INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, PrezzoNetto, Disp)"
+                              " VALUES (%1, 1, 'ART1', 2, 3.5, 5);\n")
+                          .arg(i);
+        }
+        commerce.RunScript(script);
+    }
+
+    std::unique_ptr<QProcess> Avvia(const QString& programma, const QStringList& argomenti)
+    {
+        auto processo = std::make_unique<QProcess>();
+        processo->setProcessEnvironment(ambiente);
+        processo->start(programma, argomenti);
+        EXPECT_TRUE(processo->waitForStarted());
+        return processo;
+    }
+    std::unique_ptr<QProcess> Importazione() { return Avvia(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"}); }
+    // A writer of orders whose first header stays numbered and pending, the
+    // line held, until Rilascia.
+    std::unique_ptr<QProcess> Scrittore(int quanti)
+    {
+        auto scrittore = Avvia(QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/scrittore-ordini"),
+            {archivio, "A", "OC", QString::number(quanti), Path("rilascia")});
+        EXPECT_TRUE(scrittore->waitForReadyRead(60000));
+        EXPECT_EQ(scrittore->readLine(), "in attesa\n") << scrittore->readAllStandardError().toStdString();
+        return scrittore;
+    }
+    void Rilascia()
+    {
+        QFile segnale(Path("rilascia"));
+        ASSERT_TRUE(segnale.open(QIODevice::WriteOnly));
+    }
+    void Attendi(QProcess& processo)
+    {
+        EXPECT_TRUE(processo.waitForFinished(240000));
+        EXPECT_EQ(processo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(processo.exitCode(), 0);
+        uscite += processo.readAllStandardOutput() + processo.readAllStandardError();
+    }
+    QByteArray uscite; // what the programs printed
+
+    // Whether an import holds the web import of the company now. The test
+    // reads the embedded files through a program of the shared engine.
+    bool ImportazioneInCorso()
+    {
+        const QString sql = "SELECT COUNT(*) FROM SEMAFORI_LOG WHERE SITUAZIONE='IMPORTAZIONE_ORDINI_WEB'"
+                            " AND SITUAZIONEOCCUPATA=0 AND DATAORALIBERAZIONE IS NULL";
+        if (!statoServer.isEmpty()) {
+            try {
+                return Value(sql) == "1";
+            } catch (const std::exception&) {
+                return false; // the import has not created the table yet
+            }
+        }
+        QProcess lettura;
+        lettura.setProcessEnvironment(ambiente);
+        lettura.start(programFolder + "divirave-host", {"query", archivio, sql});
+        return lettura.waitForFinished(30000) && lettura.exitCode() == 0 && lettura.readAllStandardOutput().trimmed() == "1";
+    }
+    void AttendiImportazioneInCorso()
+    {
+        QElapsedTimer attesa;
+        attesa.start();
+        while (!ImportazioneInCorso() && attesa.elapsed() < 60000)
+            QThread::msleep(10);
+        EXPECT_LT(attesa.elapsed(), 60000) << "the import never started";
+    }
+
+    // Every web order once, whole, and the headers of line A numbered 0001 to
+    // the total without a number given twice.
+    void OgniOrdineUnaVoltaENumeriDistinti(int ordiniWeb, int totale)
+    {
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NOT NULL"), QString::number(ordiniWeb));
+        EXPECT_EQ(Value("SELECT COUNT(DISTINCT RIFNUMWEB) FROM ORDC"), QString::number(ordiniWeb));
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM RIGHEORDC"), QString::number(ordiniWeb));
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), QString::number(totale));
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM (SELECT LINEA, EXTRACT(YEAR FROM DATADOCUMENTO) AS ANNO, NDOCUMENTO FROM ORDC"
+                        " GROUP BY 1, 2, 3 HAVING COUNT(*) > 1)"),
+            "0")
+            << "numbers given twice";
+        EXPECT_EQ(Value("SELECT MAX(NDOCUMENTO) FROM ORDC"), QString("%1").arg(totale, 4, 10, QChar('0')));
+    }
+};
+
+// The first import waits on the line that another writer holds, the second
+// comes meanwhile.
+TEST_P(ImportConcorrenteTest, DueImportazioniInsiemeImportanoOgniOrdineUnaVolta)
+{
+    const int ordini = 200;
+    OrdiniWeb(ordini);
+    auto scrittore = Scrittore(1);
+    auto prima = Importazione();
+    AttendiImportazioneInCorso();
+    auto seconda = Importazione();
+    Attendi(*seconda);
+    Rilascia();
+    Attendi(*prima);
+    Attendi(*scrittore);
+    OgniOrdineUnaVoltaENumeriDistinti(ordini, ordini + 1);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM SEMAFORI_LOG WHERE SITUAZIONE='IMPORTAZIONE_ORDINI_WEB' AND SITUAZIONEOCCUPATA=1"), "1")
+        << uscite.toStdString();
+    EXPECT_TRUE(uscite.contains("Importazione degli ordini web già in corso in un'altra sessione")) << uscite.toStdString();
+}
+
+// The writer's first header holds the line when the import starts; its
+// other headers come while the import writes its own.
+TEST_P(ImportConcorrenteTest, UnAltroScrittoreDellaLineaDuranteLImportazione)
+{
+    const int ordini = 300, altri = 150;
+    OrdiniWeb(ordini);
+    auto scrittore = Scrittore(altri);
+    auto importazione = Importazione();
+    AttendiImportazioneInCorso();
+    Rilascia();
+    Attendi(*importazione);
+    Attendi(*scrittore);
+    EXPECT_TRUE(uscite.contains(QByteArray::number(altri) + "\n")) << uscite.toStdString();
+    OgniOrdineUnaVoltaENumeriDistinti(ordini, ordini + altri);
+    EXPECT_NE(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NULL AND ID BETWEEN"
+                    " (SELECT MIN(ID) FROM ORDC WHERE RIFNUMWEB IS NOT NULL) AND (SELECT MAX(ID) FROM ORDC WHERE RIFNUMWEB IS NOT NULL)"),
+        "0")
+        << "the writer did not write during the import";
+}
+
+INSTANTIATE_TEST_SUITE_P(Strade, ImportConcorrenteTest,
+    ::testing::Values(ConcorrenteStrada::FileCondivisi, ConcorrenteStrada::Server),
+    [](const auto& info) { return info.param == ConcorrenteStrada::Server ? std::string("Server") : std::string("FileCondivisi"); });
+
+} // namespace
