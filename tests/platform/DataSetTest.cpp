@@ -89,7 +89,7 @@ TEST_F(DataSetTest, RowsPushedOutOfTheCacheAreReadBackByPosition)
 TEST_F(DataSetTest, TableNamesAreCheckedAgainstTheCatalogue)
 {
     AddCustomers(5);
-    for (const QString& name : {"CLIENTI; DELETE FROM TABX", "NONESISTE", "clienti\""}) {
+    for (const QString name : {"CLIENTI; DELETE FROM TABX", "NONESISTE", "clienti\""}) {
         TableDataSet table(db.get(), tr.get());
         table.SetTableName(name);
         EXPECT_THROW(table.Open(), DbError) << name.toStdString();
