@@ -1,6 +1,9 @@
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "dataservices/ContabSessione.h"
 #include "session/Utilita.h"
@@ -159,6 +162,26 @@ TEST_F(NumerazioneTest, AssegnaNProtocolloPNotaRefusesEntriesWithoutARegister)
     }
     EXPECT_EQ(Token(), token);
     EXPECT_EQ(Righe("SELECT COUNT(*) FROM PNOTA WHERE NPROTOCOLLO IS NOT NULL").value(0).value(0), "0");
+}
+
+TEST_F(NumerazioneTest, AnAssignmentWaitsWhileAnotherSessionHoldsTheRegister)
+{
+    Entry(1, "03/16/2026", "VE", 1);
+    auto otherHub = NuovoHub();
+    TDataModuleContabF other(otherHub);
+    ASSERT_TRUE(other.CheckLockRegIva("VE", "1", true)); // the register's form is open
+    std::thread closeForm([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.CheckLockRegIva({}, {}, false);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(module->AssegnaNProtocolloPNota("1", true, hub->IBTransaction1), 1);
+    const qint64 waited = timer.elapsed();
+    closeForm.join();
+    EXPECT_GE(waited, 250);
+    EXPECT_EQ(Protocol(1), "1");
+    EXPECT_EQ(Counter("VE"), "1");
 }
 
 // Two programs number entries of one register at the same moment: the
