@@ -37,6 +37,8 @@ void MakeCompany(const QString& path, bool forcedWrites, int history)
     db.SetParams({"PAGE_SIZE 4096"});
     db.CreateDatabase();
     RunSqlScriptFolder(db, Source + "/schema/company");
+    if (history == 0)
+        return;
     // Earlier entries over two years, 3 lines each, in one transaction.
     Transaction tr(&db);
     Query header(&db, &tr);
@@ -56,11 +58,9 @@ void MakeCompany(const QString& path, bool forcedWrites, int history)
             line.ExecQuery();
         }
     }
-    if (history > 0) {
-        Query gen(&db, &tr);
-        gen.SetSQL("SET GENERATOR PNOTACODICEINTERNO TO " + QString::number(history));
-        gen.ExecQuery();
-    }
+    Query gen(&db, &tr);
+    gen.SetSQL("SET GENERATOR PNOTACODICEINTERNO TO " + QString::number(history));
+    gen.ExecQuery();
     tr.Commit();
 }
 
@@ -204,6 +204,10 @@ int main(int argc, char** argv)
     ApplyModuleFormats();
     const int entries = argc > 1 ? std::atoi(argv[1]) : 2000;
     QTemporaryDir work;
+    // Lock files of its own: a stale one in the shared folder (a process
+    // killed while holding its mutex, a reused file id) would stall the run.
+    QDir().mkpath(work.filePath("lock"));
+    qputenv("FIREBIRD_LOCK", work.filePath("lock").toLocal8Bit());
     const QString program = work.path() + "/prog/";
     SetProgramFolder(program);
     MakeUser(program);
