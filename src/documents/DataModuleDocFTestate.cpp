@@ -108,7 +108,10 @@ bool TDataModuleDocF::InserisciTestata(const TestataDoc& kind, const QString& nu
 bool TDataModuleDocF::InserisciDDT(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento)
 {
     // "1": the delivery notes of this user are numbered later.
-    const QString numero = ValoreTabX("NumDocDDT", true) == "1" ? QString() : NumeroDocumentoDDT(linea, dataDocumento);
+    const bool numerata = ValoreTabX("NumDocDDT", true) != "1";
+    if (numerata)
+        BloccaNumerazione(hub_->IBTransaction1, testataDDT.tabella, linea);
+    const QString numero = numerata ? NumeroDocumentoDDT(linea, dataDocumento) : QString();
     return InserisciDDTNum(nuovoID, numero, dataDocumento, linea, tipoDocumento);
 }
 
@@ -121,6 +124,7 @@ bool TDataModuleDocF::InserisciDDTNum(QString& nuovoID, const QString& nDocument
 
 bool TDataModuleDocF::InserisciDDTCar(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento)
 {
+    BloccaNumerazione(hub_->IBTransaction1, testataDDTCar.tabella, linea);
     const QString numero = NumeroDocumentoDDTCar(linea, dataDocumento);
     return InserisciDDTCarNum(nuovoID, numero, dataDocumento, linea, tipoDocumento);
 }
@@ -135,6 +139,7 @@ bool TDataModuleDocF::InserisciDDTCarNum(QString& nuovoID, const QString& nDocum
 bool TDataModuleDocF::InserisciFattura(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento)
 {
     nuovoID = hub_->ValoreGeneratore(testataFatture.generatore);
+    BloccaNumerazione(hub_->IBTransaction1, testataFatture.tabella, linea);
     const QString numero = NumeroDocumentoFatture(linea, dataDocumento);
     return InserisciTestata(testataFatture, nuovoID, numero, dataDocumento, linea, tipoDocumento);
 }
@@ -143,6 +148,7 @@ bool TDataModuleDocF::InserisciFatturaCar(QString& nuovoID, const QString& linea
     const QString& tipoDocumento)
 {
     nuovoID = hub_->ValoreGeneratore(testataFattureCar.generatore);
+    BloccaNumerazione(hub_->IBTransaction1, testataFattureCar.tabella, linea);
     const QString numero = NumeroDocumentoFattureCar(linea, dataDocumento);
     return InserisciTestata(testataFattureCar, nuovoID, numero, dataDocumento, linea, tipoDocumento);
 }
@@ -157,6 +163,7 @@ bool TDataModuleDocF::InserisciFatturaCarNum(QString& nuovoID, const QString& nD
 bool TDataModuleDocF::InserisciOrdF(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento)
 {
     nuovoID = hub_->ValoreGeneratore(testataOrdF.generatore);
+    BloccaNumerazione(hub_->IBTransaction1, testataOrdF.tabella, linea);
     const QString numero = NumeroDocumentoOrdF(linea, dataDocumento);
     return InserisciTestata(testataOrdF, nuovoID, numero, dataDocumento, linea, tipoDocumento);
 }
