@@ -5,6 +5,7 @@
 // the shop kinds are its methods.
 
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -84,6 +85,9 @@ public:
     // Runs a statement of an order; a failure is saved to "errore.sql" and
     // gives false, and the caller fails the order.
     static bool EseguiWeb(Query& query);
+    // Writes the statement about to run to "erroreBloccante.sql", so that a
+    // statement that hangs or kills the process is left on disk.
+    void TracciaBloccanteWeb(const Query& query);
 
     // The shop connections (commerce database twice, web users once).
     OdbcConnection ConnessioneCommerce;
@@ -109,6 +113,11 @@ public:
     std::shared_ptr<TTabXForm> Hub() const { return hub_; }
 
 private:
+    // "erroreBloccante.sql", kept open for the run and rewritten in place:
+    // opening, truncating and closing it before every statement made the
+    // file system write it out each time.
+    std::unique_ptr<QFile> tracciaBloccante_;
+
     // Second and third order lines of the own shop's kind 1.
     struct LineaOrdiniWeb {
         QString colonnaCliente, prefissoArticolo, fornitore, linea, tipo;

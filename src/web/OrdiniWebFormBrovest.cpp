@@ -567,7 +567,7 @@ double TOrdineWebForm::ProvvigioneRigaBrovest(const QString& articolo, const QSt
         age ? ":QUANTITA, :DATA," : ":QUANTITA, :DATA) p"});
     if (age)
         QueryAux1.SQL() << ":AGENTE) p";
-    SalvaSqlWeb("erroreBloccante.sql", QueryAux1);
+    TracciaBloccanteWeb(QueryAux1);
     QueryAux1.ParamByName("PRIMO").SetString(perCliente ? ordine_.cliente : ordine_.tipoPrezzo);
     QueryAux1.ParamByName("ARTICOLO").SetString(articolo);
     QueryAux1.ParamByName("ESTENSIONE").SetString(estensione.isEmpty() ? QStringLiteral("0") : estensione);
