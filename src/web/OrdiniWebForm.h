@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -199,6 +200,7 @@ private:
     // once with the orders: a cart table without an index on the session
     // would otherwise be read whole for every order.
     QHash<QString, QList<RigaCarrelloWeb>> carrelli_;
+    std::optional<bool> proceduraAge_; // whether the company has the agents' price procedure
 
     std::shared_ptr<TDataModuleDocF> documenti_;
     std::shared_ptr<TDataModuleCliForF> clienti_;

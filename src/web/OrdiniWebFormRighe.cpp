@@ -212,7 +212,7 @@ double TOrdineWebForm::AggiungiRigaStock(const QString& quantita, const QString&
         "FROM LISTSCDTNET WHERE IDLISTSC=:LISTINO AND CODICEARTICOLO=:ARTICOLO ",
         "AND (DATAINIZIOVALIDITA IS NULL OR DATAINIZIOVALIDITA<=CURRENT_DATE) AND (DATAFINEVALIDITA IS NULL OR DATAFINEVALIDITA>=CURRENT_DATE) ",
         "ORDER BY DATAINIZIOVALIDITA DESC"});
-    QueryAux1.ParamByName("LISTINO").SetString(hub_->ValoreTabX("ListinoStock", false));
+    QueryAux1.ParamByName("LISTINO").SetString(documenti_->ValoreTabX("ListinoStock", false));
     QueryAux1.ParamByName("ARTICOLO").SetString(articolo);
     QueryAux1.Open();
     const QDateTime inizioPromo = QueryAux1.Eof() ? QDateTime::currentDateTime()
