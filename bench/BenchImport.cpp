@@ -6,7 +6,7 @@
 // company database that already holds 100,000 orders of earlier years.
 // Each measurement runs three times on fresh copies; the fastest counts.
 //
-// Run from the build folder: bench/bench_import (it starts and stops its own
+// Run from the build folder: bench/bench_import [orders] (it starts and stops its own
 // MariaDB server on 127.0.0.1:3306).
 
 #include <QApplication>
@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int Orders = 2000;
+int Orders = 2000; // or the first argument
 constexpr int RowsPerOrder = 5;
 constexpr int History = 100000;
 constexpr int Runs = 3;
@@ -169,21 +169,68 @@ double ProcessCpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Write calls of this process so far (each synchronous page write of the
+// engine is one, and so is each write of a file).
+qint64 WriteCalls()
+{
+    QFile io("/proc/self/io");
+    io.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("syscw:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return 0;
+}
+
+// Statements the shop server has received so far.
+qint64 ShopStatements()
+{
+    OdbcConnection server;
+    server.SetConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;");
+    server.Open();
+    OdbcQuery query(&server);
+    query.SetSQL("SHOW GLOBAL STATUS LIKE 'Questions'");
+    query.Open();
+    return query.Fields(1).AsString().toLongLong();
+}
+
+// Pages the engine has written to the company database since it opened it.
+qint64 PageWrites(Database& db)
+{
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL("SELECT MON$PAGE_WRITES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0");
+    q.Open();
+    const qint64 pages = q.Fields(0).AsInt64();
+    q.Close();
+    tr.Commit();
+    return pages;
+}
+
 double TimeImport(const QString& programFolder, const QString& company, const QString& shop)
 {
     QFile::remove(programFolder + "user/user.fdb");
     MakeUser(programFolder, company);
     std::vector<char> buffer(DIVIRAVE_RESULT_BUFFER_SIZE, 0);
     SettleDisk();
+    // Held open through the import, so that the engine's counters of the
+    // database cover it.
+    Database db;
+    db.SetDatabaseName(company);
+    db.Open();
+    const qint64 pages = PageWrites(db);
+    const qint64 writes = WriteCalls();
+    const qint64 shopStatements = ShopStatements();
     QElapsedTimer timer;
     timer.start();
     const double cpu = ProcessCpuSeconds();
     const int length = EseguiImportOrdiniWeb(buffer.data(), 1, "ordini", nullptr);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), seconds, ProcessCpuSeconds() - cpu);
-    Database db;
-    db.SetDatabaseName(company);
-    db.Open();
+    const double cpuSpent = ProcessCpuSeconds() - cpu;
+    std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), seconds, cpuSpent);
+    std::printf("  %s: per order %.2f ms of processor, %.1f page writes, %.1f write calls, %.1f shop statements\n",
+        qPrintable(shop), cpuSpent * 1000 / Orders, double(PageWrites(db) - pages) / Orders,
+        double(WriteCalls() - writes) / Orders, double(ShopStatements() - shopStatements - 1) / Orders);
     Transaction tr(&db);
     Query q(&db, &tr);
     q.SetSQL("SELECT COUNT(*) AS N FROM ORDC WHERE RIFNUMWEB IS NOT NULL AND DATADOCUMENTO = CURRENT_DATE");
@@ -259,6 +306,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1)
+        Orders = std::max(1, QString(argv[1]).toInt() / 500) * 500; // the shop is written 500 orders at a time
     ApplyModuleFormats();
     QTemporaryDir work;
     const QString state = work.filePath("mariadb");

@@ -1,5 +1,6 @@
 #include "documents/DataModuleDocF.h"
 
+#include <QHash>
 #include <QWidget>
 #include <algorithm>
 #include <climits>
@@ -76,13 +77,47 @@ TDataModuleDocF::~TDataModuleDocF() = default;
 // same main transaction, apostrophes stored as the acute accent, writes
 // commit-retained and report failure as false).
 
+struct TDataModuleDocF::LettureOrdine {
+    bool attive = false;
+    QHash<QString, QString> impostazioni; // by "U"/"G" and name
+    QHash<QString, QString> zone; // by customer
+
+    void Chiudi()
+    {
+        attive = false;
+        impostazioni.clear();
+        zone.clear();
+    }
+};
+
+void TDataModuleDocF::LeggiUnaVoltaPerOrdine()
+{
+    if (!letture_)
+        letture_ = std::make_shared<LettureOrdine>();
+    if (letture_->attive)
+        return;
+    letture_->attive = true;
+    hub_->IBTransaction1.OnEnd([debole = std::weak_ptr<LettureOrdine>(letture_)] {
+        if (const auto letture = debole.lock())
+            letture->Chiudi();
+    });
+}
+
 QString TDataModuleDocF::ValoreTabX(const QString& nome, bool perUtente)
 {
-    return hub_->ValoreTabX(nome, perUtente);
+    if (!letture_ || !letture_->attive)
+        return hub_->ValoreTabX(nome, perUtente);
+    const QString chiave = (perUtente ? "U" : "G") + nome;
+    const auto trovata = letture_->impostazioni.constFind(chiave);
+    if (trovata != letture_->impostazioni.constEnd())
+        return *trovata;
+    return letture_->impostazioni[chiave] = hub_->ValoreTabX(nome, perUtente);
 }
 
 bool TDataModuleDocF::SettaValoreTabX(const QString& nome, const QString& valore, bool perUtente)
 {
+    if (letture_)
+        letture_->impostazioni.remove((perUtente ? "U" : "G") + nome);
     return hub_->SettaValoreTabX(nome, valore, perUtente);
 }
 

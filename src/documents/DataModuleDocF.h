@@ -66,6 +66,9 @@ public:
     // ---- settings (TABX) and entry helpers
     QString ValoreTabX(const QString& nome, bool perUtente);
     bool SettaValoreTabX(const QString& nome, const QString& valore, bool perUtente);
+    // From now until the main transaction ends (one imported order), each
+    // setting read through ValoreTabX and each customer's zone is read once.
+    void LeggiUnaVoltaPerOrdine();
     QString ValoreMTabX(const QString& nome, bool perUtente);
     bool SettaValoreMTabX(const QString& nome, const QString& valore, bool perUtente);
     // Appends the Enter-key sequence of the line type to the lists (not cleared).
@@ -190,4 +193,9 @@ private:
     // when the writing transaction ends.
     struct BlocchiNumerazione;
     std::shared_ptr<BlocchiNumerazione> blocchi_;
+    // What LeggiUnaVoltaPerOrdine keeps, shared with the callback that drops
+    // it when the transaction ends.
+    struct LettureOrdine;
+    std::shared_ptr<LettureOrdine> letture_;
+    QString ZonaCliente(const QString& cliente);
 };

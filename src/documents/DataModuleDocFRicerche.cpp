@@ -130,9 +130,29 @@ QString TDataModuleDocF::AperturaMagazzino(const QString& magazzino)
     return QueryAux2.Eof() ? QString("0") : QueryAux2.FieldByName("IDAPERTURA").AsString();
 }
 
+QString TDataModuleDocF::ZonaCliente(const QString& cliente)
+{
+    const bool perOrdine = letture_ && letture_->attive;
+    if (perOrdine) {
+        const auto trovata = letture_->zone.constFind(cliente);
+        if (trovata != letture_->zone.constEnd())
+            return *trovata;
+    }
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList{"SELECT B.CODICE", "FROM CLIENTI A LEFT JOIN ZONE B ON", "(A.ZONA=B.DESCRIZIONE)",
+        "WHERE (A.CODICE=:CODICE)"});
+    QueryAux1.ParamByName("CODICE").SetString(cliente);
+    QueryAux1.Open();
+    const QString zona = QueryAux1.Eof() ? QString() : QueryAux1.Fields(0).AsString();
+    QueryAux1.Close();
+    if (perOrdine)
+        letture_->zone.insert(cliente, zona);
+    return zona;
+}
+
 QString TDataModuleDocF::RicavaAgenteZona(const QString& articolo, const QString& estensione, const QString& cliente)
 {
-    QString n = hub_->ValoreTabX("ClassificazionePerZonaAgente", false);
+    QString n = ValoreTabX("ClassificazionePerZonaAgente", false);
     if (n.isEmpty())
         n = "1";
     // The setting completes a table and a column name: a plain identifier only.
@@ -146,13 +166,7 @@ QString TDataModuleDocF::RicavaAgenteZona(const QString& articolo, const QString
         QueryAux1.ParamByName("ESTENSIONE").SetString(estensione);
     QueryAux1.Open();
     const QString codiceClassificazione = QueryAux1.Eof() ? QString() : QueryAux1.Fields(0).AsString();
-    QueryAux1.Close();
-    QueryAux1.SetSQL(QStringList{"SELECT B.CODICE", "FROM CLIENTI A LEFT JOIN ZONE B ON", "(A.ZONA=B.DESCRIZIONE)",
-        "WHERE (A.CODICE=:CODICE)"});
-    QueryAux1.ParamByName("CODICE").SetString(cliente);
-    QueryAux1.Open();
-    const QString codiceZona = QueryAux1.Eof() ? QString() : QueryAux1.Fields(0).AsString();
-    QueryAux1.Close();
+    const QString codiceZona = ZonaCliente(cliente);
     if (codiceClassificazione.isEmpty() || codiceZona.isEmpty())
         return {};
     QueryAux1.SetSQL(QStringList{"SELECT AGENTE", "FROM CLASSZONAAGE", "WHERE (CLASSIFICAZIONE=:CLASSIFICAZIONE)",

@@ -5,12 +5,14 @@
 // the shop kinds are its methods.
 
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -84,6 +86,9 @@ public:
     // Runs a statement of an order; a failure is saved to "errore.sql" and
     // gives false, and the caller fails the order.
     static bool EseguiWeb(Query& query);
+    // Writes the statement about to run to "erroreBloccante.sql", so that a
+    // statement that hangs or kills the process is left on disk.
+    void TracciaBloccanteWeb(const Query& query);
 
     // The shop connections (commerce database twice, web users once).
     OdbcConnection ConnessioneCommerce;
@@ -109,6 +114,11 @@ public:
     std::shared_ptr<TTabXForm> Hub() const { return hub_; }
 
 private:
+    // "erroreBloccante.sql", kept open for the run and rewritten in place:
+    // opening, truncating and closing it before every statement made the
+    // file system write it out each time.
+    std::unique_ptr<QFile> tracciaBloccante_;
+
     // Second and third order lines of the own shop's kind 1.
     struct LineaOrdiniWeb {
         QString colonnaCliente, prefissoArticolo, fornitore, linea, tipo;
@@ -190,6 +200,7 @@ private:
     // once with the orders: a cart table without an index on the session
     // would otherwise be read whole for every order.
     QHash<QString, QList<RigaCarrelloWeb>> carrelli_;
+    std::optional<bool> proceduraAge_; // whether the company has the agents' price procedure
 
     std::shared_ptr<TDataModuleDocF> documenti_;
     std::shared_ptr<TDataModuleCliForF> clienti_;

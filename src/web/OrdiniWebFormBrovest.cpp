@@ -215,6 +215,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
         // The header is committed with its rows at the end of the order, so
         // that an order is either wholly in the company database or not at all.
         QString id;
+        documenti_->LeggiUnaVoltaPerOrdine();
         const bool creata = ordini ? documenti_->InserisciOrdC(id, Linea, QDate::currentDate(), TipoDoc, false)
                                    : documenti_->InserisciCorrisp(id, Linea, QDate::currentDate(), TipoDoc, false);
         if (!creata) {
@@ -547,8 +548,11 @@ bool TOrdineWebForm::CompletaTestataBrovest(Query& query, const QString& id)
 
 void TOrdineWebForm::ProceduraPrezziBrovest()
 {
-    ordine_.esisteProceduraAge = EsisteProcedura("TROVAPREZZICONSCONTIAGE", hub_->IBDatabase1, hub_->IBTransaction1);
-    if (hub_->ValoreTabX("DocAbilitaFascePromoVeloci", false) == "1")
+    // Procedures are the database's structure, not data a run sees change.
+    if (!proceduraAge_)
+        proceduraAge_ = EsisteProcedura("TROVAPREZZICONSCONTIAGE", hub_->IBDatabase1, hub_->IBTransaction1);
+    ordine_.esisteProceduraAge = *proceduraAge_;
+    if (documenti_->ValoreTabX("DocAbilitaFascePromoVeloci", false) == "1")
         ordine_.procedura = "TROVAPREZZICONSCONTIAGEPV";
     else
         ordine_.procedura = ordine_.esisteProceduraAge ? "TROVAPREZZICONSCONTIAGE" : "TROVAPREZZICONSCONTI";
@@ -567,7 +571,7 @@ double TOrdineWebForm::ProvvigioneRigaBrovest(const QString& articolo, const QSt
         age ? ":QUANTITA, :DATA," : ":QUANTITA, :DATA) p"});
     if (age)
         QueryAux1.SQL() << ":AGENTE) p";
-    SalvaSqlWeb("erroreBloccante.sql", QueryAux1);
+    TracciaBloccanteWeb(QueryAux1);
     QueryAux1.ParamByName("PRIMO").SetString(perCliente ? ordine_.cliente : ordine_.tipoPrezzo);
     QueryAux1.ParamByName("ARTICOLO").SetString(articolo);
     QueryAux1.ParamByName("ESTENSIONE").SetString(estensione.isEmpty() ? QStringLiteral("0") : estensione);
@@ -605,7 +609,7 @@ double TOrdineWebForm::ProvvigioneRigaBrovest(const QString& articolo, const QSt
 
 void TOrdineWebForm::RigheOrdineBrovest()
 {
-    const bool promozioni = hub_->ValoreTabX("DocAbilitaFascePromoVeloci", false) == "1";
+    const bool promozioni = documenti_->ValoreTabX("DocAbilitaFascePromoVeloci", false) == "1";
     int riga = 1;
     QString agenteZona, descrizione, udm, codIva;
     double provvigione = 0;

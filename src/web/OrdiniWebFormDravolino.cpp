@@ -128,6 +128,7 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
             hub.IBTransaction1.RollbackRetaining();
             break;
         }
+        form_.Documenti()->LeggiUnaVoltaPerOrdine();
         bool successo = false;
         try {
             successo = ImportaOrdine(id);

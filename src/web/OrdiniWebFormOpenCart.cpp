@@ -233,6 +233,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             hub.IBTransaction1.RollbackRetaining();
             break;
         }
+        form_.Documenti()->LeggiUnaVoltaPerOrdine();
         try {
             successo = ImportaOrdine(id);
             if (successo) {

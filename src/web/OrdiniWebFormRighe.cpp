@@ -31,6 +31,22 @@ void TOrdineWebForm::SalvaSqlWeb(const QString& file, const QString& testo)
         out.write(testo.toUtf8());
 }
 
+void TOrdineWebForm::TracciaBloccanteWeb(const Query& query)
+{
+    const QByteArray testo = query.Text().toUtf8();
+    if (!tracciaBloccante_) {
+        auto file = std::make_unique<QFile>("erroreBloccante.sql");
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            return;
+        tracciaBloccante_ = std::move(file);
+    }
+    // Written over the old text, then cut to the new length: the file is
+    // never truncated to nothing, which would have it flushed at every write.
+    QFile& file = *tracciaBloccante_;
+    if (!file.seek(0) || file.write(testo) != testo.size() || !file.resize(testo.size()))
+        tracciaBloccante_.reset();
+}
+
 bool TOrdineWebForm::EseguiWeb(Query& query)
 {
     try {
@@ -153,7 +169,7 @@ double TOrdineWebForm::AggiungiRigaStock(const QString& quantita, const QString&
         QueryAux1.SetSQL(age
                 ? "SELECT p.* FROM TROVAPREZZICONSCONTIAGE(:TIPOPREZZO, :ARTICOLO,\n'0',\n:QUANTITA, :DATA,\n:AGENTE) p"
                 : "SELECT p.* FROM TROVAPREZZICONSCONTI(:TIPOPREZZO, :ARTICOLO,\n'0',\n:QUANTITA, :DATA) p");
-        SalvaSqlWeb("erroreBloccante.sql", QueryAux1);
+        TracciaBloccanteWeb(QueryAux1);
         QueryAux1.ParamByName("TIPOPREZZO").SetString(tipoPrezzo);
         QueryAux1.ParamByName("ARTICOLO").SetString(articolo);
         QueryAux1.ParamByName("QUANTITA").SetFloat(q);
@@ -196,7 +212,7 @@ double TOrdineWebForm::AggiungiRigaStock(const QString& quantita, const QString&
         "FROM LISTSCDTNET WHERE IDLISTSC=:LISTINO AND CODICEARTICOLO=:ARTICOLO ",
         "AND (DATAINIZIOVALIDITA IS NULL OR DATAINIZIOVALIDITA<=CURRENT_DATE) AND (DATAFINEVALIDITA IS NULL OR DATAFINEVALIDITA>=CURRENT_DATE) ",
         "ORDER BY DATAINIZIOVALIDITA DESC"});
-    QueryAux1.ParamByName("LISTINO").SetString(hub_->ValoreTabX("ListinoStock", false));
+    QueryAux1.ParamByName("LISTINO").SetString(documenti_->ValoreTabX("ListinoStock", false));
     QueryAux1.ParamByName("ARTICOLO").SetString(articolo);
     QueryAux1.Open();
     const QDateTime inizioPromo = QueryAux1.Eof() ? QDateTime::currentDateTime()
