@@ -16,6 +16,7 @@
 #include "session/Utilita.h"
 #include "web/ImpoInternetForm.h"
 #include "web/OrdiniWebForm.h"
+#include "web/ZerodoDidForm.h"
 
 namespace {
 
@@ -241,7 +242,11 @@ int EseguiRiacquisisciOrder(int user, int, const QString&)
     return 0;
 }
 
-void ApriZerodoDidForm(int user, int)
+void ApriZerodoDidForm(int user, int windowId)
 {
-    CreaSessioneUtente(user, {{"Archivio", "Archivio"}});
+    auto hub = CreaSessioneUtente(user, {{"Archivio", "Archivio"}});
+    auto* form = new TZerodoDidForm(nullptr, hub);
+    hub->ScritturaHandleDiApertura(windowId, qint64(form->winId()));
+    form->ApertoDaEntryPoint = true;
+    form->show();
 }

@@ -78,25 +78,36 @@ TEST_F(ExportsTest, EveryExportSetsTheModuleFormats)
     CloseTopLevelWindows();
 }
 
-TEST_F(ExportsTest, SettingsFormOpensModelessAndRegistersItsWindow)
+TEST_F(ExportsTest, SettingsFormsOpenModelessAndRegisterTheirWindow)
 {
+    const struct {
+        int32_t (*show)(int32_t, int32_t);
+        const char* name;
+        const char* caption;
+    } forms[] = {
+        {ShowImpoInternetFormX, "ImpoInternetForm", "Impostazioni internet - Ditta: ACME - Utente: mario"},
+        {ShowZerodoDidFormX, "ZerodoDidForm", "Impostazioni Export Poi - Utente: mario - Ditta: ACME"},
+    };
     UserExec("INSERT INTO VIVEZAZUDODU (IDFINESTRA) VALUES (17)");
-    ScriptedDialogs dialogs;
-    EXPECT_EQ(ShowImpoInternetFormX(1, 17), 0);
-    QWidget* form = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == "ImpoInternetForm" && widget->isVisible())
-            form = widget;
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->windowTitle(), "Impostazioni internet - Ditta: ACME - Utente: mario");
-    EXPECT_EQ(RowsOn(programFolder + "user/user.fdb", "SELECT HANDLEFINESTRA FROM VIVEZAZUDODU WHERE IDFINESTRA=17"),
-        (QList<QStringList> {{QString::number(form->winId())}}));
+    for (const auto& entry : forms) {
+        SCOPED_TRACE(entry.name);
+        ScriptedDialogs dialogs;
+        EXPECT_EQ(entry.show(1, 17), 0);
+        QWidget* form = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == entry.name && widget->isVisible())
+                form = widget;
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), entry.caption);
+        EXPECT_EQ(RowsOn(programFolder + "user/user.fdb", "SELECT HANDLEFINESTRA FROM VIVEZAZUDODU WHERE IDFINESTRA=17"),
+            (QList<QStringList> {{QString::number(form->winId())}}));
 
-    // Closed by the user, the form frees its session and itself.
-    QPointer<QWidget> watched(form);
-    form->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(watched.isNull());
+        // Closed by the user, the form frees its session and itself.
+        QPointer<QWidget> watched(form);
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(watched.isNull());
+    }
 }
 
 TEST_F(ExportsTest, ImportOpensTheSessionAndCreatesAMissingCompanyDatabase)
