@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -22,6 +25,7 @@
 #include "support/TestDatabases.h"
 #include "web/ExportWorkers.h"
 #include "web/ImpoInternetForm.h"
+#include "web/SelDirForm.h"
 
 namespace {
 
@@ -303,6 +307,35 @@ TEST_F(ImpoInternetFormTest, TransportDefaultsFillOnlyEmptyFieldsAfterYes)
     Click(form, "ButtonDefault");
     EXPECT_EQ(form.Controllo<QComboBox>("ComboPorto")->currentText(), "Franco");
     EXPECT_EQ(form.Controllo<QComboBox>("ComboAspettoBeni")->currentText(), "Scatole");
+}
+
+TEST_F(ImpoInternetFormTest, FolderButtonsChooseAFolderWithTheFolderDialog)
+{
+    const QString chosen = Path("storico");
+    QDir().mkpath(chosen);
+    ScriptedDialogs dialogs;
+    auto form = Open();
+    Type(*form, "EditStoExpZezarArchi", "/no/such/start");
+    dialogs.HandleModal([&](QDialog& dialog) {
+        auto& folders = static_cast<TSelDirForm&>(dialog);
+        EXPECT_EQ(dialog.windowTitle(), "Selezione percorso");
+        EXPECT_EQ(folders.Percorso, "/no/such/start");
+        QTest::mouseClick(folders.ButtonCancel, Qt::LeftButton);
+        return dialog.result();
+    });
+    Click(*form, "ButtonEditStoExpZezarArchi");
+    EXPECT_EQ(form->Controllo<QLineEdit>("EditStoExpZezarArchi")->text(), "/no/such/start");
+
+    dialogs.HandleModal([&](QDialog& dialog) {
+        auto& folders = static_cast<TSelDirForm&>(dialog);
+        auto* model = static_cast<QFileSystemModel*>(folders.DirectoryListBoxSelDir->model());
+        folders.DirectoryListBoxSelDir->setCurrentIndex(model->index(chosen));
+        SaveScreenshot(dialog, "SelDirForm");
+        QTest::mouseClick(folders.ButtonOk, Qt::LeftButton);
+        return dialog.result();
+    });
+    Click(*form, "ButtonEditStoExpZezarArchi");
+    EXPECT_EQ(form->Controllo<QLineEdit>("EditStoExpZezarArchi")->text(), chosen);
 }
 
 // The settings typed into the form are those the import reads.
