@@ -1,6 +1,8 @@
 #include "web/ExportWorkers.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMap>
 
 #include "dataservices/DataModuleCliForF.h"
@@ -8,11 +10,14 @@
 #include "host/CallFrame.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/SemaforiSituazioni.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
+#include "web/ImpoInternetForm.h"
 #include "web/OrdiniWebForm.h"
+#include "web/ZerodoDidForm.h"
 
 namespace {
 
@@ -34,9 +39,17 @@ std::shared_ptr<TTabXForm> CreaSessioneUtente(int user, const QList<QPair<QStrin
     return hub;
 }
 
-void ApriImpoInternetForm(int user, int)
+void ApriImpoInternetForm(int user, int windowId)
 {
-    CreaSessioneUtente(user, WorkerBaseValues);
+    auto hub = CreaSessioneUtente(user, WorkerBaseValues);
+    auto documents = std::make_shared<TDataModuleDocF>(hub);
+    auto* form = new TImpoInternetForm(nullptr, documents);
+    hub->ScritturaHandleDiApertura(windowId, qint64(form->winId()));
+    const QString icon = ProgramFolder() + "Grafica/VELMOMAG.ICO";
+    if (QFileInfo::exists(icon))
+        form->setWindowIcon(QIcon(icon));
+    form->ApertoDaEntryPoint = true;
+    form->show();
 }
 
 namespace {
@@ -245,7 +258,11 @@ int EseguiRiacquisisciOrder(int user, int, const QString&)
     return 0;
 }
 
-void ApriZerodoDidForm(int user, int)
+void ApriZerodoDidForm(int user, int windowId)
 {
-    CreaSessioneUtente(user, {{"Archivio", "Archivio"}});
+    auto hub = CreaSessioneUtente(user, {{"Archivio", "Archivio"}});
+    auto* form = new TZerodoDidForm(nullptr, hub);
+    hub->ScritturaHandleDiApertura(windowId, qint64(form->winId()));
+    form->ApertoDaEntryPoint = true;
+    form->show();
 }

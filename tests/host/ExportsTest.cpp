@@ -1,4 +1,7 @@
+#include <QApplication>
 #include <QFile>
+#include <QPointer>
+#include <QWidget>
 #include <QProcess>
 #include <cstring>
 #include <dlfcn.h>
@@ -39,6 +42,15 @@ TEST(LibraryTest, LoadsAndExportsExactlyTheNineEntryPoints)
     dlclose(module);
 }
 
+// Closes the windows a form export left open; those opened by an export
+// free themselves.
+void CloseTopLevelWindows()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        widget->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 class ExportsTest : public SessionFolderTest {
 protected:
     char buffer[DIVIRAVE_RESULT_BUFFER_SIZE];
@@ -63,6 +75,39 @@ TEST_F(ExportsTest, EveryExportSetsTheModuleFormats)
     ScriptedDialogs dialogs;
     EXPECT_EQ(ShowImpoInternetFormX(1, 17), 0);
     EXPECT_EQ(FloatToStr(1234.5), "1234,5");
+    CloseTopLevelWindows();
+}
+
+TEST_F(ExportsTest, SettingsFormsOpenModelessAndRegisterTheirWindow)
+{
+    const struct {
+        int32_t (*show)(int32_t, int32_t);
+        const char* name;
+        const char* caption;
+    } forms[] = {
+        {ShowImpoInternetFormX, "ImpoInternetForm", "Impostazioni internet - Ditta: ACME - Utente: mario"},
+        {ShowZerodoDidFormX, "ZerodoDidForm", "Impostazioni Export Poi - Utente: mario - Ditta: ACME"},
+    };
+    UserExec("INSERT INTO VIVEZAZUDODU (IDFINESTRA) VALUES (17)");
+    for (const auto& entry : forms) {
+        SCOPED_TRACE(entry.name);
+        ScriptedDialogs dialogs;
+        EXPECT_EQ(entry.show(1, 17), 0);
+        QWidget* form = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == entry.name && widget->isVisible())
+                form = widget;
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), entry.caption);
+        EXPECT_EQ(RowsOn(programFolder + "user/user.fdb", "SELECT HANDLEFINESTRA FROM VIVEZAZUDODU WHERE IDFINESTRA=17"),
+            (QList<QStringList> {{QString::number(form->winId())}}));
+
+        // Closed by the user, the form frees its session and itself.
+        QPointer<QWidget> watched(form);
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(watched.isNull());
+    }
 }
 
 TEST_F(ExportsTest, ImportOpensTheSessionAndCreatesAMissingCompanyDatabase)
