@@ -41,35 +41,35 @@ bool listiniPrezzo(const QString& testo, double& prezzo)
 }
 
 // The article row of master prices; NULL extension for none.
-QString anamagIndirizzo(const QString& estensione)
+QString listiniAnamagIndirizzo(const QString& estensione)
 {
     return "WHERE (CODICE=" + ParametroCodice("CODICE") + ")"
         + (estensione.isEmpty() ? QString(" AND(ESTENSIONE IS NULL)") : " AND(ESTENSIONE=" + ParametroCodice("ESTENSIONE") + ")");
 }
 
-void anamagLega(Query& query, const QString& codice, const QString& estensione)
+void listiniAnamagLega(Query& query, const QString& codice, const QString& estensione)
 {
     query.ParamByName("CODICE").SetString(codice);
     if (!estensione.isEmpty())
         query.ParamByName("ESTENSIONE").SetString(estensione);
 }
 
-double anamagNumero(const Field& campo)
+double listiniAnamagNumero(const Field& campo)
 {
     return campo.IsNull() ? 0 : campo.AsFloat();
 }
 
-double menoSconto(double valore, double sconto)
+double listiniMenoSconto(double valore, double sconto)
 {
     return sconto > 0 ? valore * (100 - sconto) / 100 : valore;
 }
 
-double piuPercentuale(double valore, double percentuale)
+double listiniPiuPercentuale(double valore, double percentuale)
 {
     return percentuale > 0 ? valore * (100 + percentuale) / 100 : valore;
 }
 
-double ricarico(double vendita, double costo)
+double listiniRicarico(double vendita, double costo)
 {
     return costo <= 0.0000001 ? 0 : (vendita - costo) * 100 / costo;
 }
@@ -223,18 +223,18 @@ bool TDataModuleMagF::SincStoricoPubbl(const QString& codice, const QString& est
 bool TDataModuleMagF::RiassegnaPrezzoVendita(const QString& codice, const QString& estensione, const QString& prezzo)
 {
     QueryAux1.Close();
-    QueryAux1.SetSQL("SELECT NETTOPIUONERI FROM ANAMAG " + anamagIndirizzo(estensione));
-    anamagLega(QueryAux1, codice, estensione);
+    QueryAux1.SetSQL("SELECT NETTOPIUONERI FROM ANAMAG " + listiniAnamagIndirizzo(estensione));
+    listiniAnamagLega(QueryAux1, codice, estensione);
     QueryAux1.Open();
     const double vendita = StrToFloatDef(prezzo, 0);
-    const double costo = QueryAux1.Eof() ? 0 : anamagNumero(QueryAux1.Fields(0));
+    const double costo = QueryAux1.Eof() ? 0 : listiniAnamagNumero(QueryAux1.Fields(0));
     QueryAux1.Close();
 
     QueryAux1.SetSQL(QStringList{"UPDATE ANAMAG SET", "NETTOPIUONERI=:COSTO,", "PERCRICARICOVENDITA=:RICARICO,", "PREZZOVENDITA=:VENDITA",
-        anamagIndirizzo(estensione)});
-    anamagLega(QueryAux1, codice, estensione);
+        listiniAnamagIndirizzo(estensione)});
+    listiniAnamagLega(QueryAux1, codice, estensione);
     QueryAux1.ParamByName("COSTO").SetFloat(costo);
-    QueryAux1.ParamByName("RICARICO").SetFloat(ricarico(vendita, costo));
+    QueryAux1.ParamByName("RICARICO").SetFloat(listiniRicarico(vendita, costo));
     QueryAux1.ParamByName("VENDITA").SetFloat(vendita);
     try {
         QueryAux1.ExecQuery();
@@ -249,39 +249,39 @@ bool TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString& codice, const QS
 {
     const double listino = StrToFloatDef(prezzoListino, 0);
     QueryAux1.Close();
-    QueryAux1.SetSQL("SELECT * FROM ANAMAG " + anamagIndirizzo(estensione));
-    anamagLega(QueryAux1, codice, estensione);
+    QueryAux1.SetSQL("SELECT * FROM ANAMAG " + listiniAnamagIndirizzo(estensione));
+    listiniAnamagLega(QueryAux1, codice, estensione);
     QueryAux1.Open();
     double vecchioRicarico = 0, s1 = 0, s2 = 0, s3 = 0, netto = 0, oneri = 0, costo = 0, ricaricoVendita = 0, vendita = 0;
     if (!QueryAux1.Eof()) {
-        vecchioRicarico = anamagNumero(QueryAux1.FieldByName("PERCRICARICOVENDITA"));
-        s1 = anamagNumero(QueryAux1.FieldByName("SCONTO1"));
-        s2 = anamagNumero(QueryAux1.FieldByName("SCONTO2"));
-        s3 = anamagNumero(QueryAux1.FieldByName("SCONTO3"));
-        netto = anamagNumero(QueryAux1.FieldByName("PREZZOACQUISTONETTO"));
-        oneri = anamagNumero(QueryAux1.FieldByName("PERCONERI"));
-        costo = anamagNumero(QueryAux1.FieldByName("NETTOPIUONERI"));
+        vecchioRicarico = listiniAnamagNumero(QueryAux1.FieldByName("PERCRICARICOVENDITA"));
+        s1 = listiniAnamagNumero(QueryAux1.FieldByName("SCONTO1"));
+        s2 = listiniAnamagNumero(QueryAux1.FieldByName("SCONTO2"));
+        s3 = listiniAnamagNumero(QueryAux1.FieldByName("SCONTO3"));
+        netto = listiniAnamagNumero(QueryAux1.FieldByName("PREZZOACQUISTONETTO"));
+        oneri = listiniAnamagNumero(QueryAux1.FieldByName("PERCONERI"));
+        costo = listiniAnamagNumero(QueryAux1.FieldByName("NETTOPIUONERI"));
         ricaricoVendita = vecchioRicarico;
-        vendita = anamagNumero(QueryAux1.FieldByName("PREZZOVENDITA"));
+        vendita = listiniAnamagNumero(QueryAux1.FieldByName("PREZZOVENDITA"));
     }
     QueryAux1.Close();
 
     // The purchase chain: each step only from an input above zero.
     const auto catena = [](double base, double a, double b, double c, double& ultimo) {
-        const double passo1 = base > 0 ? menoSconto(base, a) : 0;
-        const double passo2 = passo1 > 0 ? menoSconto(passo1, b) : 0;
+        const double passo1 = base > 0 ? listiniMenoSconto(base, a) : 0;
+        const double passo2 = passo1 > 0 ? listiniMenoSconto(passo1, b) : 0;
         if (passo2 > 0)
-            ultimo = menoSconto(passo2, c);
+            ultimo = listiniMenoSconto(passo2, c);
     };
     catena(listino, s1, s2, s3, netto);
     if (netto > 0)
-        costo = piuPercentuale(netto, oneri);
+        costo = listiniPiuPercentuale(netto, oneri);
 
     bool risultato = true;
     const auto aggiorna = [&](const QStringList& assegnazioni, const QList<QPair<QString, double>>& valori) {
         QueryAux1.Close();
-        QueryAux1.SetSQL(QStringList{"UPDATE ANAMAG SET"} + assegnazioni + QStringList{anamagIndirizzo(estensione)});
-        anamagLega(QueryAux1, codice, estensione);
+        QueryAux1.SetSQL(QStringList{"UPDATE ANAMAG SET"} + assegnazioni + QStringList{listiniAnamagIndirizzo(estensione)});
+        listiniAnamagLega(QueryAux1, codice, estensione);
         for (const auto& [nome, valore] : valori)
             QueryAux1.ParamByName(nome).SetFloat(valore);
         try {
@@ -305,9 +305,9 @@ bool TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString& codice, const QS
         QueryAux1.ParamByName("ESTENSIONE").SetString(estensione.isEmpty() ? QString("0") : estensione);
         QueryAux1.Open();
         if (!QueryAux1.Eof() && QueryAux1.FieldByName("PREZZOSCONTATO").AsFloat() != -1) {
-            b1 = anamagNumero(QueryAux1.FieldByName("SCONTOUNO"));
-            b2 = anamagNumero(QueryAux1.FieldByName("SCONTODUE"));
-            b3 = anamagNumero(QueryAux1.FieldByName("SCONTOTRE"));
+            b1 = listiniAnamagNumero(QueryAux1.FieldByName("SCONTOUNO"));
+            b2 = listiniAnamagNumero(QueryAux1.FieldByName("SCONTODUE"));
+            b3 = listiniAnamagNumero(QueryAux1.FieldByName("SCONTOTRE"));
         }
         QueryAux1.Close();
     } catch (const std::exception&) {
@@ -316,11 +316,11 @@ bool TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString& codice, const QS
     }
     if (b1 > 0 || b2 > 0 || b3 > 0) {
         catena(listino, b1, b2, b3, vendita);
-        ricaricoVendita = ricarico(vendita, costo);
+        ricaricoVendita = listiniRicarico(vendita, costo);
         if (ricaricoVendita != vecchioRicarico)
             aggiorna({"PERCRICARICOVENDITA=:RICARICO"}, {{"RICARICO", ricaricoVendita}});
     } else if (costo > 0) {
-        vendita = piuPercentuale(costo, ricaricoVendita);
+        vendita = listiniPiuPercentuale(costo, ricaricoVendita);
     }
     aggiorna({"PREZZOVENDITA=:VENDITA"}, {{"VENDITA", vendita}});
     return risultato;
@@ -353,9 +353,9 @@ bool TDataModuleMagF::NuovoPeriodoStorico(const QString& codice, const QString& 
 }
 
 namespace {
-const QString storicoChiusuraVendita = "Errore interno durante il settaggio della data fine validità per il prezzo vendita in vigore";
-const QString storicoInserimentoVendita = "Errore interno durante l'inserimento del prezzo vendita nel listino";
-const QString storicoRiassegnazione = "Errore interno durante la riassegnazione del prezzo vendita";
+const QString listiniChiusuraVendita = "Errore interno durante il settaggio della data fine validità per il prezzo vendita in vigore";
+const QString listiniInserimentoVendita = "Errore interno durante l'inserimento del prezzo vendita nel listino";
+const QString listiniRiassegnazione = "Errore interno durante la riassegnazione del prezzo vendita";
 } // namespace
 
 bool TDataModuleMagF::AggiornaStoricoPrezziVendita(const QString& codice, const QString& estensione, const QString& listino,
@@ -365,7 +365,7 @@ bool TDataModuleMagF::AggiornaStoricoPrezziVendita(const QString& codice, const 
     QString inizio;
     VerificaDataInizioValiditaListSc(codice, estensione, listino, oggi, inizio);
     if (inizio != DateToStr(oggi))
-        return NuovoPeriodoStorico(codice, estensione, listino, prezzo, inizio, storicoChiusuraVendita, storicoInserimentoVendita);
+        return NuovoPeriodoStorico(codice, estensione, listino, prezzo, inizio, listiniChiusuraVendita, listiniInserimentoVendita);
 
     const QString prezzoListino = FloatToStr(PrezzoDaListSc(codice, estensione, listino, oggi));
     bool risultato = true;
@@ -373,11 +373,11 @@ bool TDataModuleMagF::AggiornaStoricoPrezziVendita(const QString& codice, const 
         && Dialogs().Confirm("Nel listino è già presente il prezzo vendita " + prezzoListino + " con data inizio validità "
             + DateToStr(oggi) + ". Confermi cambio prezzo?")) {
         if (!ModificaPrezzoInListSc(codice, estensione, listino, prezzo, oggi)) {
-            Dialogs().ShowMessage(MessageKind::Error, storicoInserimentoVendita);
+            Dialogs().ShowMessage(MessageKind::Error, listiniInserimentoVendita);
             risultato = false;
         }
     } else if (!RiassegnaPrezzoVendita(codice, estensione, prezzoListino)) {
-        Dialogs().ShowMessage(MessageKind::Error, storicoRiassegnazione);
+        Dialogs().ShowMessage(MessageKind::Error, listiniRiassegnazione);
         risultato = false;
     }
     CommitSeAttiva(risultato);
@@ -391,10 +391,10 @@ bool TDataModuleMagF::AggiornaStoricoPrezziVenditaForza(const QString& codice, c
     QString inizio;
     VerificaDataInizioValiditaListSc(codice, estensione, listino, oggi, inizio);
     if (inizio != DateToStr(oggi))
-        return NuovoPeriodoStorico(codice, estensione, listino, prezzo, inizio, storicoChiusuraVendita, storicoInserimentoVendita);
+        return NuovoPeriodoStorico(codice, estensione, listino, prezzo, inizio, listiniChiusuraVendita, listiniInserimentoVendita);
     bool risultato = true;
     if (!ModificaPrezzoInListSc(codice, estensione, listino, prezzo, oggi)) {
-        Dialogs().ShowMessage(MessageKind::Error, storicoInserimentoVendita);
+        Dialogs().ShowMessage(MessageKind::Error, listiniInserimentoVendita);
         risultato = false;
     }
     CommitSeAttiva(risultato);
@@ -408,10 +408,10 @@ bool TDataModuleMagF::AssegnaStoricoPrezziVendita(const QString& codice, const Q
     QString inizio;
     VerificaDataInizioValiditaListSc(codice, estensione, listino, oggi, inizio);
     if (inizio != DateToStr(oggi))
-        return NuovoPeriodoStorico(codice, estensione, listino, prezzo, inizio, storicoChiusuraVendita, storicoInserimentoVendita);
+        return NuovoPeriodoStorico(codice, estensione, listino, prezzo, inizio, listiniChiusuraVendita, listiniInserimentoVendita);
     bool risultato = true;
     if (!RiassegnaPrezzoVendita(codice, estensione, prezzo)) {
-        Dialogs().ShowMessage(MessageKind::Error, storicoRiassegnazione);
+        Dialogs().ShowMessage(MessageKind::Error, listiniRiassegnazione);
         risultato = false;
     }
     CommitSeAttiva(risultato);
