@@ -6,7 +6,11 @@
 // customer through the company database's price procedures. The documents
 // data module creates and owns one; everything else reaches it from there.
 
+#include <QDate>
+#include <QList>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 
@@ -51,6 +55,20 @@ inline QString ParametroCodice(const QString& nome) { return "CAST(:" + nome + "
 // Keeps the text of a failed statement in the named file of the current
 // folder for support; the values are bound, so the text holds none.
 void SalvaSqlErrato(const QString& file, const Query& query);
+
+// One work cycle of a step of the predecessor chain, with its components.
+struct TDistLavCatenaRuri {
+    int Id = 0;
+    QStringList Componenti;
+};
+
+// One step of the predecessor chain: an article and its work cycles.
+struct TArticoloCatenaRuri {
+    QString Codice;
+    QList<TDistLavCatenaRuri> CicliLavorazione;
+};
+
+using TCatenaRuri = QList<TArticoloCatenaRuri>;
 
 class TDataModuleMagF {
 public:
@@ -171,6 +189,65 @@ public:
     bool RicalcolaSerialiArticolo(const QString& codice, const QString& estensione);
     quint8 ValoreStdCompSeriali();
 
+    // ---- net price lists (LISTSCDTNET): one price per period of validity.
+    // An empty extension is stored as "0"; dates as texts are in the module's
+    // format. Writes run on the main transaction and are not committed,
+    // except by the synchronisations.
+    double PrezzoDaListSc(const QString& codice, const QString& estensione, const QString& listino, const QDate& data);
+    bool SettaPrezzoInListSc(const QString& codice, const QString& estensione, const QString& listino, const QString& prezzo,
+        const QString& inizio, const QString& fine);
+    void ProponiDataFineValiditaListSc(const QString& codice, const QString& estensione, const QString& listino,
+        const QDate& data, QString& fine);
+    void VerificaDataInizioValiditaListSc(const QString& codice, const QString& estensione, const QString& listino,
+        const QDate& data, QString& inizio);
+    bool SettaDataFineValiditaListSc(const QString& codice, const QString& estensione, const QString& listino,
+        const QDate& riferimento, const QDate& nuovaFine);
+    bool ModificaPrezzoInListSc(const QString& codice, const QString& estensione, const QString& listino, const QString& prezzo,
+        const QDate& inizio);
+    bool SincStoricoVendita(const QString& codice, const QString& estensione, const QString& prezzo, const QString& listino,
+        bool commit);
+    bool SincStoricoPubbl(const QString& codice, const QString& estensione, const QString& prezzo, const QString& listino,
+        bool commit);
+
+    // ---- a new price on an article and the prices that follow from it
+    bool RiassegnaPrezzoVendita(const QString& codice, const QString& estensione, const QString& prezzo);
+    bool RiassegnaPrezzoListinoForn(const QString& codice, const QString& estensione, const QString& prezzoListino);
+
+    // ---- sale and public price history of an article
+    bool AggiornaStoricoPrezziVendita(const QString& codice, const QString& estensione, const QString& listino,
+        const QString& prezzo, bool chiedi);
+    bool AggiornaStoricoPrezziVenditaForza(const QString& codice, const QString& estensione, const QString& listino,
+        const QString& prezzo);
+    bool AssegnaStoricoPrezziVendita(const QString& codice, const QString& estensione, const QString& listino,
+        const QString& prezzo);
+    bool AggiornaStoricoPrezziPubblico(const QString& codice, const QString& estensione, const QString& listino,
+        const QString& prezzo, bool cambiaOggi);
+    bool SincStoricoPubblico(const QString& codice, const QString& estensione, const QString& prezzo, const QString& listino,
+        bool commit);
+
+    // ---- supplier price-list rows (IBDatabase2's LISTINO) into ANAMAG
+    bool RiversaArtListinoInAnaMag(const QString& idListino, const QString& codice, const QString& tipoArticolo,
+        QString& estensione, QString& idArticolo, QString& errore);
+    bool RiversaArtMulListinoInAnaMag(const QString& primo, const QString& ultimo, const QString& tipoArticolo,
+        QString& idArticolo, QString& errore);
+
+    // ---- article codes
+    QString CalcolaDigitEAN(const QString& codice, QString& digit);
+    QString ApplicaDigitEAN(const QString& codice, QString& risultato);
+    QString CreaCodiceRandom(int lunghezza, QString& codice);
+    // Empty when the code could not be recorded (the error box says so).
+    QString GeneraCodiceRandom(int lunghezza, QString& codice);
+    QString GeneraCodice3RandomDaCodice1(const QString& codice1, QString& codice3);
+
+    // ---- predecessor codes, farthest first; a code met twice ends the walk
+    // with a warning.
+    void ComponiCatenaRuri(const QString& codice, TCatenaRuri& catena);
+
+    // ---- handheld terminal and file names
+    int CoefficienteTerminalino();
+    static int CoefficienteTerminalinoPer(const QString& parametro, const QSize& schermo);
+    static void EscapeNomeFile(const QString& nome, QString& risultato);
+
     std::shared_ptr<TTabXForm> Hub() const { return hub_; }
 
 private:
@@ -183,6 +260,13 @@ private:
         double& quantita, double& prezzo);
     double PrezzoMedio(const QString& magazzino, const QString& apertura, const QString& inizio, const QString& fine,
         const QString& codice, const QString& estensione, bool& negativo, bool perMovimento, bool ponderato);
+
+    // Steps shared by the price-history operations.
+    bool NuovoPeriodoStorico(const QString& codice, const QString& estensione, const QString& listino, const QString& prezzo,
+        const QString& inizioInVigore, const QString& erroreChiusura, const QString& erroreInserimento);
+    bool SincStorico(const QString& codice, const QString& estensione, const QString& prezzo, const QString& listino,
+        bool commit, bool pubblico);
+    void CommitSeAttiva(bool risultato);
 
     std::shared_ptr<TTabXForm> hub_;
 };

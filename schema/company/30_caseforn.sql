@@ -1,0 +1,7 @@
+-- Supplier brand codes; the brand code serves as an article extension.
+
+CREATE TABLE CASEFORN (
+  CODICEFORNITORE VARCHAR(20) NOT NULL,
+  CASA VARCHAR(3),
+  CONSTRAINT PK_CASEFORN PRIMARY KEY (CODICEFORNITORE)
+);
