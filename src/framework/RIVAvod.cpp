@@ -18,7 +18,14 @@
 
 TRIVAvodServizi& ServiziGriglia()
 {
-    static TRIVAvodServizi servizi;
+    static TRIVAvodServizi servizi = [] {
+        TRIVAvodServizi own;
+        own.RicercaCampoCorrente = [](TRIVAvod& grid) { RunHandler([&] { grid.RicercaCampoCorrente(); }); };
+        own.AnnullaRicerca = [](TRIVAvod& grid) { RunHandler([&] { grid.AnnullaRicerca(); }); };
+        own.EseguiRicerca = [](TRIVAvod& grid) { RunHandler([&] { grid.EseguiRicerca(); }); };
+        own.PersonalizzaGriglia = [](TRIVAvod& grid) { RunHandler([&] { grid.PersonalizzaGriglia(); }); };
+        return own;
+    }();
     return servizi;
 }
 
