@@ -19,9 +19,13 @@
 TRIVAvodServizi& ServiziGriglia()
 {
     static TRIVAvodServizi servizi = [] {
-        TRIVAvodServizi iniziali;
-        RegistraStampaGriglia(iniziali);
-        return iniziali;
+        TRIVAvodServizi own;
+        own.RicercaCampoCorrente = [](TRIVAvod& grid) { RunHandler([&] { grid.RicercaCampoCorrente(); }); };
+        own.AnnullaRicerca = [](TRIVAvod& grid) { RunHandler([&] { grid.AnnullaRicerca(); }); };
+        own.EseguiRicerca = [](TRIVAvod& grid) { RunHandler([&] { grid.EseguiRicerca(); }); };
+        own.PersonalizzaGriglia = [](TRIVAvod& grid) { RunHandler([&] { grid.PersonalizzaGriglia(); }); };
+        RegistraStampaGriglia(own);
+        return own;
     }();
     return servizi;
 }

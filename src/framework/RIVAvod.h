@@ -12,11 +12,14 @@
 #include "platform/data/DataSetModel.h"
 
 class Database;
+class QueryDataSet;
 class QAction;
 class QDialog;
 class QMenu;
 class TableDataSet;
 class TRIVAvod;
+class TRRIVAvodForm;
+class TPRIVAvodForm;
 
 // Where the grid's search dialog stood and which options it had.
 struct TPosizioneRicerca {
@@ -153,6 +156,30 @@ public:
     // error box) when that failed, the user's layout then stays as it was.
     bool CopiaAspettoDa(int utente);
 
+    // Search (F5, F6): on a query source one condition line whose values are
+    // bound parameters, on table and in-memory sources a record filter.
+    void RicercaCampoCorrente();
+    void TestoRicercaCambiato();
+    void AggiornaRicerca();
+    void EseguiRicerca();
+    // Enter, Esc and the apostrophe in the dialog's boxes; true when consumed.
+    bool TastoRicerca(QObject* box, QKeyEvent* event);
+    void RicercaTuttiCampi();
+    void GenericaClick();
+    void AnnullaRicerca();
+    bool FiltraRecord(DataSet& dataSet, const QVariantList& record);
+    bool SQLInizialeHaWhere() const;
+    QString ConnettoreCondizione();
+    // Values of the parameters of the search lines, bound at every opening.
+    std::map<QString, QVariant> ValoriRicerca;
+    TRRIVAvodForm* DialogoRicerca() const;
+
+    // "Personalizza Griglia": the user edits titles, visibility and colours.
+    void PersonalizzaGriglia();
+    // "Aspetto Base" and "Acq. aspetto da" of the personalisation dialog.
+    void RipristinaAspettoBase(TPRIVAvodForm& form);
+    void AcquisisciAspettoDa(TPRIVAvodForm& form);
+
     // Sorting.
     bool CtrlPremuto() const;
     void CambiaModoOrdinamento();
@@ -224,4 +251,17 @@ private:
     std::map<QString, int> larghezzeNascoste_; // by field name
     // Widths and visibility across a reset of the rows.
     std::vector<std::pair<int, bool>> colonnePrimaDelReset_;
+    // Search.
+    enum class TipoCampo { Testo, Numero, Data, Blob };
+    TipoCampo TipoCampoRicerca() const;
+    QStringList RigheOrdineRicerca(const QString& expression, bool upper);
+    void RicercaSuTabellaOMemoria();
+    void LegaValoriRicerca(QueryDataSet& query);
+    void RipristinaSQLIniziale();
+    void FineRicerca();
+    QString connettore_ = QStringLiteral("WHERE");
+    QString filtroTesto_;
+    bool filtroUpper_ = true;
+    int filtroTipo_ = 0;
+    QString didascaliaRicerca_;
 };

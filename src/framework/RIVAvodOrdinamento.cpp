@@ -260,4 +260,6 @@ void TRIVAvod::DataSetBeforeOpen(DataSet& dataSet)
     LeggiOrdinamentoSalvato();
     if (TipoTabella == SorgenteQuery && !RicercaForm && OrderBy)
         static_cast<QueryDataSet&>(dataSet).SQL() << RigheOrderBy();
+    if (TipoTabella == SorgenteQuery)
+        LegaValoriRicerca(static_cast<QueryDataSet&>(dataSet));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/data/DataSet.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -31,6 +32,9 @@ struct MemTabXRow {
 // IBTransaction1 (concurrency, nowait) is the main transaction: writes on it
 // end with CommitRetaining, which also makes permanent whatever else is
 // pending on it.
+class QAbstractButton;
+class QueryDataSet;
+
 class TTabXForm {
 public:
     // Mode 0: users and parameters in the user database; 3: bare hub with
@@ -95,6 +99,43 @@ public:
 
     // ---- generators
     QString ValoreGeneratore(const QString& generator);
+
+    // ---- table-editing helpers for simple maintenance forms: a form shows
+    // a table whose first field is its integer key; the save button's
+    // "Tag" property is 1 while changes are pending (red picture), else 0
+    // (green picture). Table, field and generator names are checked against
+    // the catalogue before they enter a statement; values are bound.
+    using Bookmark = DataSet::Bookmark;
+    void AggiornaTabella(QueryDataSet& dataSet, Bookmark bookmark, bool usaBookmark);
+    void ChiudiTransazione(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante);
+    void ChiudiTransEAggiorna(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante);
+    void NuovoIntSuLast(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante);
+    void NuovoIntSuMax(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante,
+        const QString& tabella);
+    void NuovoIntSuGeneratore(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante,
+        const QString& nonUsato, const QString& generatore);
+    // `tabella` follows "INSERT " as the caller writes it: "INTO NAME" or "NAME".
+    void NuovoIntSuGenSQL(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante,
+        const QString& tabella, const QString& generatore);
+    void Annulla(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante);
+    bool Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante);
+    void Azzera(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante, const QString& tabella);
+    void Chiudi(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante);
+    void AggiornamentoDaPulsante(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante);
+    // The row lock before an edit; false (after the warning) when another
+    // session holds the row: the caller cancels the edit.
+    bool EventoBeforeEditDataSet(QueryDataSet& dataSet, QAbstractButton& pulsante, const QString& tabella);
+    bool CreaGeneratore(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante,
+        const QString& nome);
+    bool SetGeneratore(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante,
+        const QString& nome, int valore);
+    bool CheckGeneratore(QueryDataSet& dataSet, const QString& nome);
+    void IniScriptForm(const QString& progetto, const QString& form, const QString& contesto, const QString& utente,
+        const QString& script, const QString& forza);
+    void AvviaFunzXDll(const QString& libreria, const QString& funzione, int argomento);
+    void LanciaStampaConDll(const QString& titolo, const QString& report, QueryDataSet& dataSet);
+    // The pending flag of a save button.
+    static int Tag(const QAbstractButton& pulsante);
 
     Database IBDatabase1;
     Transaction IBTransaction1;

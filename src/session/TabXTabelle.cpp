@@ -1,0 +1,388 @@
+// The hub's helpers for simple table-maintenance forms: refresh, save or
+// discard, row lock before an edit, new rows with an integer key, deletion,
+// emptying, generators, form scripts, external functions and the print
+// library. Names of tables, fields and generators enter a statement only
+// after the catalogue check; every value is bound.
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QRegularExpression>
+
+#include "platform/data/Catalogue.h"
+#include "platform/data/QueryDataSet.h"
+#include "platform/data/TableDataSet.h"
+#include "platform/sys/SiblingLibrary.h"
+#include "platform/ui/Dialogs.h"
+#include "session/PosizioneForm.h"
+#include "session/TabXForm.h"
+
+namespace {
+
+// The picture and the pending flag of the save button.
+void TabelleSegnaPulsante(QAbstractButton& button, const QString& picture, int tag)
+{
+    button.setIcon(QIcon(picture));
+    button.setProperty("Tag", tag);
+}
+
+Transaction& TabelleTransazione(QueryDataSet& dataSet)
+{
+    Transaction* transaction = dataSet.GetTransaction();
+    if (!transaction)
+        transaction = dataSet.GetDatabase()->DefaultTransaction();
+    if (!transaction)
+        throw DbError(QStringLiteral("Nessuna transazione per il data set"), 0, {});
+    return *transaction;
+}
+
+QString TabelleNomeQuotato(const QString& name)
+{
+    return '"' + QString(name).replace('"', "\"\"") + '"';
+}
+
+// The first field, the table's integer key, as a quoted column name.
+QString TabelleCampoChiave(QueryDataSet& dataSet)
+{
+    if (dataSet.FieldCount() == 0)
+        dataSet.Prepare();
+    const DataField& field = dataSet.Fields(0);
+    return TabelleNomeQuotato(field.ColumnName.isEmpty() ? field.FieldName : field.ColumnName);
+}
+
+QString TabelleTabella(const QString& name, QueryDataSet& dataSet)
+{
+    return TabelleNomeQuotato(CheckedTableName(name.trimmed(), *dataSet.GetDatabase(), TabelleTransazione(dataSet)));
+}
+
+// The table the data set edits: its own for a table object, else the source
+// table of its key field.
+QString TabelleTabellaDelDataSet(QueryDataSet& dataSet)
+{
+    if (auto* table = qobject_cast<TableDataSet*>(&dataSet))
+        return TabelleTabella(table->TableName(), dataSet);
+    if (dataSet.FieldCount() == 0)
+        dataSet.Prepare();
+    return TabelleTabella(dataSet.Fields(0).RelationName, dataSet);
+}
+
+qint64 TabelleGeneratore(QueryDataSet& dataSet, const QString& generator)
+{
+    Query query(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
+    query.SetSQL("SELECT GEN_ID(" + NomeGeneratoreValido(generator) + ",1) FROM RDB$DATABASE");
+    query.Open();
+    return query.Fields(0).AsInt64();
+}
+
+void TabelleInserisciChiave(QueryDataSet& dataSet, const QString& table, qint64 key)
+{
+    Statement insert(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
+    insert.SQL() << "INSERT INTO " + table + "(" + TabelleCampoChiave(dataSet) + ")" << "VALUES (:CHIAVE)";
+    insert.ParamByName("CHIAVE").SetInt64(key);
+    insert.ExecQuery();
+}
+
+bool TabelleVaiAllaChiave(QueryDataSet& dataSet, const QVariant& key)
+{
+    return dataSet.Locate(dataSet.Fields(0).FieldName, {key});
+}
+
+}
+
+int TTabXForm::Tag(const QAbstractButton& pulsante)
+{
+    return pulsante.property("Tag").toInt();
+}
+
+void TTabXForm::AggiornaTabella(QueryDataSet& dataSet, Bookmark bookmark, bool usaBookmark)
+{
+    dataSet.Close();
+    TabelleTransazione(dataSet).Restart();
+    dataSet.Open();
+    if (usaBookmark)
+        dataSet.GotoBookmark(bookmark); // a row gone meanwhile leaves the first one current
+    if (auto* table = qobject_cast<TableDataSet*>(&dataSet)) {
+        const std::vector<IndexDefinition> indexes = table->IndexDefs();
+        if (!indexes.empty())
+            table->SetIndexFieldNames(indexes.front().Fields);
+    }
+}
+
+void TTabXForm::ChiudiTransazione(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
+{
+    valido = dataSet.Active();
+    if (valido)
+        bookmark = dataSet.GetBookmark();
+    // The commit ends the data set's cursor: it is closed first and opened
+    // again at the kept position by the refresh that follows.
+    dataSet.Close();
+    Transaction& transaction = TabelleTransazione(dataSet);
+    if (transaction.Active())
+        transaction.Commit();
+    TabelleSegnaPulsante(pulsante, Verde(), 0);
+}
+
+void TTabXForm::ChiudiTransEAggiorna(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
+{
+    ChiudiTransazione(dataSet, bookmark, valido, pulsante);
+    AggiornaTabella(dataSet, bookmark, valido);
+}
+
+void TTabXForm::NuovoIntSuLast(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
+{
+    ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+    int last = 0;
+    while (dataSet.MoveTo(last + 1))
+        ++last;
+    dataSet.MoveTo(last);
+    const qint64 key = dataSet.IsEmpty() ? 1 : dataSet.Value(last, 0).toLongLong() + 1;
+    TabelleInserisciChiave(dataSet, TabelleTabellaDelDataSet(dataSet), key);
+    ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+}
+
+void TTabXForm::NuovoIntSuMax(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante,
+    const QString& tabella)
+{
+    ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+    const QString table = TabelleTabella(tabella, dataSet);
+    Query max(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
+    max.SetSQL("SELECT MAX(" + TabelleCampoChiave(dataSet) + ") FROM " + table);
+    max.Open();
+    const qint64 key = max.Fields(0).IsNull() ? 1 : max.Fields(0).AsInt64() + 1;
+    max.Close();
+    TabelleInserisciChiave(dataSet, table, key);
+    ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+}
+
+void TTabXForm::NuovoIntSuGeneratore(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
+    QAbstractButton& pulsante, const QString&, const QString& generatore)
+{
+    ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+    const qint64 key = TabelleGeneratore(dataSet, generatore);
+    TabelleInserisciChiave(dataSet, TabelleTabellaDelDataSet(dataSet), key);
+    // The new row stays uncommitted: the list shows it from its own transaction.
+    dataSet.Close();
+    dataSet.Open();
+    TabelleVaiAllaChiave(dataSet, key);
+    TabelleSegnaPulsante(pulsante, Rosso(), 1);
+}
+
+void TTabXForm::NuovoIntSuGenSQL(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante,
+    const QString& tabella, const QString& generatore)
+{
+    valido = false;
+    ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+    const qint64 key = TabelleGeneratore(dataSet, generatore);
+    // Callers write "INTO NAME" or the bare name after "INSERT ".
+    QString name = tabella.trimmed();
+    static const QRegularExpression into(QStringLiteral("^INTO\\s+"), QRegularExpression::CaseInsensitiveOption);
+    name.remove(into);
+    TabelleInserisciChiave(dataSet, TabelleTabella(name, dataSet), key);
+    valido = false;
+    ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+    dataSet.First();
+}
+
+void TTabXForm::Annulla(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
+{
+    if (Tag(pulsante) != 1 || !Dialogs().Confirm(QStringLiteral("Conferma l'annullamento delle modifiche apportate?")))
+        return;
+    TabelleSegnaPulsante(pulsante, Verde(), 0);
+    AggiornaTabella(dataSet, bookmark, valido);
+}
+
+bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton&)
+{
+    const Bookmark position = dataSet.GetBookmark();
+    const QVariant key = dataSet.Active() && !dataSet.Eof() ? dataSet.Value(position, 0) : QVariant();
+    bookmark = position;
+    AggiornaTabella(dataSet, position, valido);
+    if (dataSet.IsEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("La tabella è vuota"));
+        return false;
+    }
+    if (!Dialogs().Confirm(QStringLiteral("Conferma la cacellazione del record?")))
+        return false;
+    if (key.isNull() || !TabelleVaiAllaChiave(dataSet, key)) {
+        Dialogs().ShowMessage(MessageKind::Warning,
+            QStringLiteral("Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro"));
+        return false;
+    }
+    try {
+        Statement remove(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
+        remove.SetSQL("DELETE FROM " + TabelleTabellaDelDataSet(dataSet) + " WHERE " + TabelleCampoChiave(dataSet) + "=:CHIAVE");
+        remove.ParamByName("CHIAVE").SetValue(key);
+        remove.ExecQuery();
+        dataSet.Close();
+        TabelleTransazione(dataSet).Commit();
+    } catch (const DbError&) {
+        TabelleTransazione(dataSet).Rollback();
+        Dialogs().ShowMessage(MessageKind::Warning,
+            QStringLiteral("Impossibile cancellare questo record, altri utenti stanno lavorando su questo record."));
+        AggiornaTabella(dataSet, bookmark, valido);
+        return false;
+    }
+    AggiornaTabella(dataSet, bookmark, valido);
+    return true;
+}
+
+void TTabXForm::Azzera(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante,
+    const QString& tabella)
+{
+    if (!Dialogs().Confirm(QStringLiteral("Confermare l'azzeramento della tabella?")))
+        return;
+    try {
+        AggiornaTabella(dataSet, bookmark, valido);
+        const QString table = TabelleTabella(tabella, dataSet);
+        dataSet.Close();
+        Statement remove(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
+        remove.SetSQL("DELETE FROM " + table);
+        remove.ExecQuery();
+        ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+    } catch (const DbError&) {
+        Transaction& transaction = TabelleTransazione(dataSet);
+        if (transaction.Active())
+            transaction.Rollback();
+        Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("Impossibile azzerare la tabella!"));
+    }
+}
+
+void TTabXForm::Chiudi(QueryDataSet& dataSet, Bookmark&, bool&, QAbstractButton& pulsante)
+{
+    if (Tag(pulsante) != 1 || Dialogs().Confirm(QStringLiteral("Salvare le modifiche apportate?")))
+        return;
+    Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction();
+    if (transaction && transaction->Active())
+        transaction->Restart();
+}
+
+void TTabXForm::AggiornamentoDaPulsante(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
+{
+    if (Tag(pulsante) == 1) {
+        if (Dialogs().Confirm(QStringLiteral("Attenzione: sono state fatte delle modifiche che non sono state ancora "
+                                             "salvate. Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?")))
+            TabelleSegnaPulsante(pulsante, Verde(), 0);
+        else if (Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction())
+            transaction->Restart();
+    }
+    ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+}
+
+bool TTabXForm::EventoBeforeEditDataSet(QueryDataSet& dataSet, QAbstractButton& pulsante, const QString& tabella)
+{
+    try {
+        const QString key = TabelleCampoChiave(dataSet);
+        Statement lock(dataSet.GetDatabase(), dataSet.GetDatabase()->DefaultTransaction());
+        lock.SQL() << "UPDATE " + TabelleTabella(tabella, dataSet) << "SET " + key + "=:CHIAVE" << "WHERE " + key + "=:CHIAVE";
+        lock.ParamByName("CHIAVE").SetValue(dataSet.Value(dataSet.RecNo(), 0));
+        lock.ExecQuery();
+    } catch (const DbError&) {
+        Dialogs().ShowMessage(MessageKind::Warning,
+            QStringLiteral("Attenzione: altri utenti stanno lavorando su questo record. Provare ad aggiornare la griglia. "
+                           "Nel caso in cui questo messaggio riapparisse, provare ad editare il record in un secondo momento."));
+        return false;
+    }
+    TabelleSegnaPulsante(pulsante, Rosso(), 1);
+    return true;
+}
+
+bool TTabXForm::CreaGeneratore(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante,
+    const QString& nome)
+{
+    try {
+        dataSet.Close();
+        Statement create(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
+        create.SetSQL("CREATE GENERATOR " + NomeGeneratoreValido(nome));
+        create.ExecQuery();
+        ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool TTabXForm::SetGeneratore(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante,
+    const QString& nome, int valore)
+{
+    bool done = true;
+    try {
+        Statement set(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
+        set.SetSQL("SET GENERATOR " + NomeGeneratoreValido(nome) + " TO " + QString::number(valore));
+        set.ExecQuery();
+    } catch (const DbError&) {
+        done = false;
+    }
+    ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+    return done;
+}
+
+bool TTabXForm::CheckGeneratore(QueryDataSet& dataSet, const QString& nome)
+{
+    Query query(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
+    query.SQL() << "SELECT RDB$GENERATOR_NAME" << "FROM RDB$GENERATORS" << "WHERE RDB$GENERATOR_NAME=:NOME";
+    query.ParamByName("NOME").SetString(nome.trimmed().toUpper());
+    query.Open();
+    return !query.Eof();
+}
+
+void TTabXForm::IniScriptForm(const QString& progetto, const QString& form, const QString& contesto,
+    const QString& utente, const QString& script, const QString& forza)
+{
+    auto keys = [&](Query& query) {
+        query.ParamByName("PROGETTO").SetString(progetto);
+        query.ParamByName("SCRIPTFORM").SetString(form);
+        query.ParamByName("CONTESTO").SetString(contesto);
+        query.ParamByName("UTENTE").SetString(utente);
+    };
+    Query read(&IBDatabaseUser, &TransazioneUser);
+    read.SQL() << "SELECT * FROM TABSCRIPT" << "WHERE (PROGETTO=:PROGETTO)AND" << "(SCRIPTFORM=:SCRIPTFORM)AND"
+               << "(CONTESTO=:CONTESTO)AND" << "(UTENTE=:UTENTE)";
+    keys(read);
+    read.Open();
+    const bool exists = !read.Eof();
+    const bool empty = exists && read.FieldByName("SCRIPT").AsString().isEmpty();
+    read.Close();
+    Statement write(&IBDatabaseUser, &TransazioneUser);
+    if (!exists) {
+        write.SQL() << "INSERT INTO TABSCRIPT"
+                    << "VALUES (:PROGETTO,:SCRIPTFORM,:CONTESTO,:UTENTE,NULL,:SCRIPT,NULL,:OGGI,NULL)";
+    } else if (empty || forza == QStringLiteral("1")) {
+        write.SQL() << "UPDATE TABSCRIPT SET SCRIPT=:SCRIPT, DATAULTIMAMODIFICA=:OGGI"
+                    << "WHERE (PROGETTO=:PROGETTO)AND(SCRIPTFORM=:SCRIPTFORM)AND(CONTESTO=:CONTESTO)AND(UTENTE=:UTENTE)";
+    } else
+        return;
+    keys(write);
+    write.ParamByName("SCRIPT").SetString(script);
+    write.ParamByName("OGGI").SetDate(QDate::currentDate());
+    write.ExecQuery();
+    TransazioneUser.Commit();
+}
+
+void TTabXForm::AvviaFunzXDll(const QString& libreria, const QString& funzione, int argomento)
+{
+    SiblingLibrary library(libreria);
+    if (!library.Loaded())
+        return;
+    if (auto function = library.Resolve<void (*)(int32_t)>(funzione.toLatin1().constData()))
+        function(argomento);
+}
+
+void TTabXForm::LanciaStampaConDll(const QString& titolo, const QString& report, QueryDataSet& dataSet)
+{
+    SetV(QStringLiteral("TitoloStampa"), titolo);
+    SetV(QStringLiteral("NomeReport"), report);
+    SiblingLibrary library(QStringLiteral("Zide"));
+    if (!library.Loaded())
+        return;
+    // The print library reads the rows through the data set and the session
+    // values through the hub, both owned by the caller for the call.
+    using ShowZide = int32_t (*)(int32_t user, void* dataSet, void* hub);
+    const char* name = qobject_cast<TableDataSet*>(&dataSet) ? "ShowZide11MemFormD" : "ShowZide11FormD";
+    if (ShowZide show = library.Resolve<ShowZide>(name)) {
+        TTabXForm* hub = this;
+        try {
+            show(GetNumUser(), &dataSet, &hub);
+        } catch (...) {
+            Dialogs().ShowMessage(MessageKind::Error, QStringLiteral("Errore nell'accesso alla DLL Zide delle stampe"));
+        }
+    }
+}

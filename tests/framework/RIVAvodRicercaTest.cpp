@@ -1,0 +1,339 @@
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "framework/RIVAvod.h"
+#include "framework/RRIVAvod.h"
+#include "platform/data/MemoryDataSet.h"
+#include "platform/data/QueryDataSet.h"
+#include "session/EditData.h"
+#include "support/Screenshots.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestDatabases.h"
+
+namespace {
+
+// A list form that leaves its query's SQL to the grid while a search runs.
+struct ListaRicerca {
+    QueryDataSet query;
+    TRIVAvod grid;
+    QStringList base;
+    bool ricercaInCorso = false;
+    int aperture = 0;
+
+    ListaRicerca(Database* db, Transaction* tr, const QStringList& sql, const QString& table)
+        : query(db, tr)
+        , base(sql)
+    {
+        query.BeforeOpen = [this](DataSet&) {
+            if (ricercaInCorso)
+                return;
+            query.SetSQL(base);
+            grid.SQLIniziale = query.SQL();
+            grid.CaricaAspettoGriglia();
+        };
+        QObject::connect(&query, &DataSet::Opened, [this] { ++aperture; });
+        grid.OnInizioRicerca = [this](TRIVAvod&) { ricercaInCorso = true; };
+        grid.OnFineRicerca = [this](TRIVAvod&) { ricercaInCorso = false; };
+        grid.CodiceProgetto = 3;
+        grid.SetSituazione(9);
+        grid.Utente = 1;
+        grid.NomeTabella = table;
+        grid.SetSorgenteDati(&query);
+        grid.TabellaPiccola = true;
+        grid.resize(640, 240);
+        grid.show();
+        query.Open();
+        grid.AbilitaTimerRic = false;
+    }
+    ~ListaRicerca() { query.Close(); }
+
+    // The user puts the cursor on the column and presses F5.
+    void F5(const QString& field)
+    {
+        while (grid.model()->canFetchMore({}))
+            grid.model()->fetchMore({});
+        for (int i = 0; i < grid.ColumnCount(); ++i)
+            if (grid.ColumnFieldName(i) == field)
+                grid.setCurrentIndex(grid.model()->index(0, i));
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_F5);
+    }
+    QStringList Values(const QString& field)
+    {
+        QStringList values;
+        for (query.First(); !query.Eof(); query.Next())
+            values << query.FieldText(field);
+        return values;
+    }
+    QString ConditionLine() const
+    {
+        for (const QString& line : const_cast<QueryDataSet&>(query).SQL())
+            if (line.contains("RICERCAGRIGLIA"))
+                return line;
+        return {};
+    }
+};
+
+TRRIVAvodForm& Ricerca(QDialog& dialog)
+{
+    return dynamic_cast<TRRIVAvodForm&>(dialog);
+}
+
+void Choose(TRRIVAvodForm& form, const char* group, int item)
+{
+    QTest::mouseClick(form.findChild<QAbstractButton*>(QString(group) + QString::number(item)), Qt::LeftButton);
+}
+
+class RIVAvodRicercaTest : public CompanyDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        CompanyDatabaseTest::SetUp();
+        const char* rows[][3] = {
+            {"C01", "Rossi", "Milano"}, {"C02", "Abcde srl", "Roma"}, {"C03", "Bianchi xABC", "Torino"},
+            {"C04", "D´Angelo", "Bari"}, {"C05", "50% sconto", "Napoli"}, {"C06", "500 pezzi", "Milano Marittima"},
+            {"C07", "A\\B srl", "Pisa"}, {"X", "Escluso", "Milano"},
+        };
+        for (auto& row : rows)
+            Exec(QString("INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('%1', '%2', '%3')").arg(row[0], row[1], row[2]));
+    }
+    const QStringList clienti{"SELECT CODICE, RAGSOC, CITTA", "FROM CLIENTI", "WHERE CODICE <> 'X'"};
+};
+
+TEST_F(RIVAvodRicercaTest, UpperLikeOnAQueryWithWhereAddsAnAndLineWithTheTextBound)
+{
+    ListaRicerca lista(db.get(), tr.get(), clienti, "CLIENTI");
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        EXPECT_EQ(form.windowTitle(), "Ricerca su RAGSOC");
+        EXPECT_TRUE(form.EditUpper->isChecked());
+        EXPECT_TRUE(form.EditGenerica->isEnabled());
+        Choose(form, "EditTipoRicerca", 1);
+        QTest::keyClicks(form.EditStringa, "abc");
+        EXPECT_EQ(lista.ConditionLine(), "AND(UPPER(CLIENTI.RAGSOC) LIKE :RICERCAGRIGLIA ESCAPE '\\')");
+        EXPECT_EQ(lista.query.SQL().last(), "ORDER BY UPPER(CLIENTI.RAGSOC)") << "order choice \"Cresc.\"";
+        EXPECT_EQ(lista.Values("CODICE"), QStringList({"C02", "C03"}));
+        SaveScreenshot(form, "TRRIVAvodForm");
+        QTest::keyClick(form.EditStringa, Qt::Key_Return);
+        return dialog.result();
+    });
+    lista.F5("RAGSOC");
+    EXPECT_FALSE(lista.grid.RicercaForm);
+    EXPECT_TRUE(lista.grid.CampoRicerca.isEmpty());
+
+    // The form re-opens its query (after saving a record): the same list.
+    lista.query.Close();
+    lista.query.Open();
+    EXPECT_EQ(lista.Values("CODICE"), QStringList({"C02", "C03"}));
+
+    // F6 drops it for good.
+    QTest::keyClick(&lista.grid, Qt::Key_F6);
+    EXPECT_EQ(lista.query.SQL().mid(0, 3), lista.base);
+    EXPECT_TRUE(lista.ConditionLine().isEmpty());
+    EXPECT_EQ(lista.Values("CODICE").size(), 7);
+    lista.query.Close();
+    lista.query.Open();
+    EXPECT_EQ(lista.Values("CODICE").size(), 7);
+
+    // The dialog's place and options come back at the next F5.
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        EXPECT_EQ(form.EditTipoRicerca->ItemIndex(), 1);
+        EXPECT_EQ(form.EditOrdinamento->ItemIndex(), 1);
+        return int(QDialog::Rejected);
+    });
+    lista.F5("RAGSOC");
+}
+
+TEST_F(RIVAvodRicercaTest, TypedApostrophePercentAndBackslashFindWhatWasTyped)
+{
+    struct Case {
+        const char* typed;
+        bool pasted;
+        QStringList found;
+    };
+    const std::vector<Case> cases = {
+        {"d'ang", false, {"C04"}},
+        {"D'Angelo", true, {"C04"}},
+        {"50%", false, {"C05"}},
+        {"a\\b", false, {"C07"}},
+        {"x') OR (1=1", true, {}},
+        {"_", false, {}},
+    };
+    ListaRicerca lista(db.get(), tr.get(), clienti, "CLIENTI");
+    for (const Case& c : cases) {
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([&](QDialog& dialog) {
+            TRRIVAvodForm& form = Ricerca(dialog);
+            Choose(form, "EditTipoRicerca", 1);
+            if (c.pasted)
+                form.EditStringa->setText(c.typed);
+            else
+                QTest::keyClicks(form.EditStringa, c.typed);
+            EXPECT_EQ(lista.ConditionLine(), "AND(UPPER(CLIENTI.RAGSOC) LIKE :RICERCAGRIGLIA ESCAPE '\\')")
+                << c.typed;
+            EXPECT_EQ(lista.Values("CODICE"), c.found) << c.typed;
+            if (QString(c.typed).contains('\'') && !c.pasted)
+                EXPECT_TRUE(form.EditStringa->text().contains(QChar(0xB4))) << "the key puts the acute accent in the text";
+            QTest::keyClick(form.EditStringa, Qt::Key_Escape);
+            return dialog.result();
+        });
+        lista.F5("RAGSOC");
+        EXPECT_TRUE(lista.ConditionLine().isEmpty()) << "Esc restores the initial SQL";
+        EXPECT_EQ(lista.Values("CODICE").size(), 7);
+    }
+}
+
+TEST_F(RIVAvodRicercaTest, ADateRangeSearchesOnlyOnCompleteDates)
+{
+    Exec("CREATE TABLE MOVIMENTI (ID INTEGER NOT NULL PRIMARY KEY, DESCRIZIONE VARCHAR(40), DATAMOV DATE)");
+    Exec("INSERT INTO MOVIMENTI VALUES (1, 'marzo presto', '2024-03-01')");
+    Exec("INSERT INTO MOVIMENTI VALUES (2, 'marzo', '2024-03-15')");
+    Exec("INSERT INTO MOVIMENTI VALUES (3, 'aprile', '2024-04-10')");
+    Exec("INSERT INTO MOVIMENTI VALUES (4, 'maggio', '2024-05-20')");
+    ListaRicerca lista(db.get(), tr.get(), {"SELECT ID, DESCRIZIONE, DATAMOV FROM MOVIMENTI"}, "MOVIMENTI");
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        EXPECT_FALSE(form.EditTipoRicerca->isVisible());
+        EXPECT_TRUE(form.EditData1->isVisible());
+        EXPECT_TRUE(form.EditData2->isVisible());
+        EXPECT_EQ(form.Label1->text(), "Inserisci una data compresa tra:");
+        const int before = lista.aperture;
+        QTest::keyClicks(form.EditData1, "1503");
+        QTest::mouseClick(form.ButtonAggRete, Qt::LeftButton);
+        EXPECT_EQ(lista.aperture, before) << "a half-typed date does not search";
+        QTest::keyClicks(form.EditData1, "24");
+        EXPECT_EQ(form.EditData1->text(), "15/03/2024");
+        QTest::mouseClick(form.ButtonAggRete, Qt::LeftButton);
+        EXPECT_EQ(lista.ConditionLine(), "WHERE(MOVIMENTI.DATAMOV >= :RICERCAGRIGLIA)");
+        EXPECT_EQ(lista.Values("ID"), QStringList({"2", "3", "4"}));
+        QTest::keyClicks(form.EditData2, "300424");
+        QTest::keyClick(form.EditData2, Qt::Key_Return);
+        return dialog.result();
+    });
+    lista.F5("DATAMOV");
+    EXPECT_EQ(lista.ConditionLine(),
+        "WHERE(MOVIMENTI.DATAMOV >= :RICERCAGRIGLIA)AND(MOVIMENTI.DATAMOV <= :RICERCAGRIGLIA2)");
+    EXPECT_EQ(lista.Values("ID"), QStringList({"2", "3"}));
+}
+
+TEST_F(RIVAvodRicercaTest, WithTheTimerThreeQuickKeysRunOneSearchASecondLater)
+{
+    ListaRicerca lista(db.get(), tr.get(), clienti, "CLIENTI");
+    lista.grid.AbilitaTimerRic = true;
+    EXPECT_EQ(lista.grid.TimerRicerca.interval(), 1000);
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        Choose(form, "EditTipoRicerca", 2);
+        const int before = lista.aperture;
+        QTest::keyClicks(form.EditStringa, "ros");
+        QTest::qWait(600);
+        EXPECT_EQ(lista.aperture, before);
+        for (int i = 0; i < 100 && lista.aperture == before; ++i)
+            QTest::qWait(20);
+        EXPECT_EQ(lista.aperture, before + 1);
+        QTest::qWait(200);
+        EXPECT_EQ(lista.aperture, before + 1) << "one search only";
+        EXPECT_EQ(lista.Values("CODICE"), QStringList({"C01"}));
+        return int(QDialog::Accepted);
+    });
+    lista.F5("RAGSOC");
+}
+
+TEST_F(RIVAvodRicercaTest, AllFieldsSearchAndItsSwitch)
+{
+    ListaRicerca lista(db.get(), tr.get(), {"SELECT 1+1 AS DUE, CODICE, RAGSOC, CITTA", "FROM CLIENTI"}, "CLIENTI");
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        QTest::mouseClick(form.EditGenerica, Qt::LeftButton);
+        EXPECT_EQ(form.windowTitle(), "Ricerca su TUTTI i campi");
+        EXPECT_FALSE(form.EditUpper->isEnabled());
+        EXPECT_TRUE(form.ButtonEsegui->isEnabled());
+        const int before = lista.aperture;
+        QTest::keyClicks(form.EditStringa, "mil'");
+        EXPECT_EQ(lista.aperture, before) << "typing no longer searches";
+        form.EditStringa->setText("milano");
+        QTest::mouseClick(form.ButtonEsegui, Qt::LeftButton);
+        const QStringList sql = lista.query.SQL();
+        EXPECT_EQ(sql.mid(2, 5), QStringList({"WHERE(", "(CLIENTI.CODICE CONTAINING :RICERCAGRIGLIA)",
+                                     "OR(CLIENTI.RAGSOC CONTAINING :RICERCAGRIGLIA)",
+                                     "OR(CLIENTI.CITTA CONTAINING :RICERCAGRIGLIA)", ")"}));
+        EXPECT_EQ(lista.Values("CODICE"), QStringList({"C01", "C06", "X"}));
+        EXPECT_TRUE(lista.grid.UltimaCondizione.isEmpty());
+        QTest::mouseClick(form.EditGenerica, Qt::LeftButton);
+        EXPECT_EQ(form.windowTitle(), "Ricerca su CODICE");
+        EXPECT_FALSE(form.ButtonEsegui->isEnabled());
+        QTest::keyClick(form.EditStringa, Qt::Key_Escape);
+        return dialog.result();
+    });
+    lista.F5("CODICE");
+    EXPECT_EQ(lista.query.SQL().mid(0, 2), lista.base);
+    EXPECT_EQ(lista.Values("CODICE").size(), 8);
+}
+
+TEST_F(RIVAvodRicercaTest, NumberColumnsAndRefusedColumnsOfLargeTables)
+{
+    Exec("INSERT INTO STOPOS1 (CodiceProgetto, CodiceSituazione, CodiceUtente, PosX, PosY, Info1, Info3, Info4) "
+         "VALUES (3, 9, 1, 20, 20, 0, 2, 1)");
+    Exec("UPDATE CLIENTI SET AGENTE = 12 WHERE CODICE = 'C01'");
+    Exec("UPDATE CLIENTI SET AGENTE = 7 WHERE CODICE = 'C02'");
+    ListaRicerca lista(db.get(), tr.get(), {"SELECT CODICE, AGENTE FROM CLIENTI", "WHERE AGENTE IS NOT NULL"}, "CLIENTI");
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        EXPECT_EQ(form.EditTipoRicerca->Items(), QStringList({">=", "LIKE %%"}));
+        EXPECT_EQ(form.EditTipoRicerca->ItemIndex(), 0) << "a saved \"LIKE %\" becomes \">=\"";
+        QTest::keyClicks(form.EditStringa, "10");
+        EXPECT_EQ(lista.ConditionLine(), "AND(CLIENTI.AGENTE >= :RICERCAGRIGLIA)") << "numbers are not upper-cased";
+        EXPECT_EQ(lista.Values("CODICE"), QStringList({"C01"}));
+        return int(QDialog::Accepted);
+    });
+    lista.F5("AGENTE");
+
+    lista.grid.TabellaPiccola = false;
+    lista.grid.CampiIndicizzati = "CODICE";
+    dialogs.ExpectMessage("Attenzione: Non è possibile eseguire la ricerca su un campo non indicizzato di una tabella di grandi dimensioni");
+    lista.F5("AGENTE");
+    EXPECT_FALSE(lista.ricercaInCorso) << "the search ended";
+}
+
+TEST_F(RIVAvodRicercaTest, AnInMemoryListIsFilteredAndSorted)
+{
+    MemoryDataSet memory;
+    memory.AddField("NOME", FieldType::String, 20);
+    for (const char* name : {"rosa", "Gerani", "Rosmarino", "basilico"})
+        memory.AppendRecord({name});
+    TRIVAvod grid;
+    grid.SetSorgenteDati(&memory);
+    memory.Open();
+    grid.AbilitaTimerRic = false;
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        EXPECT_FALSE(form.EditGenerica->isEnabled());
+        Choose(form, "EditTipoRicerca", 2);
+        Choose(form, "EditOrdinamento", 2);
+        QTest::keyClicks(form.EditStringa, "ros");
+        QStringList names;
+        for (memory.First(); !memory.Eof(); memory.Next())
+            names << memory.FieldText("NOME");
+        EXPECT_EQ(names, QStringList({"Rosmarino", "rosa"}));
+        return int(QDialog::Accepted);
+    });
+    grid.RicercaCampoCorrente();
+    EXPECT_EQ(grid.CampoRicerca, "NOME") << "the filter keeps using it";
+    EXPECT_TRUE(memory.Filtered());
+    grid.AnnullaRicerca();
+    EXPECT_FALSE(memory.Filtered());
+}
+
+}

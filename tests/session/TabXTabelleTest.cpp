@@ -1,0 +1,194 @@
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "platform/data/QueryDataSet.h"
+#include "platform/data/TableDataSet.h"
+#include "session/TabXForm.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestDatabases.h"
+
+namespace {
+
+// A maintenance form's table: PROVAZONE, keyed by its first field, shown through
+// a table object on the hub's main transaction.
+class TabXTabelleTest : public BareSessionTest {
+protected:
+    void SetUp() override
+    {
+        BareSessionTest::SetUp();
+        Exec("CREATE TABLE PROVAZONE (CODICE INTEGER NOT NULL PRIMARY KEY, DESCRIZIONE VARCHAR(30))");
+        Exec("CREATE INDEX PROVAZONE_DESCRIZIONE ON PROVAZONE (DESCRIZIONE)");
+        hub.SetVerde(Path("verde.png"));
+        hub.SetRosso(Path("rosso.png"));
+        zone.SetTableName("PROVAZONE");
+        zone.Open();
+    }
+    void TearDown() override
+    {
+        zone.Close();
+        BareSessionTest::TearDown();
+    }
+    QStringList Keys() { return RowsOn(dbPath, "SELECT LIST(CODICE, ',') FROM (SELECT CODICE FROM PROVAZONE ORDER BY CODICE)").value(0); }
+    QStringList Shown()
+    {
+        QStringList keys;
+        for (zone.First(); !zone.Eof(); zone.Next())
+            keys << zone.FieldText("CODICE");
+        return keys;
+    }
+
+    TableDataSet zone{&hub.IBDatabase1, &hub.IBTransaction1};
+    QPushButton salva;
+    TTabXForm::Bookmark bookmark = 0;
+    bool valido = false;
+};
+
+TEST_F(TabXTabelleTest, NewIntegerKeysFromMaxLastAndGenerators)
+{
+    hub.NuovoIntSuMax(zone, bookmark, valido, salva, "PROVAZONE");
+    EXPECT_EQ(Keys(), QStringList({"1"})) << "an empty table starts at 1, committed";
+    hub.NuovoIntSuMax(zone, bookmark, valido, salva, "PROVAZONE");
+    hub.NuovoIntSuLast(zone, bookmark, valido, salva);
+    EXPECT_EQ(Keys(), QStringList({"1,2,3"}));
+    EXPECT_EQ(Shown(), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(TTabXForm::Tag(salva), 0);
+
+    EXPECT_FALSE(hub.CheckGeneratore(zone, "GEN_ZONE"));
+    EXPECT_TRUE(hub.CreaGeneratore(zone, bookmark, valido, salva, "GEN_ZONE"));
+    EXPECT_TRUE(hub.CheckGeneratore(zone, "GEN_ZONE"));
+    EXPECT_FALSE(hub.CreaGeneratore(zone, bookmark, valido, salva, "GEN_ZONE")) << "already there";
+    EXPECT_TRUE(hub.SetGeneratore(zone, bookmark, valido, salva, "GEN_ZONE", 40));
+    EXPECT_FALSE(hub.SetGeneratore(zone, bookmark, valido, salva, "GEN_ZONE TO 1; DROP TABLE PROVAZONE", 1));
+
+    hub.NuovoIntSuGeneratore(zone, bookmark, valido, salva, {}, "GEN_ZONE");
+    EXPECT_EQ(zone.FieldText("CODICE"), "41") << "the new row is current";
+    EXPECT_EQ(TTabXForm::Tag(salva), 1);
+    EXPECT_EQ(Keys(), QStringList({"1,2,3"})) << "not committed yet";
+    ScriptedDialogs dialogs;
+    dialogs.AnswerConfirm(true, "Conferma l'annullamento delle modifiche apportate?");
+    hub.Annulla(zone, bookmark, valido, salva);
+    EXPECT_EQ(TTabXForm::Tag(salva), 0);
+    EXPECT_EQ(Shown(), QStringList({"1", "2", "3"}));
+
+    hub.NuovoIntSuGenSQL(zone, bookmark, valido, salva, "INTO PROVAZONE", "GEN_ZONE");
+    EXPECT_EQ(Keys(), QStringList({"1,2,3,42"}));
+    EXPECT_THROW(hub.NuovoIntSuMax(zone, bookmark, valido, salva, "PROVAZONE WHERE 1=0"), DbError);
+    EXPECT_THROW(hub.NuovoIntSuGenSQL(zone, bookmark, valido, salva, "INTO PROVAZONE(CODICE) SELECT 1 FROM PROVAZONE;", "GEN_ZONE"), DbError);
+    EXPECT_EQ(Keys(), QStringList({"1,2,3,42"}));
+}
+
+TEST_F(TabXTabelleTest, DeletingRowsWithTheirMessages)
+{
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("La tabella è vuota", MessageKind::Information);
+    EXPECT_FALSE(hub.Elimina(zone, bookmark, valido, salva));
+
+    for (int key : {1, 2, 3})
+        Exec(QString("INSERT INTO PROVAZONE VALUES (%1, 'Zona %1')").arg(key));
+    hub.AggiornaTabella(zone, 0, false);
+    ASSERT_TRUE(zone.MoveTo(1));
+    dialogs.AnswerConfirm(false, "Conferma la cacellazione del record?");
+    EXPECT_FALSE(hub.Elimina(zone, bookmark, valido, salva));
+    ASSERT_TRUE(zone.MoveTo(1));
+    dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+    EXPECT_TRUE(hub.Elimina(zone, bookmark, valido, salva));
+    EXPECT_EQ(Keys(), QStringList({"1,3"}));
+
+    // Another session deletes the row meanwhile.
+    ASSERT_TRUE(zone.MoveTo(1));
+    Exec("DELETE FROM PROVAZONE WHERE CODICE = 3");
+    dialogs.AnswerConfirm(true);
+    dialogs.ExpectMessage("Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro",
+        MessageKind::Warning);
+    EXPECT_FALSE(hub.Elimina(zone, bookmark, valido, salva));
+
+    dialogs.AnswerConfirm(false, "Confermare l'azzeramento della tabella?");
+    hub.Azzera(zone, bookmark, valido, salva, "PROVAZONE");
+    EXPECT_EQ(Keys(), QStringList({"1"}));
+    dialogs.AnswerConfirm(true, "Confermare l'azzeramento della tabella?");
+    dialogs.ExpectMessage("Impossibile azzerare la tabella!");
+    hub.Azzera(zone, bookmark, valido, salva, "PROVAZONE; DELETE FROM CLIENTI");
+    dialogs.AnswerConfirm(true, "Confermare l'azzeramento della tabella?");
+    hub.Azzera(zone, bookmark, valido, salva, "PROVAZONE");
+    EXPECT_EQ(Keys(), QStringList({"<null>"}));
+    EXPECT_TRUE(zone.IsEmpty());
+}
+
+TEST_F(TabXTabelleTest, RowLockBeforeAnEditAndPendingChanges)
+{
+    Exec("INSERT INTO PROVAZONE VALUES (1, 'Nord')");
+    Exec("INSERT INTO PROVAZONE VALUES (2, 'Sud')");
+    hub.AggiornaTabella(zone, 0, false);
+    ScriptedDialogs dialogs;
+    hub.Chiudi(zone, bookmark, valido, salva); // tag 0: nothing asked
+
+    // Another session edits row 2.
+    Transaction other(db.get());
+    other.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
+    Query hold(db.get(), &other);
+    hold.SetSQL("UPDATE PROVAZONE SET DESCRIZIONE = 'Sud-Est' WHERE CODICE = 2");
+    hold.ExecQuery();
+    ASSERT_TRUE(zone.MoveTo(1));
+    dialogs.ExpectMessage("Attenzione: altri utenti stanno lavorando su questo record.", MessageKind::Warning);
+    EXPECT_FALSE(hub.EventoBeforeEditDataSet(zone, salva, "PROVAZONE"));
+    EXPECT_EQ(TTabXForm::Tag(salva), 0);
+    other.Rollback();
+
+    ASSERT_TRUE(zone.MoveTo(0));
+    EXPECT_TRUE(hub.EventoBeforeEditDataSet(zone, salva, "PROVAZONE"));
+    EXPECT_EQ(TTabXForm::Tag(salva), 1);
+    // The form changes the locked row on the same transaction.
+    Query edit(&hub.IBDatabase1, &hub.IBTransaction1);
+    edit.SetSQL("UPDATE PROVAZONE SET DESCRIZIONE = 'Nord-Ovest' WHERE CODICE = 1");
+    edit.ExecQuery();
+
+    dialogs.AnswerConfirm(true, "Salvare le modifiche apportate?");
+    hub.Chiudi(zone, bookmark, valido, salva);
+    EXPECT_TRUE(hub.IBTransaction1.Active()) << "Yes leaves the changes pending";
+    dialogs.AnswerConfirm(false, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
+    hub.AggiornamentoDaPulsante(zone, bookmark, valido, salva);
+    EXPECT_EQ(RowsOn(dbPath, "SELECT DESCRIZIONE FROM PROVAZONE WHERE CODICE = 1").value(0).value(0), "Nord");
+    EXPECT_EQ(zone.FieldText("DESCRIZIONE"), "Nord") << "the grid shows the discarded change gone";
+    EXPECT_EQ(TTabXForm::Tag(salva), 0);
+
+    EXPECT_TRUE(hub.EventoBeforeEditDataSet(zone, salva, "PROVAZONE"));
+    edit.ExecQuery();
+    dialogs.AnswerConfirm(true, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
+    hub.AggiornamentoDaPulsante(zone, bookmark, valido, salva);
+    EXPECT_EQ(RowsOn(dbPath, "SELECT DESCRIZIONE FROM PROVAZONE WHERE CODICE = 1").value(0).value(0), "Nord-Ovest");
+
+    dialogs.AnswerConfirm(false, "Salvare le modifiche apportate?");
+    EXPECT_TRUE(hub.EventoBeforeEditDataSet(zone, salva, "PROVAZONE"));
+    edit.SetSQL("UPDATE PROVAZONE SET DESCRIZIONE = 'Altro' WHERE CODICE = 1");
+    edit.ExecQuery();
+    hub.Chiudi(zone, bookmark, valido, salva);
+    EXPECT_EQ(RowsOn(dbPath, "SELECT DESCRIZIONE FROM PROVAZONE WHERE CODICE = 1").value(0).value(0), "Nord-Ovest");
+}
+
+class TabXScriptTest : public SessionFolderTest {};
+
+TEST_F(TabXScriptTest, FormScriptsAreStoredOnceUnlessForced)
+{
+    TTabXForm hub(0);
+    hub.SetUserPerNum(1);
+    auto script = [&] {
+        TTabXForm reader(0);
+        reader.QueryDizivev.SetSQL("SELECT SCRIPT, DATAULTIMAMODIFICA FROM TABSCRIPT WHERE PROGETTO = 'ACME'");
+        reader.QueryDizivev.Open();
+        return reader.QueryDizivev.Eof() ? QString("-") : reader.QueryDizivev.Fields(0).AsString();
+    };
+    hub.IniScriptForm("ACME", "Clienti", "1", "mario", "Caption := 'Clienti d'Italia'", "0");
+    EXPECT_EQ(script(), "Caption := 'Clienti d'Italia'");
+    hub.IniScriptForm("ACME", "Clienti", "1", "mario", "altro", "0");
+    EXPECT_EQ(script(), "Caption := 'Clienti d'Italia'") << "a stored script stays";
+    hub.IniScriptForm("ACME", "Clienti", "1", "mario", "nuovo", "1");
+    EXPECT_EQ(script(), "nuovo");
+
+    // Libraries that are not there: nothing happens.
+    hub.AvviaFunzXDll("NonEsiste", "Funzione", 3);
+    hub.AvviaFunzXDll("../../bin/evil.so", "Funzione", 3);
+    QueryDataSet rows;
+    hub.LanciaStampaConDll("Titolo", "Report", rows);
+}
+
+}
