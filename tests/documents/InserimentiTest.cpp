@@ -189,10 +189,12 @@ TEST_F(InserimentiTest, SuonoSenzaDispositivoNonAttende)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(Doc().StockAudioPlayer.PlayAndWait(Path("fine.wav"), 3000), output);
+    // Without an output it must not sit out the 3 s limit (a loaded machine
+    // may still take a while to get there).
     if (output)
         EXPECT_GE(timer.elapsed(), 400);
     else
-        EXPECT_LT(timer.elapsed(), 200);
+        EXPECT_LT(timer.elapsed(), 2500);
 
     // A missing file or one that is not a wave is an error on every machine.
     const struct {

@@ -1,6 +1,7 @@
 #include "TestDatabases.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QMap>
 
@@ -70,11 +71,14 @@ bool ShareEmbeddedEngine()
         if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
             conf.write("ServerMode = SuperClassic\n");
         qputenv("FIREBIRD", folder.toLocal8Bit());
-        // Lock files of their own: other test programs run their engines in
-        // the default mode at the same time, and a lock file they share by
-        // chance (a reused file id) would clash with these.
-        QDir().mkpath(folder + "/lock");
-        qputenv("FIREBIRD_LOCK", (folder + "/lock").toLocal8Bit());
+        // Lock files of this program's own, shared only with the processes
+        // it starts (they inherit the variable): other programs run their
+        // engines in the default mode, and one killed while it held a lock
+        // must stall nobody else.
+        if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+            static QTemporaryDir locks;
+            qputenv("FIREBIRD_LOCK", locks.path().toLocal8Bit());
+        }
         return true;
     }();
     return shared;
