@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "support/Screenshots.h"
+
 // The bytes of tests/fixtures/report/<name>.
 inline QByteArray ReportGolden(const QString& name)
 {
@@ -31,11 +33,6 @@ inline QString ScreensFolder()
     const QString folder = QStringLiteral(DIVIRAVE_BINARY_DIR "/screens/");
     QDir().mkpath(folder);
     return folder;
-}
-
-inline bool SaveScreenshot(QWidget& widget, const QString& name)
-{
-    return widget.grab().save(ScreensFolder() + name + QStringLiteral(".png"));
 }
 
 // The text of a PDF as pdftotext lays it out; empty when it cannot be read.
