@@ -43,3 +43,17 @@ typedef int32_t (*SiblingRiceviScadenzaE)(int32_t user, const char* keyA, const 
     char* buffer, int32_t size);
 typedef int32_t (*SiblingRiceviImportoTotScadenzeE)(int32_t user, const char* keyA, const char* keyB, char* buffer,
     int32_t size);
+
+/* Dazeda, the lookup dialogs. The request is the lookup request exactly as
+ * the module writes it: 8-bit text in Windows-1252, the code page of the
+ * request, not UTF-8. window is the owner window (a Qt WId), 0 for none.
+ * ShowDEZRicercheFormY shows the searchable list of the request's table and
+ * answers, as usual, the return columns of the chosen row joined by ";"
+ * (empty: nothing chosen), returning the answer's length. ShowDADUdevY only
+ * lets the user browse and returns 0. Both return -1 when the dialog could
+ * not be shown (an unknown table or column, no company database, ...), with
+ * the reason in the buffer. */
+typedef int32_t (*SiblingShowDEZRicercheFormY)(int32_t user, intptr_t window, const char* request, char* answer,
+    int32_t size);
+typedef int32_t (*SiblingShowDADUdevY)(int32_t user, intptr_t window, const char* request, char* error,
+    int32_t size);

@@ -55,6 +55,31 @@ void MakeSchemaDatabase(const QString& path, const QString& kind)
     QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+bool ShareEmbeddedEngine()
+{
+    static const bool shared = [] {
+        QString root;
+        for (const QString& arch : QDir("/usr/lib").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QDir("/usr/lib/" + arch + "/firebird/3.0/plugins").exists())
+                root = "/usr/lib/" + arch + "/firebird/3.0";
+        const QString folder = QString(DIVIRAVE_BINARY_DIR) + "/tests/firebird-superclassic";
+        QDir().mkpath(folder);
+        for (const char* entry : { "firebird.msg", "plugins", "plugins.conf", "intl", "lib", "UDF" })
+            QFile::link(root + "/" + entry, folder + "/" + entry);
+        QFile conf(folder + "/firebird.conf");
+        if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            conf.write("ServerMode = SuperClassic\n");
+        qputenv("FIREBIRD", folder.toLocal8Bit());
+        // Lock files of their own: other test programs run their engines in
+        // the default mode at the same time, and a lock file they share by
+        // chance (a reused file id) would clash with these.
+        QDir().mkpath(folder + "/lock");
+        qputenv("FIREBIRD_LOCK", (folder + "/lock").toLocal8Bit());
+        return true;
+    }();
+    return shared;
+}
+
 void CompanyDatabaseTest::SetUp()
 {
     WorkFolderTest::SetUp();

@@ -37,6 +37,12 @@ void ExecuteOn(const QString& path, const QString& sql);
 // for NULL).
 QList<QStringList> RowsOn(const QString& path, const QString& sql);
 
+// Lets this test program and the programs it starts share database files:
+// the embedded engine runs as SuperClassic, with lock files of its own.
+// Call it before the program's first attachment (from a static
+// initialiser); the programs it starts inherit the setting. Returns true.
+bool ShareEmbeddedEngine();
+
 // A test with its own company database, connected, with a concurrency +
 // nowait main transaction like a session's.
 class CompanyDatabaseTest : public WorkFolderTest {
