@@ -1,7 +1,8 @@
 // Web-order import speed: 2,000 own-shop orders of 5 rows each from a local
 // MariaDB server into an embedded company database (forced writes on, as in
 // production), beside the floor of the same headers and rows written with
-// prepared statements and one commit per order; then the same import into a
+// prepared statements and one commit per order; then the same import from a
+// shop whose cart table has no index on the session column, and into a
 // company database that already holds 100,000 orders of earlier years.
 // Each measurement runs three times on fresh copies; the fastest counts.
 //
@@ -60,8 +61,9 @@ QString ReadFile(const QString& name)
     return QString::fromUtf8(file.readAll());
 }
 
-// A shop database with the given orders (numbers from `first`), 5 rows each.
-void MakeShop(const QString& name, int first)
+// A shop database with the given orders (numbers from `first`), 5 rows each;
+// with or without the index of the cart table on the session column.
+void MakeShop(const QString& name, int first, bool cartIndex = true)
 {
     OdbcConnection server;
     server.SetConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;CHARSET=utf8mb4;");
@@ -91,6 +93,8 @@ void MakeShop(const QString& name, int first)
             + orders.join(',') + ";\nINSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, Sconto1,"
             " PrezzoNetto, PrezzoListino, Disp) VALUES " + rows.join(','));
     }
+    if (!cartIndex)
+        RunShopScript(shop, "DROP INDEX stoinscar_sessione ON stoinscar");
 }
 
 // A company database from schema/ and the demo company, forced writes on.
@@ -266,20 +270,24 @@ int main(int argc, char** argv)
     MakeShop("bench_joomla", 0); // users of the shop
     MakeShop("bench_shop1", 1);
     MakeShop("bench_shop2", History + 1);
+    MakeShop("bench_shop3", 1, false);
     MakeCompany(work.filePath("empty.fdb"), "bench_shop1");
+    MakeCompany(work.filePath("noindex.fdb"), "bench_shop3");
     MakeCompany(work.filePath("history.fdb"), "bench_shop2");
     AddHistory(work.filePath("history.fdb"));
 
     // The machine's other work only ever adds time: of three runs of each
     // measurement the fastest is the one that tells about the code.
     std::printf("import of %d orders x %d rows (forced writes on), best of %d runs\n", Orders, RowsPerOrder, Runs);
-    double import = 1e9, floor = 1e9, history = 1e9;
+    double import = 1e9, floor = 1e9, history = 1e9, noIndex = 1e9;
     for (int run = 1; run <= Runs; ++run) {
         import = std::min(import, TimeImport(program, FreshCopy(work.filePath("empty.fdb"), work.filePath("run.fdb")), "bench_shop1"));
+        noIndex = std::min(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb"), work.filePath("run.fdb")), "bench_shop3"));
         floor = std::min(floor, TimeFloor(FreshCopy(work.filePath("empty.fdb"), work.filePath("run.fdb"))));
         history = std::min(history, TimeImport(program, FreshCopy(work.filePath("history.fdb"), work.filePath("run.fdb")), "bench_shop2"));
     }
     std::printf("import, empty company:       %7.1f orders/s (%.2f s)\n", Orders / import, import);
+    std::printf("import, cart without index:  %7.1f orders/s (%.2f s)\n", Orders / noIndex, noIndex);
     std::printf("floor (prepared, 1 commit):  %7.1f orders/s (%.2f s)\n", Orders / floor, floor);
     std::printf("ratio import/floor:          %7.2f\n", import / floor);
     std::printf("import, %d orders before: %7.1f orders/s (%.2f s), per-order cost x%.2f\n",

@@ -129,6 +129,18 @@ public:
     double CalcolaScontoPagamentoCliente(const QString& pagamento, const QString& cliente, bool escludi);
     double PercProvvigioneBaseAgente(const QString& agente);
 
+    // ---- electronic invoices through the ZoreZaru intermediary
+    // Sends the file of the invoice folder (<base>/yyyy/mm). The results are
+    // set also when the sending fails, which raises the sender's message.
+    // A sending that reached the intermediary but could not be filed returns
+    // true with the filing problem in avvisoArchiviazione: the invoice must
+    // not be sent again.
+    bool InviaFTEZoreZaru(const QString& cartellaFatture, const QString& nomeFile, QString& archiveId,
+        QString& zipInviato, QString& nomeAssegnato, QString* avvisoArchiviazione = nullptr);
+    // Shows the file of an issued invoice through the intermediary's viewer;
+    // raises when the invoice or its file is missing.
+    bool MostraAnteprimaDocumentoEmesso(const QString& id);
+
 private:
     QString NumeroDocumento(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento);
     bool TopNumero(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento, bool perDataPiuRecente, QString& top);

@@ -6,7 +6,9 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -18,6 +20,18 @@ class TTabXForm;
 class TDataModuleDocF;
 class TDataModuleCliForF;
 struct FiltroOrdineSingolo;
+
+// A cart row of the own shop as the shop returned it: each column's value as
+// text (NULL as the empty text), columns found by name with letter case
+// ignored, as the shop's own.
+struct RigaCarrelloWeb {
+    std::shared_ptr<const QStringList> colonne;
+    QStringList valori;
+
+    int Indice(const QString& colonna) const; // -1 when the row has no such column
+    bool Ha(const QString& colonna) const { return Indice(colonna) >= 0; }
+    QString Testo(const QString& colonna) const; // empty when the row has no such column
+};
 
 class TOrdineWebForm {
 public:
@@ -146,6 +160,9 @@ private:
     bool CompletaTestataBrovest(Query& query, const QString& id);
     void ProceduraPrezziBrovest();
     void RigheOrdineBrovest();
+    // The cart rows of the order in progress: those of the run's one read of
+    // the cart, or read now for an order that read did not bring.
+    const QList<RigaCarrelloWeb>& CarrelloOrdineBrovest();
     double ProvvigioneRigaBrovest(const QString& articolo, const QString& estensione, const QString& quantita,
         const QString& agenteZona);
     void OmaggioEVoucherBrovest(int& riga, const QString& agenteZona, double provvigione);
@@ -157,6 +174,10 @@ private:
     bool EseguiOFallisciBrovest(Query& query, const QString& messaggio = {});
     QString CodaMessaggioBrovest() const;
     QVariant NotaRigaWeb() const;
+    // The kind whose row values the shop kind writes: kinds 8 and 10, read
+    // like kind 6 (Joomla's web users, the session as the order's key),
+    // write their rows' prices, discounts and notes as kind 6 does.
+    int ModoRigheWeb() const;
     void DatiArticoloWeb(const QString& sql, const QString& articolo, const QString& estensione,
         const QString& codIvaAbituale, QString& descrizione, QString& udm, QString& codIva);
 
@@ -165,6 +186,10 @@ private:
     QString risultato_;
     QString ultimaB_, ultimaC_; // last second- and third-line headers of the run
     QHash<QString, UtenteWeb> utentiWeb_; // looked up once per run, like its orders
+    // Cart rows of the run's orders by session (IdSessione as text). Read
+    // once with the orders: a cart table without an index on the session
+    // would otherwise be read whole for every order.
+    QHash<QString, QList<RigaCarrelloWeb>> carrelli_;
 
     std::shared_ptr<TDataModuleDocF> documenti_;
     std::shared_ptr<TDataModuleCliForF> clienti_;

@@ -73,6 +73,22 @@ QString BrovestTesto(OdbcQuery& query, const QString& nome)
     return campo ? campo->AsString() : QString();
 }
 
+// Every row of a cart read, in the order the shop returned them.
+QList<RigaCarrelloWeb> BrovestRigheCarrello(OdbcQuery& query)
+{
+    auto colonne = std::make_shared<QStringList>();
+    for (int c = 0; c < query.FieldCount(); ++c)
+        colonne->append(query.Fields(c).FieldName());
+    QList<RigaCarrelloWeb> righe;
+    for (; !query.Eof(); query.Next()) {
+        RigaCarrelloWeb riga {colonne, {}};
+        for (int c = 0; c < query.FieldCount(); ++c)
+            riga.valori.append(query.Fields(c).AsString());
+        righe.append(std::move(riga));
+    }
+    return righe;
+}
+
 QString BrovestColonnaChiave(int modo)
 {
     return (modo == 0 || modo == 1 || modo == 4 || modo == 9) ? "NumeroOrdine" : "IdSessione";
@@ -90,28 +106,28 @@ int BrovestIntero(const QString& testo)
     return int(QString(testo).replace(',', '.').trimmed().toDouble());
 }
 
-// Discounts, amount and unit price of a shop row by shop kind, and what the
-// row adds to the order's taxable total. The kinds without prices of their
-// own (9, and 8 and 10 alike) leave them empty.
+// Discounts, amount and unit price of a shop row by the kind whose rows the
+// shop kind writes, and what the row adds to the order's taxable total.
+// Kind 9 leaves them empty.
 struct BrovestValoriRiga {
     QVariant sconto, sconto2, sconto3, importo, unitario;
     double totale = 0;
 };
 
-BrovestValoriRiga BrovestValori(OdbcQuery& riga, int modo, double q)
+BrovestValoriRiga BrovestValori(const RigaCarrelloWeb& riga, int modo, double q)
 {
-    auto testo = [&riga](const char* nome) { return BrovestTesto(riga, nome); };
+    auto testo = [&riga](const char* nome) { return riga.Testo(nome); };
     BrovestValoriRiga valori;
     double prezzoNetto = 0, prezzoListino = 0, sconto = 0;
     const bool conNetto = TOrdineWebForm::NumeroWeb(testo("PrezzoNetto"), prezzoNetto);
     const bool conListino = TOrdineWebForm::NumeroWeb(testo("PrezzoListino"), prezzoListino);
     if (modo == 0 || modo == 4) {
-        const QString scontoRiga = riga.FindField("Sconto1") ? testo("Sconto1") : testo("Sconto");
-        const bool colonnaSconto2 = riga.FindField("Sconto2") != nullptr;
+        const QString scontoRiga = riga.Ha("Sconto1") ? testo("Sconto1") : testo("Sconto");
+        const bool colonnaSconto2 = riga.Ha("Sconto2");
         valori.sconto = BrovestNumeroONull(scontoRiga);
         if (colonnaSconto2)
             valori.sconto2 = BrovestNumeroONull(testo("Sconto2"));
-        if (riga.FindField("Sconto3"))
+        if (riga.Ha("Sconto3"))
             valori.sconto3 = BrovestNumeroONull(testo("Sconto3"));
         if (conNetto)
             valori.importo = prezzoNetto * q;
@@ -178,6 +194,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
     risultato_.clear();
     ultimaB_ = ultimaC_ = "-1";
     utentiWeb_.clear();
+    carrelli_.clear();
     int testate = 0;
     QString ultimaTestata;
     ApriOrdiniBrovest(filter, lineaB, lineaC);
@@ -242,8 +259,9 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
 void TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC)
 {
     const QString chiave = BrovestColonnaChiave(modo_);
-    const QString conRighe =
-        "SELECT * FROM ordini O WHERE (SELECT COALESCE(COUNT(*),0) TOT FROM stoinscar S WHERE S.IdSessione=O.IdSessione)>0 AND ";
+    // Orders with rows in the cart. Asked as a set, the cart is read once for
+    // all orders even when it has no index on the session.
+    const QString conRighe = "SELECT * FROM ordini O WHERE O.IdSessione IN (SELECT S.IdSessione FROM stoinscar S) AND ";
     ADOQuerySource.Close();
     ADOQuerySource.ClearParams();
     if (filter) {
@@ -276,13 +294,49 @@ void TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
 
     if (TOrdineWebForm::BooleanoWeb("WEBSTRESSORDINI", documenti_->ValoreTabX("WEBSTRESSORDINI", true), false)) {
         ADOQuerySource.SetSQL(conRighe + chiave + ">:MASSIMO ORDER BY " + chiave + " LIMIT 1");
-    } else {
-        ADOQuerySource.SetSQL(conRighe + "O.Status='INVIATO' AND " + chiave + ">:MASSIMO AND DataOraInizioOrdine>:LIMITE ORDER BY "
-            + chiave + " ASC");
-        ADOQuerySource.SetParam("LIMITE", QDateTime::currentDateTime().addDays(-StrToInt(GiorniAssenza)));
+        ADOQuerySource.SetParam("MASSIMO", massimo);
+        ADOQuerySource.Open();
+        return;
     }
+    const QString condizioni = "O.Status='INVIATO' AND " + chiave + ">:MASSIMO AND DataOraInizioOrdine>:LIMITE";
+    const QDateTime limite = QDateTime::currentDateTime().addDays(-StrToInt(GiorniAssenza));
+    ADOQuerySource.SetSQL(conRighe + condizioni + " ORDER BY " + chiave + " ASC");
     ADOQuerySource.SetParam("MASSIMO", massimo);
+    ADOQuerySource.SetParam("LIMITE", limite);
     ADOQuerySource.Open();
+
+    // The cart rows of the same orders in one read, kept by order; within an
+    // order they come as the shop's table gives them, as to a read of that
+    // order alone.
+    ADOQuerySourceR.Close();
+    ADOQuerySourceR.ClearParams();
+    ADOQuerySourceR.SetSQL("SELECT S.* FROM stoinscar S WHERE S.Status=1 AND S.IdSessione IN (SELECT O.IdSessione FROM ordini O WHERE "
+        + condizioni + ")");
+    ADOQuerySourceR.SetParam("MASSIMO", massimo);
+    ADOQuerySourceR.SetParam("LIMITE", limite);
+    ADOQuerySourceR.Open();
+    for (RigaCarrelloWeb& riga : BrovestRigheCarrello(ADOQuerySourceR)) {
+        const QString sessione = riga.Testo("IdSessione");
+        carrelli_[sessione].append(std::move(riga));
+    }
+    ADOQuerySourceR.Close();
+}
+
+const QList<RigaCarrelloWeb>& TOrdineWebForm::CarrelloOrdineBrovest()
+{
+    auto carrello = carrelli_.constFind(ordine_.idSessione);
+    if (carrello != carrelli_.cend())
+        return *carrello;
+    // A single order, the stress mode's one, an order without rows to take
+    // or one the shop changed after the run's read: read by itself.
+    ADOQuerySourceR.Close();
+    ADOQuerySourceR.ClearParams();
+    ADOQuerySourceR.SetSQL("SELECT * FROM stoinscar WHERE Status=1 AND IdSessione=:IDSESSIONE");
+    ADOQuerySourceR.SetParam("IDSESSIONE", ordine_.idSessione);
+    ADOQuerySourceR.Open();
+    QList<RigaCarrelloWeb> righe = BrovestRigheCarrello(ADOQuerySourceR);
+    ADOQuerySourceR.Close();
+    return *carrelli_.insert(ordine_.idSessione, std::move(righe));
 }
 
 void TOrdineWebForm::ImportaOrdineBrovest(bool filtro, bool ordini, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC)
@@ -551,17 +605,9 @@ void TOrdineWebForm::RigheOrdineBrovest()
     int riga = 1;
     QString agenteZona, descrizione, udm, codIva;
     double provvigione = 0;
-    ADOQuerySourceR.Close();
-    ADOQuerySourceR.ClearParams();
-    ADOQuerySourceR.SetSQL("SELECT * FROM stoinscar WHERE Status=1 AND IdSessione=:IDSESSIONE");
-    ADOQuerySourceR.SetParam("IDSESSIONE", ordine_.idSessione);
-    ADOQuerySourceR.Open();
-    for (; !ADOQuerySourceR.Eof(); ADOQuerySourceR.Next(), ++riga) {
-        auto testo = [this](const char* nome) { return BrovestTesto(ADOQuerySourceR, nome); };
-        OdbcField* precodice = ADOQuerySourceR.FindField("PrecodiceProdotto");
-        if (!precodice)
-            precodice = ADOQuerySourceR.FindField("precod");
-        const QString estensione = precodice ? precodice->AsString() : QString();
+    for (const RigaCarrelloWeb& rigaWeb : CarrelloOrdineBrovest()) {
+        auto testo = [&rigaWeb](const char* nome) { return rigaWeb.Testo(nome); };
+        const QString estensione = rigaWeb.Ha("PrecodiceProdotto") ? testo("PrecodiceProdotto") : testo("precod");
         const QString articolo = testo("CodiceProdotto");
         ordine_.articoloRiga = articolo;
         ordine_.notaRiga = testo("ProductNote");
@@ -589,7 +635,7 @@ void TOrdineWebForm::RigheOrdineBrovest()
         agenteZona = documenti_->RicavaAgenteZona(articolo, estensione, ordine_.cliente);
         provvigione = ProvvigioneRigaBrovest(articolo, estensione, quantita, agenteZona);
 
-        const BrovestValoriRiga valori = BrovestValori(ADOQuerySourceR, modo_, q);
+        const BrovestValoriRiga valori = BrovestValori(rigaWeb, ModoRigheWeb(), q);
         ordine_.totale += valori.totale;
 
         if (!quantita.isEmpty() && quantita != "0") {
@@ -632,6 +678,7 @@ void TOrdineWebForm::RigheOrdineBrovest()
             else
                 --riga;
         }
+        ++riga;
     }
     OmaggioEVoucherBrovest(riga, agenteZona, provvigione);
     if (ordine_.successo)

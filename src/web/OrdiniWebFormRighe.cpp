@@ -9,6 +9,21 @@
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 
+int RigaCarrelloWeb::Indice(const QString& colonna) const
+{
+    for (qsizetype i = 0; i < colonne->size(); ++i) {
+        if (colonne->at(i).compare(colonna, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QString RigaCarrelloWeb::Testo(const QString& colonna) const
+{
+    const int i = Indice(colonna);
+    return i < 0 ? QString() : valori.at(i);
+}
+
 void TOrdineWebForm::SalvaSqlWeb(const QString& file, const QString& testo)
 {
     QFile out(file);
@@ -54,9 +69,15 @@ QVariant TOrdineWebForm::TestoONullWeb(const QString& testo)
     return testo.isEmpty() ? QVariant() : QVariant(testo);
 }
 
+int TOrdineWebForm::ModoRigheWeb() const
+{
+    return modo_ == 8 || modo_ == 10 ? 6 : modo_;
+}
+
 QVariant TOrdineWebForm::NotaRigaWeb() const
 {
-    if (modo_ != 1 && modo_ != 6 && modo_ != 9)
+    const int modo = ModoRigheWeb();
+    if (modo != 1 && modo != 6 && modo != 9)
         return {};
     return TestoONullWeb(ApiceInAccento(ordine_.notaRiga).replace("<br />", "\r\n"));
 }

@@ -34,3 +34,115 @@ TEST(CodificaTestoXMLTest, CodesEveryKindOfCharacter)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CodificaTestoXMLTest, InvoiceTextsBecomeLatin1FormsFirst)
+{
+    EXPECT_EQ(TestoLatin1FTE(QStringLiteral("10 € “ok” ‘a’ – — … Œuvre Škoda")),
+        QStringLiteral("10 EUR \"ok\" 'a' - - ... OEuvre Skoda"));
+    EXPECT_EQ(CodificaTestoXML(TestoLatin1FTE(QStringLiteral("Prezzo € 5"))), QStringLiteral("Prezzo EUR 5"));
+}
+
+TEST(FTElettronicheTest, CodeTablesBothWays)
+{
+    EXPECT_EQ(NaturaDaCodice("N2"), 2);
+    EXPECT_EQ(NaturaDaCodice("N2.1"), 8);
+    EXPECT_EQ(NaturaDaCodice("N6.9"), 24);
+    EXPECT_EQ(NaturaDaCodice("N8"), 0);
+    EXPECT_EQ(NaturaACodice(14), "N3.5");
+    EXPECT_EQ(NaturaACodice(25), "");
+    EXPECT_EQ(NaturaACodice(0), "");
+    EXPECT_EQ(RegimeFiscaleDaCodice("RF01"), 1);
+    EXPECT_EQ(RegimeFiscaleDaCodice("RF03"), 0);
+    EXPECT_EQ(RegimeFiscaleDaCodice("RF04"), 3);
+    EXPECT_EQ(RegimeFiscaleDaCodice("RF19"), 18);
+    EXPECT_EQ(EsigibilitaIVADaCodice("S"), 3);
+    EXPECT_EQ(CondizioniPagamentoDaCodice("TP03"), 3);
+    EXPECT_EQ(ModalitaPagamentoDaCodice("MP05"), 5);
+    EXPECT_EQ(ModalitaPagamentoDaCodice("MP22"), 22);
+    EXPECT_EQ(ModalitaPagamentoDaCodice("MP23"), 0);
+    EXPECT_EQ(TipoRitenutaDaCodice("RT02"), 2);
+    EXPECT_EQ(TipoRitenutaACodice(1), "RT01");
+    EXPECT_EQ(CausalePagamentoDaCodice("A"), 1);
+    EXPECT_EQ(CausalePagamentoDaCodice("V1"), 26);
+    EXPECT_EQ(CausalePagamentoACodice(23), "L1");
+    EXPECT_EQ(TipoCassaACodice(7), "TC07");
+    EXPECT_EQ(TipoCassaACodice(23), "");
+    EXPECT_EQ(TipoDocumentoACodice(4), "TD04");
+    EXPECT_EQ(TipoDocumentoACodice(10), "TD20");
+    EXPECT_EQ(TipoDocumentoDaCodice("TD16"), 11);
+    EXPECT_EQ(CausalePagamentoDaCodice(""), 0);
+}
+
+TEST(FTElettronicheTest, EuropeanUnionCountries)
+{
+    EXPECT_TRUE(PaeseUE("IT"));
+    EXPECT_TRUE(PaeseUE("GR"));
+    EXPECT_TRUE(PaeseUE("EL"));
+    EXPECT_FALSE(PaeseUE("it"));
+    EXPECT_FALSE(PaeseUE("US"));
+    EXPECT_FALSE(PaeseUE("GB"));
+    EXPECT_FALSE(PaeseUE(""));
+}
+
+TEST(FTElettronicheTest, FileNames)
+{
+    EXPECT_EQ(NomeFileFTE("01234567890", 42), "IT01234567890_00042DEZ.xml");
+    EXPECT_EQ(NomeFileFTE("01234567890", 123456), "IT01234567890_123456DEZ.xml");
+    EXPECT_EQ(NomeFileFTE("RSSMRA80A01H501U", 0), "ITRSSMRA80A01H501U_00000DEZ.xml");
+}
+
+TFTE_Riga RigaDi(const QString& ddt, const QDate& data, int linea = 0)
+{
+    TFTE_Riga riga;
+    riga.NumeroLinea = linea;
+    riga.Descrizione = QStringLiteral("Articolo");
+    riga.NumeroDDT = ddt;
+    riga.DataDDT = data;
+    return riga;
+}
+
+TEST(FTElettronicheTest, RowsNumberThemselvesAndGroupTheirReferences)
+{
+    TFTE_Documento documento;
+    const QDate marzo(2024, 3, 1);
+    for (int i = 0; i < 3; ++i)
+        documento.AggiungiRiga(RigaDi("12", marzo));
+    documento.AggiungiRiga(RigaDi("", {}, 12));
+    documento.AggiungiRiga(RigaDi("13", marzo));
+    ASSERT_EQ(documento.NumeroRighe(), 5);
+    EXPECT_EQ(documento.Riga(3).NumeroLinea, 12);
+    EXPECT_EQ(documento.Riga(4).NumeroLinea, 5);
+    ASSERT_EQ(documento.DatiDDT.size(), 2);
+    EXPECT_EQ(documento.DatiDDT[0].RiferimentoNumeroLinea, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(documento.DatiDDT[1].RiferimentoNumeroLinea, QList<int>{5});
+
+    TFTE_Riga ordine1 = RigaDi("", {});
+    ordine1.NumeroOrdine = "A1";
+    ordine1.DataOrdine = QDate(2024, 1, 5);
+    ordine1.CodiceCIG = "CIG1";
+    TFTE_Riga ordine2 = ordine1;
+    ordine2.DataOrdine = QDate(2024, 1, 6);
+    TFTE_Riga fattura = RigaDi("", {});
+    fattura.NumeroFatturaCollegata = "F7";
+    fattura.DataFatturaCollegata = QDate(2023, 12, 1);
+    fattura.CodiceCIG = "ignorato";
+    documento.ImpostaRighe({ordine1, ordine2, fattura, ordine1});
+    EXPECT_TRUE(documento.DatiDDT.isEmpty());
+    ASSERT_EQ(documento.DatiOrdineAcquisto.size(), 2);
+    EXPECT_EQ(documento.DatiOrdineAcquisto[0].RiferimentoNumeroLinea, (QList<int>{1, 4}));
+    EXPECT_EQ(documento.DatiOrdineAcquisto[0].CodiceCIG, "CIG1");
+    ASSERT_EQ(documento.DatiFattureCollegate.size(), 1);
+    EXPECT_EQ(documento.DatiFattureCollegate[0].CodiceCIG, "");
+
+    documento.Numero = "1";
+    documento.CodiceIVACassa = 4;
+    documento.Svuota();
+    EXPECT_EQ(documento.NumeroRighe(), 0);
+    EXPECT_TRUE(documento.DatiOrdineAcquisto.isEmpty());
+    EXPECT_EQ(documento.Numero, "");
+    EXPECT_EQ(documento.CodiceIVACassa, -1);
+}
+
+}  // namespace

@@ -7,8 +7,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QSet>
 #include <cstring>
+#include <functional>
 
 #include "host/CallFrame.h"
 #include "support/ShopDatabase.h"
@@ -68,10 +70,11 @@ protected:
         return text;
     }
 
-    // Imports through real host processes killed at several moments, then
-    // lets one run to its end. `whole` checks the databases after each run
-    // and gives the number of orders imported so far.
-    void KilledImportsThenOneWhole(int orders, const std::function<int()>& whole)
+    // Imports through real host processes, each killed once `progress` (read
+    // while the process runs) has reached a higher mark, then lets one run to
+    // its end. `whole` checks the databases after each run and gives the
+    // number of orders imported so far.
+    void KilledImportsThenOneWhole(int orders, const std::function<int()>& progress, const std::function<int()>& whole)
     {
         {
             // As a product database: what is committed is on disk.
@@ -82,30 +85,33 @@ protected:
         }
         for (const char* file : {"divirave-host", "libDivirAve.so"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
-        auto run = [&](int killAfterMs) {
+        auto run = [&](int killAt) {
             QProcess child;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert("QT_QPA_PLATFORM", "offscreen");
+            // Lock files of its own: it may die holding one.
+            QTemporaryDir locks;
+            environment.insert("FIREBIRD_LOCK", locks.path());
             child.setProcessEnvironment(environment);
             child.start(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
             EXPECT_TRUE(child.waitForStarted());
-            if (killAfterMs > 0 && !child.waitForFinished(killAfterMs))
-                child.kill(); // SIGKILL: no clean-up of any kind
+            while (killAt > 0 && child.state() != QProcess::NotRunning && !child.waitForFinished(20)) {
+                if (progress() >= killAt) {
+                    child.kill(); // SIGKILL: no clean-up of any kind
+                    break;
+                }
+            }
             if (child.state() != QProcess::NotRunning) {
                 EXPECT_TRUE(child.waitForFinished(120000));
             }
             return child.exitStatus() == QProcess::NormalExit;
         };
-        int killedMidway = 0, delay = 300, before = 0;
-        for (int attempt = 0; attempt < 25; ++attempt) {
-            const bool finished = run(delay + (attempt * 13) % 60);
-            const int imported = whole();
-            if (finished)
+        int killedMidway = 0;
+        for (int mark = orders / 10; mark < orders * 8 / 10; mark += orders / 5) {
+            if (run(mark))
                 break;
-            if (imported == before)
-                delay += 100;
-            killedMidway += imported > before && imported < orders ? 1 : 0;
-            before = imported;
+            const int imported = whole();
+            killedMidway += imported > 0 && imported < orders ? 1 : 0;
         }
         EXPECT_TRUE(run(0));
         EXPECT_EQ(whole(), orders);

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QSet>
 #include <cstring>
 
 #include "host/CallFrame.h"
+#include "host/Exports.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -314,6 +316,275 @@ TEST_F(BrovestImportTest, Kinds4And9ReadTheirOwnUsersAndRowValues)
             {"2", "ART2", "<null>", "PZ", "10", "<null>", "<null>", "<null>"}}));
 }
 
+// Kinds 6, 8 and 10 take the session as the order's key (RIFNUMWEB is the
+// IdSessione, not the NumeroOrdine) and Joomla's web users; 8 and 10 price
+// their rows as kind 6 does, without kind 6's notes from the mail and the shop.
+TEST_F(BrovestImportTest, Kinds6_8And10KeyOnTheSessionAndPriceTheirRowsFromTheListPrice)
+{
+    const struct {
+        const char* kind;
+        int session;
+        const char* headerNote;
+    } cases[] = {
+        {"6", 1006, "Piano terra - fragile Citofonare"},
+        {"8", 1008, ""},
+        {"10", 1010, ""},
+    };
+    ScriptedDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Setting("WEBMODOORDINI", c.kind);
+        Order(c.session, 7, "mrossi", "TestoMail", "'Ordine<br/>Note: Piano terra<br/>" + QString(26, '-') + "'");
+        CartRow(c.session, "CodiceProdotto, Quantita, Sconto, PrezzoListino, PrezzoNetto, Disp, ProductNote",
+            "'ART1', 2, 10, 10, 1, 6, 'fragile'");
+        CartRow(c.session, "CodiceProdotto, Quantita, PrezzoListino, Disp", "'ART2', 3, 4, 2");
+        commerce.RunScript(QString("INSERT INTO stonoteordini (IdSessione, Nota) VALUES (%1, 'Citofonare');").arg(c.session));
+
+        const QString result = Import();
+        EXPECT_EQ(result, QString("%1;%1").arg(HeaderOf(c.session)));
+        EXPECT_EQ(Rows("SELECT CODICECLIENTE, RIFIDWEB, TOTALEIMPONIBILE, NOTE FROM ORDC WHERE RIFNUMWEB=" + QString::number(c.session)),
+            QList<QStringList>({{"000123", QString::number(c.session), "30", c.headerNote}}));
+        EXPECT_EQ(Rows("SELECT NRIGA, CODICEARTICOLO, QUANTITAINCIFRE, SCONTO, SCONTO2, SCONTO3, IMPORTO, PREZZOUNITARIO, QDISPCREAZ, NOTE"
+                       " FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + HeaderOf(c.session) + " ORDER BY NRIGA"),
+            QList<QStringList>({{"1", "ART1", "2", "10", "<null>", "<null>", "18", "10", "6", "fragile"},
+                {"2", "ART2", "3", "<null>", "<null>", "<null>", "12", "4", "2", "<null>"}}));
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=7"), "0");
+}
+
+// On: one order per run, the lowest key above those imported, whatever its
+// state and age. Off (the default when empty): the sent orders of the last
+// days. Anything else stops the run, logged.
+TEST_F(BrovestImportTest, StressModeTakesOneOrderPerRunWhateverItsStateAndAge)
+{
+    Order(11, 1101, "mrossi");
+    commerce.RunScript("UPDATE ordini SET STATUS='APERTO', DataOraInizioOrdine=NOW() - INTERVAL 60 DAY WHERE IdSessione=11;");
+    for (int session : {11, 12, 13}) {
+        if (session != 11)
+            Order(session, 1100 + session - 10, "mrossi");
+        CartRow(session, "CodiceProdotto, Quantita, PrezzoNetto, Disp", "'ART1', 1, 2, 1");
+    }
+    const struct {
+        const char* value;
+        QStringList firstRun, secondRun;
+    } cases[] = {
+        {"-1", {"1101"}, {"1101", "1102"}},
+        {"True", {"1101"}, {"1101", "1102"}},
+        {"0", {"1102", "1103"}, {"1102", "1103"}},
+        {"", {"1102", "1103"}, {"1102", "1103"}},
+        {"forse", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (const char* table : {"RIGHEORDC", "ORDC", "LOGERRORI"})
+            Company(QString("DELETE FROM %1").arg(table));
+        Setting("WEBSTRESSORDINI", c.value);
+        for (const QStringList& expected : {c.firstRun, c.secondRun}) {
+            ScriptedDialogs dialogs;
+            if (expected.isEmpty())
+                dialogs.ExpectMessage("non è un valore booleano valido per WEBSTRESSORDINI", MessageKind::Error);
+            EseguiImportOrdiniWeb(buffer, 1, "ordini", nullptr);
+            QStringList imported;
+            for (const QStringList& row : Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"))
+                imported << row.first();
+            EXPECT_EQ(imported, expected);
+        }
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), c.firstRun.isEmpty() ? "2" : "0");
+    }
+}
+
+// A web code longer than 6 characters: its last 6 find the customer when the
+// setting is on (the default when empty), the whole code when it is off.
+TEST_F(BrovestImportTest, TheWebCodesLastSixCharactersFindTheCustomerWhenTheSettingIsOn)
+{
+    Company("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('ABCD000123', 'Rossi Lungo')");
+    joomla.RunScript("INSERT INTO jos_users (id, username) VALUES (2, 'lungo');\n"
+                     "INSERT INTO jos_comprofiler (user_id, cb_codicecontabile) VALUES (2, 'ABCD000123');");
+    const struct {
+        const char* value;
+        const char* customer;
+    } cases[] = {{"1", "000123"}, {"", "000123"}, {"0", "ABCD000123"}, {"False", "ABCD000123"}, {"forse", nullptr}};
+    int number = 1200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Setting("WEBCARATTERICODICECLIENTE", c.value);
+        ++number;
+        Order(number, number, "lungo");
+        CartRow(number, "CodiceProdotto, Quantita, PrezzoNetto, Disp", "'ART1', 1, 2, 1");
+        ScriptedDialogs dialogs;
+        if (!c.customer)
+            dialogs.ExpectMessage("non è un valore booleano valido per WEBCARATTERICODICECLIENTE", MessageKind::Error);
+        EseguiImportOrdiniWeb(buffer, 1, "ordini", nullptr);
+        EXPECT_EQ(Value(QString("SELECT CODICECLIENTE FROM ORDC WHERE RIFNUMWEB=%1").arg(number)), c.customer ? c.customer : "<none>");
+    }
+}
+
+// Kind 4 with `SegnalaOrdiniAperti` "1" (a shared setting): an order of a
+// customer who has other orders not yet delivered says so first in its notes.
+TEST_F(BrovestImportTest, Kind4FlagsTheCustomersOtherOpenOrdersWhenAsked)
+{
+    Setting("WEBMODOORDINI", "4");
+    joomla.RunScript("INSERT INTO j3_users (id, username) VALUES (7, 'verdi');\n"
+                     "INSERT INTO j3_comprofiler (user_id, cb_codicecontabile) VALUES (7, '000200');");
+    Company("INSERT INTO TIPIDOC (TIPODOCUMENTO, LINEA, CAUMAG) VALUES ('OB', 'B', 'IMP')");
+    Company("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, CODICECLIENTE) VALUES (900, 'B', 'OB', '000200')");
+    Company("INSERT INTO MOVORD (ID, CAUSALE, RIFIDDOC, RIFLINEADOC, RIFNUMDOC, QUANTITAORDINATA, QUANTITAEVASA, QUANTITAANNULLATA)"
+            " VALUES (1, 'IMP', 900, 'B', '00001', 5, 2, 0)");
+    const QString received = "ATTENZIONE: Ordine Appena ricevuto!";
+    const QString open = "ATTENZIONE: ESISTONO ALTRI ORDINI APERTI DEL CLIENTE - " + received;
+    const struct {
+        const char* setting; // nullptr: no such row
+        int delivered, cancelled;
+        QString note;
+    } cases[] = {
+        {"1", 2, 0, open},
+        {"1", 4, 1, received}, // what was not delivered was cancelled
+        {"1", 5, 0, received},
+        {"0", 2, 0, received},
+        {nullptr, 2, 0, received},
+    };
+    int number = 1300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.setting ? c.setting : "-").arg(c.delivered).arg(c.cancelled).toStdString());
+        Company("DELETE FROM TABX WHERE NOME='SegnalaOrdiniAperti'");
+        if (c.setting)
+            Company(QString("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER,1), 'SegnalaOrdiniAperti', '%1')")
+                        .arg(c.setting));
+        Company(QString("UPDATE MOVORD SET QUANTITAEVASA=%1, QUANTITAANNULLATA=%2 WHERE ID=1").arg(c.delivered).arg(c.cancelled));
+        ++number;
+        Order(number, number, "verdi");
+        CartRow(number, "CodiceProdotto, Quantita, Sconto1, PrezzoNetto, Disp", "'ART1', 1, 0, 2, 1");
+        ScriptedDialogs dialogs;
+        Import();
+        EXPECT_EQ(Value(QString("SELECT NOTE FROM ORDC WHERE RIFNUMWEB=%1").arg(number)), c.note);
+    }
+}
+
+// The invoice holder goes on the header; when CLIENTI has it, its habitual
+// VAT code goes on the rows, and its agent on the header of a customer
+// without one.
+TEST_F(BrovestImportTest, TheInvoiceHolderGivesItsVatCodeAndItsAgentToACustomerWithoutOne)
+{
+    Company("INSERT INTO AGENTI (CODICE, DESCRIZIONE, PROVVIGIONE) VALUES (6, 'Gialli', 4)");
+    Company("INSERT INTO CLIENTI (CODICE, RAGSOC, CODIVAABITUALE, AGENTE) VALUES ('000400', 'Holding', 4, 5)");
+    const struct {
+        const char* customer;
+        const char* agent; // of the customer, "NULL" for none
+        const char* holder;
+        QStringList header, row; // holder and agent; VAT code and agent of the row
+    } cases[] = {
+        {"000301", "NULL", "000400", {"000400", "5"}, {"4", "5"}},
+        {"000302", "6", "000400", {"000400", "6"}, {"4", "6"}},
+        {"000303", "NULL", "000999", {"000999", "<null>"}, {"10", "<null>"}},
+    };
+    int id = 10;
+    for (const auto& c : cases) {
+        ++id;
+        Company(QString("INSERT INTO CLIENTI (CODICE, RAGSOC, CODIVAABITUALE, AGENTE, INTESTATARIOFATTURA) VALUES ('%1', 'Cliente %1', 10, %2, '%3')")
+                    .arg(c.customer, c.agent, c.holder));
+        joomla.RunScript(QString("INSERT INTO jos_users (id, username) VALUES (%1, 'web%1');\n"
+                                 "INSERT INTO jos_comprofiler (user_id, cb_codicecontabile) VALUES (%1, '%2');")
+                             .arg(id)
+                             .arg(c.customer));
+        Order(id, 1400 + id, QString("web%1").arg(id));
+        CartRow(id, "CodiceProdotto, Quantita, Sconto1, PrezzoNetto, Disp", "'ART1', 1, 0, 2, 1");
+    }
+    ScriptedDialogs dialogs;
+    Import();
+    id = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.customer);
+        const QString header = HeaderOf(1400 + ++id);
+        EXPECT_EQ(Rows("SELECT CODICECLIENTE, CODICEINTESTATARIOFATT, AGENTE FROM ORDC WHERE ID=" + header),
+            QList<QStringList>({QStringList {c.customer} + c.header}));
+        EXPECT_EQ(Rows("SELECT CODIVA, AGENTE FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + header), QList<QStringList>({c.row}));
+    }
+}
+
+// The host's single-order export: the order with that key and that start
+// time (day first, as the module writes dates), again when already imported.
+TEST_F(BrovestImportTest, TheSingleOrderExportImportsTheOrderWithThatKeyAndStartTime)
+{
+    Order(31, 3101, "mrossi");
+    Order(32, 3102, "mrossi");
+    for (int session : {31, 32})
+        CartRow(session, "CodiceProdotto, Quantita, PrezzoNetto, Disp", "'ART1', 2, 3, 1");
+    commerce.RunScript("UPDATE ordini SET DataOraInizioOrdine='2026-11-30 09:05:07';");
+    commerce.RunScript("UPDATE ordini SET DataOraInizioOrdine='2026-11-30 09:05:08' WHERE IdSessione=32;");
+    ScriptedDialogs dialogs;
+    auto single = [this](const QString& key, const QString& start) {
+        std::memset(buffer, 'z', sizeof buffer);
+        char* keyText = NewHostText(key);
+        char* startText = NewHostText(start);
+        const int length = ImportOrdiniWebESingolo(1, buffer, nullptr, keyText, startText);
+        ReleaseHostText(keyText);
+        ReleaseHostText(startText);
+        return length;
+    };
+    EXPECT_EQ(single("3101", "30/11/2026 09:05:08"), 0);
+    EXPECT_EQ(buffer[0], '\0');
+    const int length = single("3101", "30/11/2026 09:05:07");
+    const QString id = HeaderOf(3101);
+    EXPECT_EQ(QString::fromUtf8(buffer), id + ";" + id);
+    EXPECT_EQ(length, 2 * id.size() + 1);
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB, RIFDATAWEB, TOTALEIMPONIBILE FROM ORDC"),
+        QList<QStringList>({{"3101", "30/11/2026 09:05:07", "6"}}));
+    EXPECT_GT(single("3101", "30/11/2026 09:05:07"), 0);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=3101"), "2");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=3102"), "0");
+}
+
+// However the shop's cart table is indexed, a run reads it a few times, not
+// once per order, and every order gets its rows in the order the shop keeps
+// them (here neither sorted by article nor written order by order).
+TEST_F(BrovestImportTest, TheCartIsReadOnceForTheRunWithOrWithoutAnIndexOnTheSession)
+{
+    const int orders = 20, others = 2000;
+    const char* articles[] = {"ART2", "GIFT1", "ART1"};
+    QStringList rows;
+    QList<QStringList> expected;
+    for (int r = 0; r < 3; ++r) {
+        for (int i = 1; i <= orders; ++i)
+            rows << QString("(%1, 1, '%2', %3, 2, 1)").arg(i).arg(articles[(i + r) % 3]).arg(r + 1);
+    }
+    for (int i = 1; i <= orders; ++i) {
+        rows << QString("(%1, 0, 'ART1', 9, 2, 1)").arg(i); // a row taken out of the cart
+        for (int r = 0; r < 3; ++r)
+            expected << QStringList {QString::number(100 + i), QString::number(r + 1), articles[(i + r) % 3], QString::number(r + 1)};
+    }
+    for (int i = 0; i < others; ++i) // carts that never became orders
+        rows << QString("(%1, 1, 'ART1', 1, 2, 1)").arg(5000 + i / 2);
+    const int cartRows = int(rows.size());
+
+    for (const bool index : {true, false}) {
+        SCOPED_TRACE(index ? "index" : "no index");
+        ShopDatabase shop("cart", {"commerce.sql"});
+        if (!index)
+            shop.RunScript("DROP INDEX stoinscar_sessione ON stoinscar;");
+        for (int i = 1; i <= orders; ++i)
+            shop.RunScript(QString("INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente)"
+                                   " VALUES (%1, %2, 'INVIATO', NOW() - INTERVAL 1 HOUR, 'mrossi');").arg(i).arg(100 + i));
+        shop.RunScript("INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, PrezzoNetto, Disp) VALUES " + rows.join(',') + ";");
+        // The server counts the rows each table gives.
+        shop.RunScript("SET GLOBAL userstat=1;");
+        auto cartRowsRead = [&shop]() {
+            return shop.Scalar("SELECT COALESCE(SUM(ROWS_READ),0) FROM information_schema.TABLE_STATISTICS WHERE TABLE_SCHEMA='"
+                + shop.Name() + "' AND TABLE_NAME='stoinscar'").toInt();
+        };
+        Setting("COMMERCEDB", shop.Name());
+        Company("DELETE FROM RIGHEORDC");
+        Company("DELETE FROM ORDC");
+
+        const int before = cartRowsRead();
+        ScriptedDialogs dialogs;
+        Import();
+        EXPECT_LE(cartRowsRead() - before, 3 * cartRows);
+        EXPECT_EQ(Rows("SELECT O.RIFNUMWEB, R.NRIGA, R.CODICEARTICOLO, R.QUANTITAINCIFRE FROM RIGHEORDC R"
+                       " JOIN ORDC O ON O.ID=R.CODICEDOCUMENTO ORDER BY O.RIFNUMWEB, R.NRIGA"),
+            expected);
+    }
+}
+
 TEST_F(BrovestImportTest, TakingsBecomeDailyTakingsDocuments)
 {
     Order(61, 601, "mrossi");
@@ -476,6 +747,9 @@ TEST_F(BrovestImportTest, AKilledImportLeavesWholeOrdersAndTheNextRunImportsTheR
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // Lock files of its own: it may die holding one.
+        QTemporaryDir locks;
+        environment.insert("FIREBIRD_LOCK", locks.path());
         child.setProcessEnvironment(environment);
         child.start(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
         EXPECT_TRUE(child.waitForStarted());

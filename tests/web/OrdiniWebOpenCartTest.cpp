@@ -244,7 +244,8 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
                               " VALUES (%1, %2, 'Articolo', 'A%2', 2, 3.5, 7, 0);\n").arg(i).arg(product);
     }
     shop.RunScript(script);
-    KilledImportsThenOneWhole(orders, [&]() {
+    auto marked = [&]() { return shop.Scalar("SELECT COUNT(*) FROM `order` WHERE order_status_id=2").toInt(); };
+    KilledImportsThenOneWhole(orders, marked, [&]() {
         const auto headers = Rows("SELECT O.RIFNUMWEB, COUNT(R.NRIGA) FROM ORDC O LEFT JOIN RIGHEORDC R ON R.CODICEDOCUMENTO=O.ID"
                                   " GROUP BY O.ID, O.RIFNUMWEB");
         QSet<QString> numbers;
@@ -255,12 +256,12 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
         }
         // A kill between the two commits leaves the shop behind by one order
         // at most, which the next run catches up.
-        const int marked = shop.Scalar("SELECT COUNT(*) FROM `order` WHERE order_status_id=2").toInt();
-        EXPECT_TRUE(marked == int(numbers.size()) || marked + 1 == int(numbers.size()));
-        EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history").toInt(), marked);
+        const int inShop = marked();
+        EXPECT_TRUE(inShop == int(numbers.size()) || inShop + 1 == int(numbers.size()));
+        EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history").toInt(), inShop);
         return int(numbers.size());
     });
-    EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM `order` WHERE order_status_id=2").toInt(), orders);
+    EXPECT_EQ(marked(), orders);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI").toInt(), orders);
 }
 

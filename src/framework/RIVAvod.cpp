@@ -1,0 +1,438 @@
+#include "framework/RIVAvod.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+#include <typeinfo>
+
+#include "platform/data/Catalogue.h"
+#include "platform/data/MemoryDataSet.h"
+#include "platform/data/QueryDataSet.h"
+#include "platform/data/TableDataSet.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Dialogs.h"
+
+TRIVAvodServizi& ServiziGriglia()
+{
+    static TRIVAvodServizi servizi;
+    return servizi;
+}
+
+TRIVAvod::TRIVAvod(QWidget* owner, QMenu* formPopup)
+    : QTableView(owner)
+    , popupForm_(formPopup)
+{
+    TimerRicerca.setInterval(1000);
+    connect(&TimerRicerca, &QTimer::timeout, this, [this] { Servizio(ServiziGriglia().EseguiRicerca); });
+    setModel(&model_);
+    verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+        // The model keeps the column order (it is what the layout stores):
+        // the header's own move is undone and made in the model.
+        QHeaderView* header = horizontalHeader();
+        const QSignalBlocker block(header);
+        header->moveSection(to, from);
+        MoveColumn(from, to);
+    });
+    connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        colonnePrimaDelReset_.clear();
+        for (int i = 0; i < model_.ColumnCount(); ++i)
+            colonnePrimaDelReset_.emplace_back(ColumnWidth(i), isColumnHidden(i));
+    });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (int(colonnePrimaDelReset_.size()) != model_.ColumnCount())
+            return;
+        for (int i = 0; i < model_.ColumnCount(); ++i) {
+            SetColumnWidth(i, colonnePrimaDelReset_[size_t(i)].first);
+            SetColumnVisible(i, !colonnePrimaDelReset_[size_t(i)].second);
+        }
+    });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        popup_->popup(viewport()->mapToGlobal(pos));
+    });
+    Loaded();
+}
+
+TRIVAvod::~TRIVAvod()
+{
+    RestituisciGestori();
+}
+
+void TRIVAvod::Loaded()
+{
+    popup_ = popupForm_ ? popupForm_ : new QMenu(this);
+    if (popupForm_)
+        popup_->addSeparator();
+    auto voce = [this](const QString& caption, const QKeySequence& key, auto handler) {
+        QAction* action = popup_->addAction(caption);
+        action->setShortcut(key); // shown in the menu; the grid's keyPressEvent runs it
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    ricerca_ = voce(QStringLiteral("Ricerca su campo Corrente"), QKeySequence(Qt::Key_F5),
+        [this] { Servizio(ServiziGriglia().RicercaCampoCorrente); });
+    voce(QStringLiteral("Annulla ricerca"), QKeySequence(Qt::Key_F6), [this] { Servizio(ServiziGriglia().AnnullaRicerca); });
+    query_ = voce(QStringLiteral("Query"), QKeySequence(Qt::Key_F8), [this] { ApriQuery(); });
+    QAction* dimezza = voce(QStringLiteral("Dimezza larghezza colonna"), QKeySequence(Qt::Key_F9), [this] { DimezzaLarghezzaColonna(); });
+    QAction* personalizza = voce(QStringLiteral("Personalizza Griglia"), QKeySequence(),
+        [this] { Servizio(ServiziGriglia().PersonalizzaGriglia); });
+    stampa_ = voce(QStringLiteral("Stampa"), QKeySequence(), [this] { Servizio(ServiziGriglia().StampaGriglia); });
+    vociConSorgenteAperta_ = {query_, dimezza, personalizza, stampa_};
+    connect(popup_, &QMenu::aboutToShow, this, &TRIVAvod::AggiornaMenuGriglia);
+
+    Ordinamento = ColonnaOrdinamento{};
+    ModoOrdinamento = 0;
+    Ordinamenti.clear();
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void TRIVAvod::Servizio(const std::function<void(TRIVAvod&)>& entry)
+{
+    if (entry)
+        entry(*this);
+    else
+        Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("Funzione non disponibile"));
+}
+
+int TRIVAvod::Situazione() const
+{
+    return situazione_ < 0 ? -situazione_ : situazione_;
+}
+
+Database* TRIVAvod::DatabaseGriglia() const
+{
+    if (DatabaseImpostazioni)
+        return DatabaseImpostazioni;
+    if (auto* query = qobject_cast<QueryDataSet*>(sorgente_.data()); query && TipoTabella != SorgenteMemoria)
+        return query->GetDatabase();
+    return nullptr;
+}
+
+void TRIVAvod::RestituisciGestori()
+{
+    if (sorgente_) {
+        sorgente_->AfterOpen = afterOpenPrecedente_;
+        sorgente_->BeforeOpen = beforeOpenPrecedente_;
+    }
+    afterOpenPrecedente_ = nullptr;
+    beforeOpenPrecedente_ = nullptr;
+}
+
+void TRIVAvod::SetSorgenteDati(DataSet* dataSet)
+{
+    DataSet* nuovo = dataSet ? dataSet : sorgente_.data();
+    RestituisciGestori();
+    sorgente_ = nullptr;
+    model_.SetSource(nullptr);
+    if (!nuovo)
+        return;
+    // The exact class decides: a data set of any other class is not bound.
+    const std::type_info& kind = typeid(*nuovo);
+    if (kind == typeid(QueryDataSet))
+        TipoTabella = SorgenteQuery;
+    else if (kind == typeid(TableDataSet))
+        TipoTabella = SorgenteTabella;
+    else if (kind == typeid(MemoryDataSet))
+        TipoTabella = SorgenteMemoria;
+    else
+        return;
+    sorgente_ = nuovo;
+    afterOpenPrecedente_ = nuovo->AfterOpen;
+    beforeOpenPrecedente_ = nuovo->BeforeOpen;
+    nuovo->AfterOpen = [this](DataSet& ds) { DataSetAfterOpen(ds); };
+    nuovo->BeforeOpen = [this](DataSet& ds) { DataSetBeforeOpen(ds); };
+    model_.SetSource(nuovo);
+    if (TabellaAspettoGriglia.isEmpty())
+        TabellaAspettoGriglia = QStringLiteral("STOASP1");
+    if (TabellaPosizioneFinestre.isEmpty())
+        TabellaPosizioneFinestre = QStringLiteral("STOPOS1");
+    if (TabellaAspettoGriglie.isEmpty())
+        TabellaAspettoGriglie = QStringLiteral("SETGRID");
+    if (DatabaseGriglia())
+        LeggiImpostazioniGriglia();
+}
+
+void TRIVAvod::AggiornaMenuGriglia()
+{
+    const bool aperta = sorgente_ && sorgente_->Active();
+    for (QAction* action : vociConSorgenteAperta_)
+        action->setEnabled(aperta);
+    if (!AbilitaRicerca)
+        ricerca_->setEnabled(false);
+    if (TipoTabella == SorgenteMemoria && NomeTabella.isEmpty())
+        query_->setEnabled(false);
+    if (TipoTabella == SorgenteQuery && NomeTabella.isEmpty() && TabellaDaSQLIniziale().isEmpty())
+        query_->setEnabled(false);
+    stampa_->setVisible(TipoTabella == SorgenteQuery);
+    if (TipoTabella == SorgenteQuery && NomeTabella.isEmpty())
+        stampa_->setEnabled(false);
+}
+
+int TRIVAvod::SelectedIndex() const
+{
+    const int column = currentIndex().column();
+    return column >= 0 ? column : 0;
+}
+
+void TRIVAvod::DimezzaLarghezzaColonna()
+{
+    if (ColumnCount() == 0)
+        return;
+    const int column = SelectedIndex();
+    setColumnWidth(column, columnWidth(column) / 2);
+}
+
+QString TRIVAvod::TabellaDaSQLIniziale() const
+{
+    const QString text = SQLIniziale.join('\n');
+    const int from = text.indexOf(QStringLiteral("FROM"));
+    if (from < 0)
+        return {};
+    const int open = text.indexOf('"', from + 4);
+    if (open < 0)
+        return {};
+    const int close = text.indexOf('"', open + 1);
+    if (close < 0)
+        return {};
+    return text.mid(open + 1, close - open - 1);
+}
+
+void TRIVAvod::ApriQuery()
+{
+    const TRIVAvodServizi::QueryTool& tool = ServiziGriglia().ApriQueryToolUtente;
+    if (!tool) {
+        Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("Il query tool non è disponibile"));
+        return;
+    }
+    if (!sorgente_)
+        return;
+    if (TipoTabella == SorgenteQuery) {
+        auto& query = static_cast<QueryDataSet&>(*sorgente_);
+        TableDataSet table(query.GetDatabase(), query.GetTransaction());
+        table.SetTableName(NomeTabella.isEmpty() ? TabellaDaSQLIniziale() : NomeTabella);
+        table.Open();
+        tool(table, *query.GetDatabase(), BinDir, DirectoryLavoro, SezioneIni, false, FileIni, Utente);
+        table.Close();
+    } else if (TipoTabella == SorgenteTabella) {
+        auto& table = static_cast<TableDataSet&>(*sorgente_);
+        tool(table, *table.GetDatabase(), BinDir, DirectoryLavoro, SezioneIni, false, FileIni, 0);
+    } else if (TabellaAppoggio) {
+        // The in-memory rows go to the scratch table first, field by field in
+        // position order, as text.
+        TableDataSet& appoggio = *TabellaAppoggio;
+        appoggio.Close();
+        Database& database = *appoggio.GetDatabase();
+        Transaction& transaction = *appoggio.GetTransaction();
+        transaction.StartTransaction();
+        const QString table = '"' + CheckedTableName(appoggio.TableName(), database, transaction) + '"';
+        Query clear(&database, &transaction);
+        clear.SetSQL("DELETE FROM " + table);
+        clear.ExecQuery();
+        appoggio.Open();
+        const int fields = std::min(appoggio.FieldCount(), sorgente_->FieldCount());
+        QStringList names, params;
+        for (int i = 0; i < fields; ++i) {
+            names << '"' + appoggio.Fields(i).FieldName + '"';
+            params << QStringLiteral(":V%1").arg(i);
+        }
+        Query insert(&database, &transaction);
+        insert.SetSQL("INSERT INTO " + table + " (" + names.join(',') + ") VALUES (" + params.join(',') + ')');
+        for (int row = 0; sorgente_->MoveTo(row); ++row) {
+            for (int i = 0; i < fields; ++i)
+                insert.ParamByName(QStringLiteral("V%1").arg(i)).SetString(DataSet::DisplayText(sorgente_->Value(row, i)));
+            insert.ExecQuery();
+        }
+        transaction.CommitRetaining();
+        appoggio.Close();
+        appoggio.Open();
+        tool(appoggio, database, BinDir, DirectoryLavoro, SezioneIni, false, FileIni, 0);
+    }
+}
+
+void TRIVAvod::ColonneIniziali()
+{
+    // The width a column has before any layout: as many characters as the
+    // field shows, within limits.
+    const int digit = fontMetrics().horizontalAdvance('0');
+    for (int i = 0; i < ColumnCount(); ++i) {
+        const DataField& field = sorgente_->Fields(model_.ColumnAt(i).Field);
+        int characters = 12;
+        switch (field.DataType) {
+        case FieldType::String: characters = std::clamp(field.Size, 4, 24); break;
+        case FieldType::Date: characters = 10; break;
+        case FieldType::DateTime: characters = 18; break;
+        case FieldType::Memo:
+        case FieldType::Blob: characters = 10; break;
+        default: break;
+        }
+        characters = std::max<int>(characters, int(field.FieldName.size()));
+        SetColumnVisible(i, true);
+        SetColumnWidth(i, characters * digit + 4);
+    }
+}
+
+void TRIVAvod::DataSetAfterOpen(DataSet& dataSet)
+{
+    if (afterOpenPrecedente_)
+        afterOpenPrecedente_(dataSet);
+    ColonneIniziali();
+    if (TipoTabella != SorgenteMemoria)
+        CaricaAspettoGriglia();
+    if (!CampoRicerca.isEmpty()) {
+        const int column = ColonnaDelCampo(CampoRicerca);
+        if (column >= 0)
+            setCurrentIndex(model_.index(std::max(0, currentIndex().row()), column));
+    }
+    if (TipoTabella == SorgenteTabella) {
+        QStringList fields;
+        for (const IndexDefinition& index : static_cast<TableDataSet&>(dataSet).IndexDefs())
+            fields << index.Fields;
+        CampiIndicizzati = fields.join(';');
+    }
+    if (TipoTabella != SorgenteMemoria)
+        ColoraTitoli(false);
+    if (DisabilitaMemPosGriglie && situazione_ > 0) {
+        // From now on this form's changes are kept apart from the layout
+        // the next opening starts from.
+        situazione_ = -situazione_;
+        SalvaAspettoGriglia();
+    }
+}
+
+int TRIVAvod::ColonnaDelCampo(const QString& fieldName) const
+{
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (ColumnFieldName(i).compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TRIVAvod::ColumnColor(int column) const
+{
+    return CodiceDaColore(model_.ColumnAt(column).Color);
+}
+
+void TRIVAvod::SetColumnColor(int column, int color)
+{
+    model_.SetColumnColor(column, color == 0 ? QColor() : ColoreDaCodice(color));
+}
+
+int TRIVAvod::TitleColor(int column) const
+{
+    const QColor color = model_.ColumnAt(column).TitleColor;
+    return color.isValid() ? CodiceDaColore(color) : -1;
+}
+
+void TRIVAvod::MoveColumn(int from, int to)
+{
+    std::vector<std::pair<int, bool>> columns;
+    for (int i = 0; i < ColumnCount(); ++i)
+        columns.emplace_back(ColumnWidth(i), isColumnHidden(i));
+    if (from < 0 || to < 0 || from >= int(columns.size()) || to >= int(columns.size()) || from == to)
+        return;
+    const auto moved = columns[size_t(from)];
+    columns.erase(columns.begin() + from);
+    columns.insert(columns.begin() + to, moved);
+    model_.MoveColumn(from, to);
+    for (int i = 0; i < int(columns.size()); ++i) {
+        SetColumnVisible(i, true);
+        SetColumnWidth(i, columns[size_t(i)].first);
+        SetColumnVisible(i, !columns[size_t(i)].second);
+    }
+}
+
+int TRIVAvod::ColumnWidth(int column) const
+{
+    if (!isColumnHidden(column))
+        return columnWidth(column);
+    const auto it = larghezzeNascoste_.find(ColumnFieldName(column));
+    return it == larghezzeNascoste_.end() ? horizontalHeader()->defaultSectionSize() : it->second;
+}
+
+void TRIVAvod::SetColumnWidth(int column, int width)
+{
+    if (isColumnHidden(column))
+        larghezzeNascoste_[ColumnFieldName(column)] = width;
+    else
+        setColumnWidth(column, width);
+}
+
+void TRIVAvod::SetColumnVisible(int column, bool visible)
+{
+    if (visible == !isColumnHidden(column))
+        return;
+    if (visible) {
+        setColumnHidden(column, false);
+        setColumnWidth(column, ColumnWidth(column));
+    } else {
+        larghezzeNascoste_[ColumnFieldName(column)] = columnWidth(column);
+        setColumnHidden(column, true);
+    }
+}
+
+QColor TRIVAvod::ColoreDaCodice(int code)
+{
+    if (code < 0) {
+        // A system colour by its index.
+        switch (code & 0xFF) {
+        case 5: return QPalette().color(QPalette::Base);          // window
+        case 15: return QPalette().color(QPalette::Button);       // button face
+        case 13: return QPalette().color(QPalette::Highlight);    // highlight
+        default: return QPalette().color(QPalette::Window);
+        }
+    }
+    return QColor(code & 0xFF, (code >> 8) & 0xFF, (code >> 16) & 0xFF);
+}
+
+int TRIVAvod::CodiceDaColore(const QColor& color)
+{
+    if (!color.isValid())
+        return 0;
+    return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+bool TRIVAvod::CtrlPremuto() const
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+void TRIVAvod::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier) {
+        for (QAction* action : popup_->actions()) {
+            if (!action->shortcut().isEmpty() && action->shortcut()[0].key() == event->key()) {
+                AggiornaMenuGriglia();
+                if (action->isEnabled())
+                    action->trigger();
+                event->accept();
+                return;
+            }
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool TRIVAvod::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            ultimoClick_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (event->type() == QEvent::MouseButtonDblClick && AbilitaOrdinamento) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const int column = horizontalHeader()->logicalIndexAt(ultimoClick_);
+            if (column >= 0) {
+                DblClickTitolo(column, mouse->modifiers().testFlag(Qt::ControlModifier) || CtrlPremuto());
+                return true;
+            }
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}

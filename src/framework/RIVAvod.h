@@ -1,0 +1,225 @@
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QStringList>
+#include <QTableView>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/data/DataSetModel.h"
+
+class Database;
+class QAction;
+class QDialog;
+class QMenu;
+class TableDataSet;
+class TRIVAvod;
+
+// Where the grid's search dialog stood and which options it had.
+struct TPosizioneRicerca {
+    QPoint Posizione;
+    int TipoRicerca = 0;  // 0 ">=", 1 "LIKE %%", 2 "LIKE %"
+    bool Upper = true;
+    int Ordinamento = 1;  // 0 "No", 1 "Cresc.", 2 "Decres."
+};
+
+// Entry points of the grid's neighbours, registered by the modules that
+// provide them: the query tool opened by F8, and the search, layout and
+// print dialogs. An item whose entry point nobody registered says so.
+struct TRIVAvodServizi {
+    // Opens the query tool on the table (a table data set, open) through a
+    // connection of its own; user 0 for the tool without a user.
+    using QueryTool = std::function<void(TableDataSet& table, Database& database, const QString& binDir,
+        const QString& workDir, const QString& iniSection, bool option, const QString& iniFile, int user)>;
+    QueryTool ApriQueryToolUtente;
+
+    std::function<void(TRIVAvod&)> RicercaCampoCorrente; // F5
+    std::function<void(TRIVAvod&)> AnnullaRicerca;       // F6
+    std::function<void(TRIVAvod&)> EseguiRicerca;        // tick of the search timer
+    std::function<void(TRIVAvod&)> PersonalizzaGriglia;
+    std::function<void(TRIVAvod&)> StampaGriglia;
+};
+TRIVAvodServizi& ServiziGriglia();
+
+// The list grid of every list form: shows the rows of one bound data set,
+// keeps a per-user layout of its columns in the company database, sorts by
+// a double click on the column titles (with Ctrl on several columns) and
+// offers search, query tool, column halving, personalisation and print in
+// its popup menu.
+//
+// A form binds it as follows: CodiceProgetto, Situazione, Utente and
+// NomeTabella first, then SetSorgenteDati (which reads the user's grid
+// settings), then TabellaPiccola, BinDir, SezioneIni; its query's
+// before-open handler rebuilds the SQL, copies it into SQLIniziale and calls
+// CaricaAspettoGriglia; before the query closes and when the form closes it
+// calls SalvaAspettoGriglia.
+class TRIVAvod : public QTableView {
+    Q_OBJECT
+
+public:
+    // The form's own popup menu, when it has one, gets the grid's items
+    // after a separator; handlers the form connected to its aboutToShow
+    // before creating the grid run before the grid updates its items.
+    explicit TRIVAvod(QWidget* owner = nullptr, QMenu* formPopup = nullptr);
+    ~TRIVAvod() override;
+
+    // --- Published properties
+    QStringList SQLIniziale;
+    bool TabellaPiccola = false;
+    QString TabellaAspettoGriglia;
+    Database* DatabaseImpostazioni = nullptr;
+    int Situazione() const;                  // the absolute value of the stored code
+    void SetSituazione(int code) { situazione_ = code; }
+    int SituazioneMemorizzata() const { return situazione_; } // negative under DisabilitaMemPosGriglie
+    int Utente = 0;
+    int TipoTabella = 0;                     // 0 query, 1 table, 2 in-memory
+    int CodiceProgetto = 0;
+    QString TabellaPosizioneFinestre;
+    QString TabellaAspettoGriglie;
+    int ColoreRecordSelezionato() const { return coloreRecordSelezionato_; }
+    QString CampiIndicizzati;
+    DataSet* SorgenteDati() const { return sorgente_; }
+    void SetSorgenteDati(DataSet* dataSet);
+    bool OrderBy = true;
+    std::function<void(TRIVAvod&)> OnInizioRicerca;
+    std::function<void(TRIVAvod&)> OnFineRicerca;
+    TableDataSet* TabellaAppoggio = nullptr;
+    QStringList CampiPersonalizzati;
+    QStringList CampiPersonalizzatiDecodifica;
+
+    // --- Public fields
+    QString NomeTabella;
+    QString BinDir;
+    QString SezioneIni;
+    QString FileIni;
+    QString DirectoryLavoro;
+    bool AbilitaRicerca = true;
+    bool AbilitaOrdinamento = true;
+    bool OrdinaPerChiavePrimaria = true;
+    bool ModificaAspettoInCorso = false;
+
+    // --- The user's grid settings (colours as stored: red in the lowest byte)
+    int ColoreCampiIndic = 0;
+    int ColoreCampoOrd = 0;
+    bool AbilitaTimerRic = false;
+    bool AbilitaRicF5Sempre = false;
+    bool DisabilitaMemPosGriglie = false;
+
+    // --- Search state, kept for the search dialog
+    QString CampoRicerca;       // upper case
+    QString EspressioneRicerca;
+    QString UltimaCondizione;   // added again at every re-opening by the form
+    QPointer<QDialog> RicercaForm;
+    QTimer TimerRicerca;
+
+    // --- Sort state
+    struct ColonnaOrdinamento {
+        QString Campo;        // upper case
+        QString Espressione;
+        int Colonna = -1;
+        int Direzione = 1;    // 1 ascending, 2 descending
+    };
+    int ModoOrdinamento = 0;  // 0 not yet known, 1 single column, 2 several columns
+    ColonnaOrdinamento Ordinamento;              // single column
+    std::vector<ColonnaOrdinamento> Ordinamenti; // several columns, in sort order
+
+    // --- Operations
+    void Loaded();
+    Database* DatabaseGriglia() const;
+    void AggiornaMenuGriglia();
+    void DimezzaLarghezzaColonna();
+    void ApriQuery();
+    QString TabellaDaSQLIniziale() const;
+    void DataSetAfterOpen(DataSet& dataSet);
+    void DataSetBeforeOpen(DataSet& dataSet);
+
+    // Layout in the company database.
+    void SalvaAspettoGriglia();
+    void CaricaAspettoGriglia();
+    void SalvaPosizioneRicerca(const TPosizioneRicerca& posizione);
+    // False when nothing is stored (the dialog is then centred).
+    bool CaricaPosizioneRicerca(TPosizioneRicerca& posizione);
+    void LeggiImpostazioniGriglia();
+    // Deletes the user's stored layout and shows the form's own columns again.
+    void AzzeraAspettoGriglia();
+    // Users other than the grid's who have a layout of this list.
+    QList<int> UtentiConAspetto();
+    // Replaces the user's layout with the other user's; false (after an
+    // error box) when that failed, the user's layout then stays as it was.
+    bool CopiaAspettoDa(int utente);
+
+    // Sorting.
+    bool CtrlPremuto() const;
+    void CambiaModoOrdinamento();
+    // A double click on the title of the column (with Ctrl held or not).
+    void DblClickTitolo(int column, bool ctrl);
+    // The SQL expression that sorts or searches on a field.
+    QString EspressioneCampo(const QString& fieldName) const;
+
+    // Columns as the user sees them, from the left.
+    DataSetModel& Modello() { return model_; }
+    int ColumnCount() const { return model_.ColumnCount(); }
+    QString ColumnFieldName(int column) const { return model_.ColumnFieldName(column); }
+    QString ColumnTitle(int column) const { return model_.ColumnAt(column).Title; }
+    void SetColumnTitle(int column, const QString& title) { model_.SetColumnTitle(column, title); }
+    int ColumnColor(int column) const;   // as stored: 0 the grid's own
+    void SetColumnColor(int column, int color);
+    int TitleColor(int column) const;    // -1 for the default title colour
+    void MoveColumn(int from, int to);
+    int SelectedIndex() const;
+    // Widths also of hidden columns (which the view reports as 0 wide).
+    int ColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
+    bool ColumnVisible(int column) const { return !isColumnHidden(column); }
+    void SetColumnVisible(int column, bool visible);
+
+    QMenu* PopupMenu() const { return popup_; }
+    QAction* VoceStampa() const { return stampa_; }
+
+    // Colour values as the settings store them.
+    static QColor ColoreDaCodice(int code);
+    static int CodiceDaColore(const QColor& color);
+    static constexpr int ColoreSecondaColonna = 11842803; // B4B4F3
+    static constexpr int ColoreAltreColonne = 7841023;    // 77A4FF
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum { SorgenteQuery = 0, SorgenteTabella = 1, SorgenteMemoria = 2 };
+    void RestituisciGestori();
+    void Servizio(const std::function<void(TRIVAvod&)>& entry);
+    void ColonneIniziali();
+    void ColoraTitoli(bool ripristina);
+    bool CampoIndicizzato(const QString& fieldName) const;
+    bool CampoOrdinabile(const QString& fieldName) const;
+    void RicaricaPerOrdinamento(int column);
+    void OrdinaMemoriaOTabella();
+    void LeggiOrdinamentoSalvato();
+    QStringList RigheOrderBy();
+    void RicaricaDati();
+    int ColonnaDelCampo(const QString& fieldName) const;
+    int CodiceOrdinamento(const QString& fieldName) const;
+
+    DataSetModel model_;
+    QPointer<DataSet> sorgente_;
+    DataSet::Handler afterOpenPrecedente_;
+    DataSet::Handler beforeOpenPrecedente_;
+    int situazione_ = 0;
+    int coloreRecordSelezionato_ = 0;
+    QMenu* popup_ = nullptr;
+    QMenu* popupForm_ = nullptr;
+    QAction* stampa_ = nullptr;
+    QAction* query_ = nullptr;
+    QAction* ricerca_ = nullptr;
+    std::vector<QAction*> vociConSorgenteAperta_;
+    bool ctrlUltimoDoppioClick_ = false;
+    QPoint ultimoClick_;
+    std::map<QString, int> larghezzeNascoste_; // by field name
+    // Widths and visibility across a reset of the rows.
+    std::vector<std::pair<int, bool>> colonnePrimaDelReset_;
+};

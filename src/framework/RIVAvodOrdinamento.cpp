@@ -1,0 +1,263 @@
+// Sorting by a double click on the column titles, and the ORDER BY lines the
+// grid adds to a query source at every opening.
+
+#include <QHeaderView>
+
+#include "framework/RIVAvod.h"
+#include "platform/data/Catalogue.h"
+#include "platform/data/MemoryDataSet.h"
+#include "platform/data/TableDataSet.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+const QString OrdinamentoNonIndicizzato = QStringLiteral(
+    "Attenzione: Non è possibile eseguire la ricerca su un campo non indicizzato di una tabella di grandi dimensioni");
+
+}
+
+QString TRIVAvod::EspressioneCampo(const QString& fieldName) const
+{
+    const int custom = CampiPersonalizzati.indexOf(fieldName.toUpper());
+    if (custom >= 0)
+        return CampiPersonalizzatiDecodifica.value(custom);
+    const DataField* field = sorgente_ ? sorgente_->FindField(fieldName) : nullptr;
+    if (field && !field->Origin().isEmpty())
+        return field->Origin().toUpper();
+    return fieldName;
+}
+
+bool TRIVAvod::CampoIndicizzato(const QString& fieldName) const
+{
+    for (const QString& name : CampiIndicizzati.split(';'))
+        if (!name.trimmed().isEmpty() && name.trimmed().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The large-table rule: on a large table only indexed columns sort.
+bool TRIVAvod::CampoOrdinabile(const QString& fieldName) const
+{
+    if (TabellaPiccola || AbilitaRicF5Sempre || TipoTabella == SorgenteMemoria || CampoIndicizzato(fieldName))
+        return true;
+    Dialogs().ShowMessage(MessageKind::Information, OrdinamentoNonIndicizzato);
+    return false;
+}
+
+void TRIVAvod::CambiaModoOrdinamento()
+{
+    if (ModoOrdinamento == 2) {
+        Ordinamenti.clear();
+        if (!Ordinamento.Campo.isEmpty())
+            Ordinamenti.push_back(Ordinamento);
+    } else if (ModoOrdinamento == 1) {
+        if (!Ordinamenti.empty())
+            Ordinamento = Ordinamenti.front();
+        Ordinamenti.clear();
+    }
+}
+
+void TRIVAvod::DblClickTitolo(int column, bool ctrl)
+{
+    if (!AbilitaOrdinamento || !sorgente_ || column < 0 || column >= ColumnCount())
+        return;
+    ctrlUltimoDoppioClick_ = ctrl;
+    if (ctrl && ModoOrdinamento == 1) {
+        ModoOrdinamento = 2;
+        CambiaModoOrdinamento();
+    } else if (!ctrl && ModoOrdinamento == 2) {
+        ModoOrdinamento = 1;
+        CambiaModoOrdinamento();
+    }
+    const QString field = ColumnFieldName(column).toUpper();
+    if (ModoOrdinamento == 2) {
+        auto entry = std::find_if(Ordinamenti.begin(), Ordinamenti.end(),
+            [&](const ColonnaOrdinamento& c) { return c.Campo.toUpper() == field; });
+        if (!CampoOrdinabile(field))
+            return;
+        const DataField* source = sorgente_->FindField(field);
+        const QString expression = source ? source->Origin().toUpper() : QString();
+        if (entry != Ordinamenti.end()) {
+            entry->Direzione = entry->Direzione == 1 ? 2 : 1;
+            entry->Espressione = expression;
+            entry->Colonna = column;
+        } else
+            Ordinamenti.push_back({field, expression, column, 1});
+    } else {
+        const int direction = (field == Ordinamento.Campo && Ordinamento.Direzione == 1) ? 2 : 1;
+        if (!CampoOrdinabile(field))
+            return;
+        Ordinamento = {field, EspressioneCampo(field), column, direction};
+    }
+    SalvaAspettoGriglia();
+    if (TipoTabella == SorgenteQuery) {
+        auto& query = static_cast<QueryDataSet&>(*sorgente_);
+        query.Close();
+        query.SetSQL(SQLIniziale + QStringList{UltimaCondizione});
+        query.Open();
+        setCurrentIndex(model_.index(0, column));
+    } else
+        OrdinaMemoriaOTabella();
+    ColoraTitoli(true);
+}
+
+// An in-memory source sorts itself; a table source takes the sort fields as
+// its index field names.
+void TRIVAvod::OrdinaMemoriaOTabella()
+{
+    QString keys;
+    bool descending = false;
+    if (ModoOrdinamento == 2) {
+        for (const ColonnaOrdinamento& entry : Ordinamenti)
+            keys += entry.Campo + ';';
+        descending = !Ordinamenti.empty() && Ordinamenti.front().Direzione == 2;
+    } else {
+        keys = Ordinamento.Campo;
+        descending = Ordinamento.Direzione == 2;
+    }
+    if (TipoTabella == SorgenteMemoria)
+        static_cast<MemoryDataSet&>(*sorgente_).SortOnFields(keys, true, descending);
+    else {
+        static_cast<TableDataSet&>(*sorgente_).SetIndexFieldNames(keys);
+        CaricaAspettoGriglia();
+    }
+}
+
+void TRIVAvod::ColoraTitoli(bool ripristina)
+{
+    if (ripristina)
+        for (int i = 0; i < ColumnCount(); ++i)
+            model_.SetTitleColor(i, QColor());
+    if (TipoTabella != SorgenteMemoria)
+        for (int i = 0; i < ColumnCount(); ++i)
+            if (CampoIndicizzato(ColumnFieldName(i)))
+                model_.SetTitleColor(i, ColoreDaCodice(ColoreCampiIndic));
+    if (ModoOrdinamento == 2) {
+        for (size_t place = 0; place < Ordinamenti.size(); ++place) {
+            const int column = Ordinamenti[place].Colonna;
+            if (column < 0 || column >= ColumnCount())
+                continue;
+            const int colour = place == 0 ? ColoreCampoOrd : place == 1 ? ColoreSecondaColonna : ColoreAltreColonne;
+            model_.SetTitleColor(column, ColoreDaCodice(colour));
+        }
+    } else if (!Ordinamento.Campo.isEmpty() && Ordinamento.Colonna >= 0 && Ordinamento.Colonna < ColumnCount())
+        model_.SetTitleColor(Ordinamento.Colonna, ColoreDaCodice(ColoreCampoOrd));
+}
+
+void TRIVAvod::LeggiOrdinamentoSalvato()
+{
+    Database* database = DatabaseGriglia();
+    if (!database)
+        return;
+    Transaction transaction(database);
+    const QString table = '"' + CheckedTableName(TabellaAspettoGriglia, *database, transaction) + '"';
+    auto keyed = [&](Query& query, const QString& select, const QString& last) {
+        query.SQL() << select + table << "WHERE (CodiceSituazione=:SITUAZIONE)" << "AND (CodiceUtente=:UTENTE)"
+                    << "AND (CodiceProgetto=:PROGETTO)" << last;
+        query.ParamByName("SITUAZIONE").SetInteger(situazione_);
+        query.ParamByName("UTENTE").SetInteger(Utente);
+        query.ParamByName("PROGETTO").SetInteger(CodiceProgetto);
+    };
+    auto saved = [&](Query& query) {
+        ColonnaOrdinamento entry;
+        entry.Campo = query.FieldByName("NOMECAMPO").AsString().toUpper();
+        entry.Colonna = query.FieldByName("POSIZIONE").AsInteger();
+        const int custom = CampiPersonalizzati.indexOf(entry.Campo);
+        const QString origin = query.FieldByName("ORIGINE").AsString();
+        entry.Espressione = custom >= 0 ? CampiPersonalizzatiDecodifica.value(custom)
+            : !origin.isEmpty()        ? origin
+                                       : entry.Campo;
+        return entry;
+    };
+    if (ModoOrdinamento == 0) {
+        Query mode(database, &transaction);
+        keyed(mode, QStringLiteral("SELECT * FROM "), QStringLiteral("AND (Ordinamento IS NOT NULL)\nAND (ABS(Ordinamento)>2)"));
+        mode.Open();
+        ModoOrdinamento = mode.Eof() ? 1 : 2;
+        mode.Close();
+    }
+    if (ModoOrdinamento == 1) {
+        Query read(database, &transaction);
+        keyed(read, QStringLiteral("SELECT * FROM "), QStringLiteral("AND (Ordinamento IS NOT NULL)"));
+        read.Open();
+        if (read.Eof())
+            Ordinamento.Campo.clear();
+        else if (const int code = read.FieldByName("ORDINAMENTO").AsInteger(); code != 0) {
+            Ordinamento = saved(read);
+            Ordinamento.Direzione = code;
+        }
+        read.Close();
+    } else {
+        Query read(database, &transaction);
+        keyed(read, QStringLiteral("SELECT ABS(Ordinamento) AS ORD,Ordinamento,NomeCampo,Origine,Posizione FROM "),
+            QStringLiteral("AND (Ordinamento IS NOT NULL) ORDER BY ORD"));
+        Ordinamenti.clear();
+        for (read.Open(); !read.Eof(); read.Next()) {
+            const int code = read.FieldByName("ORDINAMENTO").AsInteger();
+            if (code == 0)
+                continue;
+            ColonnaOrdinamento entry = saved(read);
+            entry.Direzione = code < 1 ? 2 : 1;
+            Ordinamenti.push_back(entry);
+        }
+        read.Close();
+    }
+    transaction.Commit();
+}
+
+// The ORDER BY lines of the saved sort, or of the base table's primary key.
+// An expression enters the statement only when it is one of the module's
+// own decoded expressions or the origin of a field the query really has.
+QStringList TRIVAvod::RigheOrderBy()
+{
+    auto& query = static_cast<QueryDataSet&>(*sorgente_);
+    QStringList lines;
+    const bool single = ModoOrdinamento != 2 && !Ordinamento.Campo.isEmpty();
+    const bool several = ModoOrdinamento == 2 && !Ordinamenti.empty();
+    if (single || several) {
+        Transaction own(query.GetDatabase());
+        QueryDataSet base(query.GetDatabase(), &own);
+        base.SetSQL(SQLIniziale);
+        base.Prepare();
+        auto known = [&](const ColonnaOrdinamento& entry) {
+            if (CampiPersonalizzati.contains(entry.Campo))
+                return true;
+            if (entry.Espressione.isEmpty())
+                return false;
+            for (int i = 0; i < base.FieldCount(); ++i)
+                if (base.Fields(i).Origin().compare(entry.Espressione, Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        };
+        if (single) {
+            if (known(Ordinamento) && (Ordinamento.Direzione == 1 || Ordinamento.Direzione == 2))
+                lines << "ORDER BY " + Ordinamento.Espressione + (Ordinamento.Direzione == 2 ? " DESC" : "");
+        } else {
+            for (const ColonnaOrdinamento& entry : Ordinamenti) {
+                if (!known(entry))
+                    continue;
+                lines << (lines.isEmpty() ? "ORDER BY " : ",") + entry.Espressione + (entry.Direzione == 2 ? " DESC" : "");
+            }
+        }
+        own.Commit();
+    } else if (OrdinaPerChiavePrimaria && !NomeTabella.isEmpty()) {
+        Transaction own(query.GetDatabase());
+        QStringList keys;
+        for (const QString& field : PrimaryKeyFields(NomeTabella, *query.GetDatabase(), own))
+            keys << NomeTabella + '.' + field;
+        own.Commit();
+        if (!keys.isEmpty())
+            lines << "ORDER BY " + keys.join(',');
+    }
+    return lines;
+}
+
+void TRIVAvod::DataSetBeforeOpen(DataSet& dataSet)
+{
+    if (beforeOpenPrecedente_)
+        beforeOpenPrecedente_(dataSet);
+    LeggiOrdinamentoSalvato();
+    if (TipoTabella == SorgenteQuery && !RicercaForm && OrderBy)
+        static_cast<QueryDataSet&>(dataSet).SQL() << RigheOrderBy();
+}

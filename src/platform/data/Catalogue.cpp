@@ -1,0 +1,66 @@
+#include "platform/data/Catalogue.h"
+
+#include <QRegularExpression>
+
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+QString CheckedTableName(const QString& name, Database& database, Transaction& transaction)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    bool found = false;
+    if (plain.match(name).hasMatch()) {
+        Query query(&database, &transaction);
+        query.SetSQL("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NOME");
+        query.ParamByName("NOME").SetString(name);
+        query.Open();
+        found = !query.Eof();
+        query.Close();
+    }
+    if (!found)
+        throw DbError(QStringLiteral("Tabella non trovata nel database: %1").arg(name), 0, {});
+    return name;
+}
+
+QStringList PrimaryKeyFields(const QString& table, Database& database, Transaction& transaction)
+{
+    Query query(&database, &transaction);
+    query.SQL() << "SELECT B.RDB$FIELD_NAME"
+                << "FROM RDB$RELATION_CONSTRAINTS A LEFT JOIN"
+                << "RDB$INDEX_SEGMENTS B ON"
+                << "(A.RDB$INDEX_NAME=B.RDB$INDEX_NAME)"
+                << "WHERE (A.RDB$RELATION_NAME=:TABELLA)"
+                << "AND(A.RDB$CONSTRAINT_TYPE='PRIMARY KEY')"
+                << "ORDER BY B.RDB$FIELD_POSITION";
+    query.ParamByName("TABELLA").SetString(table);
+    QStringList fields;
+    for (query.Open(); !query.Eof(); query.Next()) {
+        QString field = query.Fields(0).AsString();
+        field.remove(' ');
+        if (!field.isEmpty())
+            fields << field;
+    }
+    query.Close();
+    return fields;
+}
+
+std::vector<IndexDefinition> IndexDefinitions(const QString& table, Database& database, Transaction& transaction)
+{
+    Query query(&database, &transaction);
+    query.SQL() << "SELECT I.RDB$INDEX_NAME, S.RDB$FIELD_NAME"
+                << "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME"
+                << "WHERE I.RDB$RELATION_NAME = :TABELLA"
+                << "ORDER BY I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION";
+    query.ParamByName("TABELLA").SetString(table);
+    std::vector<IndexDefinition> indexes;
+    for (query.Open(); !query.Eof(); query.Next()) {
+        const QString name = query.Fields(0).AsString().trimmed();
+        const QString field = query.Fields(1).AsString().trimmed();
+        if (indexes.empty() || indexes.back().Name != name)
+            indexes.push_back({name, field});
+        else
+            indexes.back().Fields += ';' + field;
+    }
+    query.Close();
+    return indexes;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class Database;
+class Transaction;
+
+// What the database's own catalogue says about its tables. Names that come
+// from settings, forms or users enter a statement only after these checks.
+
+// The table's name when it is a plain identifier naming a table of the
+// database; otherwise a DbError "Tabella non trovata nel database: NAME".
+QString CheckedTableName(const QString& name, Database& database, Transaction& transaction);
+
+// Columns of the table's primary key in key order; empty when it has none.
+QStringList PrimaryKeyFields(const QString& table, Database& database, Transaction& transaction);
+
+// The table's indexes, each with its columns joined by ";", by index name.
+struct IndexDefinition {
+    QString Name;
+    QString Fields;
+};
+std::vector<IndexDefinition> IndexDefinitions(const QString& table, Database& database, Transaction& transaction);

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+#include "platform/db/Query.h"
+
+// One field of a data set: its name, where its values come from (the source
+// table and column the database reports, empty for expressions) and its type.
+struct DataField {
+    QString FieldName;
+    QString RelationName;
+    QString ColumnName;
+    FieldType DataType = FieldType::Unknown;
+    int Size = 0;
+    bool Required = false;
+
+    // "TABLE.COLUMN", empty for a computed field.
+    QString Origin() const;
+};
+
+// Locate options.
+enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
+
+// The rows of a source as the list forms bind them: opened and closed with
+// handlers before and after, fields, a current row and row access by number.
+// Rows are read on demand: `RowsKnown` is what has been read so far and
+// grows as `FetchMore` or a look at a later row reads on; nothing here ever
+// needs to read every row just to open or to show the first ones.
+//
+// Handlers are plain functions: a component that takes one over keeps the
+// previous one and calls it first, so several can be chained.
+class DataSet : public QObject {
+    Q_OBJECT
+
+public:
+    using Handler = std::function<void(DataSet&)>;
+    // Decides on one record (its values by field number) while filtering.
+    using RecordFilter = std::function<bool(DataSet&, const QVariantList& record)>;
+
+    ~DataSet() override;
+
+    Handler BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+
+    void Open();
+    void Close();
+    bool Active() const { return active_; }
+
+    int FieldCount() const { return int(fields_.size()); }
+    const DataField& Fields(int index) const { return fields_.at(size_t(index)); }
+    int FieldIndex(const QString& name) const; // without letter case; -1 when missing
+    const DataField* FindField(const QString& name) const;
+
+    // Rows read so far, and whether that is all of them.
+    int RowsKnown() const { return rowsKnown_; }
+    bool AllRowsKnown() const { return !active_ || exhausted_; }
+    // Reads up to `count` more rows; the number read.
+    int FetchMore(int count);
+    // Value of a field of a row already known (see RowsKnown); null beyond.
+    QVariant Value(int row, int field);
+
+    // The current row: the first one after opening.
+    int RecNo() const { return current_; }
+    bool Eof();
+    bool IsEmpty();
+    void First();
+    void Next();
+    // Makes `row` current, reading on when needed; false beyond the last row.
+    bool MoveTo(int row);
+    QVariant FieldValue(const QString& name);
+    QString FieldText(const QString& name);
+
+    // Finds the first row, from the top, whose fields (names separated by
+    // ";") hold the values, and makes it current.
+    bool Locate(const QString& fieldNames, const QVariantList& values, int options = 0);
+
+    // A bookmark names a row for as long as the data set stays open.
+    using Bookmark = int;
+    Bookmark GetBookmark() const { return current_; }
+    void GotoBookmark(Bookmark bookmark) { MoveTo(bookmark); }
+
+    // Record filter: when Filtered, only the records the filter accepts are
+    // rows; switching it reopens an open data set.
+    RecordFilter OnFilterRecord;
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool on);
+
+    // Display text of a value as the module writes it (dates dd/MM/yyyy, decimal comma).
+    static QString DisplayText(const QVariant& value);
+
+signals:
+    // Emitted after the rows are in place, before AfterOpen.
+    void Opened();
+    void Closed();
+    // More rows are known (RowsKnown grew from `first`).
+    void RowsAppended(int first);
+    // Rows were rearranged or replaced in place (in-memory sort, filter).
+    void RowsReset();
+
+protected:
+    DataSet() = default;
+
+    // The source opens and sets fields_; rows come through ReadRows.
+    virtual void DoOpen() = 0;
+    virtual void DoClose() = 0;
+    // Reads up to `count` further rows of the source; the number read, 0 at the end.
+    virtual int ReadRows(int count) = 0;
+    virtual QVariant RowValue(int row, int field) = 0;
+
+    // Reads the rows again from the top after the filter changed; the
+    // default reopens the source without running the handlers.
+    virtual void Refilter();
+
+    bool Accepts(const QVariantList& record);
+    void RowsRearranged();
+
+    std::vector<DataField> fields_;
+
+private:
+    bool EnsureRow(int row);
+
+    bool active_ = false;
+    bool exhausted_ = false;
+    bool filtered_ = false;
+    int rowsKnown_ = 0;
+    int current_ = 0;
+};

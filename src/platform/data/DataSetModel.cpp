@@ -1,0 +1,149 @@
+#include "platform/data/DataSetModel.h"
+
+#include "platform/data/QueryDataSet.h"
+
+DataSetModel::DataSetModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void DataSetModel::SetSource(DataSet* source)
+{
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    if (source_) {
+        connect(source_, &DataSet::Opened, this, &DataSetModel::Rebuild);
+        connect(source_, &DataSet::Closed, this, &DataSetModel::Rebuild);
+        connect(source_, &DataSet::RowsReset, this, &DataSetModel::RowsReset);
+        connect(source_, &DataSet::RowsAppended, this, &DataSetModel::Appended);
+    }
+    Rebuild();
+}
+
+void DataSetModel::Rebuild()
+{
+    beginResetModel();
+    columns_.clear();
+    rows_ = 0;
+    if (source_ && source_->Active()) {
+        for (int i = 0; i < source_->FieldCount(); ++i)
+            columns_.push_back({i, source_->Fields(i).FieldName, {}, {}});
+        rows_ = source_->RowsKnown();
+    }
+    endResetModel();
+}
+
+void DataSetModel::RowsReset()
+{
+    beginResetModel();
+    rows_ = source_ ? source_->RowsKnown() : 0;
+    endResetModel();
+}
+
+void DataSetModel::Appended()
+{
+    const int known = source_ ? source_->RowsKnown() : 0;
+    if (known <= rows_)
+        return;
+    beginInsertRows({}, rows_, known - 1);
+    rows_ = known;
+    endInsertRows();
+}
+
+QString DataSetModel::ColumnFieldName(int column) const
+{
+    const Column& c = columns_.at(size_t(column));
+    return source_ ? source_->Fields(c.Field).FieldName : QString();
+}
+
+void DataSetModel::SetColumnTitle(int column, const QString& title)
+{
+    columns_.at(size_t(column)).Title = title;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void DataSetModel::SetColumnColor(int column, const QColor& color)
+{
+    columns_.at(size_t(column)).Color = color;
+    if (rows_ > 0)
+        emit dataChanged(index(0, column), index(rows_ - 1, column), {Qt::BackgroundRole});
+}
+
+void DataSetModel::SetTitleColor(int column, const QColor& color)
+{
+    columns_.at(size_t(column)).TitleColor = color;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void DataSetModel::MoveColumn(int from, int to)
+{
+    const int count = ColumnCount();
+    if (from == to || from < 0 || to < 0 || from >= count || to >= count)
+        return;
+    beginMoveColumns({}, from, from, {}, to > from ? to + 1 : to);
+    const Column moved = columns_[size_t(from)];
+    columns_.erase(columns_.begin() + from);
+    columns_.insert(columns_.begin() + to, moved);
+    endMoveColumns();
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount();
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (!source_ || !index.isValid() || index.column() >= ColumnCount())
+        return {};
+    const Column& column = columns_[size_t(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return DataSet::DisplayText(source_->Value(index.row(), column.Field));
+    case Qt::BackgroundRole:
+        return column.Color.isValid() ? QVariant(column.Color) : QVariant();
+    case Qt::TextAlignmentRole: {
+        switch (source_->Fields(column.Field).DataType) {
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::Largeint:
+        case FieldType::Float:
+        case FieldType::BCD:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const Column& column = columns_[size_t(section)];
+    if (role == Qt::DisplayRole)
+        return column.Title;
+    if (role == Qt::BackgroundRole && column.TitleColor.isValid())
+        return column.TitleColor;
+    return {};
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && source_ && source_->Active() && !source_->AllRowsKnown();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        source_->FetchMore(QueryDataSet::ChunkRows);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QPointer>
+#include <vector>
+
+#include "platform/data/DataSet.h"
+
+// A table model over a data set for the list views: one column per field
+// at opening, in field order; columns can then be moved, retitled and
+// coloured by the view's owner. Rows appear as the data set reads them, a
+// chunk at a time when the view scrolls towards the end (fetchMore).
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    struct Column {
+        int Field = -1;
+        QString Title;
+        QColor Color;      // cells; invalid: the view's own
+        QColor TitleColor; // title; invalid: the view's own
+    };
+
+    explicit DataSetModel(QObject* parent = nullptr);
+
+    DataSet* Source() const { return source_; }
+    void SetSource(DataSet* source);
+
+    int ColumnCount() const { return int(columns_.size()); }
+    const Column& ColumnAt(int column) const { return columns_.at(size_t(column)); }
+    QString ColumnFieldName(int column) const;
+    void SetColumnTitle(int column, const QString& title);
+    void SetColumnColor(int column, const QColor& color);
+    void SetTitleColor(int column, const QColor& color);
+    void MoveColumn(int from, int to);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    void Rebuild();   // columns from the fields, as at opening
+    void RowsReset(); // same columns, rows from the top
+    void Appended();
+
+    QPointer<DataSet> source_;
+    std::vector<Column> columns_;
+    int rows_ = 0;
+};
