@@ -140,6 +140,10 @@ int32_t TDataModuleViduRozF::RaggruppaScadenze(uint8_t lato, int32_t sessione, i
         statement.ParamByName("SESSIONE").SetInteger(sessione);
         statement.ParamByName("PRINCIPALE").SetInteger(principale);
         statement.ExecQuery();
+        // Members marked with a group row that was never written would be
+        // lost to every list of the session.
+        if (statement.RowsAffected() != 1)
+            throw std::runtime_error("instalment " + std::to_string(principale) + " not in session " + std::to_string(sessione));
 
         statement.SetSQL(QStringList {"UPDATE EDITASCA SET", "RAGGRUPPATO=1,", "CODICEINTRAGGRUPP=:NUOVO", "WHERE",
                              "  CODICESESSIONE=:SESSIONE", "  AND", "  ("}
