@@ -74,3 +74,18 @@ bool RicercaDazeda(int user, qintptr window, const QString& request, QString& an
         return false;
     }
 }
+
+void RicercaDazedaConAvvisi(int user, const QString& request, QString& answer)
+{
+    answer.clear();
+    switch (ChiamaShowDEZRicercheFormY(user, 0, request, answer)) {
+    case EsitoDazeda::LibreriaMancante:
+        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: file \"" + NomeFileDazeda + "\" mancante");
+        break;
+    case EsitoDazeda::FunzioneMancante:
+        Dialogs().ShowMessage(MessageKind::Warning,
+            "Attenzione: funzione \"ShowDEZRicercheFormY\" non trovata nel file \"" + NomeFileDazeda + "\"");
+        break;
+    case EsitoDazeda::Eseguita: break;
+    }
+}

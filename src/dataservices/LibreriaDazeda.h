@@ -25,3 +25,7 @@ EsitoDazeda ChiamaShowDADUdevY(int user, qintptr window, const QString& request)
 // "Errore nell'accesso alla DLL Dazeda". True when the dialog ran (answer
 // then holds its answer, possibly empty); false leaves answer untouched.
 bool RicercaDazeda(int user, qintptr window, const QString& request, QString& answer);
+
+// A data module's lookup: the answer is emptied first; a missing library or
+// function is told to the user with a warning and leaves it empty.
+void RicercaDazedaConAvvisi(int user, const QString& request, QString& answer);
