@@ -32,3 +32,8 @@ CREATE TABLE PNOTA (
   MESECOMPLIQIVA VARCHAR(2),
   CONSTRAINT PK_PNOTA PRIMARY KEY (CODICEINTERNO)
 );
+
+-- Registration numbers count the entries of a date, protocol numbers those
+-- of a VAT register: both are found as the highest number so far.
+CREATE INDEX PNOTA_DATAREGISTRAZIONE ON PNOTA (DATAREGISTRAZIONE);
+CREATE INDEX PNOTA_REGISTROIVA ON PNOTA (TIPOREGISTROIVA, NREGISTROIVA);

@@ -109,6 +109,38 @@ public:
     QString RichiestaIvaMesi(const QString& inizio) const;
     QString RichiestaRegIva(const QString& tipo, const QString& numero) const;
 
+    // ---- causals and journal lines. Reads run each in a private
+    // transaction; nothing here writes.
+    // False, with the record reset, for an empty code or one not in CAUSALI.
+    bool DecodificaCausale(const QString& codice, TCausale& causale);
+    // The complete line set the causal proposes for a new entry.
+    void GeneraPNotaMovCausale(const TCausale& causale, const QString& codiceCliFor, double totale,
+        double imponibile, TMovimenti& movimenti);
+    // Appends the plain account lines (amount kinds 1, 3, 6) of the slots.
+    void AggiungiMovimentiCausale(
+        TMovimenti& movimenti, const TCausale& causale, double totale, double imponibile, double terzoImporto);
+    // The stored lines of one entry, in line order.
+    void OttieniMovimentiPNota(const QString& codiceInterno, TMovimenti& movimenti);
+    // Side and account of the first VAT slot (amount kind 2, 4 or 5).
+    void OttieniSegnoContoCParCausale(const TCausale& causale, QString& segno, QString& conto) const;
+    void CalcolaQuadratura(const TMovimenti& movimenti, TQuadratura& quadratura) const;
+
+    // ---- journal dates and numbering
+    QDate ProponiDataRegistrazione(const QDate& data);
+    // The next registration number of the date (numbers restart every date).
+    void CalcolaNRegistrazione(QString& numero, const QDate& data);
+    // Next protocol number of the register in the year of the date text
+    // (dd/MM/yyyy; today when empty), from the committed entries.
+    int32_t CalcolaNProtocolloDaPNota(const QString& tipo, const QString& numero, const QString& data);
+    // Next protocol number from the register's counter (1 without register).
+    int32_t CalcolaNumProtocolloDaRegistro(const QString& tipo, const QString& numero);
+    // Gives a stored entry the next protocol number of its register and
+    // commits it on the transaction (keeping it open). Assignments on one
+    // register run one at a time across every session, so no number is
+    // given twice or left out. Throws with the message for the user.
+    int32_t AssegnaNProtocolloPNota(const QString& codiceInterno, bool aggiornaRegistro, Transaction& transazione);
+    int32_t EstraiNProtocolloDaNDocumento(const QString& numeroDocumento) const;
+
 private:
     // Key values in the order of the locker's key columns; a numeric key
     // that is not a whole number locks nothing.
@@ -117,6 +149,17 @@ private:
         bool Numerico;
     };
     bool CheckLock(Transaction& transazione, TDBRecordLocker& locker, const QList<ValoreChiave>& chiave, bool lock);
+    // The next protocol number of a register and year among the committed
+    // entries other than the one given (0: none left out).
+    int32_t ProssimoProtocollo(const QString& tipo, int numero, int anno, qint64 escluso);
+    // The VAT data a causal's automatic lines use.
+    struct DatiIvaCausale {
+        bool Trovato = false;
+        double Aliquota = 0;
+        double PercIndetraibilita = 0;
+        QString DescrizioneRidotta;
+    };
+    DatiIvaCausale LeggiIvaCausale(const QString& codiceIva);
 
     std::shared_ptr<TTabXForm> hub_;
     int codiceProgetto_ = 0;

@@ -1,0 +1,31 @@
+#pragma once
+
+// Writes one complete journal entry (header in PNOTA, lines in PNOTAMOV)
+// inside the caller's transaction and commits it keeping it open. A failure
+// rolls the caller's transaction back (keeping it open): nothing of the
+// entry stays, and nothing else the caller had pending on it either.
+
+#include "dataservices/DataModuleContabF.h"
+#include "platform/db/Query.h"
+
+class TScriviDBRegistrazione {
+public:
+    // Prepares both inserts on the hub's company database and the given
+    // transaction; the module and the transaction must outlive the writer.
+    TScriviDBRegistrazione(Transaction& transazione, TDataModuleContabF& modulo);
+    TScriviDBRegistrazione(const TScriviDBRegistrazione&) = delete;
+    TScriviDBRegistrazione& operator=(const TScriviDBRegistrazione&) = delete;
+
+    // Draws the registration number and the internal code when the entry
+    // holds 0 and hands them back in it. Throws std::runtime_error with the
+    // message for the user when the database refuses a row.
+    void Scrivi(TRegistrazione& registrazione);
+
+private:
+    void ImpostaTestata(TPNota& pnota);
+
+    Transaction& transazione_;
+    TDataModuleContabF& modulo_;
+    Query insertPNota_;
+    Query insertPNotaMov_;
+};
