@@ -157,6 +157,7 @@ int main(int argc, char** argv)
         partitario.Conto = Conto;
         calcolo.Calcola(partitario);
     });
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("%-44s %8.3f s  (%d rows, balance %.2f)\n", "ledger of the whole account", ledger,
         int(partitario.Righe.size()), partitario.Righe.last().SaldoProg);
     calcolo.DataInizio = QDate(2025, 1, 1);
@@ -179,7 +180,7 @@ int main(int argc, char** argv)
         " A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:CONTO AND B.DATAREGISTRAZIONE>=:DATAINIZIO");
     PrintPlan(db, "counter-account candidates",
         "SELECT O.CODICEREGISTRAZIONE FROM PNOTAMOV A INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO"
-        " INNER JOIN PNOTAMOV O ON O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE WHERE A.CONTO=:CONTO AND"
+        " INNER JOIN PNOTAMOV O ON O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE+0 WHERE A.CONTO=:CONTO AND"
         " O.CONTO IS DISTINCT FROM :CONTO");
     PrintPlan(db, "period totals (balance, opening row)",
         "SELECT SUM(IIF(A.DAREAVERE='D', IIF(B.CODICE IS NULL, CAST(A.IMPORTOTOTALE AS DECIMAL(18,2)),"

@@ -108,7 +108,9 @@ QString TCalcolaPartitario::DescrizioneConto(const QString& conto)
 }
 
 // Every line of another account in the entries the ledger shows, read in
-// one pass instead of two searches per ledger line.
+// one pass instead of two searches per ledger line. The "+0" keeps the
+// optimizer from starting at the other lines (all of the journal): it
+// starts at the account's own lines and reaches the others by key.
 void TCalcolaPartitario::LeggiAltreRighe(const QString& conto)
 {
     altreRighe_.clear();
@@ -116,7 +118,7 @@ void TCalcolaPartitario::LeggiAltreRighe(const QString& conto)
     query.SetSQL({"SELECT", "  O.CODICEREGISTRAZIONE,", "  O.NRIGA,", "  O.CONTO,", "  O.DAREAVERE,",
         "  COALESCE(O.CODICEIVA,0) AS CODICEIVA", "FROM", "  PNOTAMOV A", "  INNER JOIN PNOTA B ON",
         "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO", "  INNER JOIN PNOTAMOV O ON",
-        "  O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE", "WHERE", "  A.CONTO=:CONTO", "  AND",
+        "  O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE+0", "WHERE", "  A.CONTO=:CONTO", "  AND",
         "  O.CONTO IS DISTINCT FROM :CONTO"});
     if (DataInizio.isValid())
         query.SQL() << "  AND" << "  B.DATAREGISTRAZIONE>=:DATAINIZIO";
