@@ -141,7 +141,34 @@ public:
     int32_t AssegnaNProtocolloPNota(const QString& codiceInterno, bool aggiornaRegistro, Transaction& transazione);
     int32_t EstraiNProtocolloDaNDocumento(const QString& numeroDocumento) const;
 
+    // ---- balances and closings
+    // Balance of the account from the day after the last closing: always
+    // positive or 0; the side names the column that squares the account
+    // ("A" when debits are larger), or the larger side when the TABX
+    // parameter "ColonnaRiportoSaldo" is "1"; empty when the account is even.
+    void CalcolaSaldo(const QString& conto, double& saldo, QString& segno);
+    // The date of the latest closing; null when there is none.
+    QDate DataUltimaChiusura();
+    void ResetPartitario(TPartitario& partitario) const { partitario = TPartitario {}; }
+
+    // ---- print headings (INTSTMP) and the programs that open exports
+    void TipoIntestazioneStampaToStr(TTipoIntestazioneStampa tipo, QString& chiave) const;
+    TTipoIntestazioneStampa StrToTipoIntestazioneStampa(const QString& chiave) const;
+    void LeggiIntestazioneStampa(TTipoIntestazioneStampa tipo, TIntestazioneStampa& intestazione);
+    // Database errors reach the caller; nothing is kept of a failed write.
+    void ScriviIntestazioneStampa(const TIntestazioneStampa& intestazione, TTipoIntestazioneStampa tipo);
+    // The three below tell the user in a warning what is missing in the
+    // configuration and then return an empty name or false.
+    void CaricaNomeFileExport(bool perUtente, int programma, const QString& nomeContenuto, QString& nomeFile);
+    bool ApriFile(bool perUtente, int programma, const QString& nomeContenuto);
+    bool FileDaAprireDopoExport(bool perUtente, int programma, const QString& nomeContenuto);
+
 private:
+    // The latest closing before the limit (any, with a null limit): closing
+    // and opening date, each null when missing.
+    void UltimaChiusuraApertura(QPair<QDate, QDate>& date, const QDate& limite);
+    QDate DataUltimaChiusuraPrima(const QDate& limite);
+
     // Key values in the order of the locker's key columns; a numeric key
     // that is not a whole number locks nothing.
     struct ValoreChiave {

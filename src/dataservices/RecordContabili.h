@@ -126,3 +126,42 @@ struct TProgrPConti {
 enum class TTipoConto : uint8_t { Mastro = 0, Conto = 1, Sottoconto = 2, Qualsiasi = 3 };
 
 enum class TTipoLiqIva : uint8_t { Nessuna = 0, Mensile = 1, Trimestrale = 2 };
+
+// One row of a ledger. Dates are null, numbers 0 and texts empty where the
+// row has none (the opening row has only its amounts and description).
+struct TPartitario_Riga {
+    int32_t CodiceInternoReg = 0;
+    QDate DataRegistrazione;
+    int32_t NRegistrazione = 0;
+    QString Causale;
+    QString DescrizioneSupplementare; // at most 30 characters
+    double Dare = 0;
+    double Avere = 0;
+    double SaldoProg = 0; // debit minus credit after the row, to the cent
+    QString ControPartita;
+    QString DescrizioneOperazione; // at most 60 characters
+    int32_t NProtocollo = 0;
+    QDate DataDocumento;
+    QString NumeroDocumento;
+};
+
+// The ledger of one account.
+struct TPartitario {
+    QString Conto;
+    uint8_t TipoCliFor = 2; // 0 customer's account, 1 supplier's, 2 neither
+    double TotaleDare = 0;
+    double TotaleAvere = 0;
+    int32_t NumeroRighe = 0; // journal lines, the opening row not counted
+    QVector<TPartitario_Riga> Righe;
+};
+
+// Kinds of accounting print that carry headings of their own.
+enum class TTipoIntestazioneStampa : uint8_t {
+    Nessuna = 0,
+    RegistriIva = 1,
+    Bilanci = 2,
+    LibroGiornale = 3,
+    LiquidazioneIva = 4,
+    Partitari = 5,
+    IvaAnnuale = 6,
+};

@@ -34,10 +34,15 @@ void TFileCSVWrite::SetValue(int column, const QString& text)
     if (column < 0)
         throw std::out_of_range("TFileCSVWrite::SetValue: negative column");
     QString value = text;
-    value.replace(Separator, SeparatorReplacement);
-    value.replace(QStringLiteral("\r\n"), NewLineReplacement);
-    value.replace(QLatin1Char('\n'), NewLineReplacement);
-    value.replace(QLatin1Char('\r'), NewLineReplacement);
+    if (!Quota) {
+        value.replace(Separator, SeparatorReplacement);
+        value.replace(QStringLiteral("\r\n"), NewLineReplacement);
+        value.replace(QLatin1Char('\n'), NewLineReplacement);
+        value.replace(QLatin1Char('\r'), NewLineReplacement);
+    } else if (value.contains(Separator) || value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\r'))
+        || value.contains(QLatin1Char('\n'))) {
+        value = QLatin1Char('"') + value.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    }
     while (Values.size() <= column)
         Values << QString();
     Values[column] = value;

@@ -21,4 +21,8 @@ public:
     int RowCount = 0;
     QString SeparatorReplacement = QStringLiteral(",");
     QString NewLineReplacement = QStringLiteral(" ");
+    // True: a value holding the separator, a double quote or a line break
+    // is kept whole inside double quotes (quotes doubled) instead of being
+    // cleaned, as spreadsheet programs read it.
+    bool Quota = false;
 };

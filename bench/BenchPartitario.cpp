@@ -1,0 +1,193 @@
+// Ledger and balance speed on a journal where one account has 1,000,000
+// lines: entries of 2 lines (the account and a counter-account, some of
+// them VAT lines) over four years. Measures the ledger of the whole
+// account, the ledger from a date with its opening row, and the account's
+// balance since the last closing; prints the plan of each statement.
+// Each measurement runs three times; the fastest counts.
+//
+// Run from the build folder (Release): bench/bench_partitario [lines]
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "dataservices/CalcolaPartitario.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlScript.h"
+#include "platform/db/Transaction.h"
+#include "platform/format/Formats.h"
+#include "platform/sys/ProgramFolder.h"
+
+namespace {
+
+constexpr int Runs = 3;
+const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);
+const QString Conto = QStringLiteral("01001000001");
+
+void MakeCompany(const QString& path, int lines)
+{
+    Database db;
+    db.SetDatabaseName(path);
+    db.SetCreateForcedWrites(false);
+    db.SetParams({"PAGE_SIZE 8192"});
+    db.CreateDatabase();
+    RunSqlScriptFolder(db, Source + "/schema/company");
+    Transaction tr(&db);
+    Query fixed(&db, &tr);
+    for (const char* sql : {"INSERT INTO PCONTI (CODICE, TIPO, DESCRIZIONE) VALUES ('01001000001', 3, 'Banca')",
+             "INSERT INTO PCONTI (CODICE, TIPO, DESCRIZIONE) VALUES ('04001000001', 3, 'Crediti v/clienti')",
+             "INSERT INTO PCONTI (CODICE, TIPO, DESCRIZIONE) VALUES ('05001000001', 3, 'Debiti v/fornitori')",
+             "INSERT INTO PCONTI (CODICE, TIPO, DESCRIZIONE) VALUES ('02005000001', 3, 'IVA')",
+             "INSERT INTO CODIVA (CODICE, ALIQUOTA) VALUES (22, 22)",
+             "INSERT INTO CAUSALI (CODICE, DESCRIZIONE, DESCRIZIONESINTETICA, AUTOCOMPDESCRSINT, AUTOCOMPNUMDOC)"
+             " VALUES (20, 'Incasso', 'Inc.', 1, 1)",
+             "INSERT INTO CAUSALI (CODICE, DESCRIZIONE) VALUES (30, 'Pagamento')",
+             "INSERT INTO LOGCHIUAPECONT (DATACHIUSURA, DATAAPERTURA) VALUES ('12/31/2024', '01/01/2025')"}) {
+        fixed.SetSQL(sql);
+        fixed.ExecQuery();
+    }
+    Query header(&db, &tr);
+    header.SetSQL("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE,"
+                  " DESCRIZIONESUPPLEMENTARE, NDOCUMENTO) VALUES (:C, :D, :N, :CAUSALE, :DESCR, :NDOC)");
+    Query line(&db, &tr);
+    line.SetSQL("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA,"
+                " IMPOSTA) VALUES (:C, :R, :CONTO, :DA, :TOTALE, :IVA, :IMPOSTA)");
+    const char* const counterAccounts[] = {"04001000001", "05001000001", "02005000001"};
+    for (int i = 1; i <= lines; ++i) {
+        const bool incasso = i % 2 == 0;
+        header.ParamByName("C").SetInteger(i);
+        header.ParamByName("D").SetDate(QDate(2023, 1, 1).addDays(i % 1460));
+        header.ParamByName("N").SetInteger(i / 1460 + 1);
+        header.ParamByName("CAUSALE").SetInteger(incasso ? 20 : 30);
+        header.ParamByName("DESCR").SetString(QString("Movimento %1").arg(i));
+        header.ParamByName("NDOC").SetString(QString::number(i));
+        header.ExecQuery();
+        const double amount = (i % 10000) / 100.0 + 1;
+        for (int r = 1; r <= 2; ++r) {
+            const bool own = (r == 1) == incasso;
+            const char* other = counterAccounts[i % 3];
+            line.ParamByName("C").SetInteger(i);
+            line.ParamByName("R").SetInteger(r);
+            line.ParamByName("CONTO").SetString(own ? Conto : QString(other));
+            line.ParamByName("DA").SetString(r == 1 ? "D" : "A");
+            line.ParamByName("TOTALE").SetFloat(amount);
+            if (!own && i % 3 == 2) {
+                line.ParamByName("IVA").SetInteger(22);
+                line.ParamByName("IMPOSTA").SetFloat(amount);
+            } else {
+                line.ParamByName("IVA").SetNull();
+                line.ParamByName("IMPOSTA").SetNull();
+            }
+            line.ExecQuery();
+        }
+    }
+    tr.Commit();
+}
+
+void MakeUser(const QString& programFolder, const QString& company)
+{
+    QDir().mkpath(programFolder + "user");
+    Database db;
+    db.SetDatabaseName(programFolder + "user/user.fdb");
+    db.SetParams({"PAGE_SIZE 4096"});
+    db.CreateDatabase();
+    RunSqlScriptFile(db, Source + "/schema/user/10_utenti.sql");
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'bench', 'BENCH')");
+    q.ExecQuery();
+    q.SetSQL("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)"
+             " VALUES (1, 'BENCH', 'Archivio', :V, 1)");
+    q.ParamByName("V").SetString(company);
+    q.ExecQuery();
+    tr.Commit();
+}
+
+template <typename F>
+double Best(F&& f)
+{
+    double best = 1e9;
+    for (int r = 0; r < Runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+void PrintPlan(Database& db, const QString& what, const QString& sql)
+{
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL(sql);
+    std::printf("%s:\n%s\n", qPrintable(what), qPrintable(q.Plan().trimmed()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ApplyModuleFormats();
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    QTemporaryDir work;
+    QDir().mkpath(work.filePath("lock"));
+    qputenv("FIREBIRD_LOCK", work.filePath("lock").toLocal8Bit());
+    const QString program = work.path() + "/prog/";
+    SetProgramFolder(program);
+    const QString company = work.filePath("company.fdb");
+    QElapsedTimer build;
+    build.start();
+    MakeCompany(company, lines);
+    MakeUser(program, company);
+    std::printf("journal: %d entries of 2 lines, %d lines on account %s (built in %.1f s)\n", lines, lines,
+        qPrintable(Conto), build.nsecsElapsed() / 1e9);
+
+    auto hub = std::make_shared<TTabXForm>(0);
+    hub->SetUserPerNum(1);
+    TDataModuleContabF module(hub);
+    TCalcolaPartitario calcolo(module);
+    TPartitario partitario;
+    const double ledger = Best([&] {
+        module.ResetPartitario(partitario);
+        partitario.Conto = Conto;
+        calcolo.Calcola(partitario);
+    });
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("%-44s %8.3f s  (%d rows, balance %.2f)\n", "ledger of the whole account", ledger,
+        int(partitario.Righe.size()), partitario.Righe.last().SaldoProg);
+    calcolo.DataInizio = QDate(2025, 1, 1);
+    calcolo.TotaliIniziali = true;
+    const double fromDate = Best([&] {
+        module.ResetPartitario(partitario);
+        partitario.Conto = Conto;
+        calcolo.Calcola(partitario);
+    });
+    std::printf("%-44s %8.3f s  (%d rows, opening %.2f)\n", "ledger from 01/01/2025 with opening row", fromDate,
+        int(partitario.Righe.size()), partitario.Righe.first().SaldoProg);
+    double saldo = 0;
+    QString segno;
+    const double balance = Best([&] { module.CalcolaSaldo(Conto, saldo, segno); });
+    std::printf("%-44s %8.3f s  (%.2f %s)\n", "balance since the last closing", balance, saldo, qPrintable(segno));
+
+    Database& db = hub->IBDatabase1;
+    PrintPlan(db, "ledger lines",
+        "SELECT A.DAREAVERE, B.CODICEINTERNO FROM PNOTAMOV A INNER JOIN PNOTA B ON"
+        " A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:CONTO AND B.DATAREGISTRAZIONE>=:DATAINIZIO");
+    PrintPlan(db, "counter-account candidates",
+        "SELECT O.CODICEREGISTRAZIONE FROM PNOTAMOV A INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO"
+        " INNER JOIN PNOTAMOV O ON O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE+0 WHERE A.CONTO=:CONTO AND"
+        " O.CONTO IS DISTINCT FROM :CONTO");
+    PrintPlan(db, "period totals (balance, opening row)",
+        "SELECT SUM(IIF(A.DAREAVERE='D', IIF(B.CODICE IS NULL, CAST(A.IMPORTOTOTALE AS DECIMAL(18,2)),"
+        " CAST(A.IMPOSTA AS DECIMAL(18,2))), 0)) FROM PNOTAMOV A LEFT JOIN CODIVA B ON A.CODICEIVA=B.CODICE"
+        " INNER JOIN PNOTA C ON A.CODICEREGISTRAZIONE=C.CODICEINTERNO WHERE A.CONTO=:CONTO AND"
+        " C.DATAREGISTRAZIONE>=:DATAINIZIO AND C.DATAREGISTRAZIONE<=:DATAFINE");
+    PrintPlan(db, "last closing",
+        "SELECT FIRST 1 DATACHIUSURA, DATAAPERTURA FROM LOGCHIUAPECONT ORDER BY DATACHIUSURA DESC");
+    return 0;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// The ledger of one account: its journal lines in a date range in
+// registration order, each with its amount, the running balance, the
+// counter-account of its entry and a composed operation description,
+// optionally after a row of the totals carried from before the range.
+
+#include <QHash>
+#include <optional>
+
+#include "dataservices/CalcoloProgrPConti.h"
+
+class QProgressBar;
+
+class TCalcolaPartitario {
+public:
+    // The module must outlive the calculator.
+    explicit TCalcolaPartitario(TDataModuleContabF& modulo);
+    TCalcolaPartitario(const TCalcolaPartitario&) = delete;
+    TCalcolaPartitario& operator=(const TCalcolaPartitario&) = delete;
+
+    // In: Conto, the totals the running balance starts from, TipoCliFor;
+    // out: everything. An account without lines in the range leaves the
+    // record as it came.
+    void Calcola(TPartitario& partitario);
+
+    QDate DataInizio; // null: no bound
+    QDate DataFine;
+    bool TotaliIniziali = false; // an opening row with the totals before DataInizio
+    QProgressBar* BarraProgresso = nullptr; // lent by the caller, 0 to 100
+
+private:
+    // A line of another account in an entry of the ledger: the candidates
+    // for counter-account.
+    struct AltraRiga {
+        int CodiceRegistrazione = 0;
+        int NRiga = 0;
+        QString Conto;
+        QString DareAvere;
+        int CodiceIva = 0;
+    };
+    struct Causale {
+        QString Descrizione;
+        QString DescrizioneSintetica;
+        bool AutoCompDescrSint = false;
+        bool AutoCompNumDoc = false;
+        QString AutoCompSepNumData;
+        bool AutoCompDataDoc = false;
+    };
+    void LeggiAltreRighe(const QString& conto);
+    QString ControPartita(int codiceRegistrazione, int nriga, const QString& dareAvere);
+    const std::optional<Causale>& LeggiCausale(const QVariant& codice);
+    QString DescrizioneConto(const QString& conto);
+    void ImpostaTipoCliFor(TPartitario& partitario);
+
+    TDataModuleContabF& modulo_;
+    Transaction transazione_;
+    TCalcoloProgrPConti progressivi_;
+    Query causale_;
+    Query pconti_;
+    std::vector<AltraRiga> altreRighe_; // by entry and line number
+    QHash<int, std::optional<Causale>> causali_;
+    QHash<QString, QString> descrizioniConti_;
+};
