@@ -2,6 +2,7 @@
 // Every operation runs in a transaction of its own on the settings database;
 // the key values are bound, the table names checked against the catalogue.
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <algorithm>
