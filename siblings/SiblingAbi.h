@@ -57,3 +57,8 @@ typedef int32_t (*SiblingShowDEZRicercheFormY)(int32_t user, intptr_t window, co
     int32_t size);
 typedef int32_t (*SiblingShowDADUdevY)(int32_t user, intptr_t window, const char* request, char* error,
     int32_t size);
+
+/* ZezarElab, the stock commitment: commits the stock of the articles of the
+ * customer order idOrdC (ORDC.ID); mode 1. The module does not use the
+ * result (the stand-in answers how many serials it committed, -1 on failure). */
+typedef int32_t (*SiblingAnteImpegnoArticoliOrdC)(int32_t user, int32_t idOrdC, int32_t mode);
