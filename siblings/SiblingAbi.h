@@ -67,3 +67,8 @@ typedef int32_t (*SiblingShowDADUdevY)(int32_t user, intptr_t window, const char
  * are 1 when the report was shown, 0 otherwise; callers ignore them. */
 typedef int32_t (*SiblingShowZide11XMLFormD)(const char* path);
 typedef int32_t (*SiblingShowZide11UniFormD)(int32_t user, int32_t mode, const char* request);
+
+/* ZezarElab, the stock commitment: commits the stock of the articles of the
+ * customer order idOrdC (ORDC.ID); mode 1. The module does not use the
+ * result (the stand-in answers how many serials it committed, -1 on failure). */
+typedef int32_t (*SiblingAnteImpegnoArticoliOrdC)(int32_t user, int32_t idOrdC, int32_t mode);

@@ -3,9 +3,7 @@
 // the user's company and, among the user's parameters, its "Archivio".
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QWidget>
-#include <dlfcn.h>
 #include <stdexcept>
 #include <string>
 
@@ -13,50 +11,13 @@
 #include "DazedaRichiesta.h"
 #include "SiblingAbi.h"
 #include "SiblingAnswer.h"
+#include "SiblingCompany.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/format/Cp1252.h"
-#include "session/DatabaseLocation.h"
 
 namespace {
-
-// The folder the library was loaded from, ending with "/".
-QString DazedaCartella()
-{
-    Dl_info info {};
-    if (!::dladdr(reinterpret_cast<void*>(&DazedaCartella), &info) || !info.dli_fname)
-        throw std::runtime_error("Cartella della libreria sconosciuta");
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + '/';
-}
-
-void DazedaConnetti(Database& database, const QString& name)
-{
-    database.SetDatabaseName(name);
-    database.SetParams({"user_name=SYSDBA", "password=" + PasswordAmministratore(), "lc_ctype=UTF8"});
-    database.Open();
-}
-
-QString DazedaArchivio(int32_t user)
-{
-    const QString path = DazedaCartella() + "user/user.fdb";
-    if (!QFileInfo(path).isFile())
-        throw std::runtime_error("Database utenti non trovato: " + path.toStdString());
-    Database users;
-    DazedaConnetti(users, path);
-    Transaction transaction(&users);
-    Query query(&users, &transaction);
-    query.SetSQL({"SELECT R.VALORE", "FROM UTENTI U", "JOIN ROZUZODUVA R ON R.UTENTE = U.CODICE AND R.INTESTAZIONE = U.DITTA",
-        "WHERE U.CODICE = :UTENTE AND R.PARAMETRO = 'Archivio'"});
-    query.ParamByName("UTENTE").SetInteger(user);
-    query.Open();
-    const QString archive = query.Eof() ? QString() : query.FieldByName("VALORE").AsString().trimmed();
-    query.Close();
-    transaction.Rollback();
-    if (archive.isEmpty())
-        throw std::runtime_error("Archivio dell'utente " + std::to_string(user) + " non impostato");
-    return archive;
-}
 
 // Runs the dialog of the request; the answer of a search, else empty.
 QString DazedaMostra(int32_t user, intptr_t window, const char* request)
@@ -67,7 +28,7 @@ QString DazedaMostra(int32_t user, intptr_t window, const char* request)
         throw std::runtime_error("Richiesta mancante");
     const DazedaRichiesta richiesta = LeggiRichiestaDazeda(FromCp1252(QByteArray(request)));
     Database company;
-    DazedaConnetti(company, DazedaArchivio(user));
+    SiblingConnect(company, SiblingArchivio(user, SiblingFolderOf(reinterpret_cast<const void*>(&DazedaMostra))));
     QWidget* owner = window ? QWidget::find(WId(window)) : nullptr;
     TDEZRicercheForm form(company, richiesta, owner ? owner : QApplication::activeWindow());
     return form.exec() == QDialog::Accepted ? form.Risposta() : QString();

@@ -16,6 +16,7 @@
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "web/ImpoInternetForm.h"
+#include "web/OrdiniPortaleForm.h"
 #include "web/OrdiniWebForm.h"
 #include "web/ZerodoDidForm.h"
 
@@ -180,10 +181,13 @@ int ImportOrdiniWebSessione(
         } else if (shopKind == 5) {
             length = form.ottieniOrdinePrestashop(result, user, kind, filter);
         } else if (portal) {
-            // The portal-order forms have no reader in this module yet.
-            Dialogs().ShowMessage(MessageKind::Warning,
-                "Attenzione: l'importazione per il modo di funzionamento " + mode + " non è disponibile");
-            return 0;
+            length = RiceviOrdiniPortale(*documents, customers.get(), form.Linea, form.TipoDoc, result);
+            if (length < 0) {
+                // The ORDER portal's list is not part of this module.
+                Dialogs().ShowMessage(MessageKind::Warning,
+                    "Attenzione: l'importazione per il modo di funzionamento " + mode + " non è disponibile");
+                return 0;
+            }
         } else if (shopKind == 7) {
             length = form.ottieniOrdineDravolino4Commerce(result, user, kind, filter);
         } else {

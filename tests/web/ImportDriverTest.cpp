@@ -1,4 +1,9 @@
+#include <QDialog>
+#include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -7,6 +12,7 @@
 #include "host/Exports.h"
 #include "platform/db/Query.h"
 #include "session/TabXForm.h"
+#include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
@@ -96,8 +102,9 @@ TEST_F(ImportDriverTest, EachMissingSettingIsReportedInTurnAndNothingIsImported)
 
 // OpenCart (2) and PrestaShop (5) keep their readers whatever the portal
 // switch says; the others follow it to the portal forms, not built yet.
-TEST_F(ImportDriverTest, PortalOrderKindsAreReportedNotAvailable)
+TEST_F(ImportDriverTest, PortalOrderKindsOpenThePortalOrderList)
 {
+    CompanyExec("INSERT INTO LINEEORDINI (LINEA, TIPODOC, MAGAZZINO) VALUES ('W', 'OC', 1)");
     const std::pair<const char*, const char*> cases[] = {{"3", ""}, {"0", "1"}, {"7", "1"}, {"9", "1"}};
     for (const auto& [mode, ftp] : cases) {
         SCOPED_TRACE(mode);
@@ -106,10 +113,78 @@ TEST_F(ImportDriverTest, PortalOrderKindsAreReportedNotAvailable)
         settings["UsaFTPECommerce"] = ftp;
         Settings(settings);
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("non è disponibile", MessageKind::Warning);
+        dialogs.HandleModal([](QDialog& dialog) {
+            EXPECT_EQ(dialog.objectName(), "OrdiniPortaleForm");
+            QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonChiudi"), Qt::LeftButton);
+            return dialog.result();
+        });
+        // Nothing confirmed: an empty answer.
         EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
-        EXPECT_EQ(buffer[0], 'z');
+        EXPECT_EQ(buffer[0], '\0');
     }
+
+    // The receiving line belongs to the ORDER portal, whose list is not here.
+    CompanyExec("INSERT INTO LINEEORDINIORDER (LINEA, TIPODOC, MAGAZZINO) VALUES ('R', 'OC', 1)");
+    auto settings = Complete();
+    settings["WEBMODOORDINI"] = "3";
+    settings["RiceviWebLinea"] = "R";
+    Settings(settings);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("non è disponibile", MessageKind::Warning);
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
+    EXPECT_EQ(buffer[0], 'z');
+}
+
+TEST_F(ImportDriverTest, PortalOrdersConfirmedInTheListAreReportedToTheHost)
+{
+    CompanyExec("INSERT INTO LINEEORDINI (LINEA, TIPODOC, MAGAZZINO) VALUES ('W', 'OC', 1)");
+    CompanyExec("INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C001', 'Rossi Abbigliamento', 'Bergamo')");
+    CompanyExec("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, DESCRIZIONE1) VALUES (1, 'GIACCA', '', 'Giacca')");
+    CompanyExec("INSERT INTO ANASERMAG (CODICEBARCODE, CODICEARTICOLO, ESTENSIONECODICE) VALUES ('S1', 'GIACCA', '')");
+    for (int id : {100, 101}) {
+        CompanyExec(QStringLiteral("INSERT INTO P_ORDINI (IDSESSIONE, IDUTENTE, CODDEST, DATAORAORDINE, NUMEROORDINE, STATUS, "
+                                   "MAGAZZINO) VALUES (%1, 'age1', 'C001', '2026-03-04 10:00:00', %2, 'CONFERMA AGE', 1)")
+                        .arg(id)
+                        .arg(id - 99));
+    }
+    CompanyExec("INSERT INTO P_STOINSCAR (IDINSERIMENTO, IDSESSIONE, CODICEBARCODE, QUANTITA, STATUS) VALUES (1, 100, 'S1', 1, '1')");
+    auto settings = Complete();
+    settings["WEBMODOORDINI"] = "3";
+    Settings(settings);
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([this](QDialog& dialog) {
+        auto* grid = dialog.findChild<QTableView*>("GridOrdini");
+        // The view reads its first rows by itself.
+        for (int i = 0; i < 100 && grid->model()->rowCount() == 0; ++i)
+            QTest::qWait(10);
+        EXPECT_EQ(grid->model()->rowCount(), 2);
+        dialog.resize(1100, 420);
+        SaveScreenshot(dialog, "OrdiniPortaleForm");
+        // Confirming with nothing selected is refused.
+        auto* conferma = dialog.findChild<QPushButton*>("ButtonConferma");
+        QTest::mouseClick(conferma, Qt::LeftButton);
+        // The operator picks order 100, names the SAP order and confirms.
+        const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("EditCodiceCli")->text(), "C001");
+        QTest::keyClicks(dialog.findChild<QLineEdit*>("EditOrdSap"), "4500");
+        QTest::mouseClick(conferma, Qt::LeftButton);
+        for (int i = 0; i < 100 && grid->model()->rowCount() != 1; ++i)
+            QTest::qWait(10);
+        EXPECT_EQ(grid->model()->rowCount(), 1);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonChiudi"), Qt::LeftButton);
+        return dialog.result();
+    });
+    dialogs.ExpectMessage("Selezionare almeno un ordine con doppio click");
+    const int length = ImportOrdiniWebE(1, buffer);
+    const QString id = CompanyValue("SELECT ID FROM ORDC");
+    EXPECT_EQ(QString::fromUtf8(buffer), id + ";" + id);
+    EXPECT_EQ(length, (id + ";" + id).size());
+    EXPECT_EQ(CompanyValue("SELECT STATUS FROM P_ORDINI WHERE IDSESSIONE = 100"), "AUTORIZZATO");
+    EXPECT_EQ(CompanyValue("SELECT SERIALE FROM RIGHEORDC"), "S1");
+    EXPECT_EQ(CompanyValue("SELECT CODICECLIENTE || '/' || INFO1 FROM ORDC"), "C001/4500");
 }
 
 TEST_F(ImportDriverTest, UnreachableShopIsLoggedWithoutThePassword)

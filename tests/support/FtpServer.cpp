@@ -1,0 +1,37 @@
+#include "support/FtpServer.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <stdexcept>
+#include <sys/wait.h>
+
+TestFtpServer::TestFtpServer()
+{
+    const QString portFile = state_.filePath("port");
+    // setsid and output into files: ctest must not wait on the server's pipes.
+    const QString script = QStringLiteral("exec setsid /usr/bin/python3 '%1' '%2' '%3' '%4' '%5' >'%6' 2>&1 </dev/null")
+                               .arg(QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/ftpserver.py"), root_.path(), User(),
+                                   Password(), portFile, state_.filePath("server.log"));
+    if (!QProcess::startDetached("/bin/sh", {"-c", script}, {}, &pid_))
+        throw std::runtime_error("FTP server not started");
+    for (int i = 0; i < 200 && !QFile::exists(portFile); ++i)
+        QThread::msleep(25);
+    QFile file(portFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("FTP server did not start listening");
+    port_ = file.readAll().trimmed().toInt();
+}
+
+TestFtpServer::~TestFtpServer()
+{
+    if (pid_ > 0) {
+        ::kill(static_cast<pid_t>(pid_), SIGCONT);
+        ::kill(static_cast<pid_t>(pid_), SIGTERM);
+    }
+}
+
+void TestFtpServer::Freeze() { ::kill(static_cast<pid_t>(pid_), SIGSTOP); }
+
+void TestFtpServer::Thaw() { ::kill(static_cast<pid_t>(pid_), SIGCONT); }
