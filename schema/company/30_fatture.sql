@@ -1,5 +1,4 @@
--- Sales invoice headers, with five VAT slots and the totals the totals
--- worker writes.
+-- Sales invoices (headers), with five VAT slots and the totals.
 
 CREATE GENERATOR IDFATTURECOUNTER;
 
@@ -74,3 +73,5 @@ CREATE TABLE FATTURE (
   ESENZIONE5 VARCHAR(18),
   CONSTRAINT PK_FATTURE PRIMARY KEY (ID)
 );
+
+CREATE INDEX FATTURE_LINEA_DATA ON FATTURE (LINEA, DATADOCUMENTO);

@@ -23,6 +23,7 @@
 class QWidget;
 class TDataModuleMagF;
 struct NumerazioneDoc; // how one document table is numbered
+struct TestataDoc;     // the columns of one document table's new header
 
 class TDataModuleDocF {
 public:
@@ -107,6 +108,26 @@ public:
     bool InserisciCorrisp(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento,
         bool confermaSubito = true);
 
+    // ---- delivery notes, invoices and supplier orders: each header is
+    // committed at once (CommitRetaining of the main transaction); failures
+    // show the error box and give false, numbering errors reach the caller.
+    bool InserisciDDT(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento);
+    bool InserisciDDTNum(QString& nuovoID, const QString& nDocumento, const QDate& dataDocumento, const QString& linea,
+        const QString& tipoDocumento);
+    bool InserisciDDTCar(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento);
+    bool InserisciDDTCarNum(QString& nuovoID, const QString& nDocumento, const QDate& dataDocumento, const QString& linea,
+        const QString& tipoDocumento);
+    // The header is committed before its transport columns are cleared: a
+    // failing update leaves the header and gives false.
+    bool InserisciDDTDatiTrasporto(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento);
+    bool InserisciDDTListaPrel(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento);
+    bool InserisciDDTCarDatiTrasporto(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento);
+    bool InserisciFattura(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento);
+    bool InserisciFatturaCar(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento);
+    bool InserisciFatturaCarNum(QString& nuovoID, const QString& nDocumento, const QDate& dataDocumento, const QString& linea,
+        const QString& tipoDocumento);
+    bool InserisciOrdF(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento);
+
     // ---- row amounts: price × quantity less three cascaded discounts (percent)
     long double ImportoRigaDDT(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);
     long double ImportoRigaDDTCar(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);
@@ -151,6 +172,9 @@ public:
     bool MostraAnteprimaDocumentoEmesso(const QString& id);
 
 private:
+    bool InserisciTestata(const TestataDoc& kind, const QString& nuovoID, const QString& nDocumento, const QDate& dataDocumento,
+        const QString& linea, const QString& tipoDocumento);
+    bool AzzeraDatiTrasporto(const QString& tabella, const QString& id, const QString& numeroListaPrel);
     QString NumeroDocumento(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento);
     bool TopNumero(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento, bool perDataPiuRecente, QString& top);
     long double ImportoRiga(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3) const;

@@ -1,6 +1,7 @@
 #include "documents/DataModuleMagF.h"
 
 #include <QDate>
+#include <QFile>
 
 #include "platform/format/Formats.h"
 #include "session/Utilita.h"
@@ -322,4 +323,11 @@ bool TDataModuleMagF::PrezzoArticolo(const QString& cliente, const QString& data
     } catch (const std::exception&) {
         return false;
     }
+}
+
+void SalvaSqlErrato(const QString& file, const Query& query)
+{
+    QFile testo(file);
+    if (testo.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        testo.write(query.Text().toUtf8());
 }

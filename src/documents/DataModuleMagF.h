@@ -48,6 +48,10 @@ struct TArticolo {
 // not found, where the bare parameter would fail the statement.
 inline QString ParametroCodice(const QString& nome) { return "CAST(:" + nome + " AS VARCHAR(8191))"; }
 
+// Keeps the text of a failed statement in the named file of the current
+// folder for support; the values are bound, so the text holds none.
+void SalvaSqlErrato(const QString& file, const Query& query);
+
 class TDataModuleMagF {
 public:
     // The hub's company database must be connected: Transazione2 starts here
@@ -99,8 +103,86 @@ public:
     bool PrezzoArticolo(const QString& cliente, const QString& data, const QString& quantita,
         const QString& agente, TArticolo& articolo);
 
+    // ---- stock progressives of an article in a warehouse and opening.
+    // Dates are texts in the module's format (dd/MM/yyyy); an empty start
+    // with an opening other than "0" is that opening's date. The recalculation
+    // commits (retaining) the transaction on success and rolls it back
+    // (retaining) on failure; errors of the look-ups reach the caller.
+    bool RicalcoloProgMag(const QString& magazzino, const QString& apertura, const QString& inizio, const QString& fine,
+        const QString& codice, const QString& estensione, QString& errore);
+    bool RicalcoloProgMagTr(const QString& magazzino, const QString& apertura, const QString& inizio, const QString& fine,
+        const QString& codice, const QString& estensione, QString& errore, Transaction& transazione);
+    bool RicalcoloProgMagV3(const QString& magazzino, const QString& apertura, const QString& inizio, const QString& fine,
+        const QString& codice, const QString& estensione, QString& errore, Transaction& transazione);
+    double CalcolaQuantitaPresente(const QString& magazzino, const QString& apertura, const QString& inizio, const QString& fine,
+        const QString& codice, const QString& estensione);
+    void CalcoloQtaDaMovMag(const QString& magazzino, const QString& apertura, const QString& inizio, const QString& fine,
+        const QString& codice, const QString& estensione, double& acquistata, double& venduta, double& altriCarichi,
+        double& altriScarichi, double& precaricata, double& prescaricata, double& difettosa);
+    // Orders count from 1990 whatever the start: an order stays outstanding
+    // across openings.
+    void CalcoloQtaDaMovOrd(const QString& magazzino, const QString& apertura, const QString& inizio, const QString& fine,
+        const QString& codice, const QString& estensione, double& ordiniFor, double& ordiniCli, double& noEcommerceFor,
+        double& noEcommerceCli);
+    void TrovaUltimaDataVendita(const QString& magazzino, const QString& codice, const QString& estensione, QString& data);
+    void TrovaUltimaDataAcquisto(const QString& magazzino, const QString& codice, const QString& estensione, QString& data);
+    double TrovaUltimoPrezzoAcquisto(const QString& magazzino, const QString& codice, const QString& estensione,
+        const QString& dataUltimoAcquisto);
+    void RecuperaUbicazione(const QString& magazzino, const QString& apertura, const QString& inizio, const QString& codice,
+        const QString& estensione, QString& ubicazione);
+    void ComponiNomeOperazione(const QString& causale, const QString& numeroDoc, const QString& dataDoc, QString& nome);
+
+    // ---- average purchase prices; negativo tells whether the stock went
+    // below zero on the way.
+    double CalcolaPrezzoMedioProdotto(const QString& magazzino, const QString& apertura, const QString& inizio, const QString& fine,
+        const QString& codice, const QString& estensione, bool& negativo);
+    double PrezzoMedioPerPeriodo(const QString& magazzino, const QString& apertura, const QString& inizio, const QString& fine,
+        const QString& codice, const QString& estensione, bool& negativo);
+    double PrezzoMedioPerMovimento(const QString& magazzino, const QString& apertura, const QString& inizio, const QString& fine,
+        const QString& codice, const QString& estensione, bool& negativo, bool ponderato);
+
+    // ---- stock by storage location (UBICAZIONIGIACENZE)
+    bool CalcoloGiacenze(const QString& magazzino, const QString& codice, const QString& estensione);
+    bool CalcoloUbicazioneGiacenze(const QString& magazzino, const QString& ubicazione, const QString& codice,
+        const QString& estensione);
+    bool CalcoloUbicazioneGiacenzeV2(const QString& magazzino, const QString& ubicazione, const QString& codice,
+        const QString& estensione, Transaction& transazione);
+
+    // ---- brings PROGMAG to the layout per opening (asking first) and
+    // creates APERTUREMAG; an upgrade that was cut short is taken up again.
+    bool DiagnosticaApertureMag();
+
+    // ---- useful quantity, as text in the module's number format
+    QString DecodificaQUtileMag(const QString& codice, const QString& estensione, const QString& magazzino,
+        const QString& apertura, QString& quantita);
+    QString DecodificaQUtile(const QString& codice, const QString& estensione, QString& quantita);
+
+    // ---- opening stock and purchase information
+    double DecodificaGiacenzaIniziale(const QString& codice, const QString& estensione, const QString& magazzino,
+        const QString& apertura, const QString& dataApertura);
+    double DecodificaPrezzoMedioIniziale(const QString& codice, const QString& estensione, const QString& magazzino,
+        const QString& apertura, const QString& dataApertura);
+    void CalcolaInformazioniAggiuntive(const QString& codice, const QString& estensione, double& percOneri,
+        double& prezzoConOneri, QString& descrizioneValuta);
+
+    // ---- serial-number progressives
+    bool RicalcolaSerialeV2(const QString& seriale, Transaction& transazione);
+    bool RicalcolaSeriale(const QString& seriale);
+    bool RicalcolaSerialiArticolo(const QString& codice, const QString& estensione);
+    quint8 ValoreStdCompSeriali();
+
     std::shared_ptr<TTabXForm> Hub() const { return hub_; }
 
 private:
+    // The start of a period: the given date, else the opening's date when
+    // the opening is not "0"; invalid for no lower bound.
+    QDate InizioPeriodo(const QString& magazzino, const QString& apertura, const QString& inizio);
+    // Quantity and price of an opening's load movements (opening causal, on
+    // the opening date).
+    void CaricoApertura(const QString& magazzino, const QString& codice, const QString& estensione, const QDate& data,
+        double& quantita, double& prezzo);
+    double PrezzoMedio(const QString& magazzino, const QString& apertura, const QString& inizio, const QString& fine,
+        const QString& codice, const QString& estensione, bool& negativo, bool perMovimento, bool ponderato);
+
     std::shared_ptr<TTabXForm> hub_;
 };

@@ -1,0 +1,400 @@
+// Stock progressives of an article (PROGMAG) recomputed from the warehouse
+// and order movements, and the look-ups they are built from.
+
+#include "documents/DataModuleMagF.h"
+
+#include <QDate>
+
+#include "platform/format/Formats.h"
+#include "session/Utilita.h"
+
+namespace {
+
+// The movements of one article in one warehouse and period, as the
+// quantity look-ups count them. Values are bound; the dates are the
+// module's texts (dd/MM/yyyy) turned into dates here, so a start or end
+// that is no date fails as a conversion error.
+struct ProgFiltro {
+    QString magazzino, codice, estensione, chiusura;
+    QDate inizio, fine;
+    bool contaNessunaOperazione = true; // movements of "no operation" causals left out
+
+    QStringList Righe() const
+    {
+        QStringList righe{"WHERE (A.MAGAZZINO=:MAGAZZINO)", "AND(A.CODICEARTICOLO=:CODICE)",
+            estensione.isEmpty() ? "AND(A.ESTENSIONECODICEART IS NULL)" : "AND(A.ESTENSIONECODICEART=:ESTENSIONE)"};
+        if (!chiusura.isEmpty())
+            righe << "AND(A.CAUSALE<>:CHIUSURA)";
+        if (inizio.isValid())
+            righe << "AND(A.DATA>=:INIZIO)";
+        righe << "AND(A.DATA<=:FINE)";
+        if (contaNessunaOperazione)
+            righe << "AND((B.NESSUNAOPERAZIONE IS NULL)OR" << "(B.NESSUNAOPERAZIONE='0'))";
+        return righe;
+    }
+
+    void Lega(Query& query) const
+    {
+        query.ParamByName("MAGAZZINO").SetString(magazzino);
+        query.ParamByName("CODICE").SetString(codice);
+        if (!estensione.isEmpty())
+            query.ParamByName("ESTENSIONE").SetString(estensione);
+        if (!chiusura.isEmpty())
+            query.ParamByName("CHIUSURA").SetString(chiusura);
+        if (inizio.isValid())
+            query.ParamByName("INIZIO").SetDate(inizio);
+        query.ParamByName("FINE").SetDate(fine);
+    }
+};
+
+// The extension condition of a table whose column is named otherwise.
+QString progEstensione(const QString& colonna, const QString& estensione)
+{
+    return estensione.isEmpty() ? "AND(" + colonna + " IS NULL)" : "AND(" + colonna + "=:ESTENSIONE)";
+}
+
+double progNumero(const Field& campo)
+{
+    return campo.IsNull() ? 0 : campo.AsFloat();
+}
+
+// A date as the module writes it; empty for none.
+QString progTestoData(const Field& campo)
+{
+    return campo.IsNull() ? QString() : DateToStr(campo.AsDate());
+}
+
+} // namespace
+
+QDate TDataModuleMagF::InizioPeriodo(const QString& magazzino, const QString& apertura, const QString& inizio)
+{
+    if (!inizio.isEmpty())
+        return StrToDate(inizio);
+    if (apertura == "0")
+        return {};
+    Transazione2.Restart();
+    QueryAux2.Close();
+    QueryAux2.SetSQL(QStringList{"SELECT DATAAPERTURA", "FROM APERTUREMAG", "WHERE (MAGAZZINO=:MAGAZZINO)", "AND(IDAPERTURA=:APERTURA)"});
+    QueryAux2.ParamByName("MAGAZZINO").SetString(magazzino);
+    QueryAux2.ParamByName("APERTURA").SetString(apertura);
+    QueryAux2.Open();
+    const QDate data = QueryAux2.Eof() ? QDate() : QueryAux2.FieldByName("DATAAPERTURA").AsDate();
+    QueryAux2.Close();
+    return data;
+}
+
+double TDataModuleMagF::CalcolaQuantitaPresente(const QString& magazzino, const QString& apertura, const QString& inizio,
+    const QString& fine, const QString& codice, const QString& estensione)
+{
+    ProgFiltro filtro{magazzino, codice, estensione, {}, InizioPeriodo(magazzino, apertura, inizio), StrToDate(fine)};
+    ValoreTabX("CausaleChiusura", false, filtro.chiusura);
+    QueryAux2.Close();
+    QueryAux2.SetSQL(QStringList{"SELECT SUM(A.QUANTITA*", "COALESCE(B.MOVIMENTAQPRESENTE,0)) AS QTAPRES",
+                         "FROM MOVMAG A LEFT JOIN CAUMAG1 B ON", "(A.CAUSALE=B.CODICE)"}
+        + filtro.Righe());
+    filtro.Lega(QueryAux2);
+    QueryAux2.Open();
+    const double quantita = progNumero(QueryAux2.FieldByName("QTAPRES"));
+    QueryAux2.Close();
+    return quantita;
+}
+
+void TDataModuleMagF::CalcoloQtaDaMovMag(const QString& magazzino, const QString& apertura, const QString& inizio,
+    const QString& fine, const QString& codice, const QString& estensione, double& acquistata, double& venduta,
+    double& altriCarichi, double& altriScarichi, double& precaricata, double& prescaricata, double& difettosa)
+{
+    acquistata = venduta = altriCarichi = altriScarichi = difettosa = 0;
+    ProgFiltro filtro{magazzino, codice, estensione, {}, {}, {}};
+    ValoreTabX("CausaleChiusura", false, filtro.chiusura);
+    filtro.inizio = InizioPeriodo(magazzino, apertura, inizio);
+    filtro.fine = StrToDate(fine);
+
+    if (apertura != "0") {
+        // The defective stock the opening started with.
+        QueryAux2.Close();
+        QueryAux2.SetSQL(QStringList{"SELECT COALESCE(GIACENZAINIZIALEDIF,0) AS GIAC_INI_DIF", "FROM PROGMAG",
+            "WHERE (MAGAZZINO=:MAGAZZINO)", "AND(IDAPERTURA=:APERTURA)", "AND(CODICE=:CODICE)", progEstensione("ESTENSIONE", estensione)});
+        QueryAux2.ParamByName("MAGAZZINO").SetString(magazzino);
+        QueryAux2.ParamByName("APERTURA").SetString(apertura);
+        QueryAux2.ParamByName("CODICE").SetString(codice);
+        if (!estensione.isEmpty())
+            QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
+        QueryAux2.Open();
+        if (!QueryAux2.Eof())
+            difettosa = progNumero(QueryAux2.FieldByName("GIAC_INI_DIF"));
+        QueryAux2.Close();
+    }
+
+    QueryAux2.SetSQL(QStringList{"SELECT SUM(A.QUANTITA*B.MOVIMENTAQACQUISTATA) AS QTAACQ,",
+                         "SUM(A.QUANTITA*B.MOVIMENTAQVENDUTA) AS QTAVEN,", "SUM(A.QUANTITA*B.MOVIMENTAQALTRICARICHI) AS QTAALTRICAR,",
+                         "SUM(A.QUANTITA*B.MOVIMENTAQALTRISCARICHI) AS QTAALTRISCA", ",SUM(A.QUANTITA*B.MOVIMENTAQPRECARICATA) AS QTAPRECAR,",
+                         "SUM(A.QUANTITA*B.MOVIMENTAQPRESCARICATA) AS QTAPRESCAR", ",SUM(A.QUANTITA*B.MOVIMENTAQDIFETTOSA) AS QTADIFETT",
+                         "FROM MOVMAG A LEFT JOIN CAUMAG1 B ON", "(A.CAUSALE=B.CODICE)"}
+        + filtro.Righe());
+    filtro.Lega(QueryAux2);
+    QueryAux2.Open();
+    acquistata = progNumero(QueryAux2.FieldByName("QTAACQ"));
+    venduta = progNumero(QueryAux2.FieldByName("QTAVEN"));
+    altriCarichi = progNumero(QueryAux2.FieldByName("QTAALTRICAR"));
+    altriScarichi = progNumero(QueryAux2.FieldByName("QTAALTRISCA"));
+    precaricata = progNumero(QueryAux2.FieldByName("QTAPRECAR"));
+    prescaricata = progNumero(QueryAux2.FieldByName("QTAPRESCAR"));
+    difettosa += progNumero(QueryAux2.FieldByName("QTADIFETT"));
+    QueryAux2.Close();
+}
+
+void TDataModuleMagF::CalcoloQtaDaMovOrd(const QString& magazzino, const QString&, const QString&, const QString& fine,
+    const QString& codice, const QString& estensione, double& ordiniFor, double& ordiniCli, double& noEcommerceFor,
+    double& noEcommerceCli)
+{
+    ordiniFor = ordiniCli = noEcommerceFor = noEcommerceCli = 0;
+    const ProgFiltro filtro{magazzino, codice, estensione, {}, QDate(1990, 1, 1), StrToDate(fine), false};
+    const QString residuo = "(COALESCE(A.QUANTITAORDINATA,0)-COALESCE(A.QUANTITAEVASA,0)-COALESCE(A.QUANTITAANNULLATA,0))";
+    QueryAux2.Close();
+    QueryAux2.SetSQL(QStringList{"SELECT SUM(" + residuo + "*B.INCORDFORCONQORD) AS QTAACQ,",
+                         "SUM(" + residuo + "*B.INCORDCLICONQORD) AS QTAVEN,",
+                         "SUM(" + residuo + "*COALESCE(A.NOECOMMERCE,0)*COALESCE(B.INCORDFORCONQORD,0)) AS QNOECOMMERCEFOR,",
+                         "SUM(" + residuo + "*COALESCE(A.NOECOMMERCE,0)*COALESCE(B.INCORDCLICONQORD,0)) AS QNOECOMMERCECLI",
+                         "FROM MOVORD A LEFT JOIN CAUORD B ON", "(A.CAUSALE=B.CODICE)"}
+        + filtro.Righe());
+    filtro.Lega(QueryAux2);
+    QueryAux2.Open();
+    ordiniFor = progNumero(QueryAux2.FieldByName("QTAACQ"));
+    ordiniCli = progNumero(QueryAux2.FieldByName("QTAVEN"));
+    noEcommerceFor = progNumero(QueryAux2.FieldByName("QNOECOMMERCEFOR"));
+    noEcommerceCli = progNumero(QueryAux2.FieldByName("QNOECOMMERCECLI"));
+    QueryAux2.Close();
+}
+
+void TDataModuleMagF::TrovaUltimaDataVendita(const QString& magazzino, const QString& codice, const QString& estensione, QString& data)
+{
+    data.clear();
+    Transazione2.Restart();
+    QueryAux2.Close();
+    QueryAux2.SetSQL(QStringList{"SELECT MAX(DATA) AS ULTIMADATAVENDITA", "FROM MOVMAG", "WHERE CAUSALE IN", "(SELECT CODICE FROM CAUMAG1",
+        "WHERE AGGIORNADATAULTIMAVEND='1')", "AND(MAGAZZINO=:MAGAZZINO)", "AND(CODICEARTICOLO=:CODICE)",
+        progEstensione("ESTENSIONECODICEART", estensione)});
+    QueryAux2.ParamByName("MAGAZZINO").SetString(magazzino);
+    QueryAux2.ParamByName("CODICE").SetString(codice);
+    if (!estensione.isEmpty())
+        QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
+    QueryAux2.Open();
+    data = progTestoData(QueryAux2.FieldByName("ULTIMADATAVENDITA"));
+    QueryAux2.Close();
+}
+
+// The purchase date is that of the referenced document, not of the movement.
+void TDataModuleMagF::TrovaUltimaDataAcquisto(const QString& magazzino, const QString& codice, const QString& estensione, QString& data)
+{
+    data.clear();
+    Transazione2.Restart();
+    QueryAux2.Close();
+    QueryAux2.SetSQL(QStringList{"SELECT MAX(RIFDATADOC) AS ULTIMADATAACQUISTO", "FROM MOVMAG", "WHERE CAUSALE IN",
+        "(SELECT CODICE FROM CAUMAG1", "WHERE AGGIORNADATAULTIMOACQ='1')", "AND (MAGAZZINO=:MAGAZZINO)", "AND(CODICEARTICOLO=:CODICE)",
+        progEstensione("ESTENSIONECODICEART", estensione)});
+    QueryAux2.ParamByName("MAGAZZINO").SetString(magazzino);
+    QueryAux2.ParamByName("CODICE").SetString(codice);
+    if (!estensione.isEmpty())
+        QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
+    QueryAux2.Open();
+    data = progTestoData(QueryAux2.FieldByName("ULTIMADATAACQUISTO"));
+    QueryAux2.Close();
+}
+
+// The price on the highest document row of the last purchase date.
+double TDataModuleMagF::TrovaUltimoPrezzoAcquisto(const QString& magazzino, const QString& codice, const QString& estensione,
+    const QString& dataUltimoAcquisto)
+{
+    if (dataUltimoAcquisto.isEmpty())
+        return 0;
+    const QDate data = StrToDate(dataUltimoAcquisto);
+    Transazione2.Restart();
+    QueryAux2.Close();
+    QueryAux2.SetSQL(QStringList{"SELECT PREZZO FROM MOVMAG", "WHERE CAUSALE IN", "(SELECT CODICE FROM CAUMAG1",
+        "WHERE AGGIORNAULTIMOPACQ='1')", "AND (MAGAZZINO=:MAGAZZINO)", "AND(CODICEARTICOLO=:CODICE)",
+        progEstensione("ESTENSIONECODICEART", estensione), "AND(RIFDATADOC=:DATA)", "GROUP BY PREZZO,RIFNRIGADOC",
+        "ORDER BY RIFNRIGADOC DESC"});
+    QueryAux2.ParamByName("MAGAZZINO").SetString(magazzino);
+    QueryAux2.ParamByName("CODICE").SetString(codice);
+    if (!estensione.isEmpty())
+        QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
+    QueryAux2.ParamByName("DATA").SetDate(data);
+    QueryAux2.Open();
+    const double prezzo = QueryAux2.Eof() ? 0 : progNumero(QueryAux2.FieldByName("PREZZO"));
+    QueryAux2.Close();
+    return prezzo;
+}
+
+// The location the article had in the latest earlier opening of the warehouse.
+void TDataModuleMagF::RecuperaUbicazione(const QString& magazzino, const QString& apertura, const QString& inizio,
+    const QString& codice, const QString& estensione, QString& ubicazione)
+{
+    ubicazione.clear();
+    const QDate dal = InizioPeriodo(magazzino, apertura, inizio);
+    Transazione2.Restart();
+    QueryAux2.Close();
+    QueryAux2.SetSQL(QStringList{"SELECT A.UBICAZIONE,B.DATAAPERTURA", "FROM PROGMAG A LEFT JOIN APERTUREMAG B ON",
+        "(A.MAGAZZINO=B.MAGAZZINO)", "AND(A.IDAPERTURA=B.IDAPERTURA)", "WHERE (A.MAGAZZINO=:MAGAZZINO)", "AND(A.CODICE=:CODICE)",
+        progEstensione("A.ESTENSIONE", estensione), "AND(A.UBICAZIONE IS NOT NULL)"});
+    if (dal.isValid())
+        QueryAux2.SQL() << "AND(B.DATAAPERTURA<:INIZIO)";
+    QueryAux2.SQL() << "ORDER BY B.DATAAPERTURA DESC";
+    QueryAux2.ParamByName("MAGAZZINO").SetString(magazzino);
+    QueryAux2.ParamByName("CODICE").SetString(codice);
+    if (!estensione.isEmpty())
+        QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
+    if (dal.isValid())
+        QueryAux2.ParamByName("INIZIO").SetDate(dal);
+    QueryAux2.Open();
+    if (!QueryAux2.Eof())
+        ubicazione = QueryAux2.FieldByName("UBICAZIONE").AsString();
+    QueryAux2.Close();
+}
+
+void TDataModuleMagF::ComponiNomeOperazione(const QString& causale, const QString& numeroDoc, const QString& dataDoc, QString& nome)
+{
+    nome.clear();
+    QueryAux1.Close();
+    QueryAux1.SetSQL("SELECT NOMEOPERAZIONE FROM CAUMAG1 WHERE CODICE=" + ParametroCodice("CODICE"));
+    QueryAux1.ParamByName("CODICE").SetString(causale);
+    QueryAux1.Open();
+    if (!QueryAux1.Eof())
+        nome = QueryAux1.Fields(0).AsString();
+    QueryAux1.Close();
+    nome.replace("<RifNumDoc>", numeroDoc);
+    nome.replace("<RifDataDoc>", dataDoc);
+}
+
+bool TDataModuleMagF::RicalcoloProgMagV3(const QString& magazzino, const QString& apertura, const QString& inizio,
+    const QString& fine, const QString& codice, const QString& estensione, QString& errore, Transaction& transazione)
+{
+    errore.clear();
+    bool negativo = false;
+    bool ubicazioneVuota = false;
+    Statement statement(&hub_->IBDatabase1, &transazione);
+
+    Transazione2.Restart();
+    QueryAux2.Close();
+    QueryAux2.SetSQL(QStringList{"SELECT ID,UBICAZIONE FROM PROGMAG", "WHERE (MAGAZZINO=:MAGAZZINO)", "AND(IDAPERTURA=:APERTURA)",
+        "AND(CODICE=:CODICE)", progEstensione("ESTENSIONE", estensione)});
+    QueryAux2.ParamByName("MAGAZZINO").SetString(magazzino);
+    QueryAux2.ParamByName("APERTURA").SetString(apertura);
+    QueryAux2.ParamByName("CODICE").SetString(codice);
+    if (!estensione.isEmpty())
+        QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
+    QueryAux2.Open();
+    QString id;
+    if (!QueryAux2.Eof()) {
+        id = QueryAux2.FieldByName("ID").AsString();
+        ubicazioneVuota = QueryAux2.FieldByName("UBICAZIONE").AsString().isEmpty();
+    }
+    QueryAux2.Close();
+
+    bool risultato = true;
+    if (id.isEmpty()) {
+        id = hub_->ValoreGeneratore("IDPROGMAGCOUNTER");
+        statement.SetSQL(QStringList{"INSERT INTO PROGMAG (ID,MAGAZZINO,IDAPERTURA,CODICE,", "ESTENSIONE) VALUES(",
+            ":ID,", ":MAGAZZINO,", ":APERTURA,", ":CODICE,", ":ESTENSIONE)"});
+        try {
+            statement.ParamByName("ID").SetString(id);
+            statement.ParamByName("MAGAZZINO").SetString(magazzino);
+            statement.ParamByName("APERTURA").SetString(apertura);
+            statement.ParamByName("CODICE").SetString(codice);
+            if (!estensione.isEmpty())
+                statement.ParamByName("ESTENSIONE").SetString(estensione);
+            statement.ExecQuery();
+        } catch (const std::exception&) {
+            SalvaSqlErrato("Errore.sql", statement);
+            errore = "Errore interno SQL. Ricalcolo fallito.";
+            risultato = false;
+        }
+    }
+
+    if (risultato) {
+        const double presente = CalcolaQuantitaPresente(magazzino, apertura, inizio, fine, codice, estensione);
+        double acquistata, venduta, altriCarichi, altriScarichi, precaricata, prescaricata, difettosa;
+        CalcoloQtaDaMovMag(magazzino, apertura, inizio, fine, codice, estensione, acquistata, venduta, altriCarichi, altriScarichi,
+            precaricata, prescaricata, difettosa);
+        double ordiniFor, ordiniCli, noEcommerceFor, noEcommerceCli;
+        CalcoloQtaDaMovOrd(magazzino, apertura, inizio, fine, codice, estensione, ordiniFor, ordiniCli, noEcommerceFor, noEcommerceCli);
+        QString ultimaVendita, ultimoAcquisto;
+        TrovaUltimaDataVendita(magazzino, codice, estensione, ultimaVendita);
+        TrovaUltimaDataAcquisto(magazzino, codice, estensione, ultimoAcquisto);
+        const double ultimoPrezzo = TrovaUltimoPrezzoAcquisto(magazzino, codice, estensione, ultimoAcquisto);
+        // Both clear the flag first: the one written is the weighted average's.
+        const double prezzoMedio = CalcolaPrezzoMedioProdotto(magazzino, apertura, inizio, fine, codice, estensione, negativo);
+        const double ponderato = PrezzoMedioPerMovimento(magazzino, apertura, inizio, fine, codice, estensione, negativo, true);
+        QString ubicazione;
+        if (ubicazioneVuota && hub_->ValoreTabX("RecuperoUbicazioni", false) == "1")
+            RecuperaUbicazione(magazzino, apertura, inizio, codice, estensione, ubicazione);
+
+        QStringList sql{"UPDATE PROGMAG SET"};
+        const struct {
+            const char* colonna;
+            double valore;
+            int decimali;
+        } valori[] = {
+            {"QUANTITAPRESENTE", presente, 2}, {"QACQUISTATA", acquistata, 2}, {"QVENDUTA", venduta, 2},
+            {"QALTRICARICHI", altriCarichi, 2}, {"QALTRISCARICHI", altriScarichi, 2}, {"QPRECARICATA", precaricata, 2},
+            {"QPRESCARICATA", prescaricata, 2}, {"QUANTITADIFETT", difettosa, 2}, {"ORDINICLI", ordiniCli, 2},
+            {"ORDINIFOR", ordiniFor, 2}, {"ULTIMOPREZZOACQUISTO", ultimoPrezzo, 3},
+        };
+        for (const auto& v : valori)
+            sql << QString("%1=:%1,").arg(v.colonna);
+        sql << "ULTIMADATAACQUISTO=:ULTIMADATAACQUISTO," << "ULTIMADATAVENDITA=:ULTIMADATAVENDITA,"
+            << "PREZZOMEDIO=:PREZZOMEDIO," << "PREZZOMEDIOPONDERATO=:PREZZOMEDIOPONDERATO,"
+            << QString("STATUSNEGATIVITA='%1',").arg(negativo ? 1 : 0) << "QNOECOMMERCECLI=:QNOECOMMERCECLI,"
+            << "QNOECOMMERCEFOR=:QNOECOMMERCEFOR";
+        if (!ubicazione.isEmpty())
+            sql << ",UBICAZIONE=:UBICAZIONE";
+        sql << "WHERE (ID=:ID)";
+        statement.SetSQL(sql);
+        try {
+            for (const auto& v : valori)
+                statement.ParamByName(v.colonna).SetFloat(Arrotonda(v.valore, v.decimali));
+            statement.ParamByName("ULTIMADATAACQUISTO").SetDate(ultimoAcquisto.isEmpty() ? QDate() : StrToDate(ultimoAcquisto));
+            statement.ParamByName("ULTIMADATAVENDITA").SetDate(ultimaVendita.isEmpty() ? QDate() : StrToDate(ultimaVendita));
+            statement.ParamByName("PREZZOMEDIO").SetFloat(Arrotonda(prezzoMedio, 3));
+            statement.ParamByName("PREZZOMEDIOPONDERATO").SetFloat(Arrotonda(ponderato, 3));
+            statement.ParamByName("QNOECOMMERCECLI").SetFloat(Arrotonda(noEcommerceCli, 2));
+            statement.ParamByName("QNOECOMMERCEFOR").SetFloat(Arrotonda(noEcommerceFor, 2));
+            if (!ubicazione.isEmpty())
+                statement.ParamByName("UBICAZIONE").SetString(ubicazione);
+            statement.ParamByName("ID").SetString(id);
+            statement.ExecQuery();
+        } catch (const std::exception&) {
+            SalvaSqlErrato("Errore.sql", statement);
+            errore = "Errore interno SQL. Ricalcolo fallito.";
+            risultato = false;
+        }
+    }
+
+    if (risultato)
+        transazione.CommitRetaining();
+    else
+        transazione.RollbackRetaining();
+    return risultato;
+}
+
+bool TDataModuleMagF::RicalcoloProgMagTr(const QString& magazzino, const QString& apertura, const QString& inizio,
+    const QString& fine, const QString& codice, const QString& estensione, QString& errore, Transaction& transazione)
+{
+    if (!RicalcoloProgMagV3(magazzino, apertura, inizio, fine, codice, estensione, errore, transazione))
+        return false;
+    if (hub_->ValoreTabX("AbilitaSerialiKit", false) != "2")
+        return true;
+    try {
+        if (RicalcolaSerialiArticolo(codice, estensione))
+            return true;
+        errore = "Ricalcolo seriali fallito";
+    } catch (const std::exception& e) {
+        errore = QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+bool TDataModuleMagF::RicalcoloProgMag(const QString& magazzino, const QString& apertura, const QString& inizio,
+    const QString& fine, const QString& codice, const QString& estensione, QString& errore)
+{
+    return RicalcoloProgMagTr(magazzino, apertura, inizio, fine, codice, estensione, errore, hub_->IBTransaction1);
+}
