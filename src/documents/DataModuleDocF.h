@@ -202,6 +202,25 @@ public:
     bool CreaDocFittizioDaDDT(const QString& tipoDocumento, const QString& cliFor, const QString& idOrigine,
         QString& nuovoID, bool daCarico);
 
+    // ---- packing list: the packages of a document and their articles, each
+    // operation on a transaction of its own. A package's progressive within
+    // its document is taken under the document's lock, so two sessions never
+    // share one.
+    bool AggiungiEtichettaPkList2(const QString& idDoc, const QString& linea, const QString& dataDoc, const QString& numeroDoc,
+        const QString& seriale2Cartone, const QString& tipoCartone, int totColli, int copieEtichetta, QString& nuovoID);
+    bool AggiungiEtichettaPkList(const QString& idDoc, const QString& linea, const QString& dataDoc, const QString& numeroDoc,
+        int totColli, int copieEtichetta, QString& nuovoID);
+    // The package and its articles go together or not at all.
+    bool EliminaEtichettaPkList(const QString& id);
+    QString FormattaCodiceCollo(const QString& id);
+    bool AnnullaTotColliDocPkListColli(const QString& idDoc, const QString& linea);
+    int TotPkListColli(const QString& idDoc, const QString& linea);
+    int TotColliPkListArticoli(const QString& idDoc, const QString& linea);
+    bool EliminaEtichetteLiberePkList(const QString& idDoc, const QString& linea, int quante);
+    QString OttieniCodicePkListColli(const QString& idDoc, const QString& linea, int progressivo);
+    int VerificaColloPkListArticoli(const QString& id);
+    QString CaricaInfoPackingList(const QString& idDoc, const QString& linea, const QString& articolo, const QString& estensione);
+
 private:
     bool InserisciTestata(const TestataDoc& kind, const QString& nuovoID, const QString& nDocumento, const QDate& dataDocumento,
         const QString& linea, const QString& tipoDocumento);
