@@ -174,6 +174,56 @@ public:
     // raises when the invoice or its file is missing.
     bool MostraAnteprimaDocumentoEmesso(const QString& id);
 
+    // ---- virtual serials and the amounts to pay of orders
+    // A new serial for an article that arrives without one; empty when the
+    // article is unknown. Creating the missing generator commits (retaining)
+    // everything pending on the main transaction.
+    QString GeneraSerialeVirtuale(const QString& codice, const QString& estensione, const QString& linea);
+    double CalcolaTotaleDaPagareOrdC(const QString& id);
+    double CalcolaTotaleDaPagareOrdF(const QString& id);
+
+    // ---- delivery-note access flags and retroactive goods-in changes, each
+    // on a transaction of its own. A flag is a column of ACCESSIDDT; -1 when
+    // the DDT has no row, the flag is NULL or there is no such column.
+    int GetCampoAccessiDDT(int idDDT, const QString& campo);
+    bool SetCampoAccessiDDT(int idDDT, const QString& campo, int valore);
+    bool VerificaSegnalazioniDDT(int idDDT);
+    // Kind 0 tags the row's notes as a light change, 1 as a critical one.
+    // The row and its movement change together or not at all; failures are
+    // raised (DbError) with the message for the user.
+    bool ModificaCaricoRetroattiva(const QString& idDDT, const QString& riga, const QString& codice,
+        const QString& estensione, double quantita, double prezzo, int tipoModifica);
+
+    // ---- row groups of a delivery note: each group gets exactly one head,
+    // a row with a description. Commits (retaining) the main transaction.
+    bool VerificaGruppiDDT(const QString& id);
+
+    // ---- deletion log, vehicle owner and dummy documents
+    // Pending on the main transaction: the caller commits it with the deletion.
+    bool AggiornaLogCancDoc(const QString& id, const QString& tabella);
+    void DecodificaClienteVeicolo(const QString& veicolo, QString& cliente);
+    bool CreaDocFittizioDaDDT(const QString& tipoDocumento, const QString& cliFor, const QString& idOrigine,
+        QString& nuovoID, bool daCarico);
+
+    // ---- packing list: the packages of a document and their articles, each
+    // operation on a transaction of its own. A package's progressive within
+    // its document is taken under the document's lock, so two sessions never
+    // share one.
+    bool AggiungiEtichettaPkList2(const QString& idDoc, const QString& linea, const QString& dataDoc, const QString& numeroDoc,
+        const QString& seriale2Cartone, const QString& tipoCartone, int totColli, int copieEtichetta, QString& nuovoID);
+    bool AggiungiEtichettaPkList(const QString& idDoc, const QString& linea, const QString& dataDoc, const QString& numeroDoc,
+        int totColli, int copieEtichetta, QString& nuovoID);
+    // The package and its articles go together or not at all.
+    bool EliminaEtichettaPkList(const QString& id);
+    QString FormattaCodiceCollo(const QString& id);
+    bool AnnullaTotColliDocPkListColli(const QString& idDoc, const QString& linea);
+    int TotPkListColli(const QString& idDoc, const QString& linea);
+    int TotColliPkListArticoli(const QString& idDoc, const QString& linea);
+    bool EliminaEtichetteLiberePkList(const QString& idDoc, const QString& linea, int quante);
+    QString OttieniCodicePkListColli(const QString& idDoc, const QString& linea, int progressivo);
+    int VerificaColloPkListArticoli(const QString& id);
+    QString CaricaInfoPackingList(const QString& idDoc, const QString& linea, const QString& articolo, const QString& estensione);
+
 private:
     bool InserisciTestata(const TestataDoc& kind, const QString& nuovoID, const QString& nDocumento, const QDate& dataDocumento,
         const QString& linea, const QString& tipoDocumento);

@@ -1,0 +1,107 @@
+// Virtual serials for articles that arrive without one, and the amounts to
+// pay of customer and supplier orders.
+
+#include "documents/DataModuleDocF.h"
+
+#include "session/RUDIVEvediro.h"
+#include "session/Utilita.h"
+
+namespace {
+
+// At least `cifre` digits, zero-padded on the left.
+QString FormattaProgressivo(qint64 valore, int cifre)
+{
+    return QString("%1").arg(valore, cifre, 10, QChar('0'));
+}
+
+struct OrdineDaPagare {
+    const char* righe;
+    const char* testata;
+};
+
+const OrdineDaPagare ordineCliente{"RIGHEORDC", "ORDC"};
+const OrdineDaPagare ordineFornitore{"RIGHEORDF", "ORDF"};
+
+// Goods grouped by VAT rate, then transport and packing taxed at the
+// highest rate of the goods (untaxed when the order has no rows).
+double TotaleDaPagare(Database& database, Transaction& transazione, const OrdineDaPagare& ordine, const QString& id)
+{
+    bool numerico = false;
+    const qint64 chiave = id.trimmed().toLongLong(&numerico);
+    if (!numerico)
+        return 0;
+    Query query(&database, &transazione);
+    query.SetSQL(QStringList{"SELECT SUM(A.IMPORTO) AS TOT,", "COALESCE(B.ALIQUOTA,0) AS ALIQUOTA",
+        QString("FROM ") + ordine.righe + " A LEFT JOIN CODIVA B ON", "(A.CODIVA=B.CODICE)", "WHERE (A.CODICEDOCUMENTO=:ID)",
+        "GROUP BY 2", "ORDER BY 2 DESC"});
+    query.ParamByName("ID").SetInt64(chiave);
+    query.Open();
+    long double merce = 0, aliquotaMassima = 0;
+    for (bool prima = true; !query.Eof(); query.Next(), prima = false) {
+        const long double totale = query.FieldByName("TOT").AsFloat();
+        const long double aliquota = query.FieldByName("ALIQUOTA").AsFloat();
+        if (prima)
+            aliquotaMassima = aliquota;
+        merce += totale + totale / 100 * aliquota;
+    }
+    query.Close();
+    query.SetSQL(QStringList{"SELECT", "COALESCE(SPESETRASPORTO,0) AS SPESE_TRASP,", "COALESCE(SPESEIMBALLO,0) AS SPESE_IMB",
+        QString("FROM ") + ordine.testata, "WHERE ID=:ID"});
+    query.ParamByName("ID").SetInt64(chiave);
+    query.Open();
+    long double spese = 0;
+    if (!query.Eof())
+        spese = static_cast<long double>(query.FieldByName("SPESE_TRASP").AsFloat()) + query.FieldByName("SPESE_IMB").AsFloat();
+    return Arrotonda(merce + spese + spese / 100 * aliquotaMassima, 2);
+}
+
+} // namespace
+
+QString TDataModuleDocF::GeneraSerialeVirtuale(const QString& codice, const QString& estensione, const QString& linea)
+{
+    Database& database = hub_->IBDatabase1;
+    Transaction& transazione = hub_->IBTransaction1;
+    Query query(&database, &transazione);
+    if (!EsisteGeneratore("SERIALIVIRTUALI", database, transazione)) {
+        query.SetSQL("CREATE GENERATOR SERIALIVIRTUALI");
+        query.ExecQuery();
+        transazione.CommitRetaining();
+    }
+    query.SetSQL("SELECT GEN_ID(SERIALIVIRTUALI,1) T FROM RDB$DATABASE");
+    query.Open();
+    QString progressivo = FormattaProgressivo(query.FieldByName("T").AsInt64(), 7);
+    query.Close();
+
+    if (hub_->ValoreTabX("TipoBarcode", false) == "BAG") {
+        QString articolo = codice;
+        while (articolo.size() < 10)
+            articolo += 'X';
+        return "B0XX" + articolo + "XX" + progressivo;
+    }
+    // The first digit tells summary lines from launch lines.
+    if (hub_->ValoreTabX("PersNumSerieBarcode", false) == "1") {
+        if (hub_->ValoreMTabX("LineeRiassPersNumSerieBarcode", false).contains(linea))
+            progressivo[0] = '0';
+        else if (hub_->ValoreMTabX("LineeLanciPersNumSerieBarcode", false).contains(linea))
+            progressivo[0] = '1';
+    }
+    query.SetSQL(QStringList{"SELECT *", "FROM ANAMAG", "WHERE (CODICE=:CODICE)", "AND(ESTENSIONE=:ESTENSIONE)"});
+    query.ParamByName("CODICE").SetString(codice);
+    query.ParamByName("ESTENSIONE").SetString(estensione);
+    query.Open();
+    if (query.Eof())
+        return QString();
+    return query.FieldByName("CLASSIFICAZIONE1").AsString() + query.FieldByName("CLASSIFICAZIONE2").AsString()
+        + query.FieldByName("CLASSIFICAZIONE3").AsString() + query.FieldByName("CLASSIFICAZIONE4").AsString() + "0" + estensione
+        + progressivo;
+}
+
+double TDataModuleDocF::CalcolaTotaleDaPagareOrdC(const QString& id)
+{
+    return TotaleDaPagare(hub_->IBDatabase1, hub_->IBTransaction1, ordineCliente, id);
+}
+
+double TDataModuleDocF::CalcolaTotaleDaPagareOrdF(const QString& id)
+{
+    return TotaleDaPagare(hub_->IBDatabase1, hub_->IBTransaction1, ordineFornitore, id);
+}

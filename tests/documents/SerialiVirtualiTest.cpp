@@ -1,0 +1,125 @@
+#include "DocumentiFixture.h"
+#include "session/RUDIVEvediro.h"
+
+namespace {
+
+class SerialiVirtualiTest : public DocumentiTest {
+protected:
+    // The first serial creates the generator; the next progressive is 42.
+    void ProgressivoA41()
+    {
+        Transaction own(db.get());
+        ASSERT_FALSE(EsisteGeneratore("SERIALIVIRTUALI", *db, own));
+        own.Commit();
+        Doc().GeneraSerialeVirtuale("NESSUNO", "", "L1");
+        Exec("SET GENERATOR SERIALIVIRTUALI TO 41");
+    }
+};
+
+TEST_F(SerialiVirtualiTest, FormatoBagCompletaIlCodiceConX)
+{
+    Impostazione("TipoBarcode", "BAG");
+    ProgressivoA41();
+    EXPECT_EQ(Doc().GeneraSerialeVirtuale("ABC", "", "L1"), "B0XXABCXXXXXXXXX0000042");
+    EXPECT_EQ(Doc().GeneraSerialeVirtuale("ABCDEFGHIJKL", "", "L1"), "B0XXABCDEFGHIJKLXX0000043");
+}
+
+struct CasoSeriale {
+    const char* nome;
+    const char* persNum;  // PersNumSerieBarcode
+    const char* atteso;
+};
+
+void PrintTo(const CasoSeriale& caso, std::ostream* out)
+{
+    *out << caso.nome;
+}
+
+class SerialiClassificazioniTest : public SerialiVirtualiTest, public ::testing::WithParamInterface<CasoSeriale> { };
+
+// Classes at 1-12, "0" at 13, the extension at 14-16 and the progressive at
+// 17-23, whose first digit may tell the kind of line.
+TEST_P(SerialiClassificazioniTest, ComponeLeClassiEIlProgressivo)
+{
+    const CasoSeriale& caso = GetParam();
+    Impostazione("PersNumSerieBarcode", caso.persNum);
+    Exec("INSERT INTO TABX (CODICE, NOME, MEMO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'LineeRiassPersNumSerieBarcode', 'RIA1;RIA2')");
+    Exec("INSERT INTO TABX (CODICE, NOME, MEMO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'LineeLanciPersNumSerieBarcode', 'LAN1')");
+    Exec("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, CLASSIFICAZIONE1, CLASSIFICAZIONE2, CLASSIFICAZIONE3, CLASSIFICAZIONE4) "
+         "VALUES (1, 'ART', 'XYZ', 'AB', 'CD', 'EFGH', 'IJKL')");
+    ProgressivoA41();
+    for (const char* linea : {"RIA2", "LAN1", "ALTRA"}) {
+        QString atteso = QString("ABCDEFGHIJKL0XYZ") + caso.atteso;
+        if (QString(caso.persNum) == "1" && QString(linea) == "LAN1")
+            atteso[16] = '1';
+        EXPECT_EQ(Doc().GeneraSerialeVirtuale("ART", "XYZ", linea), atteso) << linea;
+        Exec("SET GENERATOR SERIALIVIRTUALI TO 41");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, SerialiClassificazioniTest,
+    ::testing::Values(CasoSeriale{"PerLinea", "1", "0000042"}, CasoSeriale{"SenzaPersonalizzazione", "0", "0000042"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(SerialiVirtualiTest, ArticoloSconosciutoDaSerialeVuoto)
+{
+    EXPECT_EQ(Doc().GeneraSerialeVirtuale("NESSUNO", "XYZ", "L1"), "");
+    Transaction own(db.get());
+    EXPECT_TRUE(EsisteGeneratore("SERIALIVIRTUALI", *db, own));
+}
+
+using TotaleFn = double (TDataModuleDocF::*)(const QString&);
+
+struct CasoTotale {
+    const char* nome;
+    const char* testata;
+    const char* righe;
+    TotaleFn totale;
+};
+
+void PrintTo(const CasoTotale& caso, std::ostream* out)
+{
+    *out << caso.nome;
+}
+
+class TotaleDaPagareTest : public DocumentiTest, public ::testing::WithParamInterface<CasoTotale> {
+protected:
+    void SetUp() override
+    {
+        DocumentiTest::SetUp();
+        Exec("INSERT INTO CODIVA (CODICE, ALIQUOTA) VALUES (22, 22)");
+        Exec("INSERT INTO CODIVA (CODICE, ALIQUOTA) VALUES (10, 10)");
+    }
+
+    void Ordine(int id, double trasporto, double imballo)
+    {
+        Scrivi(QString("INSERT INTO %1 (ID, SPESETRASPORTO, SPESEIMBALLO) VALUES (:I, :T, :S)").arg(GetParam().testata),
+            {id, trasporto, imballo});
+    }
+
+    void Riga(int id, int riga, int codIva, double importo)
+    {
+        Scrivi(QString("INSERT INTO %1 (CODICEDOCUMENTO, NRIGA, CODIVA, IMPORTO) VALUES (:D, :R, :C, :I)").arg(GetParam().righe),
+            {id, riga, codIva, importo});
+    }
+};
+
+// Goods with their VAT, then the charges taxed at the highest rate.
+TEST_P(TotaleDaPagareTest, MerceIvataPiuSpeseAllAliquotaMassima)
+{
+    Ordine(1, 10, 0);
+    Riga(1, 1, 22, 60);
+    Riga(1, 2, 22, 40);
+    Riga(1, 3, 10, 50);
+    Ordine(2, 10, 5);
+    EXPECT_DOUBLE_EQ((Doc().*GetParam().totale)("1"), 189.2); // 122 + 55 + 10 + 2.2
+    EXPECT_DOUBLE_EQ((Doc().*GetParam().totale)("2"), 15); // no rows: charges untaxed
+    EXPECT_DOUBLE_EQ((Doc().*GetParam().totale)("2' OR '1'='1"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ordini, TotaleDaPagareTest,
+    ::testing::Values(CasoTotale{"Clienti", "ORDC", "RIGHEORDC", &TDataModuleDocF::CalcolaTotaleDaPagareOrdC},
+        CasoTotale{"Fornitori", "ORDF", "RIGHEORDF", &TDataModuleDocF::CalcolaTotaleDaPagareOrdF}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+} // namespace
