@@ -1,4 +1,5 @@
 #include "MovimentiFixture.h"
+#include "platform/format/Formats.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
