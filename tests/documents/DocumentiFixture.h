@@ -24,30 +24,6 @@ protected:
         return *doc;
     }
 
-    // A statement of the fixture's own rows with bound values, committed.
-    void Scrivi(const QString& sql, const QVariantList& valori = {})
-    {
-        Transaction own(db.get());
-        Query query(db.get(), &own);
-        query.SetSQL(sql);
-        for (int i = 0; i < valori.size(); ++i)
-            query.Params(i).SetValue(valori[i]);
-        query.ExecQuery();
-        own.Commit();
-    }
-
-    // The first column of the first row, read in a fresh transaction: what is committed.
-    QVariant Leggi(const QString& sql, const QVariantList& valori = {})
-    {
-        Transaction own(db.get());
-        Query query(db.get(), &own);
-        query.SetSQL(sql);
-        for (int i = 0; i < valori.size(); ++i)
-            query.Params(i).SetValue(valori[i]);
-        query.Open();
-        return query.Eof() ? QVariant() : query.Fields(0).Value();
-    }
-
     // Tables of other document kinds that the test only needs in outline,
     // when the schema does not hold them yet.
     void TabellaSeManca(const QString& tabella, const QString& colonne)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariant>
 #include <memory>
 
 #include "documents/DataModuleMagF.h"
@@ -34,6 +35,30 @@ protected:
         insert.ParamByName("TESTO").SetString(testo);
         insert.ExecQuery();
         own.Commit();
+    }
+
+    // A statement of the fixture's own rows with bound values, committed.
+    void Scrivi(const QString& sql, const QVariantList& valori = {})
+    {
+        Transaction own(db.get());
+        Query query(db.get(), &own);
+        query.SetSQL(sql);
+        for (int i = 0; i < valori.size(); ++i)
+            query.Params(i).SetValue(valori[i]);
+        query.ExecQuery();
+        own.Commit();
+    }
+
+    // The first column of the first row, read in a fresh transaction: what is committed.
+    QVariant Leggi(const QString& sql, const QVariantList& valori = {})
+    {
+        Transaction own(db.get());
+        Query query(db.get(), &own);
+        query.SetSQL(sql);
+        for (int i = 0; i < valori.size(); ++i)
+            query.Params(i).SetValue(valori[i]);
+        query.Open();
+        return query.Eof() ? QVariant() : query.Fields(0).Value();
     }
 
     std::shared_ptr<TTabXForm> hub;

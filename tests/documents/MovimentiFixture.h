@@ -86,28 +86,6 @@ protected:
         return *mag;
     }
 
-    void Scrivi(const QString& sql, const QVariantList& valori = {})
-    {
-        Transaction own(db.get());
-        Query query(db.get(), &own);
-        query.SetSQL(sql);
-        for (int i = 0; i < valori.size(); ++i)
-            query.Params(i).SetValue(valori[i]);
-        query.ExecQuery();
-        own.Commit();
-    }
-
-    QVariant Leggi(const QString& sql, const QVariantList& valori = {})
-    {
-        Transaction own(db.get());
-        Query query(db.get(), &own);
-        query.SetSQL(sql);
-        for (int i = 0; i < valori.size(); ++i)
-            query.Params(i).SetValue(valori[i]);
-        query.Open();
-        return query.Eof() ? QVariant() : query.Fields(0).Value();
-    }
-
     void Movimento(const MovimentoProva& m)
     {
         movimenti.push_back(m);
