@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QSet>
 #include <cstring>
 #include <functional>
@@ -89,9 +88,6 @@ protected:
             QProcess child;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert("QT_QPA_PLATFORM", "offscreen");
-            // Lock files of its own: it may die holding one.
-            QTemporaryDir locks;
-            environment.insert("FIREBIRD_LOCK", locks.path());
             child.setProcessEnvironment(environment);
             child.start(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
             EXPECT_TRUE(child.waitForStarted());

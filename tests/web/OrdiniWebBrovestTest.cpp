@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QSet>
 #include <cstring>
 
@@ -763,9 +762,6 @@ TEST_F(BrovestImportTest, AKilledImportLeavesWholeOrdersAndTheNextRunImportsTheR
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        // Lock files of its own: it may die holding one.
-        QTemporaryDir locks;
-        environment.insert("FIREBIRD_LOCK", locks.path());
         child.setProcessEnvironment(environment);
         child.start(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
         EXPECT_TRUE(child.waitForStarted());
