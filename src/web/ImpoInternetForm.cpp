@@ -41,7 +41,8 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int c
         Buttons->addButton(button, i);
         grid->addWidget(button, i % rows, i / rows);
     }
-    Box->setMinimumHeight(rows * 26 + 24);
+    // Room for the title and each row's label with its descenders.
+    Box->setMinimumHeight(rows * 26 + 30);
 }
 
 int TRadioGroup::ItemIndex() const
@@ -110,7 +111,7 @@ TImpoInternetForm::TImpoInternetForm(QWidget* owner, std::shared_ptr<TDataModule
 {
     setObjectName("ImpoInternetForm");
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(860, 640);
+    resize(860, 680);
     CostruisciPagine();
     Inizializzazione();
 }
