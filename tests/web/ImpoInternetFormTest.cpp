@@ -159,10 +159,11 @@ TEST_F(ImpoInternetFormTest, NewUserSeesTheDefaultsAndOkWritesEveryKeyInOrder)
         const ChiaveImpostazione& key = TImpoInternetForm::Chiavi()[i];
         EXPECT_EQ(rows[i][0], key.nome);
         EXPECT_EQ(rows[i][1], key.condivisa ? "<null>" : "1") << key.nome;
-        if (expected.contains(key.nome))
+        if (expected.contains(key.nome)) {
             EXPECT_EQ(rows[i][2], expected[key.nome]) << key.nome;
-        else if (key.forma == FormaImpostazione::Testo)
+        } else if (key.forma == FormaImpostazione::Testo) {
             EXPECT_EQ(rows[i][2], "<null>") << key.nome; // empty texts are written too
+        }
     }
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const QStringList& row) { return row[1] == "<null>"; }), 11);
 }

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <memory>
 
+#include "support/FirebirdServer.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
 
@@ -36,8 +37,6 @@ QString ConcorrenteConfigurazioneCondivisa()
     return cartella;
 }
 
-const char* const ConcorrentePassword = "Srv-prova-7";
-
 // A company with line A (4 digits) and the own shop of user 1 holding web
 // orders of one row each; the import programs and a second writer of orders
 // run as real processes against it.
@@ -46,7 +45,7 @@ protected:
     ShopDatabase commerce {"commerce", {"commerce.sql"}};
     ShopDatabase joomla {"joomla", {"joomla.sql"}};
     QString archivio; // the company database as the programs name it
-    QString statoServer;
+    std::unique_ptr<TestFirebirdServer> server;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
 
     void SetUp() override
@@ -76,31 +75,17 @@ protected:
             archivio = companyPath;
             return;
         }
-        statoServer = Path("firebird");
-        QProcess avvio;
-        avvio.start("bash", {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh"), "start", statoServer, ConcorrentePassword});
-        ASSERT_TRUE(avvio.waitForFinished(60000));
-        ASSERT_EQ(avvio.exitCode(), 0) << avvio.readAllStandardError().toStdString();
-        QFile porta(statoServer + "/port");
-        ASSERT_TRUE(porta.open(QIODevice::ReadOnly));
-        archivio = "127.0.0.1/" + QString::fromLatin1(porta.readAll()).trimmed() + ":" + companyPath;
-        // From here on the server alone opens the file: the programs through
-        // "Archivio", this test through the client's login variables.
-        ambiente.insert("DIVIRAVE_SYSDBA_PASSWORD", ConcorrentePassword);
-        qputenv("ISC_USER", "SYSDBA");
-        qputenv("ISC_PASSWORD", ConcorrentePassword);
+        server = std::make_unique<TestFirebirdServer>(Path("firebird"));
+        ASSERT_EQ(server->Error(), "");
+        archivio = server->Archivio(companyPath);
+        // From here on the server alone opens the file.
+        TestFirebirdServer::Prepare(ambiente);
         UserExec("UPDATE ROZUZODUVA SET VALORE='" + archivio + "' WHERE PARAMETRO='Archivio'");
     }
 
     void TearDown() override
     {
-        if (!statoServer.isEmpty()) {
-            qunsetenv("ISC_USER");
-            qunsetenv("ISC_PASSWORD");
-            QProcess arresto;
-            arresto.start("bash", {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh"), "stop", statoServer});
-            arresto.waitForFinished(30000);
-        }
+        server.reset();
         SessionFolderTest::TearDown();
     }
 
@@ -164,7 +149,7 @@ protected:
     {
         const QString sql = "SELECT COUNT(*) FROM SEMAFORI_LOG WHERE SITUAZIONE='IMPORTAZIONE_ORDINI_WEB'"
                             " AND SITUAZIONEOCCUPATA=0 AND DATAORALIBERAZIONE IS NULL";
-        if (!statoServer.isEmpty()) {
+        if (server) {
             try {
                 return Value(sql) == "1";
             } catch (const std::exception&) {

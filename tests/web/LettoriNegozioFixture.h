@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <cstring>
 #include <functional>
 
 #include "host/CallFrame.h"
+#include "support/KilledImports.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
 #include "web/ExportWorkers.h"
@@ -19,6 +18,7 @@
 class LettoreNegozioTest : public SessionFolderTest {
 protected:
     char buffer[DIVIRAVE_RESULT_BUFFER_SIZE];
+    QString companyArchivio; // the company as Rows reads it, when not the file
 
     void SetUp() override
     {
@@ -51,7 +51,7 @@ protected:
 
     // Every row of a select on the company database, each value as text
     // ("<null>" for NULL).
-    QList<QStringList> Rows(const QString& sql) { return RowsOn(companyPath, sql); }
+    QList<QStringList> Rows(const QString& sql) { return RowsOn(companyArchivio.isEmpty() ? companyPath : companyArchivio, sql); }
     QString Value(const QString& sql)
     {
         const auto rows = Rows(sql);
@@ -72,45 +72,13 @@ protected:
     // Imports through real host processes, each killed once `progress` (read
     // while the process runs) has reached a higher mark, then lets one run to
     // its end. `whole` checks the databases after each run and gives the
-    // number of orders imported so far.
+    // number of orders imported so far; meanwhile Rows reads the company
+    // through the server the programs share.
     void KilledImportsThenOneWhole(int orders, const std::function<int()>& progress, const std::function<int()>& whole)
     {
-        {
-            // As a product database: what is committed is on disk.
-            Database company;
-            company.SetDatabaseName(companyPath);
-            company.SetParams({"force_write=1"});
-            company.Open();
-        }
-        for (const char* file : {"divirave-host", "libDivirAve.so"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
-        auto run = [&](int killAt) {
-            QProcess child;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("QT_QPA_PLATFORM", "offscreen");
-            child.setProcessEnvironment(environment);
-            child.start(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
-            EXPECT_TRUE(child.waitForStarted());
-            while (killAt > 0 && child.state() != QProcess::NotRunning && !child.waitForFinished(20)) {
-                if (progress() >= killAt) {
-                    child.kill(); // SIGKILL: no clean-up of any kind
-                    break;
-                }
-            }
-            if (child.state() != QProcess::NotRunning) {
-                EXPECT_TRUE(child.waitForFinished(120000));
-            }
-            return child.exitStatus() == QProcess::NormalExit;
-        };
-        int killedMidway = 0;
-        for (int mark = orders / 10; mark < orders * 8 / 10; mark += orders / 5) {
-            if (run(mark))
-                break;
-            const int imported = whole();
-            killedMidway += imported > 0 && imported < orders ? 1 : 0;
-        }
-        EXPECT_TRUE(run(0));
-        EXPECT_EQ(whole(), orders);
-        EXPECT_GT(killedMidway, 0) << "no kill landed in the middle of the import";
+        KilledImports imports(Path("firebird"), programFolder, companyPath);
+        companyArchivio = imports.Archivio();
+        imports.Run(orders, progress, whole);
+        companyArchivio = companyPath;
     }
 };

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <cstring>
 
@@ -12,6 +10,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "support/HeadlessHost.h"
+#include "support/KilledImports.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
@@ -734,7 +733,7 @@ TEST(BrovestHelpers, LastPosAndHTMLDecode)
     EXPECT_EQ(decoded, "\"Rossi & C\" &egrave; <");
 }
 
-// A real child process importing is killed at several moments: every order
+// Real host processes importing are killed at several moments: every order
 // in the company database is whole, and the last run imports the rest once.
 TEST_F(BrovestImportTest, AKilledImportLeavesWholeOrdersAndTheNextRunImportsTheRestOnce)
 {
@@ -748,68 +747,23 @@ TEST_F(BrovestImportTest, AKilledImportLeavesWholeOrdersAndTheNextRunImportsTheR
                               " VALUES (%1, 1, '%2', 2, 3.5, 5);\n").arg(i).arg(article);
     }
     commerce.RunScript(script);
-    {
-        // As a product database: what is committed is on disk.
-        Database company;
-        company.SetDatabaseName(companyPath);
-        company.SetParams({"force_write=1"});
-        company.Open();
-    }
-    for (const char* file : {"divirave-host", "libDivirAve.so"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
 
-    auto run = [&](int killAfterMs) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        child.setProcessEnvironment(environment);
-        child.start(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
-        EXPECT_TRUE(child.waitForStarted());
-        if (killAfterMs > 0 && !child.waitForFinished(killAfterMs))
-            child.kill(); // SIGKILL: no clean-up of any kind
-        if (child.state() != QProcess::NotRunning) {
-            EXPECT_TRUE(child.waitForFinished(120000));
-        }
-        const bool finished = child.exitStatus() == QProcess::NormalExit;
-        if (finished) {
-            EXPECT_TRUE(child.readAllStandardOutput().contains("ImportOrdiniWebE returned"))
-                << child.readAllStandardError().toStdString();
-        }
-        return finished;
-    };
-    auto checkWholeOrders = [&]() {
-        const auto counts = Rows("SELECT O.RIFNUMWEB, COUNT(R.CODICEDOCUMENTO) FROM ORDC O"
-                                 " LEFT JOIN RIGHEORDC R ON R.CODICEDOCUMENTO = O.ID GROUP BY O.ID, O.RIFNUMWEB");
-        QSet<QString> numbers;
-        for (const QStringList& row : counts) {
-            EXPECT_NE(row[0], "<null>");
-            EXPECT_EQ(row[1], counts.first()[1]) << "order " << row[0].toStdString() << " is incomplete";
-            EXPECT_FALSE(numbers.contains(row[0])) << "order " << row[0].toStdString() << " imported twice";
-            numbers.insert(row[0]);
-        }
-        return counts.size();
-    };
-
-    // Many short runs, each killed a little after it has started importing,
-    // so that kills land at every step of an order. A run that imported
-    // nothing was killed too early: the next one waits longer.
-    int killedMidway = 0;
-    int delay = 300;
-    int before = 0;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        const bool finished = run(delay + (attempt * 13) % 60);
-        const int imported = checkWholeOrders();
-        if (finished)
-            break;
-        if (imported == before)
-            delay += 100;
-        killedMidway += imported > before && imported < orders ? 1 : 0;
-        before = imported;
-    }
-    EXPECT_TRUE(run(0));
-    EXPECT_EQ(checkWholeOrders(), orders);
-    EXPECT_EQ(Value("SELECT COUNT(DISTINCT RIFNUMWEB) FROM ORDC"), QString::number(orders));
-    EXPECT_GT(killedMidway, 0) << "no kill landed in the middle of the import";
+    KilledImports imports(Path("firebird"), programFolder, companyPath);
+    auto rows = [&](const QString& sql) { return RowsOn(imports.Archivio(), sql); };
+    imports.Run(
+        orders, [&]() { return rows("SELECT COUNT(*) FROM ORDC").value(0).value(0).toInt(); },
+        [&]() {
+            const auto counts = rows("SELECT O.RIFNUMWEB, COUNT(R.CODICEDOCUMENTO) FROM ORDC O"
+                                     " LEFT JOIN RIGHEORDC R ON R.CODICEDOCUMENTO = O.ID GROUP BY O.ID, O.RIFNUMWEB");
+            QSet<QString> numbers;
+            for (const QStringList& row : counts) {
+                EXPECT_NE(row[0], "<null>");
+                EXPECT_EQ(row[1], "3") << "order " << row[0].toStdString() << " is incomplete";
+                EXPECT_FALSE(numbers.contains(row[0])) << "order " << row[0].toStdString() << " imported twice";
+                numbers.insert(row[0]);
+            }
+            return int(numbers.size());
+        });
 }
 
 } // namespace

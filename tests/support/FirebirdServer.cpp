@@ -1,0 +1,70 @@
+#include "support/FirebirdServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include "support/TestDatabases.h"
+
+namespace {
+
+const char* const ServerPassword = "Srv-prova-7";
+
+QString RunFixture(const QStringList& arguments)
+{
+    QProcess script;
+    script.start("bash", QStringList {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh")} + arguments);
+    if (!script.waitForFinished(60000))
+        return QStringLiteral("firebird.sh did not finish");
+    return script.exitCode() == 0 ? QString() : QString::fromLocal8Bit(script.readAllStandardError());
+}
+
+} // namespace
+
+TestFirebirdServer::TestFirebirdServer(const QString& stateFolder)
+    : state_(stateFolder)
+{
+    error_ = RunFixture({"start", state_, ServerPassword});
+    if (!error_.isEmpty())
+        return;
+    QFile port(state_ + "/port");
+    if (!port.open(QIODevice::ReadOnly)) {
+        error_ = "no port in " + port.fileName();
+        return;
+    }
+    port_ = QString::fromLatin1(port.readAll()).trimmed().toInt();
+    qputenv("ISC_USER", "SYSDBA");
+    qputenv("ISC_PASSWORD", ServerPassword);
+}
+
+TestFirebirdServer::~TestFirebirdServer()
+{
+    qunsetenv("ISC_USER");
+    qunsetenv("ISC_PASSWORD");
+    RunFixture({"stop", state_});
+}
+
+QString TestFirebirdServer::Archivio(const QString& path) const
+{
+    return QString("127.0.0.1/%1:%2").arg(port_).arg(path);
+}
+
+void TestFirebirdServer::Prepare(QProcessEnvironment& environment)
+{
+    environment.insert("DIVIRAVE_SYSDBA_PASSWORD", ServerPassword);
+}
+
+bool TestFirebirdServer::WaitAlone(const QString& archivio, int milliseconds)
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        const auto others = RowsOn(archivio, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"
+                                             " AND MON$REMOTE_PROTOCOL IS NOT NULL");
+        if (others.value(0).value(0) == "0")
+            return true;
+        QThread::msleep(20);
+    } while (waited.elapsed() < milliseconds);
+    return false;
+}

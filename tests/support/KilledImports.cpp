@@ -1,0 +1,83 @@
+#include "support/KilledImports.h"
+
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "platform/db/Database.h"
+#include "support/TestDatabases.h"
+
+namespace {
+
+void SetArchivio(const QString& programFolder, const QString& archivio)
+{
+    ExecuteOn(programFolder + "user/user.fdb", "UPDATE ROZUZODUVA SET VALORE='" + archivio + "' WHERE PARAMETRO='Archivio'");
+}
+
+} // namespace
+
+KilledImports::KilledImports(const QString& stateFolder, const QString& programFolder, const QString& companyPath)
+    : programFolder_(programFolder)
+    , companyPath_(companyPath)
+{
+    {
+        // As a product database: what is committed is on disk.
+        Database company;
+        company.SetDatabaseName(companyPath);
+        company.SetParams({"force_write=1"});
+        company.Open();
+    }
+    for (const char* file : {"divirave-host", "libDivirAve.so"})
+        EXPECT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
+    server_ = std::make_unique<TestFirebirdServer>(stateFolder);
+    EXPECT_EQ(server_->Error(), "");
+    archivio_ = server_->Archivio(companyPath);
+    SetArchivio(programFolder_, archivio_);
+}
+
+KilledImports::~KilledImports()
+{
+    server_.reset();
+    SetArchivio(programFolder_, companyPath_);
+}
+
+bool KilledImports::RunOnce(int killAt, const std::function<int()>& progress)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    TestFirebirdServer::Prepare(environment);
+    child.setProcessEnvironment(environment);
+    child.start(programFolder_ + "divirave-host", {"ImportOrdiniWebE", "1"});
+    EXPECT_TRUE(child.waitForStarted());
+    while (killAt > 0 && child.state() != QProcess::NotRunning && !child.waitForFinished(20)) {
+        if (progress() >= killAt) {
+            child.kill();
+            break;
+        }
+    }
+    if (child.state() != QProcess::NotRunning) {
+        EXPECT_TRUE(child.waitForFinished(120000));
+    }
+    lastOutput_ = child.readAllStandardOutput() + child.readAllStandardError();
+    const bool finished = child.exitStatus() == QProcess::NormalExit;
+    if (finished)
+        EXPECT_TRUE(lastOutput_.contains("ImportOrdiniWebE returned")) << lastOutput_.toStdString();
+    else
+        EXPECT_TRUE(TestFirebirdServer::WaitAlone(archivio_, 30000)) << "the killed program is still attached";
+    return finished;
+}
+
+void KilledImports::Run(int orders, const std::function<int()>& progress, const std::function<int()>& whole)
+{
+    int killedMidway = 0;
+    for (int mark = orders / 10; mark < orders * 8 / 10; mark += orders / 5) {
+        if (RunOnce(mark, progress))
+            break;
+        const int imported = whole();
+        killedMidway += imported > 0 && imported < orders ? 1 : 0;
+    }
+    EXPECT_TRUE(RunOnce(0, progress));
+    EXPECT_EQ(whole(), orders) << "the last run printed:\n" << lastOutput_.toStdString();
+    EXPECT_GT(killedMidway, 0) << "no kill landed in the middle of the import";
+}
