@@ -175,6 +175,31 @@ int main(int argc, char** argv)
     std::printf("%-44s %8.3f s  (%.2f %s)\n", "balance since the last closing", balance, saldo, qPrintable(segno));
 
     Database& db = hub->IBDatabase1;
+    // The floor under the figures above: the engine fetching the ledger's
+    // two statements with nothing done to the rows.
+    auto fetchOnly = [&](const QString& sql) {
+        return Best([&] {
+            Transaction tr(&db);
+            Query q(&db, &tr);
+            q.SetSQL(sql);
+            q.ParamByName("CONTO").SetString(Conto);
+            int rows = 0;
+            for (q.Open(); !q.Eof(); q.Next())
+                ++rows;
+            tr.Commit();
+        });
+    };
+    std::printf("%-44s %8.3f s\n", "engine fetch of the ledger lines",
+        fetchOnly("SELECT A.DAREAVERE, A.IMPORTOTOTALE, A.IMPOSTA, A.CODICEIVA, A.DESCRIZIONESUPPLEMENTARE, A.NRIGA,"
+                  " B.CODICEINTERNO, B.DATAREGISTRAZIONE, B.NREGISTRAZIONE, B.DESCRIZIONESUPPLEMENTARE, B.NPROTOCOLLO,"
+                  " B.NDOCUMENTO, B.DATADOCUMENTO, B.CAUSALE FROM PNOTAMOV A INNER JOIN PNOTA B ON"
+                  " A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:CONTO"));
+    std::printf("%-44s %8.3f s\n", "engine fetch of the counter-account lines",
+        fetchOnly("SELECT O.CODICEREGISTRAZIONE, O.NRIGA, O.CONTO, O.DAREAVERE, COALESCE(O.CODICEIVA,0) FROM PNOTAMOV A"
+                  " INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO INNER JOIN PNOTAMOV O ON"
+                  " O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE+0 WHERE A.CONTO=:CONTO AND O.CONTO IS DISTINCT FROM :CONTO"));
+    std::printf("%-44s %8.3f s\n", "engine count of the account's lines",
+        fetchOnly("SELECT COUNT(*) FROM PNOTAMOV WHERE CONTO=:CONTO"));
     PrintPlan(db, "ledger lines",
         "SELECT A.DAREAVERE, B.CODICEINTERNO FROM PNOTAMOV A INNER JOIN PNOTA B ON"
         " A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:CONTO AND B.DATAREGISTRAZIONE>=:DATAINIZIO");

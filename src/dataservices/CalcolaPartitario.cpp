@@ -10,10 +10,11 @@
 
 namespace {
 
-// To the cent, halves to the even cent.
+// To the cent, halves to the even cent (the default rounding mode; rint
+// does not save and restore the floating-point state as nearbyint does).
 double PartitarioAlCentesimo(double valore)
 {
-    return std::nearbyint(valore / 0.01) * 0.01;
+    return std::rint(valore / 0.01) * 0.01;
 }
 
 QString PartitarioSenzaACapo(QString testo)

@@ -191,7 +191,14 @@ double Field::AsFloat() const
 
 QDate Field::AsDate() const
 {
-    return AsDateTime().date();
+    // A date column gives its date as it stands: going through a local
+    // date-time would look the time zone up again for every row.
+    const QVariant v = Value();
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate();
+    case QMetaType::QDateTime: return v.toDateTime().date();
+    default: return AsDateTime().date();
+    }
 }
 
 QDateTime Field::AsDateTime() const
