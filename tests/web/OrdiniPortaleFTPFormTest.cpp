@@ -430,6 +430,43 @@ TEST_F(OrdiniFtpTest, TheStockSynchronisationProgramRunsAndItsOutcomeIsReported)
     EXPECT_THROW(form->AvviaEseguibile(folder + "manca", ""), std::runtime_error);
 }
 
+TEST_F(OrdiniFtpTest, TheOperatorReceivesTheFilesFromThePortalOrderList)
+{
+    Setting("UsaFTPECommerce", "1");
+    OrderFile("uno.csv", {RigaOrdine("5101", "P1", "Rossi", "AB100", "1")});
+    hub = CreaSessioneUtente(1, {{"Archivio", "Archivio"}, {"BinDir", "Directory bin"}});
+    docF = std::make_unique<TDataModuleDocF>(hub);
+    portale = std::make_unique<TOrdiniPortaleForm>(nullptr, *docF, nullptr);
+    portale->show();
+    ASSERT_TRUE(portale->ButtonOrdiniFFW->isVisible());
+    EXPECT_EQ(portale->ButtonOrdiniFFW->text(), "Ordini FTP");
+    portale->CheckEscludiSegnalazIncagli->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto& ftp = dynamic_cast<TOrdiniPortaleFTPForm&>(dialog);
+        EXPECT_TRUE(ftp.EscludiSegnalazIncagli);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonRicevi"), Qt::LeftButton);
+        EXPECT_EQ(ftp.MemoLog->toPlainText().split('\n').last(), "Ordini scaricati");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonChiudi"), Qt::LeftButton);
+        return dialog.result();
+    });
+    QTest::mouseClick(portale->ButtonOrdiniFFW, Qt::LeftButton);
+    EXPECT_EQ(Rows("SELECT STATUS FROM P_ORDINI"), (QList<QStringList>{{"AUTORIZZATO"}}));
+    EXPECT_EQ(Folder("fatti"), QStringList{"uno.csv"});
+}
+
+TEST_F(OrdiniFtpTest, AServerThatCannotBeReachedLeavesTheListEmpty)
+{
+    Setting("HOSTFTP", "127.0.0.1:1");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Impossibile recuperare elenco ordini \n", MessageKind::Error);
+    Open();
+    EXPECT_TRUE(form->MemoFtp->toPlainText().contains("Connessione assente"));
+    EXPECT_TRUE(form->ElencoOrdiniFTP.isEmpty());
+    dialogs.ExpectMessage("Nessun ordine da scaricare");
+    QTest::mouseClick(form->ButtonRicevi, Qt::LeftButton);
+}
+
 // Real receiving processes killed at several moments: every file is either
 // still waiting with no order, or received with its whole order once; the
 // last run receives the rest.
