@@ -373,8 +373,13 @@ int TOrdiniPortaleFTPForm::ScaricaOrdine(const QString& nomeFileOrdine, QList<in
         }
     }
     QFile::remove(percorsoLocale);
-    if (!marcheSpeciali_.isEmpty() && creati.size() > 1)
-        MarcaGruppo(numero);
+    if (!marcheSpeciali_.isEmpty() && creati.size() > 1) {
+        try {
+            MarcaGruppo(numero);
+        } catch (const std::exception& error) {
+            Messaggio("Errore: ordini " + QString::number(numero) + " non marcati come gruppo: " + QString::fromUtf8(error.what()));
+        }
+    }
     if (ordini)
         *ordini = creati;
     if (!riuscito || creati.isEmpty()) {
@@ -455,6 +460,19 @@ int TOrdiniPortaleFTPForm::ScaricaOrdineEsegui(const QString& nomeFileOrdine, in
         Messaggio("Errore: file ordine " + nomeFileOrdine + " non valido, " + QString::fromUtf8(error.what()));
         return -1;
     }
+    try {
+        return EseguiPassata(ordine, passata);
+    } catch (const std::exception& error) {
+        // Nothing of a pass outlives its failure.
+        hub_->IBTransaction1.RollbackRetaining();
+        Messaggio("Errore: Ordine id " + QString::number(ordine.Numero) + " (" + ordine.Riferimento + ") non scaricato: " +
+                  QString::fromUtf8(error.what()));
+        return -1;
+    }
+}
+
+int TOrdiniPortaleFTPForm::EseguiPassata(const OrdineFileFTP& ordine, int passata)
+{
     const QString numeroTesto = QString::number(ordine.Numero);
     QString magazzino = MagazzinoFFW;
     const QStringList marche = marcheSpeciali_.split(',', Qt::SkipEmptyParts);
@@ -641,7 +659,13 @@ int TOrdiniPortaleFTPForm::ScaricaOrdineEsegui(const QString& nomeFileOrdine, in
         return fallita();
     const int id = portale_.UltimoIdOrdC.toInt();
     hub_->IBTransaction1.CommitRetaining();
-    CompletaOrdine(id, ordine.Numero);
+    try {
+        CompletaOrdine(id, ordine.Numero);
+    } catch (const std::exception& error) {
+        // The order is made; a receive after the fault completes it.
+        Messaggio("Errore: Ordine id " + numeroTesto + " (" + ordine.Riferimento + ") ordine " + QString::number(id) +
+                  " non completato: " + QString::fromUtf8(error.what()));
+    }
     return id;
 }
 

@@ -87,6 +87,7 @@ protected:
 
 private:
     void Messaggio(const QString& testo);
+    int EseguiPassata(const OrdineFileFTP& ordine, int passata);
     // The id of the order an earlier run made of this pass, 0 when none.
     int OrdineGiaRicevuto(qint64 numero, const QString& magazzino, const QString& linea);
     // Marks, commits and commits the stock of a pass's order.

@@ -271,6 +271,28 @@ TEST_F(OrdiniFtpTest, AFileWhoseOrderFailsStaysInTheOrdersFolderAndLeavesNoHalfO
     EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI"), "2");
 }
 
+TEST_F(OrdiniFtpTest, ACustomerThatCannotBeWrittenTakesBackTheCartRowsOfItsOrder)
+{
+    CompanyExec("ALTER TABLE CLIENTI ADD CONSTRAINT CK_TEST_NOME CHECK (RAGSOC <> 'Rifiutato')");
+    OrderFile("rifiutato.csv", {RigaOrdine("7101", "C1", "Rifiutato", "AB100", "2")});
+    Open();
+    QTest::mouseClick(form->ButtonRicevi, Qt::LeftButton);
+    EXPECT_TRUE(form->MemoLog->toPlainText().contains("Errore: Ordine id 7101 (C1) cliente non inserito"));
+    EXPECT_TRUE(QFile::exists("errore2.sql"));
+    EXPECT_EQ(Folder("ordini"), QStringList{"rifiutato.csv"});
+    ExpectNoOrder();
+}
+
+TEST(CampoRigaCsvTest, FieldsAreSplitAtQuoteCommaQuote)
+{
+    const QString riga = "\"#12\",\"a,b\",\"\",\"x\"";
+    EXPECT_EQ(CampoRigaCsv(riga, 1), "#12");
+    EXPECT_EQ(CampoRigaCsv(riga, 2), "a,b");
+    EXPECT_EQ(CampoRigaCsv(riga, 3), "");
+    EXPECT_EQ(CampoRigaCsv(riga, 4), "x");
+    EXPECT_EQ(CampoRigaCsv(riga, 5), "");
+}
+
 TEST_F(OrdiniFtpTest, MalformedOrHostileFilesGiveAClearMessageAndWriteNothing)
 {
     const QString ok = RigaOrdine("8001", "R", "Rossi", "AB100", "1");
