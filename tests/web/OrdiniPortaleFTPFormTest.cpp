@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "documents/DataModuleDocF.h"
@@ -508,8 +509,36 @@ TEST_F(OrdiniFtpTest, AKilledReceiveLeavesWholeOrdersAndTheNextRunReceivesTheRes
         company.SetParams({"force_write=1"});
         company.Open();
     }
+    // The receiving programs reach the company through a private server, as
+    // a multi-user installation does: a killed program's connection drops and
+    // the server undoes its open work.
+    const char* const password = "Ftp-prova-3";
+    struct Server {
+        QString state;
+        ~Server()
+        {
+            qunsetenv("ISC_USER");
+            qunsetenv("ISC_PASSWORD");
+            QProcess stop;
+            stop.start("bash", {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh"), "stop", state});
+            stop.waitForFinished(30000);
+        }
+    } server{Path("firebird")};
+    QProcess start;
+    start.start("bash", {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh"), "start", server.state, password});
+    ASSERT_TRUE(start.waitForFinished(60000));
+    ASSERT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
+    QFile port(server.state + "/port");
+    ASSERT_TRUE(port.open(QIODevice::ReadOnly));
+    const QString archivio = "127.0.0.1/" + QString::fromLatin1(port.readAll()).trimmed() + ":" + companyPath;
+    qputenv("ISC_USER", "SYSDBA");
+    qputenv("ISC_PASSWORD", password);
+    UserExec("UPDATE ROZUZODUVA SET VALORE='" + archivio + "' WHERE PARAMETRO='Archivio'");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DIVIRAVE_SYSDBA_PASSWORD", password);
     auto run = [&](int killAt) {
         QProcess child;
+        child.setProcessEnvironment(environment);
         child.start(DIVIRAVE_BINARY_DIR "/tests/ricevi-ftp", {programFolder});
         EXPECT_TRUE(child.waitForStarted());
         while (killAt > 0 && child.state() != QProcess::NotRunning && !child.waitForFinished(10)) {
@@ -520,10 +549,14 @@ TEST_F(OrdiniFtpTest, AKilledReceiveLeavesWholeOrdersAndTheNextRunReceivesTheRes
         }
         if (child.state() != QProcess::NotRunning)
             EXPECT_TRUE(child.waitForFinished(120000));
+        // The server lets go of a killed program's attachment and its work.
+        for (int i = 0; i < 300 && RowsOn(archivio, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE "
+                                                   "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0")[0][0] != "0"; ++i)
+            QThread::msleep(100);
         return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
     };
     auto whole = [&]() {
-        const auto orders = RowsOn(companyPath, "SELECT O.INFO1, COUNT(R.NRIGA) FROM ORDC O LEFT JOIN RIGHEORDC R ON "
+        const auto orders = RowsOn(archivio, "SELECT O.INFO1, COUNT(R.NRIGA) FROM ORDC O LEFT JOIN RIGHEORDC R ON "
                                                 "R.CODICEDOCUMENTO=O.ID GROUP BY O.ID, O.INFO1");
         QSet<QString> numbers;
         for (const QStringList& order : orders) {
@@ -534,10 +567,10 @@ TEST_F(OrdiniFtpTest, AKilledReceiveLeavesWholeOrdersAndTheNextRunReceivesTheRes
         for (const QString& done : Folder("fatti"))
             EXPECT_TRUE(numbers.contains(QString::number(9000 + done.mid(1, 2).toInt()))) << done.toStdString();
         EXPECT_EQ(Folder("fatti").size() + Folder("ordini").size(), files);
-        EXPECT_EQ(RowsOn(companyPath, "SELECT COUNT(*) FROM P_ORDINI WHERE STATUS<>'AUTORIZZATO' OR RIFIDORDCONFERMA IS NULL")[0][0], "0");
-        EXPECT_EQ(RowsOn(companyPath, "SELECT COUNT(*) FROM P_ORDINI")[0][0].toInt(), numbers.size());
-        EXPECT_EQ(RowsOn(companyPath, "SELECT COUNT(*) FROM CLIENTI")[0][0].toInt(), numbers.size());
-        EXPECT_EQ(RowsOn(companyPath, "SELECT COUNT(*) FROM P_STOINSCAR S LEFT JOIN P_ORDINI P ON P.IDSESSIONE=S.IDSESSIONE "
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM P_ORDINI WHERE STATUS<>'AUTORIZZATO' OR RIFIDORDCONFERMA IS NULL")[0][0], "0");
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM P_ORDINI")[0][0].toInt(), numbers.size());
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM CLIENTI")[0][0].toInt(), numbers.size());
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM P_STOINSCAR S LEFT JOIN P_ORDINI P ON P.IDSESSIONE=S.IDSESSIONE "
                                       "WHERE P.IDSESSIONE IS NULL")[0][0], "0");
         return int(numbers.size());
     };
