@@ -18,6 +18,7 @@
 #include "documents/DataModuleDocF.h"
 #include "framework/RIVAvod.h"
 #include "host/CallFrame.h"
+#include "web/OrdiniPortaleFTPForm.h"
 #include "web/VerRegoQaxForm.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
@@ -79,6 +80,8 @@ TOrdiniPortaleForm::TOrdiniPortaleForm(QWidget* owner, TDataModuleDocF& docF, TD
     bottone(ButtonOrdSAP, "ButtonOrdSAP", "Ordine SAP");
     bottone(ButtonLineaRicFFW, "ButtonLineaRicFFW", "Linea Ric. FFW");
     bottone(ButtonLineaRicFFWHelp, "ButtonLineaRicFFWHelp", "?");
+    bottone(ButtonOrdiniFFW, "ButtonOrdiniFFW", "Ordini FFW");
+    ButtonOrdiniFFW->hide();
     auto* labelCliente = new QLabel("Codice Cliente", this);
     EditCodiceCli = new QLineEdit(this);
     EditCodiceCli->setObjectName("EditCodiceCli");
@@ -125,7 +128,7 @@ TOrdiniPortaleForm::TOrdiniPortaleForm(QWidget* owner, TDataModuleDocF& docF, TD
     comandi->addWidget(CheckBoxImpegnoAutomatico);
     comandi->addWidget(CheckEscludiSegnalazIncagli);
     comandi->addStretch();
-    for (QPushButton* b : {ButtonVerificaRegolarita, ButtonConferma, ButtonAnnulla, ButtonChiudi})
+    for (QPushButton* b : {ButtonOrdiniFFW, ButtonVerificaRegolarita, ButtonConferma, ButtonAnnulla, ButtonChiudi})
         comandi->addWidget(b);
     layout->addLayout(comandi);
     resize(1100, 600);
@@ -141,6 +144,7 @@ TOrdiniPortaleForm::TOrdiniPortaleForm(QWidget* owner, TDataModuleDocF& docF, TD
     gestore(ButtonDeseleziona, &TOrdiniPortaleForm::ButtonDeselezionaClick);
     gestore(ButtonLineaRicFFWHelp, &TOrdiniPortaleForm::ButtonLineaRicFFWHelpClick);
     gestore(CheckBoxImpegnoAutomatico, &TOrdiniPortaleForm::CheckBoxImpegnoAutomaticoClick);
+    gestore(ButtonOrdiniFFW, &TOrdiniPortaleForm::ButtonOrdiniFFWClick);
     connect(ButtonChiudi, &QPushButton::clicked, this, [this] { close(); });
     connect(ButtonOrdSAP, &QPushButton::clicked, this, [this] { EditOrdSap->setFocus(); });
     connect(ButtonLineaRicFFW, &QPushButton::clicked, this, [this] { ComboLineaRicFFW->setFocus(); });
@@ -169,6 +173,10 @@ void TOrdiniPortaleForm::Inizializzazione()
     StoreBelvio = hub_->ValoreTabX("WEBMODALITASTOREORDINI", true) == "1";
     ButtonOrdSAP->setVisible(!StoreBelvio);
     EditOrdSap->setVisible(!StoreBelvio);
+    if (hub_->ValoreTabX("UsaFTPECommerce", true) == "1") {
+        ButtonOrdiniFFW->setText("Ordini FTP");
+        ButtonOrdiniFFW->show();
+    }
     CheckBoxImpegnoAutomatico->setChecked(hub_->ValoreTabX("RICEVIWEBPORTALEIMPAUTO", true) == "1");
     CheckEscludiSegnalazIncagli->setChecked(hub_->ValoreTabX("RICEVIWEBESCLSEGNINCAGLI", true) == "1");
     InizializzaLinee();
@@ -320,6 +328,14 @@ void TOrdiniPortaleForm::ButtonLineaRicFFWHelpClick()
         QString::fromUtf8("LINEA METODO STD: linea ottenuta con il metodo classico per il riceviweb (lettura numero magazzino "
                           "a cui l'ordine è associato, ricavo linea da tabella LINEE ORDINI)") +
             "\n\nLINEA B:  linea impostata sulla combo LINEA B in impostazioni internet");
+}
+
+void TOrdiniPortaleForm::ButtonOrdiniFFWClick()
+{
+    // Shown only with FTP e-commerce on.
+    TOrdiniPortaleFTPForm ordiniFtp(*this, hub_);
+    ordiniFtp.EscludiSegnalazIncagli = CheckEscludiSegnalazIncagli->isChecked();
+    Dialogs().ExecModal(ordiniFtp);
 }
 
 void TOrdiniPortaleForm::CheckBoxImpegnoAutomaticoClick()

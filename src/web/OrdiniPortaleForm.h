@@ -50,6 +50,7 @@ public:
     QPushButton* ButtonOrdSAP = nullptr;
     QPushButton* ButtonLineaRicFFW = nullptr;
     QPushButton* ButtonLineaRicFFWHelp = nullptr;
+    QPushButton* ButtonOrdiniFFW = nullptr;
     QLineEdit* EditCodiceCli = nullptr;
     QLineEdit* EditOrdSap = nullptr;
     QComboBox* ComboLineaRicFFW = nullptr;
@@ -71,6 +72,7 @@ public:
     void ButtonVerificaRegolaritaClick();
     void ButtonLineaRicFFWHelpClick();
     void CheckBoxImpegnoAutomaticoClick();
+    void ButtonOrdiniFFWClick();
 
     // One portal order into an ERP order: header, one row per active cart
     // barcode with a serial and an article, the portal order "AUTORIZZATO".

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/db/Query.h"
+
+class QPlainTextEdit;
+class QPushButton;
+class TDataModuleCliForF;
+class TDataModuleDocF;
+class TOrdiniPortaleForm;
+class TTabXForm;
+class TZurWebForm;
+
+// One order file of the FTP portal, read and checked whole before anything
+// is written: line 1 a header, every further line one article row of
+// quoted fields separated by commas.
+struct OrdineFileFTP {
+    struct Riga {
+        int NumeroRiga = 0; // in the file, from 1
+        QString Codice;     // field 8; its first two characters are the brand
+        double Quantita = 0; // field 15
+        QString Email, Nome, Indirizzo, Citta, Cap, Telefono, Nazione;
+    };
+    qint64 Numero = 0;   // field 1 of line 2, without "#"
+    QString Riferimento; // field 2 of line 2
+    QList<Riga> Righe;
+};
+
+// Field `numero` (from 1) of an order-file line; empty when the line has fewer.
+QString CampoRigaCsv(const QString& riga, int numero);
+// The order file at `percorso`; throws std::runtime_error with a message
+// naming the line and the fault when the file is not a whole, well-formed
+// order (truncated lines, wrong field counts, numbers that are not numbers).
+OrdineFileFTP LeggiOrdineFileFTP(const QString& percorso);
+
+// Receives the orders an e-commerce site leaves as one file each in a folder
+// of an FTP server: free serials of the warehouse for every article row, a
+// new customer, the portal order, its confirmation into an ERP order through
+// the portal order form, the stock committed, and the file moved to the
+// done folder. Also starts the stock-synchronisation program.
+class TOrdiniPortaleFTPForm : public QDialog {
+public:
+    TOrdiniPortaleFTPForm(TOrdiniPortaleForm& owner, std::shared_ptr<TTabXForm> hub);
+    ~TOrdiniPortaleFTPForm() override;
+
+    bool EscludiSegnalazIncagli = false;
+    QString MagazzinoFFW;
+    QStringList ElencoOrdiniFTP;
+
+    QPlainTextEdit* MemoLog = nullptr;
+    QPlainTextEdit* MemoFtp = nullptr;
+    QPushButton* ButtonRicevi = nullptr;
+    QPushButton* ButtonChiudi = nullptr;
+    QPushButton* ButtonSyncTotale = nullptr;
+    QPushButton* ButtonAggGiornaliero = nullptr;
+
+    // The ERP order of a remote file (of its last pass with two passes); 0
+    // when the file failed and stays in the orders folder. `ordini` gets
+    // the id of every order the file has (one per pass).
+    int ScaricaOrdine(const QString& nomeFileOrdine, QList<int>* ordini = nullptr);
+    // One pass over a downloaded file (0 all rows, 1 the special brands only,
+    // 2 all but those): the id of its ERP order, 0 when the pass has no rows,
+    // -1 when it failed (nothing of it is left in the database).
+    int ScaricaOrdineEsegui(const QString& nomeFileOrdine, int passata);
+    int AnteprimaOrdini();
+    void RiceviOrdiniAutomatico();
+    int ControllloOrdini();
+    void CaricaEsitoUltimoSincroFFW();
+    int ControllloTempoUltimoSincro();
+    int AvviaEseguibile(const QString& eseguibile, const QString& parametri);
+    void AppendLog(const QString& testoLog);
+
+    void FormShow();
+    void FormClose();
+    void ButtonRiceviClick();
+    void ButtonSyncTotaleClick();
+    void ButtonAggGiornalieroClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    void Messaggio(const QString& testo);
+    int EseguiPassata(const OrdineFileFTP& ordine, int passata);
+    // The id of the order an earlier run made of this pass, 0 when none.
+    int OrdineGiaRicevuto(qint64 numero, const QString& magazzino, const QString& linea);
+    // Marks, commits and commits the stock of a pass's order.
+    void CompletaOrdine(int id, qint64 numero);
+    void MarcaGruppo(qint64 numero);
+    QString MagazzinoDiLinea(const QString& linea);
+
+    TOrdiniPortaleForm& portale_;
+    std::shared_ptr<TTabXForm> hub_;
+    std::unique_ptr<TDataModuleDocF> docF_;
+    std::unique_ptr<TDataModuleCliForF> cliForF_;
+    std::unique_ptr<TZurWebForm> zurWeb_;
+    Query QueryAux1;
+    Query QueryAux2;
+
+    QString codAgente_, hostFtp_, cartellaOrdini_, cartellaLocale_, cartellaFatti_, lineaRiceviWeb_;
+    QString marcheSpeciali_, percorsoEseguibile_;
+};

@@ -1,0 +1,590 @@
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "documents/DataModuleDocF.h"
+#include "session/PictureNotice.h"
+#include "session/TabXForm.h"
+#include "support/FtpServer.h"
+#include "support/Screenshots.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestDatabases.h"
+#include "web/ExportWorkers.h"
+#include "web/OrdiniPortaleFTPForm.h"
+#include "web/OrdiniPortaleForm.h"
+
+namespace {
+
+// One article row of an order file: order number, reference, customer
+// name, article code and quantity; the other fields are fixed.
+QString RigaOrdine(const QString& numero, const QString& riferimento, const QString& nome, const QString& codice,
+    const QString& quantita)
+{
+    const QStringList campi{numero, riferimento, "x", "rossi@example.it", nome, "6", "7", codice, "9", "Via Roma 1", "Milano",
+        "20100", "02 123456", "Italia", quantita};
+    return '"' + campi.join("\",\"") + '"';
+}
+
+const QString TestataOrdine = "\"numero\",\"rif\",\"3\",\"email\",\"nome\",\"6\",\"7\",\"codice\",\"9\",\"indirizzo\","
+                              "\"citta\",\"cap\",\"telefono\",\"nazione\",\"quantita\"";
+
+// A company selling jackets (brand "AB", warehouse 1, five serials) and
+// shoes (brand "ZZ", warehouse 2 of the special line, three serials), an
+// FTP server with the folders "ordini" and "fatti", and the FTP order
+// settings of user 1.
+class OrdiniFtpTest : public SessionFolderTest {
+protected:
+    TestFtpServer server;
+    std::shared_ptr<TTabXForm> hub;
+    std::unique_ptr<TDataModuleDocF> docF;
+    std::unique_ptr<TOrdiniPortaleForm> portale;
+    std::unique_ptr<TOrdiniPortaleFTPForm> form;
+
+    void SetUp() override
+    {
+        SessionFolderTest::SetUp();
+        for (const char* sql : {"INSERT INTO LINEE (NOME, TIPO, NCIFRENUMDOC, MAGAZZINOCOLLEGATO) VALUES ('OW', 'ORDC', 5, 1)",
+                 "INSERT INTO LINEE (NOME, TIPO, NCIFRENUMDOC, MAGAZZINOCOLLEGATO) VALUES ('OS', 'ORDC', 5, 2)",
+                 "INSERT INTO LINEE (NOME, MAGAZZINOCOLLEGATO) VALUES ('CAR1', 1)",
+                 "INSERT INTO LINEE (NOME, MAGAZZINOCOLLEGATO) VALUES ('CAR2', 2)",
+                 "INSERT INTO LINEEORDINI (LINEA, TIPODOC, MAGAZZINO) VALUES ('OW', 'ORD', 1)",
+                 "INSERT INTO LINEEORDINI (LINEA, TIPODOC, MAGAZZINO, LINEAORIGINE) VALUES ('OS', 'SPE', 2, 'SIM')",
+                 "INSERT INTO AGENTI (CODICE, USERNAME, EMAIL) VALUES (3, 'web', 'web@example.it')",
+                 "INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, CODICE2, DESCRIZIONE1) VALUES (1, 'GIACCA', 'XL', 'AB100', 'Giacca')",
+                 "INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, CODICE2, DESCRIZIONE1) VALUES (2, 'SCARPA', '42', 'ZZ200', 'Scarpa')"})
+            CompanyExec(sql);
+        for (int i = 1; i <= 5; ++i)
+            Serial(QString("G%1").arg(i), "GIACCA", "XL", "CAR1");
+        for (int i = 1; i <= 3; ++i)
+            Serial(QString("Z%1").arg(i), "SCARPA", "42", "CAR2");
+        const QList<QPair<QString, QString>> settings{{"FFWCODAGENTE", "3"},
+            {"HOSTFTP", QString("127.0.0.1:%1").arg(server.Port())}, {"USERFTP", TestFtpServer::User()},
+            {"PWDFTP", TestFtpServer::Password()}, {"FTPSCARICAORDPERCFTP", "/ordini"},
+            {"FTPSCARICAORDPERCLOCALE", Path("locale") + "/"}, {"FTPSCARICATIORDPERCFTP", "/fatti/"},
+            {"FFWLINEARICEVIWEB", "OW"}, {"FFWMAGAZZINO", "1"}, {"FTPSCARICATIORDSPELINEA", "OS"},
+            {"FFWPERCORSOFILEEXPORT", Path("ffw") + "/"}};
+        for (const auto& [name, value] : settings)
+            Setting(name, value);
+        Setting("InizioRangeClienti1", "1000", true);
+        Setting("FineRangeClienti1", "1999", true);
+        for (const QString& folder : {server.Root() + "/ordini", server.Root() + "/fatti", Path("locale"), Path("ffw")})
+            QDir().mkpath(folder);
+        ASSERT_TRUE(QFile::copy(DIVIRAVE_BINARY_DIR "/libZezarElab.so", programFolder + "libZezarElab.so"));
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        portale.reset();
+        docF.reset();
+        hub.reset();
+        SessionFolderTest::TearDown();
+    }
+
+    void Serial(const QString& barcode, const QString& article, const QString& extension, const QString& line)
+    {
+        CompanyExec(QString("INSERT INTO ANASERMAG (CODICEBARCODE, CODICEARTICOLO, ESTENSIONECODICE, PRESENTE, "
+                            "RIFLINEADOCINGRESSO) VALUES ('%1', '%2', '%3', 1, '%4')")
+                        .arg(barcode, article, extension, line));
+    }
+
+    void Setting(const QString& name, const QString& value, bool shared = false)
+    {
+        CompanyExec(QString("DELETE FROM TABX WHERE NOME='%1'").arg(name));
+        CompanyExec(QString("INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) VALUES (GEN_ID(CODICETABXCOUNTER,1), '%1', '%2', %3)")
+                        .arg(name, value, shared ? "NULL" : "1"));
+    }
+
+    // An order file in the server's orders folder.
+    void OrderFile(const QString& name, const QStringList& rows, const QByteArray& tail = "\r\n")
+    {
+        QFile file(server.Root() + "/ordini/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((QStringList{TestataOrdine} + rows).join("\r\n").toUtf8() + tail);
+    }
+
+    QStringList Folder(const QString& folder) const
+    {
+        return QDir(server.Root() + "/" + folder).entryList(QDir::Files, QDir::Name);
+    }
+
+    void Open()
+    {
+        hub = CreaSessioneUtente(1, {{"Archivio", "Archivio"}, {"BinDir", "Directory bin"}});
+        docF = std::make_unique<TDataModuleDocF>(hub);
+        portale = std::make_unique<TOrdiniPortaleForm>(nullptr, *docF, nullptr);
+        form = std::make_unique<TOrdiniPortaleFTPForm>(*portale, hub);
+    }
+
+    void Close()
+    {
+        form.reset();
+        portale.reset();
+        docF.reset();
+        hub.reset();
+    }
+
+    QList<QStringList> Rows(const QString& sql)
+    {
+        if (hub)
+            hub->IBTransaction1.CommitRetaining();
+        return RowsOn(companyPath, sql);
+    }
+    QString Value(const QString& sql)
+    {
+        const auto rows = Rows(sql);
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().first();
+    }
+    QStringList MemoLog() const { return form->MemoLog->toPlainText().split('\n'); }
+
+    // Nothing of any order was written.
+    void ExpectNoOrder()
+    {
+        for (const char* table : {"CLIENTI", "P_ORDINI", "P_STOINSCAR", "ORDC", "RIGHEORDC"})
+            EXPECT_EQ(Value(QString("SELECT COUNT(*) FROM %1").arg(table)), "0") << table;
+    }
+};
+
+TEST_F(OrdiniFtpTest, AnOrderFileBecomesAConfirmedOrderWithItsStockCommittedAndMovesToTheDoneFolder)
+{
+    OrderFile("ord&1.csv", {RigaOrdine("#5001", "WEB-77", "D'Angelo'); DELETE FROM ANAMAG; --", "AB100", "2.0")});
+    // A stale local copy under the local name: overwritten, then removed.
+    QFile stale(Path("locale/ord1.csv"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("vecchio");
+    stale.close();
+    Open();
+    form->show();
+    EXPECT_TRUE(MemoLog().contains("Trovati 1 ordini da scaricare"));
+    EXPECT_TRUE(form->MemoFtp->isHidden());
+    EXPECT_TRUE(form->MemoFtp->toPlainText().contains("PASS ********"));
+    EXPECT_FALSE(form->MemoFtp->toPlainText().contains(TestFtpServer::Password()));
+    EXPECT_TRUE(form->ButtonAggGiornaliero->isHidden());
+    SaveScreenshot(*form, "OrdiniPortaleFTPForm");
+
+    QTest::mouseClick(form->ButtonRicevi, Qt::LeftButton);
+    EXPECT_FALSE(form->ButtonRicevi->isEnabled());
+    EXPECT_EQ(MemoLog().last(), "Ordini scaricati");
+    EXPECT_EQ(Folder("ordini"), QStringList());
+    EXPECT_EQ(Folder("fatti"), QStringList{"ord&1.csv"});
+    EXPECT_FALSE(QFile::exists(Path("locale/ord1.csv")));
+
+    EXPECT_EQ(Rows("SELECT CODICE, CODIVAABITUALE, RAGSOC, INDIRIZZO, CAP, CITTA, NAZIONE, TELEFONO1, INFO1, EMAIL FROM CLIENTI"),
+        (QList<QStringList>{{"1000", "22", QString::fromUtf8("D´Angelo´); DELETE FROM ANAMAG; --"), "Via Roma 1", "20100",
+            "Milano", "Italia", "02 123456", "OW", "rossi@example.it"}}));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ANAMAG"), "2");
+    const auto portal = Rows("SELECT STATUS, IDUTENTE, IDAGENTE, CODDEST, EMAILUTENTE, NOTEORDINE, MAGAZZINO, NATURA, "
+                             "ID_RIF_ORIG, RIFIDORDCONFERMA FROM P_ORDINI");
+    ASSERT_EQ(portal.size(), 1);
+    EXPECT_EQ(portal[0].mid(0, 9), QStringList({"AUTORIZZATO", "web", "3", "1000", "web@example.it",
+                                       "ORDINE FFW ID 5001 - WEB-77", "1", "WEBFFW", "5001"}));
+    const QString id = portal[0][9];
+    EXPECT_EQ(Rows("SELECT LINEA, CODICECLIENTE, INFO1, AGENTE FROM ORDC WHERE ID=" + id),
+        (QList<QStringList>{{"OW", "1000", "5001", "3"}}));
+    EXPECT_EQ(Rows("SELECT SERIALE FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + id + " ORDER BY NRIGA"),
+        (QList<QStringList>{{"G1"}, {"G2"}}));
+    EXPECT_EQ(Rows("SELECT CODICEBARCODE FROM ANASERMAG WHERE RIFIDORDIMPEGNO=" + id + " ORDER BY 1"),
+        (QList<QStringList>{{"G1"}, {"G2"}}));
+    EXPECT_EQ(Value("SELECT TESTO FROM TABX WHERE NOME='FFWDATAULTIMOSINCRO'"), QDate::currentDate().toString("dd/MM/yyyy"));
+    QFile log(Path("ffw/logFFW.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("  Ricevi ord&1.csv\n"));
+    EXPECT_TRUE(text.contains("  ScaricaOrdine SELECT FIRST 2 DISTINCT A.CODICEBARCODE"));
+
+    // The next order takes the serials still free.
+    OrderFile("ord2.csv", {RigaOrdine("5002", "WEB-78", "Bianchi", "AB100", "2"), RigaOrdine("5002", "WEB-78", "Bianchi", "AB100", "1")});
+    Close();
+    Open();
+    QTest::mouseClick(form->ButtonRicevi, Qt::LeftButton);
+    EXPECT_EQ(Rows("SELECT R.SERIALE FROM RIGHEORDC R JOIN ORDC O ON O.ID=R.CODICEDOCUMENTO WHERE O.INFO1='5002' ORDER BY R.SERIALE"),
+        (QList<QStringList>{{"G3"}, {"G4"}, {"G5"}}));
+}
+
+TEST_F(OrdiniFtpTest, BrandRowsGoToASeparateOrderOnTheSpecialLineAndBothAreMarkedAsAGroup)
+{
+    Setting("FTPSCARICATIORDCODMARSPE", "ZZ,QQ");
+    OrderFile("misto.csv", {RigaOrdine("6001", "M1", "Verdi", "AB100", "1"), RigaOrdine("6001", "M1", "Verdi", "ZZ200", "2")});
+    OrderFile("solo.csv", {RigaOrdine("6002", "S1", "Neri", "AB100", "1")});
+    Open();
+    form->RiceviOrdiniAutomatico();
+    EXPECT_EQ(Folder("fatti"), QStringList({"misto.csv", "solo.csv"}));
+    // Files are received from the last listed: "solo.csv" took the first jacket.
+    const QString marca = QString::fromUtf8("ORDINE FFW ID 6001 - M1 <rif ord on-line: 6001> <ordine tipo: gruppo>");
+    EXPECT_EQ(Rows("SELECT O.LINEA, O.TIPODOCUMENTO, O.NOTE, LIST(R.SERIALE) FROM ORDC O JOIN RIGHEORDC R ON "
+                   "R.CODICEDOCUMENTO=O.ID WHERE O.INFO1='6001' GROUP BY 1, 2, 3 ORDER BY 1"),
+        (QList<QStringList>{{"OS", "SPE", marca, "Z1,Z2"}, {"OW", "ORD", marca, "G2"}}));
+    EXPECT_EQ(Rows("SELECT NOTE FROM ORDC WHERE INFO1='6002'"),
+        (QList<QStringList>{{"ORDINE FFW ID 6002 - S1 <rif ord on-line: 6002>"}}));
+    EXPECT_EQ(Rows("SELECT INFO1, MAGAZZINO FROM CLIENTI C JOIN P_ORDINI P ON P.CODDEST=C.CODICE WHERE P.ID_RIF_ORIG=6001 "
+                   "ORDER BY 1"),
+        (QList<QStringList>{{"OS", "2"}, {"OW", "1"}}));
+    // Three orders of two files, each order's stock committed on its own.
+    EXPECT_EQ(Rows("SELECT TOTALESCAR, TOTALEERRORISCAR, TOTALEIMP, TOTALEERRORIIMP, LISTAORIDINIERRORI FROM LOGSCARFFW"),
+        (QList<QStringList>{{"2", "0", "3", "0", ""}}));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ANASERMAG WHERE RIFIDORDIMPEGNO IS NOT NULL"), "4");
+}
+
+TEST_F(OrdiniFtpTest, AFileWhoseOrderFailsStaysInTheOrdersFolderAndLeavesNoHalfOrder)
+{
+    OrderFile("tre.csv", {RigaOrdine("7001", "T1", "Gialli", "ZZ200", "1"), RigaOrdine("7001", "T1", "Gialli", "AB100", "6")});
+    Open();
+    QTest::mouseClick(form->ButtonRicevi, Qt::LeftButton);
+    // Without brands the shoes are looked for in the web warehouse.
+    EXPECT_TRUE(MemoLog().contains("Errore: Ordine id 7001 (T1) trovati 0 barcode su 1 richiesti - ZZ200"));
+    EXPECT_TRUE(MemoLog().contains("Errore: ordine tre.csv non scaricato, il file resta in /ordini"));
+    EXPECT_EQ(MemoLog().last(), "Impossibile scaricare gli ordini");
+    EXPECT_EQ(Folder("ordini"), QStringList{"tre.csv"});
+    EXPECT_TRUE(Folder("fatti").isEmpty());
+    ExpectNoOrder();
+    EXPECT_TRUE(Value("SELECT COUNT(*) FROM TABX WHERE NOME='FFWDATAULTIMOSINCRO'") == "0");
+
+    // Two passes: the brand order is made, the other pass fails; the file
+    // stays. Received again once the stock is there, the brand order is
+    // not made twice.
+    Close();
+    Setting("FTPSCARICATIORDCODMARSPE", "ZZ");
+    Open();
+    form->RiceviOrdiniAutomatico();
+    EXPECT_TRUE(MemoLog().contains("Errore: Ordine id 7001 (T1) trovati 5 barcode su 6 richiesti - AB100"));
+    EXPECT_EQ(Folder("ordini"), QStringList{"tre.csv"});
+    EXPECT_EQ(Rows("SELECT TOTALESCAR, TOTALEERRORISCAR, TOTALEIMP, TOTALEERRORIIMP, LISTAORIDINIERRORI FROM LOGSCARFFW"),
+        (QList<QStringList>{{"0", "1", "0", "0", "tre.csv"}}));
+    EXPECT_EQ(Rows("SELECT LINEA FROM ORDC"), (QList<QStringList>{{"OS"}}));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM P_ORDINI WHERE STATUS<>'AUTORIZZATO'"), "0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI"), "1");
+    Serial("G6", "GIACCA", "XL", "CAR1");
+    Close();
+    Open();
+    form->RiceviOrdiniAutomatico();
+    EXPECT_TRUE(MemoLog().contains("Ordine id 7001 (T1) già ricevuto: ordine " + Value("SELECT ID FROM ORDC WHERE LINEA='OS'")));
+    EXPECT_EQ(Folder("fatti"), QStringList{"tre.csv"});
+    EXPECT_EQ(Rows("SELECT LINEA, COUNT(*) FROM ORDC O JOIN RIGHEORDC R ON R.CODICEDOCUMENTO=O.ID GROUP BY 1 ORDER BY 1"),
+        (QList<QStringList>{{"OS", "1"}, {"OW", "6"}}));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE NOTE LIKE '%<ordine tipo: gruppo>%'"), "2");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI"), "2");
+}
+
+TEST_F(OrdiniFtpTest, ACustomerThatCannotBeWrittenTakesBackTheCartRowsOfItsOrder)
+{
+    CompanyExec("ALTER TABLE CLIENTI ADD CONSTRAINT CK_TEST_NOME CHECK (RAGSOC <> 'Rifiutato')");
+    OrderFile("rifiutato.csv", {RigaOrdine("7101", "C1", "Rifiutato", "AB100", "2")});
+    Open();
+    QTest::mouseClick(form->ButtonRicevi, Qt::LeftButton);
+    EXPECT_TRUE(form->MemoLog->toPlainText().contains("Errore: Ordine id 7101 (C1) cliente non inserito"));
+    EXPECT_TRUE(QFile::exists("errore2.sql"));
+    EXPECT_EQ(Folder("ordini"), QStringList{"rifiutato.csv"});
+    ExpectNoOrder();
+}
+
+TEST(CampoRigaCsvTest, FieldsAreSplitAtQuoteCommaQuote)
+{
+    const QString riga = "\"#12\",\"a,b\",\"\",\"x\"";
+    EXPECT_EQ(CampoRigaCsv(riga, 1), "#12");
+    EXPECT_EQ(CampoRigaCsv(riga, 2), "a,b");
+    EXPECT_EQ(CampoRigaCsv(riga, 3), "");
+    EXPECT_EQ(CampoRigaCsv(riga, 4), "x");
+    EXPECT_EQ(CampoRigaCsv(riga, 5), "");
+}
+
+TEST_F(OrdiniFtpTest, MalformedOrHostileFilesGiveAClearMessageAndWriteNothing)
+{
+    const QString ok = RigaOrdine("8001", "R", "Rossi", "AB100", "1");
+    struct Caso {
+        const char* file;
+        QStringList rows;
+        QByteArray tail;
+        QString message;
+    };
+    const QList<Caso> casi{
+        {"troncato.csv", {ok, ok.left(ok.size() - 30)}, "", "riga 3: riga incompleta o senza virgolette"},
+        {"pochi.csv", {ok, "\"8001\",\"R\",\"x\""}, "\r\n", "riga 3: 3 campi invece di 15"},
+        {"troppi.csv", {ok + ",\"16\""}, "\r\n", "riga 2: 16 campi invece di 15"},
+        {"lettere.csv", {RigaOrdine("8001", "R", "Rossi", "AB100", "due")}, "\r\n", "riga 2: quantità non valida \"due\""},
+        {"virgola.csv", {RigaOrdine("8001", "R", "Rossi", "AB100", "2,5")}, "\r\n", "riga 2: quantità non valida \"2,5\""},
+        {"negativo.csv", {RigaOrdine("8001", "R", "Rossi", "AB100", "-1")}, "\r\n", "riga 2: quantità non valida \"-1\""},
+        {"enorme.csv", {RigaOrdine("8001", "R", "Rossi", "AB100", "1e300")}, "\r\n", "riga 2: quantità non valida \"1e300\""},
+        {"numero.csv", {RigaOrdine("#80x1", "R", "Rossi", "AB100", "1")}, "\r\n", "riga 2: numero ordine non valido \"#80x1\""},
+        {"vuoto.csv", {}, "", "nessuna riga articolo"},
+        {"codice.csv", {RigaOrdine("8001", "R", "Rossi", "AB100' OR '1'='1", "1")}, "\r\n",
+            "trovati 0 barcode su 1 richiesti - AB100' OR '1'='1"},
+    };
+    for (const Caso& caso : casi)
+        OrderFile(caso.file, caso.rows, caso.tail);
+    QFile((server.Root() + "/ordini/..&")).open(QIODevice::WriteOnly);
+    Open();
+    form->RiceviOrdiniAutomatico();
+    const QString memo = form->MemoLog->toPlainText();
+    for (const Caso& caso : casi) {
+        EXPECT_TRUE(memo.contains(caso.message)) << caso.file;
+        EXPECT_TRUE(Folder("ordini").contains(caso.file)) << caso.file;
+    }
+    EXPECT_TRUE(memo.contains("Errore: nome del file ordine non valido \"..&\""));
+    EXPECT_TRUE(Folder("fatti").isEmpty());
+    EXPECT_TRUE(QDir(Path("locale")).entryList(QDir::Files).isEmpty());
+    ExpectNoOrder();
+    EXPECT_EQ(Value("SELECT TOTALEERRORISCAR FROM LOGSCARFFW"), QString::number(casi.size() + 1));
+}
+
+TEST_F(OrdiniFtpTest, OpeningWarnsOfMissingSettingsAndReportsStuckSerials)
+{
+    Setting("HOSTFTP", "");
+    Setting("FFWCODAGENTE", "");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Impostare Codice Agente nelle impostazioni internet");
+        dialogs.ExpectMessage("Impostare FtpServer nelle impostazioni internet");
+        Open();
+        EXPECT_TRUE(form->ElencoOrdiniFTP.isEmpty());
+        dialogs.ExpectMessage("Nessun ordine da scaricare");
+        QTest::mouseClick(form->ButtonRicevi, Qt::LeftButton);
+    }
+    Close();
+    Setting("HOSTFTP", QString("127.0.0.1:%1").arg(server.Port()));
+    Setting("FFWCODAGENTE", "3");
+    Setting("FFWMAGAZZINO", "2");
+    // A cart row of a confirmed portal order whose serial no order carries.
+    CompanyExec("INSERT INTO P_ORDINI (IDSESSIONE, STATUS, MAGAZZINO, DATAORAORDINE) VALUES (40, 'AUTORIZZATO', 1, '2026-01-02')");
+    CompanyExec("INSERT INTO P_STOINSCAR (IDINSERIMENTO, IDSESSIONE, CODICEBARCODE, STATUS) VALUES (1, 40, 'G5', '1')");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Stai lavorando sulla linea ordini errata", MessageKind::Warning);
+    Open();
+    form->show();
+    EXPECT_TRUE(MemoLog().contains("Seriale P_STOINSCAR incagliato G5 idSessione: 40"));
+    Close();
+    dialogs.ExpectMessage("Stai lavorando sulla linea ordini errata", MessageKind::Warning);
+    Open();
+    form->EscludiSegnalazIncagli = true;
+    form->show();
+    EXPECT_FALSE(form->MemoLog->toPlainText().contains("incagliato"));
+
+    // The checks before a synchronisation.
+    EXPECT_EQ(form->ControllloOrdini(), 0);
+    OrderFile("a.csv", {RigaOrdine("1", "R", "Rossi", "AB100", "1")});
+    EXPECT_EQ(form->ControllloOrdini(), 3);
+    const auto reopen = [&] {
+        Close();
+        dialogs.ExpectMessage("Stai lavorando sulla linea ordini errata", MessageKind::Warning);
+        Open();
+    };
+    Setting("LineaDDTControlloFFW", "DW");
+    CompanyExec("INSERT INTO DDT (ID, LINEA) VALUES (77, 'DW')");
+    reopen();
+    EXPECT_EQ(form->ControllloOrdini(), 2);
+    CompanyExec("INSERT INTO ORDC (ID, LINEA) VALUES (78, 'OW')");
+    reopen();
+    EXPECT_EQ(form->ControllloOrdini(), 1);
+    Setting("ForzaSincroConOrdNonScar", "1");
+    Setting("DisabilitaControlloDDTFFW", "1");
+    reopen();
+    EXPECT_EQ(form->ControllloOrdini(), 3);
+    dialogs.ExpectMessage("Funzione attualmente non implementata in modo FTP", MessageKind::Warning);
+    form->ButtonAggGiornalieroClick();
+}
+
+TEST_F(OrdiniFtpTest, TheStockSynchronisationProgramRunsAndItsOutcomeIsReported)
+{
+    // The program with its settings file, in a folder of its own. Its
+    // archive is a copy of the company's: an embedded database file serves
+    // one process at a time, and the session keeps the company's open.
+    const QString folder = Path("export") + "/";
+    const QString archivio = Path("archivio-export.fdb");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(DIVIRAVE_BINARY_DIR "/ExportFFW/export-ffw", folder + "export-ffw"));
+    QFile ini(folder + "ExportFFW.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Export]\r\nPERCORSOFILE=" + Path("ffw") + "/\r\nARCHIVIO=" + archivio + "\r\nMAGAZZINO=1\r\nLINEA=OW\r\n").toUtf8());
+    ini.close();
+    CompanyExec("UPDATE ANASERMAG SET RIFIDORDIMPEGNO=9 WHERE CODICEBARCODE='G1'");
+    ASSERT_TRUE(QFile::copy(companyPath, archivio));
+    Open();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Impostare prima percorso exe");
+        QTest::mouseClick(form->ButtonSyncTotale, Qt::LeftButton);
+    }
+    Close();
+    Setting("FFWEXEEXPORTOTALE", folder + "export-ffw");
+    Open();
+    ScriptedDialogs dialogs;
+    dialogs.AnswerConfirm(false, "Avviare il sincro totale magazzino FTP?");
+    QTest::mouseClick(form->ButtonSyncTotale, Qt::LeftButton);
+    EXPECT_TRUE(form->ButtonSyncTotale->isEnabled());
+    EXPECT_EQ(form->ControllloTempoUltimoSincro(), 1);
+
+    dialogs.AnswerConfirm(true, "Avviare il sincro totale magazzino FTP?");
+    QTest::mouseClick(form->ButtonSyncTotale, Qt::LeftButton);
+    EXPECT_FALSE(form->ButtonSyncTotale->isEnabled());
+    EXPECT_EQ(MemoLog().mid(MemoLog().size() - 2), QStringList({"Sincro avviato", "Sincro terminato"}));
+    QFile stock(Path("ffw/giacenze.csv"));
+    ASSERT_TRUE(stock.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stock.readAll(), "\"AB100\";\"4\"\n");
+    form->CaricaEsitoUltimoSincroFFW();
+    EXPECT_EQ(MemoLog().last(), QString::fromUtf8("L'aggiornamento si è concoluso correttamente."));
+
+    // Five minutes ago blocks the next one, eleven minutes allow it.
+    QFile esito(Path("ffw/ultimoEsito.txt"));
+    ASSERT_TRUE(esito.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(esito.setFileTime(QDateTime::currentDateTime().addSecs(-300), QFileDevice::FileModificationTime));
+    dialogs.HandleModal([](QDialog&) { return int(QDialog::Accepted); });
+    EXPECT_EQ(form->ControllloTempoUltimoSincro(), 0);
+    EXPECT_EQ(MemoLog().last(), "Impossibile procedere con il sincro - attendere almeno 10 minuti da ultimo sincro");
+    ASSERT_TRUE(esito.setFileTime(QDateTime::currentDateTime().addSecs(-660), QFileDevice::FileModificationTime));
+    EXPECT_EQ(form->ControllloTempoUltimoSincro(), 1);
+    esito.close();
+
+    // Web orders not yet unloaded stop the program unless forced.
+    ExecuteOn(archivio, "INSERT INTO ORDC (ID, LINEA) VALUES (78, 'OW')");
+    EXPECT_EQ(form->AvviaEseguibile(folder + "export-ffw", "-TOTALEFTP"), 1);
+    dialogs.HandleModal([](QDialog& notice) {
+        EXPECT_TRUE(notice.findChild<QLabel*>() != nullptr);
+        return int(NoticeNo);
+    });
+    form->CaricaEsitoUltimoSincroFFW();
+    EXPECT_TRUE(form->MemoLog->toPlainText().contains("<ack>KO</ack>"));
+    EXPECT_EQ(form->AvviaEseguibile(folder + "export-ffw", "-TOTALEFTP /f"), 0);
+    EXPECT_THROW(form->AvviaEseguibile(folder + "manca", ""), std::runtime_error);
+}
+
+TEST_F(OrdiniFtpTest, TheOperatorReceivesTheFilesFromThePortalOrderList)
+{
+    Setting("UsaFTPECommerce", "1");
+    OrderFile("uno.csv", {RigaOrdine("5101", "P1", "Rossi", "AB100", "1")});
+    hub = CreaSessioneUtente(1, {{"Archivio", "Archivio"}, {"BinDir", "Directory bin"}});
+    docF = std::make_unique<TDataModuleDocF>(hub);
+    portale = std::make_unique<TOrdiniPortaleForm>(nullptr, *docF, nullptr);
+    portale->show();
+    ASSERT_TRUE(portale->ButtonOrdiniFFW->isVisible());
+    EXPECT_EQ(portale->ButtonOrdiniFFW->text(), "Ordini FTP");
+    portale->CheckEscludiSegnalazIncagli->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto& ftp = dynamic_cast<TOrdiniPortaleFTPForm&>(dialog);
+        EXPECT_TRUE(ftp.EscludiSegnalazIncagli);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonRicevi"), Qt::LeftButton);
+        EXPECT_EQ(ftp.MemoLog->toPlainText().split('\n').last(), "Ordini scaricati");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonChiudi"), Qt::LeftButton);
+        return dialog.result();
+    });
+    QTest::mouseClick(portale->ButtonOrdiniFFW, Qt::LeftButton);
+    EXPECT_EQ(Rows("SELECT STATUS FROM P_ORDINI"), (QList<QStringList>{{"AUTORIZZATO"}}));
+    EXPECT_EQ(Folder("fatti"), QStringList{"uno.csv"});
+}
+
+TEST_F(OrdiniFtpTest, AServerThatCannotBeReachedLeavesTheListEmpty)
+{
+    Setting("HOSTFTP", "127.0.0.1:1");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Impossibile recuperare elenco ordini \n", MessageKind::Error);
+    Open();
+    EXPECT_TRUE(form->MemoFtp->toPlainText().contains("Connessione assente"));
+    EXPECT_TRUE(form->ElencoOrdiniFTP.isEmpty());
+    dialogs.ExpectMessage("Nessun ordine da scaricare");
+    QTest::mouseClick(form->ButtonRicevi, Qt::LeftButton);
+}
+
+// Real receiving processes killed at several moments: every file is either
+// still waiting with no order, or received with its whole order once; the
+// last run receives the rest.
+TEST_F(OrdiniFtpTest, AKilledReceiveLeavesWholeOrdersAndTheNextRunReceivesTheRestOnce)
+{
+    const int files = 24;
+    for (int i = 1; i <= 3 * files; ++i)
+        Serial(QString("K%1").arg(i, 3, 10, QChar('0')), "GIACCA", "XL", "CAR1");
+    for (int i = 1; i <= files; ++i)
+        OrderFile(QString("k%1.csv").arg(i, 2, 10, QChar('0')),
+            {RigaOrdine(QString::number(9000 + i), "K", "Cliente", "AB100", "2"),
+                RigaOrdine(QString::number(9000 + i), "K", "Cliente", "AB100", "1")});
+    {
+        // As a product database: what is committed is on disk.
+        Database company;
+        company.SetDatabaseName(companyPath);
+        company.SetParams({"force_write=1"});
+        company.Open();
+    }
+    // The receiving programs reach the company through a private server, as
+    // a multi-user installation does: a killed program's connection drops and
+    // the server undoes its open work.
+    const char* const password = "Ftp-prova-3";
+    struct Server {
+        QString state;
+        ~Server()
+        {
+            qunsetenv("ISC_USER");
+            qunsetenv("ISC_PASSWORD");
+            QProcess stop;
+            stop.start("bash", {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh"), "stop", state});
+            stop.waitForFinished(30000);
+        }
+    } server{Path("firebird")};
+    QProcess start;
+    start.start("bash", {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh"), "start", server.state, password});
+    ASSERT_TRUE(start.waitForFinished(60000));
+    ASSERT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
+    QFile port(server.state + "/port");
+    ASSERT_TRUE(port.open(QIODevice::ReadOnly));
+    const QString archivio = "127.0.0.1/" + QString::fromLatin1(port.readAll()).trimmed() + ":" + companyPath;
+    qputenv("ISC_USER", "SYSDBA");
+    qputenv("ISC_PASSWORD", password);
+    UserExec("UPDATE ROZUZODUVA SET VALORE='" + archivio + "' WHERE PARAMETRO='Archivio'");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DIVIRAVE_SYSDBA_PASSWORD", password);
+    auto run = [&](int killAt) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(DIVIRAVE_BINARY_DIR "/tests/ricevi-ftp", {programFolder});
+        EXPECT_TRUE(child.waitForStarted());
+        while (killAt > 0 && child.state() != QProcess::NotRunning && !child.waitForFinished(10)) {
+            if (Folder("fatti").size() >= killAt) {
+                child.kill(); // SIGKILL: no clean-up of any kind
+                break;
+            }
+        }
+        if (child.state() != QProcess::NotRunning)
+            EXPECT_TRUE(child.waitForFinished(120000));
+        // The server lets go of a killed program's attachment and its work.
+        for (int i = 0; i < 300 && RowsOn(archivio, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE "
+                                                   "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0")[0][0] != "0"; ++i)
+            QThread::msleep(100);
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    };
+    auto whole = [&]() {
+        const auto orders = RowsOn(archivio, "SELECT O.INFO1, COUNT(R.NRIGA) FROM ORDC O LEFT JOIN RIGHEORDC R ON "
+                                                "R.CODICEDOCUMENTO=O.ID GROUP BY O.ID, O.INFO1");
+        QSet<QString> numbers;
+        for (const QStringList& order : orders) {
+            EXPECT_EQ(order[1], "3") << "order " << order[0].toStdString() << " is incomplete";
+            EXPECT_FALSE(numbers.contains(order[0])) << "order " << order[0].toStdString() << " received twice";
+            numbers.insert(order[0]);
+        }
+        for (const QString& done : Folder("fatti"))
+            EXPECT_TRUE(numbers.contains(QString::number(9000 + done.mid(1, 2).toInt()))) << done.toStdString();
+        EXPECT_EQ(Folder("fatti").size() + Folder("ordini").size(), files);
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM P_ORDINI WHERE STATUS<>'AUTORIZZATO' OR RIFIDORDCONFERMA IS NULL")[0][0], "0");
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM P_ORDINI")[0][0].toInt(), numbers.size());
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM CLIENTI")[0][0].toInt(), numbers.size());
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM P_STOINSCAR S LEFT JOIN P_ORDINI P ON P.IDSESSIONE=S.IDSESSIONE "
+                                      "WHERE P.IDSESSIONE IS NULL")[0][0], "0");
+        return int(numbers.size());
+    };
+    int killedMidway = 0;
+    for (int mark = 3; mark < files - 4; mark += 5) {
+        if (run(mark))
+            break;
+        const int received = whole();
+        killedMidway += received > 0 && received < files ? 1 : 0;
+    }
+    EXPECT_TRUE(run(0));
+    EXPECT_EQ(whole(), files);
+    EXPECT_EQ(Folder("fatti").size(), files);
+    EXPECT_GT(killedMidway, 0) << "no kill landed in the middle of the receive";
+}
+
+} // namespace
