@@ -43,6 +43,10 @@ typedef int32_t (*SiblingRiceviScadenzaE)(int32_t user, const char* keyA, const 
     char* buffer, int32_t size);
 typedef int32_t (*SiblingRiceviImportoTotScadenzeE)(int32_t user, const char* keyA, const char* keyB, char* buffer,
     int32_t size);
+/* ZaruzIR, the registration number the journal of the older accounting
+ * archives will assign on a date (dd/mm/yyyy; null: today). The answer's
+ * length, 0 when there is none, -1 when the archives could not be read. */
+typedef int32_t (*SiblingCercaUtltimaOperE)(int32_t user, const char* date, char* buffer, int32_t size);
 
 /* Dazeda, the lookup dialogs. The request is the lookup request exactly as
  * the module writes it: 8-bit text in Windows-1252, the code page of the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "documents/DataModuleDocFLetture.h"
 #include "documents/DataModuleMagF.h"
 #include "platform/ui/DBControls.h"
 #include "session/RUDIVEvediro.h"
@@ -76,19 +77,6 @@ TDataModuleDocF::~TDataModuleDocF() = default;
 // ---- settings: the hub's TABX access has the same contract (same database,
 // same main transaction, apostrophes stored as the acute accent, writes
 // commit-retained and report failure as false).
-
-struct TDataModuleDocF::LettureOrdine {
-    bool attive = false;
-    QHash<QString, QString> impostazioni; // by "U"/"G" and name
-    QHash<QString, QString> zone; // by customer
-
-    void Chiudi()
-    {
-        attive = false;
-        impostazioni.clear();
-        zone.clear();
-    }
-};
 
 void TDataModuleDocF::LeggiUnaVoltaPerOrdine()
 {

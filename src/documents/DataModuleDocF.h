@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -161,6 +163,57 @@ public:
     double DecodificaScontoCliente(const QString& cliente, bool escludi);
     double CalcolaScontoPagamentoCliente(const QString& pagamento, const QString& cliente, bool escludi);
     double PercProvvigioneBaseAgente(const QString& agente);
+
+    // ---- VAT exemption of habitual exporters and their plafond; each
+    // operation reads in a transaction of its own and writes nothing. With
+    // no exempt VAT code set (TABX CodiceIVAEsenzione) each one is neutral.
+    // CheckEsenzioneIVA: 0 nothing to report, 1 report the message, 2 warn
+    // and go on.
+    int CheckEsenzioneIVA(const QString& id, QString& messaggio);
+    // Reads on the main transaction: it sees what the caller has not
+    // committed. False when the stamp duty is due and not charged.
+    bool CheckBolloEsenzioneIVA(const QString& id);
+    double TotalePlafondCumulato(const QString& cliente, const QDate& data);
+    void ComponiRiepilogoDatiEs(const QString& cliente, QString& testo, const QDate& data);
+    // False when there is no total (nothing of the declaration, or nothing to ask).
+    bool TotalePlafondLettEsFT(const QString& cliente, const QString& protocollo, const QDate& dataProtocollo, double& totale);
+    bool TotalePlafondLettEsDDT(const QString& cliente, const QString& protocollo, const QDate& dataProtocollo, double& totale);
+    // 0 not checked, 1 within the plafond, -1 exceeded (with mostra, told
+    // in a notice).
+    int CheckSuperoPlafondFT(const QString& id, bool mostra);
+    int CheckSuperoPlafondDDT(const QString& id, bool mostra);
+
+    // ---- registration of a received purchase invoice: the next protocol of
+    // its line and year, a registration date and the registration number of
+    // that date. The protocol and the date are proposed in any case; false
+    // when the number could not be (the reason shown in an error box).
+    bool ProponiDatiRegistrazioneFtCarico(const QString& id, QString& nProtocollo, QString& dataRegistrazione,
+        QString& nRegistrazione);
+
+    // ---- due dates already generated for a document (date as dd/mm/yyyy;
+    // those stored with the line 'NO LINEA' count for every line)
+    bool VerificaEsistenzaScadCli(const QString& dataDocumento, const QString& numero, const QString& linea);
+    bool VerificaEsistenzaScadFor(const QString& dataDocumento, const QString& numero, const QString& linea,
+        const QString& fornitore);
+    bool VerificaEsistenzaScadOrdCli(const QString& dataDocumento, const QString& numero, const QString& linea);
+    bool VerificaEsistenzaScadOrdFor(const QString& dataDocumento, const QString& numero, const QString& linea,
+        const QString& fornitore);
+
+    // ---- tags of the texts that send a document, lines closed to the
+    // user, transport charges against delivery terms and carrier
+    using TArrayTagMail = std::vector<std::pair<QString, QString>>; // (tag, value), replaced in order
+    void InterpretaTag(const QString& testo, const TArrayTagMail& tag, QString& risultato);
+    // Raises EAvviso when the result still holds "<" or ">" (the result is set).
+    void InterpretaTagInvioDoc(const QString& testo, const QString& dataDoc, const QString& numeroDoc, QString& risultato);
+    bool EsclusioneLinee(const QString& tipoDocumento);
+    // Proposes removing or correcting the charges; true when spese changed.
+    // The caller stores them.
+    bool CheckSpeseTrasporto(const QString& nonUsato, const QString& vettore, const QString& porto, const QString& trasportoACura,
+        double& spese);
+
+    // ---- the customisation model a customer's notes name for a line and
+    // document type (tags <MODELLO PERSONALIZZAZIONI: m; LINEA: l; TIPODOC: t>)
+    bool EstraiModelloPersDaNoteCli(const QString& note, const QString& linea, const QString& tipoDocumento, QString& modello);
 
     // ---- electronic invoices through the ZoreZaru intermediary
     // Sends the file of the invoice folder (<base>/yyyy/mm). The results are

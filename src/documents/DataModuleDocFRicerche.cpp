@@ -4,6 +4,7 @@
 
 #include "documents/DataModuleDocF.h"
 
+#include "documents/DataModuleDocFLetture.h"
 #include "documents/DataModuleMagF.h"
 #include "platform/format/Formats.h"
 #include "session/RUDIVEvediro.h"
