@@ -206,7 +206,7 @@ void TOrdiniPortaleForm::QueryOrdiniBeforeOpen()
         return;
     // An empty or unreadable setting reads as its default (on).
     const QString tabClienti = hub_->ValoreTabX("WEBPORTQAXTABCLIENTI", true).trimmed();
-    const bool clienti = tabClienti.isEmpty() || tabClienti.compare("false", Qt::CaseInsensitive) != 0 && tabClienti != "0";
+    const bool clienti = tabClienti.isEmpty() || (tabClienti.compare("false", Qt::CaseInsensitive) != 0 && tabClienti != "0");
     QStringList sql{"SELECT P_ORDINI.IDSESSIONE, P_ORDINI.IDUTENTE, P_ORDINI.CODDEST, P_ORDINI.DATAORAORDINE, "
                     "P_ORDINI.EMAILUTENTE, P_ORDINI.TESTOMAIL, P_ORDINI.NOTEORDINE",
         ", P_ORDINI.NUMEROORDINE, P_ORDINI.RIFIDORDCONFERMA, P_ORDINI.STATUS, P_ORDINI.ERRORE, P_ORDINI.SESSIONERIPR, "

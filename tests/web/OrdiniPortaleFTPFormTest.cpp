@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include "documents/DataModuleDocF.h"
 #include "session/PictureNotice.h"
 #include "session/TabXForm.h"
+#include "support/FirebirdServer.h"
 #include "support/FtpServer.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -512,30 +512,12 @@ TEST_F(OrdiniFtpTest, AKilledReceiveLeavesWholeOrdersAndTheNextRunReceivesTheRes
     // The receiving programs reach the company through a private server, as
     // a multi-user installation does: a killed program's connection drops and
     // the server undoes its open work.
-    const char* const password = "Ftp-prova-3";
-    struct Server {
-        QString state;
-        ~Server()
-        {
-            qunsetenv("ISC_USER");
-            qunsetenv("ISC_PASSWORD");
-            QProcess stop;
-            stop.start("bash", {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh"), "stop", state});
-            stop.waitForFinished(30000);
-        }
-    } server{Path("firebird")};
-    QProcess start;
-    start.start("bash", {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh"), "start", server.state, password});
-    ASSERT_TRUE(start.waitForFinished(60000));
-    ASSERT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
-    QFile port(server.state + "/port");
-    ASSERT_TRUE(port.open(QIODevice::ReadOnly));
-    const QString archivio = "127.0.0.1/" + QString::fromLatin1(port.readAll()).trimmed() + ":" + companyPath;
-    qputenv("ISC_USER", "SYSDBA");
-    qputenv("ISC_PASSWORD", password);
+    TestFirebirdServer server(Path("firebird"));
+    ASSERT_EQ(server.Error(), "");
+    const QString archivio = server.Archivio(companyPath);
     UserExec("UPDATE ROZUZODUVA SET VALORE='" + archivio + "' WHERE PARAMETRO='Archivio'");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DIVIRAVE_SYSDBA_PASSWORD", password);
+    TestFirebirdServer::Prepare(environment);
     auto run = [&](int killAt) {
         QProcess child;
         child.setProcessEnvironment(environment);
@@ -547,12 +529,11 @@ TEST_F(OrdiniFtpTest, AKilledReceiveLeavesWholeOrdersAndTheNextRunReceivesTheRes
                 break;
             }
         }
-        if (child.state() != QProcess::NotRunning)
+        if (child.state() != QProcess::NotRunning) {
             EXPECT_TRUE(child.waitForFinished(120000));
+        }
         // The server lets go of a killed program's attachment and its work.
-        for (int i = 0; i < 300 && RowsOn(archivio, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE "
-                                                   "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0")[0][0] != "0"; ++i)
-            QThread::msleep(100);
+        EXPECT_TRUE(TestFirebirdServer::WaitAlone(archivio, 30000));
         return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
     };
     auto whole = [&]() {
