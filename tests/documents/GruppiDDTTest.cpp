@@ -72,8 +72,9 @@ protected:
         for (size_t i = 0; i < attesi.size(); ++i) {
             const QVariant capo = Leggi("SELECT CAPOGRUPPO FROM RIGHEDDT WHERE CODICEDOCUMENTO=12 AND NRIGA=:N", {int(i + 1)});
             EXPECT_EQ(capo.isNull(), attesi[i].isNull()) << "row " << i + 1;
-            if (!attesi[i].isNull())
+            if (!attesi[i].isNull()) {
                 EXPECT_EQ(capo.toInt(), attesi[i].toInt()) << "row " << i + 1;
+            }
         }
     }
 };

@@ -59,8 +59,9 @@ TEST_F(LogCancDocTest, UnaRigaPerDocumentoConLaCausaleUltima)
         for (const AttesoLog& atteso : caso.attesi) {
             const QVariant valore = Log(atteso.colonna, caso.tabella);
             EXPECT_EQ(valore.isNull(), atteso.valore.isNull()) << caso.tabella << " " << atteso.colonna;
-            if (!atteso.valore.isNull())
+            if (!atteso.valore.isNull()) {
                 EXPECT_EQ(valore.toString(), atteso.valore.toString()) << caso.tabella << " " << atteso.colonna;
+            }
         }
     }
 }
