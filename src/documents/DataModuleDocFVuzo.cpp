@@ -24,9 +24,9 @@ const LayoutVuzo layoutVuzo[] = {
     {{{1, 2}, {3, 2}, {5, 3}, {8, 5}, {14, 3}}, 15, 12},
     {{{1, 2}, {3, 2}, {5, 5}, {10, 7}, {17, 3}}, 18, 16},
 };
-constexpr int Classico = 0;
-constexpr int Standard2 = 1;
-constexpr int Standard6 = 5;
+constexpr int VuzoClassico = 0;
+constexpr int VuzoStandard2 = 1;
+constexpr int VuzoStandard6 = 5;
 
 QString VuzoParte(const QString& seriale, int inizio, int lunghezza)
 {
@@ -146,9 +146,9 @@ bool TDataModuleDocF::BarcodeCodiceArtSeriale(const QString& seriale, const QStr
 QString TDataModuleDocF::DecodificaCodiceArticoloVUZO(const QString& seriale)
 {
     const int standard = mag_->ValoreStdCompSeriali();
-    if (standard == Classico)
+    if (standard == VuzoClassico)
         return DecodificaCodiceArticoloVUZO_Old(seriale);
-    if (standard == Standard6)
+    if (standard == VuzoStandard6)
         return {};
     const int lunghezza = layoutVuzo[standard].lunghezzaCodice;
     return seriale.size() >= lunghezza ? seriale.left(lunghezza) : QString();
@@ -192,7 +192,7 @@ QString TDataModuleDocF::DecodificaCodiceArticolo3VUZO(const QString& codice)
 QString TDataModuleDocF::DecodificaEstensioneCodiceArticoloVUZO(const QString& seriale)
 {
     const int standard = mag_->ValoreStdCompSeriali();
-    if (standard == Standard6)
+    if (standard == VuzoStandard6)
         return {};
     const LayoutVuzo& layout = layoutVuzo[standard];
     return seriale.size() > layout.limiteEstensione ? VuzoChiave(seriale, standard, 5) : QString();
@@ -219,7 +219,7 @@ QString TDataModuleDocF::RiconoscimentoStagioniVecchieVuzo(const QString& serial
 
 bool TDataModuleDocF::LeggiClassificazioni(const QString& seriale, int standard, TClassifRecord (&classi)[5])
 {
-    const QString colonna = standard == Standard2 ? "DESCRIZIONE1" : "DESCRIZIONE";
+    const QString colonna = standard == VuzoStandard2 ? "DESCRIZIONE1" : "DESCRIZIONE";
     for (int livello = 1; livello <= 4; ++livello) {
         classi[livello - 1] = {};
         QVariant padre;
@@ -240,15 +240,15 @@ bool TDataModuleDocF::LeggiClassificazioni(const QString& seriale, int standard,
 QString TDataModuleDocF::DecodificaDescrizioneVUZO(const QString& seriale)
 {
     const int standard = mag_->ValoreStdCompSeriali();
-    if (standard == Classico)
+    if (standard == VuzoClassico)
         return DecodificaDescrizioneVUZO_Old(seriale);
-    if (standard == Standard6)
+    if (standard == VuzoStandard6)
         return {};
     TClassifRecord classi[5];
     if (!LeggiClassificazioni(seriale, standard, classi))
         return {};
     QString descrizione;
-    if (standard == Standard2) {
+    if (standard == VuzoStandard2) {
         if (classi[4].Descrizione.isEmpty())
             return {};
         for (int livello = 0; livello < 4; ++livello)
@@ -296,7 +296,7 @@ QString TDataModuleDocF::ClassificazioneVuzo(int livello, const QString& seriale
         if (padre.isNull())
             return {};
     }
-    const QString colonna = standard == Standard2 && livello <= 2 ? "DESCRIZIONE1" : "DESCRIZIONE";
+    const QString colonna = standard == VuzoStandard2 && livello <= 2 ? "DESCRIZIONE1" : "DESCRIZIONE";
     TClassifRecord classe;
     return LeggiClasseVuzo(livello, colonna, VuzoChiave(seriale, standard, livello), padre, classe) ? classe.Descrizione
                                                                                                  : QString();
@@ -305,40 +305,40 @@ QString TDataModuleDocF::ClassificazioneVuzo(int livello, const QString& seriale
 QString TDataModuleDocF::DecodificaClassificazione1VUZO(const QString& seriale)
 {
     const int standard = mag_->ValoreStdCompSeriali();
-    if (standard == Classico)
+    if (standard == VuzoClassico)
         return DecodificaClassificazione1VUZO_Old(seriale);
-    return standard == Standard6 ? QString() : ClassificazioneVuzo(1, seriale);
+    return standard == VuzoStandard6 ? QString() : ClassificazioneVuzo(1, seriale);
 }
 
 QString TDataModuleDocF::DecodificaClassificazione2VUZO(const QString& seriale)
 {
     const int standard = mag_->ValoreStdCompSeriali();
-    if (standard == Classico)
+    if (standard == VuzoClassico)
         return DecodificaClassificazione2VUZO_Old(seriale);
-    return standard == Standard6 ? QString() : ClassificazioneVuzo(2, seriale);
+    return standard == VuzoStandard6 ? QString() : ClassificazioneVuzo(2, seriale);
 }
 
 QString TDataModuleDocF::DecodificaClassificazione3VUZO(const QString& seriale, const QString& classificazione2)
 {
     const int standard = mag_->ValoreStdCompSeriali();
-    if (standard == Classico)
+    if (standard == VuzoClassico)
         return DecodificaClassificazione3VUZO_Old(seriale, classificazione2);
-    return standard == Standard6 ? QString() : ClassificazioneVuzo(3, seriale);
+    return standard == VuzoStandard6 ? QString() : ClassificazioneVuzo(3, seriale);
 }
 
 QString TDataModuleDocF::DecodificaClassificazione4VUZO(const QString& seriale, const QString& classificazione3,
     const QString& classificazione2)
 {
     const int standard = mag_->ValoreStdCompSeriali();
-    if (standard == Classico)
+    if (standard == VuzoClassico)
         return DecodificaClassificazione4VUZO_Old(seriale, classificazione3, classificazione2);
-    return standard == Standard6 ? QString() : ClassificazioneVuzo(4, seriale);
+    return standard == VuzoStandard6 ? QString() : ClassificazioneVuzo(4, seriale);
 }
 
 QString TDataModuleDocF::DecodificaClassificazione5VUZO(const QString& seriale)
 {
     const int standard = mag_->ValoreStdCompSeriali();
-    if (standard == Classico)
+    if (standard == VuzoClassico)
         return DecodificaClassificazione5VUZO_Old(seriale);
     return DecodificaEstensioneCodiceArticoloVUZO(seriale);
 }

@@ -154,9 +154,13 @@ TEST_F(SwapSerialiTest, SerialeEvasoSuAltroDDT)
     EXPECT_EQ(Log("ENRIGAORD").toInt(), 1);
 }
 
+// The caller's pending work on the main transaction is committed with the swap.
 TEST_F(SwapSerialiTest, SerialeEvasoSuOrdineCliente)
 {
+    Doc().QueryAux1.SetSQL("UPDATE RIGHEDDT SET SERIALE='X8' WHERE CODICEDOCUMENTO=100 AND NRIGA=2");
+    Doc().QueryAux1.ExecQuery();
     ASSERT_TRUE(Doc().SwapSerialiDDT("100", "R1", "S5"));
+    EXPECT_EQ(SerialeDDT(100, 2), "X8");
     EXPECT_EQ(SerialeOrdine(320, 5), "R1");
     EXPECT_EQ(SerialeOrdine(300, 2), "S5");
     EXPECT_EQ(Log("ENUMEROORD").toString(), "320");
