@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "RigheFixture.h"
+#include "platform/db/DbError.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -282,6 +283,22 @@ TEST_F(LetturaSerialiTest, CreazioneRifiutataAnnullaLaRiga)
     EXPECT_TRUE(righe.ReadOnly("NRIGA"));
     hub->IBTransaction1.Commit();
     EXPECT_EQ(RigheTest::Leggi("SELECT COUNT(*) FROM ANAMAG").toInt(), 1);
+}
+
+// A database error of the look-ups reaches the caller with the row dropped
+// and the rows as the form left them.
+TEST_F(LetturaSerialiTest, ErroreDelDatabaseLasciaLeRigheInOrdine)
+{
+    Exec("DROP TABLE CLASSIFICAZIONE4");
+    bool accodamento = true;
+    bool rigaFatta = false;
+    EXPECT_THROW(Doc().BarcodeCodiceArtSerialeVUZO("AB24GIAC0042-ROS", "C", "", "15/03/2025", ultimoSeriale, false, righe,
+                     accodamento, rigaFatta, editCodice),
+        DbError);
+    EXPECT_FALSE(accodamento);
+    EXPECT_EQ(righe.GetState(), EditableDataSet::State::Browse);
+    EXPECT_TRUE(righe.ReadOnly("NRIGA"));
+    EXPECT_EQ(righe.RecordCount(), 0);
 }
 
 } // namespace
