@@ -22,10 +22,21 @@
 #include "platform/sys/AudioPlayer.h"
 #include "session/TabXForm.h"
 
+class EditableDataSet;
+class QLineEdit;
 class QWidget;
 class TDataModuleMagF;
+struct TArticolo;
 struct NumerazioneDoc; // how one document table is numbered
 struct TestataDoc;     // the columns of one document table's new header
+
+// One classification level of a structured serial; empty: code 0, empty texts.
+struct TClassifRecord {
+    int Codice = 0;
+    QString Descrizione;
+    QString Descrizione1;
+    QString Descrizione2;
+};
 
 class TDataModuleDocF {
 public:
@@ -141,6 +152,89 @@ public:
     long double ImportoRigaOrdF(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);
     long double ImportoRigaOrdC(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);
     long double ImportoRigaCorrisp(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3);
+
+    // ---- an article on a document row being entered
+    // The article of the code and extension (empty: none) with the stock of
+    // the current warehouse; false when missing, with "Articolo inesistente"
+    // in messaggio when TABX ControlloTestoDoc1 asks for it.
+    bool DecodificaArticolo(TArticolo& articolo, QString& messaggio);
+    // Fills the current row of righe from the article: description, unit,
+    // price and discounts (kind "F": the purchase price; otherwise the
+    // customer's price), VAT code, commission and agent (kind "C"), amount.
+    // The row stays in edit or insert mode. True without doing anything when
+    // the code is empty or the code edit is read-only; false only when the
+    // article is missing (then, with the warning shown, the row's code and
+    // extension are emptied for the user to type again).
+    bool AgganciaArticolo(const QString& codice, const QString& estensione, const QString& tipoDoc,
+        const QString& cliente, const QString& dataDoc, bool carico, EditableDataSet& righe, const QLineEdit& editCodice,
+        const QString& codIva, const QString& agente);
+    // IMPORTO of the current row from its price, quantity and discounts.
+    void CalcolaImportoRiga(bool carico, EditableDataSet& righe);
+
+    // ---- structured serials of the "ZODO2012" customisation: the serial's
+    // characters name the article's five classification levels and its
+    // extension, at the positions of TABX CompSeriali. The generic
+    // operations warn and give back their first argument (the reading
+    // false) under any other customisation model.
+    QString DecodificaCodiceArticolo(const QString& seriale);
+    QString DecodificaCodiceArticolo2(const QString& seriale);
+    QString DecodificaDescrizione(const QString& seriale);
+    QString DecodificaClassificazione1(const QString& seriale);
+    QString DecodificaClassificazione2(const QString& seriale);
+    QString DecodificaClassificazione3(const QString& seriale, const QString& classificazione2);
+    QString DecodificaClassificazione4(const QString& seriale, const QString& classificazione3, const QString& classificazione2);
+    QString DecodificaClassificazione5(const QString& seriale);
+    bool BarcodeCodiceArtSeriale(const QString& seriale, const QString& tipoDoc, const QString& cliente,
+        const QString& dataDoc, QString& ultimoSeriale, bool carico, EditableDataSet& righe, bool& accodamento,
+        bool& rigaFatta, const QLineEdit& editCodice);
+
+    QString DecodificaCodiceArticoloVUZO(const QString& seriale);
+    QString DecodificaCodiceArticolo2VUZO(const QString& seriale);
+    // The article's CODICE3 when it has one, else a random code never issued before.
+    QString DecodificaCodiceArticolo3VUZO(const QString& codice);
+    QString DecodificaEstensioneCodiceArticoloVUZO(const QString& seriale);
+    QString DecodificaDescrizioneVUZO(const QString& seriale);
+    QString DecodificaClassificazione1VUZO(const QString& seriale);
+    QString DecodificaClassificazione2VUZO(const QString& seriale);
+    QString DecodificaClassificazione3VUZO(const QString& seriale, const QString& classificazione2);
+    QString DecodificaClassificazione4VUZO(const QString& seriale, const QString& classificazione3, const QString& classificazione2);
+    QString DecodificaClassificazione5VUZO(const QString& seriale);
+    // The season key of serials of the old seasons, from positions 18 and 3.
+    QString RiconoscimentoStagioniVecchieVuzo(const QString& seriale);
+    // The classic layout.
+    QString DecodificaCodiceArticoloVUZO_Old(const QString& seriale);
+    QString DecodificaDescrizioneVUZO_Old(const QString& seriale);
+    QString DecodificaClassificazione1VUZO_Old(const QString& seriale);
+    QString DecodificaClassificazione2VUZO_Old(const QString& seriale);
+    QString DecodificaClassificazione3VUZO_Old(const QString& seriale, const QString& classificazione2);
+    QString DecodificaClassificazione4VUZO_Old(const QString& seriale, const QString& classificazione3, const QString& classificazione2);
+    QString DecodificaClassificazione5VUZO_Old(const QString& seriale);
+    // A new ANAMAG article (empty values stored as NULL); with conferma the
+    // main transaction is commit-retained. False, with Errore.sql and the
+    // warning, when the insert fails.
+    bool CodificaInAnaMAg(const QString& codice, const QString& codice2, const QString& codice3, const QString& estensione,
+        const QString& descrizione, const QString& classificazione1, const QString& classificazione2,
+        const QString& classificazione3, const QString& classificazione4, const QString& classificazione5, bool conferma);
+    // One reading of a serial on the rows being entered: the same serial read
+    // again adds one to the last row of its article; otherwise a new row of
+    // the serial's article, created in ANAMAG when missing. True when a new
+    // row was kept.
+    bool BarcodeCodiceArtSerialeVUZO(const QString& seriale, const QString& tipoDoc, const QString& cliente,
+        const QString& dataDoc, QString& ultimoSeriale, bool carico, EditableDataSet& righe, bool& accodamento,
+        bool& rigaFatta, const QLineEdit& editCodice);
+
+    // ---- serial swaps on a delivery note: the checks the DDT form runs
+    // first (each gives the message to show when it says no), and the swap
+    // of the reserved serial its row carries with the one shipped instead.
+    bool SwappingConsentito(const QString& seriale, const QString& magazzino, QString& messaggio);
+    bool SwappingMagCorretto(const QString& serialeEvaso, const QString& serialePrenotato, QString& messaggio);
+    // Every reference of the two serials (DDT rows, order movements, customer
+    // order rows, portal rows, registry data) is exchanged and the swap logged
+    // in LOGSWAP, all on the main transaction, which is then commit-retained
+    // with whatever the caller had pending on it. A failure shows its error
+    // box and takes back the swap alone: the caller's pending work stays.
+    // Refused, with nothing changed, when the DDT has no row of the reserved serial.
+    bool SwapSerialiDDT(const QString& idDDT, const QString& serialePrenotato, const QString& serialeEvaso);
 
     // ---- totals and VAT; without a transaction the hub's IBTransaction1
     bool CalcolaImportiTotaliFattura(const QString& id, bool commit);
@@ -301,4 +395,15 @@ private:
     struct LettureOrdine;
     std::shared_ptr<LettureOrdine> letture_;
     QString ZonaCliente(const QString& cliente);
+
+    // The structured serials' building blocks.
+    bool PersonalizzazioneVuzo();
+    // The row of CLASSIFICAZIONE<livello> whose key column holds the key,
+    // chained to the parent's code when one is given (a null one: no chain).
+    bool LeggiClasseVuzo(int livello, const QString& colonnaChiave, const QString& chiave, const QVariant& codicePadre,
+        TClassifRecord& classe);
+    QVariant CodiceClasseVuzo(int livello, const QString& colonna, const QString& valore, const QVariant& codicePadre);
+    bool LeggiClassificazioni(const QString& seriale, int standard, TClassifRecord (&classi)[5]);
+    QString ClassificazioneVuzo(int livello, const QString& seriale);
+    QString ChiaveStagioneVuzo(const QString& seriale);
 };

@@ -23,6 +23,16 @@ void MemoryDataSet::AppendRecord(const QVariantList& values)
     }
 }
 
+void MemoryDataSet::SetRecord(int row, const QVariantList& values)
+{
+    if (row < 0 || size_t(row) >= view_.size())
+        return;
+    QVariantList record = values;
+    while (record.size() < FieldCount())
+        record.append(QVariant());
+    records_[size_t(view_[size_t(row)])] = record;
+}
+
 void MemoryDataSet::EmptyTable()
 {
     records_.clear();

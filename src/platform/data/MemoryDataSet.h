@@ -12,6 +12,8 @@ public:
 
     void AddField(const QString& name, FieldType type, int size = 0);
     void AppendRecord(const QVariantList& values);
+    // Replaces the values of a row (counted as the rows are seen) in place.
+    void SetRecord(int row, const QVariantList& values);
     void EmptyTable();
     int RecordCount() const { return int(records_.size()); }
 
