@@ -82,7 +82,8 @@ bool TDataModuleDocF::ModificaOperatoreDDT(const QString& idDDT, const QString& 
         hub_->IBTransaction1.CommitRetaining();
         return true;
     } catch (const std::exception& e) {
-        hub_->IBTransaction1.RollbackRetaining();
+        if (hub_->IBTransaction1.Active())
+            hub_->IBTransaction1.RollbackRetaining();
         const auto* db = dynamic_cast<const DbError*>(&e);
         Dialogs().ShowMessage(MessageKind::Error,
             "Fallita assegnazione utente autenticato:\r" + (db ? db->Message() : QString::fromUtf8(e.what())));

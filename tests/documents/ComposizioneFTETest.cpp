@@ -29,6 +29,72 @@ TEST_F(ComposizioneFTETest, TestataEPartiDellaFatturaItaliana)
     EXPECT_DOUBLE_EQ(d->ImportoTotaleDocumento, 122);
 }
 
+TEST_F(ComposizioneFTETest, EtichetteDellaNota)
+{
+    const struct {
+        const char* nota;
+        const char* causale;
+        QStringList righe;
+    } casi[] = {
+        {"Consegna <XML.CAUSALE: Vendita merci> urgente", "Vendita merci", {"Consegna  urgente"}},
+        {"<xml.causale: Reso>Grazie", "Reso", {"Grazie"}},
+        // Without its ">" the causal runs to the end of the note and leaves it.
+        {"Avviso <XML.CAUSALE: Vendita", "Vendita", {"Avviso "}},
+        {"Senza etichette", "", {"Senza etichette"}},
+    };
+    int id = 0;
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nota);
+        Fattura(++id, {{"NOTE", caso.nota}});
+        const auto d = Componi(id);
+        EXPECT_EQ(d->Causale, caso.causale);
+        EXPECT_EQ(Descrizioni(*d), caso.righe);
+    }
+}
+
+TEST_F(ComposizioneFTETest, DocumentiSemplificatiEAutofatture)
+{
+    Inserisci("TIPIDOC", {{"TIPODOCUMENTO", "TD08"}, {"LINEA", "V1"}, {"FATTURANOTACREDITO", "TD08"}});
+    Fattura(1);
+    Fattura(2, {{"TIPODOCUMENTO", "TD08"}, {"IDFATTURARIF", 1},
+                   {"NOTE", "Storno <ELEMENTI_RETTIFICATI: prezzo unitario> parziale"}});
+    Fattura(3, {{"TIPODOCUMENTO", "FT"}, {"IDFATTURARIF", 1}, {"NOTE", "<ELEMENTI_RETTIFICATI: nulla>"}});
+    Fattura(4, {{"TIPODOCUMENTO", "TD22"}, {"TIPOREGIMPOSTAADEBITOTD22", "NellAnno"}});
+    Fattura(5, {{"TIPODOCUMENTO", "TD22"}, {"TIPOREGIMPOSTAADEBITOTD22", "AnniPreced"}});
+    const auto semplificata = Componi(2);
+    EXPECT_EQ(semplificata->TipoDocumento, 8);
+    EXPECT_EQ(semplificata->NumeroFatturaCollegata, "1");
+    EXPECT_EQ(semplificata->DataFatturaCollegata, QDate(2024, 3, 15));
+    EXPECT_EQ(semplificata->ElementiRettificati, "prezzo unitario");
+    EXPECT_EQ(Descrizioni(*semplificata), QStringList{"Storno  parziale"});
+    const auto ordinaria = Componi(3); // the tag stays in the note of other kinds
+    EXPECT_TRUE(ordinaria->NumeroFatturaCollegata.isEmpty());
+    EXPECT_EQ(Descrizioni(*ordinaria), QStringList{"<ELEMENTI_RETTIFICATI: nulla>"});
+    EXPECT_EQ(Componi(4)->TipoRegImpostaTD22, 1);
+    EXPECT_EQ(Componi(5)->TipoRegImpostaTD22, 2);
+}
+
+TEST_F(ComposizioneFTETest, CodiciArticoloEBloccoNature)
+{
+    Cliente("K", {{"INFO13", "EAN"}});
+    Fattura(1, {{"CODICECLIENTE", "K"}});
+    Riga(1, 1, "Tubo", 10, 22);
+    EXPECT_EQ(Componi(1)->Righe[0].CodiceTipo, "");
+    Imposta("FTE_PersTipoCodArt", "1");
+    Imposta("FTE_DisabBloccoNatureObsolete", "1");
+    auto d = Componi(1);
+    EXPECT_EQ(d->Righe[0].CodiceTipo, "EAN");
+    EXPECT_EQ(d->Righe[0].CodiceValore, "ART1");
+    EXPECT_FALSE(d->BloccoNatureObsolete);
+    EXPECT_TRUE(FileCoerente(*d));
+    Imposta("FTE_EscludiCodArt", "1");
+    Imposta("FTE_QualificaRigheDescr", "1");
+    d = Componi(1);
+    EXPECT_TRUE(d->Righe[0].CodiceValore.isEmpty());
+    EXPECT_TRUE(d->Righe[0].CodiceTipo.isEmpty());
+    EXPECT_TRUE(d->QualificaRigheDescrittive);
+}
+
 TEST_F(ComposizioneFTETest, TipoDocumentoDaTipoDellaLinea)
 {
     const struct {
