@@ -38,7 +38,7 @@ QString ChiaveRighe(const ComposizioneFTE& c)
 }
 
 // A row the format needs for a value of the header: one unit at the price.
-TFTE_Riga RigaImporto(const QString& descrizione, double importo, const TFTE_RiepilogoIVA& riepilogo)
+TFTE_Riga RigaImportoFTE(const QString& descrizione, double importo, const TFTE_RiepilogoIVA& riepilogo)
 {
     TFTE_Riga riga;
     riga.Descrizione = descrizione;
@@ -49,7 +49,7 @@ TFTE_Riga RigaImporto(const QString& descrizione, double importo, const TFTE_Rie
     return riga;
 }
 
-TFTE_Riga RigaDescrittiva(const QString& descrizione, const TFTE_RiepilogoIVA& primo)
+TFTE_Riga RigaDescrittivaFTE(const QString& descrizione, const TFTE_RiepilogoIVA& primo)
 {
     TFTE_Riga riga;
     riga.Descrizione = descrizione;
@@ -59,7 +59,7 @@ TFTE_Riga RigaDescrittiva(const QString& descrizione, const TFTE_RiepilogoIVA& p
     return riga;
 }
 
-void LetteraIntento(const ComposizioneFTE& c, TFTE_Riga& riga)
+void LetteraIntentoRiga(const ComposizioneFTE& c, TFTE_Riga& riga)
 {
     if ((c.opzioneLetteraIntento == 0 || c.opzioneLetteraIntento == 1) && !c.protocolloLetteraIntento.isEmpty()
         && riga.Natura == kNaturaN35) {
@@ -69,7 +69,7 @@ void LetteraIntento(const ComposizioneFTE& c, TFTE_Riga& riga)
     }
 }
 
-bool ChiaveIntera(const QString& testo, qint64& valore)
+bool ChiaveInteraFTE(const QString& testo, qint64& valore)
 {
     bool ok = false;
     valore = testo.trimmed().toLongLong(&ok);
@@ -150,7 +150,7 @@ private:
     Query query_;
 };
 
-void ImpostaOrdine(const ComposizioneFTE& c, TFTE_Riga& riga, const QDate& data, const QString& numero)
+void ImpostaOrdineRiga(const ComposizioneFTE& c, TFTE_Riga& riga, const QDate& data, const QString& numero)
 {
     if (!data.isValid() || numero.isEmpty())
         return;
@@ -227,7 +227,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
     OrdineDaDDT ordineDaDDT(database, transazione);
     RigaFatturaCollegata rigaCollegata(database, transazione);
     qint64 fatturaCollegata = 0;
-    const bool collegataValida = ChiaveIntera(c.idFatturaRif, fatturaCollegata) && c.dataFatturaCollegata.isValid()
+    const bool collegataValida = ChiaveInteraFTE(c.idFatturaRif, fatturaCollegata) && c.dataFatturaCollegata.isValid()
         && !c.numeroFatturaCollegata.isEmpty();
 
     QList<TFTE_Riga> righe;
@@ -281,7 +281,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
                 ordineDaDDT.Cerca(query.FieldByName("RIFDDT").AsInt64(), codice, estensione, riga.Descrizione,
                     riga.PrezzoUnitario, dataOrdine, numeroOrdine);
             }
-            ImpostaOrdine(c, riga, dataOrdine, numeroOrdine);
+            ImpostaOrdineRiga(c, riga, dataOrdine, numeroOrdine);
         }
         if (notaDiCredito && c.abilitaRifOrdine && c.abilitaRifFattura && collegataValida) {
             qint64 rifDDT = 0;
@@ -289,14 +289,14 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
                 && rifDDT > 0
                 && ordineDaDDT.Cerca(rifDDT, codice, estensione, riga.Descrizione, riga.PrezzoUnitario, dataOrdine,
                     numeroOrdine))
-                ImpostaOrdine(c, riga, dataOrdine, numeroOrdine);
+                ImpostaOrdineRiga(c, riga, dataOrdine, numeroOrdine);
         }
         if (notaDiCredito && c.abilitaRifFattura && collegataValida) {
             riga.NumeroFatturaCollegata = c.numeroFatturaCollegata;
             riga.DataFatturaCollegata = c.dataFatturaCollegata;
             riga.TestoFatturaCollegata = c.numeroFatturaCollegata;
         }
-        LetteraIntento(c, riga);
+        LetteraIntentoRiga(c, riga);
         righe << riga;
     }
     query.Close();
@@ -308,8 +308,8 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         if (descrizione.isEmpty())
             descrizione = "SCONTO INCONDIZIONATO " + percentuale + " PERCENTO";
         for (TFTE_RiepilogoIVA& r : riepiloghi) {
-            TFTE_Riga riga = RigaImporto(descrizione, -Arrotonda(r.ImponibileImporto * c.percSconto / 100, 2), r);
-            LetteraIntento(c, riga);
+            TFTE_Riga riga = RigaImportoFTE(descrizione, -Arrotonda(r.ImponibileImporto * c.percSconto / 100, 2), r);
+            LetteraIntentoRiga(c, riga);
             righe << riga;
             r.ImponibileImporto += riga.PrezzoTotale;
         }
@@ -334,8 +334,8 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         query.Open();
         const QString descrizione = query.Eof() ? QString() : query.Fields(0).AsString();
         query.Close();
-        TFTE_Riga riga = RigaImporto(descrizione, voce.importo, riepiloghi[spese]);
-        LetteraIntento(c, riga);
+        TFTE_Riga riga = RigaImportoFTE(descrizione, voce.importo, riepiloghi[spese]);
+        LetteraIntentoRiga(c, riga);
         righe << riga;
         riepiloghi[spese].ImponibileImporto += voce.importo;
     }
@@ -345,7 +345,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         const QString codiceIva = c.codiceIvaArt15.isEmpty() ? ValoreTabX("FTE_CodIVABollo", false) : c.codiceIvaArt15;
         TFTE_RiepilogoIVA art15;
         qint64 chiave = 0;
-        if (ChiaveIntera(codiceIva, chiave)) {
+        if (ChiaveInteraFTE(codiceIva, chiave)) {
             query.SetSQL(QStringList{"SELECT ALIQUOTA, CLASSSP2017, " + descrizioneIva + " AS RIFERIMENTONORMATIVO, ESIGIBILITAIVA",
                 "FROM CODIVA WHERE CODICE=:CODICE"});
             query.ParamByName("CODICE").SetInt64(chiave);
@@ -365,8 +365,8 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         for (const auto& importo : importi) {
             if (importo.importo == 0)
                 continue;
-            TFTE_Riga riga = RigaImporto(ValoreTabX(importo.dicitura, false), importo.importo, art15);
-            LetteraIntento(c, riga);
+            TFTE_Riga riga = RigaImportoFTE(ValoreTabX(importo.dicitura, false), importo.importo, art15);
+            LetteraIntentoRiga(c, riga);
             righe << riga;
             auto stesso = std::find_if(riepiloghi.begin(), riepiloghi.end(), [&art15](const TFTE_RiepilogoIVA& r) {
                 return r.AliquotaIVA == art15.AliquotaIVA && r.Natura == art15.Natura
@@ -390,7 +390,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         riga.AliquotaIVA = riepiloghi.first().AliquotaIVA;
         riga.Natura = riepiloghi.first().Natura;
         riga.RigaInformativa = true;
-        LetteraIntento(c, riga);
+        LetteraIntentoRiga(c, riga);
         righe << riga;
     }
 
@@ -400,12 +400,12 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         DividiTesto(c.note, 1000, linee);
         for (const QString& linea : linee)
             if (!linea.isEmpty())
-                righe << RigaDescrittiva(linea, riepiloghi.first());
+                righe << RigaDescrittivaFTE(linea, riepiloghi.first());
     }
     if (!c.testoIntegrativo.isEmpty()) {
         DividiTesto(c.testoIntegrativo, 1000, linee);
         for (const QString& linea : linee)
-            righe << RigaDescrittiva(linea, riepiloghi.first());
+            righe << RigaDescrittivaFTE(linea, riepiloghi.first());
     }
 
     // 10. Taxes and the document's total.

@@ -15,7 +15,7 @@ void RaccogliErrore(void* destinazione, xmlErrorPtr errore)
 }
 
 // Parsed once for the whole test program.
-xmlSchemaPtr SchemaFatturaPA()
+xmlSchemaPtr SchemaFatturaPAAnalizzato()
 {
     static const std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema = [] {
         std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> lettore(
@@ -30,7 +30,7 @@ xmlSchemaPtr SchemaFatturaPA()
 
 QString ErroriSchemaFatturaPA(const QByteArray& xml)
 {
-    xmlSchemaPtr schema = SchemaFatturaPA();
+    xmlSchemaPtr schema = SchemaFatturaPAAnalizzato();
     if (!schema)
         return QStringLiteral("schema FatturaPA non leggibile");
     QStringList errori;
