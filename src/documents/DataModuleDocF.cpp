@@ -102,6 +102,27 @@ QString TDataModuleDocF::ValoreTabX(const QString& nome, bool perUtente)
     return letture_->impostazioni[chiave] = hub_->ValoreTabX(nome, perUtente);
 }
 
+// The customer's zone, read once per order while LettureOrdine is on.
+QString TDataModuleDocF::ZonaCliente(const QString& cliente)
+{
+    const bool perOrdine = letture_ && letture_->attive;
+    if (perOrdine) {
+        const auto trovata = letture_->zone.constFind(cliente);
+        if (trovata != letture_->zone.constEnd())
+            return *trovata;
+    }
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList{"SELECT B.CODICE", "FROM CLIENTI A LEFT JOIN ZONE B ON", "(A.ZONA=B.DESCRIZIONE)",
+        "WHERE (A.CODICE=:CODICE)"});
+    QueryAux1.ParamByName("CODICE").SetString(cliente);
+    QueryAux1.Open();
+    const QString zona = QueryAux1.Eof() ? QString() : QueryAux1.Fields(0).AsString();
+    QueryAux1.Close();
+    if (perOrdine)
+        letture_->zone.insert(cliente, zona);
+    return zona;
+}
+
 bool TDataModuleDocF::SettaValoreTabX(const QString& nome, const QString& valore, bool perUtente)
 {
     if (letture_)

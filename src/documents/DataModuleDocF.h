@@ -27,6 +27,8 @@ class QLineEdit;
 class QWidget;
 class TDataModuleMagF;
 struct TArticolo;
+class TFTE_Documento;
+struct ComposizioneFTE; // what an e-invoice's header hands to its rows
 struct NumerazioneDoc; // how one document table is numbered
 struct TestataDoc;     // the columns of one document table's new header
 
@@ -321,6 +323,22 @@ public:
     // raises when the invoice or its file is missing.
     bool MostraAnteprimaDocumentoEmesso(const QString& id);
 
+    // ---- electronic invoices: composition of an issued sales invoice
+    // The invoice (FATTURE.ID as text) as an electronic-invoice model; with a
+    // print session's code its rows come from that session. Writes nothing;
+    // database errors reach the caller.
+    std::unique_ptr<TFTE_Documento> ComponiFatturaElettronica(const QString& id, const QString& codiceSessione);
+    // Cuts the text into lines of at most larghezza characters, at blanks
+    // and line breaks; empty lines are kept.
+    static void DividiTesto(const QString& testo, int larghezza, QStringList& lista);
+    // The linked foreign invoice named in the invoice's text rows as
+    // "FT.NR. <number> DEL <date>"; false with the reason in errore.
+    bool RiconosciDatiFTEsteraColl(int id, QDate& data, QString& numero, QString& errore);
+    // Commits (retaining) everything pending on the main transaction.
+    bool ModificaOperatoreDDT(const QString& idDDT, const QString& operatore);
+    // ASCII letters and digits kept, every other character "_".
+    static void NormalizzaPerNomeFile(const QString& testo, QString& risultato);
+
     // ---- virtual serials and the amounts to pay of orders
     // A new serial for an article that arrives without one; empty when the
     // article is unknown. Creating the missing generator commits (retaining)
@@ -406,4 +424,5 @@ private:
     bool LeggiClassificazioni(const QString& seriale, int standard, TClassifRecord (&classi)[5]);
     QString ClassificazioneVuzo(int livello, const QString& seriale);
     QString ChiaveStagioneVuzo(const QString& seriale);
+    void ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& documento, Query& query);
 };

@@ -4,7 +4,6 @@
 
 #include "documents/DataModuleDocF.h"
 
-#include "documents/DataModuleDocFLetture.h"
 #include "documents/DataModuleMagF.h"
 #include "platform/format/Formats.h"
 #include "session/RUDIVEvediro.h"
@@ -129,26 +128,6 @@ QString TDataModuleDocF::AperturaMagazzino(const QString& magazzino)
     QueryAux2.ParamByName("MAGAZZINO").SetInt64(chiave);
     QueryAux2.Open();
     return QueryAux2.Eof() ? QString("0") : QueryAux2.FieldByName("IDAPERTURA").AsString();
-}
-
-QString TDataModuleDocF::ZonaCliente(const QString& cliente)
-{
-    const bool perOrdine = letture_ && letture_->attive;
-    if (perOrdine) {
-        const auto trovata = letture_->zone.constFind(cliente);
-        if (trovata != letture_->zone.constEnd())
-            return *trovata;
-    }
-    QueryAux1.Close();
-    QueryAux1.SetSQL(QStringList{"SELECT B.CODICE", "FROM CLIENTI A LEFT JOIN ZONE B ON", "(A.ZONA=B.DESCRIZIONE)",
-        "WHERE (A.CODICE=:CODICE)"});
-    QueryAux1.ParamByName("CODICE").SetString(cliente);
-    QueryAux1.Open();
-    const QString zona = QueryAux1.Eof() ? QString() : QueryAux1.Fields(0).AsString();
-    QueryAux1.Close();
-    if (perOrdine)
-        letture_->zone.insert(cliente, zona);
-    return zona;
 }
 
 QString TDataModuleDocF::RicavaAgenteZona(const QString& articolo, const QString& estensione, const QString& cliente)

@@ -38,8 +38,11 @@ protected:
 
     void Riga(const QString& tabella, int fattura, const QVariant& codIva, double importo)
     {
-        Scrivi("INSERT INTO " + tabella + " (CODICEFATTURA, CODIVA, IMPORTO) VALUES (:F, :C, :I)", {fattura, codIva, importo});
+        Scrivi("INSERT INTO " + tabella + " (CODICEFATTURA, NRIGA, CODIVA, IMPORTO) VALUES (:F, :N, :C, :I)",
+            {fattura, ++ultimaRiga, codIva, importo});
     }
+
+    int ultimaRiga = 0; // the rows' numbers, unique across the test's invoices
 
     double Importo(const QString& tabella, const QString& colonna, int id = 1)
     {
