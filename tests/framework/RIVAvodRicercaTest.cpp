@@ -178,8 +178,9 @@ TEST_F(RIVAvodRicercaTest, TypedApostrophePercentAndBackslashFindWhatWasTyped)
             EXPECT_EQ(lista.ConditionLine(), "AND(UPPER(CLIENTI.RAGSOC) LIKE :RICERCAGRIGLIA ESCAPE '\\')")
                 << c.typed;
             EXPECT_EQ(lista.Values("CODICE"), c.found) << c.typed;
-            if (QString(c.typed).contains('\'') && !c.pasted)
+            if (QString(c.typed).contains('\'') && !c.pasted) {
                 EXPECT_TRUE(form.EditStringa->text().contains(QChar(0xB4))) << "the key puts the acute accent in the text";
+            }
             QTest::keyClick(form.EditStringa, Qt::Key_Escape);
             return dialog.result();
         });
