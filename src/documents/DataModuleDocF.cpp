@@ -77,19 +77,6 @@ TDataModuleDocF::~TDataModuleDocF() = default;
 // same main transaction, apostrophes stored as the acute accent, writes
 // commit-retained and report failure as false).
 
-struct TDataModuleDocF::LettureOrdine {
-    bool attive = false;
-    QHash<QString, QString> impostazioni; // by "U"/"G" and name
-    QHash<QString, QString> zone; // by customer
-
-    void Chiudi()
-    {
-        attive = false;
-        impostazioni.clear();
-        zone.clear();
-    }
-};
-
 void TDataModuleDocF::LeggiUnaVoltaPerOrdine()
 {
     if (!letture_)
