@@ -35,7 +35,7 @@ QString ConAccento(const QString& testo)
     return SostituisciApice(testo, kAccentoAcuto);
 }
 
-void TestoONull(Param& parametro, const QString& testo)
+void ParametroTesto(Param& parametro, const QString& testo)
 {
     if (testo.isEmpty())
         parametro.SetNull();
@@ -44,7 +44,7 @@ void TestoONull(Param& parametro, const QString& testo)
 }
 
 // A value whose magnitude does not pass the threshold is stored as NULL.
-void ImportoONull(Param& parametro, double valore, double soglia)
+void ParametroImporto(Param& parametro, double valore, double soglia)
 {
     if (std::fabs(valore) <= soglia)
         parametro.SetNull();
@@ -132,18 +132,18 @@ int TDataModuleDocF::ImportFTE(const TFTE_Documento& documento, const QString& f
             query.ParamByName("NDOCUMENTO").SetString(NumeroTagliato(documento.Numero, contabilitaInDatabase));
             query.ParamByName("TIPODOCUMENTO").SetString(tipoDocumento);
             query.ParamByName("CODICEFORNITORE").SetString(fornitore);
-            TestoONull(query.ParamByName("TIPOCASSAPREV"), TipoCassaACodice(documento.TipoCassa));
+            ParametroTesto(query.ParamByName("TIPOCASSAPREV"), TipoCassaACodice(documento.TipoCassa));
             query.ParamByName("ALCASSAPREV").SetFloat(documento.AlCassa);
             query.ParamByName("IMPORTOCONTRIBUTOCASSAPREV").SetFloat(documento.ImportoContributoCassa);
             query.ParamByName("IMPONIBILECASSAPREV").SetFloat(documento.ImponibileCassa);
             query.ParamByName("ALIQUOTAIVACASSAPREV").SetFloat(documento.AliquotaIVACassa);
-            TestoONull(query.ParamByName("NATURAIVACASSAPREV"), NaturaACodice(documento.NaturaCassa));
+            ParametroTesto(query.ParamByName("NATURAIVACASSAPREV"), NaturaACodice(documento.NaturaCassa));
             if (documento.CodiceIVACassa == -1)
                 query.ParamByName("CODICEIVACASSAPREV").SetNull();
             else
                 query.ParamByName("CODICEIVACASSAPREV").SetInteger(documento.CodiceIVACassa);
             query.ParamByName("RITENUTACASSAPREV").SetInteger(documento.RitenutaCassa ? 1 : 0);
-            TestoONull(query.ParamByName("RIFAMMINISTRAZIONECASSAPREV"), ConAccento(documento.RiferimentoAmministrazioneCassa));
+            ParametroTesto(query.ParamByName("RIFAMMINISTRAZIONECASSAPREV"), ConAccento(documento.RiferimentoAmministrazioneCassa));
             if (documento.AliquotaRitenuta < 0.01)
                 query.ParamByName("PERCRITACC").SetNull();
             else
@@ -152,9 +152,9 @@ int TDataModuleDocF::ImportFTE(const TFTE_Documento& documento, const QString& f
                 query.ParamByName("RITACC").SetNull();
             else
                 query.ParamByName("RITACC").SetFloat(documento.ImportoRitenuta);
-            TestoONull(query.ParamByName("CAUSALEPAG_RITACC"), CausalePagamentoACodice(documento.CausalePagamento));
-            TestoONull(query.ParamByName("PAGAMENTO"), pagamento);
-            TestoONull(query.ParamByName("NOTE"), documento.DiscrepanzaPagamento != 0
+            ParametroTesto(query.ParamByName("CAUSALEPAG_RITACC"), CausalePagamentoACodice(documento.CausalePagamento));
+            ParametroTesto(query.ParamByName("PAGAMENTO"), pagamento);
+            ParametroTesto(query.ParamByName("NOTE"), documento.DiscrepanzaPagamento != 0
                     ? QStringLiteral("ANOMALIA SCADENZE: ACQUISIZIONE CON DISCREPANZA TIPO PAGAMENTO TRA FATTURA "
                                      "ELETTRONICA E PAGAMENTO IN ANAGRAFICA FORNITORE")
                     : QString());
@@ -174,7 +174,7 @@ int TDataModuleDocF::ImportFTE(const TFTE_Documento& documento, const QString& f
             }
         }
 
-        ScriviRigheFTE(documento, id, conCassa ? (articoloCassa) : QString(), descrizioneCassa);
+        ScriviRigheFTE(documento, id, articoloCassa, descrizioneCassa);
 
         if (!CalcolaImportiTotaliFatturaCar(id, false)) {
             tr.RollbackRetaining();
@@ -235,21 +235,21 @@ void TDataModuleDocF::ScriviRigheFTE(
 
     for (const TFTE_Riga& r : documento.Righe) {
         svuota();
-        TestoONull(riga.ParamByName("CODICEARTICOLO"), ConAccento(r.CodiceValore.left(20)));
+        ParametroTesto(riga.ParamByName("CODICEARTICOLO"), ConAccento(r.CodiceValore.left(20)));
         const QStringList righeDescrizione =
             r.Descrizione.size() > 50 ? RigheDescrizioneFTE(r.Descrizione, 50) : QStringList{r.Descrizione};
         if (!r.Descrizione.isEmpty())
-            TestoONull(riga.ParamByName("DESCRIZIONE"), ConAccento(righeDescrizione.value(0)));
-        TestoONull(riga.ParamByName("UDM"), ConAccento(r.UnitaMisura.left(4)));
+            ParametroTesto(riga.ParamByName("DESCRIZIONE"), ConAccento(righeDescrizione.value(0)));
+        ParametroTesto(riga.ParamByName("UDM"), ConAccento(r.UnitaMisura.left(4)));
         if (std::fabs(r.Quantita) > 0.0000009)
             riga.ParamByName("QUANTITA").SetFloat(r.Quantita);
         else if (std::fabs(r.PrezzoUnitario) > 0.0000009)
             riga.ParamByName("QUANTITA").SetFloat(1);
-        ImportoONull(riga.ParamByName("PREZZOUNITARIO"), r.PrezzoUnitario, 0.0000009);
-        ImportoONull(riga.ParamByName("SCONTO"), r.Sconto1, 0.009);
-        ImportoONull(riga.ParamByName("SCONTO2"), r.Sconto2, 0.009);
-        ImportoONull(riga.ParamByName("SCONTO3"), r.Sconto3, 0.009);
-        ImportoONull(riga.ParamByName("IMPORTO"), r.PrezzoTotale, 0.0000009);
+        ParametroImporto(riga.ParamByName("PREZZOUNITARIO"), r.PrezzoUnitario, 0.0000009);
+        ParametroImporto(riga.ParamByName("SCONTO"), r.Sconto1, 0.009);
+        ParametroImporto(riga.ParamByName("SCONTO2"), r.Sconto2, 0.009);
+        ParametroImporto(riga.ParamByName("SCONTO3"), r.Sconto3, 0.009);
+        ParametroImporto(riga.ParamByName("IMPORTO"), r.PrezzoTotale, 0.0000009);
         if (r.CodiceIVA != -1)
             riga.ParamByName("CODIVA").SetInteger(r.CodiceIVA);
         if (riconosciBollo && documento.BolloVirtuale && valoreBollo > 0 && !contoBollo.isEmpty() && !bolloTrovato
@@ -260,14 +260,14 @@ void TDataModuleDocF::ScriviRigheFTE(
         eseguiRiga(erroreRighe);
         for (int n = 1; n < righeDescrizione.size(); ++n) {
             svuota();
-            TestoONull(riga.ParamByName("DESCRIZIONE"), ConAccento(righeDescrizione[n]));
+            ParametroTesto(riga.ParamByName("DESCRIZIONE"), ConAccento(righeDescrizione[n]));
             eseguiRiga(erroreRighe);
         }
     }
 
     if (documento.ImportoContributoCassa > 0.009) {
         svuota();
-        TestoONull(riga.ParamByName("CODICEARTICOLO"), articoloCassa);
+        ParametroTesto(riga.ParamByName("CODICEARTICOLO"), articoloCassa);
         riga.ParamByName("DESCRIZIONE")
             .SetString(descrizioneCassa.isEmpty() ? QStringLiteral("Contributo cassa previdenziale") : descrizioneCassa);
         riga.ParamByName("QUANTITA").SetFloat(1);

@@ -261,6 +261,28 @@ TEST_F(ImportFTETest, SettingsThatImportNothingOrNoDueDates)
     EXPECT_EQ(Conta("FATTURECAR"), 2);
 }
 
+TEST_F(ImportFTETest, APaymentDiscrepancyIsNotedInTheHeader)
+{
+    auto documenti = LeggiFTERicevuta(LeggiFile(Campioni() + "IT06363391001_00001.xml"));
+    documenti.front()->DiscrepanzaPagamento = 1;
+    const int id = Doc().ImportFTE(*documenti.front(), "F001", "FTA");
+    EXPECT_EQ(Leggi("SELECT NOTE FROM FATTURECAR WHERE ID=:I", {id}).toString(),
+        "ANOMALIA SCADENZE: ACQUISIZIONE CON DISCREPANZA TIPO PAGAMENTO TRA FATTURA ELETTRONICA E PAGAMENTO IN "
+        "ANAGRAFICA FORNITORE");
+}
+
+TEST_F(ImportFTETest, APensionFundRowFromOneCent)
+{
+    for (const auto& [contributo, righe] : {std::pair{"0.005", 8}, {"0.01", 9}}) {
+        SCOPED_TRACE(contributo);
+        const int id = Importa(QByteArray(kFatturaPropria)
+                .replace("<ImportoContributoCassa>5.00", QByteArray("<ImportoContributoCassa>") + contributo));
+        EXPECT_EQ(Leggi("SELECT COUNT(*) FROM RIGHEFATTURECAR WHERE CODICEFATTURA=:I", {id}).toInt(), righe);
+    }
+    // Without an article of its own the row is named by what it is.
+    EXPECT_EQ(Leggi("SELECT DESCRIZIONE FROM RIGHEFATTURECAR WHERE NRIGA=9").toString(), "Contributo cassa previdenziale");
+}
+
 TEST_F(ImportFTETest, UnreadableFilesAreRefusedWithAMessageAndWriteNothing)
 {
     const QByteArray campione = LeggiFile(Campioni() + "IT06363391001_00001.xml");

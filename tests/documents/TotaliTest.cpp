@@ -38,7 +38,9 @@ protected:
 
     void Riga(const QString& tabella, int fattura, const QVariant& codIva, double importo)
     {
-        Scrivi("INSERT INTO " + tabella + " (CODICEFATTURA, CODIVA, IMPORTO) VALUES (:F, :C, :I)", {fattura, codIva, importo});
+        Scrivi("INSERT INTO " + tabella + " (CODICEFATTURA, NRIGA, CODIVA, IMPORTO) VALUES (:F, (SELECT COUNT(*) + 1 FROM "
+                + tabella + " WHERE CODICEFATTURA=:F2), :C, :I)",
+            {fattura, fattura, codIva, importo});
     }
 
     double Importo(const QString& tabella, const QString& colonna, int id = 1)
