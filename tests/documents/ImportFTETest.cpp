@@ -109,6 +109,7 @@ protected:
 };
 
 struct Campione {
+    const char* nome; // of the test case
     const char* file;
     const char* numero;
     double totale;
@@ -116,6 +117,11 @@ struct Campione {
     int codIva;
     const char* scadenza;
 };
+
+void PrintTo(const Campione& campione, std::ostream* os)
+{
+    *os << campione.file;
+}
 
 class CampioniFTETest : public ImportFTETest, public ::testing::WithParamInterface<Campione> { };
 
@@ -144,9 +150,10 @@ TEST_P(CampioniFTETest, TheSampleFilesBecomePurchaseInvoices)
 }
 
 INSTANTIATE_TEST_SUITE_P(Campioni, CampioniFTETest,
-    ::testing::Values(Campione{"CHE114993395IVA_00007.xml", "INV/2018/0014", 12.20, 1, 22, "2018-02-28"},
-        Campione{"IT06363391001_00001.xml", "INV/2016/0013", 17.08, 2, 22, "2016-02-29"},
-        Campione{"IT06363391001_00013.xml", "INV/2020/0013", 10.00, 1, 33, "2020-02-29"}));
+    ::testing::Values(Campione{"Estero", "CHE114993395IVA_00007.xml", "INV/2018/0014", 12.20, 1, 22, "2018-02-28"},
+        Campione{"DueRighe", "IT06363391001_00001.xml", "INV/2016/0013", 17.08, 2, 22, "2016-02-29"},
+        Campione{"NonSoggetta", "IT06363391001_00013.xml", "INV/2020/0013", 10.00, 1, 33, "2020-02-29"}),
+    [](const ::testing::TestParamInfo<Campione>& info) { return std::string(info.param.nome); });
 
 TEST_F(ImportFTETest, AnInvoiceWithSeveralRowsRatesAndInstalments)
 {
