@@ -11,8 +11,12 @@
 // that each read sees the rows committed when it runs and nothing else.
 
 #include <QDate>
+#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -339,6 +343,31 @@ public:
     // ASCII letters and digits kept, every other character "_".
     static void NormalizzaPerNomeFile(const QString& testo, QString& risultato);
 
+    // ---- received electronic invoices, invoice folders and due-date checks
+    // The supplier's invoice of the model becomes a purchase invoice of the
+    // line FTE_LineaImport with its rows, totals and due dates; the new
+    // FATTURECAR ID, or -1 when nothing was imported. Commits (retaining)
+    // the main transaction on success and rolls it back (retaining) on
+    // failure, with whatever else was pending there; database failures are
+    // raised (EAvviso) with the message for the user.
+    int ImportFTE(const TFTE_Documento& documento, const QString& fornitore, const QString& tipoDocumento);
+    // <base>/yyyy/mm, created when missing, with its work and sent folders
+    // (".tmp", ".inv") when the user exchanges invoices.
+    void ComponiPercorsoFTE(const QString& base, QString& cartella, const QDate& data);
+    // Send a file through the alternative sending programs; their failures
+    // are raised with the message of their exit code.
+    bool InviaFTEGIPO(const QString& file);
+    bool InviaFTESIAP(const QString& file);
+    // Shows the file a purchase invoice was acquired from; raises when the
+    // invoice, its log row or its file is missing.
+    bool MostraAnteprimaDocumentoRicevuto(const QString& id);
+    // True when the sales invoice's due dates add up to its total (or the
+    // check is off, FTE_ValidaTotScad).
+    bool ValidaTotScadenzeFTE(const QString& id);
+    // Replaces the database due dates of a sales invoice with those of the
+    // legacy accounting's desktop table, when it holds any. Raises.
+    bool RibaltaScadenzePXsuFB(const QString& id);
+
     // ---- virtual serials and the amounts to pay of orders
     // A new serial for an article that arrives without one; empty when the
     // article is unknown. Creating the missing generator commits (retaining)
@@ -401,6 +430,23 @@ private:
     // The warehouse linked to the document's line: the linked code, or the
     // current warehouse when the line links none; empty without a line.
     bool LeggiMagazzinoLinea(const QString& linea, const QString& tabella, const QString& id, QString& magazzino, bool& collegato);
+
+    // The supplier due dates of an import in the legacy accounting, written
+    // to the desktop table only after the database commit.
+    struct ScadenzeDaArchiviare {
+        QString tabella;
+        QList<QMap<QString, QVariant>> righe;
+    };
+    void ScriviRigheFTE(const TFTE_Documento& documento, const QString& id, const QString& articoloCassa,
+        const QString& descrizioneCassa);
+    bool CreaScadenzeFornitore(const TFTE_Documento& documento, const QString& id, const QString& linea,
+        const QString& fornitore, const QString& pagamento, int tipoScadenze, bool contabilitaInDatabase,
+        ScadenzeDaArchiviare& desktop);
+    bool PreparaScadenzeDesktop(const TFTE_Documento& documento, const QString& fornitore, const QString& pagamento,
+        int tipoScadenze, ScadenzeDaArchiviare& desktop);
+    void ArchiviaScadenzeDesktop(ScadenzeDaArchiviare& desktop);
+    bool InviaFTEProgramma(const QString& cartella, const QString& programma, const QString& file);
+    bool MostraAnteprimaFTE(const QString& file);
 
     std::shared_ptr<TTabXForm> hub_;
     std::unique_ptr<TDataModuleMagF> mag_;

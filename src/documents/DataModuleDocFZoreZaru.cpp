@@ -75,7 +75,9 @@ bool TDataModuleDocF::MostraAnteprimaDocumentoEmesso(const QString& id)
     const int progressivo = QueryAux3.FieldByName("PROGRESSIVOFTELETTRONICA").AsInteger();
     QueryAux3.Close();
 
-    const QDir cartella(QDir(ValoreTabX(QStringLiteral("FTE_Percorso"), false)).filePath(data.toString("yyyy/MM")));
+    QString percorso;
+    ComponiPercorsoFTE(ValoreTabX(QStringLiteral("FTE_Percorso"), false), percorso, data);
+    const QDir cartella(percorso);
     QString file = cartella.filePath(NomeFileFTE(ValoreTabX(QStringLiteral("FTE_CFCedente"), false), progressivo));
     if (!QFileInfo::exists(file)) {
         // Files written before the initials word was part of the name.
@@ -84,7 +86,11 @@ bool TDataModuleDocF::MostraAnteprimaDocumentoEmesso(const QString& id)
             throw std::runtime_error(QStringLiteral("File \"%1\" non trovato").arg(file).toStdString());
         file = senzaSigla;
     }
+    return MostraAnteprimaFTE(file);
+}
 
+bool TDataModuleDocF::MostraAnteprimaFTE(const QString& file)
+{
     TFTE_AnteprimaFileZoreZaru anteprima;
     anteprima.NomeUtente = ValoreTabX(QStringLiteral("FTE_NomeUtente"), true);
     anteprima.Password = ValoreTabX(QStringLiteral("FTE_Password"), true);

@@ -201,6 +201,7 @@ void TFTE_Documento::Svuota()
     ImponibileCassa = 0;
     RitenutaCassa = false;
     RiferimentoAmministrazioneCassa.clear();
+    Scadenze.clear();
     Causale.clear();
     BloccoNatureObsolete = false;
     ScontoMaggiorazione = 0;

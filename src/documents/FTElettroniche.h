@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+#include "dataservices/RecordScadenze.h"
+
 // Turns a text into one that may stand inside an XML element: the stored
 // acute accent back to an apostrophe, line breaks to blanks, letters, digits
 // and common punctuation kept, the characters of the coding table written as
@@ -226,6 +228,7 @@ public:
     double ImponibileCassa = 0;
     bool RitenutaCassa = false;
     QString RiferimentoAmministrazioneCassa;
+    ArrayOfScadenze Scadenze;
     QString Causale;
     bool BloccoNatureObsolete = false;
     double ScontoMaggiorazione = 0;

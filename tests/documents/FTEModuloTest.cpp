@@ -100,4 +100,41 @@ TEST_F(FTEModuloTest, PreviewOfAnIssuedInvoice)
         (fatture + "/IT01234567890_00042DEZ.xml\n" + fatture + "/IT01234567890_00043.xml\n").toUtf8());
 }
 
+TEST_F(FTEModuloTest, PreviewOfAReceivedInvoice)
+{
+    const auto errore = [&](const QString& id) {
+        try {
+            Doc().MostraAnteprimaDocumentoRicevuto(id);
+        } catch (const std::exception& e) {
+            return QString(e.what());
+        }
+        return QString();
+    };
+    const QString ricevute = cartella.filePath("Ricevute");
+    QDir().mkpath(ricevute + "/2024/02");
+    ScriviFile(cartella.filePath("scaricata.xml"), "<FatturaElettronica/>");
+    ScriviFile(ricevute + "/2024/02/IT09876543210_0001A.xml", "<FatturaElettronica/>");
+    ASSERT_TRUE(Doc().SettaValoreTabX("FTE_PercorsoRicevute", ricevute, false));
+    const auto log = [&](int id, const QVariant& file, const char* acquisizione) {
+        DocumentiTest::Scrivi("INSERT INTO LOGFEFORN (IDFATTURAVELMORA, NOMEFILEXML, DATADOCUMENTO, DATAORAACQUISIZIONE) "
+                              "VALUES (:I, :F, '2024-02-10', :A)",
+            {id, file, acquisizione});
+    };
+    log(7, "/altrove/IT09876543210_0001A.xml", "2024-02-11 10:00:00");
+    log(7, cartella.filePath("scaricata.xml"), "2024-02-12 09:00:00"); // the latest download
+    log(8, "C:\\Scaricate\\IT09876543210_0001A.xml", "2024-02-11 10:00:00");
+    log(9, "/altrove/IT09876543210_0002B.xml", "2024-02-11 10:00:00");
+    log(10, QVariant(), "2024-02-11 10:00:00");
+
+    EXPECT_EQ(errore("99"), "Documento non trovato nel log dei documenti scaricati");
+    EXPECT_EQ(errore("x"), "Documento non trovato nel log dei documenti scaricati");
+    EXPECT_EQ(errore("10"), "Il documento scaricato non ha il riferimento al file");
+    EXPECT_EQ(errore("9"), "File \"" + ricevute + "/2024/02/IT09876543210_0002B.xml\" non trovato");
+    EXPECT_TRUE(Doc().MostraAnteprimaDocumentoRicevuto("7"));
+    // Moved since: found in the received invoices' folder of its month.
+    EXPECT_TRUE(Doc().MostraAnteprimaDocumentoRicevuto("8"));
+    EXPECT_EQ(LeggiFile(cartella.filePath("server/visti.log")),
+        (cartella.filePath("scaricata.xml") + "\n" + ricevute + "/2024/02/IT09876543210_0001A.xml\n").toUtf8());
+}
+
 }  // namespace

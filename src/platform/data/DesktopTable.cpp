@@ -1,0 +1,133 @@
+#include "platform/data/DesktopTable.h"
+
+#include <QFileInfo>
+#include <shapefil.h>
+#include <stdexcept>
+
+#include "platform/format/Cp1252.h"
+
+struct DesktopTable::Handle {
+    DBFHandle dbf = nullptr;
+};
+
+namespace {
+
+QByteArray NomeFileDbf(const QString& path)
+{
+    // shapelib replaces the extension with ".dbf" itself.
+    return QFile::encodeName(path);
+}
+
+[[noreturn]] void ErroreTabella(const QString& path, const QString& cosa)
+{
+    throw std::runtime_error(QStringLiteral("%1 \"%2\"").arg(cosa, QFileInfo(path).fileName()).toStdString());
+}
+
+} // namespace
+
+DesktopTable::DesktopTable(const QString& path, bool scrittura) : handle_(new Handle), path_(path)
+{
+    handle_->dbf = DBFOpen(NomeFileDbf(path).constData(), scrittura ? "rb+" : "rb");
+    if (!handle_->dbf) {
+        delete handle_;
+        ErroreTabella(path, QStringLiteral("Impossibile aprire la tabella"));
+    }
+}
+
+DesktopTable::~DesktopTable()
+{
+    DBFClose(handle_->dbf);
+    delete handle_;
+}
+
+void DesktopTable::Create(const QString& path, const QList<DesktopField>& fields)
+{
+    DBFHandle dbf = DBFCreate(NomeFileDbf(path).constData());
+    if (!dbf)
+        ErroreTabella(path, QStringLiteral("Impossibile creare la tabella"));
+    for (const DesktopField& campo : fields) {
+        DBFFieldType tipo = FTString;
+        int larghezza = campo.Width;
+        switch (campo.Type) {
+        case DesktopField::Text: tipo = FTString; break;
+        case DesktopField::Integer: tipo = FTInteger; break;
+        case DesktopField::Number: tipo = FTDouble; break;
+        case DesktopField::Date: tipo = FTDate; larghezza = 8; break;
+        case DesktopField::Logical: tipo = FTLogical; larghezza = 1; break;
+        }
+        if (DBFAddField(dbf, campo.Name.toLatin1().constData(), tipo, larghezza, campo.Decimals) < 0) {
+            DBFClose(dbf);
+            ErroreTabella(path, "Campo " + campo.Name + " non valido nella tabella");
+        }
+    }
+    DBFClose(dbf);
+}
+
+int DesktopTable::RecordCount() const
+{
+    return DBFGetRecordCount(handle_->dbf);
+}
+
+bool DesktopTable::HasField(const QString& name) const
+{
+    return DBFGetFieldIndex(handle_->dbf, name.toLatin1().constData()) >= 0;
+}
+
+QVariant DesktopTable::Value(int record, const QString& field) const
+{
+    const int indice = DBFGetFieldIndex(handle_->dbf, field.toLatin1().constData());
+    if (indice < 0 || record < 0 || record >= RecordCount() || DBFIsAttributeNULL(handle_->dbf, record, indice))
+        return {};
+    int larghezza = 0, decimali = 0;
+    switch (DBFGetFieldInfo(handle_->dbf, indice, nullptr, &larghezza, &decimali)) {
+    case FTInteger:
+        return QVariant::fromValue<qint64>(QByteArray(DBFReadStringAttribute(handle_->dbf, record, indice)).trimmed().toLongLong());
+    case FTDouble:
+        return DBFReadDoubleAttribute(handle_->dbf, record, indice);
+    case FTDate: {
+        const QDate data = QDate::fromString(QString::fromLatin1(DBFReadStringAttribute(handle_->dbf, record, indice)), "yyyyMMdd");
+        return data.isValid() ? QVariant(data) : QVariant();
+    }
+    case FTLogical: {
+        const char* valore = DBFReadLogicalAttribute(handle_->dbf, record, indice);
+        return valore && QByteArray("TtYy").contains(valore[0]);
+    }
+    default:
+        return FromCp1252(QByteArray(DBFReadStringAttribute(handle_->dbf, record, indice)));
+    }
+}
+
+void DesktopTable::Append(const QMap<QString, QVariant>& values)
+{
+    const int record = RecordCount();
+    bool scritto = true;
+    for (int indice = 0; indice < DBFGetFieldCount(handle_->dbf); ++indice)
+        scritto = DBFWriteNULLAttribute(handle_->dbf, record, indice) && scritto;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int indice = DBFGetFieldIndex(handle_->dbf, it.key().toLatin1().constData());
+        if (indice < 0)
+            ErroreTabella(path_, "Campo " + it.key() + " mancante nella tabella");
+        const QVariant& valore = it.value();
+        if (valore.isNull())
+            continue;
+        switch (DBFGetFieldInfo(handle_->dbf, indice, nullptr, nullptr, nullptr)) {
+        case FTInteger:
+        case FTDouble:
+            scritto = DBFWriteDoubleAttribute(handle_->dbf, record, indice, valore.toDouble()) && scritto;
+            break;
+        case FTDate:
+        {
+            QByteArray data = valore.toDate().toString("yyyyMMdd").toLatin1();
+            scritto = DBFWriteAttributeDirectly(handle_->dbf, record, indice, data.data()) && scritto;
+        }
+            break;
+        case FTLogical:
+            scritto = DBFWriteLogicalAttribute(handle_->dbf, record, indice, valore.toBool() ? 'T' : 'F') && scritto;
+            break;
+        default:
+            scritto = DBFWriteStringAttribute(handle_->dbf, record, indice, ToCp1252(valore.toString()).constData()) && scritto;
+        }
+    }
+    if (!scritto)
+        ErroreTabella(path_, QStringLiteral("Errore di scrittura nella tabella"));
+}

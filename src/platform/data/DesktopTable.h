@@ -1,0 +1,46 @@
+#pragma once
+
+// The desktop tables of the legacy accounting, kept as dBase files. A table
+// is named as the accounting names it ("<folder>/SCADCLI.DB"); the file on
+// disk is the dBase file of the same name with the extension ".dbf". Field
+// names have at most 10 characters; texts are stored in Windows-1252.
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+struct DesktopField {
+    enum Kind { Text, Integer, Number, Date, Logical };
+    QString Name;
+    Kind Type = Text;
+    int Width = 10;
+    int Decimals = 0;
+};
+
+class DesktopTable final {
+public:
+    // Opens the table; std::runtime_error naming the file when it cannot.
+    DesktopTable(const QString& path, bool scrittura);
+    ~DesktopTable();
+    DesktopTable(const DesktopTable&) = delete;
+    DesktopTable& operator=(const DesktopTable&) = delete;
+
+    // A new empty table with these fields (an existing one is replaced).
+    static void Create(const QString& path, const QList<DesktopField>& fields);
+
+    int RecordCount() const;
+    bool HasField(const QString& name) const;
+    // The value of a record's field: QString, qint64, double, QDate or bool;
+    // a null QVariant for an empty field or a field the table does not have.
+    QVariant Value(int record, const QString& field) const;
+    // Appends a record; fields not named are left empty. Raises
+    // std::runtime_error when a field is missing or a value cannot be written.
+    void Append(const QMap<QString, QVariant>& values);
+
+private:
+    struct Handle;
+    Handle* handle_;
+    QString path_;
+};
