@@ -62,7 +62,7 @@ protected:
     // The hub's snapshot ends, so that what the test wrote is seen.
     void Refresh()
     {
-        if (hub->IBTransaction1.Active())
+        if (hub && hub->IBTransaction1.Active())
             hub->IBTransaction1.Commit();
     }
 
