@@ -184,12 +184,6 @@ int ImportOrdiniWebSessione(
             length = form.ottieniOrdinePrestashop(result, user, kind, filter);
         } else if (portal) {
             length = RiceviOrdiniPortale(*documents, customers.get(), form.Linea, form.TipoDoc, result);
-            if (length < 0) {
-                // The ORDER portal's list is not part of this module.
-                Dialogs().ShowMessage(MessageKind::Warning,
-                    "Attenzione: l'importazione per il modo di funzionamento " + mode + " non è disponibile");
-                return 0;
-            }
         } else if (shopKind == 7) {
             length = form.ottieniOrdineDravolino4Commerce(result, user, kind, filter);
         } else {
