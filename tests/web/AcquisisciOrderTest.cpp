@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/Exports.h"
+#include "support/HeadlessHost.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "web/AcqOrdiniOrderFixture.h"
@@ -198,6 +199,17 @@ TEST_F(AcquisisciOrderTest, ReacquisitionRebuildsTheRowsOfTheSessionsOrder)
     EXPECT_EQ(RiacquisisciOrderE(1, 300, "OC"), id);
     EXPECT_EQ(Value(QString("SELECT TOTALEIMPONIBILE FROM ORDC WHERE ID=%1").arg(id)), "75");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1");
+}
+
+// The host program run by a scheduler, without a display: nobody can choose
+// a session, so the call acquires nothing and answers 0.
+TEST_F(AcquisisciOrderTest, TheHostWithoutADisplayAcquiresNothing)
+{
+    InstallHosts(programFolder);
+    const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"AcquisisciOrderE", "1", "OC"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("AcquisisciOrderE returned 0")) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
 }
 
 } // namespace
