@@ -15,6 +15,8 @@
 #include "session/SemaforiSituazioni.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
+#include "web/AcqOrdiniOrder.h"
+#include "web/AcquisisciOrder.h"
 #include "web/ImpoInternetForm.h"
 #include "web/OrdiniPortaleForm.h"
 #include "web/OrdiniWebForm.h"
@@ -182,12 +184,6 @@ int ImportOrdiniWebSessione(
             length = form.ottieniOrdinePrestashop(result, user, kind, filter);
         } else if (portal) {
             length = RiceviOrdiniPortale(*documents, customers.get(), form.Linea, form.TipoDoc, result);
-            if (length < 0) {
-                // The ORDER portal's list is not part of this module.
-                Dialogs().ShowMessage(MessageKind::Warning,
-                    "Attenzione: l'importazione per il modo di funzionamento " + mode + " non è disponibile");
-                return 0;
-            }
         } else if (shopKind == 7) {
             length = form.ottieniOrdineDravolino4Commerce(result, user, kind, filter);
         } else {
@@ -250,16 +246,42 @@ void ApriClientiWebForm(int user, int)
     });
 }
 
-int EseguiAcquisisciOrder(int user, const QString&)
+namespace {
+
+// The ORDER acquisition of one call: the form of the sessions, then, on the
+// operator's choice, the acquisition of the session or the rebuild of its
+// order's rows. The result is the order's id, 0 when nothing was done.
+int AcquisizioneOrder(int user, int sessione, const QString& linea)
 {
-    CreaSessioneUtente(user, WorkerBaseValues);
+    auto hub = CreaSessioneUtente(user, WorkerBaseValues);
+    TDataModuleDocF documents(hub);
+    TAcquisisciOrderForm form(nullptr, documents, sessione);
+    if (Dialogs().ExecModal(form) != QDialog::Accepted)
+        return 0;
+    try {
+        if (form.Scelta == 1)
+            return AcquisisciOrdineOrder(documents, form.IdSessioneCorrente(), linea);
+        if (form.Scelta == 2 && sessione != 0) {
+            const int ordine = form.IdOrdCAcquisito();
+            RiacquisisciRigheOrder(documents, form.IdSessioneCorrente(), ordine);
+            return ordine;
+        }
+    } catch (const std::exception& error) {
+        Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8(error.what()));
+    }
     return 0;
 }
 
-int EseguiRiacquisisciOrder(int user, int, const QString&)
+} // namespace
+
+int EseguiAcquisisciOrder(int user, const QString& documentLine)
 {
-    CreaSessioneUtente(user, WorkerBaseValues);
-    return 0;
+    return AcquisizioneOrder(user, 0, documentLine);
+}
+
+int EseguiRiacquisisciOrder(int user, int sessionId, const QString& documentLine)
+{
+    return AcquisizioneOrder(user, sessionId, documentLine);
 }
 
 void ApriZerodoDidForm(int user, int windowId)

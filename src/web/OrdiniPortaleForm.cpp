@@ -26,6 +26,7 @@
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 #include "SiblingAbi.h"
+#include "web/OrdiniPortaleOrder.h"
 #include "web/OrdiniWebForm.h"
 
 namespace {
@@ -891,13 +892,18 @@ int RiceviOrdiniPortale(TDataModuleDocF& docF, TDataModuleCliForF* cliForF, cons
     } catch (const std::exception&) {
         lineeOrder = 0;
     }
-    if (lineeOrder > 0 && hub->ValoreTabX("UsaFTPECommerce", true) != "1")
-        return -1;
+    const auto ordini = [&](auto& form) {
+        form.Linea = linea;
+        form.TipoDoc = tipoDoc;
+        QString testo;
+        if (Dialogs().ExecModal(form) == QDialog::Accepted && !form.UltimoIdOrdC.isEmpty())
+            testo = form.PrimoIdOrdC + ";" + form.UltimoIdOrdC;
+        return CopiaRisultato(buffer, testo);
+    };
+    if (lineeOrder > 0 && hub->ValoreTabX("UsaFTPECommerce", true) != "1") {
+        TOrdiniPortaleOrderForm form(nullptr, docF, cliForF);
+        return ordini(form);
+    }
     TOrdiniPortaleForm form(nullptr, docF, cliForF);
-    form.Linea = linea;
-    form.TipoDoc = tipoDoc;
-    QString testo;
-    if (Dialogs().ExecModal(form) == QDialog::Accepted && !form.UltimoIdOrdC.isEmpty())
-        testo = form.PrimoIdOrdC + ";" + form.UltimoIdOrdC;
-    return CopiaRisultato(buffer, testo);
+    return ordini(form);
 }

@@ -113,7 +113,7 @@ private:
 // The import driver's road to the portal orders: the portal order list for
 // the user's receiving line, shown modally; the host's buffer gets
 // "PrimoIdOrdC;UltimoIdOrdC" of the orders confirmed (empty when none) and
-// the result is its length. -1 when the line is one of the ORDER portal,
-// whose list this module does not have.
+// the result is its length. A receiving line of the ORDER portal opens the
+// ORDER portal's list instead.
 int RiceviOrdiniPortale(TDataModuleDocF& docF, TDataModuleCliForF* cliForF, const QString& linea,
     const QString& tipoDoc, char* buffer);

@@ -101,7 +101,7 @@ TEST_F(ImportDriverTest, EachMissingSettingIsReportedInTurnAndNothingIsImported)
 }
 
 // OpenCart (2) and PrestaShop (5) keep their readers whatever the portal
-// switch says; the others follow it to the portal forms, not built yet.
+// switch says; the others follow it to the portal forms.
 TEST_F(ImportDriverTest, PortalOrderKindsOpenThePortalOrderList)
 {
     CompanyExec("INSERT INTO LINEEORDINI (LINEA, TIPODOC, MAGAZZINO) VALUES ('W', 'OC', 1)");
@@ -123,17 +123,21 @@ TEST_F(ImportDriverTest, PortalOrderKindsOpenThePortalOrderList)
         EXPECT_EQ(buffer[0], '\0');
     }
 
-    // The receiving line belongs to the ORDER portal, whose list is not here.
+    // The receiving line belongs to the ORDER portal: its own list.
     CompanyExec("INSERT INTO LINEEORDINIORDER (LINEA, TIPODOC, MAGAZZINO) VALUES ('R', 'OC', 1)");
     auto settings = Complete();
     settings["WEBMODOORDINI"] = "3";
     settings["RiceviWebLinea"] = "R";
     Settings(settings);
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("non è disponibile", MessageKind::Warning);
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), "OrdiniPortaleOrderForm");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonChiudi"), Qt::LeftButton);
+        return dialog.result();
+    });
     std::memset(buffer, 'z', sizeof buffer);
     EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
-    EXPECT_EQ(buffer[0], 'z');
+    EXPECT_EQ(buffer[0], '\0');
 }
 
 TEST_F(ImportDriverTest, PortalOrdersConfirmedInTheListAreReportedToTheHost)
