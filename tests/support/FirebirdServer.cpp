@@ -1,5 +1,6 @@
 #include "support/FirebirdServer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -60,8 +61,8 @@ bool TestFirebirdServer::WaitAlone(const QString& archivio, int milliseconds)
     QElapsedTimer waited;
     waited.start();
     do {
-        const auto others = RowsOn(archivio, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"
-                                             " AND MON$REMOTE_PROTOCOL IS NOT NULL");
+        const auto others = RowsOn(archivio, QString("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROTOCOL IS NOT NULL"
+                                                     " AND MON$REMOTE_PID <> %1").arg(QCoreApplication::applicationPid()));
         if (others.value(0).value(0) == "0")
             return true;
         QThread::msleep(20);

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/Query.h"
+#include "support/FirebirdServer.h"
 #include "web/AcqOrdiniOrderFixture.h"
 
 namespace {
-
-// This program and the acquisitions it starts share the company file.
-const bool acqOrderSharedEngine = ShareEmbeddedEngine();
 
 // The child's part: one acquisition of the session named by the environment
 // on the company database named there; prints the order's id.
@@ -56,13 +54,20 @@ TEST_F(AcqOrdiniOrderKillTest, AKilledAcquisitionLeavesNothing)
     Refresh();
     docF.reset();
     hub.reset();
+    // The acquisitions reach the company through a private server, as in a
+    // multi-user installation: a killed program's connection drops and the
+    // server undoes its open work.
+    TestFirebirdServer server(Path("firebird"));
+    ASSERT_EQ(server.Error(), "");
+    const QString archivio = server.Archivio(companyPath);
     Database db;
-    db.SetDatabaseName(companyPath);
+    db.SetDatabaseName(archivio);
     db.Open();
 
     const auto avvia = [&](QProcess& figlio) {
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert("DIVIRAVE_ACQ_ORDER_DB", companyPath);
+        ambiente.insert("DIVIRAVE_ACQ_ORDER_DB", archivio);
+        TestFirebirdServer::Prepare(ambiente);
         ambiente.insert("DIVIRAVE_ACQ_ORDER_SESSIONE", "500");
         figlio.setProcessEnvironment(ambiente);
         figlio.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AcqOrdiniOrderProcesso.Acquisizione"});
@@ -87,19 +92,20 @@ TEST_F(AcqOrdiniOrderKillTest, AKilledAcquisitionLeavesNothing)
             QThread::msleep(1);
         }
         figlio.waitForFinished(60000);
+        EXPECT_TRUE(TestFirebirdServer::WaitAlone(archivio, 30000));
         ASSERT_TRUE(ucciso) << "the acquisition ended before the kill: " << figlio.readAll().toStdString();
-        EXPECT_EQ(RowsOn(companyPath, "SELECT COUNT(*) FROM ORDC").value(0).value(0), "0");
-        EXPECT_EQ(RowsOn(companyPath, "SELECT COUNT(*) FROM RIGHEORDC").value(0).value(0), "0");
-        EXPECT_EQ(RowsOn(companyPath, "SELECT COUNT(*) FROM ANAMAG WHERE CODICE='MAGLIAB22'").value(0).value(0), "0");
-        EXPECT_EQ(RowsOn(companyPath, "SELECT RIF_ID_ACQ FROM PS_ORDINI").value(0).value(0), "<null>");
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM ORDC").value(0).value(0), "0");
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM RIGHEORDC").value(0).value(0), "0");
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM ANAMAG WHERE CODICE='MAGLIAB22'").value(0).value(0), "0");
+        EXPECT_EQ(RowsOn(archivio, "SELECT RIF_ID_ACQ FROM PS_ORDINI").value(0).value(0), "<null>");
     }
 
     QProcess figlio;
     avvia(figlio);
     ASSERT_TRUE(figlio.waitForFinished(120000));
     EXPECT_EQ(figlio.exitCode(), 0) << figlio.readAll().toStdString();
-    EXPECT_EQ(RowsOn(companyPath, "SELECT NDOCUMENTO, TOTALEIMPONIBILE FROM ORDC"), QList<QStringList>({{"00001", "20000"}}));
-    EXPECT_EQ(RowsOn(companyPath, "SELECT COUNT(*), COUNT(DISTINCT SERIALECARTONE) FROM RIGHEORDC"),
+    EXPECT_EQ(RowsOn(archivio, "SELECT NDOCUMENTO, TOTALEIMPONIBILE FROM ORDC"), QList<QStringList>({{"00001", "20000"}}));
+    EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*), COUNT(DISTINCT SERIALECARTONE) FROM RIGHEORDC"),
         QList<QStringList>({{"800", "400"}}));
 }
 
