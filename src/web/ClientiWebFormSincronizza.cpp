@@ -259,6 +259,7 @@ void TClientiWebForm::ButtonNuovoClienteClick()
         Dialogs().ShowMessage(MessageKind::Error,
             "Errore durante la creazione del nuovo cliente. Consultare errore.sql per ulteriori dettagli!");
         // No customer, no account: an account made now would belong to nobody.
+        ButtonAggiornaClick();
         return;
     }
     // The link has its own messages; the customer stands whatever they say,

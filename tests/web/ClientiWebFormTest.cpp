@@ -277,6 +277,32 @@ TEST_F(ClientiWebFormTest, NewCustomerTakesTheRangesNextCodeWithItsAccountAndLin
     EXPECT_EQ(shop.Scalar("SELECT codiceContabile FROM users WHERE id=60"), "0501");
 }
 
+TEST_F(ClientiWebFormTest, ACustomerThatCannotBeCreatedGetsNoAccount)
+{
+    Setting("ModoContabScad", "1", true);
+    Setting("Mastro1Cli", "01002", true);
+    // An agent code that is no agent number: the customer's row is refused.
+    CompanyExec("INSERT INTO CLIENTIWEB (CODICE, RAGSOC, CODICEAGENTECONTABILE) VALUES (70, 'ALFA', 'X')");
+    shop.RunScript("INSERT INTO users (id, status, acquisitoContab) VALUES (70, 0, 0);");
+    ScriptedDialogs dialogs;
+    auto form = Open();
+    EXPECT_EQ(form->RadioGroupNuovoCliente->ItemIndex(), 0);
+    dialogs.ExpectMessage("Errore durante la creazione del nuovo cliente. Consultare errore.sql per ulteriori dettagli!",
+        MessageKind::Error);
+    Click(form->ButtonNuovoCliente);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI"), "0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PCONTI"), "0");
+    EXPECT_TRUE(QFile::exists("Errore.sql"));
+
+    // With no range the code is the next of the whole code range.
+    CompanyExec("UPDATE CLIENTIWEB SET CODICEAGENTECONTABILE=NULL");
+    QTest::keyRelease(form.get(), Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier);
+    dialogs.ExpectMessage("Cliente Web Aggiornato correttamente!");
+    Click(form->ButtonNuovoCliente);
+    EXPECT_EQ(Rows("SELECT CODICE, RAGSOC, CONTO FROM CLIENTI"), (QList<QStringList> {{"0001", "ALFA", "01002000001"}}));
+    EXPECT_EQ(Value("SELECT TESTO FROM TABX WHERE NOME='RANGECLIENTIWEB' AND UTENTE=1"), "0");
+}
+
 TEST_F(ClientiWebFormTest, AccountsAreBuiltFromTheCodeAndAnExistingOneIsOnlyAssigned)
 {
     Setting("Mastro1Cli", "01002", true);
