@@ -366,4 +366,24 @@ TEST_F(ClientiWebFormTest, LegacyAccountsGoIntoTheDesktopChartOfAccounts)
     EXPECT_EQ(Value("SELECT CONTO FROM CLIENTI WHERE CODICE='0077'"), "04001000077");
 }
 
+TEST(ClientiWebSplitTest, SplitsAtTheDelimiterAndAtBlanksKeepingQuotedPieces)
+{
+    const struct {
+        QChar delimiter;
+        const char* text;
+        QStringList pieces;
+    } cases[] = {
+        {'-', "2026-03-04", {"2026", "03", "04"}},
+        {' ', "2026-03-04 05:06:07", {"2026-03-04", "05:06:07"}},
+        {'-', "2026-03-04 05:06:07", {"2026", "03", "04", "05:06:07"}},
+        {';', "a;;\"b c\";d", {"a", "", "b c", "d"}},
+        {';', "", {}},
+    };
+    for (const auto& c : cases) {
+        QStringList pieces {"old"};
+        TClientiWebForm::Split(c.delimiter, c.text, pieces);
+        EXPECT_EQ(pieces, c.pieces) << c.text;
+    }
+}
+
 } // namespace
