@@ -10,7 +10,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "dataservices/DataModuleCliForF.h"
 #include "framework/RIVAvod.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
@@ -30,7 +29,6 @@ TClientiForm::TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub)
     : QDialog(owner)
     , QueryClienti(&hub->IBDatabase1, &hub->IBTransaction1)
     , hub_(std::move(hub))
-    , moduloCliFor_(std::make_unique<TDataModuleCliForF>(hub_))
 {
     setObjectName("ClientiForm");
     setWindowTitle("Anagrafica clienti - Utente: " + hub_->GetNomeUser() + " - Ditta: " + hub_->GetDitta());
@@ -149,14 +147,22 @@ void TClientiForm::QueryClientiBeforeOpen()
 
 void TClientiForm::LegaCriteriDiRicerca()
 {
-    // Apostrophes as the stored texts have them.
-    if (PanelSelezione->isHidden() || GridClienti->property("Tag").toInt() == 1)
+    // The grid's own searches start from the same lines, so they need the
+    // values too. Apostrophes as the stored texts have them.
+    if (PanelSelezione->isHidden())
         return;
+    const auto lega = [this](const QString& campo, const QString& valore) {
+        try {
+            QueryClienti.ParamByName(campo).SetString(valore);
+        } catch (const DbError&) {
+            // A criterion typed after the selection was activated.
+        }
+    };
     if (!EditCodice->text().isEmpty())
-        QueryClienti.ParamByName("CODICE").SetString(ApiceInAccento(EditCodice->text()));
+        lega("CODICE", ApiceInAccento(EditCodice->text()));
     for (const auto& [edit, campo] : CriteriSimili())
         if (!edit->text().isEmpty())
-            QueryClienti.ParamByName(campo).SetString("%" + ApiceInAccento(edit->text().toUpper()) + "%");
+            lega(campo, "%" + ApiceInAccento(edit->text().toUpper()) + "%");
 }
 
 QString TClientiForm::AggiungiSQLCriteriDiRicerca(QStringList& sql)

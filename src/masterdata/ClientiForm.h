@@ -8,7 +8,6 @@
 class QLineEdit;
 class QPushButton;
 class QWidget;
-class TDataModuleCliForF;
 class TRIVAvod;
 class TTabXForm;
 
@@ -57,6 +56,5 @@ private:
     QList<QPair<QLineEdit*, QString>> CriteriSimili() const;
 
     std::shared_ptr<TTabXForm> hub_;
-    std::unique_ptr<TDataModuleCliForF> moduloCliFor_;
     bool selezione_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QButtonGroup>
+#include <QLabel>
 #include <QTest>
 
 #include "dataservices/DataModuleCliForF.h"
@@ -13,6 +14,7 @@
 #include "host/Exports.h"
 #include "masterdata/ClientiForm.h"
 #include "platform/data/DbfTable.h"
+#include "session/SegnalazSvegliaForm.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ShopDatabase.h"
@@ -187,6 +189,7 @@ TEST_F(ClientiWebFormTest, AssociationLinksTheCustomerChosenByVatNumberOnBothSid
 {
     Customer("C1", "01234567890");
     Customer("C2", "09999999999");
+    CompanyExec("UPDATE CLIENTI SET SEGNALAZIONE='1', TESTOSEGNALAZIONE='PAGA IN RITARDO' WHERE CODICE='C1'");
     WebCustomer(40, {}, "01234567890");
     shop.RunScript("INSERT INTO users (id, status, acquisitoContab) VALUES (40, 0, 0);");
     ScriptedDialogs dialogs;
@@ -198,6 +201,13 @@ TEST_F(ClientiWebFormTest, AssociationLinksTheCustomerChosenByVatNumberOnBothSid
         EXPECT_EQ(customers.QueryClienti.ContaRecord(), 1);
         SaveScreenshot(customers, "ClientiForm");
         QTest::mouseClick(customers.ButtonRitorna, Qt::LeftButton);
+    });
+    // The customer's notice asks whether to go on.
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto& notice = static_cast<TSegnalazSvegliaForm&>(dialog);
+        EXPECT_TRUE(notice.LabelAvviso->text().contains("PAGA IN RITARDO"));
+        QTest::mouseClick(notice.ButtonSi, Qt::LeftButton);
+        return notice.result();
     });
     dialogs.ExpectMessage("Cliente Web Aggiornato correttamente!");
     Click(form->ButtonAssociaCliente);
