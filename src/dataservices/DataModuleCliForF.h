@@ -45,6 +45,7 @@ public:
     void ChiediNuovoCodiceFornitoreDaPI(bool offriDaPI, bool& daPI, QString& codice);
 
     TTabXForm& Hub() const { return *hub_; }
+    const std::shared_ptr<TTabXForm>& HubCell() const { return hub_; }
 
     Query QueryAux1;
     Query QueryAux2;

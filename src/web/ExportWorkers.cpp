@@ -17,6 +17,7 @@
 #include "session/Utilita.h"
 #include "web/AcqOrdiniOrder.h"
 #include "web/AcquisisciOrder.h"
+#include "web/ClientiWebForm.h"
 #include "web/ImpoInternetForm.h"
 #include "web/OrdiniPortaleForm.h"
 #include "web/OrdiniWebForm.h"
@@ -235,15 +236,29 @@ int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const
     }
 }
 
-void ApriClientiWebForm(int user, int)
+void ApriClientiWebForm(int user, int windowId)
 {
-    CreaSessioneUtente(user, {
+    auto hub = CreaSessioneUtente(user, {
         {"Archivio", "Archivio"},
         {"ArchivioListino", "Directory listino"},
         {"BinDir", "Directory bin"},
         {"TempDir", "Directory tabelle temporanee"},
         {"LavoroDir", "Directory di lavoro"},
     });
+    hub->ConnettiDatabase2("ArchivioListino");
+    auto customers = std::make_shared<TDataModuleCliForF>(hub);
+    const QString number = QString::number(user);
+    for (const char* key : {"CaratteriRiempimentoClienti", "NomeRangeClienti1", "InizioRangeClienti1", "FineRangeClienti1",
+             "NomeRangeClienti2", "InizioRangeClienti2", "FineRangeClienti2", "NomeRangeClienti3", "InizioRangeClienti3",
+             "FineRangeClienti3", "RangeDefaultCli", "ModoRapidoCarRiempiCliFor"}) {
+        QString value;
+        customers->ValoreTabX(key, QString(key) == "RangeDefaultCli", value);
+        hub->Inserisci("TBX", key, {}, value, {}, {}, {}, {}, number);
+    }
+    auto* form = new TClientiWebForm(nullptr, customers);
+    hub->ScritturaHandleDiApertura(windowId, qint64(form->winId()));
+    form->ApertoDaEntryPoint = true;
+    form->show();
 }
 
 namespace {

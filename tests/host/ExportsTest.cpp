@@ -87,8 +87,13 @@ TEST_F(ExportsTest, SettingsFormsOpenModelessAndRegisterTheirWindow)
     } forms[] = {
         {ShowImpoInternetFormX, "ImpoInternetForm", "Impostazioni internet - Ditta: ACME - Utente: mario"},
         {ShowZerodoDidFormX, "ZerodoDidForm", "Impostazioni Export Poi - Utente: mario - Ditta: ACME"},
+        {ShowClientiWebFormX, "ClientiWebForm", "Clienti Web - Utente: mario - Ditta: ACME"},
     };
     UserExec("INSERT INTO VIVEZAZUDODU (IDFINESTRA) VALUES (17)");
+    // The web customers' window connects the price-list database too.
+    MakeSchemaDatabase(Path("listino.fdb"), "listino");
+    UserExec("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) VALUES (1, 'ACME', "
+             "'Directory listino', '" + Path("listino.fdb") + "', 3)");
     for (const auto& entry : forms) {
         SCOPED_TRACE(entry.name);
         ScriptedDialogs dialogs;
