@@ -1,4 +1,5 @@
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include "platform/net/HttpClient.h"
@@ -50,6 +51,23 @@ TEST(HttpClientTest, AReplyAboveTheLimitIsAnErrorNeverATruncatedBody)
     // Exactly at the limit it passes whole.
     http.MaxBodyBytes = 3 * 1024 * 1024;
     EXPECT_EQ(http.Get(server.Url()).Body.size(), 3 * 1024 * 1024);
+}
+
+TEST(HttpClientTest, ASilentServerIsGivenUpAfterTheWatchdogsLimit)
+{
+    TestHttpServer server;
+    server.Hang();
+    HttpClient http = Client();
+    http.WatchdogMs = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        http.Get(server.Url());
+        FAIL() << "a silent server was waited for to the end";
+    } catch (const HttpError& error) {
+        EXPECT_STREQ(error.what(), "Il server non risponde");
+    }
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST(HttpClientTest, AnUntrustedCertificateIsRefused)

@@ -61,6 +61,13 @@ void TestHttpServer::SetReply(const QByteArray& body, int status)
     }
 }
 
+void TestHttpServer::Hang()
+{
+    QFile hang(root_.filePath("hang"));
+    if (!hang.open(QIODevice::WriteOnly))
+        throw std::runtime_error("test server not made to hang");
+}
+
 void TestHttpServer::SetLargeReply(qint64 bytes)
 {
     SetReply({});

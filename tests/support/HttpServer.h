@@ -24,6 +24,8 @@ public:
     static QString Password() { return QStringLiteral("Pa55:w0rd-ffw"); }
 
     void SetReply(const QByteArray& body, int status = 200);
+    // From now on the server takes requests and answers nothing.
+    void Hang();
     // A reply of `bytes` bytes written straight to the file the server sends.
     void SetLargeReply(qint64 bytes);
     // Path and query of every request received, in order.

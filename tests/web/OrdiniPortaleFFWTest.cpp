@@ -433,6 +433,26 @@ TEST_F(PortaleFFWTest, TheUnattendedReceiveWritesItsSummary)
     EXPECT_EQ(id, Value("SELECT MAX(ID) FROM ORDC"));
 }
 
+TEST_F(PortaleFFWTest, OpeningPointsOutCartSerialsNoOrderRowCarriesUnlessExcluded)
+{
+    Exec({"INSERT INTO P_ORDINI (IDSESSIONE, STATUS, MAGAZZINO, DATAORAORDINE) VALUES (70, 'AUTORIZZATO', 3, 'NOW')",
+        "INSERT INTO P_ORDINI (IDSESSIONE, STATUS, MAGAZZINO, DATAORAORDINE) VALUES (71, 'AUTORIZZATO', 4, 'NOW')",
+        "INSERT INTO P_STOINSCAR (IDINSERIMENTO, IDSESSIONE, CODICEBARCODE, QUANTITA, STATUS) VALUES (700, 70, 'SC02', 1, '1')",
+        "INSERT INTO P_STOINSCAR (IDINSERIMENTO, IDSESSIONE, CODICEBARCODE, QUANTITA, STATUS) VALUES (701, 70, 'SC01', 1, '1')",
+        "INSERT INTO ORDC (ID, LINEA) VALUES (950, 'WEB')",
+        "INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, SERIALE) VALUES (950, 1, 'SC01')"});
+    Open();
+    form->show();
+    EXPECT_TRUE(Memo().endsWith("Trovati 0 ordini da scaricare\nSeriale P_STOINSCAR incagliato SC02 idSessione: 70"))
+        << qPrintable(Memo());
+    EXPECT_TRUE(Log().contains("  OrdiniPortaleFFWForm: Show\n"));
+    form->hide();
+    form->MemoLog->clear();
+    form->EscludiSegnalazIncagli = true;
+    form->show();
+    EXPECT_TRUE(Memo().isEmpty());
+}
+
 // The stock-synchronisation program played by a script: it records its
 // arguments, leaves the outcome file it is given and exits with the code it
 // is given.
@@ -581,6 +601,13 @@ TEST_F(SincroFFWTest, InFtpModeTheFtpSynchronisationRuns)
     EXPECT_EQ(Argomenti(), "-TOTALEFTP");
     EXPECT_TRUE(Memo().endsWith("Sincro avviato\nSincro terminato"));
     form->ButtonAggGiornalieroClick();
+
+    // A program that cannot be started is named in the error.
+    Setting("FFWEXEEXPORTOTALE", programFolder + "manca.sh");
+    Open();
+    dialogs.AnswerConfirm(true, "Avviare il sincro totale magazzino FTP?");
+    dialogs.ExpectMessage("Errore generico durante l'esecuzione di \"" + programFolder + "manca.sh\"", MessageKind::Error);
+    QTest::mouseClick(form->ButtonSyncTotale, Qt::LeftButton);
 }
 
 TEST_F(PortaleFFWTest, TheHostsExportReceivesTheOrdersWithoutADisplay)
