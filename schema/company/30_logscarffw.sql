@@ -1,5 +1,4 @@
--- Summaries of the unattended receives of portal orders. The table itself
--- is created by the module on first use; its numbering generator is the
--- ERP's.
+-- Numbering of the summaries of unattended receives of web orders
+-- (LOGSCARFFW.ID). The table itself is created by the module on first use.
 
 CREATE GENERATOR IDDATICOUNTER;
