@@ -3,6 +3,7 @@
 #include "host/CallFrame.h"
 #include "platform/format/Formats.h"
 #include "web/ExportWorkers.h"
+#include "web/OrdiniPortaleFFWForm.h"
 
 int32_t ShowZerodoDidFormX(int32_t user, int32_t windowId)
 {
@@ -24,10 +25,9 @@ int32_t AcquisisciOrderE(int32_t user, const char* documentLine)
     return EseguiEsportazione(0, [&] { return EseguiAcquisisciOrder(user, line); });
 }
 
-int32_t ScaricaImpegnaOrdiniFFW(int32_t)
+int32_t ScaricaImpegnaOrdiniFFW(int32_t user)
 {
-    ApplyModuleFormats();
-    return 0;
+    return EseguiEsportazione(0, [&] { return EseguiScaricaImpegnaOrdiniFFW(user); });
 }
 
 int32_t ShowClientiWebFormX(int32_t user, int32_t windowId)

@@ -44,6 +44,8 @@ HttpReply HttpClient::Get(const QString& url) const
         curl_easy_setopt(curl, CURLOPT_USERNAME, User.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.toUtf8().constData());
     }
+    if (!UserAgent.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent.toUtf8().constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, HttpCollectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curlsupport::InstallWatchdog(curl, watchdog);

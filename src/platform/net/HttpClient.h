@@ -22,6 +22,8 @@ class HttpClient {
 public:
     QString User;
     QString Password;
+    // Empty: libcurl sends none.
+    QString UserAgent;
     int WatchdogMs = 15000;
     qint64 MaxBodyBytes = 16 * 1024 * 1024;
 
