@@ -3,7 +3,6 @@
 #include "host/CallFrame.h"
 #include "platform/format/Formats.h"
 #include "web/ExportWorkers.h"
-#include "web/OrdiniPortaleFFWForm.h"
 
 int32_t ShowZerodoDidFormX(int32_t user, int32_t windowId)
 {
@@ -25,9 +24,12 @@ int32_t AcquisisciOrderE(int32_t user, const char* documentLine)
     return EseguiEsportazione(0, [&] { return EseguiAcquisisciOrder(user, line); });
 }
 
-int32_t ScaricaImpegnaOrdiniFFW(int32_t user)
+int32_t ScaricaImpegnaOrdiniFFW(int32_t)
 {
-    return EseguiEsportazione(0, [&] { return EseguiScaricaImpegnaOrdiniFFW(user); });
+    // The FFW orders are received from the portal order list ("Ordini FFW");
+    // the ERP's call of this entry only sets the formats.
+    ApplyModuleFormats();
+    return 0;
 }
 
 int32_t ShowClientiWebFormX(int32_t user, int32_t windowId)

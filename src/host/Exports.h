@@ -21,7 +21,7 @@
 DIVIRAVE_EXPORT int32_t ShowZerodoDidFormX(int32_t user, int32_t windowId);
 DIVIRAVE_EXPORT int32_t RiacquisisciOrderE(int32_t user, int32_t sessionId, const char* documentLine);
 DIVIRAVE_EXPORT int32_t AcquisisciOrderE(int32_t user, const char* documentLine);
-DIVIRAVE_EXPORT int32_t ScaricaImpegnaOrdiniFFW(int32_t user);
+DIVIRAVE_EXPORT int32_t ScaricaImpegnaOrdiniFFW(int32_t unused);
 DIVIRAVE_EXPORT int32_t ShowClientiWebFormX(int32_t user, int32_t windowId);
 DIVIRAVE_EXPORT int32_t ImportOrdiniWebESingolo(int32_t user, char* result, const char* unused, const char* orderKey, const char* startDateTime);
 DIVIRAVE_EXPORT int32_t ImportCorrispettiviWebE(int32_t user, char* result);

@@ -576,19 +576,3 @@ void TOrdiniPortaleFFWForm::FormClose()
     AppendLog("OrdiniPortaleFFWForm: Close");
     ElencoOrdiniFFW.clear();
 }
-
-int EseguiScaricaImpegnaOrdiniFFW(int user)
-{
-    // The host's schedulers may pass a number that names nobody: nothing is
-    // opened or created for it.
-    if (TTabXForm(0).GetNomeUserPerNum(user).isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Warning,
-            QStringLiteral("Utente %1 non trovato: nessun ordine FFW scaricato").arg(user));
-        return 0;
-    }
-    auto hub = CreaSessioneUtente(user, {{"Archivio", "Archivio"}, {"BinDir", "Directory bin"}});
-    TDataModuleDocF documenti(hub);
-    TOrdiniPortaleForm portale(nullptr, documenti, nullptr);
-    TOrdiniPortaleFFWForm form(portale, hub);
-    return form.RiceviOrdiniAutomatico();
-}

@@ -114,8 +114,3 @@ QString IndirizzoRichiestaFFW(const QString& base, bool ordiniVecchi, bool recup
 // its key, its article rows, their quantities and codes are checked before
 // anything is written.
 QString VerificaOrdineFFW(const QDomElement& ordine);
-
-// The unattended receive behind the host's export: the session of `user`,
-// the portal order form and this form unseen, the orders listed and received.
-// Returns the number of orders received.
-int EseguiScaricaImpegnaOrdiniFFW(int user);

@@ -18,6 +18,7 @@
 #include "documents/DataModuleDocF.h"
 #include "framework/RIVAvod.h"
 #include "host/CallFrame.h"
+#include "web/OrdiniPortaleFFWForm.h"
 #include "web/OrdiniPortaleFTPForm.h"
 #include "web/VerRegoQaxForm.h"
 #include "platform/format/Formats.h"
@@ -174,6 +175,7 @@ void TOrdiniPortaleForm::Inizializzazione()
     StoreBelvio = hub_->ValoreTabX("WEBMODALITASTOREORDINI", true) == "1";
     ButtonOrdSAP->setVisible(!StoreBelvio);
     EditOrdSap->setVisible(!StoreBelvio);
+    ButtonOrdiniFFW->setVisible(hub_->ValoreTabX("FFWABILITA", true) == "1");
     if (hub_->ValoreTabX("UsaFTPECommerce", true) == "1") {
         ButtonOrdiniFFW->setText("Ordini FTP");
         ButtonOrdiniFFW->show();
@@ -333,10 +335,15 @@ void TOrdiniPortaleForm::ButtonLineaRicFFWHelpClick()
 
 void TOrdiniPortaleForm::ButtonOrdiniFFWClick()
 {
-    // Shown only with FTP e-commerce on.
-    TOrdiniPortaleFTPForm ordiniFtp(*this, hub_);
-    ordiniFtp.EscludiSegnalazIncagli = CheckEscludiSegnalazIncagli->isChecked();
-    Dialogs().ExecModal(ordiniFtp);
+    if (hub_->ValoreTabX("UsaFTPECommerce", true) == "1") {
+        TOrdiniPortaleFTPForm ordiniFtp(*this, hub_);
+        ordiniFtp.EscludiSegnalazIncagli = CheckEscludiSegnalazIncagli->isChecked();
+        Dialogs().ExecModal(ordiniFtp);
+        return;
+    }
+    TOrdiniPortaleFFWForm ordiniFfw(*this, hub_);
+    ordiniFfw.EscludiSegnalazIncagli = CheckEscludiSegnalazIncagli->isChecked();
+    Dialogs().ExecModal(ordiniFfw);
 }
 
 void TOrdiniPortaleForm::CheckBoxImpegnoAutomaticoClick()

@@ -11,7 +11,6 @@
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
 #include "session/TabXForm.h"
-#include "support/HeadlessHost.h"
 #include "support/HttpServer.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -610,26 +609,32 @@ TEST_F(SincroFFWTest, InFtpModeTheFtpSynchronisationRuns)
     QTest::mouseClick(form->ButtonSyncTotale, Qt::LeftButton);
 }
 
-TEST_F(PortaleFFWTest, TheHostsExportReceivesTheOrdersWithoutADisplay)
+// The portal order list shows "Ordini FFW" with FFW reception on, and opens
+// this form from it with the list's choice on stuck serials.
+TEST_F(PortaleFFWTest, TheOperatorOpensTheFormFromThePortalOrderList)
 {
-    InstallHosts(programFolder);
-    server.SetReply(RispostaXml({OrdineXml("560", "W-560", {{"1", "8001"}}), OrdineXml("561", "W-561", {{"9", "8001"}})}));
-    const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"ScaricaImpegnaOrdiniFFW", "1"});
-    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_TRUE(run.out.contains("ScaricaImpegnaOrdiniFFW returned 1")) << qPrintable(run.out + run.err);
-    const QString id = Value("SELECT ID FROM ORDC WHERE INFO1='560'");
-    EXPECT_NE(id, "<none>");
-    EXPECT_EQ(Value("SELECT RIFIDORDIMPEGNO FROM ANASERMAG WHERE CODICEBARCODE='00011234567X-420'"), id);
-    EXPECT_EQ(Rows("SELECT TOTALESCAR, TOTALEERRORISCAR, TOTALEIMP, LISTAORIDINIERRORI FROM LOGSCARFFW"),
-        (QList<QStringList>{{"1", "1", "1", "561"}}));
-    EXPECT_TRUE(Log().contains("Errore: Ordine id 561 (W-561) trovati 3 barcode su 9 richiesti - 8001")) << qPrintable(Log());
-    EXPECT_FALSE((run.out + run.err + Log()).contains(TestHttpServer::Password()));
-
-    // A number that names no user opens nothing.
-    const HeadlessRun nobody = RunHeadless(programFolder + "divirave-host", {"ScaricaImpegnaOrdiniFFW", "99"});
-    EXPECT_TRUE(nobody.out.contains("ScaricaImpegnaOrdiniFFW returned 0"));
-    EXPECT_TRUE(nobody.err.contains("Utente 99 non trovato: nessun ordine FFW scaricato")) << qPrintable(nobody.err);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGSCARFFW"), "1");
+    Open();
+    portale->show();
+    EXPECT_FALSE(portale->ButtonOrdiniFFW->isVisible());
+    Close();
+    Setting("FFWABILITA", "1");
+    server.SetReply(RispostaXml({OrdineXml("570", "W-570", {{"1", "8001"}})}));
+    Open();
+    form.reset();
+    portale->show();
+    ASSERT_TRUE(portale->ButtonOrdiniFFW->isVisible());
+    EXPECT_EQ(portale->ButtonOrdiniFFW->text(), "Ordini FFW");
+    portale->CheckEscludiSegnalazIncagli->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto& ffw = dynamic_cast<TOrdiniPortaleFFWForm&>(dialog);
+        EXPECT_TRUE(ffw.EscludiSegnalazIncagli);
+        QTest::mouseClick(ffw.ButtonRicevi, Qt::LeftButton);
+        QTest::mouseClick(ffw.ButtonChiudi, Qt::LeftButton);
+        return dialog.result();
+    });
+    QTest::mouseClick(portale->ButtonOrdiniFFW, Qt::LeftButton);
+    EXPECT_NE(Value("SELECT ID FROM ORDC WHERE INFO1='570'"), "<none>");
 }
 
 } // namespace

@@ -34,7 +34,7 @@ int Usage()
         "  ImportOrdiniWebESingolo <user> <order key> <start dd/mm/yyyy hh:nn:ss>\n"
         "  AcquisisciOrderE <user> <document line>\n"
         "  RiacquisisciOrderE <user> <session id> <document line>\n"
-        "  ScaricaImpegnaOrdiniFFW <user>\n"
+        "  ScaricaImpegnaOrdiniFFW\n"
         "Import results come back in a buffer of %d bytes.\n",
         DIVIRAVE_RESULT_BUFFER_SIZE);
     return 2;
