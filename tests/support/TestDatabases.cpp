@@ -1,9 +1,12 @@
 #include "TestDatabases.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QFile>
 #include <QMap>
+#include <QTemporaryDir>
+#include <cstdio>
 
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
@@ -23,27 +26,50 @@ void WorkFolderTest::TearDown()
 
 namespace {
 
-QTemporaryDir& SchemaCacheFolder()
+// The schema scripts of a kind, hashed by name and content: a database built
+// from them serves until one of them changes.
+QString SchemaVersion(const QString& kind)
 {
-    static QTemporaryDir folder;
-    return folder;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QDir folder(QStringLiteral(DIVIRAVE_SOURCE_DIR "/schema/") + kind);
+    for (const QString& name : folder.entryList({"*.sql"}, QDir::Files, QDir::Name)) {
+        QFile script(folder.filePath(name));
+        if (!script.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + script.fileName().toStdString());
+        hash.addData(name.toUtf8());
+        hash.addData(script.readAll());
+    }
+    return QString::fromLatin1(hash.result().toHex().left(16));
 }
 
 } // namespace
 
 QString SchemaDatabaseFile(const QString& kind)
 {
+    // Every test process copies one file built once per schema version in
+    // the build folder: building it from the scripts costs seconds, which
+    // each of the suite's hundreds of processes would pay again.
     static QMap<QString, QString> built;
     if (built.contains(kind))
         return built[kind];
-    const QString path = SchemaCacheFolder().filePath(kind + ".fdb");
-    Database database;
-    database.SetDatabaseName(path);
-    database.SetCreateForcedWrites(false);
-    database.Params() << "USER \"SYSDBA\"" << "PASSWORD \"masterkey\"" << "PAGE_SIZE 4096";
-    database.CreateDatabase();
-    RunSqlScriptFolder(database, QStringLiteral(DIVIRAVE_SOURCE_DIR "/schema/") + kind);
-    database.Close();
+    const QString folder = QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/schema-cache");
+    QDir().mkpath(folder);
+    const QString path = folder + "/" + kind + "-" + SchemaVersion(kind) + ".fdb";
+    if (!QFile::exists(path)) {
+        // Built under a name of this process's own and renamed whole: a
+        // process building the same version at the same time does no harm.
+        const QString work = path + "." + QString::number(QCoreApplication::applicationPid());
+        QFile::remove(work);
+        Database database;
+        database.SetDatabaseName(work);
+        database.SetCreateForcedWrites(false);
+        database.Params() << "USER \"SYSDBA\"" << "PASSWORD \"masterkey\"" << "PAGE_SIZE 4096";
+        database.CreateDatabase();
+        RunSqlScriptFolder(database, QStringLiteral(DIVIRAVE_SOURCE_DIR "/schema/") + kind);
+        database.Close();
+        if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(path).constData()) != 0)
+            throw std::runtime_error("cannot store the schema database " + path.toStdString());
+    }
     built[kind] = path;
     return path;
 }
