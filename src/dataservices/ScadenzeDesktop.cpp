@@ -6,46 +6,45 @@ namespace {
 
 struct CampoDesktop {
     const char* nome;
-    const char* colonna;
     DesktopField::Kind tipo;
     int larghezza;
     int decimali;
 };
 
 const CampoDesktop kCampiScadenze[] = {
-    {"DataDocumento", "DATADOC", DesktopField::Date, 8, 0},
-    {"NumeroDocumento", "NUMERODOC", DesktopField::Text, 20, 0},
-    {"CodicePersona", "CODPERSONA", DesktopField::Text, 20, 0},
-    {"NumeroRata", "NUMRATA", DesktopField::Integer, 6, 0},
-    {"TotaleRate", "TOTRATE", DesktopField::Integer, 6, 0},
-    {"DataScadenza", "DATASCAD", DesktopField::Date, 8, 0},
-    {"CodiceInterno", "CODINTERNO", DesktopField::Integer, 10, 0},
-    {"CodicePagamento", "CODPAGAM", DesktopField::Integer, 10, 0},
-    {"TipoPagamento", "TIPOPAGAM", DesktopField::Integer, 6, 0},
-    {"ImportoRata", "IMPRATA", DesktopField::Number, 15, 2},
-    {"ImportoDocumento", "IMPDOC", DesktopField::Number, 15, 2},
-    {"CodiceBancaAppoggio", "CODBANCA", DesktopField::Integer, 10, 0},
-    {"DescrizioneBanca", "DESCBANCA", DesktopField::Text, 55, 0},
-    {"CodiceBancaABI", "ABI", DesktopField::Text, 5, 0},
-    {"CodiceSportelloCAB", "CAB", DesktopField::Text, 5, 0},
-    {"NContoCorrente", "NCONTOCORR", DesktopField::Text, 12, 0},
-    {"Note", "NOTE", DesktopField::Text, 254, 0},
-    {"EmessaRichiestaPagamento", "EMESSARICH", DesktopField::Integer, 2, 0},
-    {"Pagato", "PAGATO", DesktopField::Integer, 2, 0},
-    {"CodiceNsBanca", "CODNSBANCA", DesktopField::Integer, 10, 0},
-    {"Contabilizzato", "CONTABILIZ", DesktopField::Integer, 2, 0},
-    {"TipoDoc", "TIPODOC", DesktopField::Integer, 2, 0},
-    {"Raggruppato", "RAGGRUPPAT", DesktopField::Integer, 2, 0},
-    {"CodiceIntRaggrupp", "CODINTRAGG", DesktopField::Integer, 10, 0},
-    {"Cin", "CIN", DesktopField::Text, 1, 0},
-    {"CodiceIBAN", "IBAN", DesktopField::Text, 27, 0},
-    {"CodicePersonaAlternativo", "CODPERSALT", DesktopField::Text, 20, 0},
+    {"DataDocumento", DesktopField::Date, 8, 0},
+    {"NumeroDocumento", DesktopField::Text, 20, 0},
+    {"CodicePersona", DesktopField::Text, 20, 0},
+    {"NumeroRata", DesktopField::Integer, 6, 0},
+    {"TotaleRate", DesktopField::Integer, 6, 0},
+    {"DataScadenza", DesktopField::Date, 8, 0},
+    {"CodiceInterno", DesktopField::Integer, 10, 0},
+    {"CodicePagamento", DesktopField::Integer, 10, 0},
+    {"TipoPagamento", DesktopField::Integer, 6, 0},
+    {"ImportoRata", DesktopField::Number, 15, 2},
+    {"ImportoDocumento", DesktopField::Number, 15, 2},
+    {"CodiceBancaAppoggio", DesktopField::Integer, 10, 0},
+    {"DescrizioneBanca", DesktopField::Text, 55, 0},
+    {"CodiceBancaABI", DesktopField::Text, 5, 0},
+    {"CodiceSportelloCAB", DesktopField::Text, 5, 0},
+    {"NContoCorrente", DesktopField::Text, 12, 0},
+    {"Note", DesktopField::Text, 254, 0},
+    {"EmessaRichiestaPagamento", DesktopField::Integer, 2, 0},
+    {"Pagato", DesktopField::Integer, 2, 0},
+    {"CodiceNsBanca", DesktopField::Integer, 10, 0},
+    {"Contabilizzato", DesktopField::Integer, 2, 0},
+    {"TipoDoc", DesktopField::Integer, 2, 0},
+    {"Raggruppato", DesktopField::Integer, 2, 0},
+    {"CodiceIntRaggrupp", DesktopField::Integer, 10, 0},
+    {"Cin", DesktopField::Text, 1, 0},
+    {"CodiceIBAN", DesktopField::Text, 27, 0},
+    {"CodicePersonaAlternativo", DesktopField::Text, 20, 0},
 };
 
 const CampoDesktop kCampiPagamenti[] = {
-    {"Codice", "CODICE", DesktopField::Integer, 10, 0},
-    {"Descrizione", "DESCRIZ", DesktopField::Text, 60, 0},
-    {"TipoPagamento", "TIPOPAGAM", DesktopField::Integer, 6, 0},
+    {"Codice", DesktopField::Integer, 10, 0},
+    {"Descrizione", DesktopField::Text, 60, 0},
+    {"TipoPagamento", DesktopField::Integer, 6, 0},
 };
 
 template <std::size_t N>
@@ -53,22 +52,11 @@ QList<DesktopField> CampiDesktopDa(const CampoDesktop (&campi)[N])
 {
     QList<DesktopField> risultato;
     for (const CampoDesktop& campo : campi)
-        risultato.append({QString::fromLatin1(campo.colonna), campo.tipo, campo.larghezza, campo.decimali});
+        risultato.append({QString::fromLatin1(campo.nome), campo.tipo, campo.larghezza, campo.decimali});
     return risultato;
 }
 
 } // namespace
-
-QString CampoScadenzeDesktop(const QString& nome)
-{
-    for (const CampoDesktop& campo : kCampiScadenze)
-        if (nome == QLatin1String(campo.nome))
-            return QString::fromLatin1(campo.colonna);
-    for (const CampoDesktop& campo : kCampiPagamenti)
-        if (nome == QLatin1String(campo.nome))
-            return QString::fromLatin1(campo.colonna);
-    return nome;
-}
 
 QList<DesktopField> CampiScadenzeDesktop()
 {

@@ -3,18 +3,13 @@
 // The due-date tables of the legacy accounting: SCADCLI.DB (customers) and
 // SCADFOR.DB (suppliers), both with the fields below, and the payment terms
 // PAGAMENT.DB. Each lies in a folder of its own under the user's work folder
-// (user parameter "Directory di lavoro"). dBase field names have at most ten
-// characters, so each field of the accounting has a short name on disk.
+// (user parameter "Directory di lavoro"). Fields are named as the accounting
+// names them; DesktopTable shortens them on disk.
 
 #include <QList>
 #include <QString>
 
 #include "platform/data/DesktopTable.h"
-
-// The dBase name of a field of the due-date and payment tables, given by
-// the name the accounting uses ("NumeroDocumento"); the name itself when
-// it has no short form.
-QString CampoScadenzeDesktop(const QString& nome);
 
 // The layouts, for creating the tables.
 QList<DesktopField> CampiScadenzeDesktop();

@@ -350,16 +350,16 @@ QString ErroreConnessioneDesktop(const QString& tabella, const std::exception& e
 bool ScadenzaDelDocumento(const DesktopTable& tabella, int record, const QDate& data, const QString& numero,
     const QString& persona)
 {
-    return tabella.Value(record, CampoScadenzeDesktop("DataDocumento")).toDate() == data
-        && tabella.Value(record, CampoScadenzeDesktop("NumeroDocumento")).toString() == numero
-        && tabella.Value(record, CampoScadenzeDesktop("CodicePersona")).toString() == persona;
+    return tabella.Value(record, "DataDocumento").toDate() == data
+        && tabella.Value(record, "NumeroDocumento").toString() == numero
+        && tabella.Value(record, "CodicePersona").toString() == persona;
 }
 
 qint64 UltimoCodiceInterno(const DesktopTable& tabella)
 {
     qint64 massimo = 0;
     for (int record = 0; record < tabella.RecordCount(); ++record)
-        massimo = std::max(massimo, tabella.Value(record, CampoScadenzeDesktop("CodiceInterno")).toLongLong());
+        massimo = std::max(massimo, tabella.Value(record, "CodiceInterno").toLongLong());
     return massimo;
 }
 
@@ -375,8 +375,8 @@ bool TDataModuleDocF::PreparaScadenzeDesktop(const TFTE_Documento& documento, co
     try {
         const DesktopTable pagamenti(tabellaPagamenti, false);
         for (int record = 0; record < pagamenti.RecordCount(); ++record)
-            if (pagamenti.Value(record, CampoScadenzeDesktop("Codice")).toString() == pagamento)
-                tipoPagamento = pagamenti.Value(record, CampoScadenzeDesktop("TipoPagamento"));
+            if (pagamenti.Value(record, "Codice").toString() == pagamento)
+                tipoPagamento = pagamenti.Value(record, "TipoPagamento");
     } catch (const std::exception& errore) {
         Dialogs().ShowMessage(MessageKind::Error, ErroreConnessioneDesktop(tabellaPagamenti, errore));
         return false;
@@ -394,16 +394,16 @@ bool TDataModuleDocF::PreparaScadenzeDesktop(const TFTE_Documento& documento, co
         return false;
     }
     for (const TScadenza& rata : documento.Scadenze) {
-        desktop.righe.append({{CampoScadenzeDesktop("DataDocumento"), documento.Data},
-            {CampoScadenzeDesktop("NumeroDocumento"), numero}, {CampoScadenzeDesktop("CodicePersona"), fornitore},
-            {CampoScadenzeDesktop("NumeroRata"), int(rata.NUMERORATA)},
-            {CampoScadenzeDesktop("TotaleRate"), int(documento.Scadenze.size())},
-            {CampoScadenzeDesktop("DataScadenza"), rata.DATASCADENZA},
-            {CampoScadenzeDesktop("CodicePagamento"), pagamento.toInt()},
-            {CampoScadenzeDesktop("TipoPagamento"), tipoPagamento}, {CampoScadenzeDesktop("ImportoRata"), rata.IMPORTORATA},
-            {CampoScadenzeDesktop("ImportoDocumento"), documento.ImportoTotaleDocumento},
-            {CampoScadenzeDesktop("TipoDoc"), tipoScadenze}, {CampoScadenzeDesktop("EmessaRichiestaPagamento"), 0},
-            {CampoScadenzeDesktop("Pagato"), 0}, {CampoScadenzeDesktop("Raggruppato"), 0}});
+        desktop.righe.append({{"DataDocumento", documento.Data},
+            {"NumeroDocumento", numero}, {"CodicePersona", fornitore},
+            {"NumeroRata", int(rata.NUMERORATA)},
+            {"TotaleRate", int(documento.Scadenze.size())},
+            {"DataScadenza", rata.DATASCADENZA},
+            {"CodicePagamento", pagamento.toInt()},
+            {"TipoPagamento", tipoPagamento}, {"ImportoRata", rata.IMPORTORATA},
+            {"ImportoDocumento", documento.ImportoTotaleDocumento},
+            {"TipoDoc", tipoScadenze}, {"EmessaRichiestaPagamento", 0},
+            {"Pagato", 0}, {"Raggruppato", 0}});
     }
     return true;
 }
@@ -414,7 +414,7 @@ void TDataModuleDocF::ArchiviaScadenzeDesktop(ScadenzeDaArchiviare& desktop)
         DesktopTable scadenze(desktop.tabella, true);
         qint64 codiceInterno = UltimoCodiceInterno(scadenze);
         for (auto& record : desktop.righe) {
-            record.insert(CampoScadenzeDesktop("CodiceInterno"), ++codiceInterno);
+            record.insert("CodiceInterno", ++codiceInterno);
             scadenze.Append(record);
         }
     } catch (const std::exception& errore) {

@@ -112,9 +112,9 @@ bool TDataModuleDocF::RibaltaScadenzePXsuFB(const QString& id)
     }
     QList<int> intervallo;
     for (int record = 0; record < tabella->RecordCount(); ++record)
-        if (tabella->Value(record, CampoScadenzeDesktop("DataDocumento")).toDate() == data
-            && tabella->Value(record, CampoScadenzeDesktop("NumeroDocumento")).toString() == numero
-            && tabella->Value(record, CampoScadenzeDesktop("CodicePersona")).toString() == cliente)
+        if (tabella->Value(record, "DataDocumento").toDate() == data
+            && tabella->Value(record, "NumeroDocumento").toString() == numero
+            && tabella->Value(record, "CodicePersona").toString() == cliente)
             intervallo << record;
     if (intervallo.isEmpty())
         return true;
@@ -140,7 +140,7 @@ bool TDataModuleDocF::RibaltaScadenzePXsuFB(const QString& id)
             for (const CampoRibaltato& campo : kCampiRibaltati) {
                 if (!campo.campo)
                     continue;
-                QVariant valore = tabella->Value(record, CampoScadenzeDesktop(QString::fromLatin1(campo.campo)));
+                QVariant valore = tabella->Value(record, QString::fromLatin1(campo.campo));
                 if (valore.isNull() && campo.zeroSeVuoto)
                     valore = 0;
                 query.ParamByName(QString::fromLatin1(campo.colonna)).SetValue(valore);

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "dataservices/DataModuleCliForF.h"
-#include "platform/data/DbfTable.h"
+#include "platform/data/DesktopTable.h"
 #include "platform/ui/Dialogs.h"
 #include "session/RUDIVEvediro.h"
 #include "session/TabXForm.h"
@@ -359,29 +359,29 @@ bool TClientiWebForm::AssegnaContoFB(const QString& codice, const QString& nome)
 bool TClientiWebForm::AssegnaConto(const QString& codice, const QString& nome)
 {
     const QString lavoro = hub_->GetV("LavoroDir");
-    DbfTable tabella;
+    QString mastro;
     try {
-        tabella.Open(lavoro + "INITAB/DITTE/DITTE.DB");
+        const DesktopTable ditte(lavoro + "INITAB/DITTE/DITTE.DB", false);
+        const int ditta = ditte.Find("CodiceDitta", "1");
+        mastro = ditta < 0 ? QString() : ditte.Value(ditta, "MastroClienti1").toString().trimmed();
     } catch (const std::exception&) {
         Dialogs().ShowMessage(MessageKind::Error, "Errore durante la connessione all'archivio delle impostazioni ditta");
         return false;
     }
-    const int ditta = tabella.Trova("CodiceDitta", "1");
-    const QString mastro = ditta < 0 ? QString() : tabella.Testo(ditta, "MastroClienti1");
     if (mastro.isEmpty()) {
         Dialogs().ShowMessage(MessageKind::Warning, MancaMastro);
         return false;
     }
     const QString conto = ContoCliente(mastro, codice);
-    tabella.Close();
-    tabella.Open(lavoro + "PCONTI/PCONTI.DB");
-    if (tabella.Trova("Codice", conto) < 0) {
-        tabella.Aggiungi({{"Codice", conto}, {"Mastro", conto.mid(0, 2)}, {"Conto", conto.mid(2, 3)}, {"Tipo", 3},
-            {"Descrizione", DescrizioneConto(nome)}, {"SottoConto", conto.mid(5, 6)}, {"Natura", "PA"},
-            {"DataUltimoAggiornamento", QDate::currentDate()}, {"ProgrDare", 0.0}, {"ProgrAvere", 0.0},
-            {"TotaleAPDare", 0.0}, {"TotaleAPAvere", 0.0}, {"SaldoAperturaDare", 0.0}, {"SaldoAperturaAvere", 0.0}});
+    {
+        DesktopTable conti(lavoro + "PCONTI/PCONTI.DB", true);
+        if (conti.Find("Codice", conto) < 0) {
+            conti.Append({{"Codice", conto}, {"Mastro", conto.mid(0, 2)}, {"Conto", conto.mid(2, 3)}, {"Tipo", 3},
+                {"Descrizione", DescrizioneConto(nome)}, {"SottoConto", conto.mid(5, 6)}, {"Natura", "PA"},
+                {"DataUltimoAggiornamento", QDate::currentDate()}, {"ProgrDare", 0.0}, {"ProgrAvere", 0.0},
+                {"TotaleAPDare", 0.0}, {"TotaleAPAvere", 0.0}, {"SaldoAperturaDare", 0.0}, {"SaldoAperturaAvere", 0.0}});
+        }
     }
-    tabella.Close();
 
     try {
         QueryAux1.Close();

@@ -22,13 +22,13 @@ using Record = QMap<QString, QVariant>;
 
 Record Rata(const QString& cliente, const QString& numero, int rata, double importo)
 {
-    return {{CampoScadenzeDesktop("DataDocumento"), QDate(2024, 3, 5)},
-        {CampoScadenzeDesktop("NumeroDocumento"), numero}, {CampoScadenzeDesktop("CodicePersona"), cliente},
-        {CampoScadenzeDesktop("NumeroRata"), rata}, {CampoScadenzeDesktop("TotaleRate"), 3},
-        {CampoScadenzeDesktop("DataScadenza"), QDate(2024, 3 + rata, 28)},
-        {CampoScadenzeDesktop("CodicePagamento"), 3}, {CampoScadenzeDesktop("ImportoRata"), importo},
-        {CampoScadenzeDesktop("ImportoDocumento"), 100.0}, {CampoScadenzeDesktop("DescrizioneBanca"), "Banca d'Alba"},
-        {CampoScadenzeDesktop("CodiceIBAN"), "IT60X0542811101000000123456"}, {CampoScadenzeDesktop("Pagato"), 1}};
+    return {{"DataDocumento", QDate(2024, 3, 5)},
+        {"NumeroDocumento", numero}, {"CodicePersona", cliente},
+        {"NumeroRata", rata}, {"TotaleRate", 3},
+        {"DataScadenza", QDate(2024, 3 + rata, 28)},
+        {"CodicePagamento", 3}, {"ImportoRata", importo},
+        {"ImportoDocumento", 100.0}, {"DescrizioneBanca", "Banca d'Alba"},
+        {"CodiceIBAN", "IT60X0542811101000000123456"}, {"Pagato", 1}};
 }
 
 class ScadenzeDesktopTest : public DocumentiTest {
@@ -96,10 +96,10 @@ TEST_F(ScadenzeDesktopTest, AnInvoiceWithoutLineAndATableWithoutTheNewerFields)
 {
     QList<DesktopField> campi;
     for (const DesktopField& campo : CampiScadenzeDesktop())
-        if (campo.Name != CampoScadenzeDesktop("CodiceIBAN") && campo.Name != CampoScadenzeDesktop("CodicePersonaAlternativo"))
+        if (campo.Name != "CodiceIBAN" && campo.Name != "CodicePersonaAlternativo")
             campi << campo;
     Record rata = Rata("C1", "13", 1, 100);
-    rata.remove(CampoScadenzeDesktop("CodiceIBAN"));
+    rata.remove("CodiceIBAN");
     Tabella({rata}, campi);
     EXPECT_TRUE(Doc().RibaltaScadenzePXsuFB("2"));
     EXPECT_EQ(Leggi("SELECT LINEADOCUMENTO || '|' || COALESCE(CODICEIBAN, 'nullo') FROM SCADCLI WHERE NUMERODOCUMENTO='13'")
@@ -119,10 +119,10 @@ TEST_F(ScadenzeDesktopTest, FailuresChangeNothing)
     // A bank code the database column cannot hold stops the copy after the delete.
     QList<DesktopField> campi = CampiScadenzeDesktop();
     for (DesktopField& campo : campi)
-        if (campo.Name == CampoScadenzeDesktop("CodiceBancaABI"))
+        if (campo.Name == "CodiceBancaABI")
             campo.Width = 12;
     Record lunga = Rata("C1", "12", 2, 30);
-    lunga.insert(CampoScadenzeDesktop("CodiceBancaABI"), "030690000001");
+    lunga.insert("CodiceBancaABI", "030690000001");
     Tabella({Rata("C1", "12", 1, 30), lunga}, campi);
     try {
         Doc().RibaltaScadenzePXsuFB("1");
@@ -149,11 +149,11 @@ protected:
         QDir().mkpath("SCADFOR");
         DesktopTable::Create(TabellaPagamentiDesktop(QString()), CampiPagamentiDesktop());
         DesktopTable pagamenti(TabellaPagamentiDesktop(QString()), true);
-        pagamenti.Append({{CampoScadenzeDesktop("Codice"), 3}, {CampoScadenzeDesktop("TipoPagamento"), 2}});
+        pagamenti.Append({{"Codice", 3}, {"TipoPagamento", 2}});
         DesktopTable::Create(TabellaScadForDesktop(QString()), CampiScadenzeDesktop());
         DesktopTable scadenze(TabellaScadForDesktop(QString()), true);
         Record altra = Rata("F007", "ALTRA", 1, 10);
-        altra.insert(CampoScadenzeDesktop("CodiceInterno"), 40);
+        altra.insert("CodiceInterno", 40);
         scadenze.Append(altra);
     }
 
@@ -182,8 +182,8 @@ protected:
             QStringList campi;
             for (const char* campo : {"CodiceInterno", "NumeroDocumento", "CodicePersona", "NumeroRata", "TotaleRate",
                      "TipoPagamento", "ImportoRata", "ImportoDocumento", "TipoDoc"})
-                campi << tabella.Value(record, CampoScadenzeDesktop(campo)).toString();
-            campi << tabella.Value(record, CampoScadenzeDesktop("DataScadenza")).toDate().toString(Qt::ISODate);
+                campi << tabella.Value(record, campo).toString();
+            campi << tabella.Value(record, "DataScadenza").toDate().toString(Qt::ISODate);
             rate << campi.join(u'|');
         }
         return rate;

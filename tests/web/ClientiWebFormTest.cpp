@@ -13,7 +13,7 @@
 #include "framework/RIVAvod.h"
 #include "host/Exports.h"
 #include "masterdata/ClientiForm.h"
-#include "platform/data/DbfTable.h"
+#include "platform/data/DesktopTable.h"
 #include "session/SegnalazSvegliaForm.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -349,30 +349,27 @@ TEST_F(ClientiWebFormTest, LegacyAccountsGoIntoTheDesktopChartOfAccounts)
     dialogs.ExpectMessage("Errore durante la connessione all'archivio delle impostazioni ditta", MessageKind::Error);
     EXPECT_FALSE(form->AssegnaConto("0077", "X"));
 
-    using C = DbfTable::Campo;
-    using T = DbfTable::Tipo;
-    DbfTable::Create(work + "INITAB/DITTE/DITTE.DB", {C {"CodiceDitta", T::Testo, 4}, C {"MastroClienti1", T::Testo, 11}});
-    DbfTable::Create(work + "PCONTI/PCONTI.DB",
-        {C {"Codice", T::Testo, 11}, C {"Mastro", T::Testo, 2}, C {"Conto", T::Testo, 3}, C {"SottoConto", T::Testo, 6},
-            C {"Descrizione", T::Testo, 32}, C {"Natura", T::Testo, 2}, C {"Tipo", T::Intero}, C {"DataUltimoAggiornamento", T::Data},
-            C {"ProgrDare", T::Decimale, 15, 2}, C {"ProgrAvere", T::Decimale, 15, 2}, C {"TotaleAPDare", T::Decimale, 15, 2},
-            C {"TotaleAPAvere", T::Decimale, 15, 2}, C {"SaldoAperturaDare", T::Decimale, 15, 2},
-            C {"SaldoAperturaAvere", T::Decimale, 15, 2}});
+    using F = DesktopField;
+    DesktopTable::Create(work + "INITAB/DITTE/DITTE.DB", {F {"CodiceDitta", F::Text, 4}, F {"MastroClienti1", F::Text, 11}});
+    DesktopTable::Create(work + "PCONTI/PCONTI.DB",
+        {F {"Codice", F::Text, 11}, F {"Mastro", F::Text, 2}, F {"Conto", F::Text, 3}, F {"SottoConto", F::Text, 6},
+            F {"Descrizione", F::Text, 32}, F {"Natura", F::Text, 2}, F {"Tipo", F::Integer, 9},
+            F {"DataUltimoAggiornamento", F::Date}, F {"ProgrDare", F::Number, 15, 2}, F {"ProgrAvere", F::Number, 15, 2},
+            F {"TotaleAPDare", F::Number, 15, 2}, F {"TotaleAPAvere", F::Number, 15, 2},
+            F {"SaldoAperturaDare", F::Number, 15, 2}, F {"SaldoAperturaAvere", F::Number, 15, 2}});
     {
-        DbfTable ditte;
-        ditte.Open(work + "INITAB/DITTE/DITTE.DB");
-        ditte.Aggiungi({{"CodiceDitta", "1"}, {"MastroClienti1", "04001"}});
+        DesktopTable ditte(work + "INITAB/DITTE/DITTE.DB", true);
+        ditte.Append({{"CodiceDitta", "1"}, {"MastroClienti1", "04001"}});
     }
     EXPECT_TRUE(form->AssegnaConto("0077", QString::fromUtf8("CAFFÈ DEL CORSO SNC DI ROSSI E BIANCHI")));
     EXPECT_TRUE(form->AssegnaConto("0077", "ANCORA"));
-    DbfTable conti;
-    conti.Open(work + "PCONTI/PCONTI.DB");
+    const DesktopTable conti(work + "PCONTI/PCONTI.DB", false);
     ASSERT_EQ(conti.RecordCount(), 1);
-    EXPECT_EQ(conti.Testo(0, "Codice"), "04001000077");
-    EXPECT_EQ(conti.Testo(0, "SottoConto"), "000077");
-    EXPECT_EQ(conti.Testo(0, "Descrizione"), QString::fromUtf8("CAFFÈ DEL CORSO SNC DI ROSSI E"));
-    EXPECT_EQ(conti.Testo(0, "Tipo"), "3");
-    EXPECT_EQ(conti.Testo(0, "DataUltimoAggiornamento"), QDate::currentDate().toString("yyyyMMdd"));
+    EXPECT_EQ(conti.Value(0, "Codice"), "04001000077");
+    EXPECT_EQ(conti.Value(0, "SottoConto"), "000077");
+    EXPECT_EQ(conti.Value(0, "Descrizione"), QString::fromUtf8("CAFFÈ DEL CORSO SNC DI ROSSI E"));
+    EXPECT_EQ(conti.Value(0, "Tipo"), 3);
+    EXPECT_EQ(conti.Value(0, "DataUltimoAggiornamento"), QDate::currentDate());
     EXPECT_EQ(Value("SELECT CONTO FROM CLIENTI WHERE CODICE='0077'"), "04001000077");
 }
 

@@ -23,6 +23,12 @@ QByteArray NomeFileDbf(const QString& path)
     throw std::runtime_error(QStringLiteral("%1 \"%2\"").arg(cosa, QFileInfo(path).fileName()).toStdString());
 }
 
+// The name a field is stored under (see the header).
+QByteArray NomeCampoDbf(const QString& nome)
+{
+    return (nome.size() <= 10 ? nome : nome.left(7) + nome.right(3)).toLatin1();
+}
+
 } // namespace
 
 DesktopTable::DesktopTable(const QString& path, bool scrittura) : handle_(new Handle), path_(path)
@@ -55,7 +61,7 @@ void DesktopTable::Create(const QString& path, const QList<DesktopField>& fields
         case DesktopField::Date: tipo = FTDate; larghezza = 8; break;
         case DesktopField::Logical: tipo = FTLogical; larghezza = 1; break;
         }
-        if (DBFAddField(dbf, campo.Name.toLatin1().constData(), tipo, larghezza, campo.Decimals) < 0) {
+        if (DBFAddField(dbf, NomeCampoDbf(campo.Name).constData(), tipo, larghezza, campo.Decimals) < 0) {
             DBFClose(dbf);
             ErroreTabella(path, "Campo " + campo.Name + " non valido nella tabella");
         }
@@ -70,12 +76,12 @@ int DesktopTable::RecordCount() const
 
 bool DesktopTable::HasField(const QString& name) const
 {
-    return DBFGetFieldIndex(handle_->dbf, name.toLatin1().constData()) >= 0;
+    return DBFGetFieldIndex(handle_->dbf, NomeCampoDbf(name).constData()) >= 0;
 }
 
 QVariant DesktopTable::Value(int record, const QString& field) const
 {
-    const int indice = DBFGetFieldIndex(handle_->dbf, field.toLatin1().constData());
+    const int indice = DBFGetFieldIndex(handle_->dbf, NomeCampoDbf(field).constData());
     if (indice < 0 || record < 0 || record >= RecordCount() || DBFIsAttributeNULL(handle_->dbf, record, indice))
         return {};
     int larghezza = 0, decimali = 0;
@@ -97,6 +103,15 @@ QVariant DesktopTable::Value(int record, const QString& field) const
     }
 }
 
+int DesktopTable::Find(const QString& field, const QString& value) const
+{
+    const QString cercato = value.trimmed();
+    for (int record = 0; record < RecordCount(); ++record)
+        if (Value(record, field).toString().trimmed() == cercato)
+            return record;
+    return -1;
+}
+
 void DesktopTable::Append(const QMap<QString, QVariant>& values)
 {
     const int record = RecordCount();
@@ -104,7 +119,7 @@ void DesktopTable::Append(const QMap<QString, QVariant>& values)
     for (int indice = 0; indice < DBFGetFieldCount(handle_->dbf); ++indice)
         scritto = DBFWriteNULLAttribute(handle_->dbf, record, indice) && scritto;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const int indice = DBFGetFieldIndex(handle_->dbf, it.key().toLatin1().constData());
+        const int indice = DBFGetFieldIndex(handle_->dbf, NomeCampoDbf(it.key()).constData());
         if (indice < 0)
             ErroreTabella(path_, "Campo " + it.key() + " mancante nella tabella");
         const QVariant& valore = it.value();

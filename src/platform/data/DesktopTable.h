@@ -2,8 +2,12 @@
 
 // The desktop tables of the legacy accounting, kept as dBase files. A table
 // is named as the accounting names it ("<folder>/SCADCLI.DB"); the file on
-// disk is the dBase file of the same name with the extension ".dbf". Field
-// names have at most 10 characters; texts are stored in Windows-1252.
+// disk is the dBase file of the same name with the extension ".dbf". Texts
+// are stored in Windows-1252. Fields are named as the accounting names them;
+// dBase keeps at most 10 characters of a name, so a longer one is stored as
+// its first 7 and last 3 characters ("SaldoAperturaDare" as "SaldoApare"),
+// which keeps apart the names that share a beginning ("CodicePersona" and
+// "CodicePersonaAlternativo", the pairs of the ledger tables).
 
 #include <QDate>
 #include <QList>
@@ -35,6 +39,9 @@ public:
     // The value of a record's field: QString, qint64, double, QDate or bool;
     // a null QVariant for an empty field or a field the table does not have.
     QVariant Value(int record, const QString& field) const;
+    // The first record whose field holds `value` as text (blanks at the end
+    // ignored), -1 when none.
+    int Find(const QString& field, const QString& value) const;
     // Appends a record; fields not named are left empty. Raises
     // std::runtime_error when a field is missing or a value cannot be written.
     void Append(const QMap<QString, QVariant>& values);
