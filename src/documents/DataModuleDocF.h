@@ -32,6 +32,7 @@ class QWidget;
 class TDataModuleMagF;
 struct TArticolo;
 class TFTE_Documento;
+class TVaziviVivPrintConf;
 struct ComposizioneFTE; // what an e-invoice's header hands to its rows
 struct NumerazioneDoc; // how one document table is numbered
 struct TestataDoc;     // the columns of one document table's new header
@@ -417,6 +418,12 @@ public:
     QString OttieniCodicePkListColli(const QString& idDoc, const QString& linea, int progressivo);
     int VerificaColloPkListArticoli(const QString& id);
     QString CaricaInfoPackingList(const QString& idDoc, const QString& linea, const QString& articolo, const QString& estensione);
+
+    // ---- photo prints and item photos
+    // The current user's photo print settings; false from the save when any
+    // of the settings could not be written.
+    std::unique_ptr<TVaziviVivPrintConf> LoadVaziviVivPrintConf();
+    bool SaveVaziviVivPrintConf(const TVaziviVivPrintConf& conf);
 
 private:
     bool InserisciTestata(const TestataDoc& kind, const QString& nuovoID, const QString& nDocumento, const QDate& dataDocumento,
