@@ -33,6 +33,7 @@ class TDataModuleMagF;
 struct TArticolo;
 class TFTE_Documento;
 class TVaziviVivPrintConf;
+class TCollSeriali;
 struct ComposizioneFTE; // what an e-invoice's header hands to its rows
 struct NumerazioneDoc; // how one document table is numbered
 struct TestataDoc;     // the columns of one document table's new header
@@ -424,6 +425,16 @@ public:
     // of the settings could not be written.
     std::unique_ptr<TVaziviVivPrintConf> LoadVaziviVivPrintConf();
     bool SaveVaziviVivPrintConf(const TVaziviVivPrintConf& conf);
+
+    // ---- serial ancestry and values
+    // Depth first, latest production first; a serial met again on its own
+    // line of descent is not walked a second time.
+    void CalcolaAscendenze(const QString& seriale, TCollSeriali& ascendenze);
+    // Re-aligns the root serials bought on purchase invoices with their
+    // invoice rows; true when any was changed. Throws EAvviso.
+    bool RicalcolaValoriStep(const TCollSeriali& ascendenze);
+    bool StepCambioValoriSuFatturaAcquisto(int idMovimento, const QString& seriale, double valore,
+        const QString& articolo, const QString& magazzino, const QString& apertura);
 
 private:
     bool InserisciTestata(const TestataDoc& kind, const QString& nuovoID, const QString& nDocumento, const QDate& dataDocumento,

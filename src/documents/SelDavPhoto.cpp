@@ -10,7 +10,7 @@
 
 namespace {
 
-QVariant TestoONull(const QString& testo)
+QVariant TestoONullFoto(const QString& testo)
 {
     return testo.isEmpty() ? QVariant() : QVariant(testo);
 }
@@ -54,8 +54,8 @@ int TSelDavPhoto::RegistraChiamata()
         Prepara();
         transazione_->StartTransaction();
         inserimento_->ParamByName("OPERATORE").SetValue(hub_->GetNumUser());
-        inserimento_->ParamByName("CODICEITEM").SetValue(TestoONull(CodiceItem));
-        inserimento_->ParamByName("ESTENSIONECODICE").SetValue(TestoONull(EstensioneCodice));
+        inserimento_->ParamByName("CODICEITEM").SetValue(TestoONullFoto(CodiceItem));
+        inserimento_->ParamByName("ESTENSIONECODICE").SetValue(TestoONullFoto(EstensioneCodice));
         inserimento_->ParamByName("IDFOTOSCELTA").SetValue(SoloVisualizzazione ? QVariant(-1) : QVariant());
         inserimento_->ExecQuery();
         const int id = inserimento_->FieldByName("ID").AsInteger();

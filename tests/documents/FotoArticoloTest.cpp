@@ -6,6 +6,7 @@
 #include "documents/DocumentiFixture.h"
 #include "documents/SelDavPhoto.h"
 #include "platform/sys/ProgramFolder.h"
+#include "session/Utilita.h"
 #include "session/VaziviVivPrintConf.h"
 
 namespace {
