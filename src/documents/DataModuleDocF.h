@@ -32,6 +32,8 @@ class QWidget;
 class TDataModuleMagF;
 struct TArticolo;
 class TFTE_Documento;
+class TVaziviVivPrintConf;
+class TCollSeriali;
 struct ComposizioneFTE; // what an e-invoice's header hands to its rows
 struct NumerazioneDoc; // how one document table is numbered
 struct TestataDoc;     // the columns of one document table's new header
@@ -417,6 +419,22 @@ public:
     QString OttieniCodicePkListColli(const QString& idDoc, const QString& linea, int progressivo);
     int VerificaColloPkListArticoli(const QString& id);
     QString CaricaInfoPackingList(const QString& idDoc, const QString& linea, const QString& articolo, const QString& estensione);
+
+    // ---- photo prints and item photos
+    // The current user's photo print settings; false from the save when any
+    // of the settings could not be written.
+    std::unique_ptr<TVaziviVivPrintConf> LoadVaziviVivPrintConf();
+    bool SaveVaziviVivPrintConf(const TVaziviVivPrintConf& conf);
+
+    // ---- serial ancestry and values
+    // Depth first, latest production first; a serial met again on its own
+    // line of descent is not walked a second time.
+    void CalcolaAscendenze(const QString& seriale, TCollSeriali& ascendenze);
+    // Re-aligns the root serials bought on purchase invoices with their
+    // invoice rows; true when any was changed. Throws EAvviso.
+    bool RicalcolaValoriStep(const TCollSeriali& ascendenze);
+    bool StepCambioValoriSuFatturaAcquisto(int idMovimento, const QString& seriale, double valore,
+        const QString& articolo, const QString& magazzino, const QString& apertura);
 
 private:
     bool InserisciTestata(const TestataDoc& kind, const QString& nuovoID, const QString& nDocumento, const QDate& dataDocumento,

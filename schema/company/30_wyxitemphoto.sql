@@ -1,0 +1,8 @@
+-- Photos managed by the item-photo viewer: file name and folder of each.
+
+CREATE TABLE WYXITEMPHOTO (
+  ID INTEGER NOT NULL,
+  NOMEFILE VARCHAR(255),
+  PERCORSOFOTO VARCHAR(255),
+  CONSTRAINT PK_WYXITEMPHOTO PRIMARY KEY (ID)
+);

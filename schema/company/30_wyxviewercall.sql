@@ -1,0 +1,14 @@
+-- Calls of the item-photo viewer: the module records a call, runs the viewer
+-- with its number and then reads the photo the viewer wrote back.
+
+CREATE GENERATOR ID_WYXVIEWERCALL_COUNTER;
+
+CREATE TABLE WYXVIEWERCALL (
+  ID INTEGER NOT NULL,
+  DATAORA TIMESTAMP,
+  OPERATORE INTEGER,
+  CODICEITEM VARCHAR(30),
+  ESTENSIONECODICE VARCHAR(3),
+  IDFOTOSCELTA INTEGER,
+  CONSTRAINT PK_WYXVIEWERCALL PRIMARY KEY (ID)
+);
