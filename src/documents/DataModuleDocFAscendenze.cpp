@@ -88,8 +88,11 @@ bool TDataModuleDocF::RicalcolaValoriStep(const TCollSeriali& ascendenze)
         const bool prodotto = !coppia.Ascendente.isEmpty()
             && std::any_of(ascendenze.begin(), ascendenze.end(),
                 [&](const TCollSeriale& altra) { return altra.Discendente == coppia.Ascendente; });
-        if (!prodotto)
-            radici.push_back({coppia.Ascendente.isEmpty() ? coppia.Discendente : coppia.Ascendente});
+        if (!prodotto) {
+            TValoreSeriale radice;
+            radice.Seriale = coppia.Ascendente.isEmpty() ? coppia.Discendente : coppia.Ascendente;
+            radici.push_back(radice);
+        }
     }
 
     Transaction transazione(&hub_->IBDatabase1);
