@@ -1,6 +1,7 @@
 #include "web/OrdiniWebForm.h"
 
 #include <QDateTime>
+#include <functional>
 #include <stdexcept>
 
 #include "dataservices/DataModuleCliForF.h"
@@ -81,6 +82,34 @@ struct DatiCliente {
 
     QString ColonnaPartitaIva() const { return partitaIva.size() <= 11 ? "PI" : "PIESTERA"; }
 };
+
+// Where a shop keeps one person's data: the column of each value, nullptr
+// for a value it does not give. The name is the two name columns in order.
+struct ColonneCliente {
+    const char *partitaIva, *codiceFiscale, *ragioneSociale, *primoNome, *secondoNome, *indirizzo1, *indirizzo2,
+        *cap, *citta, *provincia, *nazione, *codicePaese, *email, *telefono, *telefono2;
+    bool telefono2Corto; // the second phone cut to 20 characters as the first
+};
+
+DatiCliente LeggiDatiCliente(const std::function<QString(const char*)>& campo, const ColonneCliente& c)
+{
+    auto valore = [&](const char* colonna) { return colonna ? campo(colonna) : QString(); };
+    DatiCliente d;
+    d.partitaIva = valore(c.partitaIva);
+    d.codiceFiscale = valore(c.codiceFiscale);
+    d.ragioneSociale = Decodifica(valore(c.ragioneSociale));
+    d.ragioneSocialeNome = Decodifica(valore(c.primoNome)).toUpper() + " " + Decodifica(valore(c.secondoNome)).toUpper();
+    d.indirizzo = ComponiIndirizzo(valore(c.indirizzo1), valore(c.indirizzo2));
+    d.cap = valore(c.cap);
+    d.citta = valore(c.citta);
+    d.provincia = valore(c.provincia);
+    d.nazione = valore(c.nazione);
+    d.codicePaese = valore(c.codicePaese);
+    d.email = valore(c.email);
+    d.telefono = valore(c.telefono).left(20);
+    d.telefono2 = c.telefono2Corto ? valore(c.telefono2).left(20) : valore(c.telefono2);
+    return d;
+}
 
 class LettoreNegozio {
 public:
@@ -297,25 +326,16 @@ bool LettoreNegozio::ImportaOrdine(const QString& id)
 
 DatiCliente LettoreNegozio::Cliente()
 {
-    DatiCliente d;
+    auto campo = [this](const char* nome) { return Campo(nome); };
     if (negozio_ == Negozio::PrestaShop) {
-        d.partitaIva = Campo("shipping_company_id");
-        d.codiceFiscale = Campo("shipping_person_id");
-        d.ragioneSociale = Decodifica(Campo("shipping_company"));
-        d.ragioneSocialeNome = Decodifica(Campo("lastname")).toUpper() + " " + Decodifica(Campo("firstname")).toUpper();
-        d.indirizzo = ComponiIndirizzo(Campo("shipping_address_1"), Campo("shipping_address_2"));
-        d.cap = Campo("shipping_postcode");
-        d.citta = Campo("shipping_city");
-        d.provincia = Campo("shipping_provincia_sigla");
-        d.nazione = Campo("shipping_country");
-        d.codicePaese = Campo("shipping_country_sigla");
-        d.email = Campo("email");
-        d.telefono = Campo("shipping_phone").left(20);
-        d.telefono2 = Campo("shipping_phone_mobile").left(20);
+        DatiCliente d = LeggiDatiCliente(campo, {"shipping_company_id", "shipping_person_id", "shipping_company", "lastname",
+            "firstname", "shipping_address_1", "shipping_address_2", "shipping_postcode", "shipping_city",
+            "shipping_provincia_sigla", "shipping_country", "shipping_country_sigla", "email", "shipping_phone",
+            "shipping_phone_mobile", true});
         d.pagamento = Campo("shipping_code");
         return d;
     }
-    d.pagamento = Campo("payment_code");
+    const QString pagamento = Campo("payment_code");
     const QString account = Campo("customer_id");
     if (account != "0") {
         OdbcQuery& r = form_.ADOQuerySourceR;
@@ -327,55 +347,31 @@ DatiCliente LettoreNegozio::Cliente()
                  " LEFT JOIN zone z ON (z.zone_id=a.zone_id AND z.country_id=a.country_id) WHERE c.customer_id=:CLIENTE");
         r.SetParam("CLIENTE", account.toLongLong());
         r.Open();
+        DatiCliente d;
         if (!r.Eof()) {
-            auto c = [&r](const char* nome) { return r.FieldByName(nome).AsString(); };
-            d.partitaIva = c("company_id");
-            d.codiceFiscale = c("person_id");
-            d.ragioneSociale = Decodifica(c("company"));
-            d.ragioneSocialeNome = Decodifica(c("lastname")).toUpper() + " " + Decodifica(c("firstname")).toUpper();
-            d.indirizzo = ComponiIndirizzo(c("address_1"), c("address_2"));
-            d.cap = c("postcode");
-            d.citta = c("city");
-            d.provincia = c("provincia");
-            d.nazione = c("nazione");
-            d.codicePaese = c("tax_id");
-            d.email = c("email");
-            d.telefono = c("telephone").left(20);
-            d.telefono2 = c("fax");
+            d = LeggiDatiCliente([&r](const char* nome) { return r.FieldByName(nome).AsString(); },
+                {"company_id", "person_id", "company", "lastname", "firstname", "address_1", "address_2", "postcode", "city",
+                    "provincia", "nazione", "tax_id", "email", "telephone", "fax", false});
         }
         r.Close();
+        d.pagamento = pagamento;
         return d;
     }
-    d.partitaIva = Campo("payment_company_id");
-    d.codiceFiscale = Campo("payment_person_id");
-    d.ragioneSociale = Decodifica(Campo("shipping_company"));
-    d.ragioneSocialeNome = Decodifica(Campo("lastname")).toUpper() + " " + Decodifica(Campo("firstname")).toUpper();
-    d.indirizzo = ComponiIndirizzo(Campo("shipping_address_1"), Campo("shipping_address_2"));
-    d.cap = Campo("shipping_postcode");
-    d.citta = Campo("shipping_city");
-    d.provincia = Campo("shipping_provincia");
-    d.nazione = Campo("shipping_country");
-    d.codicePaese = Campo("payment_tax_id");
-    d.email = Campo("email");
-    d.telefono = Campo("telephone").left(20);
-    d.telefono2 = Campo("fax");
+    DatiCliente d = LeggiDatiCliente(campo, {"payment_company_id", "payment_person_id", "shipping_company", "lastname",
+        "firstname", "shipping_address_1", "shipping_address_2", "shipping_postcode", "shipping_city", "shipping_provincia",
+        "shipping_country", "payment_tax_id", "email", "telephone", "fax", false});
+    d.pagamento = pagamento;
     return d;
 }
 
 DatiCliente LettoreNegozio::Intestatario()
 {
     const bool prestashop = negozio_ == Negozio::PrestaShop;
-    DatiCliente d;
-    d.partitaIva = Campo("payment_company_id");
-    d.codiceFiscale = Campo("payment_person_id");
-    d.ragioneSociale = Decodifica(Campo("payment_company"));
-    d.ragioneSocialeNome = Decodifica(Campo("payment_firstname")).toUpper() + " " + Decodifica(Campo("payment_lastname")).toUpper();
-    d.indirizzo = ComponiIndirizzo(Campo("payment_address_1"), Campo("payment_address_2"));
-    d.cap = Campo("payment_postcode");
-    d.citta = Campo("payment_city");
-    d.provincia = Campo(prestashop ? "payment_provincia_sigla" : "payment_provincia");
-    d.nazione = Campo(prestashop ? "payment_country" : "payment_nazione");
-    d.codicePaese = Campo(prestashop ? "payment_country_sigla" : "payment_tax_id");
+    DatiCliente d = LeggiDatiCliente([this](const char* nome) { return Campo(nome); },
+        {"payment_company_id", "payment_person_id", "payment_company", "payment_firstname", "payment_lastname",
+            "payment_address_1", "payment_address_2", "payment_postcode", "payment_city",
+            prestashop ? "payment_provincia_sigla" : "payment_provincia", prestashop ? "payment_country" : "payment_nazione",
+            prestashop ? "payment_country_sigla" : "payment_tax_id", nullptr, nullptr, nullptr, false});
     d.pagamento = Campo("payment_code");
     return d;
 }
