@@ -13,6 +13,7 @@
 
 #include "platform/format/Formats.h"
 #include "platform/sys/RunAndWait.h"
+#include "web/OrdiniPortaleFTPForm.h"
 #include "platform/ui/Dialogs.h"
 #include "session/SegnalazZuvuvoOkForm.h"
 #include "session/TabXForm.h"
@@ -83,41 +84,9 @@ void TOrdiniPortaleFFWForm::FormShow()
 
 int TOrdiniPortaleFFWForm::ControllloOrdini()
 {
-    // The first finding decides: orders still to commit block a
-    // synchronisation even when new orders are waiting as well.
-    if (forzaSincro_ != "1") {
-        QueryAux1.Close();
-        QueryAux1.SetSQL(QStringList{"SELECT COALESCE(COUNT(*),0) TOT",
-            "FROM ORDC WHERE (LINEA=:LINEA OR (LINEA=:LINEA AND ID_DOC_AGGREGAZIONE IS NULL)) AND (SCARICATO IS NULL OR "
-            "SCARICATO = 0) "});
-        QueryAux1.ParamByName("LINEA").SetString(lineaRiceviWeb_);
-        QueryAux1.Open();
-        const int ordini = QueryAux1.FieldByName("TOT").AsInteger();
-        QueryAux1.Close();
-        if (ordini > 0) {
-            AppendLog(QString(8, '\n') + "ExportFFW: Trovati ordini non impegnati");
-            return 1;
-        }
-    }
-    if (disabilitaControlloDDT_ != "1") {
-        QueryAux1.Close();
-        QueryAux1.SetSQL(QStringList{"SELECT COALESCE(COUNT(*),0) TOT, MIN(ID) ID",
-            "FROM DDT WHERE LINEA=:LINEA AND (SCARICATO IS NULL OR SCARICATO = 0) "});
-        QueryAux1.ParamByName("LINEA").SetString(lineaDDTControllo_);
-        QueryAux1.Open();
-        const int ddt = QueryAux1.FieldByName("TOT").AsInteger();
-        const QString primo = QueryAux1.FieldByName("ID").AsString();
-        QueryAux1.Close();
-        if (ddt > 0) {
-            AppendLog(QString(8, '\n') + "ExportFFW: Trovati DDT non impegnati " + primo);
-            return 2;
-        }
-    }
-    if (AnteprimaOrdini() > 0) {
-        AppendLog(QString(8, '\n') + "ExportFFW: Trovati ordini da scaricare");
-        return 3;
-    }
-    return 0;
+    return ControlloPrimaDelSincroFFW(QueryAux1,
+        {forzaSincro_ == "1", disabilitaControlloDDT_ == "1", lineaRiceviWeb_, lineaDDTControllo_},
+        [this] { return AnteprimaOrdini(); }, [this](const QString& testo) { AppendLog(testo); });
 }
 
 bool TOrdiniPortaleFFWForm::EsitoSincroMancante(QString& file)

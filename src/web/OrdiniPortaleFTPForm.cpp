@@ -739,40 +739,52 @@ void TOrdiniPortaleFTPForm::RiceviOrdiniAutomatico()
     riepilogo(ricevuti, int(falliti.size()), impegni, erroriImpegno, falliti.join(','));
 }
 
-int TOrdiniPortaleFTPForm::ControllloOrdini()
+int ControlloPrimaDelSincroFFW(Query& query, const ControlliSincroFFW& controlli, const std::function<int()>& ordiniInAttesa,
+    const std::function<void(const QString&)>& log)
 {
-    if (docF_->ValoreTabX("ForzaSincroConOrdNonScar", true) != "1") {
-        QueryAux1.Close();
-        QueryAux1.SetSQL(QStringList{"SELECT COALESCE(COUNT(*),0) TOT",
-            "FROM ORDC WHERE (LINEA=:LINEA OR (LINEA=:LINEA AND ID_DOC_AGGREGAZIONE IS NULL)) AND (SCARICATO IS NULL OR SCARICATO = 0) "});
-        QueryAux1.ParamByName("LINEA").SetString(lineaRiceviWeb_);
-        QueryAux1.Open();
-        const int totale = QueryAux1.FieldByName("TOT").AsInteger();
-        QueryAux1.Close();
-        if (totale > 0) {
-            AppendLog(QString(8, '\n') + "ExportFFW: Trovati ordini non impegnati");
-            return 1;
-        }
+    auto conta = [&query](const QStringList& sql, const QString& linea, QString* primo) {
+        query.Close();
+        query.SetSQL(sql);
+        query.ParamByName("LINEA").SetString(linea);
+        query.Open();
+        const int totale = query.FieldByName("TOT").AsInteger();
+        if (primo)
+            *primo = query.FieldByName("ID").AsString();
+        query.Close();
+        return totale;
+    };
+    if (!controlli.forza
+        && conta({"SELECT COALESCE(COUNT(*),0) TOT",
+                     "FROM ORDC WHERE (LINEA=:LINEA OR (LINEA=:LINEA AND ID_DOC_AGGREGAZIONE IS NULL)) AND (SCARICATO IS NULL OR "
+                     "SCARICATO = 0) "},
+               controlli.lineaOrdini, nullptr)
+            > 0) {
+        log(QString(8, '\n') + "ExportFFW: Trovati ordini non impegnati");
+        return 1;
     }
-    if (docF_->ValoreTabX("DisabilitaControlloDDTFFW", true) != "1") {
-        QueryAux1.Close();
-        QueryAux1.SetSQL(QStringList{"SELECT COALESCE(COUNT(*),0) TOT, MIN(ID) ID",
-            "FROM DDT WHERE LINEA=:LINEA AND (SCARICATO IS NULL OR SCARICATO = 0) "});
-        QueryAux1.ParamByName("LINEA").SetString(docF_->ValoreTabX("LineaDDTControlloFFW", true));
-        QueryAux1.Open();
-        const int totale = QueryAux1.FieldByName("TOT").AsInteger();
-        const QString id = QueryAux1.FieldByName("ID").AsString();
-        QueryAux1.Close();
-        if (totale > 0) {
-            AppendLog(QString(8, '\n') + "ExportFFW: Trovati DDT non impegnati " + id);
-            return 2;
-        }
+    QString primoDDT;
+    if (!controlli.senzaControlloDDT
+        && conta({"SELECT COALESCE(COUNT(*),0) TOT, MIN(ID) ID",
+                     "FROM DDT WHERE LINEA=:LINEA AND (SCARICATO IS NULL OR SCARICATO = 0) "},
+               controlli.lineaDDT, &primoDDT)
+            > 0) {
+        log(QString(8, '\n') + "ExportFFW: Trovati DDT non impegnati " + primoDDT);
+        return 2;
     }
-    if (AnteprimaOrdini() > 0) {
-        AppendLog(QString(8, '\n') + "ExportFFW: Trovati ordini da scaricare");
+    if (ordiniInAttesa() > 0) {
+        log(QString(8, '\n') + "ExportFFW: Trovati ordini da scaricare");
         return 3;
     }
     return 0;
+}
+
+int TOrdiniPortaleFTPForm::ControllloOrdini()
+{
+    const ControlliSincroFFW controlli {docF_->ValoreTabX("ForzaSincroConOrdNonScar", true) == "1",
+        docF_->ValoreTabX("DisabilitaControlloDDTFFW", true) == "1", lineaRiceviWeb_,
+        docF_->ValoreTabX("LineaDDTControlloFFW", true)};
+    return ControlloPrimaDelSincroFFW(
+        QueryAux1, controlli, [this] { return AnteprimaOrdini(); }, [this](const QString& testo) { AppendLog(testo); });
 }
 
 void TOrdiniPortaleFTPForm::CaricaEsitoUltimoSincroFFW()

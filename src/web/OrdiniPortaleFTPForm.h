@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "platform/db/Query.h"
@@ -33,6 +34,20 @@ struct OrdineFileFTP {
 
 // Field `numero` (from 1) of an order-file line; empty when the line has fewer.
 QString CampoRigaCsv(const QString& riga, int numero);
+
+// What the settings ask a stock synchronisation to check first; the FTP and
+// FFW order forms share it.
+struct ControlliSincroFFW {
+    bool forza = false;             // ForzaSincroConOrdNonScar
+    bool senzaControlloDDT = false; // DisabilitaControlloDDTFFW
+    QString lineaOrdini;            // the portal's receiving line
+    QString lineaDDT;               // LineaDDTControlloFFW
+};
+// 1 while orders of the receiving line are still to commit, 2 while delivery
+// notes of the check line are, 3 while `ordiniInAttesa` finds orders waiting
+// on the portal, 0 otherwise: the first finding decides and is logged.
+int ControlloPrimaDelSincroFFW(Query& query, const ControlliSincroFFW& controlli, const std::function<int()>& ordiniInAttesa,
+    const std::function<void(const QString&)>& log);
 // The order file at `percorso`; throws std::runtime_error with a message
 // naming the line and the fault when the file is not a whole, well-formed
 // order (truncated lines, wrong field counts, numbers that are not numbers).
