@@ -82,6 +82,23 @@ void MakeSchemaDatabase(const QString& path, const QString& kind)
     QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+void WriteEngineConfiguration(const QString& folder, const QByteArray& text)
+{
+    // Other test processes read the file while they start their engines: it
+    // is replaced whole, never truncated under them (an engine that read it
+    // empty would open the databases in its default, exclusive mode).
+    const QString path = folder + "/firebird.conf";
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
+        return;
+    const QString work = path + "." + QString::number(QCoreApplication::applicationPid());
+    QFile conf(work);
+    if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate) && conf.write(text) == text.size()) {
+        conf.close();
+        std::rename(QFile::encodeName(work).constData(), QFile::encodeName(path).constData());
+    }
+}
+
 bool ShareEmbeddedEngine()
 {
     static const bool shared = [] {
@@ -93,9 +110,7 @@ bool ShareEmbeddedEngine()
         QDir().mkpath(folder);
         for (const char* entry : { "firebird.msg", "plugins", "plugins.conf", "intl", "lib", "UDF" })
             QFile::link(root + "/" + entry, folder + "/" + entry);
-        QFile conf(folder + "/firebird.conf");
-        if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            conf.write("ServerMode = SuperClassic\n");
+        WriteEngineConfiguration(folder, "ServerMode = SuperClassic\n");
         qputenv("FIREBIRD", folder.toLocal8Bit());
         // Lock files of this program's own, shared only with the processes
         // it starts (they inherit the variable): other programs run their

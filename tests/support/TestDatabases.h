@@ -42,6 +42,9 @@ QList<QStringList> RowsOn(const QString& path, const QString& sql);
 // Call it before the program's first attachment (from a static
 // initialiser); the programs it starts inherit the setting. Returns true.
 bool ShareEmbeddedEngine();
+// Writes an embedded engine's firebird.conf into folder, replacing the file
+// whole when its text differs.
+void WriteEngineConfiguration(const QString& folder, const QByteArray& text);
 
 // A test with its own company database, connected, with a concurrency +
 // nowait main transaction like a session's.

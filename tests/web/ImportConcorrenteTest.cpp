@@ -31,9 +31,7 @@ QString ConcorrenteConfigurazioneCondivisa()
     QDir().mkpath(cartella + "/lock");
     for (const char* voce : {"firebird.msg", "plugins", "plugins.conf", "intl", "lib", "UDF"})
         QFile::link(motore + "/" + voce, cartella + "/" + voce);
-    QFile conf(cartella + "/firebird.conf");
-    if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        conf.write("ServerMode = SuperClassic\n");
+    WriteEngineConfiguration(cartella, "ServerMode = SuperClassic\n");
     return cartella;
 }
 
