@@ -254,6 +254,8 @@ double TimeFloor(const QString& path)
                   " VALUES (:ID, 'W', CURRENT_DATE, :N, 'OC', '000123', :WEB, CURRENT_TIMESTAMP)");
     row.SetSQL("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE, PREZZOUNITARIO) VALUES (:ID, :R, 'VITI-M6', 2, 4.5)");
     SettleDisk();
+    const qint64 pages = PageWrites(db);
+    const qint64 writes = WriteCalls();
     QElapsedTimer timer;
     timer.start();
     for (int i = 1; i <= Orders; ++i) {
@@ -268,7 +270,10 @@ double TimeFloor(const QString& path)
         }
         tr.CommitRetaining();
     }
-    return timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("  floor: %.2f s, per order %.1f page writes, %.1f write calls\n", seconds,
+        double(PageWrites(db) - pages) / Orders, double(WriteCalls() - writes) / Orders);
+    return seconds;
 }
 
 // 100,000 orders of earlier years, written in one transaction.

@@ -120,6 +120,21 @@ public:
     // that numbers a header calls it first. It waits a while for a session
     // holding the line; DbError when the line stays busy.
     void BloccaNumerazione(Transaction& scrittura, const QString& tabella, const QString& linea);
+    // For a run writing many documents one after another: while the returned
+    // guard lives, the numbering locks live in one transaction and each
+    // release undoes its lock to a savepoint instead of ending a transaction
+    // (two forced page writes fewer per document). The transaction ends with
+    // the guard, so it never outlives the run.
+    class SerieNumerazioni {
+    public:
+        explicit SerieNumerazioni(TDataModuleDocF& documenti);
+        ~SerieNumerazioni();
+        SerieNumerazioni(const SerieNumerazioni&) = delete;
+        SerieNumerazioni& operator=(const SerieNumerazioni&) = delete;
+
+    private:
+        TDataModuleDocF& documenti_;
+    };
 
     // ---- customer orders and daily takings
     // confermaSubito false leaves the new header pending on the main

@@ -242,24 +242,49 @@ QString TDataModuleDocF::NumeroDocumentoCorrisp(const QString& linea, const QDat
 // semaphores' table, in a read-committed transaction of its own: a row lock in
 // the writing transaction itself would not do, as that transaction keeps the
 // snapshot it started with, and a row another session locked and committed
-// since stays out of its reach for good. Releasing is a rollback, which leaves
-// the row as it was.
+// since stays out of its reach for good. Releasing undoes the update (a
+// rollback, or in a series a rollback to the savepoint taken before it), which
+// leaves the row as it was.
 struct TDataModuleDocF::BlocchiNumerazione {
     Transaction transazione;
     QSet<QString> linee;
     bool tabellePronte = false;
+    bool inSerie = false;
 
     explicit BlocchiNumerazione(Database* database) : transazione(database)
     {
         transazione.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_write"});
     }
-    ~BlocchiNumerazione() { Libera(); }
+    ~BlocchiNumerazione() { Chiudi(); }
+
+    // Before the first lock of a write.
+    void Inizia()
+    {
+        if (!inSerie)
+            return;
+        Query punto(transazione.DefaultDatabase(), &transazione);
+        punto.SetSQL("SAVEPOINT NUMERAZIONE");
+        punto.ExecQuery();
+    }
 
     void Libera()
     {
+        if (linee.isEmpty() && inSerie)
+            return;
         linee.clear();
         if (!transazione.Active())
             return;
+        if (inSerie) {
+            try {
+                Query annulla(transazione.DefaultDatabase(), &transazione);
+                annulla.SetSQL("ROLLBACK TO SAVEPOINT NUMERAZIONE");
+                annulla.ExecQuery();
+                return;
+            } catch (const std::exception& errore) {
+                qWarning("Numbering locks: %s", errore.what());
+                inSerie = false; // plain rollbacks from now on
+            }
+        }
         try {
             transazione.Rollback();
         } catch (const std::exception& errore) {
@@ -267,7 +292,24 @@ struct TDataModuleDocF::BlocchiNumerazione {
             qWarning("Numbering locks: %s", errore.what());
         }
     }
+
+    void Chiudi()
+    {
+        Libera();
+        inSerie = false;
+        Libera();
+    }
 };
+
+TDataModuleDocF::SerieNumerazioni::SerieNumerazioni(TDataModuleDocF& documenti) : documenti_(documenti)
+{
+    if (!documenti_.blocchi_)
+        documenti_.blocchi_ = std::make_shared<BlocchiNumerazione>(&documenti_.hub_->IBDatabase1);
+    documenti_.blocchi_->Chiudi();
+    documenti_.blocchi_->inSerie = true;
+}
+
+TDataModuleDocF::SerieNumerazioni::~SerieNumerazioni() { documenti_.blocchi_->Chiudi(); }
 
 namespace {
 
@@ -312,6 +354,8 @@ void TDataModuleDocF::BloccaNumerazione(Transaction& scrittura, const QString& t
             throw DbError(messaggio, 0, {});
         blocchi.tabellePronte = true;
     }
+    if (blocchi.linee.isEmpty())
+        blocchi.Inizia();
 
     Query blocco(&hub_->IBDatabase1, &blocchi.transazione);
     blocco.SetSQL("UPDATE SEMAFORI_SITUAZIONI SET NOMESITUAZIONE=NOMESITUAZIONE WHERE NOMESITUAZIONE=:NOME");

@@ -175,6 +175,7 @@ int ImportOrdiniWebSessione(
                     : "Importazione dei corrispettivi web già in corso in un'altra sessione: riprovare più tardi");
             return 0;
         }
+        const TDataModuleDocF::SerieNumerazioni series(*documents);
         // OpenCart and PrestaShop keep their readers whatever the portal
         // switch says; every other kind follows it to the portal forms.
         const int shopKind = StrToInt(mode);
