@@ -26,6 +26,9 @@ struct TInfoArt {
     QString IdMovimento;
     QString Magazzino;
     QString Apertura;
+    // Made from the production-order row itself, whose value the note does
+    // not state: never a value to take.
+    bool DallaRiga = false;
 };
 
 TInfoArt VoceArticolo(const QString& codice, const QString& seriale = {}, double valore = 0, double quantita = 0)
@@ -63,10 +66,9 @@ ComposizioneComanda LeggiComposizione(const QString& note, const QString& artico
 {
     ComposizioneComanda c;
     const bool finiti = note.contains("<FIN:");
-    if (finiti)
-        c.Materie.push_back(VoceArticolo(articolo, seriale, 0, quantita));
-    else
-        c.Prodotti.push_back(VoceArticolo(articolo, QString(), 0, quantita));
+    std::vector<TInfoArt>& dallaRiga = finiti ? c.Materie : c.Prodotti;
+    dallaRiga.push_back(VoceArticolo(articolo, finiti ? seriale : QString(), 0, quantita));
+    dallaRiga.back().DallaRiga = true;
     for (const QString& tag : TagNoteComposizione(note)) {
         if (tag.startsWith("LAV:")) {
             const QString resto = tag.mid(4);
@@ -235,7 +237,7 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
         }
         for (TInfoArt& materia : materie) {
             const TInfoArt* nota = PrimaVoce(comanda.Materie, &TInfoArt::Seriale, materia.Seriale);
-            if (nota && !ValoriUguali(materia.Valore, nota->Valore)) {
+            if (nota && !nota->DallaRiga && !ValoriUguali(materia.Valore, nota->Valore)) {
                 materia.Valore = nota->Valore;
                 materia.Cambiato = cambiato = true;
                 if (unProdotto)
@@ -245,7 +247,7 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
         if (!unProdotto) {
             for (TInfoArt& prodotto : prodotti) {
                 const TInfoArt* nota = PrimaVoce(comanda.Prodotti, &TInfoArt::Codice, prodotto.Codice);
-                if (nota && !ValoriUguali(prodotto.Valore, nota->Valore)) {
+                if (nota && !nota->DallaRiga && !ValoriUguali(prodotto.Valore, nota->Valore)) {
                     prodotto.Valore = nota->Valore;
                     prodotto.Cambiato = cambiato = true;
                 }

@@ -171,8 +171,9 @@ TEST_F(ComandaProduzioneTest, FailuresStopBeforeAnyWrite)
     }
 }
 
-// The row is the raw material and the note names the three products the
-// launch made (PA at 10, PB, PC at 30) and the labour.
+// The row is the raw material (serial SR, 5 a piece) and the note names the
+// three products the launch made (PA at 10, PB, PC at 30) and the labour.
+// The note states no value of the row's own serial: SR keeps its own.
 TEST_F(ComandaProduzioneTest, SeveralProductsTakeTheirFinishedProductTags)
 {
     struct Caso {
@@ -195,6 +196,8 @@ TEST_F(ComandaProduzioneTest, SeveralProductsTakeTheirFinishedProductTags)
             Prodotto(1, 10, prodotti[i][0], prodotti[i][1], 3, 10 * (i + 1));
             MovimentoProduzione("CP", 1, prodotti[i][1], prodotti[i][0], 10 * (i + 1));
         }
+        Materia(1, 10, "SR", "PROD", 5, 1);
+        MovimentoProduzione("SP", 1, "PROD", "SR", 5);
         Lavorazione(1, 10, "L1", 8, 1);
 
         EXPECT_EQ(Doc().StepCambioValoriSuComandaProduzione("A2"), caso.cambiato);
@@ -204,7 +207,33 @@ TEST_F(ComandaProduzioneTest, SeveralProductsTakeTheirFinishedProductTags)
         EXPECT_DOUBLE_EQ(ValoreProdotto("A1"), 10);
         EXPECT_DOUBLE_EQ(ValoreProdotto("A3"), 30);
         EXPECT_DOUBLE_EQ(Lavoro("L1"), caso.lavoro);
+        EXPECT_DOUBLE_EQ(Valore("SELECT VALORE FROM STOPRODUZMATER WHERE SERIALE=:K", "SR"), 5);
+        EXPECT_DOUBLE_EQ(PrezzoMovimento("SR"), 5);
         Svuota();
+    }
+}
+
+// Two pieces of the row's article from one launch: the note states the
+// material and labour, not what each piece is worth, so the pieces keep
+// their values.
+TEST_F(ComandaProduzioneTest, SeveralProductsOfTheRowKeepTheirValues)
+{
+    Comanda(righeOrdC, "<ART:M1><SER:S1;5,5><Q UDM2:2><LAV:L1;10>", 2);
+    for (const char* seriale : {"P1", "P2"}) {
+        Prodotto(1, 10, seriale, "PROD", 3, 12);
+        MovimentoProduzione("CP", 1, "PROD", seriale, 12);
+    }
+    Materia(1, 10, "S1", "M1", 5, 2);
+    MovimentoProduzione("SP", 1, "M1", "S1", 5);
+    Lavorazione(1, 10, "L1", 8, 1);
+
+    EXPECT_TRUE(Doc().StepCambioValoriSuComandaProduzione("P1"));
+    EXPECT_DOUBLE_EQ(Lavoro("L1"), 10);
+    EXPECT_DOUBLE_EQ(MateriaS1(), 5.5);
+    for (const char* seriale : {"P1", "P2"}) {
+        EXPECT_DOUBLE_EQ(ValoreProdotto(seriale), 12);
+        EXPECT_DOUBLE_EQ(ValoreSeriale(seriale), 12);
+        EXPECT_DOUBLE_EQ(PrezzoMovimento(seriale), 12);
     }
 }
 
