@@ -450,6 +450,21 @@ public:
     bool RicalcolaValoriStep(const TCollSeriali& ascendenze);
     bool StepCambioValoriSuFatturaAcquisto(int idMovimento, const QString& seriale, double valore,
         const QString& articolo, const QString& magazzino, const QString& apertura);
+    // Brings the launch that produced the serial into line with the
+    // composition written in the notes of its production-order row: labour,
+    // materials and products with their movements, the product serials and
+    // the progressives. True when something changed and was written. Each
+    // material and product is committed with its progressives; a failure
+    // (EAvviso) leaves what was committed before it and nothing else.
+    bool StepCambioValoriSuComandaProduzione(const QString& seriale);
+    // Pushes the value of a raw-material serial into the launches that
+    // consumed it and into the "SER:" tags of their production-order rows,
+    // all together or nothing: 1 launches updated, 0 nothing to update, -1
+    // serial unknown, -2 serial of value 0. Failures are raised.
+    int SincroValoreSerMatPrima(const QString& seriale);
+    // The same for each serial the notes of a document row name, in order;
+    // a failure is shown and ends the run. True when any serial was pushed.
+    bool SincroValoriSerMatPrima(const QString& linea, const QString& idDoc, const QString& nRiga);
 
 private:
     bool InserisciTestata(const TestataDoc& kind, const QString& nuovoID, const QString& nDocumento, const QDate& dataDocumento,

@@ -3,11 +3,12 @@
 
 #include <QDate>
 #include <QSet>
-#include <cmath>
+#include <algorithm>
 
 #include "documents/CollSeriali.h"
 #include "documents/DataModuleDocF.h"
 #include "documents/DataModuleMagF.h"
+#include "documents/ValoriSeriali.h"
 #include "platform/db/DbError.h"
 #include "platform/format/Formats.h"
 #include "session/Utilita.h"
@@ -15,21 +16,6 @@
 namespace {
 
 const QString QMAscendenze = QStringLiteral("\"");
-
-// Equal within 1E-12 of the smaller magnitude; against 0 only 0 is equal.
-bool ValoriUguali(double a, double b)
-{
-    if (a == 0 || b == 0)
-        return a == b;
-    return std::fabs(a - b) <= 1e-12 * std::min(std::fabs(a), std::fabs(b));
-}
-
-// Rounded to the decimals, a tie going to the even neighbour.
-double ArrotondaPari(double valore, int decimali)
-{
-    const double scala = std::pow(10.0, decimali);
-    return std::nearbyint(valore * scala) / scala;
-}
 
 // Appends the ancestors of the serial; `linea` holds the serials of the
 // line of descent being walked, so that a production history that loops

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "documents/CollSeriali.h"
-#include "documents/DocumentiFixture.h"
+#include "documents/ProduzioniFixture.h"
 #include "session/Utilita.h"
 
 namespace {
@@ -9,11 +9,11 @@ namespace {
 // Productions of a machine P from the materials M1 and M2, M1 itself made
 // from the bought serial B; P was later reworked with M3. X and Y were each
 // recorded as made from the other.
-class AscendenzeTest : public DocumentiTest {
+class AscendenzeTest : public ProduzioniTest {
 protected:
     void SetUp() override
     {
-        DocumentiTest::SetUp();
+        ProduzioniTest::SetUp();
         Produzione(1, "2026-01-10", 10, "M1", {"B"});
         Produzione(2, "2026-02-10", 20, "P", {"M1", "M2"});
         Produzione(3, "2026-03-10", 30, "P", {"M3"});
@@ -22,16 +22,14 @@ protected:
 
         Scrivi("INSERT INTO LINEE (NOME, TIPO) VALUES ('FA', 'FCAR')");
         Scrivi("INSERT INTO LINEE (NOME, TIPO) VALUES ('DA', 'DDT')");
-        Scrivi("INSERT INTO APERTUREMAG (MAGAZZINO, IDAPERTURA, DATAAPERTURA) VALUES (1, 5, '2026-01-01')");
     }
 
     void Produzione(int codice, const char* data, int lancio, const QString& prodotto, const QStringList& materiali)
     {
-        Scrivi("INSERT INTO STOPRODUZ (CODICE, DATA) VALUES (:C, :D)", {codice, data});
-        Scrivi("INSERT INTO RSTOPRODUZ (CODICEPRODUZ, IDLANCIOMATER, SERIALE) VALUES (:C, :L, :S)", {codice, lancio, prodotto});
+        TestataProduzione(codice, data);
+        Prodotto(codice, lancio, prodotto);
         for (const QString& materiale : materiali)
-            Scrivi("INSERT INTO STOPRODUZMATER (IDLANCIO, CODICEPRODUZ, CODICEMATER, SERIALE) VALUES (:L, :C, 'MAT', :S)",
-                {lancio, codice, materiale});
+            Materia(codice, lancio, materiale);
     }
 
     // Serial B bought on row 1 of invoice 7 (amount 100, the quantity given),
