@@ -196,12 +196,16 @@ INSTANTIATE_TEST_SUITE_P(Modelli, StampaEtichettaTest,
         CasoEtichetta{"oltre_65535_byte", lungo + "<SERIALE>", "SN00000125", true, lungo + "SN00000125\r\n"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
-TEST_F(StampaSerialeTest, SenzaAppuntiGliAppuntiRestanoComeErano)
+// The job goes to the queue the device string names: the system's default
+// printer stays what it was.
+TEST_F(StampaSerialeTest, SenzaAppunti_StampantePredefinitaInvariata)
 {
+    ASSERT_TRUE(cups->SetDefaultPrinter("Chiusa"));
     Modello("<SERIALE>");
     EXPECT_EQ(Errore("SN00000125", stampanteEtichette, false), QString());
     EXPECT_EQ(cups->Output("Zebra"), "SN00000125\r\n");
     EXPECT_EQ(Appunti(), "prima");
+    EXPECT_EQ(cups->DefaultPrinter(), "Chiusa");
 }
 
 struct CasoErrore {

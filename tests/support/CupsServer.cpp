@@ -153,10 +153,23 @@ QByteArray TestCupsServer::Output(const QString& name)
     return printed;
 }
 
-int TestCupsServer::Jobs(const QString& name)
+QString TestCupsServer::DefaultPrinter()
 {
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-    cupsFreeJobs(count, jobs);
-    return count;
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    ipp_attribute_t* name = ippFindAttribute(response, "printer-name", IPP_TAG_NAME);
+    const QString printer = name ? QString::fromUtf8(ippGetString(name, 0, nullptr)) : QString();
+    ippDelete(response);
+    return printer;
+}
+
+bool TestCupsServer::SetDefaultPrinter(const QString& name)
+{
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_SET_DEFAULT);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(name).constData());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
+    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        error_ = QString::fromUtf8(cupsLastErrorString());
+        return false;
+    }
+    return true;
 }

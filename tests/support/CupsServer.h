@@ -29,8 +29,9 @@ public:
     bool AddQueue(const QString& name, bool accepting = true);
     // What the queue printed since the last call, once its jobs are done.
     QByteArray Output(const QString& name);
-    // The jobs the queue received, done or not.
-    int Jobs(const QString& name);
+    // The scheduler's default printer (empty: none), and setting it.
+    QString DefaultPrinter();
+    bool SetDefaultPrinter(const QString& name);
 
 private:
     bool Start();
