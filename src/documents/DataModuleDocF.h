@@ -441,6 +441,19 @@ public:
     std::unique_ptr<TVaziviVivPrintConf> LoadVaziviVivPrintConf();
     bool SaveVaziviVivPrintConf(const TVaziviVivPrintConf& conf);
 
+    // ---- new serials and their labels
+    // The next SERIALE_COUNTER value, zero-padded to TABX CifreSeriali digits
+    // and prefixed as TipoPrefissoSeriale says (1: Prefisso_Seriale, 2: the
+    // caller's prefix). A value drawn and not used is lost.
+    void GeneraSeriale(const QString& prefisso, QString& seriale);
+    // Sends the serial's label, composed from the program folder's template
+    // "Report/Seriale-lotto.txt", to a label printer as one raw job. The
+    // printer is the host's device string "name,driver,port": the name is the
+    // print queue's. The system's default printer is left alone. With
+    // appunti the composed text (empty when an error came first) also goes
+    // to the clipboard. Errors are raised (EAvviso) with the text to show.
+    void StampaSeriale(const QString& seriale, const QString& stampante, bool appunti, bool lotto);
+
     // ---- serial ancestry and values
     // Depth first, latest production first; a serial met again on its own
     // line of descent is not walked a second time.

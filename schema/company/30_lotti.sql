@@ -1,0 +1,10 @@
+-- Lots of articles: the lot code and expiry date a serial's label shows.
+
+CREATE TABLE LOTTI (
+  ID INTEGER NOT NULL,
+  CODICEARTICOLO VARCHAR(30),
+  ESTENSIONE VARCHAR(3),
+  CODICELOTTO VARCHAR(30),
+  DATASCADENZA DATE,
+  CONSTRAINT PK_LOTTI PRIMARY KEY (ID)
+);
