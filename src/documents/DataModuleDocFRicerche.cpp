@@ -132,6 +132,11 @@ QString TDataModuleDocF::AperturaMagazzino(const QString& magazzino)
 
 QString TDataModuleDocF::RicavaAgenteZona(const QString& articolo, const QString& estensione, const QString& cliente)
 {
+    // Most customers have no zone (every one a web import creates): then the
+    // article's class cannot matter and is not read.
+    const QString codiceZona = ZonaCliente(cliente);
+    if (codiceZona.isEmpty())
+        return {};
     QString n = ValoreTabX("ClassificazionePerZonaAgente", false);
     if (n.isEmpty())
         n = "1";
@@ -146,8 +151,7 @@ QString TDataModuleDocF::RicavaAgenteZona(const QString& articolo, const QString
         QueryAux1.ParamByName("ESTENSIONE").SetString(estensione);
     QueryAux1.Open();
     const QString codiceClassificazione = QueryAux1.Eof() ? QString() : QueryAux1.Fields(0).AsString();
-    const QString codiceZona = ZonaCliente(cliente);
-    if (codiceClassificazione.isEmpty() || codiceZona.isEmpty())
+    if (codiceClassificazione.isEmpty())
         return {};
     QueryAux1.SetSQL(QStringList{"SELECT AGENTE", "FROM CLASSZONAAGE", "WHERE (CLASSIFICAZIONE=:CLASSIFICAZIONE)",
         "AND (ZONA=:ZONA)"});
