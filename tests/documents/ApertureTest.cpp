@@ -5,6 +5,7 @@
 
 #include "MagazzinoFixture.h"
 #include "platform/db/SqlScript.h"
+#include "support/FirebirdServer.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -46,28 +47,33 @@ protected:
         db->Close();
     }
 
+    // How the checks name the database: the file, or the file on the
+    // private server once a test has started one.
+    QString archivio;
+    QString Archivio() const { return archivio.isEmpty() ? dbPath : archivio; }
+
     bool Colonna(const QString& tabella, const QString& colonna)
     {
-        return !RowsOn(dbPath, "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME='" + tabella + "' AND RDB$FIELD_NAME='" + colonna + "'")
+        return !RowsOn(Archivio(), "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME='" + tabella + "' AND RDB$FIELD_NAME='" + colonna + "'")
                     .isEmpty();
     }
 
     bool Tabella(const QString& tabella)
     {
-        return !RowsOn(dbPath, "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME='" + tabella + "'").isEmpty();
+        return !RowsOn(Archivio(), "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME='" + tabella + "'").isEmpty();
     }
 
     bool Indice(const QString& indice)
     {
-        return !RowsOn(dbPath, "SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME='" + indice + "'").isEmpty();
+        return !RowsOn(Archivio(), "SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME='" + indice + "'").isEmpty();
     }
 
     // Every old row is in the new PROGMAG once, in opening 0, with its values.
     void RigheRitrovate()
     {
         EXPECT_TRUE(Colonna("PROGMAG", "IDAPERTURA"));
-        EXPECT_EQ(RowsOn(dbPath, QString(apertureImpronta) + "PROGMAG"), impronta);
-        EXPECT_EQ(RowsOn(dbPath, "SELECT COUNT(*) FROM PROGMAG WHERE IDAPERTURA <> 0 OR STATUSNEGATIVITA <> 0 OR DATAAPERTURA IS NOT NULL"),
+        EXPECT_EQ(RowsOn(Archivio(), QString(apertureImpronta) + "PROGMAG"), impronta);
+        EXPECT_EQ(RowsOn(Archivio(), "SELECT COUNT(*) FROM PROGMAG WHERE IDAPERTURA <> 0 OR STATUSNEGATIVITA <> 0 OR DATAAPERTURA IS NOT NULL"),
             QList<QStringList>{{"0"}});
         for (const char* indice : {"PROGMAG_CODEST", "PROGMAG_UBICAZIONE", "PROGMAG_RICERCA"})
             EXPECT_TRUE(Indice(indice)) << indice;
@@ -214,23 +220,24 @@ TEST(ApertureProcesso, Aggiornamento)
 }
 
 // A real process upgrading is killed (SIGKILL) at growing moments; each next
-// run takes the upgrade up again; in the end every row is there once.
+// run takes the upgrade up again; in the end every row is there once. The
+// processes reach the database through a private server, as in a multi-user
+// installation: a killed program's connection drops and the server undoes its
+// open work (a program killed inside an embedded engine can stall the engines
+// of the others).
 TEST_F(ApertureTest, AggiornamentoUccisoRipreso)
 {
     VecchioLayout(60000);
     hub->IBDatabase1.Close();
     FineScritture();
-    int esecuzioni = 0;
+    TestFirebirdServer server(Path("firebird"));
+    ASSERT_EQ(server.Error(), "");
+    archivio = server.Archivio(dbPath);
     const auto esegui = [&](int uccidiDopoMs) {
         QProcess figlio;
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert("DIVIRAVE_APERTURE_DB", dbPath);
-        // Lock files of its own: a process killed inside the engine may leave
-        // its lock table locked, which must hold up neither this test's reads
-        // nor any other process.
-        const QString blocchi = Path(QString("lock%1").arg(++esecuzioni));
-        QDir().mkpath(blocchi);
-        ambiente.insert("FIREBIRD_LOCK", blocchi);
+        ambiente.insert("DIVIRAVE_APERTURE_DB", archivio);
+        TestFirebirdServer::Prepare(ambiente);
         figlio.setProcessEnvironment(ambiente);
         figlio.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ApertureProcesso.Aggiornamento"});
         EXPECT_TRUE(figlio.waitForStarted());
@@ -239,6 +246,7 @@ TEST_F(ApertureTest, AggiornamentoUccisoRipreso)
         if (figlio.state() != QProcess::NotRunning) {
             EXPECT_TRUE(figlio.waitForFinished(120000));
         }
+        EXPECT_TRUE(TestFirebirdServer::WaitAlone(archivio, 30000));
         const bool finito = figlio.exitStatus() == QProcess::NormalExit;
         if (finito) {
             EXPECT_EQ(figlio.exitCode(), 0) << figlio.readAll().toStdString();
@@ -257,11 +265,11 @@ TEST_F(ApertureTest, AggiornamentoUccisoRipreso)
         const bool meta = lavoro && !(nuova && Indice("PROGMAG_RICERCA"));
         if (meta) {
             ++interrotti;
-            if (!Tabella("PROGMAG") || RowsOn(dbPath, "SELECT COUNT(*) FROM PROGMAG").first().first() == "0") {
-                EXPECT_EQ(RowsOn(dbPath, QString(apertureImpronta) + "TMPPROGMAG"), impronta);
+            if (!Tabella("PROGMAG") || RowsOn(archivio, "SELECT COUNT(*) FROM PROGMAG").first().first() == "0") {
+                EXPECT_EQ(RowsOn(archivio, QString(apertureImpronta) + "TMPPROGMAG"), impronta);
             }
         } else if (!nuova) {
-            EXPECT_EQ(RowsOn(dbPath, QString(apertureImpronta) + "PROGMAG"), impronta);
+            EXPECT_EQ(RowsOn(archivio, QString(apertureImpronta) + "PROGMAG"), impronta);
         }
         ritardo += meta ? 60 : 150;
     }
