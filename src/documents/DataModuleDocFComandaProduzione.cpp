@@ -103,20 +103,6 @@ const Voce* PrimaVoce(const std::vector<Voce>& voci, Chiave chiave, const QStrin
     return trovata == voci.end() ? nullptr : &*trovata;
 }
 
-// Runs the update with its values bound in order; a database failure becomes
-// the error text given, followed by the database's own message.
-void AggiornaLancio(Query& query, const QString& sql, const QVariantList& valori, const QString& errore)
-{
-    try {
-        query.SetSQL(sql);
-        for (int i = 0; i < valori.size(); ++i)
-            query.Params(i).SetValue(valori[i]);
-        query.ExecQuery();
-    } catch (const DbError& e) {
-        throw EAvviso(errore + "\r" + e.Message());
-    }
-}
-
 } // namespace
 
 bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale)
@@ -278,7 +264,7 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
         transazione.Restart();
         Query scrittura(&hub_->IBDatabase1, &transazione);
         auto aggiornaMovimento = [&](const TInfoArt& voce) {
-            AggiornaLancio(scrittura, "UPDATE MOVMAG SET PREZZO=:PREZZO WHERE ID=:ID", {voce.Valore, voce.IdMovimento},
+            AggiornaValori(scrittura, "UPDATE MOVMAG SET PREZZO=:PREZZO WHERE ID=:ID", {voce.Valore, voce.IdMovimento},
                 "Errore interno durante l'aggiornamento del movimento ID " + QMComanda + voce.IdMovimento + QMComanda + ":");
             transazione.CommitRetaining();
             QString errore;
@@ -289,7 +275,7 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
         };
         for (const TInfoLav& lavorazione : lavorazioni) {
             if (lavorazione.Cambiato)
-                AggiornaLancio(scrittura,
+                AggiornaValori(scrittura,
                     "UPDATE STOPRODUZLAV SET VALORE=:VALORE WHERE CODICEPRODUZ=:P AND IDLANCIO=:L AND CODICELAV=:CODICELAV",
                     {lavorazione.Valore, produzione, lancio, lavorazione.Codice},
                     "Errore interno durante l'aggiornamento della lavorazione " + QMComanda + lavorazione.Codice + QMComanda
@@ -298,7 +284,7 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
         for (const TInfoArt& materia : materie) {
             if (!materia.Cambiato)
                 continue;
-            AggiornaLancio(scrittura,
+            AggiornaValori(scrittura,
                 "UPDATE STOPRODUZMATER SET VALORE=:VALORE WHERE CODICEPRODUZ=:P AND IDLANCIO=:L AND SERIALE=:SERIALE",
                 {materia.Valore, produzione, lancio, materia.Seriale},
                 "Errore interno durante l'aggiornamento della materia " + QMComanda + materia.Seriale + QMComanda
@@ -308,13 +294,13 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
         for (const TInfoArt& prodotto : prodotti) {
             if (!prodotto.Cambiato)
                 continue;
-            AggiornaLancio(scrittura,
+            AggiornaValori(scrittura,
                 "UPDATE RSTOPRODUZ SET VALORE_UNITARIO_DA_COMANDA=:VALORE WHERE CODICEPRODUZ=:P AND IDLANCIOMATER=:L "
                 "AND SERIALE=:SERIALE",
                 {prodotto.Valore, produzione, lancio, prodotto.Seriale},
                 "Errore interno durante l'aggiornamento della produzione prodotto " + QMComanda + prodotto.Seriale
                     + QMComanda + " nel lancio produzione " + l + ":");
-            AggiornaLancio(scrittura,
+            AggiornaValori(scrittura,
                 "UPDATE SERIALI SET VALORE_INIZIALE=:VALORE_INIZIALE, VALORE_TMP=:VALORE_TMP WHERE SERIALE=:SERIALE",
                 {prodotto.Valore, prodotto.Valore, prodotto.Seriale},
                 "Errore interno durante l'aggiornamento del seriale " + QMComanda + prodotto.Seriale + QMComanda + ":");

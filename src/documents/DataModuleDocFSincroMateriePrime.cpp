@@ -38,18 +38,6 @@ int TagSerialeInNota(const QString& note, const QString& seriale)
     return -1;
 }
 
-void EseguiSincro(Query& query, const QString& sql, const QVariantList& valori, const QString& errore)
-{
-    try {
-        query.SetSQL(sql);
-        for (int i = 0; i < valori.size(); ++i)
-            query.Params(i).SetValue(valori[i]);
-        query.ExecQuery();
-    } catch (const DbError& e) {
-        throw EAvviso(errore + "\r" + e.Message());
-    }
-}
-
 } // namespace
 
 int TDataModuleDocF::SincroValoreSerMatPrima(const QString& seriale)
@@ -111,9 +99,9 @@ int TDataModuleDocF::SincroValoreSerMatPrima(const QString& seriale)
                 note.replace(inizio, fine - inizio + 1, tagNuovo);
             // The note is bound, never pasted into the statement: an
             // apostrophe in it is text like any other.
-            EseguiSincro(query, "UPDATE " + righe.Tabella + " SET NOTE=:NOTE WHERE " + righe.Chiave + "=:CHIAVE AND NRIGA=:NRIGA",
+            AggiornaValori(query, "UPDATE " + righe.Tabella + " SET NOTE=:NOTE WHERE " + righe.Chiave + "=:CHIAVE AND NRIGA=:NRIGA",
                 {note, lancio.IdDoc, lancio.NRigaDoc}, erroreRiga);
-            EseguiSincro(query, "UPDATE STOPRODUZMATER SET VALORE=:VALORE WHERE IDLANCIO=:IDLANCIO AND SERIALE=:SERIALE",
+            AggiornaValori(query, "UPDATE STOPRODUZMATER SET VALORE=:VALORE WHERE IDLANCIO=:IDLANCIO AND SERIALE=:SERIALE",
                 {valoreDb, lancio.IdLancio, seriale},
                 "Aggiornamento valore materia prima nel lancio " + lancio.IdLancio.toString() + " per " + "il seriale "
                     + seriale + " fallito");

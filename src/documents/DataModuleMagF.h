@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "platform/db/Query.h"
@@ -267,6 +268,10 @@ private:
     bool SincStorico(const QString& codice, const QString& estensione, const QString& prezzo, const QString& listino,
         bool commit, bool pubblico);
     void CommitSeAttiva(bool risultato);
+    // A new period when the price in force did not start today; else
+    // today's step, whose error text (empty: done) is shown; then a commit.
+    bool StoricoPrezzo(const QString& codice, const QString& estensione, const QString& listino, const QString& prezzo,
+        const QString& erroreChiusura, const QString& erroreInserimento, const std::function<QString()>& passoDiOggi);
 
     std::shared_ptr<TTabXForm> hub_;
 };

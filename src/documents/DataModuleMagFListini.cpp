@@ -358,83 +358,62 @@ const QString listiniInserimentoVendita = "Errore interno durante l'inserimento 
 const QString listiniRiassegnazione = "Errore interno durante la riassegnazione del prezzo vendita";
 } // namespace
 
+bool TDataModuleMagF::StoricoPrezzo(const QString& codice, const QString& estensione, const QString& listino,
+    const QString& prezzo, const QString& erroreChiusura, const QString& erroreInserimento,
+    const std::function<QString()>& passoDiOggi)
+{
+    QString inizio;
+    VerificaDataInizioValiditaListSc(codice, estensione, listino, QDate::currentDate(), inizio);
+    if (inizio != DateToStr(QDate::currentDate()))
+        return NuovoPeriodoStorico(codice, estensione, listino, prezzo, inizio, erroreChiusura, erroreInserimento);
+    const QString errore = passoDiOggi();
+    if (!errore.isEmpty())
+        Dialogs().ShowMessage(MessageKind::Error, errore);
+    CommitSeAttiva(errore.isEmpty());
+    return errore.isEmpty();
+}
+
 bool TDataModuleMagF::AggiornaStoricoPrezziVendita(const QString& codice, const QString& estensione, const QString& listino,
     const QString& prezzo, bool chiedi)
 {
-    const QDate oggi = QDate::currentDate();
-    QString inizio;
-    VerificaDataInizioValiditaListSc(codice, estensione, listino, oggi, inizio);
-    if (inizio != DateToStr(oggi))
-        return NuovoPeriodoStorico(codice, estensione, listino, prezzo, inizio, listiniChiusuraVendita, listiniInserimentoVendita);
-
-    const QString prezzoListino = FloatToStr(PrezzoDaListSc(codice, estensione, listino, oggi));
-    bool risultato = true;
-    if (chiedi
-        && Dialogs().Confirm("Nel listino è già presente il prezzo vendita " + prezzoListino + " con data inizio validità "
-            + DateToStr(oggi) + ". Confermi cambio prezzo?")) {
-        if (!ModificaPrezzoInListSc(codice, estensione, listino, prezzo, oggi)) {
-            Dialogs().ShowMessage(MessageKind::Error, listiniInserimentoVendita);
-            risultato = false;
-        }
-    } else if (!RiassegnaPrezzoVendita(codice, estensione, prezzoListino)) {
-        Dialogs().ShowMessage(MessageKind::Error, listiniRiassegnazione);
-        risultato = false;
-    }
-    CommitSeAttiva(risultato);
-    return risultato;
+    return StoricoPrezzo(codice, estensione, listino, prezzo, listiniChiusuraVendita, listiniInserimentoVendita, [&] {
+        const QDate oggi = QDate::currentDate();
+        const QString prezzoListino = FloatToStr(PrezzoDaListSc(codice, estensione, listino, oggi));
+        if (chiedi
+            && Dialogs().Confirm("Nel listino è già presente il prezzo vendita " + prezzoListino + " con data inizio validità "
+                + DateToStr(oggi) + ". Confermi cambio prezzo?"))
+            return ModificaPrezzoInListSc(codice, estensione, listino, prezzo, oggi) ? QString() : listiniInserimentoVendita;
+        return RiassegnaPrezzoVendita(codice, estensione, prezzoListino) ? QString() : listiniRiassegnazione;
+    });
 }
 
 bool TDataModuleMagF::AggiornaStoricoPrezziVenditaForza(const QString& codice, const QString& estensione, const QString& listino,
     const QString& prezzo)
 {
-    const QDate oggi = QDate::currentDate();
-    QString inizio;
-    VerificaDataInizioValiditaListSc(codice, estensione, listino, oggi, inizio);
-    if (inizio != DateToStr(oggi))
-        return NuovoPeriodoStorico(codice, estensione, listino, prezzo, inizio, listiniChiusuraVendita, listiniInserimentoVendita);
-    bool risultato = true;
-    if (!ModificaPrezzoInListSc(codice, estensione, listino, prezzo, oggi)) {
-        Dialogs().ShowMessage(MessageKind::Error, listiniInserimentoVendita);
-        risultato = false;
-    }
-    CommitSeAttiva(risultato);
-    return risultato;
+    return StoricoPrezzo(codice, estensione, listino, prezzo, listiniChiusuraVendita, listiniInserimentoVendita, [&] {
+        return ModificaPrezzoInListSc(codice, estensione, listino, prezzo, QDate::currentDate()) ? QString()
+                                                                                               : listiniInserimentoVendita;
+    });
 }
 
 bool TDataModuleMagF::AssegnaStoricoPrezziVendita(const QString& codice, const QString& estensione, const QString& listino,
     const QString& prezzo)
 {
-    const QDate oggi = QDate::currentDate();
-    QString inizio;
-    VerificaDataInizioValiditaListSc(codice, estensione, listino, oggi, inizio);
-    if (inizio != DateToStr(oggi))
-        return NuovoPeriodoStorico(codice, estensione, listino, prezzo, inizio, listiniChiusuraVendita, listiniInserimentoVendita);
-    bool risultato = true;
-    if (!RiassegnaPrezzoVendita(codice, estensione, prezzo)) {
-        Dialogs().ShowMessage(MessageKind::Error, listiniRiassegnazione);
-        risultato = false;
-    }
-    CommitSeAttiva(risultato);
-    return risultato;
+    return StoricoPrezzo(codice, estensione, listino, prezzo, listiniChiusuraVendita, listiniInserimentoVendita, [&] {
+        return RiassegnaPrezzoVendita(codice, estensione, prezzo) ? QString() : listiniRiassegnazione;
+    });
 }
 
 bool TDataModuleMagF::AggiornaStoricoPrezziPubblico(const QString& codice, const QString& estensione, const QString& listino,
     const QString& prezzo, bool cambiaOggi)
 {
     const QString erroreInserimento = "Errore interno durante l'inserimento del prezzo al pubblico nel listino";
-    const QDate oggi = QDate::currentDate();
-    QString inizio;
-    VerificaDataInizioValiditaListSc(codice, estensione, listino, oggi, inizio);
-    if (inizio != DateToStr(oggi))
-        return NuovoPeriodoStorico(codice, estensione, listino, prezzo, inizio,
-            "Errore interno durante il settaggio della data fine validità per il prezzo al pubblico in vigore", erroreInserimento);
-    bool risultato = true;
-    if (cambiaOggi && !ModificaPrezzoInListSc(codice, estensione, listino, prezzo, oggi)) {
-        Dialogs().ShowMessage(MessageKind::Error, erroreInserimento);
-        risultato = false;
-    }
-    CommitSeAttiva(risultato);
-    return risultato;
+    return StoricoPrezzo(codice, estensione, listino, prezzo,
+        "Errore interno durante il settaggio della data fine validità per il prezzo al pubblico in vigore", erroreInserimento, [&] {
+            return !cambiaOggi || ModificaPrezzoInListSc(codice, estensione, listino, prezzo, QDate::currentDate())
+                ? QString()
+                : erroreInserimento;
+        });
 }
 
 bool TDataModuleMagF::SincStoricoPubblico(const QString& codice, const QString& estensione, const QString& prezzo,

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "session/Utilita.h"
+
 bool ValoriUguali(double a, double b)
 {
     if (a == 0 || b == 0)
@@ -65,4 +69,16 @@ QString CampoTag(const QString& testo, int campo)
 {
     const QStringList campi = testo.split(';');
     return campo <= campi.size() ? campi[campo - 1] : QString();
+}
+
+void AggiornaValori(Query& query, const QString& sql, const QVariantList& valori, const QString& errore)
+{
+    try {
+        query.SetSQL(sql);
+        for (int i = 0; i < valori.size(); ++i)
+            query.Params(i).SetValue(valori[i]);
+        query.ExecQuery();
+    } catch (const DbError& e) {
+        throw EAvviso(errore + "\r" + e.Message());
+    }
 }

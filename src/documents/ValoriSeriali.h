@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
+class Query;
 
 // Equal within 1E-12 of the smaller magnitude; against 0 only 0 is equal.
 bool ValoriUguali(double a, double b);
@@ -33,3 +36,8 @@ QStringList TagNoteComposizione(const QString& note);
 // Field `campo` (from 1) of a tag's text, fields separated by ";"; empty when
 // the text has fewer.
 QString CampoTag(const QString& testo, int campo);
+
+// Runs the update with its values bound in order; a database failure becomes
+// an EAvviso with the error text given, followed by the database's own
+// message.
+void AggiornaValori(Query& query, const QString& sql, const QVariantList& valori, const QString& errore);
