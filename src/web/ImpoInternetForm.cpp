@@ -41,8 +41,6 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int c
         Buttons->addButton(button, i);
         grid->addWidget(button, i % rows, i / rows);
     }
-    // Room for the title and each row's label with its descenders.
-    Box->setMinimumHeight(rows * 26 + 30);
 }
 
 int TRadioGroup::ItemIndex() const
@@ -136,6 +134,10 @@ void TImpoInternetForm::CostruisciPagine()
         auto* content = new QWidget(scroll);
         content->setObjectName(QString("Page%1").arg(page));
         auto* row = new QHBoxLayout(content);
+        // The page never gets smaller than its groups need: a row shown later
+        // (the warning under "Forza sincro") makes the page scroll further
+        // instead of squeezing the groups above it.
+        row->setSizeConstraint(QLayout::SetMinimumSize);
         auto* left = new QVBoxLayout;
         auto* right = new QVBoxLayout;
         row->addLayout(left, 1);
