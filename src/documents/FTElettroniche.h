@@ -13,12 +13,7 @@
 #include <QString>
 
 #include "dataservices/RecordScadenze.h"
-
-// Turns a text into one that may stand inside an XML element: the stored
-// acute accent back to an apostrophe, line breaks to blanks, letters, digits
-// and common punctuation kept, the characters of the coding table written as
-// character references, anything else as "?".
-QString CodificaTestoXML(const QString& testo);
+#include "platform/format/TestoXML.h"
 
 // The invoice schema accepts only Basic Latin and Latin-1 characters in its
 // texts: the typographic ones people paste from word processors become their

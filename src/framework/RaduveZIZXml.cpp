@@ -5,11 +5,11 @@
 #include <QFileInfo>
 
 #include "SiblingAbi.h"
-#include "documents/FTElettroniche.h"
 #include "framework/FileStampa.h"
 #include "framework/RaduveZIZ.h"
 #include "platform/format/Cp1252.h"
 #include "platform/format/Formats.h"
+#include "platform/format/TestoXML.h"
 #include "platform/sys/SiblingLibrary.h"
 
 namespace {
