@@ -94,19 +94,21 @@ void MakeShop(const QString& name, const QStringList& scripts, const std::functi
         RunShopScript(shop, orders(chunk, chunk + 500));
 }
 
+// The demo company's articles, one to a row of every order.
+const char* const Articles[] = {"VITI-M6", "DADI-M6", "TRAP-18V", "SMALTO-1L", "SEMI-POM"};
+
 // An own shop with the given orders (numbers from `first`), 5 rows each;
 // with or without the index of the cart table on the session column.
 void MakeOwnShop(const QString& name, int first, bool cartIndex = true)
 {
     const char* users[] = {"mrossi", "nicolo.colori", "dangelo.edil", "coop.valdaosta"};
-    const char* articles[] = {"VITI-M6", "DADI-M6", "TRAP-18V", "SMALTO-1L", "SEMI-POM"};
     MakeShop(name, {"tests/fixtures/commerce.sql", "tests/fixtures/joomla.sql", "demo/shop-joomla.sql"}, [&](int from, int to) {
         QStringList orders, rows;
         for (int i = from; i < to; ++i) {
             const int session = first + i;
             orders << QString("(%1, %1, 'INVIATO', NOW() - INTERVAL 1 HOUR, '%2')").arg(session).arg(users[i % 4]);
             for (int r = 0; r < RowsPerOrder; ++r)
-                rows << QString("(%1, 1, '%2', %3, 0, 4.5, 5, 100)").arg(session).arg(articles[r]).arg(r + 1);
+                rows << QString("(%1, 1, '%2', %3, 0, 4.5, 5, 100)").arg(session).arg(Articles[r]).arg(r + 1);
         }
         return "INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente) VALUES "
             + orders.join(',') + ";\nINSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, Sconto1,"
@@ -346,7 +348,7 @@ QString FreshCopy(const QString& source, const QString& copy)
 
 // Another reader of web orders: the shop it reads, made from the tests'
 // fixture, and the settings of the company that reads it. Its orders come
-// from four returning customers, 5 rows each of the demo company's articles.
+// from four returning customers, with the rows of the own shop's orders.
 struct OtherReader {
     QString label;
     QString shop;
@@ -362,7 +364,6 @@ struct Person {
 };
 const Person People[] = {{"Mario", "Rossi", "RSSMRA80A01F205X"}, {"Anna", "Bianchi", "BNCNNA85C41L219Y"},
     {"Luca", "D''Angelo", "DNGLCU75D10H501Z"}, {"Giulia", "Conti", "CNTGLI85M41F205Z"}};
-const char* const Articles[] = {"VITI-M6", "DADI-M6", "TRAP-18V", "SMALTO-1L", "SEMI-POM"};
 
 // The settings of the OpenCart and PrestaShop readers as the tests give them.
 QList<Setting> ShopSettings(const QString& shop, const QString& kind, const QList<Setting>& more)
