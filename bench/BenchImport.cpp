@@ -3,7 +3,9 @@
 // production), beside the floor of the same headers and rows written with
 // prepared statements and one commit per order; then the same import from a
 // shop whose cart table has no index on the session column, and into a
-// company database that already holds 100,000 orders of earlier years.
+// company database that already holds 100,000 orders of earlier years; and
+// the same number of orders through the OpenCart, PrestaShop and spare-parts
+// portal readers, each from a shop made from the tests' fixture.
 // Each measurement runs three times on fresh copies; the fastest counts.
 //
 // Run from the build folder: bench/bench_import [orders] (it starts and stops its own
@@ -17,6 +19,7 @@
 #include <QThread>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -61,9 +64,18 @@ QString ReadFile(const QString& name)
     return QString::fromUtf8(file.readAll());
 }
 
-// A shop database with the given orders (numbers from `first`), 5 rows each;
-// with or without the index of the cart table on the session column.
-void MakeShop(const QString& name, int first, bool cartIndex = true)
+void OpenShop(OdbcConnection& shop, const QString& name)
+{
+    shop.SetConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;CHARSET=utf8mb4;DATABASE=" + name + ';');
+    shop.Open();
+}
+
+// A shop database made from `scripts` (files of the source tree) and the
+// statements of `data`, then its orders written 500 at a time:
+// `orders(from, to)` gives the statements that write the orders from..to-1
+// of the run with their rows.
+void MakeShop(const QString& name, const QStringList& scripts, const std::function<QString(int, int)>& orders,
+    const QString& data = {})
 {
     OdbcConnection server;
     server.SetConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;CHARSET=utf8mb4;");
@@ -74,31 +86,50 @@ void MakeShop(const QString& name, int first, bool cartIndex = true)
     create.SetSQL("CREATE DATABASE " + name + " CHARACTER SET utf8mb4");
     create.ExecSQL();
     OdbcConnection shop;
-    shop.SetConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;CHARSET=utf8mb4;DATABASE=" + name + ';');
-    shop.Open();
-    RunShopScript(shop, ReadFile(Source + "/tests/fixtures/commerce.sql"));
-    RunShopScript(shop, ReadFile(Source + "/tests/fixtures/joomla.sql"));
-    RunShopScript(shop, ReadFile(Source + "/demo/shop-joomla.sql"));
+    OpenShop(shop, name);
+    for (const QString& script : scripts)
+        RunShopScript(shop, ReadFile(Source + '/' + script));
+    RunShopScript(shop, data);
+    for (int chunk = 0; chunk < Orders; chunk += 500)
+        RunShopScript(shop, orders(chunk, chunk + 500));
+}
+
+// The demo company's articles, one to a row of every order.
+const char* const Articles[] = {"VITI-M6", "DADI-M6", "TRAP-18V", "SMALTO-1L", "SEMI-POM"};
+
+// An own shop with the given orders (numbers from `first`), 5 rows each;
+// with or without the index of the cart table on the session column.
+void MakeOwnShop(const QString& name, int first, bool cartIndex = true)
+{
     const char* users[] = {"mrossi", "nicolo.colori", "dangelo.edil", "coop.valdaosta"};
-    const char* articles[] = {"VITI-M6", "DADI-M6", "TRAP-18V", "SMALTO-1L", "SEMI-POM"};
-    for (int chunk = 0; chunk < Orders; chunk += 500) {
+    MakeShop(name, {"tests/fixtures/commerce.sql", "tests/fixtures/joomla.sql", "demo/shop-joomla.sql"}, [&](int from, int to) {
         QStringList orders, rows;
-        for (int i = chunk; i < chunk + 500; ++i) {
+        for (int i = from; i < to; ++i) {
             const int session = first + i;
             orders << QString("(%1, %1, 'INVIATO', NOW() - INTERVAL 1 HOUR, '%2')").arg(session).arg(users[i % 4]);
             for (int r = 0; r < RowsPerOrder; ++r)
-                rows << QString("(%1, 1, '%2', %3, 0, 4.5, 5, 100)").arg(session).arg(articles[r]).arg(r + 1);
+                rows << QString("(%1, 1, '%2', %3, 0, 4.5, 5, 100)").arg(session).arg(Articles[r]).arg(r + 1);
         }
-        RunShopScript(shop, "INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente) VALUES "
+        return "INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente) VALUES "
             + orders.join(',') + ";\nINSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, Sconto1,"
-            " PrezzoNetto, PrezzoListino, Disp) VALUES " + rows.join(','));
-    }
-    if (!cartIndex)
+            " PrezzoNetto, PrezzoListino, Disp) VALUES " + rows.join(',');
+    });
+    if (!cartIndex) {
+        OdbcConnection shop;
+        OpenShop(shop, name);
         RunShopScript(shop, "DROP INDEX stoinscar_sessione ON stoinscar");
+    }
 }
 
-// A company database from schema/ and the demo company, forced writes on.
-void MakeCompany(const QString& path, const QString& shop)
+// A setting of the company's TABX: user 1's, or shared by every user.
+struct Setting {
+    QString name, value;
+    bool shared = false;
+};
+
+// A company database from schema/ and the demo company, forced writes on,
+// reading the orders of `shop`; `settings` replace the demo company's.
+void MakeCompany(const QString& path, const QString& shop, const QList<Setting>& settings = {})
 {
     Database db;
     db.SetDatabaseName(path);
@@ -113,6 +144,16 @@ void MakeCompany(const QString& path, const QString& shop)
     q.ExecQuery();
     q.SetSQL("UPDATE TABX SET TESTO = 'bench_joomla' WHERE NOME = 'JOOMLADB'");
     q.ExecQuery();
+    for (const Setting& setting : settings) {
+        q.SetSQL("DELETE FROM TABX WHERE NOME = :NOME");
+        q.ParamByName("NOME").SetString(setting.name);
+        q.ExecQuery();
+        q.SetSQL(QString("INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) VALUES (GEN_ID(CODICETABXCOUNTER, 1), :NOME, :TESTO, %1)")
+                     .arg(setting.shared ? "NULL" : "1"));
+        q.ParamByName("NOME").SetString(setting.name);
+        q.ParamByName("TESTO").SetString(setting.value);
+        q.ExecQuery();
+    }
     tr.Commit();
 }
 
@@ -305,6 +346,138 @@ QString FreshCopy(const QString& source, const QString& copy)
     return copy;
 }
 
+// Another reader of web orders: the shop it reads, made from the tests'
+// fixture, and the settings of the company that reads it. Its orders come
+// from four returning customers, with the rows of the own shop's orders.
+struct OtherReader {
+    QString label;
+    QString shop;
+    QString fixture;
+    QString shopData; // the shop's own customers and products
+    QString reset;    // puts the orders back as they were before an import
+    QList<Setting> settings;
+    std::function<QString(int, int)> orders;
+};
+
+struct Person {
+    const char *firstName, *lastName, *taxCode;
+};
+const Person People[] = {{"Mario", "Rossi", "RSSMRA80A01F205X"}, {"Anna", "Bianchi", "BNCNNA85C41L219Y"},
+    {"Luca", "D''Angelo", "DNGLCU75D10H501Z"}, {"Giulia", "Conti", "CNTGLI85M41F205Z"}};
+
+// The settings of the OpenCart and PrestaShop readers as the tests give them.
+QList<Setting> ShopSettings(const QString& shop, const QString& kind, const QList<Setting>& more)
+{
+    QList<Setting> settings {{"JOOMLADB", shop}, {"WEBMODOORDINI", kind}, {"WPOCIDLINGUA", "1"}, {"WPOCCAUTRAS", "VENDITA"},
+        {"InizioRangeClienti1", "1000", true}, {"FineRangeClienti1", "4999", true}, {"InizioRangeClienti2", "5000", true},
+        {"FineRangeClienti2", "5999", true}};
+    return settings + more;
+}
+
+QList<OtherReader> OtherReaders()
+{
+    OtherReader openCart {"OpenCart", "bench_opencart", "opencart.sql", {},
+        "UPDATE `order` SET order_status_id = 1;\nDELETE FROM order_history",
+        ShopSettings("bench_opencart", "2",
+            {{"WPOCIDSTATO", "1"}, {"WPOCIDSTATOFINALE", "2"}, {"WPOCIDBBOC", "bank_transfer"}, {"WPOCIDBBVELMORA", "3"},
+                {"WPOCIDPPOC", "pp_standard"}, {"WPOCIDPPVELMORA", "4"}, {"WPOCIDCONTROC", "cod"}, {"WPOCIDCONTRVELMORA", "1"},
+                {"WPOCCONTOCLIENTE", "01010000001"}, {"WPOCPORTO", "FRANCO"}, {"WPOCVETTORE", "BRT"}}),
+        [](int from, int to) {
+            QStringList orders, rows, totals;
+            for (int i = from + 1; i <= to; ++i) {
+                const Person& p = People[i % 4];
+                orders << QString("(%1, 1, NOW() - INTERVAL 1 HOUR, NOW(), 0, '%2', '%3', 'cliente%4@example.it', '02 1234567',"
+                                  " 'cod', '%2', '%3', '%5', 'Via Roma 1', 'Milano', '20100', 'Italia', 105, 1, '%2', '%3',"
+                                  " 'Via Dante 5', 'Milano', '20121', 'Italia', 1)")
+                              .arg(i)
+                              .arg(p.firstName, p.lastName)
+                              .arg(i % 4)
+                              .arg(p.taxCode);
+                for (int r = 0; r < RowsPerOrder; ++r)
+                    rows << QString("(%1, %2, 'Articolo %3', '%3', 2, 4.5, 9, 0)").arg(i).arg(r + 1).arg(Articles[r]);
+                totals << QString("(%1, 'shipping', 7.5)").arg(i);
+            }
+            return "INSERT INTO `order` (order_id, order_status_id, date_added, date_modified, customer_id, firstname,"
+                   " lastname, email, telephone, payment_code, payment_firstname, payment_lastname, payment_person_id,"
+                   " payment_address_1, payment_city, payment_postcode, payment_country, payment_country_id, payment_zone_id,"
+                   " shipping_firstname, shipping_lastname, shipping_address_1, shipping_city, shipping_postcode,"
+                   " shipping_country, shipping_zone_id) VALUES "
+                + orders.join(',') + ";\nINSERT INTO order_product (order_id, product_id, name, model, quantity, price, total, tax) VALUES "
+                + rows.join(',') + ";\nINSERT INTO order_total (order_id, code, value) VALUES " + totals.join(',');
+        }};
+    // Products 1 to 5 are the articles, at 22 % but the last at 10 %.
+    QStringList products;
+    for (int r = 0; r < RowsPerOrder; ++r)
+        products << QString("(%1, '%2', %3, 0.5)").arg(r + 1).arg(Articles[r]).arg(r + 1 < RowsPerOrder ? 9 : 10);
+    openCart.shopData = "INSERT INTO product (product_id, model, tax_class_id, weight) VALUES " + products.join(',');
+
+    OtherReader prestaShop {"PrestaShop", "bench_prestashop", "prestashop.sql", {},
+        "UPDATE ps_orders SET current_state = 2;\nDELETE FROM ps_order_history",
+        ShopSettings("bench_prestashop", "5",
+            {{"WPOCIDSTATO", "2"}, {"WPOCIDSTATOFINALE", "3"}, {"WPOCIDBBOC", "bankwire"}, {"WPOCIDBBVELMORA", "3"},
+                {"WPOCIDPPOC", "paypal"}, {"WPOCIDPPVELMORA", "4"}}),
+        [](int from, int to) {
+            QStringList orders, rows, taxes;
+            for (int i = from + 1; i <= to; ++i) {
+                const int customer = i % 4 + 1;
+                orders << QString("(%1, %2, %2, %2, 2, 'bankwire', 6.5, NOW() - INTERVAL 1 HOUR, NOW())").arg(i).arg(customer);
+                for (int r = 0; r < RowsPerOrder; ++r) {
+                    const int detail = i * RowsPerOrder + r;
+                    rows << QString("(%1, %2, %3, 'Articolo %4', 2, 4.5, 9, 0.5)").arg(detail).arg(i).arg(11 + r).arg(Articles[r]);
+                    taxes << QString("(%1, %2)").arg(detail).arg(r + 1 < RowsPerOrder ? 1 : 2);
+                }
+            }
+            return "INSERT INTO ps_orders (id_order, id_customer, id_address_delivery, id_address_invoice, current_state, module,"
+                   " total_shipping_tax_excl, date_add, date_upd) VALUES "
+                + orders.join(',') + ";\nINSERT INTO ps_order_detail (id_order_detail, id_order, product_id, product_name,"
+                   " product_quantity, unit_price_tax_excl, total_price_tax_excl, product_weight) VALUES "
+                + rows.join(',') + ";\nINSERT INTO ps_order_detail_tax (id_order_detail, id_tax) VALUES " + taxes.join(',');
+        }};
+    QStringList customers, addresses;
+    for (int c = 1; c <= 4; ++c) {
+        const Person& p = People[c % 4];
+        customers << QString("(%1, '%2', '%3', 'cliente%4@example.it')").arg(c).arg(p.firstName, p.lastName).arg(c % 4);
+        addresses << QString("(%1, 10, 126, %1, '', '%2', '%3', 'Via Roma 1', '', '20100', 'Milano', '02 111', '', '', '%4')")
+                         .arg(c)
+                         .arg(p.lastName, p.firstName, p.taxCode);
+    }
+    products.clear();
+    for (int r = 0; r < RowsPerOrder; ++r)
+        products << QString("(%1, '%2')").arg(11 + r).arg(Articles[r]);
+    prestaShop.shopData = "INSERT INTO ps_customer (id_customer, firstname, lastname, email) VALUES " + customers.join(',')
+        + ";\nINSERT INTO ps_address (id_address, id_country, id_state, id_customer, company, lastname, firstname, address1,"
+          " address2, postcode, city, phone, phone_mobile, vat_number, dni) VALUES " + addresses.join(',')
+        + ";\nINSERT INTO ps_product (id_product, reference) VALUES " + products.join(',');
+
+    // Every other order goes to the billing address; the rest make a
+    // delivery customer of their own too. Nothing goes back to the portal.
+    OtherReader portal {"spare-parts portal", "bench_dravolino", "dravolino.sql", {}, {},
+        {{"JOOMLADB", "bench_dravolino"}, {"WEBMODOORDINI", "7"}, {"DRAVOFASCIA", "3"}}, [](int from, int to) {
+            QStringList orders, data, rows;
+            for (int i = from + 1; i <= to; ++i) {
+                const Person& p = People[i % 4];
+                orders << QString("('s%1', %1, 'CONFERMATO', NOW() - INTERVAL 1 HOUR, NOW() - INTERVAL 2 HOUR, '', 45,"
+                                  " 'contrassegno', '0')").arg(i);
+                data << QString("('s%1', '', '%2', '%3', 'Via Roma', '1', '20100', 'Milano', 'MI', '', '%4', '',"
+                                " 'cliente%5@example.it', '02 111', '%6', 'Via Dante', '5', '20121', 'Milano', 'MI', '')")
+                            .arg(i)
+                            .arg(p.lastName, p.firstName, p.taxCode)
+                            .arg(i % 4)
+                            .arg(i % 2);
+                for (int r = 0; r < RowsPerOrder; ++r)
+                    rows << QString("('s%1', 1, '%2', 2, 10, 4.05, 4.5, 100)").arg(i).arg(Articles[r]);
+            }
+            return "INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraOrdine, DataOraInizioOrdine, Note, Totale,"
+                   " MetodoPag, SpedAssicurata) VALUES "
+                + orders.join(',') + ";\nINSERT INTO ordiniDati (IdSessione, RagSocFatt, Cognome, Nome, IndirizzoFatt, NFatt,"
+                   " CAPFatt, CittaFatt, ProvFatt, PIVAFatt, CFFatt, NoteFatt, IdUtente, Telefono, UsaDatiFattSped,"
+                   " IndirizzoSped, NSped, CAPSped, CittaSped, ProvSped, NoteSped) VALUES "
+                + data.join(',') + ";\nINSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, Sconto,"
+                   " PrezzoScontato, PrezzoListino, Disp) VALUES " + rows.join(',');
+        }};
+    return {openCart, prestaShop, portal};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -321,26 +494,41 @@ int main(int argc, char** argv)
     const QString program = work.path() + "/prog/";
     SetProgramFolder(program);
 
-    MakeShop("bench_joomla", 0); // users of the shop
-    MakeShop("bench_shop1", 1);
-    MakeShop("bench_shop2", History + 1);
-    MakeShop("bench_shop3", 1, false);
+    MakeOwnShop("bench_joomla", 0); // users of the shop
+    MakeOwnShop("bench_shop1", 1);
+    MakeOwnShop("bench_shop2", History + 1);
+    MakeOwnShop("bench_shop3", 1, false);
     MakeCompany(work.filePath("empty.fdb"), "bench_shop1");
     MakeCompany(work.filePath("noindex.fdb"), "bench_shop3");
     MakeCompany(work.filePath("history.fdb"), "bench_shop2");
     AddHistory(work.filePath("history.fdb"));
+    const QList<OtherReader> readers = OtherReaders();
+    for (const OtherReader& reader : readers) {
+        MakeShop(reader.shop, {"tests/fixtures/" + reader.fixture}, reader.orders, reader.shopData);
+        MakeCompany(work.filePath(reader.shop + ".fdb"), reader.shop, reader.settings);
+    }
 
     // The machine's other work only ever adds time: of three runs of each
     // measurement the fastest is the one that tells about the code.
     std::printf("import of %d orders x %d rows (forced writes on), best of %d runs\n", Orders, RowsPerOrder, Runs);
     double import = 1e9, floor = 1e9, history = 1e9, noIndex = 1e9;
+    std::vector<double> others(readers.size(), 1e9);
     for (int run = 1; run <= Runs; ++run) {
         import = std::min(import, TimeImport(program, FreshCopy(work.filePath("empty.fdb"), work.filePath("run.fdb")), "bench_shop1"));
         noIndex = std::min(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb"), work.filePath("run.fdb")), "bench_shop3"));
         floor = std::min(floor, TimeFloor(FreshCopy(work.filePath("empty.fdb"), work.filePath("run.fdb"))));
         history = std::min(history, TimeImport(program, FreshCopy(work.filePath("history.fdb"), work.filePath("run.fdb")), "bench_shop2"));
+        for (qsizetype i = 0; i < readers.size(); ++i) {
+            OdbcConnection shop;
+            OpenShop(shop, readers[i].shop);
+            RunShopScript(shop, readers[i].reset);
+            const QString company = FreshCopy(work.filePath(readers[i].shop + ".fdb"), work.filePath("run.fdb"));
+            others[i] = std::min(others[i], TimeImport(program, company, readers[i].shop));
+        }
     }
     std::printf("import, empty company:       %7.1f orders/s (%.2f s)\n", Orders / import, import);
+    for (qsizetype i = 0; i < readers.size(); ++i)
+        std::printf("%-29s%7.1f orders/s (%.2f s)\n", qPrintable("import, " + readers[i].label + ':'), Orders / others[i], others[i]);
     std::printf("import, cart without index:  %7.1f orders/s (%.2f s)\n", Orders / noIndex, noIndex);
     std::printf("floor (prepared, 1 commit):  %7.1f orders/s (%.2f s)\n", Orders / floor, floor);
     std::printf("ratio import/floor:          %7.2f\n", import / floor);
