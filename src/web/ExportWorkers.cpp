@@ -7,7 +7,6 @@
 
 #include "dataservices/DataModuleCliForF.h"
 #include "documents/DataModuleDocF.h"
-#include "host/CallFrame.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
