@@ -19,6 +19,7 @@
 #include "host/CallFrame.h"
 #include "web/OrdiniPortaleFFWForm.h"
 #include "web/OrdiniPortaleFTPForm.h"
+#include "web/ClienteOrdinePortale.h"
 #include "web/ListaOrdiniPortale.h"
 #include "web/VerRegoQaxForm.h"
 #include "platform/format/Formats.h"
@@ -362,22 +363,7 @@ void TOrdiniPortaleForm::ButtonConfermaClick()
         lista_->SegueCursore();
         if (StoreBelvio && EditCodiceCli->text().isEmpty())
             EditCodiceCli->setText(QueryOrdini.FieldText("CODDEST"));
-        if (EditCodiceCli->text().isEmpty()) {
-            Dialogs().ShowMessage(MessageKind::Error, "Inserire un Codice Cliente da associare all'ordine, se il cliente non "
-                                                      "esiste uscire e codificarlo in gestione clienti!");
-            valido = false;
-        } else {
-            QueryAux1.Close();
-            QueryAux1.SetSQL("SELECT * FROM CLIENTI WHERE CODICE=:CODICE");
-            QueryAux1.ParamByName("CODICE").SetString(EditCodiceCli->text());
-            QueryAux1.Open();
-            if (QueryAux1.Eof()) {
-                Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8("Il Codice Cliente inserito non è valido, se il "
-                                                                            "cliente non esiste uscire e codificarlo in gestione clienti!"));
-                valido = false;
-            }
-            QueryAux1.Close();
-        }
+        valido = ClienteOrdinePortaleValido(QueryAux1, EditCodiceCli->text(), false);
         if (!StoreBelvio) {
             bool numero = false;
             EditOrdSap->text().toLongLong(&numero);
@@ -575,17 +561,9 @@ bool TOrdiniPortaleForm::ConfermaOrdineFunc(const QString& idSessione, QString m
 
     QString codIva;
     if (StoreBelvio) {
-        QueryAux1.Close();
-        QueryAux1.SetSQL("SELECT CODIVAABITUALE FROM CLIENTI WHERE CODICE=:CODICE");
-        QueryAux1.ParamByName("CODICE").SetString(codCliente);
-        QueryAux1.Open();
-        codIva = QueryAux1.Eof() ? QString() : QueryAux1.FieldByName("CODIVAABITUALE").AsString();
-        QueryAux1.Close();
-        if (codIva.isEmpty()) {
-            Dialogs().ShowMessage(MessageKind::Information,
-                "Errore: Cliente " + codCliente + " senza un codice iva abituale impostato");
+        codIva = CodiceIvaClienteOrdinePortale(QueryAux1, codCliente, false);
+        if (codIva.isEmpty())
             return false;
-        }
     }
     AppendLog("ConfermaOrdineFunc 3 " + codIva);
 

@@ -19,6 +19,7 @@
 #include "session/PosizioneForm.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
+#include "web/ClienteOrdinePortale.h"
 #include "web/ListaOrdiniPortale.h"
 #include "web/OrdiniWebForm.h"
 
@@ -179,22 +180,8 @@ void TOrdiniPortaleOrderForm::ButtonConfermaClick()
         return;
     if (StoreBelvio && EditCodiceCli->text().isEmpty())
         EditCodiceCli->setText(TestoRiga("CODDEST"));
-    if (EditCodiceCli->text().isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Error, "Inserire un Codice Cliente da associare all'ordine, se il cliente non esiste "
-                                                  "uscire e codificarlo in gestione clienti!");
+    if (!ClienteOrdinePortaleValido(QueryAux1, EditCodiceCli->text(), true))
         return;
-    }
-    QueryAux1.Close();
-    QueryAux1.SetSQL("SELECT * FROM CLIENTI WHERE CODICE=CAST(:CODICE AS VARCHAR(8191))");
-    QueryAux1.ParamByName("CODICE").SetString(EditCodiceCli->text());
-    QueryAux1.Open();
-    const bool cliente = !QueryAux1.Eof();
-    QueryAux1.Close();
-    if (!cliente) {
-        Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8("Il Codice Cliente inserito non è valido, se il cliente non "
-                                                                    "esiste uscire e codificarlo in gestione clienti!"));
-        return;
-    }
     QueryAux1.SetSQL("SELECT LINEA FROM LINEEORDINIORDER WHERE MAGAZZINO=" + MagazzinoOrder);
     QueryAux1.Open();
     const QString linea = QueryAux1.Eof() ? QString() : QueryAux1.FieldByName("LINEA").AsString();
@@ -234,15 +221,9 @@ bool TOrdiniPortaleOrderForm::ConfermaOrdine(const QString& idSessione)
         return false;
     }
     const QString codice = EditCodiceCli->text();
-    QueryAux1.SetSQL("SELECT CODIVAABITUALE FROM CLIENTI WHERE CODICE=CAST(:CODICE AS VARCHAR(8191))");
-    QueryAux1.ParamByName("CODICE").SetString(codice);
-    QueryAux1.Open();
-    const QString codIva = QueryAux1.Eof() ? QString() : QueryAux1.FieldByName("CODIVAABITUALE").AsString();
-    QueryAux1.Close();
-    if (codIva.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Information, "Errore: Cliente " + codice + " senza un codice iva abituale impostato");
+    const QString codIva = CodiceIvaClienteOrdinePortale(QueryAux1, codice, true);
+    if (codIva.isEmpty())
         return false;
-    }
     QueryAux1.SetSQL("SELECT DATAINIZIOCONSEGNEFINESTRA FROM PS_FINESTRESTAGIONI F INNER JOIN PS_ORDINI O ON "
                      "(F.IDSTAGIONE=O.STAGIONE AND F.NRSCAGLIONE=O.NRSCAGLIONE AND F.NRFINESTRA=O.NRFINESTRA) "
                      "WHERE O.IDSESSIONE=:IDSESSIONE");
