@@ -32,6 +32,26 @@ QVariant SwapValore(Query& query, const char* campo)
     return query.FieldByName(campo).Value();
 }
 
+// A reading of one serial in one warehouse: its statement with the
+// parameters SERIALE and MAGAZZINO set.
+void SwapPreparaLettura(Query& query, const QStringList& sql, const QString& seriale, const QVariant& magazzino)
+{
+    query.SetSQL(sql);
+    query.ParamByName("SERIALE").SetString(seriale);
+    query.ParamByName("MAGAZZINO").SetValue(magazzino);
+}
+
+// The first row of a reading, column by column into the references given;
+// without a row they keep what they had.
+void SwapLeggiRiga(Query& query, std::initializer_list<std::pair<const char*, QVariant*>> colonne)
+{
+    query.Open();
+    if (!query.Eof())
+        for (const auto& [colonna, valore] : colonne)
+            *valore = SwapValore(query, colonna);
+    query.Close();
+}
+
 // A value as SQL text, for the history files: they keep each statement as it ran.
 QString SwapLetterale(const QVariant& valore)
 {
@@ -171,21 +191,10 @@ bool TDataModuleDocF::SwapSerialiDDT(const QString& idDDT, const QString& serial
             "(A.LINEA=L.NOME)", "WHERE (A.ID=:ID)", "AND(B.SERIALE=" + ParametroCodice("SERIALE") + ")"});
         query.ParamByName("ID").SetValue(p.idDDT);
         query.ParamByName("SERIALE").SetString(r);
-        query.Open();
-        if (!query.Eof()) {
-            p.lineaDDT = SwapValore(query, "LINEA");
-            p.dataDDT = SwapValore(query, "DATADOCUMENTO");
-            p.numeroDDT = SwapValore(query, "NDOCUMENTO");
-            p.rigaDDT = SwapValore(query, "NRIGA");
-            p.movimento = SwapValore(query, "RIFMOVORD");
-            p.lineaOrdine = SwapValore(query, "RIFLINEADOC");
-            p.dataOrdine = SwapValore(query, "RIFDATADOC");
-            p.numeroOrdine = SwapValore(query, "RIFNUMDOC");
-            p.rigaOrdine = SwapValore(query, "RIFNRIGADOC");
-            p.idOrdine = SwapValore(query, "RIFIDDOC");
-            magazzino = SwapValore(query, "MAGAZZINO");
-        }
-        query.Close();
+        SwapLeggiRiga(query, {{"LINEA", &p.lineaDDT}, {"DATADOCUMENTO", &p.dataDDT}, {"NDOCUMENTO", &p.numeroDDT},
+            {"NRIGA", &p.rigaDDT}, {"RIFMOVORD", &p.movimento}, {"RIFLINEADOC", &p.lineaOrdine},
+            {"RIFDATADOC", &p.dataOrdine}, {"RIFNUMDOC", &p.numeroOrdine}, {"RIFNRIGADOC", &p.rigaOrdine},
+            {"RIFIDDOC", &p.idOrdine}, {"MAGAZZINO", &magazzino}});
     }
     // Without the reserved serial's row there is nothing to swap on this DDT,
     // and no history folder to name.
@@ -196,87 +205,55 @@ bool TDataModuleDocF::SwapSerialiDDT(const QString& idDDT, const QString& serial
         return false;
     }
 
-    query.SetSQL(QStringList{"SELECT A.IDINSERIMENTO", "FROM P_STOINSCAR A LEFT JOIN P_ORDINI B ON",
-        "(A.IDSESSIONE=B.IDSESSIONE)", "WHERE (A.CODICEBARCODE=" + ParametroCodice("SERIALE") + ")", "AND(A.STATUS='1')",
-        "AND(B.STATUS='AUTORIZZATO')", "AND(B.MAGAZZINO=:MAGAZZINO)"});
-    query.ParamByName("SERIALE").SetString(r);
-    query.ParamByName("MAGAZZINO").SetValue(magazzino);
-    query.Open();
-    if (!query.Eof())
-        p.rigaPortale = SwapValore(query, "IDINSERIMENTO");
-    query.Close();
+    SwapPreparaLettura(query,
+        {"SELECT A.IDINSERIMENTO", "FROM P_STOINSCAR A LEFT JOIN P_ORDINI B ON", "(A.IDSESSIONE=B.IDSESSIONE)",
+            "WHERE (A.CODICEBARCODE=" + ParametroCodice("SERIALE") + ")", "AND(A.STATUS='1')", "AND(B.STATUS='AUTORIZZATO')",
+            "AND(B.MAGAZZINO=:MAGAZZINO)"},
+        r, magazzino);
+    SwapLeggiRiga(query, {{"IDINSERIMENTO", &p.rigaPortale}});
 
     // Where the shipped serial is used: another DDT of the warehouse (not a
     // picking list), else an order movement, else a customer order row.
     SwapRiferimenti e;
-    query.SetSQL(QStringList{"SELECT B.ID,B.LINEA,B.DATADOCUMENTO,B.NDOCUMENTO,A.NRIGA,",
-        "A.RIFMOVORD,C.RIFLINEADOC,C.RIFDATADOC,C.RIFNUMDOC,", "C.RIFNRIGADOC,C.RIFIDDOC",
-        "FROM RIGHEDDT A LEFT JOIN DDT B ON", "(A.CODICEDOCUMENTO=B.ID)", "LEFT JOIN MOVORD C ON", "(A.RIFMOVORD=C.ID)",
-        "LEFT JOIN LINEE L ON", "(B.LINEA=L.NOME)", "WHERE (A.SERIALE=" + ParametroCodice("SERIALE") + ")",
-        "AND (L.MAGAZZINOCOLLEGATO=:MAGAZZINO)", "AND (POSITION('LISTA' IN UPPER(B.LINEA)) = 0)"});
-    query.ParamByName("SERIALE").SetString(s);
-    query.ParamByName("MAGAZZINO").SetValue(magazzino);
-    query.Open();
-    if (!query.Eof()) {
-        e.idDDT = SwapValore(query, "ID");
-        e.lineaDDT = SwapValore(query, "LINEA");
-        e.dataDDT = SwapValore(query, "DATADOCUMENTO");
-        e.numeroDDT = SwapValore(query, "NDOCUMENTO");
-        e.rigaDDT = SwapValore(query, "NRIGA");
-        e.movimento = SwapValore(query, "RIFMOVORD");
-        e.lineaOrdine = SwapValore(query, "RIFLINEADOC");
-        e.dataOrdine = SwapValore(query, "RIFDATADOC");
-        e.numeroOrdine = SwapValore(query, "RIFNUMDOC");
-        e.rigaOrdine = SwapValore(query, "RIFNRIGADOC");
-        e.idOrdine = SwapValore(query, "RIFIDDOC");
-    }
-    query.Close();
+    SwapPreparaLettura(query,
+        {"SELECT B.ID,B.LINEA,B.DATADOCUMENTO,B.NDOCUMENTO,A.NRIGA,", "A.RIFMOVORD,C.RIFLINEADOC,C.RIFDATADOC,C.RIFNUMDOC,",
+            "C.RIFNRIGADOC,C.RIFIDDOC", "FROM RIGHEDDT A LEFT JOIN DDT B ON", "(A.CODICEDOCUMENTO=B.ID)",
+            "LEFT JOIN MOVORD C ON", "(A.RIFMOVORD=C.ID)", "LEFT JOIN LINEE L ON", "(B.LINEA=L.NOME)",
+            "WHERE (A.SERIALE=" + ParametroCodice("SERIALE") + ")", "AND (L.MAGAZZINOCOLLEGATO=:MAGAZZINO)",
+            "AND (POSITION('LISTA' IN UPPER(B.LINEA)) = 0)"},
+        s, magazzino);
+    SwapLeggiRiga(query, {{"ID", &e.idDDT}, {"LINEA", &e.lineaDDT}, {"DATADOCUMENTO", &e.dataDDT},
+        {"NDOCUMENTO", &e.numeroDDT}, {"NRIGA", &e.rigaDDT}, {"RIFMOVORD", &e.movimento}, {"RIFLINEADOC", &e.lineaOrdine},
+        {"RIFDATADOC", &e.dataOrdine}, {"RIFNUMDOC", &e.numeroOrdine}, {"RIFNRIGADOC", &e.rigaOrdine},
+        {"RIFIDDOC", &e.idOrdine}});
     if (e.idDDT.isNull()) {
-        query.SetSQL(QStringList{"SELECT ID,RIFIDDOC,RIFDATADOC,RIFNRIGADOC,RIFLINEADOC,RIFNUMDOC FROM MOVORD",
-            "WHERE (NUMEROSERIALE=" + ParametroCodice("SERIALE") + ")", "AND (MAGAZZINO=:MAGAZZINO)"});
-        query.ParamByName("SERIALE").SetString(s);
-        query.ParamByName("MAGAZZINO").SetValue(magazzino);
-        query.Open();
-        if (!query.Eof()) {
-            e.movimento = SwapValore(query, "ID");
-            e.idOrdine = SwapValore(query, "RIFIDDOC");
-            e.dataOrdine = SwapValore(query, "RIFDATADOC");
-            e.rigaOrdine = SwapValore(query, "RIFNRIGADOC");
-            e.lineaOrdine = SwapValore(query, "RIFLINEADOC");
-            e.numeroOrdine = SwapValore(query, "RIFNUMDOC");
-        }
-        query.Close();
+        SwapPreparaLettura(query,
+            {"SELECT ID,RIFIDDOC,RIFDATADOC,RIFNRIGADOC,RIFLINEADOC,RIFNUMDOC FROM MOVORD",
+                "WHERE (NUMEROSERIALE=" + ParametroCodice("SERIALE") + ")", "AND (MAGAZZINO=:MAGAZZINO)"},
+            s, magazzino);
+        SwapLeggiRiga(query, {{"ID", &e.movimento}, {"RIFIDDOC", &e.idOrdine}, {"RIFDATADOC", &e.dataOrdine},
+            {"RIFNRIGADOC", &e.rigaOrdine}, {"RIFLINEADOC", &e.lineaOrdine}, {"RIFNUMDOC", &e.numeroOrdine}});
     }
     if (e.idDDT.isNull() && e.movimento.isNull()) {
-        query.SetSQL(QStringList{"SELECT B.ID,B.LINEA,B.DATADOCUMENTO,B.NDOCUMENTO,A.NRIGA",
-            "FROM RIGHEORDC A LEFT JOIN ORDC B ON", "(A.CODICEDOCUMENTO=B.ID)", "LEFT JOIN LINEE L ON", "(B.LINEA=L.NOME)",
-            "WHERE (A.SERIALE=" + ParametroCodice("SERIALE") + ")", "AND (L.MAGAZZINOCOLLEGATO=:MAGAZZINO)"});
-        query.ParamByName("SERIALE").SetString(s);
-        query.ParamByName("MAGAZZINO").SetValue(magazzino);
-        query.Open();
-        if (!query.Eof()) {
-            e.idOrdine = SwapValore(query, "ID");
-            e.lineaOrdine = SwapValore(query, "LINEA");
-            e.dataOrdine = SwapValore(query, "DATADOCUMENTO");
-            e.numeroOrdine = SwapValore(query, "NDOCUMENTO");
-            e.rigaOrdine = SwapValore(query, "NRIGA");
-        }
-        query.Close();
+        SwapPreparaLettura(query,
+            {"SELECT B.ID,B.LINEA,B.DATADOCUMENTO,B.NDOCUMENTO,A.NRIGA", "FROM RIGHEORDC A LEFT JOIN ORDC B ON",
+                "(A.CODICEDOCUMENTO=B.ID)", "LEFT JOIN LINEE L ON", "(B.LINEA=L.NOME)",
+                "WHERE (A.SERIALE=" + ParametroCodice("SERIALE") + ")", "AND (L.MAGAZZINOCOLLEGATO=:MAGAZZINO)"},
+            s, magazzino);
+        SwapLeggiRiga(query, {{"ID", &e.idOrdine}, {"LINEA", &e.lineaOrdine}, {"DATADOCUMENTO", &e.dataOrdine},
+            {"NDOCUMENTO", &e.numeroOrdine}, {"NRIGA", &e.rigaOrdine}});
     }
 
-    query.SetSQL(QStringList{"SELECT A.IDINSERIMENTO", "FROM P_STOINSCAR A LEFT JOIN P_ORDINI B ON",
+    // Another portal row holding the shipped serial, not the reserved one's.
+    QStringList altraRigaPortale{"SELECT A.IDINSERIMENTO", "FROM P_STOINSCAR A LEFT JOIN P_ORDINI B ON",
         "(A.IDSESSIONE=B.IDSESSIONE)", "WHERE (A.CODICEBARCODE=" + ParametroCodice("SERIALE") + ")", "AND(A.STATUS='1')",
-        "AND((B.STATUS='CONFERMA AGE')OR(B.STATUS='AUTORIZZATO'))", "AND(B.MAGAZZINO=:MAGAZZINO)"});
+        "AND((B.STATUS='CONFERMA AGE')OR(B.STATUS='AUTORIZZATO'))", "AND(B.MAGAZZINO=:MAGAZZINO)"};
     if (!p.rigaPortale.isNull())
-        query.SQL() << "AND(A.IDINSERIMENTO<>:RIGAPRENOTATO)";
-    query.ParamByName("SERIALE").SetString(s);
-    query.ParamByName("MAGAZZINO").SetValue(magazzino);
+        altraRigaPortale << "AND(A.IDINSERIMENTO<>:RIGAPRENOTATO)";
+    SwapPreparaLettura(query, altraRigaPortale, s, magazzino);
     if (!p.rigaPortale.isNull())
         query.ParamByName("RIGAPRENOTATO").SetValue(p.rigaPortale);
-    query.Open();
-    if (!query.Eof())
-        e.rigaPortale = SwapValore(query, "IDINSERIMENTO");
-    query.Close();
+    SwapLeggiRiga(query, {{"IDINSERIMENTO", &e.rigaPortale}});
 
     QVariantList registroS(std::size(swapColonneRegistro));
     query.SetSQL(QStringList{"SELECT STATUS,RIFIDORDWEB,RIFNRIGAORDWEB,", "RIFIDORDIMPEGNO,RIFNRIGAORDIMPEGNO,RIFLINEADOCUSCITA,",
@@ -318,14 +295,10 @@ bool TDataModuleDocF::SwapSerialiDDT(const QString& idDDT, const QString& serial
         SwapSalvaStorico(storico, fileStorico, scrittura);
         return true;
     };
-    auto cambiaRigaOrdine = [&](const QVariant& id, const QVariant& riga, const QString& seriale) {
-        scrittura.SetSQL(QStringList{"UPDATE RIGHEORDC SET", "SERIALE=:SERIALE", "WHERE (CODICEDOCUMENTO=:ID)", "AND(NRIGA=:NRIGA)"});
-        scrittura.ParamByName("SERIALE").SetString(seriale);
-        scrittura.ParamByName("ID").SetValue(id);
-        scrittura.ParamByName("NRIGA").SetValue(riga);
-    };
-    auto cambiaRigaDDT = [&](const QVariant& id, const QVariant& riga, const QString& seriale) {
-        scrittura.SetSQL(QStringList{"UPDATE RIGHEDDT SET", "SERIALE=:SERIALE", "WHERE (CODICEDOCUMENTO=:ID)", "AND(NRIGA=:NRIGA)"});
+    // A document row (RIGHEORDC or RIGHEDDT) given the other serial.
+    auto cambiaRiga = [&](const char* tabella, const QVariant& id, const QVariant& riga, const QString& seriale) {
+        scrittura.SetSQL(QStringList{QStringLiteral("UPDATE %1 SET").arg(tabella), "SERIALE=:SERIALE",
+            "WHERE (CODICEDOCUMENTO=:ID)", "AND(NRIGA=:NRIGA)"});
         scrittura.ParamByName("SERIALE").SetString(seriale);
         scrittura.ParamByName("ID").SetValue(id);
         scrittura.ParamByName("NRIGA").SetValue(riga);
@@ -388,11 +361,11 @@ bool TDataModuleDocF::SwapSerialiDDT(const QString& idDDT, const QString& serial
 
         const QString erroreRegistro = "Errore interno durante lo swap nel seriale evaso con i dati del seriale prenotato";
         if (ok && !p.idOrdine.isNull() && !p.rigaOrdine.isNull()) {
-            cambiaRigaOrdine(p.idOrdine, p.rigaOrdine, s);
+            cambiaRiga("RIGHEORDC", p.idOrdine, p.rigaOrdine, s);
             ok = esegui("Errore interno durante lo swap nell'ordine del seriale prenotato con quello evaso", "Evaso/RIGHEORDC.SQL");
         }
         if (ok) {
-            cambiaRigaDDT(p.idDDT, p.rigaDDT, s);
+            cambiaRiga("RIGHEDDT", p.idDDT, p.rigaDDT, s);
             ok = esegui("Errore interno durante lo swap nel DDT del seriale prenotato con quello evaso", "Evaso/RIGHEDDT.SQL", true);
         }
         if (ok && !p.movimento.isNull()) {
@@ -405,11 +378,11 @@ bool TDataModuleDocF::SwapSerialiDDT(const QString& idDDT, const QString& serial
             ok = esegui("Errore interno durante lo swap nel portale del seriale prenotato con quello evaso", "Evaso/P_STOINSCAR.SQL");
         }
         if (ok && !e.idOrdine.isNull() && !e.rigaOrdine.isNull()) {
-            cambiaRigaOrdine(e.idOrdine, e.rigaOrdine, r);
+            cambiaRiga("RIGHEORDC", e.idOrdine, e.rigaOrdine, r);
             ok = esegui("Errore interno durante lo swap nell'ordine del seriale evaso con quello prenotato", "Prenotato/RIGHEORDC.SQL");
         }
         if (ok && !e.idDDT.isNull() && !e.rigaDDT.isNull()) {
-            cambiaRigaDDT(e.idDDT, e.rigaDDT, r);
+            cambiaRiga("RIGHEDDT", e.idDDT, e.rigaDDT, r);
             ok = esegui("Errore interno durante lo swap nel DDT del seriale evaso con quello prenotato", "Prenotato/RIGHEDDT.SQL");
         }
         if (ok && !e.movimento.isNull()) {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QDateTime>
@@ -20,6 +19,8 @@
 #include "host/CallFrame.h"
 #include "web/OrdiniPortaleFFWForm.h"
 #include "web/OrdiniPortaleFTPForm.h"
+#include "web/ClienteOrdinePortale.h"
+#include "web/ListaOrdiniPortale.h"
 #include "web/VerRegoQaxForm.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
@@ -31,24 +32,6 @@
 #include "web/OrdiniWebForm.h"
 
 namespace {
-
-// Selected orders painted on the desktop's background colour.
-class PortaleSelezioneDelegate final : public QStyledItemDelegate {
-public:
-    PortaleSelezioneDelegate(TOrdiniPortaleForm& form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QString id = form_.QueryOrdini.Value(index.row(), form_.QueryOrdini.FieldIndex("IDSESSIONE")).toString();
-        option->backgroundBrush = form_.OrdiniSelezionati.contains(id) ? QBrush(QColor(0, 128, 128)) : QBrush(Qt::white);
-        option->palette.setColor(QPalette::Text, form_.OrdiniSelezionati.contains(id) ? Qt::white : Qt::black);
-    }
-
-private:
-    TOrdiniPortaleForm& form_;
-};
 
 QString PortaleAccento(QString text) { return text.replace('\'', QChar(0x00B4)); }
 
@@ -99,24 +82,14 @@ TOrdiniPortaleForm::TOrdiniPortaleForm(QWidget* owner, TDataModuleDocF& docF, TD
     CheckEscludiSegnalazIncagli->setObjectName("CheckEscludiSegnalazIncagli");
     GridOrdini = new TRIVAvod(this);
     GridOrdini->setObjectName("GridOrdini");
-    GridOrdini->setItemDelegate(new PortaleSelezioneDelegate(*this, GridOrdini));
+    lista_ = std::make_unique<ListaOrdiniPortale>(*GridOrdini, QueryOrdini, OrdiniSelezionati, false);
+    lista_->ColoraSelezionati(Qt::white);
 
     auto* titolo = new QLabel("Ordini nel portale:", this);
-    titolo->setStyleSheet("font-weight: bold; color: teal;");
     auto* istruzioni = new QLabel(QString::fromUtf8("Seleziona gli ordini e poi confermali, annullali oppure non fare niente "
                                                     "per lasciarli in sospeso! ATTENZIONE: La verifica regolarità funziona "
                                                     "singolarmente e non a gruppi!"), this);
-    istruzioni->setWordWrap(true);
-    auto* layout = new QVBoxLayout(this);
-    auto* testa = new QHBoxLayout;
-    testa->addWidget(titolo);
-    testa->addWidget(ButtonAggiorna);
-    testa->addWidget(ButtonSeleziona);
-    testa->addWidget(ButtonDeseleziona);
-    testa->addStretch();
-    layout->addLayout(testa);
-    layout->addWidget(istruzioni);
-    layout->addWidget(GridOrdini, 1);
+    auto* layout = lista_->Disponi(*this, *titolo, *istruzioni, *ButtonAggiorna, *ButtonSeleziona, *ButtonDeseleziona);
     auto* dati = new QHBoxLayout;
     dati->addWidget(labelCliente);
     dati->addWidget(EditCodiceCli);
@@ -184,23 +157,7 @@ void TOrdiniPortaleForm::Inizializzazione()
     CheckEscludiSegnalazIncagli->setChecked(hub_->ValoreTabX("RICEVIWEBESCLSEGNINCAGLI", true) == "1");
     InizializzaLinee();
 
-    GridOrdini->CodiceProgetto = 202;
-    GridOrdini->SetSituazione(77);
-    GridOrdini->NomeTabella = "P_ORDINI";
-    GridOrdini->Utente = hub_->GetNumUser();
-    QueryOrdini.BeforeOpen = [this](DataSet&) { QueryOrdiniBeforeOpen(); };
-    QueryOrdini.BeforeClose = [this](DataSet&) {
-        if (GridOrdini->property("Tag").toInt() == 0 && !GridOrdini->ModificaAspettoInCorso)
-            GridOrdini->SalvaAspettoGriglia();
-    };
-    GridOrdini->OnInizioRicerca = [](TRIVAvod& grid) { grid.setProperty("Tag", 1); };
-    GridOrdini->OnFineRicerca = [](TRIVAvod& grid) { grid.setProperty("Tag", 0); };
-    GridOrdini->SetSorgenteDati(&QueryOrdini);
-    GridOrdini->TabellaPiccola = true;
-    GridOrdini->BinDir = hub_->GetV("BinDir");
-    GridOrdini->SezioneIni = hub_->GetDitta();
-    GridOrdini->AbilitaRicerca = true;
-    QueryOrdini.Open();
+    lista_->Apri(*hub_, 202, 77, "P_ORDINI", [this] { QueryOrdiniBeforeOpen(); });
 }
 
 void TOrdiniPortaleForm::QueryOrdiniBeforeOpen()
@@ -232,13 +189,7 @@ void TOrdiniPortaleForm::QueryOrdiniBeforeOpen()
     GridOrdini->CaricaAspettoGriglia();
 }
 
-QString TOrdiniPortaleForm::TestoRiga(const char* campo)
-{
-    const QModelIndex current = GridOrdini->currentIndex();
-    if (current.isValid())
-        QueryOrdini.MoveTo(current.row());
-    return QueryOrdini.FieldText(campo);
-}
+QString TOrdiniPortaleForm::TestoRiga(const char* campo) { return lista_->TestoRiga(campo); }
 
 void TOrdiniPortaleForm::showEvent(QShowEvent* event)
 {
@@ -283,47 +234,18 @@ void TOrdiniPortaleForm::FormClose()
 
 void TOrdiniPortaleForm::GridOrdiniDblClick()
 {
-    if (QueryOrdini.IsEmpty())
-        return;
-    const QString id = TestoRiga("IDSESSIONE");
-    if (!OrdiniSelezionati.contains(id)) {
-        OrdiniSelezionati << id;
+    // A picked order offers its customer and SAP order for the confirmation.
+    if (lista_->InvertiSelezione()) {
         EditCodiceCli->setText(QueryOrdini.FieldText("CODDEST"));
         EditOrdSap->setText(QueryOrdini.FieldText("ORDINE_SAP"));
-    } else {
-        OrdiniSelezionati.removeAll(id);
     }
-    GridOrdini->viewport()->update();
 }
 
-void TOrdiniPortaleForm::ButtonSelezionaClick()
-{
-    if (QueryOrdini.IsEmpty())
-        return;
-    OrdiniSelezionati.clear();
-    for (QueryOrdini.First(); !QueryOrdini.Eof(); QueryOrdini.Next())
-        OrdiniSelezionati << QueryOrdini.FieldText("IDSESSIONE");
-    QueryOrdini.First();
-    GridOrdini->viewport()->update();
-}
+void TOrdiniPortaleForm::ButtonSelezionaClick() { lista_->SelezionaTutti(); }
 
-void TOrdiniPortaleForm::ButtonDeselezionaClick()
-{
-    OrdiniSelezionati.clear();
-    GridOrdini->viewport()->update();
-}
+void TOrdiniPortaleForm::ButtonDeselezionaClick() { lista_->DeselezionaTutti(); }
 
-void TOrdiniPortaleForm::ButtonAggiornaClick()
-{
-    const QString id = QueryOrdini.IsEmpty() ? QString() : TestoRiga("IDSESSIONE");
-    QueryOrdini.Close();
-    if (hub_->IBTransaction1.Active())
-        hub_->IBTransaction1.Rollback();
-    hub_->IBTransaction1.StartTransaction();
-    QueryOrdini.Open();
-    if (!id.isEmpty() && QueryOrdini.Locate("IDSESSIONE", {id}))
-        GridOrdini->setCurrentIndex(GridOrdini->model()->index(QueryOrdini.RecNo(), 0));
-}
+void TOrdiniPortaleForm::ButtonAggiornaClick() { lista_->Aggiorna(hub_->IBTransaction1); }
 
 void TOrdiniPortaleForm::ButtonLineaRicFFWHelpClick()
 {
@@ -399,19 +321,7 @@ bool TOrdiniPortaleForm::VerificaRegolarita(const QString& idSessione, const QSt
 
 bool TOrdiniPortaleForm::AnnullaOrdine(const QString& idSessione)
 {
-    QueryAux1.Close();
-    QueryAux1.SetSQL("UPDATE P_ORDINI SET STATUS='ANNULLATO' WHERE IDSESSIONE=:IDSESSIONE");
-    try {
-        QueryAux1.ParamByName("IDSESSIONE").SetInt64(idSessione.toLongLong());
-        QueryAux1.ExecQuery();
-        return true;
-    } catch (const std::exception&) {
-        const QString bin = hub_->CaricaParametro("Directory bin");
-        TOrdineWebForm::SalvaSqlWeb(bin + "OrdiniPortale.sql", QueryAux1);
-        Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante l'annullamento dell'ordine ID " + idSessione +
-                                                      " proveninente dal portale. Controllare il file " + bin + "OrdiniPortale.sql");
-        return false;
-    }
+    return AnnullaOrdinePortale(*hub_, QueryAux1, "P_ORDINI", "OrdiniPortale.sql", idSessione);
 }
 
 void TOrdiniPortaleForm::ButtonAnnullaClick()
@@ -435,7 +345,7 @@ bool TOrdiniPortaleForm::ConfermaOrdine(const QString& idSessione)
 {
     ButtonAggiornaClick();
     if (QueryOrdini.Locate("IDSESSIONE", {idSessione}))
-        GridOrdini->setCurrentIndex(GridOrdini->model()->index(QueryOrdini.RecNo(), 0));
+        lista_->SegueCursore();
     return ConfermaOrdineFunc(idSessione, TestoRiga("MAGAZZINO"), EditCodiceCli->text(), EditOrdSap->text(),
         QueryOrdini.FieldText("DOCUMENTO_SAP"), QueryOrdini.FieldText("DATADOCUMENTO_SAP"), QueryOrdini.FieldText("NATURA"),
         QueryOrdini.FieldText("ID_RIF_ORIG"), {});
@@ -450,25 +360,10 @@ void TOrdiniPortaleForm::ButtonConfermaClick()
     bool valido = true;
     if (OrdiniSelezionati.size() == 1) {
         QueryOrdini.Locate("IDSESSIONE", {OrdiniSelezionati.first()});
-        GridOrdini->setCurrentIndex(GridOrdini->model()->index(QueryOrdini.RecNo(), 0));
+        lista_->SegueCursore();
         if (StoreBelvio && EditCodiceCli->text().isEmpty())
             EditCodiceCli->setText(QueryOrdini.FieldText("CODDEST"));
-        if (EditCodiceCli->text().isEmpty()) {
-            Dialogs().ShowMessage(MessageKind::Error, "Inserire un Codice Cliente da associare all'ordine, se il cliente non "
-                                                      "esiste uscire e codificarlo in gestione clienti!");
-            valido = false;
-        } else {
-            QueryAux1.Close();
-            QueryAux1.SetSQL("SELECT * FROM CLIENTI WHERE CODICE=:CODICE");
-            QueryAux1.ParamByName("CODICE").SetString(EditCodiceCli->text());
-            QueryAux1.Open();
-            if (QueryAux1.Eof()) {
-                Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8("Il Codice Cliente inserito non è valido, se il "
-                                                                            "cliente non esiste uscire e codificarlo in gestione clienti!"));
-                valido = false;
-            }
-            QueryAux1.Close();
-        }
+        valido = ClienteOrdinePortaleValido(QueryAux1, EditCodiceCli->text(), false);
         if (!StoreBelvio) {
             bool numero = false;
             EditOrdSap->text().toLongLong(&numero);
@@ -487,7 +382,7 @@ void TOrdiniPortaleForm::ButtonConfermaClick()
         if (!valido)
             break;
         QueryOrdini.Locate("IDSESSIONE", {id});
-        GridOrdini->setCurrentIndex(GridOrdini->model()->index(QueryOrdini.RecNo(), 0));
+        lista_->SegueCursore();
         valido = LineaRigaCorrente("Errore: Linea documento non trovato per il magazzino ") &&
                  VerificaRegolarita(id, Linea, false);
     }
@@ -631,10 +526,7 @@ void TOrdiniPortaleForm::CalcolaLineeOrdini(QString magazzino, const QString& na
 
 void TOrdiniPortaleForm::ErroreConferma(const Query& query, const QString& prefisso, const QString& idSessione)
 {
-    const QString bin = hub_->CaricaParametro("Directory bin");
-    TOrdineWebForm::SalvaSqlWeb(bin + "OrdiniPortale.sql", query);
-    Dialogs().ShowMessage(MessageKind::Error, prefisso + idSessione + " proveninente dal portale. Controllare il file " +
-                                                  bin + "OrdiniPortale.sql");
+    SegnalaErroreOrdinePortale(*hub_, "OrdiniPortale.sql", query, prefisso, idSessione);
 }
 
 bool TOrdiniPortaleForm::ConfermaOrdineFunc(const QString& idSessione, QString magazzino, const QString& codCliente,
@@ -669,17 +561,9 @@ bool TOrdiniPortaleForm::ConfermaOrdineFunc(const QString& idSessione, QString m
 
     QString codIva;
     if (StoreBelvio) {
-        QueryAux1.Close();
-        QueryAux1.SetSQL("SELECT CODIVAABITUALE FROM CLIENTI WHERE CODICE=:CODICE");
-        QueryAux1.ParamByName("CODICE").SetString(codCliente);
-        QueryAux1.Open();
-        codIva = QueryAux1.Eof() ? QString() : QueryAux1.FieldByName("CODIVAABITUALE").AsString();
-        QueryAux1.Close();
-        if (codIva.isEmpty()) {
-            Dialogs().ShowMessage(MessageKind::Information,
-                "Errore: Cliente " + codCliente + " senza un codice iva abituale impostato");
+        codIva = CodiceIvaClienteOrdinePortale(QueryAux1, codCliente, false);
+        if (codIva.isEmpty())
             return false;
-        }
     }
     AppendLog("ConfermaOrdineFunc 3 " + codIva);
 

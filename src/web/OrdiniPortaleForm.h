@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ListaOrdiniPortale;
 class TRIVAvod;
 class TDataModuleDocF;
 class TDataModuleCliForF;
@@ -94,6 +95,7 @@ protected:
     TDataModuleCliForF* cliForF_;
     Query QueryAux1;
     Query QueryAux2;
+    std::unique_ptr<ListaOrdiniPortale> lista_;
 
     void showEvent(QShowEvent* event) override;
     void done(int result) override;

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "dataservices/LibreriaDazeda.h"
@@ -20,28 +19,11 @@
 #include "session/PosizioneForm.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
+#include "web/ClienteOrdinePortale.h"
+#include "web/ListaOrdiniPortale.h"
 #include "web/OrdiniWebForm.h"
 
 namespace {
-
-// Selected orders painted on the desktop's background colour.
-class OrderSelezioneDelegate final : public QStyledItemDelegate {
-public:
-    OrderSelezioneDelegate(TOrdiniPortaleOrderForm& form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QString id = form_.QueryOrdini.Value(index.row(), form_.QueryOrdini.FieldIndex("IDSESSIONE")).toString();
-        const bool selezionato = form_.OrdiniSelezionati.contains(id);
-        option->backgroundBrush = selezionato ? QBrush(QColor(0, 128, 128)) : QBrush(Qt::white);
-        option->palette.setColor(QPalette::Text, Qt::black);
-    }
-
-private:
-    TOrdiniPortaleOrderForm& form_;
-};
 
 const int ProgettoOrder = 202;
 const int SituazioneGrigliaOrder = 128;
@@ -84,26 +66,16 @@ TOrdiniPortaleOrderForm::TOrdiniPortaleOrderForm(QWidget* owner, TDataModuleDocF
     GridOrdini = new TRIVAvod(this);
     GridOrdini->setObjectName("GridOrdini");
     GridOrdini->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridOrdini->setItemDelegate(new OrderSelezioneDelegate(*this, GridOrdini));
+    lista_ = std::make_unique<ListaOrdiniPortale>(*GridOrdini, QueryOrdini, OrdiniSelezionati, true);
+    lista_->ColoraSelezionati(Qt::black);
 
     auto* label1 = new QLabel("Ordini nel portale:", this);
     label1->setObjectName("Label1");
-    label1->setStyleSheet("font-weight: bold; color: teal;");
     auto* label2 = new QLabel(QString::fromUtf8("Seleziona gli ordini e poi confermali, annullali oppure non fare niente per "
                                                 "lasciarli in sospeso! ATTENZIONE: La conferma e la verifica regolarità "
                                                 "funzionano singolarmente e non a gruppi!"), this);
     label2->setObjectName("Label2");
-    label2->setWordWrap(true);
-    auto* layout = new QVBoxLayout(this);
-    auto* testa = new QHBoxLayout;
-    testa->addWidget(label1);
-    testa->addWidget(ButtonAggiorna);
-    testa->addWidget(ButtonSeleziona);
-    testa->addWidget(ButtonDeseleziona);
-    testa->addStretch();
-    layout->addLayout(testa);
-    layout->addWidget(label2);
-    layout->addWidget(GridOrdini, 1);
+    auto* layout = lista_->Disponi(*this, *label1, *label2, *ButtonAggiorna, *ButtonSeleziona, *ButtonDeseleziona);
     auto* comandi = new QHBoxLayout;
     comandi->addWidget(ButtonCliente);
     comandi->addWidget(EditCodiceCli);
@@ -150,23 +122,7 @@ void TOrdiniPortaleOrderForm::Inizializzazione()
     const QString lotto = docF_.ValoreTabX("NUMEROLOTTOORDER", false);
     EditNumeroLotto->setText(lotto.isEmpty() ? QStringLiteral("1") : lotto);
 
-    GridOrdini->CodiceProgetto = ProgettoOrder;
-    GridOrdini->SetSituazione(SituazioneGrigliaOrder);
-    GridOrdini->NomeTabella = "PS_ORDINI";
-    GridOrdini->Utente = hub_->GetNumUser();
-    QueryOrdini.BeforeOpen = [this](DataSet&) { QueryOrdiniBeforeOpen(); };
-    QueryOrdini.BeforeClose = [this](DataSet&) {
-        if (GridOrdini->property("Tag").toInt() == 0 && QueryOrdini.Active() && !GridOrdini->ModificaAspettoInCorso)
-            GridOrdini->SalvaAspettoGriglia();
-    };
-    GridOrdini->OnInizioRicerca = [](TRIVAvod& grid) { grid.setProperty("Tag", 1); };
-    GridOrdini->OnFineRicerca = [](TRIVAvod& grid) { grid.setProperty("Tag", 0); };
-    GridOrdini->SetSorgenteDati(&QueryOrdini);
-    GridOrdini->TabellaPiccola = true;
-    GridOrdini->BinDir = hub_->GetV("BinDir");
-    GridOrdini->SezioneIni = hub_->GetDitta();
-    GridOrdini->AbilitaRicerca = true;
-    QueryOrdini.Open();
+    lista_->Apri(*hub_, ProgettoOrder, SituazioneGrigliaOrder, "PS_ORDINI", [this] { QueryOrdiniBeforeOpen(); });
     CaricaPosizioneForm(*this, hub_->GetNumUser(), SituazioneFormOrder, ProgettoOrder, hub_->IBDatabase1);
 }
 
@@ -186,12 +142,7 @@ void TOrdiniPortaleOrderForm::QueryOrdiniBeforeOpen()
     GridOrdini->CaricaAspettoGriglia();
 }
 
-QString TOrdiniPortaleOrderForm::TestoRiga(const char* campo)
-{
-    const QModelIndex current = GridOrdini->currentIndex();
-    QueryOrdini.MoveTo(current.isValid() ? current.row() : 0);
-    return QueryOrdini.FieldText(campo);
-}
+QString TOrdiniPortaleOrderForm::TestoRiga(const char* campo) { return lista_->TestoRiga(campo); }
 
 int TOrdiniPortaleOrderForm::ValoreLotto(const QString& testo)
 {
@@ -208,60 +159,20 @@ int TOrdiniPortaleOrderForm::ValoreLotto(const QString& testo)
     return int(negativo ? -valore : valore);
 }
 
-void TOrdiniPortaleOrderForm::GridOrdiniDblClick()
-{
-    if (QueryOrdini.IsEmpty())
-        return;
-    const QString id = TestoRiga("IDSESSIONE");
-    if (OrdiniSelezionati.contains(id))
-        OrdiniSelezionati.removeAll(id);
-    else
-        OrdiniSelezionati << id;
-    GridOrdini->viewport()->update();
-}
+void TOrdiniPortaleOrderForm::GridOrdiniDblClick() { lista_->InvertiSelezione(); }
 
-void TOrdiniPortaleOrderForm::ButtonSelezionaClick()
-{
-    if (QueryOrdini.IsEmpty())
-        return;
-    OrdiniSelezionati.clear();
-    setEnabled(false);
-    for (QueryOrdini.First(); !QueryOrdini.Eof(); QueryOrdini.Next())
-        OrdiniSelezionati << QueryOrdini.FieldText("IDSESSIONE");
-    setEnabled(true);
-    QueryOrdini.First();
-    GridOrdini->viewport()->update();
-}
+void TOrdiniPortaleOrderForm::ButtonSelezionaClick() { lista_->SelezionaTutti(this); }
 
-void TOrdiniPortaleOrderForm::ButtonDeselezionaClick()
-{
-    OrdiniSelezionati.clear();
-    GridOrdini->viewport()->update();
-}
+void TOrdiniPortaleOrderForm::ButtonDeselezionaClick() { lista_->DeselezionaTutti(); }
 
-void TOrdiniPortaleOrderForm::ButtonAggiornaClick()
-{
-    const QString id = QueryOrdini.IsEmpty() ? QString() : TestoRiga("IDSESSIONE");
-    QueryOrdini.Close();
-    hub_->IBTransaction1.Restart();
-    QueryOrdini.Open();
-    if (!id.isEmpty() && QueryOrdini.Locate("IDSESSIONE", {id}))
-        GridOrdini->setCurrentIndex(GridOrdini->model()->index(QueryOrdini.RecNo(), 0));
-}
+void TOrdiniPortaleOrderForm::ButtonAggiornaClick() { lista_->Aggiorna(hub_->IBTransaction1); }
 
 void TOrdiniPortaleOrderForm::ButtonNumeroLottoIncClick()
 {
     EditNumeroLotto->setText(QString::number(ValoreLotto(EditNumeroLotto->text()) + 1));
 }
 
-void TOrdiniPortaleOrderForm::RiapriLista()
-{
-    QueryOrdini.Close();
-    if (hub_->IBTransaction1.Active())
-        hub_->IBTransaction1.Rollback();
-    hub_->IBTransaction1.StartTransaction();
-    QueryOrdini.Open();
-}
+void TOrdiniPortaleOrderForm::RiapriLista() { lista_->Riapri(hub_->IBTransaction1); }
 
 void TOrdiniPortaleOrderForm::ButtonConfermaClick()
 {
@@ -269,22 +180,8 @@ void TOrdiniPortaleOrderForm::ButtonConfermaClick()
         return;
     if (StoreBelvio && EditCodiceCli->text().isEmpty())
         EditCodiceCli->setText(TestoRiga("CODDEST"));
-    if (EditCodiceCli->text().isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Error, "Inserire un Codice Cliente da associare all'ordine, se il cliente non esiste "
-                                                  "uscire e codificarlo in gestione clienti!");
+    if (!ClienteOrdinePortaleValido(QueryAux1, EditCodiceCli->text(), true))
         return;
-    }
-    QueryAux1.Close();
-    QueryAux1.SetSQL("SELECT * FROM CLIENTI WHERE CODICE=CAST(:CODICE AS VARCHAR(8191))");
-    QueryAux1.ParamByName("CODICE").SetString(EditCodiceCli->text());
-    QueryAux1.Open();
-    const bool cliente = !QueryAux1.Eof();
-    QueryAux1.Close();
-    if (!cliente) {
-        Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8("Il Codice Cliente inserito non è valido, se il cliente non "
-                                                                    "esiste uscire e codificarlo in gestione clienti!"));
-        return;
-    }
     QueryAux1.SetSQL("SELECT LINEA FROM LINEEORDINIORDER WHERE MAGAZZINO=" + MagazzinoOrder);
     QueryAux1.Open();
     const QString linea = QueryAux1.Eof() ? QString() : QueryAux1.FieldByName("LINEA").AsString();
@@ -305,10 +202,7 @@ void TOrdiniPortaleOrderForm::ButtonConfermaClick()
 
 void TOrdiniPortaleOrderForm::ErroreOrdine(const Query& query, const QString& prefisso, const QString& idSessione)
 {
-    const QString bin = hub_->CaricaParametro("Directory bin");
-    TOrdineWebForm::SalvaSqlWeb(bin + "OrdiniPortaleOrder.sql", query);
-    Dialogs().ShowMessage(MessageKind::Error, prefisso + idSessione + " proveninente dal portale. Controllare il file " + bin +
-                                                  "OrdiniPortaleOrder.sql");
+    SegnalaErroreOrdinePortale(*hub_, "OrdiniPortaleOrder.sql", query, prefisso, idSessione);
 }
 
 bool TOrdiniPortaleOrderForm::ConfermaOrdine(const QString& idSessione)
@@ -327,15 +221,9 @@ bool TOrdiniPortaleOrderForm::ConfermaOrdine(const QString& idSessione)
         return false;
     }
     const QString codice = EditCodiceCli->text();
-    QueryAux1.SetSQL("SELECT CODIVAABITUALE FROM CLIENTI WHERE CODICE=CAST(:CODICE AS VARCHAR(8191))");
-    QueryAux1.ParamByName("CODICE").SetString(codice);
-    QueryAux1.Open();
-    const QString codIva = QueryAux1.Eof() ? QString() : QueryAux1.FieldByName("CODIVAABITUALE").AsString();
-    QueryAux1.Close();
-    if (codIva.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Information, "Errore: Cliente " + codice + " senza un codice iva abituale impostato");
+    const QString codIva = CodiceIvaClienteOrdinePortale(QueryAux1, codice, true);
+    if (codIva.isEmpty())
         return false;
-    }
     QueryAux1.SetSQL("SELECT DATAINIZIOCONSEGNEFINESTRA FROM PS_FINESTRESTAGIONI F INNER JOIN PS_ORDINI O ON "
                      "(F.IDSTAGIONE=O.STAGIONE AND F.NRSCAGLIONE=O.NRSCAGLIONE AND F.NRFINESTRA=O.NRFINESTRA) "
                      "WHERE O.IDSESSIONE=:IDSESSIONE");
@@ -433,16 +321,7 @@ bool TOrdiniPortaleOrderForm::ConfermaOrdine(const QString& idSessione)
 
 bool TOrdiniPortaleOrderForm::AnnullaOrdine(const QString& idSessione)
 {
-    QueryAux1.Close();
-    QueryAux1.SetSQL("UPDATE PS_ORDINI SET STATUS='ANNULLATO' WHERE IDSESSIONE=:IDSESSIONE");
-    try {
-        QueryAux1.ParamByName("IDSESSIONE").SetInt64(idSessione.toLongLong());
-        QueryAux1.ExecQuery();
-    } catch (const std::exception&) {
-        ErroreOrdine(QueryAux1, "Errore interno durante l'annullamento dell'ordine ID ", idSessione);
-        return false;
-    }
-    return true;
+    return AnnullaOrdinePortale(*hub_, QueryAux1, "PS_ORDINI", "OrdiniPortaleOrder.sql", idSessione);
 }
 
 void TOrdiniPortaleOrderForm::ButtonAnnullaClick()

@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class QPushButton;
+class ListaOrdiniPortale;
 class TRIVAvod;
 class TDataModuleDocF;
 class TDataModuleCliForF;
@@ -81,4 +82,5 @@ private:
     TDataModuleDocF& docF_;
     Query QueryAux1;
     Query QueryAux2;
+    std::unique_ptr<ListaOrdiniPortale> lista_;
 };
