@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -48,6 +50,34 @@ struct ControlliSincroFFW {
 // on the portal, 0 otherwise: the first finding decides and is logged.
 int ControlloPrimaDelSincroFFW(Query& query, const ControlliSincroFFW& controlli, const std::function<int()>& ordiniInAttesa,
     const std::function<void(const QString&)>& log);
+// The stock-synchronisation program's side that the FTP and FFW order forms
+// share: the log and outcome files in its folder (FFWPERCORSOFILEEXPORT),
+// the serials stuck in the cart, and the program itself.
+
+// Appends a dated line to "logFFW.txt" in `cartella`; nothing when the folder
+// is not set. A file that cannot be opened throws std::runtime_error when
+// `obbligatorio`, else the line is dropped.
+void ScriviLogFFW(const QString& cartella, const QString& testo, bool obbligatorio);
+// "Seriale P_STOINSCAR incagliato …": one line for every cart serial of the
+// warehouse held for an order that no ERP order row carries.
+QStringList SerialiIncagliatiFFW(Query& query, const QString& magazzino);
+// The outcome file "ultimoEsito.txt" of the export folder `cartella`; empty,
+// after a notice of kind `tipo` asking for the setting, when it is not set.
+QString FileEsitoSincroFFW(const QString& cartella, MessageKind tipo);
+// The lines of the outcome file at `percorso`, each passed to `memo`:
+// nullopt when it cannot be read, else whether one reports a failure.
+std::optional<bool> LeggiEsitoSincroFFW(const QString& percorso, const std::function<void(const QString&)>& memo);
+// 1 when a synchronisation may start: the outcome file `fileEsito` of the last
+// one is missing (then `notaMancante`, when given, goes to `memo`) or is at
+// least ten minutes old; 0 otherwise, after the refusal has gone to `memo`
+// and `avvisa` has told the user.
+int ControlloTempoSincroFFW(const QString& fileEsito, const QString& notaMancante,
+    const std::function<void(const QString&)>& memo, const std::function<void()>& avvisa);
+// The exit code of the synchronisation program, run with the space-separated
+// `parametri` while the user interface stays alive, for at most `limiteMs`;
+// throws std::runtime_error when it cannot start.
+int AvviaSincroFFW(const QString& eseguibile, const QString& parametri, int limiteMs);
+
 // The order file at `percorso`; throws std::runtime_error with a message
 // naming the line and the fault when the file is not a whole, well-formed
 // order (truncated lines, wrong field counts, numbers that are not numbers).
