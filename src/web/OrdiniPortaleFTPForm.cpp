@@ -661,44 +661,70 @@ int TOrdiniPortaleFTPForm::EseguiPassata(const OrdineFileFTP& ordine, int passat
     return id;
 }
 
+void CreaLogScarFFW(Database& database, Transaction& ddl)
+{
+    Query crea(&database, &ddl);
+    crea.SetSQL(QStringList{"CREATE TABLE LOGSCARFFW(", "ID INTEGER NOT NULL PRIMARY KEY,", "DATAORASCARICAMENTO TIMESTAMP,",
+        "TOTALESCAR INTEGER,", "TOTALEERRORISCAR INTEGER,", "TOTALEIMP INTEGER,", "TOTALEERRORIIMP INTEGER,",
+        "LISTAORIDINIERRORI VARCHAR(255))"});
+    try {
+        crea.ExecQuery();
+        ddl.Commit();
+    } catch (const std::exception&) {
+        ddl.Rollback();
+    }
+}
+
+void InserisciLogScarFFW(Query& query, int ricevuti, int falliti, int impegni, int erroriImpegno,
+    const std::optional<QString>& lista)
+{
+    query.SetSQL(QStringList{"INSERT INTO LOGSCARFFW(ID,DATAORASCARICAMENTO,TOTALESCAR,TOTALEERRORISCAR,TOTALEIMP,"
+                             "TOTALEERRORIIMP,LISTAORIDINIERRORI) ",
+        "VALUES(GEN_ID(IDDATICOUNTER,1),'NOW',:RICEVUTI,:FALLITI,:IMPEGNI,:ERRORI,:LISTA)"});
+    query.ParamByName("RICEVUTI").SetInteger(ricevuti);
+    query.ParamByName("FALLITI").SetInteger(falliti);
+    query.ParamByName("IMPEGNI").SetInteger(impegni);
+    query.ParamByName("ERRORI").SetInteger(erroriImpegno);
+    // A long list is cut to the column rather than losing the whole summary.
+    if (lista)
+        query.ParamByName("LISTA").SetString(lista->left(255));
+    else
+        query.ParamByName("LISTA").SetNull();
+    query.ExecQuery();
+}
+
+ImpegniFFW ImpegnaOrdiniFFW(const QList<int>& ordini, int utente)
+{
+    ImpegniFFW esito;
+    SiblingLibrary libreria("ZezarElab");
+    const auto impegna = libreria.Loaded() ? libreria.Resolve<SiblingAnteImpegnoArticoliOrdC>("AnteImpegnoArticoliOrdC") : nullptr;
+    for (const int id : ordini) {
+        if (impegna && impegna(utente, id, 1) >= 0)
+            ++esito.impegni;
+        else
+            ++esito.errori;
+    }
+    return esito;
+}
+
 void TOrdiniPortaleFTPForm::RiceviOrdiniAutomatico()
 {
     {
         Transaction ddl;
         AvviaTransazioneNoWait(ddl, hub_->IBDatabase1);
-        Query crea(&hub_->IBDatabase1, &ddl);
-        crea.SetSQL(QStringList{"CREATE TABLE LOGSCARFFW(", "ID INTEGER NOT NULL PRIMARY KEY,", "DATAORASCARICAMENTO TIMESTAMP,",
-            "TOTALESCAR INTEGER,", "TOTALEERRORISCAR INTEGER,", "TOTALEIMP INTEGER,", "TOTALEERRORIIMP INTEGER,",
-            "LISTAORIDINIERRORI VARCHAR(255))"});
-        try {
-            crea.ExecQuery();
-            ddl.Commit();
-        } catch (const std::exception&) {
-            ddl.Rollback();
-        }
+        CreaLogScarFFW(hub_->IBDatabase1, ddl);
     }
     // On a transaction of its own: one started before the table was created
     // does not know it.
-    const auto riepilogo = [this](int ricevuti, int falliti, int impegni, int erroriImpegno, const std::optional<QString>& lista) {
+    const auto riepilogo = [this](int ricevuti, int falliti, const ImpegniFFW& impegni, const std::optional<QString>& lista) {
         Transaction privata;
         AvviaTransazioneNoWait(privata, hub_->IBDatabase1);
         Query query(&hub_->IBDatabase1, &privata);
-        query.SetSQL(QStringList{"INSERT INTO LOGSCARFFW(ID,DATAORASCARICAMENTO,TOTALESCAR,TOTALEERRORISCAR,TOTALEIMP,"
-                                     "TOTALEERRORIIMP,LISTAORIDINIERRORI) ",
-            "VALUES(GEN_ID(IDDATICOUNTER,1),'NOW',:RICEVUTI,:FALLITI,:IMPEGNI,:ERRORI,:LISTA)"});
-        query.ParamByName("RICEVUTI").SetInteger(ricevuti);
-        query.ParamByName("FALLITI").SetInteger(falliti);
-        query.ParamByName("IMPEGNI").SetInteger(impegni);
-        query.ParamByName("ERRORI").SetInteger(erroriImpegno);
-        if (lista)
-            query.ParamByName("LISTA").SetString(lista->isEmpty() ? QStringLiteral("") : lista->left(255));
-        else
-            query.ParamByName("LISTA").SetNull();
-        query.ExecQuery();
+        InserisciLogScarFFW(query, ricevuti, falliti, impegni.impegni, impegni.errori, lista);
         privata.Commit();
     };
     if (ElencoOrdiniFTP.isEmpty()) {
-        riepilogo(0, 0, 0, 0, std::nullopt);
+        riepilogo(0, 0, {}, std::nullopt);
         return;
     }
     ButtonRicevi->setEnabled(false);
@@ -718,16 +744,7 @@ void TOrdiniPortaleFTPForm::RiceviOrdiniAutomatico()
         }
     }
     docF_->SettaValoreTabX("FFWDATAULTIMOSINCRO", DateToStr(QDate::currentDate()), true);
-    int impegni = 0, erroriImpegno = 0;
-    SiblingLibrary libreria("ZezarElab");
-    const auto impegna = libreria.Loaded() ? libreria.Resolve<SiblingAnteImpegnoArticoliOrdC>("AnteImpegnoArticoliOrdC") : nullptr;
-    for (int id : ordini) {
-        if (impegna && impegna(hub_->GetNumUser(), id, 1) >= 0)
-            ++impegni;
-        else
-            ++erroriImpegno;
-    }
-    riepilogo(ricevuti, int(falliti.size()), impegni, erroriImpegno, falliti.join(','));
+    riepilogo(ricevuti, int(falliti.size()), ImpegnaOrdiniFFW(ordini, hub_->GetNumUser()), falliti.join(','));
 }
 
 int ControlloPrimaDelSincroFFW(Query& query, const ControlliSincroFFW& controlli, const std::function<int()>& ordiniInAttesa,

@@ -78,6 +78,22 @@ int ControlloTempoSincroFFW(const QString& fileEsito, const QString& notaMancant
 // throws std::runtime_error when it cannot start.
 int AvviaSincroFFW(const QString& eseguibile, const QString& parametri, int limiteMs);
 
+// Creates LOGSCARFFW, the table of the unattended receive's summaries, on
+// `ddl`; rolled back when another session has made it meanwhile.
+void CreaLogScarFFW(Database& database, Transaction& ddl);
+// One summary row of an unattended receive, on `query`'s transaction: the
+// list of failed orders is cut to its column, and stays NULL when nullopt.
+void InserisciLogScarFFW(Query& query, int ricevuti, int falliti, int impegni, int erroriImpegno,
+    const std::optional<QString>& lista);
+// The stock of each of `ordini` committed through the elaboration library:
+// how many were committed and how many failed (all of them when the library
+// is missing).
+struct ImpegniFFW {
+    int impegni = 0;
+    int errori = 0;
+};
+ImpegniFFW ImpegnaOrdiniFFW(const QList<int>& ordini, int utente);
+
 // The order file at `percorso`; throws std::runtime_error with a message
 // naming the line and the fault when the file is not a whole, well-formed
 // order (truncated lines, wrong field counts, numbers that are not numbers).
