@@ -284,23 +284,15 @@ QList<QDomElement> TOrdiniPortaleFFWForm::OrdiniDaRicevere() const
 
 void TOrdiniPortaleFFWForm::ButtonRiceviClick()
 {
-    if (ElencoOrdiniFFW.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Information, "Nessun ordine da scaricare");
-        return;
-    }
-    ButtonRicevi->setEnabled(false);
-    bool tutti = true;
-    for (const QDomElement& ordine : OrdiniDaRicevere()) {
-        AppendLog("Ricevi " + FfwTesto(ordine, "ord_ID").trimmed());
-        if (ScaricaOrdine(ordine) == 0)
-            tutti = false;
-    }
-    if (tutti) {
-        docF_->SettaValoreTabX("FFWDATAULTIMOSINCRO", DateToStr(QDate::currentDate()), true);
-        Memo("Ordini scaricati");
-    } else {
-        Memo("Impossibile scaricare gli ordini");
-    }
+    RiceviOrdiniPortale(ElencoOrdiniFFW.isEmpty(), *docF_, ButtonRicevi, MemoLog, [this] {
+        bool tutti = true;
+        for (const QDomElement& ordine : OrdiniDaRicevere()) {
+            AppendLog("Ricevi " + FfwTesto(ordine, "ord_ID").trimmed());
+            if (ScaricaOrdine(ordine) == 0)
+                tutti = false;
+        }
+        return tutti;
+    });
 }
 
 QStringList TOrdiniPortaleFFWForm::BarcodeLiberi(const QString& codice, int richiesti, const QStringList& esclusi)

@@ -99,7 +99,6 @@ private:
     // The pending-order and delivery-note checks before a synchronisation;
     // false after telling the user what blocks it.
     bool NessunDocumentoInSospeso();
-    void SincroFTP();
 };
 
 // The web service's request address: the base address, the document kind,

@@ -98,24 +98,10 @@ bool TOrdiniPortaleFFWForm::NessunDocumentoInSospeso()
     return controllo != 1 && controllo != 2;
 }
 
-void TOrdiniPortaleFFWForm::SincroFTP()
-{
-    if (exeExportTotale_.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Impostare prima percorso exe");
-        return;
-    }
-    if (!Dialogs().Confirm("Avviare il sincro totale magazzino FTP?"))
-        return;
-    ButtonSyncTotale->setEnabled(false);
-    Memo("Sincro avviato");
-    AvviaEseguibile(exeExportTotale_, forzaSincro_ == "1" ? "-TOTALEFTP /f" : "-TOTALEFTP");
-    Memo("Sincro terminato");
-}
-
 void TOrdiniPortaleFFWForm::ButtonSyncTotaleClick()
 {
     if (hub_->ValoreTabX("UsaFTPECommerce", true) == "1") {
-        SincroFTP();
+        SincroTotaleFTP(exeExportTotale_, forzaSincro_ == "1", MessageKind::Warning, FfwLimiteSincroMs, ButtonSyncTotale, MemoLog);
         return;
     }
     if (!NessunDocumentoInSospeso())

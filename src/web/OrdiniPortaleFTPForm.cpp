@@ -81,6 +81,9 @@ QString FtpNomeLocale(const QString& nomeRemoto)
     return nome;
 }
 
+// A whole synchronisation of a large warehouse may take hours.
+constexpr int FtpLimiteSincroMs = 6 * 60 * 60 * 1000;
+
 } // namespace
 
 QString CampoRigaCsv(const QString& riga, int numero)
@@ -306,24 +309,32 @@ int TOrdiniPortaleFTPForm::AnteprimaOrdini()
     return int(ElencoOrdiniFTP.size());
 }
 
-void TOrdiniPortaleFTPForm::ButtonRiceviClick()
+void RiceviOrdiniPortale(bool nessuno, TDataModuleDocF& docF, QPushButton* bottone, QPlainTextEdit* memo,
+    const std::function<bool()>& riceviTutti)
 {
-    if (ElencoOrdiniFTP.isEmpty()) {
+    if (nessuno) {
         Dialogs().ShowMessage(MessageKind::Information, "Nessun ordine da scaricare");
         return;
     }
-    ButtonRicevi->setEnabled(false);
-    bool tutti = true;
-    for (qsizetype i = ElencoOrdiniFTP.size() - 1; i >= 0; --i) {
-        AppendLog("Ricevi " + ElencoOrdiniFTP[i]);
-        tutti = ScaricaOrdine(ElencoOrdiniFTP[i]) != 0 && tutti;
-    }
-    if (tutti) {
-        docF_->SettaValoreTabX("FFWDATAULTIMOSINCRO", DateToStr(QDate::currentDate()), true);
-        MemoLog->appendPlainText("Ordini scaricati");
+    bottone->setEnabled(false);
+    if (riceviTutti()) {
+        docF.SettaValoreTabX("FFWDATAULTIMOSINCRO", DateToStr(QDate::currentDate()), true);
+        memo->appendPlainText("Ordini scaricati");
     } else {
-        MemoLog->appendPlainText("Impossibile scaricare gli ordini");
+        memo->appendPlainText("Impossibile scaricare gli ordini");
     }
+}
+
+void TOrdiniPortaleFTPForm::ButtonRiceviClick()
+{
+    RiceviOrdiniPortale(ElencoOrdiniFTP.isEmpty(), *docF_, ButtonRicevi, MemoLog, [this] {
+        bool tutti = true;
+        for (qsizetype i = ElencoOrdiniFTP.size() - 1; i >= 0; --i) {
+            AppendLog("Ricevi " + ElencoOrdiniFTP[i]);
+            tutti = ScaricaOrdine(ElencoOrdiniFTP[i]) != 0 && tutti;
+        }
+        return tutti;
+    });
 }
 
 int TOrdiniPortaleFTPForm::ScaricaOrdine(const QString& nomeFileOrdine, QList<int>* ordini)
@@ -924,25 +935,28 @@ int TOrdiniPortaleFTPForm::ControllloTempoUltimoSincro()
 
 int TOrdiniPortaleFTPForm::AvviaEseguibile(const QString& eseguibile, const QString& parametri)
 {
-    // A whole synchronisation of a large warehouse may take hours.
-    return AvviaSincroFFW(eseguibile, parametri, 6 * 60 * 60 * 1000);
+    return AvviaSincroFFW(eseguibile, parametri, FtpLimiteSincroMs);
 }
 
-void TOrdiniPortaleFTPForm::ButtonSyncTotaleClick()
+void SincroTotaleFTP(const QString& eseguibile, bool forza, MessageKind tipo, int limiteMs, QPushButton* bottone,
+    QPlainTextEdit* memo)
 {
-    if (percorsoEseguibile_.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Information, "Impostare prima percorso exe");
+    if (eseguibile.isEmpty()) {
+        Dialogs().ShowMessage(tipo, "Impostare prima percorso exe");
         return;
     }
     if (!Dialogs().Confirm("Avviare il sincro totale magazzino FTP?"))
         return;
-    ButtonSyncTotale->setEnabled(false);
-    MemoLog->appendPlainText("Sincro avviato");
-    QString parametri = "-TOTALEFTP";
-    if (docF_->ValoreTabX("ForzaSincroConOrdNonScar", true) == "1")
-        parametri += " /f";
-    AvviaEseguibile(percorsoEseguibile_, parametri);
-    MemoLog->appendPlainText("Sincro terminato");
+    bottone->setEnabled(false);
+    memo->appendPlainText("Sincro avviato");
+    AvviaSincroFFW(eseguibile, forza ? "-TOTALEFTP /f" : "-TOTALEFTP", limiteMs);
+    memo->appendPlainText("Sincro terminato");
+}
+
+void TOrdiniPortaleFTPForm::ButtonSyncTotaleClick()
+{
+    SincroTotaleFTP(percorsoEseguibile_, docF_->ValoreTabX("ForzaSincroConOrdNonScar", true) == "1", MessageKind::Information,
+        FtpLimiteSincroMs, ButtonSyncTotale, MemoLog);
 }
 
 void TOrdiniPortaleFTPForm::ButtonAggGiornalieroClick()

@@ -78,6 +78,17 @@ int ControlloTempoSincroFFW(const QString& fileEsito, const QString& notaMancant
 // throws std::runtime_error when it cannot start.
 int AvviaSincroFFW(const QString& eseguibile, const QString& parametri, int limiteMs);
 
+// The whole synchronisation of the FTP mode: a notice of kind `tipo` when no
+// program `eseguibile` is set; else, once the operator confirms, `bottone`
+// disabled, the program runs with "-TOTALEFTP" (" /f" when `forza`) for at
+// most `limiteMs`, between "Sincro avviato" and "Sincro terminato" in `memo`.
+void SincroTotaleFTP(const QString& eseguibile, bool forza, MessageKind tipo, int limiteMs, QPushButton* bottone,
+    QPlainTextEdit* memo);
+// The operator's receive of the listed orders: a notice when there are none;
+// else `bottone` disabled, `riceviTutti` receives every one (false when one
+// failed), and only when all arrived is the day of the last receive set.
+void RiceviOrdiniPortale(bool nessuno, TDataModuleDocF& docF, QPushButton* bottone, QPlainTextEdit* memo,
+    const std::function<bool()>& riceviTutti);
 // Creates LOGSCARFFW, the table of the unattended receive's summaries, on
 // `ddl`; rolled back when another session has made it meanwhile.
 void CreaLogScarFFW(Database& database, Transaction& ddl);
