@@ -101,7 +101,8 @@ bool TOrdiniPortaleFFWForm::NessunDocumentoInSospeso()
 void TOrdiniPortaleFFWForm::ButtonSyncTotaleClick()
 {
     if (hub_->ValoreTabX("UsaFTPECommerce", true) == "1") {
-        SincroTotaleFTP(exeExportTotale_, forzaSincro_ == "1", MessageKind::Warning, FfwLimiteSincroMs, ButtonSyncTotale, MemoLog);
+        SincroTotaleFTP(
+            exeExportTotale_, forzaSincro_ == "1", MessageKind::Warning, FfwLimiteSincroMs, ButtonSyncTotale, MemoLog);
         return;
     }
     if (!NessunDocumentoInSospeso())

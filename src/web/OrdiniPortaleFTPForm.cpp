@@ -708,7 +708,8 @@ ImpegniFFW ImpegnaOrdiniFFW(const QList<int>& ordini, int utente)
 {
     ImpegniFFW esito;
     SiblingLibrary libreria("ZezarElab");
-    const auto impegna = libreria.Loaded() ? libreria.Resolve<SiblingAnteImpegnoArticoliOrdC>("AnteImpegnoArticoliOrdC") : nullptr;
+    const auto impegna =
+        libreria.Loaded() ? libreria.Resolve<SiblingAnteImpegnoArticoliOrdC>("AnteImpegnoArticoliOrdC") : nullptr;
     for (const int id : ordini) {
         if (impegna && impegna(utente, id, 1) >= 0)
             ++esito.impegni;
