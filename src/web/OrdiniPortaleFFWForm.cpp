@@ -13,12 +13,11 @@
 #include "platform/db/Transaction.h"
 #include "platform/format/Formats.h"
 #include "platform/net/HttpClient.h"
-#include "platform/sys/SiblingLibrary.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
-#include "SiblingAbi.h"
 #include "web/ExportWorkers.h"
+#include "web/OrdiniPortaleFTPForm.h"
 #include "web/OrdiniPortaleForm.h"
 #include "web/OrdiniWebForm.h"
 
@@ -285,23 +284,15 @@ QList<QDomElement> TOrdiniPortaleFFWForm::OrdiniDaRicevere() const
 
 void TOrdiniPortaleFFWForm::ButtonRiceviClick()
 {
-    if (ElencoOrdiniFFW.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Information, "Nessun ordine da scaricare");
-        return;
-    }
-    ButtonRicevi->setEnabled(false);
-    bool tutti = true;
-    for (const QDomElement& ordine : OrdiniDaRicevere()) {
-        AppendLog("Ricevi " + FfwTesto(ordine, "ord_ID").trimmed());
-        if (ScaricaOrdine(ordine) == 0)
-            tutti = false;
-    }
-    if (tutti) {
-        docF_->SettaValoreTabX("FFWDATAULTIMOSINCRO", DateToStr(QDate::currentDate()), true);
-        Memo("Ordini scaricati");
-    } else {
-        Memo("Impossibile scaricare gli ordini");
-    }
+    RiceviOrdiniPortale(ElencoOrdiniFFW.isEmpty(), *docF_, ButtonRicevi, MemoLog, [this] {
+        bool tutti = true;
+        for (const QDomElement& ordine : OrdiniDaRicevere()) {
+            AppendLog("Ricevi " + FfwTesto(ordine, "ord_ID").trimmed());
+            if (ScaricaOrdine(ordine) == 0)
+                tutti = false;
+        }
+        return tutti;
+    });
 }
 
 QStringList TOrdiniPortaleFFWForm::BarcodeLiberi(const QString& codice, int richiesti, const QStringList& esclusi)
@@ -493,23 +484,11 @@ int TOrdiniPortaleFFWForm::RiceviOrdiniAutomatico()
     QueryAux1.Close();
     if (!presente) {
         Transaction ddl(&hub_->IBDatabase1);
-        Query crea(&hub_->IBDatabase1, &ddl);
-        crea.SetSQL(QStringList{"CREATE TABLE LOGSCARFFW(", "ID INTEGER NOT NULL PRIMARY KEY,", "DATAORASCARICAMENTO TIMESTAMP,",
-            "TOTALESCAR INTEGER,", "TOTALEERRORISCAR INTEGER,", "TOTALEIMP INTEGER,", "TOTALEERRORIIMP INTEGER,",
-            "LISTAORIDINIERRORI VARCHAR(255))"});
-        try {
-            crea.ExecQuery();
-            ddl.Commit();
-        } catch (const std::exception&) {
-            // Made meanwhile by another session.
-            ddl.Rollback();
-        }
+        CreaLogScarFFW(hub_->IBDatabase1, ddl);
     }
     Query log(&hub_->IBDatabase1, &principale);
     if (ElencoOrdiniFFW.isEmpty()) {
-        log.SetSQL("INSERT INTO LOGSCARFFW(ID,DATAORASCARICAMENTO,TOTALESCAR,TOTALEERRORISCAR,TOTALEIMP,TOTALEERRORIIMP) "
-                   "VALUES(GEN_ID(IDDATICOUNTER,1),'NOW',0,0,0,0)");
-        log.ExecQuery();
+        InserisciLogScarFFW(log, 0, 0, 0, 0, std::nullopt);
         principale.CommitRetaining();
         return 0;
     }
@@ -526,30 +505,8 @@ int TOrdiniPortaleFFWForm::RiceviOrdiniAutomatico()
             ricevuti << valore;
     }
     docF_->SettaValoreTabX("FFWDATAULTIMOSINCRO", DateToStr(QDate::currentDate()), true);
-
-    int impegni = 0;
-    int erroriImpegno = 0;
-    {
-        SiblingLibrary libreria("ZezarElab");
-        const auto impegna = libreria.Loaded() ? libreria.Resolve<SiblingAnteImpegnoArticoliOrdC>("AnteImpegnoArticoliOrdC")
-                                               : nullptr;
-        for (const int id : ricevuti) {
-            if (impegna && impegna(hub_->GetNumUser(), id, 1) >= 0)
-                ++impegni;
-            else
-                ++erroriImpegno;
-        }
-    }
-    log.SetSQL(QStringList{"INSERT INTO LOGSCARFFW(ID,DATAORASCARICAMENTO,TOTALESCAR,TOTALEERRORISCAR,TOTALEIMP,"
-                           "TOTALEERRORIIMP,LISTAORIDINIERRORI) ",
-        "VALUES(GEN_ID(IDDATICOUNTER,1),'NOW',:TOTALESCAR,:TOTALEERRORISCAR,:TOTALEIMP,:TOTALEERRORIIMP,:LISTAORIDINIERRORI)"});
-    log.ParamByName("TOTALESCAR").SetInteger(ricevuti.size());
-    log.ParamByName("TOTALEERRORISCAR").SetInteger(falliti.size());
-    log.ParamByName("TOTALEIMP").SetInteger(impegni);
-    log.ParamByName("TOTALEERRORIIMP").SetInteger(erroriImpegno);
-    // A long list is cut to the column rather than losing the whole summary.
-    log.ParamByName("LISTAORIDINIERRORI").SetString(falliti.join(',').left(255));
-    log.ExecQuery();
+    const ImpegniFFW impegni = ImpegnaOrdiniFFW(ricevuti, hub_->GetNumUser());
+    InserisciLogScarFFW(log, ricevuti.size(), falliti.size(), impegni.impegni, impegni.errori, falliti.join(','));
     principale.CommitRetaining();
     return ricevuti.size();
 }

@@ -96,11 +96,9 @@ private:
     QString IndirizzoVisibile() const;
     // Free barcodes for one article, none of them among `esclusi`.
     QStringList BarcodeLiberi(const QString& codice, int richiesti, const QStringList& esclusi);
-    bool EsitoSincroMancante(QString& file);
     // The pending-order and delivery-note checks before a synchronisation;
     // false after telling the user what blocks it.
     bool NessunDocumentoInSospeso();
-    void SincroFTP();
 };
 
 // The web service's request address: the base address, the document kind,

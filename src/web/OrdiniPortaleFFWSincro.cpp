@@ -2,17 +2,9 @@
 // program, its outcome file, the checks before it may start, the log, and
 // the stuck serials shown when the form opens.
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextStream>
 
-#include "platform/format/Formats.h"
-#include "platform/sys/RunAndWait.h"
 #include "web/OrdiniPortaleFTPForm.h"
 #include "platform/ui/Dialogs.h"
 #include "session/SegnalazZuvuvoOkForm.h"
@@ -20,9 +12,6 @@
 #include "web/OrdiniPortaleFFWForm.h"
 
 namespace {
-
-const char* const FfwPercorsoMancante = "Impostare parametro \"Percorso file FFW\" su impostazioni internet uguale a "
-                                        "parametro PERCORSOFILE su file ini export ffw";
 
 // A full synchronisation of a large warehouse can take hours: the wait is
 // bounded only so that a hung program cannot hold the session for ever.
@@ -36,18 +25,8 @@ constexpr int FfwUscita(int codice) { return codice & 0xFF; }
 
 void TOrdiniPortaleFFWForm::AppendLog(const QString& testoLog)
 {
-    if (percorsoFileExport_.isEmpty())
-        return;
-    QString cartella = percorsoFileExport_;
-    if (!cartella.endsWith('/'))
-        cartella += '/';
-    QFile file(cartella + "logFFW.txt");
     // A log that cannot be written must not stop the orders.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
-    const QDateTime adesso = QDateTime::currentDateTime();
-    QTextStream out(&file);
-    out << DateToStr(adesso.date()) << ' ' << TimeToStr(adesso.time()) << "  " << testoLog << '\n';
+    ScriviLogFFW(percorsoFileExport_, testoLog, false);
 }
 
 void TOrdiniPortaleFFWForm::Avviso(const QString& testo)
@@ -62,24 +41,8 @@ void TOrdiniPortaleFFWForm::FormShow()
     AppendLog("OrdiniPortaleFFWForm: Show");
     if (EscludiSegnalazIncagli)
         return;
-    QueryAux1.Close();
-    QueryAux1.SetSQL(QStringList{"SELECT A.DATAORAORDINE, A.IDSESSIONE, A.NUMEROORDINE, A.STATUS, A.NOTEORDINE, "
-                                 "A.RIFIDORDCONFERMA, A.CODICEBARCODE ",
-        "FROM ( ",
-        "SELECT A1.CODICEBARCODE,A1.IDSESSIONE,B1.NUMEROORDINE,B1.STATUS,B1.DATAORAORDINE,B1.NOTEORDINE,B1.RIFIDORDCONFERMA ",
-        "FROM P_STOINSCAR A1 LEFT JOIN P_ORDINI B1 ON A1.IDSESSIONE=B1.IDSESSIONE AND B1.MAGAZZINO=:MAGAZZINO",
-        "WHERE A1.STATUS=1 AND (B1.STATUS='CONFERMA AGE' OR B1.STATUS='AUTORIZZATO' OR (B1.STATUS='PARCHEGGIATO' AND "
-        "DATEDIFF(HOUR FROM CAST(B1.DATAORAORDINE AS DATE) TO CURRENT_DATE)>=3))",
-        ") A LEFT JOIN( ", "SELECT C2.SERIALE, COUNT(*) AS RICORRENZE ",
-        "FROM ORDC A2 INNER JOIN LINEE B2 ON B2.NOME=A2.LINEA AND COALESCE(B2.TIPOORDINE,0)=0 INNER JOIN RIGHEORDC C2 ON "
-        "C2.CODICEDOCUMENTO=A2.ID AND C2.SERIALE IS NOT NULL ",
-        "GROUP BY C2.SERIALE ", ") B ON B.SERIALE=A.CODICEBARCODE LEFT JOIN ORDC C ON C.ID=A.RIFIDORDCONFERMA ",
-        "WHERE COALESCE(B.RICORRENZE,0)=0 ", "ORDER BY A.DATAORAORDINE, A.CODICEBARCODE "});
-    QueryAux1.ParamByName("MAGAZZINO").SetInt64(MagazzinoFFW.toLongLong());
-    for (QueryAux1.Open(); !QueryAux1.Eof(); QueryAux1.Next())
-        Memo("Seriale P_STOINSCAR incagliato " + QueryAux1.FieldByName("CODICEBARCODE").AsString() +
-             " idSessione: " + QueryAux1.FieldByName("IDSESSIONE").AsString());
-    QueryAux1.Close();
+    for (const QString& riga : SerialiIncagliatiFFW(QueryAux1, MagazzinoFFW))
+        Memo(riga);
 }
 
 int TOrdiniPortaleFFWForm::ControllloOrdini()
@@ -89,69 +52,37 @@ int TOrdiniPortaleFFWForm::ControllloOrdini()
         [this] { return AnteprimaOrdini(); }, [this](const QString& testo) { AppendLog(testo); });
 }
 
-bool TOrdiniPortaleFFWForm::EsitoSincroMancante(QString& file)
-{
-    if (percorsoFileExport_.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Warning, FfwPercorsoMancante);
-        return true;
-    }
-    file = percorsoFileExport_ + "ultimoEsito.txt";
-    return false;
-}
-
 int TOrdiniPortaleFFWForm::ControllloTempoUltimoSincro()
 {
-    QString file;
-    if (EsitoSincroMancante(file))
+    const QString esito = FileEsitoSincroFFW(percorsoFileExport_, MessageKind::Warning);
+    if (esito.isEmpty())
         return 0;
-    const QFileInfo esito(file);
-    if (!esito.exists()) {
-        Memo("Nota: impossibile recuperare data ora ultimo sincro, file \"ultimoEsito.txt\" mancante");
-        return 1;
-    }
-    if (esito.lastModified().secsTo(QDateTime::currentDateTime()) < 600) {
-        Memo("Impossibile procedere con il sincro - attendere almeno 10 minuti da ultimo sincro");
-        Avviso("Attendere almeno 10 minuti da ultimo sincro");
-        return 0;
-    }
-    return 1;
+    return ControlloTempoSincroFFW(
+        esito, "Nota: impossibile recuperare data ora ultimo sincro, file \"ultimoEsito.txt\" mancante",
+        [this](const QString& riga) { Memo(riga); }, [this] { Avviso("Attendere almeno 10 minuti da ultimo sincro"); });
 }
 
 void TOrdiniPortaleFFWForm::CaricaEsitoUltimoSincroFFW(bool silenzioso)
 {
-    QString percorso;
-    if (EsitoSincroMancante(percorso))
+    const QString percorso = FileEsitoSincroFFW(percorsoFileExport_, MessageKind::Warning);
+    if (percorso.isEmpty())
         return;
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const auto anomalie = LeggiEsitoSincroFFW(percorso, [this](const QString& riga) { Memo(riga); });
+    if (!anomalie) {
         if (!silenzioso) {
             Memo("Errore impossibile trovare file " + percorso);
             Avviso("Errore: Impossibile recuperare esito ultimo sincro");
         }
-        return;
-    }
-    bool anomalie = false;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString riga = in.readLine();
-        Memo(riga);
-        anomalie = anomalie || riga.contains("<ack>KO</ack>");
-    }
-    if (anomalie)
+    } else if (*anomalie) {
         Avviso(QString::fromUtf8("L'aggiornamento non si è concluso correttamente\nCi sono state anomalie."));
-    else
+    } else {
         Memo(QString::fromUtf8("L'aggiornamento si è concluso correttamente."));
+    }
 }
 
 int TOrdiniPortaleFFWForm::AvviaEseguibile(const QString& eseguibile, const QString& parametri)
 {
-    RunOptions opzioni;
-    opzioni.ProcessEvents = true;
-    opzioni.TimeLimitMs = FfwLimiteSincroMs;
-    const RunResult esito = RunAndWait(eseguibile, parametri.split(' ', Qt::SkipEmptyParts), opzioni);
-    if (!esito.Started)
-        throw std::runtime_error(("Errore generico durante l'esecuzione di \"" + eseguibile + "\"").toStdString());
-    return esito.ExitCode;
+    return AvviaSincroFFW(eseguibile, parametri, FfwLimiteSincroMs);
 }
 
 bool TOrdiniPortaleFFWForm::NessunDocumentoInSospeso()
@@ -167,24 +98,11 @@ bool TOrdiniPortaleFFWForm::NessunDocumentoInSospeso()
     return controllo != 1 && controllo != 2;
 }
 
-void TOrdiniPortaleFFWForm::SincroFTP()
-{
-    if (exeExportTotale_.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Impostare prima percorso exe");
-        return;
-    }
-    if (!Dialogs().Confirm("Avviare il sincro totale magazzino FTP?"))
-        return;
-    ButtonSyncTotale->setEnabled(false);
-    Memo("Sincro avviato");
-    AvviaEseguibile(exeExportTotale_, forzaSincro_ == "1" ? "-TOTALEFTP /f" : "-TOTALEFTP");
-    Memo("Sincro terminato");
-}
-
 void TOrdiniPortaleFFWForm::ButtonSyncTotaleClick()
 {
     if (hub_->ValoreTabX("UsaFTPECommerce", true) == "1") {
-        SincroFTP();
+        SincroTotaleFTP(
+            exeExportTotale_, forzaSincro_ == "1", MessageKind::Warning, FfwLimiteSincroMs, ButtonSyncTotale, MemoLog);
         return;
     }
     if (!NessunDocumentoInSospeso())

@@ -81,6 +81,9 @@ QString FtpNomeLocale(const QString& nomeRemoto)
     return nome;
 }
 
+// A whole synchronisation of a large warehouse may take hours.
+constexpr int FtpLimiteSincroMs = 6 * 60 * 60 * 1000;
+
 } // namespace
 
 QString CampoRigaCsv(const QString& riga, int numero)
@@ -286,17 +289,8 @@ void TOrdiniPortaleFTPForm::Messaggio(const QString& testo)
 
 void TOrdiniPortaleFTPForm::AppendLog(const QString& testoLog)
 {
-    QString cartella = hub_->ValoreTabX("FFWPERCORSOFILEEXPORT", true);
-    if (cartella.isEmpty())
-        return;
-    if (!cartella.endsWith('/') && !cartella.endsWith('\\'))
-        cartella += '/';
-    QFile file(cartella + "logFFW.txt");
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        throw std::runtime_error(("Errore di scrittura del file " + file.fileName()).toStdString());
-    const QDateTime now = QDateTime::currentDateTime();
-    QTextStream out(&file);
-    out << DateToStr(now.date()) << ' ' << TimeToStr(now.time()) << "  " << testoLog << '\n';
+    // Read at every line: the settings page may set the folder while the form is open.
+    ScriviLogFFW(hub_->ValoreTabX("FFWPERCORSOFILEEXPORT", true), testoLog, true);
 }
 
 int TOrdiniPortaleFTPForm::AnteprimaOrdini()
@@ -315,24 +309,32 @@ int TOrdiniPortaleFTPForm::AnteprimaOrdini()
     return int(ElencoOrdiniFTP.size());
 }
 
-void TOrdiniPortaleFTPForm::ButtonRiceviClick()
+void RiceviOrdiniPortale(bool nessuno, TDataModuleDocF& docF, QPushButton* bottone, QPlainTextEdit* memo,
+    const std::function<bool()>& riceviTutti)
 {
-    if (ElencoOrdiniFTP.isEmpty()) {
+    if (nessuno) {
         Dialogs().ShowMessage(MessageKind::Information, "Nessun ordine da scaricare");
         return;
     }
-    ButtonRicevi->setEnabled(false);
-    bool tutti = true;
-    for (qsizetype i = ElencoOrdiniFTP.size() - 1; i >= 0; --i) {
-        AppendLog("Ricevi " + ElencoOrdiniFTP[i]);
-        tutti = ScaricaOrdine(ElencoOrdiniFTP[i]) != 0 && tutti;
-    }
-    if (tutti) {
-        docF_->SettaValoreTabX("FFWDATAULTIMOSINCRO", DateToStr(QDate::currentDate()), true);
-        MemoLog->appendPlainText("Ordini scaricati");
+    bottone->setEnabled(false);
+    if (riceviTutti()) {
+        docF.SettaValoreTabX("FFWDATAULTIMOSINCRO", DateToStr(QDate::currentDate()), true);
+        memo->appendPlainText("Ordini scaricati");
     } else {
-        MemoLog->appendPlainText("Impossibile scaricare gli ordini");
+        memo->appendPlainText("Impossibile scaricare gli ordini");
     }
+}
+
+void TOrdiniPortaleFTPForm::ButtonRiceviClick()
+{
+    RiceviOrdiniPortale(ElencoOrdiniFTP.isEmpty(), *docF_, ButtonRicevi, MemoLog, [this] {
+        bool tutti = true;
+        for (qsizetype i = ElencoOrdiniFTP.size() - 1; i >= 0; --i) {
+            AppendLog("Ricevi " + ElencoOrdiniFTP[i]);
+            tutti = ScaricaOrdine(ElencoOrdiniFTP[i]) != 0 && tutti;
+        }
+        return tutti;
+    });
 }
 
 int TOrdiniPortaleFTPForm::ScaricaOrdine(const QString& nomeFileOrdine, QList<int>* ordini)
@@ -670,44 +672,71 @@ int TOrdiniPortaleFTPForm::EseguiPassata(const OrdineFileFTP& ordine, int passat
     return id;
 }
 
+void CreaLogScarFFW(Database& database, Transaction& ddl)
+{
+    Query crea(&database, &ddl);
+    crea.SetSQL(QStringList{"CREATE TABLE LOGSCARFFW(", "ID INTEGER NOT NULL PRIMARY KEY,", "DATAORASCARICAMENTO TIMESTAMP,",
+        "TOTALESCAR INTEGER,", "TOTALEERRORISCAR INTEGER,", "TOTALEIMP INTEGER,", "TOTALEERRORIIMP INTEGER,",
+        "LISTAORIDINIERRORI VARCHAR(255))"});
+    try {
+        crea.ExecQuery();
+        ddl.Commit();
+    } catch (const std::exception&) {
+        ddl.Rollback();
+    }
+}
+
+void InserisciLogScarFFW(Query& query, int ricevuti, int falliti, int impegni, int erroriImpegno,
+    const std::optional<QString>& lista)
+{
+    query.SetSQL(QStringList{"INSERT INTO LOGSCARFFW(ID,DATAORASCARICAMENTO,TOTALESCAR,TOTALEERRORISCAR,TOTALEIMP,"
+                             "TOTALEERRORIIMP,LISTAORIDINIERRORI) ",
+        "VALUES(GEN_ID(IDDATICOUNTER,1),'NOW',:RICEVUTI,:FALLITI,:IMPEGNI,:ERRORI,:LISTA)"});
+    query.ParamByName("RICEVUTI").SetInteger(ricevuti);
+    query.ParamByName("FALLITI").SetInteger(falliti);
+    query.ParamByName("IMPEGNI").SetInteger(impegni);
+    query.ParamByName("ERRORI").SetInteger(erroriImpegno);
+    // A long list is cut to the column rather than losing the whole summary.
+    if (lista)
+        query.ParamByName("LISTA").SetString(lista->left(255));
+    else
+        query.ParamByName("LISTA").SetNull();
+    query.ExecQuery();
+}
+
+ImpegniFFW ImpegnaOrdiniFFW(const QList<int>& ordini, int utente)
+{
+    ImpegniFFW esito;
+    SiblingLibrary libreria("ZezarElab");
+    const auto impegna =
+        libreria.Loaded() ? libreria.Resolve<SiblingAnteImpegnoArticoliOrdC>("AnteImpegnoArticoliOrdC") : nullptr;
+    for (const int id : ordini) {
+        if (impegna && impegna(utente, id, 1) >= 0)
+            ++esito.impegni;
+        else
+            ++esito.errori;
+    }
+    return esito;
+}
+
 void TOrdiniPortaleFTPForm::RiceviOrdiniAutomatico()
 {
     {
         Transaction ddl;
         AvviaTransazioneNoWait(ddl, hub_->IBDatabase1);
-        Query crea(&hub_->IBDatabase1, &ddl);
-        crea.SetSQL(QStringList{"CREATE TABLE LOGSCARFFW(", "ID INTEGER NOT NULL PRIMARY KEY,", "DATAORASCARICAMENTO TIMESTAMP,",
-            "TOTALESCAR INTEGER,", "TOTALEERRORISCAR INTEGER,", "TOTALEIMP INTEGER,", "TOTALEERRORIIMP INTEGER,",
-            "LISTAORIDINIERRORI VARCHAR(255))"});
-        try {
-            crea.ExecQuery();
-            ddl.Commit();
-        } catch (const std::exception&) {
-            ddl.Rollback();
-        }
+        CreaLogScarFFW(hub_->IBDatabase1, ddl);
     }
     // On a transaction of its own: one started before the table was created
     // does not know it.
-    const auto riepilogo = [this](int ricevuti, int falliti, int impegni, int erroriImpegno, const std::optional<QString>& lista) {
+    const auto riepilogo = [this](int ricevuti, int falliti, const ImpegniFFW& impegni, const std::optional<QString>& lista) {
         Transaction privata;
         AvviaTransazioneNoWait(privata, hub_->IBDatabase1);
         Query query(&hub_->IBDatabase1, &privata);
-        query.SetSQL(QStringList{"INSERT INTO LOGSCARFFW(ID,DATAORASCARICAMENTO,TOTALESCAR,TOTALEERRORISCAR,TOTALEIMP,"
-                                     "TOTALEERRORIIMP,LISTAORIDINIERRORI) ",
-            "VALUES(GEN_ID(IDDATICOUNTER,1),'NOW',:RICEVUTI,:FALLITI,:IMPEGNI,:ERRORI,:LISTA)"});
-        query.ParamByName("RICEVUTI").SetInteger(ricevuti);
-        query.ParamByName("FALLITI").SetInteger(falliti);
-        query.ParamByName("IMPEGNI").SetInteger(impegni);
-        query.ParamByName("ERRORI").SetInteger(erroriImpegno);
-        if (lista)
-            query.ParamByName("LISTA").SetString(lista->isEmpty() ? QStringLiteral("") : lista->left(255));
-        else
-            query.ParamByName("LISTA").SetNull();
-        query.ExecQuery();
+        InserisciLogScarFFW(query, ricevuti, falliti, impegni.impegni, impegni.errori, lista);
         privata.Commit();
     };
     if (ElencoOrdiniFTP.isEmpty()) {
-        riepilogo(0, 0, 0, 0, std::nullopt);
+        riepilogo(0, 0, {}, std::nullopt);
         return;
     }
     ButtonRicevi->setEnabled(false);
@@ -727,16 +756,7 @@ void TOrdiniPortaleFTPForm::RiceviOrdiniAutomatico()
         }
     }
     docF_->SettaValoreTabX("FFWDATAULTIMOSINCRO", DateToStr(QDate::currentDate()), true);
-    int impegni = 0, erroriImpegno = 0;
-    SiblingLibrary libreria("ZezarElab");
-    const auto impegna = libreria.Loaded() ? libreria.Resolve<SiblingAnteImpegnoArticoliOrdC>("AnteImpegnoArticoliOrdC") : nullptr;
-    for (int id : ordini) {
-        if (impegna && impegna(hub_->GetNumUser(), id, 1) >= 0)
-            ++impegni;
-        else
-            ++erroriImpegno;
-    }
-    riepilogo(ricevuti, int(falliti.size()), impegni, erroriImpegno, falliti.join(','));
+    riepilogo(ricevuti, int(falliti.size()), ImpegnaOrdiniFFW(ordini, hub_->GetNumUser()), falliti.join(','));
 }
 
 int ControlloPrimaDelSincroFFW(Query& query, const ControlliSincroFFW& controlli, const std::function<int()>& ordiniInAttesa,
@@ -778,6 +798,101 @@ int ControlloPrimaDelSincroFFW(Query& query, const ControlliSincroFFW& controlli
     return 0;
 }
 
+void ScriviLogFFW(const QString& cartella, const QString& testo, bool obbligatorio)
+{
+    if (cartella.isEmpty())
+        return;
+    QString nome = cartella;
+    if (!nome.endsWith('/') && !nome.endsWith('\\'))
+        nome += '/';
+    QFile file(nome + "logFFW.txt");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        if (obbligatorio)
+            throw std::runtime_error(("Errore di scrittura del file " + file.fileName()).toStdString());
+        return;
+    }
+    const QDateTime adesso = QDateTime::currentDateTime();
+    QTextStream out(&file);
+    out << DateToStr(adesso.date()) << ' ' << TimeToStr(adesso.time()) << "  " << testo << '\n';
+}
+
+QStringList SerialiIncagliatiFFW(Query& query, const QString& magazzino)
+{
+    query.Close();
+    query.SetSQL(QStringList{
+        "SELECT A.DATAORAORDINE, A.IDSESSIONE, A.NUMEROORDINE, A.STATUS, A.NOTEORDINE, A.RIFIDORDCONFERMA, A.CODICEBARCODE ",
+        "FROM ( ",
+        "SELECT A1.CODICEBARCODE,A1.IDSESSIONE,B1.NUMEROORDINE,B1.STATUS,B1.DATAORAORDINE,B1.NOTEORDINE,B1.RIFIDORDCONFERMA ",
+        "FROM P_STOINSCAR A1 LEFT JOIN P_ORDINI B1 ON A1.IDSESSIONE=B1.IDSESSIONE AND B1.MAGAZZINO=:MAGAZZINO",
+        "WHERE A1.STATUS=1 AND (B1.STATUS='CONFERMA AGE' OR B1.STATUS='AUTORIZZATO' OR (B1.STATUS='PARCHEGGIATO' AND "
+        "DATEDIFF(HOUR FROM CAST(B1.DATAORAORDINE AS DATE) TO CURRENT_DATE)>=3))",
+        ") A LEFT JOIN( ", "SELECT C2.SERIALE, COUNT(*) AS RICORRENZE ",
+        "FROM ORDC A2 INNER JOIN LINEE B2 ON B2.NOME=A2.LINEA AND COALESCE(B2.TIPOORDINE,0)=0 INNER JOIN RIGHEORDC C2 ON "
+        "C2.CODICEDOCUMENTO=A2.ID AND C2.SERIALE IS NOT NULL ",
+        "GROUP BY C2.SERIALE ", ") B ON B.SERIALE=A.CODICEBARCODE LEFT JOIN ORDC C ON C.ID=A.RIFIDORDCONFERMA ",
+        "WHERE COALESCE(B.RICORRENZE,0)=0 ", "ORDER BY A.DATAORAORDINE, A.CODICEBARCODE "});
+    query.ParamByName("MAGAZZINO").SetInt64(magazzino.toLongLong());
+    QStringList righe;
+    for (query.Open(); !query.Eof(); query.Next())
+        righe << "Seriale P_STOINSCAR incagliato " + query.FieldByName("CODICEBARCODE").AsString() +
+                     " idSessione: " + query.FieldByName("IDSESSIONE").AsString();
+    query.Close();
+    return righe;
+}
+
+QString FileEsitoSincroFFW(const QString& cartella, MessageKind tipo)
+{
+    if (cartella.isEmpty()) {
+        Dialogs().ShowMessage(tipo, "Impostare parametro \"Percorso file FFW\" su impostazioni internet uguale a parametro "
+                                    "PERCORSOFILE su file ini export ffw");
+        return {};
+    }
+    return cartella + "ultimoEsito.txt";
+}
+
+std::optional<bool> LeggiEsitoSincroFFW(const QString& percorso, const std::function<void(const QString&)>& memo)
+{
+    QFile file(percorso);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    bool anomalie = false;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString riga = in.readLine();
+        memo(riga);
+        anomalie = anomalie || riga.contains("<ack>KO</ack>");
+    }
+    return anomalie;
+}
+
+int ControlloTempoSincroFFW(const QString& fileEsito, const QString& notaMancante,
+    const std::function<void(const QString&)>& memo, const std::function<void()>& avvisa)
+{
+    const QFileInfo esito(fileEsito);
+    if (!esito.exists()) {
+        if (!notaMancante.isEmpty())
+            memo(notaMancante);
+        return 1;
+    }
+    if (esito.lastModified().secsTo(QDateTime::currentDateTime()) < 600) {
+        memo("Impossibile procedere con il sincro - attendere almeno 10 minuti da ultimo sincro");
+        avvisa();
+        return 0;
+    }
+    return 1;
+}
+
+int AvviaSincroFFW(const QString& eseguibile, const QString& parametri, int limiteMs)
+{
+    RunOptions opzioni;
+    opzioni.ProcessEvents = true;
+    opzioni.TimeLimitMs = limiteMs;
+    const RunResult esito = RunAndWait(eseguibile, parametri.split(' ', Qt::SkipEmptyParts), opzioni);
+    if (!esito.Started)
+        throw std::runtime_error(("Errore generico durante l'esecuzione di \"" + eseguibile + "\"").toStdString());
+    return esito.ExitCode;
+}
+
 int TOrdiniPortaleFTPForm::ControllloOrdini()
 {
     const ControlliSincroFFW controlli {docF_->ValoreTabX("ForzaSincroConOrdNonScar", true) == "1",
@@ -789,27 +904,14 @@ int TOrdiniPortaleFTPForm::ControllloOrdini()
 
 void TOrdiniPortaleFTPForm::CaricaEsitoUltimoSincroFFW()
 {
-    const QString cartella = hub_->ValoreTabX("FFWPERCORSOFILEEXPORT", true);
-    if (cartella.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Information,
-            "Impostare parametro \"Percorso file FFW\" su impostazioni internet uguale a parametro PERCORSOFILE su file ini export ffw");
+    const QString percorso = FileEsitoSincroFFW(hub_->ValoreTabX("FFWPERCORSOFILEEXPORT", true), MessageKind::Information);
+    if (percorso.isEmpty())
         return;
-    }
-    const QString percorso = cartella + "ultimoEsito.txt";
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const auto anomalie = LeggiEsitoSincroFFW(percorso, [this](const QString& riga) { MemoLog->appendPlainText(riga); });
+    if (!anomalie) {
         MemoLog->appendPlainText("Errore impossibile trovare file " + percorso);
         Dialogs().ShowMessage(MessageKind::Error, "Errore: Impossibile recuperare esito ultimo sincro");
-        return;
-    }
-    bool anomalie = false;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString riga = in.readLine();
-        MemoLog->appendPlainText(riga);
-        anomalie = anomalie || riga.contains("<ack>KO</ack>");
-    }
-    if (anomalie) {
+    } else if (*anomalie) {
         TSegnalazZuvuvoForm avviso(this);
         avviso.LabelAvviso->setText(QString::fromUtf8("L'aggiornamento non si è concluso correttamente") + "\r" +
                                     "Ci sono state anomalie.");
@@ -821,51 +923,41 @@ void TOrdiniPortaleFTPForm::CaricaEsitoUltimoSincroFFW()
 
 int TOrdiniPortaleFTPForm::ControllloTempoUltimoSincro()
 {
-    const QString cartella = hub_->ValoreTabX("FFWPERCORSOFILEEXPORT", true);
-    if (cartella.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Information,
-            "Impostare parametro \"Percorso file FFW\" su impostazioni internet uguale a parametro PERCORSOFILE su file ini export ffw");
+    const QString esito = FileEsitoSincroFFW(hub_->ValoreTabX("FFWPERCORSOFILEEXPORT", true), MessageKind::Information);
+    if (esito.isEmpty())
         return 0;
-    }
-    const QFileInfo esito(cartella + "ultimoEsito.txt");
-    if (!esito.exists())
-        return 1;
-    if (esito.lastModified().secsTo(QDateTime::currentDateTime()) < 600) {
-        MemoLog->appendPlainText("Impossibile procedere con il sincro - attendere almeno 10 minuti da ultimo sincro");
-        TSegnalazImmagineForm avviso(this, 0);
-        Dialogs().ExecModal(avviso);
-        return 0;
-    }
-    return 1;
+    return ControlloTempoSincroFFW(
+        esito, {}, [this](const QString& riga) { MemoLog->appendPlainText(riga); },
+        [this] {
+            TSegnalazImmagineForm avviso(this, 0);
+            Dialogs().ExecModal(avviso);
+        });
 }
 
 int TOrdiniPortaleFTPForm::AvviaEseguibile(const QString& eseguibile, const QString& parametri)
 {
-    RunOptions opzioni;
-    opzioni.ProcessEvents = true;
-    // A whole synchronisation of a large warehouse may take hours.
-    opzioni.TimeLimitMs = 6 * 60 * 60 * 1000;
-    const RunResult esito = RunAndWait(eseguibile, parametri.split(' ', Qt::SkipEmptyParts), opzioni);
-    if (!esito.Started)
-        throw std::runtime_error(("Errore generico durante l'esecuzione di \"" + eseguibile + "\"").toStdString());
-    return esito.ExitCode;
+    return AvviaSincroFFW(eseguibile, parametri, FtpLimiteSincroMs);
 }
 
-void TOrdiniPortaleFTPForm::ButtonSyncTotaleClick()
+void SincroTotaleFTP(const QString& eseguibile, bool forza, MessageKind tipo, int limiteMs, QPushButton* bottone,
+    QPlainTextEdit* memo)
 {
-    if (percorsoEseguibile_.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Information, "Impostare prima percorso exe");
+    if (eseguibile.isEmpty()) {
+        Dialogs().ShowMessage(tipo, "Impostare prima percorso exe");
         return;
     }
     if (!Dialogs().Confirm("Avviare il sincro totale magazzino FTP?"))
         return;
-    ButtonSyncTotale->setEnabled(false);
-    MemoLog->appendPlainText("Sincro avviato");
-    QString parametri = "-TOTALEFTP";
-    if (docF_->ValoreTabX("ForzaSincroConOrdNonScar", true) == "1")
-        parametri += " /f";
-    AvviaEseguibile(percorsoEseguibile_, parametri);
-    MemoLog->appendPlainText("Sincro terminato");
+    bottone->setEnabled(false);
+    memo->appendPlainText("Sincro avviato");
+    AvviaSincroFFW(eseguibile, forza ? "-TOTALEFTP /f" : "-TOTALEFTP", limiteMs);
+    memo->appendPlainText("Sincro terminato");
+}
+
+void TOrdiniPortaleFTPForm::ButtonSyncTotaleClick()
+{
+    SincroTotaleFTP(percorsoEseguibile_, docF_->ValoreTabX("ForzaSincroConOrdNonScar", true) == "1", MessageKind::Information,
+        FtpLimiteSincroMs, ButtonSyncTotale, MemoLog);
 }
 
 void TOrdiniPortaleFTPForm::ButtonAggGiornalieroClick()
@@ -884,25 +976,8 @@ void TOrdiniPortaleFTPForm::FormShow()
     AppendLog("OrdiniPortaleFFWForm: Show");
     if (EscludiSegnalazIncagli)
         return;
-    QueryAux1.Close();
-    QueryAux1.SetSQL(QStringList{
-        "SELECT A.DATAORAORDINE, A.IDSESSIONE, A.NUMEROORDINE, A.STATUS, A.NOTEORDINE, A.RIFIDORDCONFERMA, A.CODICEBARCODE ",
-        "FROM ( ",
-        "SELECT A1.CODICEBARCODE,A1.IDSESSIONE,B1.NUMEROORDINE,B1.STATUS,B1.DATAORAORDINE,B1.NOTEORDINE,B1.RIFIDORDCONFERMA ",
-        "FROM P_STOINSCAR A1 LEFT JOIN P_ORDINI B1 ON A1.IDSESSIONE=B1.IDSESSIONE AND B1.MAGAZZINO=:MAGAZZINO",
-        "WHERE A1.STATUS=1 AND (B1.STATUS='CONFERMA AGE' OR B1.STATUS='AUTORIZZATO' OR (B1.STATUS='PARCHEGGIATO' AND "
-        "DATEDIFF(HOUR FROM CAST(B1.DATAORAORDINE AS DATE) TO CURRENT_DATE)>=3))",
-        ") A LEFT JOIN( ", "SELECT C2.SERIALE, COUNT(*) AS RICORRENZE ",
-        "FROM ORDC A2 INNER JOIN LINEE B2 ON B2.NOME=A2.LINEA AND COALESCE(B2.TIPOORDINE,0)=0 INNER JOIN RIGHEORDC C2 ON "
-        "C2.CODICEDOCUMENTO=A2.ID AND C2.SERIALE IS NOT NULL ",
-        "GROUP BY C2.SERIALE ", ") B ON B.SERIALE=A.CODICEBARCODE LEFT JOIN ORDC C ON C.ID=A.RIFIDORDCONFERMA ",
-        "WHERE COALESCE(B.RICORRENZE,0)=0 ", "ORDER BY A.DATAORAORDINE, A.CODICEBARCODE "});
-    QueryAux1.ParamByName("MAGAZZINO").SetInt64(MagazzinoFFW.toLongLong());
-    QueryAux1.Open();
-    for (; !QueryAux1.Eof(); QueryAux1.Next())
-        MemoLog->appendPlainText("Seriale P_STOINSCAR incagliato " + QueryAux1.FieldByName("CODICEBARCODE").AsString() +
-                                 " idSessione: " + QueryAux1.FieldByName("IDSESSIONE").AsString());
-    QueryAux1.Close();
+    for (const QString& riga : SerialiIncagliatiFFW(QueryAux1, MagazzinoFFW))
+        MemoLog->appendPlainText(riga);
 }
 
 void TOrdiniPortaleFTPForm::done(int result)

@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -48,6 +50,61 @@ struct ControlliSincroFFW {
 // on the portal, 0 otherwise: the first finding decides and is logged.
 int ControlloPrimaDelSincroFFW(Query& query, const ControlliSincroFFW& controlli, const std::function<int()>& ordiniInAttesa,
     const std::function<void(const QString&)>& log);
+// The stock-synchronisation program's side that the FTP and FFW order forms
+// share: the log and outcome files in its folder (FFWPERCORSOFILEEXPORT),
+// the serials stuck in the cart, and the program itself.
+
+// Appends a dated line to "logFFW.txt" in `cartella`; nothing when the folder
+// is not set. A file that cannot be opened throws std::runtime_error when
+// `obbligatorio`, else the line is dropped.
+void ScriviLogFFW(const QString& cartella, const QString& testo, bool obbligatorio);
+// "Seriale P_STOINSCAR incagliato …": one line for every cart serial of the
+// warehouse held for an order that no ERP order row carries.
+QStringList SerialiIncagliatiFFW(Query& query, const QString& magazzino);
+// The outcome file "ultimoEsito.txt" of the export folder `cartella`; empty,
+// after a notice of kind `tipo` asking for the setting, when it is not set.
+QString FileEsitoSincroFFW(const QString& cartella, MessageKind tipo);
+// The lines of the outcome file at `percorso`, each passed to `memo`:
+// nullopt when it cannot be read, else whether one reports a failure.
+std::optional<bool> LeggiEsitoSincroFFW(const QString& percorso, const std::function<void(const QString&)>& memo);
+// 1 when a synchronisation may start: the outcome file `fileEsito` of the last
+// one is missing (then `notaMancante`, when given, goes to `memo`) or is at
+// least ten minutes old; 0 otherwise, after the refusal has gone to `memo`
+// and `avvisa` has told the user.
+int ControlloTempoSincroFFW(const QString& fileEsito, const QString& notaMancante,
+    const std::function<void(const QString&)>& memo, const std::function<void()>& avvisa);
+// The exit code of the synchronisation program, run with the space-separated
+// `parametri` while the user interface stays alive, for at most `limiteMs`;
+// throws std::runtime_error when it cannot start.
+int AvviaSincroFFW(const QString& eseguibile, const QString& parametri, int limiteMs);
+
+// The whole synchronisation of the FTP mode: a notice of kind `tipo` when no
+// program `eseguibile` is set; else, once the operator confirms, `bottone`
+// disabled, the program runs with "-TOTALEFTP" (" /f" when `forza`) for at
+// most `limiteMs`, between "Sincro avviato" and "Sincro terminato" in `memo`.
+void SincroTotaleFTP(const QString& eseguibile, bool forza, MessageKind tipo, int limiteMs, QPushButton* bottone,
+    QPlainTextEdit* memo);
+// The operator's receive of the listed orders: a notice when there are none;
+// else `bottone` disabled, `riceviTutti` receives every one (false when one
+// failed), and only when all arrived is the day of the last receive set.
+void RiceviOrdiniPortale(bool nessuno, TDataModuleDocF& docF, QPushButton* bottone, QPlainTextEdit* memo,
+    const std::function<bool()>& riceviTutti);
+// Creates LOGSCARFFW, the table of the unattended receive's summaries, on
+// `ddl`; rolled back when another session has made it meanwhile.
+void CreaLogScarFFW(Database& database, Transaction& ddl);
+// One summary row of an unattended receive, on `query`'s transaction: the
+// list of failed orders is cut to its column, and stays NULL when nullopt.
+void InserisciLogScarFFW(Query& query, int ricevuti, int falliti, int impegni, int erroriImpegno,
+    const std::optional<QString>& lista);
+// The stock of each of `ordini` committed through the elaboration library:
+// how many were committed and how many failed (all of them when the library
+// is missing).
+struct ImpegniFFW {
+    int impegni = 0;
+    int errori = 0;
+};
+ImpegniFFW ImpegnaOrdiniFFW(const QList<int>& ordini, int utente);
+
 // The order file at `percorso`; throws std::runtime_error with a message
 // naming the line and the fault when the file is not a whole, well-formed
 // order (truncated lines, wrong field counts, numbers that are not numbers).

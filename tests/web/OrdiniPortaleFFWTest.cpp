@@ -18,6 +18,7 @@
 #include "web/ExportWorkers.h"
 #include "web/OrdiniPortaleFFWForm.h"
 #include "web/OrdiniPortaleForm.h"
+#include "web/PortaleFormFixture.h"
 
 namespace {
 
@@ -54,13 +55,9 @@ const QString CodiceGiacca = "GIAC1234567X0420";
 // jacket (three free serials in warehouse 3, one absent, one in another
 // warehouse) and a shoe (two free serials), and the FFW settings of user 1
 // pointing at a local web service.
-class PortaleFFWTest : public SessionFolderTest {
+class PortaleFFWTest : public PortaleFormTest<TOrdiniPortaleFFWForm> {
 protected:
     TestHttpServer server;
-    std::shared_ptr<TTabXForm> hub;
-    std::unique_ptr<TDataModuleDocF> docF;
-    std::unique_ptr<TOrdiniPortaleForm> portale;
-    std::unique_ptr<TOrdiniPortaleFFWForm> form;
     QString cartellaFFW;
 
     void SetUp() override
@@ -91,12 +88,6 @@ protected:
             sql << SettingSql(name, value);
         Exec(sql);
         server.SetReply(RispostaXml({}));
-    }
-
-    void TearDown() override
-    {
-        Close();
-        SessionFolderTest::TearDown();
     }
 
     static QString Serial(const QString& barcode, const QString& article, const QString& extension, int present,
@@ -133,36 +124,6 @@ protected:
         own.Commit();
     }
 
-    // The session, the portal order form and the FFW form opened on it (the
-    // opening lists the orders).
-    void Open()
-    {
-        Close();
-        hub = CreaSessioneUtente(1, {{"Archivio", "Archivio"}, {"BinDir", "Directory bin"}});
-        docF = std::make_unique<TDataModuleDocF>(hub);
-        portale = std::make_unique<TOrdiniPortaleForm>(nullptr, *docF, nullptr);
-        form = std::make_unique<TOrdiniPortaleFFWForm>(*portale, hub);
-    }
-
-    void Close()
-    {
-        form.reset();
-        portale.reset();
-        docF.reset();
-        hub.reset();
-    }
-
-    QList<QStringList> Rows(const QString& sql)
-    {
-        if (hub)
-            hub->IBTransaction1.CommitRetaining();
-        return RowsOn(companyPath, sql);
-    }
-    QString Value(const QString& sql)
-    {
-        const auto rows = Rows(sql);
-        return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().first();
-    }
     QString Log() const
     {
         QFile file(cartellaFFW + "logFFW.txt");

@@ -19,6 +19,7 @@
 #include "web/ExportWorkers.h"
 #include "web/OrdiniPortaleFTPForm.h"
 #include "web/OrdiniPortaleForm.h"
+#include "web/PortaleFormFixture.h"
 
 namespace {
 
@@ -39,13 +40,9 @@ const QString TestataOrdine = "\"numero\",\"rif\",\"3\",\"email\",\"nome\",\"6\"
 // shoes (brand "ZZ", warehouse 2 of the special line, three serials), an
 // FTP server with the folders "ordini" and "fatti", and the FTP order
 // settings of user 1.
-class OrdiniFtpTest : public SessionFolderTest {
+class OrdiniFtpTest : public PortaleFormTest<TOrdiniPortaleFTPForm> {
 protected:
     TestFtpServer server;
-    std::shared_ptr<TTabXForm> hub;
-    std::unique_ptr<TDataModuleDocF> docF;
-    std::unique_ptr<TOrdiniPortaleForm> portale;
-    std::unique_ptr<TOrdiniPortaleFTPForm> form;
 
     void SetUp() override
     {
@@ -79,15 +76,6 @@ protected:
         ASSERT_TRUE(QFile::copy(DIVIRAVE_BINARY_DIR "/libZezarElab.so", programFolder + "libZezarElab.so"));
     }
 
-    void TearDown() override
-    {
-        form.reset();
-        portale.reset();
-        docF.reset();
-        hub.reset();
-        SessionFolderTest::TearDown();
-    }
-
     void Serial(const QString& barcode, const QString& article, const QString& extension, const QString& line)
     {
         CompanyExec(QString("INSERT INTO ANASERMAG (CODICEBARCODE, CODICEARTICOLO, ESTENSIONECODICE, PRESENTE, "
@@ -115,33 +103,6 @@ protected:
         return QDir(server.Root() + "/" + folder).entryList(QDir::Files, QDir::Name);
     }
 
-    void Open()
-    {
-        hub = CreaSessioneUtente(1, {{"Archivio", "Archivio"}, {"BinDir", "Directory bin"}});
-        docF = std::make_unique<TDataModuleDocF>(hub);
-        portale = std::make_unique<TOrdiniPortaleForm>(nullptr, *docF, nullptr);
-        form = std::make_unique<TOrdiniPortaleFTPForm>(*portale, hub);
-    }
-
-    void Close()
-    {
-        form.reset();
-        portale.reset();
-        docF.reset();
-        hub.reset();
-    }
-
-    QList<QStringList> Rows(const QString& sql)
-    {
-        if (hub)
-            hub->IBTransaction1.CommitRetaining();
-        return RowsOn(companyPath, sql);
-    }
-    QString Value(const QString& sql)
-    {
-        const auto rows = Rows(sql);
-        return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().first();
-    }
     QStringList MemoLog() const { return form->MemoLog->toPlainText().split('\n'); }
 
     // Nothing of any order was written.
