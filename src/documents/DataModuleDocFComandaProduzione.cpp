@@ -156,28 +156,27 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
             movimenti.Close();
         };
 
-        std::vector<TInfoArt> prodotti;
-        query.SetSQL("SELECT ARTICOLO, SERIALE, VALORE_UNITARIO_DA_COMANDA, QUANTITARICHIESTA FROM RSTOPRODUZ "
-                     "WHERE CODICEPRODUZ=:P AND IDLANCIOMATER=:L");
-        query.ParamByName("P").SetValue(produzione);
-        query.ParamByName("L").SetValue(lancio);
-        for (query.Open(); !query.Eof(); query.Next()) {
-            prodotti.push_back(VoceArticolo(query.Fields(0).AsString(), query.Fields(1).AsString(), query.Fields(2).AsFloat(),
-                query.Fields(3).AsFloat()));
-            cercaMovimento(causaleCarico, prodotti.back());
-        }
-        query.Close();
-
-        std::vector<TInfoArt> materie;
-        query.SetSQL("SELECT CODICEMATER, SERIALE, VALORE, QUANTITA FROM STOPRODUZMATER WHERE IDLANCIO=:L AND CODICEPRODUZ=:P");
-        query.ParamByName("L").SetValue(lancio);
-        query.ParamByName("P").SetValue(produzione);
-        for (query.Open(); !query.Eof(); query.Next()) {
-            materie.push_back(VoceArticolo(query.Fields(0).AsString(), query.Fields(1).AsString(), query.Fields(2).AsFloat(),
-                query.Fields(3).AsFloat()));
-            cercaMovimento(causaleScarico, materie.back());
-        }
-        query.Close();
+        // The launch's products or raw materials (article, serial, value,
+        // quantity), each with its warehouse movement of the causal.
+        const auto voci = [&](const QString& sql, const QString& causale) {
+            std::vector<TInfoArt> lette;
+            query.SetSQL(sql);
+            query.ParamByName("P").SetValue(produzione);
+            query.ParamByName("L").SetValue(lancio);
+            for (query.Open(); !query.Eof(); query.Next()) {
+                lette.push_back(VoceArticolo(query.Fields(0).AsString(), query.Fields(1).AsString(),
+                    query.Fields(2).AsFloat(), query.Fields(3).AsFloat()));
+                cercaMovimento(causale, lette.back());
+            }
+            query.Close();
+            return lette;
+        };
+        std::vector<TInfoArt> prodotti = voci("SELECT ARTICOLO, SERIALE, VALORE_UNITARIO_DA_COMANDA, QUANTITARICHIESTA FROM "
+                                              "RSTOPRODUZ WHERE CODICEPRODUZ=:P AND IDLANCIOMATER=:L",
+            causaleCarico);
+        std::vector<TInfoArt> materie = voci(
+            "SELECT CODICEMATER, SERIALE, VALORE, QUANTITA FROM STOPRODUZMATER WHERE IDLANCIO=:L AND CODICEPRODUZ=:P",
+            causaleScarico);
 
         std::vector<TInfoLav> lavorazioni;
         query.SetSQL("SELECT CODICELAV, VALORE, QUANTITA FROM STOPRODUZLAV WHERE IDLANCIO=:L AND CODICEPRODUZ=:P");
