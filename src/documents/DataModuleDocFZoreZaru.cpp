@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 #include "documents/AnteprimaFileZoreZaru.h"
@@ -96,8 +97,13 @@ bool TDataModuleDocF::MostraAnteprimaFTE(const QString& file)
     anteprima.Password = ValoreTabX(QStringLiteral("FTE_Password"), true);
     anteprima.CartellaProgrammi = CartellaZoreZaru();
     anteprima.CartellaLavoro = hub_->CaricaParametro(QStringLiteral("Directory tabelle temporanee"));
-    if (anteprima.CartellaLavoro.isEmpty())
-        anteprima.CartellaLavoro = QDir::tempPath();
+    if (anteprima.CartellaLavoro.isEmpty()) {
+        // Without the user's folder the exchange files go to a private folder
+        // of this process: their fixed names in the shared temporary folder
+        // would mix two sessions' previews, or follow a link left there.
+        static const QTemporaryDir privata(QDir::temp().filePath(QStringLiteral("DivirAve-XXXXXX")));
+        anteprima.CartellaLavoro = privata.path();
+    }
     const int piattaforma = PiattaformaZoreZaru(*this);
     anteprima.UsaClient = piattaforma == 4 || piattaforma == 5;
     anteprima.TipoAmbiente = piattaforma == 5 ? 1 : 0;

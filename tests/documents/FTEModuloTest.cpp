@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include "documents/DocumentiFixture.h"
 #include "documents/FTElettroniche.h"
@@ -126,6 +128,14 @@ TEST_F(FTEModuloTest, PreviewOfAReceivedInvoice)
     log(9, "/altrove/IT09876543210_0002B.xml", "2024-02-11 10:00:00");
     log(10, QVariant(), "2024-02-11 10:00:00");
 
+    // Without the user's temporary folder the exchange files stay out of the
+    // shared one, where another session's preview would overwrite them.
+    const auto condiviso = [] {
+        const QFileInfo file(QDir::temp().filePath("ViewFileIn.json"));
+        return file.exists() ? file.lastModified() : QDateTime();
+    };
+    const QDateTime primaDelleAnteprime = condiviso();
+
     EXPECT_EQ(errore("99"), "Documento non trovato nel log dei documenti scaricati");
     EXPECT_EQ(errore("x"), "Documento non trovato nel log dei documenti scaricati");
     EXPECT_EQ(errore("10"), "Il documento scaricato non ha il riferimento al file");
@@ -135,6 +145,7 @@ TEST_F(FTEModuloTest, PreviewOfAReceivedInvoice)
     EXPECT_TRUE(Doc().MostraAnteprimaDocumentoRicevuto("8"));
     EXPECT_EQ(LeggiFile(cartella.filePath("server/visti.log")),
         (cartella.filePath("scaricata.xml") + "\n" + ricevute + "/2024/02/IT09876543210_0001A.xml\n").toUtf8());
+    EXPECT_EQ(condiviso(), primaDelleAnteprime);
 }
 
 }  // namespace
