@@ -293,9 +293,9 @@ struct TDataModuleDocF::BlocchiNumerazione {
         }
     }
 
+    // Ends the series, and the transaction with every lock in it.
     void Chiudi()
     {
-        Libera();
         inSerie = false;
         Libera();
     }
