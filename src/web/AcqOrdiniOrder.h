@@ -186,12 +186,8 @@ private:
 // row per component, each with its article's note rows.
 class TSplitterDistinta_EsplodiConPrezzi final : public TSplitterDistinta {
 public:
-    void Inizializza(TDataModuleDocF& docF) override;
     void RigaTestata(TInfoRigaOrdCList& lista) override;
     void RigaComponente(int indice, TInfoRigaOrdCList& lista) override;
-
-    QString DescrTestata;
-    QString EstTestata;
 };
 
 // One order row per portal row, products with a bill of materials exploded
