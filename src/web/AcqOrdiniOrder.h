@@ -221,7 +221,8 @@ private:
     QString CodiceBox(const QString& articolo, const QString& barcode) const { return articolo + barcode; }
     QString NuovoSerialeBox(const QString& codiceBox);
     void VerificaArticoloBox(const QString& codiceBox, const QString& descrizione);
-    void ImpostaGruppo(Query& query, const QString& articolo, int tipoBox);
+    // Reopens a statement of the session's rows of one article and box type.
+    void ApriGruppo(Query& query, int idSessione, const QString& articolo, int tipoBox);
     void RighePerTaglia(int idSessione, const QString& articolo, int tipoBox, TInfoRigaOrdCList& lista);
     std::shared_ptr<TInfoRigaOrdC> NuovaRiga(const QString& articolo, TInfoRigaOrdCList& lista);
 
