@@ -183,11 +183,7 @@ bool TAcqOrdiniOrderRigheAdapter::CompletaPrezziRiga(const TInfoAnaMag& articolo
     QString agente = DocF->RicavaAgenteZona(articolo.CODICE, articolo.ESTENSIONE, Cliente->CODICE);
     if (agente.isEmpty() && Cliente->AGENTE != 0)
         agente = QString::number(Cliente->AGENTE);
-    QString codIva;
-    if (Cliente->CODIVAABITUALE != 0)
-        codIva = QString::number(Cliente->CODIVAABITUALE);
-    else if (articolo.CODIVA != 0)
-        codIva = QString::number(articolo.CODIVA);
+    const int codIva = Cliente->CODIVAABITUALE != 0 ? Cliente->CODIVAABITUALE : articolo.CODIVA;
 
     // Without price rules the record stays empty: what comes from it is 0.
     TArticolo prezzi;
@@ -207,7 +203,7 @@ bool TAcqOrdiniOrderRigheAdapter::CompletaPrezziRiga(const TInfoAnaMag& articolo
     if (ZeroRiga(riga.SCONTO3))
         riga.SCONTO3 = double(prezzi.Sconto3);
     if (riga.CODIVA == 0)
-        riga.CODIVA = qint16(codIva.toInt());
+        riga.CODIVA = qint16(codIva);
     if (ZeroRiga(riga.PERCPROVVIGIONE)) {
         riga.PERCPROVVIGIONE = double(prezzi.Provvigione);
         if (std::fabs(riga.PERCPROVVIGIONE) <= 1E-16)

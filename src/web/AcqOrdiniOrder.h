@@ -186,12 +186,8 @@ private:
 // row per component, each with its article's note rows.
 class TSplitterDistinta_EsplodiConPrezzi final : public TSplitterDistinta {
 public:
-    void Inizializza(TDataModuleDocF& docF) override;
     void RigaTestata(TInfoRigaOrdCList& lista) override;
     void RigaComponente(int indice, TInfoRigaOrdCList& lista) override;
-
-    QString DescrTestata;
-    QString EstTestata;
 };
 
 // One order row per portal row, products with a bill of materials exploded
@@ -225,7 +221,8 @@ private:
     QString CodiceBox(const QString& articolo, const QString& barcode) const { return articolo + barcode; }
     QString NuovoSerialeBox(const QString& codiceBox);
     void VerificaArticoloBox(const QString& codiceBox, const QString& descrizione);
-    void ImpostaGruppo(Query& query, const QString& articolo, int tipoBox);
+    // Reopens a statement of the session's rows of one article and box type.
+    void ApriGruppo(Query& query, int idSessione, const QString& articolo, int tipoBox);
     void RighePerTaglia(int idSessione, const QString& articolo, int tipoBox, TInfoRigaOrdCList& lista);
     std::shared_ptr<TInfoRigaOrdC> NuovaRiga(const QString& articolo, TInfoRigaOrdCList& lista);
 

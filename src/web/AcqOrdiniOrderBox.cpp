@@ -39,10 +39,13 @@ Query& TConvertitoreRigheOrderBox::Sql(Query*& statement, const QStringList& tes
     return *statement;
 }
 
-void TConvertitoreRigheOrderBox::ImpostaGruppo(Query& query, const QString& articolo, int tipoBox)
+void TConvertitoreRigheOrderBox::ApriGruppo(Query& query, int idSessione, const QString& articolo, int tipoBox)
 {
+    query.Close();
+    query.ParamByName("IDSESSIONE").SetInteger(idSessione);
     query.ParamByName("CODICEARTICOLO").SetString(articolo);
     query.ParamByName("TIPOBOX").SetInteger(tipoBox);
+    query.Open();
 }
 
 std::shared_ptr<TInfoRigaOrdC> TConvertitoreRigheOrderBox::NuovaRiga(const QString& articolo, TInfoRigaOrdCList& lista)
@@ -58,9 +61,7 @@ std::shared_ptr<TInfoRigaOrdC> TConvertitoreRigheOrderBox::NuovaRiga(const QStri
 void TConvertitoreRigheOrderBox::RighePerTaglia(int idSessione, const QString& articolo, int tipoBox, TInfoRigaOrdCList& lista)
 {
     Query& ordine = Sql(sqlTaglieOrdine_, TaglieOrdine);
-    ordine.ParamByName("IDSESSIONE").SetInteger(idSessione);
-    ImpostaGruppo(ordine, articolo, tipoBox);
-    for (ordine.Open(); !ordine.Eof(); ordine.Next()) {
+    for (ApriGruppo(ordine, idSessione, articolo, tipoBox); !ordine.Eof(); ordine.Next()) {
         auto riga = NuovaRiga(articolo, lista);
         riga->ESTENSIONECODICE = ordine.FieldByName("TAGLIA").AsString();
         riga->DESCRIZIONE = ordine.FieldByName("DESCRIZIONE1").AsString();
@@ -140,9 +141,7 @@ void TConvertitoreRigheOrderBox::ConvertiRighe(int idSessione, TInfoRigaOrdCList
                 << "SELECT" << "  A.TAGLIA," << "  COALESCE(A.QUANTITA,0) AS QTA_BOX," << "  COALESCE(B.QUANTITA,0) AS QTA_ORDER"
                 << "FROM" << "  TAGLIE_BOX A" << "  LEFT JOIN TAGLIE_ORDER B ON" << "  A.TAGLIA=B.TAGLIA" << "ORDER BY"
                 << "  A.TAGLIA");
-        confronto.ParamByName("IDSESSIONE").SetInteger(idSessione);
-        ImpostaGruppo(confronto, articolo, tipoBox);
-        for (confronto.Open(); !confronto.Eof(); confronto.Next()) {
+        for (ApriGruppo(confronto, idSessione, articolo, tipoBox); !confronto.Eof(); confronto.Next()) {
             const int qo = confronto.FieldByName("QTA_ORDER").AsInteger();
             const int qb = confronto.FieldByName("QTA_BOX").AsInteger();
             if (qo < qb) {
@@ -180,15 +179,9 @@ void TConvertitoreRigheOrderBox::ConvertiRighe(int idSessione, TInfoRigaOrdCList
                 << "FROM" << "  (" << "    SELECT TAGLIA FROM TAGLIE_ORDER" << "    UNION" << "    SELECT TAGLIA FROM TAGLIE_BOX"
                 << "  ) A" << "  LEFT JOIN TAGLIE_ORDER B ON" << "  A.TAGLIA=B.TAGLIA" << "  LEFT JOIN TAGLIE_BOX C ON"
                 << "  A.TAGLIA=C.TAGLIA" << "ORDER BY" << "  A.TAGLIA");
-        auto apriUnite = [&] {
-            unite.Close();
-            unite.ParamByName("IDSESSIONE").SetInteger(idSessione);
-            ImpostaGruppo(unite, articolo, tipoBox);
-            unite.Open();
-        };
         if (completo && !irregolare) {
             // An ordered size that the box does not hold is left over.
-            for (apriUnite(); !unite.Eof(); unite.Next()) {
+            for (ApriGruppo(unite, idSessione, articolo, tipoBox); !unite.Eof(); unite.Next()) {
                 if (unite.FieldByName("QTA_BOX").AsInteger() == 0 && unite.FieldByName("QTA_ORDER").AsInteger() > 0) {
                     irregolare = true;
                     break;
@@ -208,10 +201,7 @@ void TConvertitoreRigheOrderBox::ConvertiRighe(int idSessione, TInfoRigaOrdCList
                 "  TIPICARTONEDIST", "WHERE", "  CODICETIPOCARTONE=:CODICETIPOCARTONE", "ORDER BY", "  TAGLIA"});
         for (int scatola = 0; scatola < n; ++scatola) {
             const QString seriale = NuovoSerialeBox(codiceBox);
-            ordine.Close();
-            ordine.ParamByName("IDSESSIONE").SetInteger(idSessione);
-            ImpostaGruppo(ordine, articolo, tipoBox);
-            ordine.Open();
+            ApriGruppo(ordine, idSessione, articolo, tipoBox);
             box.Close();
             box.ParamByName("CODICETIPOCARTONE").SetInteger(tipoBox);
             box.Open();
@@ -238,11 +228,8 @@ void TConvertitoreRigheOrderBox::ConvertiRighe(int idSessione, TInfoRigaOrdCList
 
         if (irregolare) {
             // What the whole boxes did not take.
-            apriUnite();
-            ordine.Close();
-            ordine.ParamByName("IDSESSIONE").SetInteger(idSessione);
-            ImpostaGruppo(ordine, articolo, tipoBox);
-            ordine.Open();
+            ApriGruppo(unite, idSessione, articolo, tipoBox);
+            ApriGruppo(ordine, idSessione, articolo, tipoBox);
             for (; !unite.Eof() && !ordine.Eof(); unite.Next(), ordine.Next()) {
                 const int m = unite.FieldByName("QTA_ORDER").AsInteger() - n * unite.FieldByName("QTA_BOX").AsInteger();
                 if (m <= 0)

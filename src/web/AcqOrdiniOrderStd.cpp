@@ -84,19 +84,13 @@ void TSplitterDistinta::Esplodi(TInfoRigaOrdCList& lista, double quantita)
     }
 }
 
-void TSplitterDistinta_EsplodiConPrezzi::Inizializza(TDataModuleDocF& docF)
-{
-    TSplitterDistinta::Inizializza(docF);
-    DescrTestata = docF.Hub()->ValoreTabX("DescrStdArticoliComposti", false);
-    EstTestata = docF.Hub()->ValoreTabX("EstCompNulloInDistinta", false);
-}
-
 void TSplitterDistinta_EsplodiConPrezzi::RigaTestata(TInfoRigaOrdCList& lista)
 {
     auto riga = std::make_shared<TInfoRigaOrdC>();
-    riga->DESCRIZIONE = DescrTestata.isEmpty() ? Articolo->CODICE : DescrTestata + " " + Articolo->CODICE;
-    if (!EstTestata.isEmpty())
-        riga->DESCRIZIONE = Articolo->DESCRIZIONE1 + "-" + EstTestata;
+    riga->DESCRIZIONE = DescrStdArticoliComposti.isEmpty() ? Articolo->CODICE
+                                                          : DescrStdArticoliComposti + " " + Articolo->CODICE;
+    if (!EstCompNullo.isEmpty())
+        riga->DESCRIZIONE = Articolo->DESCRIZIONE1 + "-" + EstCompNullo;
     lista.Aggiungi(riga);
     AggiungiNoteArticolo(*Articolo, lista);
 }

@@ -201,12 +201,6 @@ void TClientiWebForm::CheckBoxEscludi999999Click()
     QueryClientiWeb.Open();
 }
 
-void TClientiWebForm::Button1Click()
-{
-    QueryClientiWeb.Close();
-    QueryClientiWeb.Open();
-}
-
 QString TClientiWebForm::ValoreCorrente(const QString& campo)
 {
     if (!QueryClientiWeb.Active() || QueryClientiWeb.IsEmpty())

@@ -42,7 +42,6 @@ public:
     void CheckBoxEscludi999999Click();
     void GridClientiWebInizioRicerca();
     void GridClientiWebFineRicerca();
-    void Button1Click();
 
     // Synchronisation and creation of customers.
     void ButtonRiceviWebClick();

@@ -294,6 +294,24 @@ QString DescrizioneConto(const QString& nome)
 const char ErroreAssegnazioneConto[] = "Errore interno durante l'assegnazione del conto al cliente ";
 const char MancaMastro[] = "Attenzione: manca la parametrizzazione del mastro di default nelle impostazioni ditta";
 
+// Gives the customer its ledger account and commits; false after the error
+// message when the customer row did not take it.
+bool ScriviContoCliente(Query& query, TTabXForm& hub, const QString& codice, const QString& conto)
+{
+    try {
+        query.Close();
+        query.SetSQL(QStringList {"UPDATE CLIENTI SET", "CONTO=:CONTO", "WHERE CODICE=:CODICE"});
+        query.ParamByName("CONTO").SetString(conto);
+        query.ParamByName("CODICE").SetString(codice);
+        query.ExecQuery();
+        hub.IBTransaction1.CommitRetaining();
+        return true;
+    } catch (const std::exception&) {
+        Dialogs().ShowMessage(MessageKind::Error, ErroreAssegnazioneConto + codice);
+        return false;
+    }
+}
+
 } // namespace
 
 bool TClientiWebForm::AssegnaContoFB(const QString& codice, const QString& nome)
@@ -342,16 +360,8 @@ bool TClientiWebForm::AssegnaContoFB(const QString& codice, const QString& nome)
             riuscito = false;
         }
     }
-    try {
-        QueryAux1.SetSQL(QStringList {"UPDATE CLIENTI SET", "CONTO=:CONTO", "WHERE CODICE=:CODICE"});
-        QueryAux1.ParamByName("CONTO").SetString(conto);
-        QueryAux1.ParamByName("CODICE").SetString(codice);
-        QueryAux1.ExecQuery();
-        hub_->IBTransaction1.CommitRetaining();
-    } catch (const std::exception&) {
-        Dialogs().ShowMessage(MessageKind::Error, ErroreAssegnazioneConto + codice);
+    if (!ScriviContoCliente(QueryAux1, *hub_, codice, conto))
         riuscito = false;
-    }
     hub_->IBTransaction1.RollbackRetaining();
     return riuscito;
 }
@@ -382,17 +392,5 @@ bool TClientiWebForm::AssegnaConto(const QString& codice, const QString& nome)
                 {"TotaleAPDare", 0.0}, {"TotaleAPAvere", 0.0}, {"SaldoAperturaDare", 0.0}, {"SaldoAperturaAvere", 0.0}});
         }
     }
-
-    try {
-        QueryAux1.Close();
-        QueryAux1.SetSQL(QStringList {"UPDATE CLIENTI SET", "CONTO=:CONTO", "WHERE CODICE=:CODICE"});
-        QueryAux1.ParamByName("CONTO").SetString(conto);
-        QueryAux1.ParamByName("CODICE").SetString(codice);
-        QueryAux1.ExecQuery();
-        hub_->IBTransaction1.CommitRetaining();
-        return true;
-    } catch (const std::exception&) {
-        Dialogs().ShowMessage(MessageKind::Error, ErroreAssegnazioneConto + codice);
-        return false;
-    }
+    return ScriviContoCliente(QueryAux1, *hub_, codice, conto);
 }
