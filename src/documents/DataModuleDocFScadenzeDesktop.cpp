@@ -5,6 +5,7 @@
 
 #include "dataservices/ScadenzeDesktop.h"
 #include "platform/data/DesktopTable.h"
+#include "platform/db/PrivateTransaction.h"
 #include "session/Utilita.h"
 
 namespace {
@@ -60,25 +61,6 @@ QStringList InsertScadenzeRibaltate()
     return {"INSERT INTO SCADCLI(", colonne.join(u','), ") VALUES (", valori.join(u','), ")"};
 }
 
-// A private transaction that keeps nothing it has not committed.
-class TransazioneRibalta {
-public:
-    explicit TransazioneRibalta(Database* database) : transazione_(database) { }
-    ~TransazioneRibalta()
-    {
-        try {
-            if (transazione_.Active())
-                transazione_.Rollback();
-        } catch (...) {
-            // The engine drops the transaction with its connection anyway.
-        }
-    }
-    Transaction& operator*() { return transazione_; }
-
-private:
-    Transaction transazione_;
-};
-
 } // namespace
 
 bool TDataModuleDocF::RibaltaScadenzePXsuFB(const QString& id)
@@ -119,7 +101,7 @@ bool TDataModuleDocF::RibaltaScadenzePXsuFB(const QString& id)
     if (intervallo.isEmpty())
         return true;
 
-    TransazioneRibalta scrittura(&hub_->IBDatabase1);
+    PrivateTransaction scrittura(&hub_->IBDatabase1);
     try {
         // Only the invoice's own customer: another customer's invoice may
         // share its date, number and line, and its due dates stay.
@@ -148,7 +130,7 @@ bool TDataModuleDocF::RibaltaScadenzePXsuFB(const QString& id)
             query.ParamByName("LINEADOCUMENTO").SetString(linea.isEmpty() ? QStringLiteral("NO LINEA") : linea);
             query.ExecQuery();
         }
-        (*scrittura).Commit();
+        scrittura->Commit();
     } catch (const std::exception& errore) {
         throw EAvviso("Errore interno durante il sincro scadenze paradox:\r" + QString::fromUtf8(errore.what()));
     }
