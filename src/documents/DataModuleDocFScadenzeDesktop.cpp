@@ -94,9 +94,7 @@ bool TDataModuleDocF::RibaltaScadenzePXsuFB(const QString& id)
     }
     QList<int> intervallo;
     for (int record = 0; record < tabella->RecordCount(); ++record)
-        if (tabella->Value(record, "DataDocumento").toDate() == data
-            && tabella->Value(record, "NumeroDocumento").toString() == numero
-            && tabella->Value(record, "CodicePersona").toString() == cliente)
+        if (ScadenzaDesktopDelDocumento(*tabella, record, data, numero, cliente))
             intervallo << record;
     if (intervallo.isEmpty())
         return true;
