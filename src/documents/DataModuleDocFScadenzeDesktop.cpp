@@ -4,6 +4,7 @@
 #include "documents/DataModuleDocF.h"
 
 #include "dataservices/ScadenzeDesktop.h"
+#include "documents/ScadenzeFattura.h"
 #include "platform/data/DesktopTable.h"
 #include "platform/db/PrivateTransaction.h"
 #include "session/Utilita.h"
@@ -101,17 +102,9 @@ bool TDataModuleDocF::RibaltaScadenzePXsuFB(const QString& id)
 
     PrivateTransaction scrittura(&hub_->IBDatabase1);
     try {
-        // Only the invoice's own customer: another customer's invoice may
-        // share its date, number and line, and its due dates stay.
         Query query(&hub_->IBDatabase1, &*scrittura);
-        query.SetSQL(QStringList{"DELETE FROM SCADCLI WHERE DATADOCUMENTO=:DATA AND NUMERODOCUMENTO=:NUMERO",
-            "AND CODICEPERSONA=:CLIENTE AND",
-            linea.isEmpty() ? "LINEADOCUMENTO='NO LINEA'" : "( LINEADOCUMENTO=:LINEA OR LINEADOCUMENTO='NO LINEA' )"});
-        query.ParamByName("DATA").SetDate(data);
-        query.ParamByName("NUMERO").SetString(numero);
-        query.ParamByName("CLIENTE").SetString(cliente);
-        if (!linea.isEmpty())
-            query.ParamByName("LINEA").SetString(linea);
+        query.SetSQL("DELETE FROM SCADCLI WHERE " + CondizioneScadenzeFattura(linea));
+        LegaScadenzeFattura(query, data, numero, cliente, linea);
         query.ExecQuery();
 
         query.SetSQL(InsertScadenzeRibaltate());
