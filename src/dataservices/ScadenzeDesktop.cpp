@@ -1,7 +1,5 @@
 #include "dataservices/ScadenzeDesktop.h"
 
-#include <QDir>
-
 namespace {
 
 struct CampoDesktop {
@@ -81,4 +79,12 @@ QString TabellaScadForDesktop(const QString& cartellaLavoro)
 QString TabellaPagamentiDesktop(const QString& cartellaLavoro)
 {
     return cartellaLavoro + QStringLiteral("INITAB/PAGAMENT/PAGAMENT.DB");
+}
+
+bool ScadenzaDesktopDelDocumento(
+    const DesktopTable& tabella, int record, const QDate& data, const QString& numero, const QString& persona)
+{
+    return tabella.Value(record, "DataDocumento").toDate() == data
+        && tabella.Value(record, "NumeroDocumento").toString() == numero
+        && tabella.Value(record, "CodicePersona").toString() == persona;
 }

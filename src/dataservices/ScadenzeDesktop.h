@@ -6,6 +6,7 @@
 // (user parameter "Directory di lavoro"). Fields are named as the accounting
 // names them; DesktopTable shortens them on disk.
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -20,3 +21,8 @@ QList<DesktopField> CampiPagamentiDesktop();
 QString TabellaScadCliDesktop(const QString& cartellaLavoro);
 QString TabellaScadForDesktop(const QString& cartellaLavoro);
 QString TabellaPagamentiDesktop(const QString& cartellaLavoro);
+
+// Whether a record of a due-date table belongs to the document of that date
+// and number of that customer or supplier.
+bool ScadenzaDesktopDelDocumento(
+    const DesktopTable& tabella, int record, const QDate& data, const QString& numero, const QString& persona);

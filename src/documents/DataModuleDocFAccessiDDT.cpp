@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "documents/DataModuleMagF.h"
+#include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/RUDIVEvediro.h"
@@ -36,26 +37,6 @@ bool ColonnaAccessiDDT(Database& database, Transaction& transazione, const QStri
     query.Open();
     return query.Fields(0).AsInteger() > 0;
 }
-
-// A private transaction that keeps nothing it has not committed: a plain
-// Transaction commits when destroyed.
-class TransazioneCarico {
-public:
-    explicit TransazioneCarico(Database* database) : transazione_(database) { }
-    ~TransazioneCarico()
-    {
-        try {
-            if (transazione_.Active())
-                transazione_.Rollback();
-        } catch (...) {
-            // The engine drops the transaction with its connection anyway.
-        }
-    }
-    Transaction& operator*() { return transazione_; }
-
-private:
-    Transaction transazione_;
-};
 
 [[noreturn]] void FallisceCarico(const QString& messaggio)
 {
@@ -133,7 +114,7 @@ bool TDataModuleDocF::ModificaCaricoRetroattiva(const QString& idDDT, const QStr
     if (!ok)
         FallisceCarico(nonTrovata);
 
-    TransazioneCarico privata(&hub_->IBDatabase1);
+    PrivateTransaction privata(&hub_->IBDatabase1);
     Transaction& transazione = *privata;
     Query query(&hub_->IBDatabase1, &transazione);
     query.SetSQL(QStringList{"SELECT", "   CODICEARTICOLO,", "   ESTENSIONECODICE,", "   RIFMOVMAG,", "   PREZZOUNITARIO,",

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "documents/ScadenzeFattura.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/RunAndWait.h"
 #include "session/Utilita.h"
@@ -132,16 +133,9 @@ bool TDataModuleDocF::ValidaTotScadenzeFTE(const QString& id)
     }
     query.Close();
 
-    // Only the invoice's own customer: another customer's invoice may share
-    // its date, number and line.
     query.SetSQL(QStringList{"SELECT COALESCE(SUM(IMPORTORATA),0) AS TOTIMPORTO FROM SCADCLI",
-        "WHERE DATADOCUMENTO=:DATA AND NUMERODOCUMENTO=:NUMERO AND CODICEPERSONA=:CLIENTE AND",
-        linea.isEmpty() ? "LINEADOCUMENTO='NO LINEA'" : "( LINEADOCUMENTO=:LINEA OR LINEADOCUMENTO='NO LINEA' )"});
-    query.ParamByName("DATA").SetDate(data);
-    query.ParamByName("NUMERO").SetString(numero);
-    query.ParamByName("CLIENTE").SetString(cliente);
-    if (!linea.isEmpty())
-        query.ParamByName("LINEA").SetString(linea);
+        "WHERE " + CondizioneScadenzeFattura(linea)});
+    LegaScadenzeFattura(query, data, numero, cliente, linea);
     query.Open();
     const double totale = query.FieldByName("TOTIMPORTO").AsFloat();
     query.Close();

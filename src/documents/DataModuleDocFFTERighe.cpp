@@ -76,6 +76,24 @@ bool ChiaveInteraFTE(const QString& testo, qint64& valore)
     return ok;
 }
 
+// The rows of a document with a row's article, description and price:
+// the condition on the rows named by prefix, and the row's values for it.
+QString StessoArticoloFTE(const QString& prefisso)
+{
+    return "COALESCE(" + prefisso + "CODICEARTICOLO,'')=:CODICEARTICOLO AND COALESCE(" + prefisso
+        + "ESTENSIONECODICE,'')=:ESTENSIONECODICE AND COALESCE(" + prefisso
+        + "DESCRIZIONE,'')=:DESCRIZIONE AND COALESCE(" + prefisso + "PREZZOUNITARIO,0)=:PREZZOUNITARIO";
+}
+
+void LegaArticoloFTE(
+    Query& query, const QString& codice, const QString& estensione, const QString& descrizione, double prezzo)
+{
+    query.ParamByName("CODICEARTICOLO").SetString(codice);
+    query.ParamByName("ESTENSIONECODICE").SetString(estensione);
+    query.ParamByName("DESCRIZIONE").SetString(descrizione);
+    query.ParamByName("PREZZOUNITARIO").SetFloat(prezzo);
+}
+
 // The customer's order behind a delivery note's row: the order row with the
 // same article, description and price. Prepared once per composition.
 class OrdineDaDDT {
@@ -90,9 +108,7 @@ public:
             "AND A.DESCRIZIONE IS NOT DISTINCT FROM C.DESCRIZIONE",
             "AND A.PREZZOUNITARIO IS NOT DISTINCT FROM C.PREZZOUNITARIO",
             "INNER JOIN ORDC D ON C.CODICEDOCUMENTO=D.ID",
-            "WHERE A.CODICEDOCUMENTO=:CODICEDOCUMENTO AND COALESCE(A.CODICEARTICOLO,'')=:CODICEARTICOLO",
-            "AND COALESCE(A.ESTENSIONECODICE,'')=:ESTENSIONECODICE AND COALESCE(A.DESCRIZIONE,'')=:DESCRIZIONE",
-            "AND COALESCE(A.PREZZOUNITARIO,0)=:PREZZOUNITARIO",
+            "WHERE A.CODICEDOCUMENTO=:CODICEDOCUMENTO AND " + StessoArticoloFTE("A."),
             "ORDER BY D.DATAORDINECLI NULLS LAST, D.NUMEROORDINECLI NULLS LAST"});
     }
 
@@ -102,10 +118,7 @@ public:
     {
         query_.Close();
         query_.ParamByName("CODICEDOCUMENTO").SetInt64(ddt);
-        query_.ParamByName("CODICEARTICOLO").SetString(codice);
-        query_.ParamByName("ESTENSIONECODICE").SetString(estensione);
-        query_.ParamByName("DESCRIZIONE").SetString(descrizione);
-        query_.ParamByName("PREZZOUNITARIO").SetFloat(prezzo);
+        LegaArticoloFTE(query_, codice, estensione, descrizione, prezzo);
         query_.Open();
         if (query_.Eof())
             return false;
@@ -125,9 +138,7 @@ public:
     RigaFatturaCollegata(Database* database, Transaction* transazione) : query_(database, transazione)
     {
         query_.SetSQL(QStringList{"SELECT FIRST 1 NRIGA, RIFDDT FROM RIGHE",
-            "WHERE CODICEFATTURA=:CODICEFATTURA AND COALESCE(CODICEARTICOLO,'')=:CODICEARTICOLO",
-            "AND COALESCE(ESTENSIONECODICE,'')=:ESTENSIONECODICE AND COALESCE(DESCRIZIONE,'')=:DESCRIZIONE",
-            "AND COALESCE(PREZZOUNITARIO,0)=:PREZZOUNITARIO", "ORDER BY NRIGA"});
+            "WHERE CODICEFATTURA=:CODICEFATTURA AND " + StessoArticoloFTE(QString()), "ORDER BY NRIGA"});
     }
 
     bool Cerca(qint64 fattura, const QString& codice, const QString& estensione, const QString& descrizione,
@@ -135,10 +146,7 @@ public:
     {
         query_.Close();
         query_.ParamByName("CODICEFATTURA").SetInt64(fattura);
-        query_.ParamByName("CODICEARTICOLO").SetString(codice);
-        query_.ParamByName("ESTENSIONECODICE").SetString(estensione);
-        query_.ParamByName("DESCRIZIONE").SetString(descrizione);
-        query_.ParamByName("PREZZOUNITARIO").SetFloat(prezzo);
+        LegaArticoloFTE(query_, codice, estensione, descrizione, prezzo);
         query_.Open();
         if (query_.Eof())
             return false;

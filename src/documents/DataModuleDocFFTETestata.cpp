@@ -72,6 +72,24 @@ bool CapNumerico(const QString& cap)
     return cap.size() == 5 && TryStrToInt(cap, valore);
 }
 
+// A party from the columns a customer and a supplier name alike, read by
+// column name.
+template <typename Parte, typename Colonna>
+void AnagraficaFTE(Parte& parte, const Colonna& colonna)
+{
+    parte.IdCodice = colonna("PIESTERA").isEmpty() ? colonna("PI") : colonna("PIESTERA");
+    parte.CodiceFiscale = colonna("CF");
+    parte.Denominazione = colonna("RAGSOC");
+    parte.Nome = colonna("PFNOME");
+    parte.Cognome = colonna("PFCOGNOME");
+    parte.Indirizzo = colonna("INDIRIZZO");
+    parte.NumeroCivico = colonna("NUMEROCIVICO");
+    parte.CAP = colonna("CAP");
+    parte.Comune = colonna("CITTA");
+    parte.Provincia = colonna("PROVINCIA");
+    parte.Nazione = NazioneFTE(colonna("CODICEPAESE"), colonna("PI"), colonna("PIESTERA"), colonna("NAZIONE"));
+}
+
 } // namespace
 
 std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const QString& id, const QString& codiceSessione)
@@ -177,17 +195,7 @@ std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const
     }
 
     TFTE_Cessionario& b = d.Cessionario;
-    b.IdCodice = t.Testo("PIESTERA").isEmpty() ? t.Testo("PI") : t.Testo("PIESTERA");
-    b.CodiceFiscale = t.Testo("CF");
-    b.Denominazione = t.Testo("RAGSOC");
-    b.Nome = t.Testo("PFNOME");
-    b.Cognome = t.Testo("PFCOGNOME");
-    b.Indirizzo = t.Testo("INDIRIZZO");
-    b.NumeroCivico = t.Testo("NUMEROCIVICO");
-    b.CAP = t.Testo("CAP");
-    b.Comune = t.Testo("CITTA");
-    b.Provincia = t.Testo("PROVINCIA");
-    b.Nazione = NazioneFTE(t.Testo("CODICEPAESE"), t.Testo("PI"), t.Testo("PIESTERA"), t.Testo("NAZIONE"));
+    AnagraficaFTE(b, [&t](const char* colonna) { return t.Testo(colonna); });
     if (b.Nazione != "IT" && !CapNumerico(b.CAP)) {
         // A foreign postal code the format cannot hold stays with the address.
         if (!b.CAP.isEmpty())
@@ -208,17 +216,7 @@ std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const
     TFTE_Cedente& s = d.Cedente;
     if (!emittenteComeCedente && (autofattura || (td22o23 && !codiceCedenteDiverso.isEmpty()))) {
         auto f = [&t](const char* colonna) { return t.Testo(QString("CEDPRESTDIFF_") + colonna); };
-        s.IdCodice = f("PIESTERA").isEmpty() ? f("PI") : f("PIESTERA");
-        s.CodiceFiscale = f("CF");
-        s.Denominazione = f("RAGSOC");
-        s.Nome = f("PFNOME");
-        s.Cognome = f("PFCOGNOME");
-        s.Indirizzo = f("INDIRIZZO");
-        s.NumeroCivico = f("NUMEROCIVICO");
-        s.CAP = f("CAP");
-        s.Comune = f("CITTA");
-        s.Provincia = f("PROVINCIA");
-        s.Nazione = NazioneFTE(f("CODICEPAESE"), f("PI"), f("PIESTERA"), f("NAZIONE"));
+        AnagraficaFTE(s, f);
         if (s.Nazione != "IT" && s.CAP.size() != 5)
             s.CAP = "00000";
         if (!PaeseUE(s.Nazione) && idExtraUE)

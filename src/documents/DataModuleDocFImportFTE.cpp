@@ -347,14 +347,6 @@ QString ErroreConnessioneDesktop(const QString& tabella, const std::exception& e
         + QString::fromUtf8(errore.what());
 }
 
-bool ScadenzaDelDocumento(const DesktopTable& tabella, int record, const QDate& data, const QString& numero,
-    const QString& persona)
-{
-    return tabella.Value(record, "DataDocumento").toDate() == data
-        && tabella.Value(record, "NumeroDocumento").toString() == numero
-        && tabella.Value(record, "CodicePersona").toString() == persona;
-}
-
 qint64 UltimoCodiceInterno(const DesktopTable& tabella)
 {
     qint64 massimo = 0;
@@ -385,7 +377,7 @@ bool TDataModuleDocF::PreparaScadenzeDesktop(const TFTE_Documento& documento, co
     try {
         const DesktopTable scadenze(desktop.tabella, false);
         for (int record = 0; record < scadenze.RecordCount(); ++record)
-            if (ScadenzaDelDocumento(scadenze, record, documento.Data, numero, fornitore)) {
+            if (ScadenzaDesktopDelDocumento(scadenze, record, documento.Data, numero, fornitore)) {
                 MostraScadenzeGiaPresenti();
                 return true;
             }

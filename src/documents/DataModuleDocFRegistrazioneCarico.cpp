@@ -105,7 +105,7 @@ bool TDataModuleDocF::ProponiDatiRegistrazioneFtCarico(const QString& id, QStrin
         if (ricezione.isValid())
             dataRegistrazione = FormatDateTime("dd/mm/yyyy", ricezione.date());
     } else if (proposta == "2") {
-        query.SetSQL({"SELECT DATAREGISTRAZIONE", "FROM FATTURECAR", "WHERE RECEPTION_TIME IS NOT NULL",
+        query.SetSQL({"SELECT FIRST 1 DATAREGISTRAZIONE", "FROM FATTURECAR", "WHERE RECEPTION_TIME IS NOT NULL",
             "AND DATAREGISTRAZIONE IS NOT NULL", "ORDER BY RECEPTION_TIME DESC"});
         query.Open();
         if (!query.Eof())

@@ -21,9 +21,9 @@ bool TDataModuleDocF::RiconosciDatiFTEsteraColl(int id, QDate& data, QString& nu
             "AND DESCRIZIONE CONTAINING 'FT.NR.'", "ORDER BY NRIGA"});
         query.ParamByName("CODICEFATTURA").SetInteger(id);
         query.Open();
-        if (!query.Eof())
-            descrizione = query.Fields(0).AsString();
         const bool trovata = !query.Eof();
+        if (trovata)
+            descrizione = query.Fields(0).AsString();
         query.Close();
         transazione.Rollback();
         if (!trovata) {

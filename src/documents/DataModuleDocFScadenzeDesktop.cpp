@@ -4,7 +4,9 @@
 #include "documents/DataModuleDocF.h"
 
 #include "dataservices/ScadenzeDesktop.h"
+#include "documents/ScadenzeFattura.h"
 #include "platform/data/DesktopTable.h"
+#include "platform/db/PrivateTransaction.h"
 #include "session/Utilita.h"
 
 namespace {
@@ -60,25 +62,6 @@ QStringList InsertScadenzeRibaltate()
     return {"INSERT INTO SCADCLI(", colonne.join(u','), ") VALUES (", valori.join(u','), ")"};
 }
 
-// A private transaction that keeps nothing it has not committed.
-class TransazioneRibalta {
-public:
-    explicit TransazioneRibalta(Database* database) : transazione_(database) { }
-    ~TransazioneRibalta()
-    {
-        try {
-            if (transazione_.Active())
-                transazione_.Rollback();
-        } catch (...) {
-            // The engine drops the transaction with its connection anyway.
-        }
-    }
-    Transaction& operator*() { return transazione_; }
-
-private:
-    Transaction transazione_;
-};
-
 } // namespace
 
 bool TDataModuleDocF::RibaltaScadenzePXsuFB(const QString& id)
@@ -112,26 +95,16 @@ bool TDataModuleDocF::RibaltaScadenzePXsuFB(const QString& id)
     }
     QList<int> intervallo;
     for (int record = 0; record < tabella->RecordCount(); ++record)
-        if (tabella->Value(record, "DataDocumento").toDate() == data
-            && tabella->Value(record, "NumeroDocumento").toString() == numero
-            && tabella->Value(record, "CodicePersona").toString() == cliente)
+        if (ScadenzaDesktopDelDocumento(*tabella, record, data, numero, cliente))
             intervallo << record;
     if (intervallo.isEmpty())
         return true;
 
-    TransazioneRibalta scrittura(&hub_->IBDatabase1);
+    PrivateTransaction scrittura(&hub_->IBDatabase1);
     try {
-        // Only the invoice's own customer: another customer's invoice may
-        // share its date, number and line, and its due dates stay.
         Query query(&hub_->IBDatabase1, &*scrittura);
-        query.SetSQL(QStringList{"DELETE FROM SCADCLI WHERE DATADOCUMENTO=:DATA AND NUMERODOCUMENTO=:NUMERO",
-            "AND CODICEPERSONA=:CLIENTE AND",
-            linea.isEmpty() ? "LINEADOCUMENTO='NO LINEA'" : "( LINEADOCUMENTO=:LINEA OR LINEADOCUMENTO='NO LINEA' )"});
-        query.ParamByName("DATA").SetDate(data);
-        query.ParamByName("NUMERO").SetString(numero);
-        query.ParamByName("CLIENTE").SetString(cliente);
-        if (!linea.isEmpty())
-            query.ParamByName("LINEA").SetString(linea);
+        query.SetSQL("DELETE FROM SCADCLI WHERE " + CondizioneScadenzeFattura(linea));
+        LegaScadenzeFattura(query, data, numero, cliente, linea);
         query.ExecQuery();
 
         query.SetSQL(InsertScadenzeRibaltate());
@@ -148,7 +121,7 @@ bool TDataModuleDocF::RibaltaScadenzePXsuFB(const QString& id)
             query.ParamByName("LINEADOCUMENTO").SetString(linea.isEmpty() ? QStringLiteral("NO LINEA") : linea);
             query.ExecQuery();
         }
-        (*scrittura).Commit();
+        scrittura->Commit();
     } catch (const std::exception& errore) {
         throw EAvviso("Errore interno durante il sincro scadenze paradox:\r" + QString::fromUtf8(errore.what()));
     }

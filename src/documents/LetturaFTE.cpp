@@ -136,6 +136,23 @@ int TipoCassaDaCodice(const QString& codice)
     return 0;
 }
 
+// The identity and seat that the supplier and the customer write alike.
+template <typename Parte>
+void LeggiAnagraficaESede(const NodoFTE& nodo, Parte& parte)
+{
+    parte.IdCodice = nodo.Testo("DatiAnagrafici/IdFiscaleIVA/IdCodice");
+    parte.CodiceFiscale = nodo.Testo("DatiAnagrafici/CodiceFiscale");
+    parte.Denominazione = nodo.Testo("DatiAnagrafici/Anagrafica/Denominazione");
+    parte.Nome = nodo.Testo("DatiAnagrafici/Anagrafica/Nome");
+    parte.Cognome = nodo.Testo("DatiAnagrafici/Anagrafica/Cognome");
+    parte.Indirizzo = nodo.Testo("Sede/Indirizzo");
+    parte.NumeroCivico = nodo.Testo("Sede/NumeroCivico");
+    parte.CAP = nodo.Testo("Sede/CAP");
+    parte.Comune = nodo.Testo("Sede/Comune");
+    parte.Provincia = nodo.Testo("Sede/Provincia");
+    parte.Nazione = nodo.Testo("Sede/Nazione");
+}
+
 void LeggiParti(const NodoFTE& intestazione, TFTE_Documento& documento)
 {
     documento.Trasmittente.IdPaese = intestazione.Testo("DatiTrasmissione/IdTrasmittente/IdPaese");
@@ -147,34 +164,12 @@ void LeggiParti(const NodoFTE& intestazione, TFTE_Documento& documento)
     TFTE_Cedente& cedente = documento.Cedente;
     const NodoFTE* nodo = intestazione.Figlio("CedentePrestatore");
     if (nodo) {
-        cedente.IdCodice = nodo->Testo("DatiAnagrafici/IdFiscaleIVA/IdCodice");
-        cedente.CodiceFiscale = nodo->Testo("DatiAnagrafici/CodiceFiscale");
-        cedente.Denominazione = nodo->Testo("DatiAnagrafici/Anagrafica/Denominazione");
-        cedente.Nome = nodo->Testo("DatiAnagrafici/Anagrafica/Nome");
-        cedente.Cognome = nodo->Testo("DatiAnagrafici/Anagrafica/Cognome");
+        LeggiAnagraficaESede(*nodo, cedente);
         cedente.RegimeFiscale = RegimeFiscaleDaCodice(nodo->Testo("DatiAnagrafici/RegimeFiscale"));
-        cedente.Indirizzo = nodo->Testo("Sede/Indirizzo");
-        cedente.NumeroCivico = nodo->Testo("Sede/NumeroCivico");
-        cedente.CAP = nodo->Testo("Sede/CAP");
-        cedente.Comune = nodo->Testo("Sede/Comune");
-        cedente.Provincia = nodo->Testo("Sede/Provincia");
-        cedente.Nazione = nodo->Testo("Sede/Nazione");
     }
-    TFTE_Cessionario& cessionario = documento.Cessionario;
     nodo = intestazione.Figlio("CessionarioCommittente");
-    if (nodo) {
-        cessionario.IdCodice = nodo->Testo("DatiAnagrafici/IdFiscaleIVA/IdCodice");
-        cessionario.CodiceFiscale = nodo->Testo("DatiAnagrafici/CodiceFiscale");
-        cessionario.Denominazione = nodo->Testo("DatiAnagrafici/Anagrafica/Denominazione");
-        cessionario.Nome = nodo->Testo("DatiAnagrafici/Anagrafica/Nome");
-        cessionario.Cognome = nodo->Testo("DatiAnagrafici/Anagrafica/Cognome");
-        cessionario.Indirizzo = nodo->Testo("Sede/Indirizzo");
-        cessionario.NumeroCivico = nodo->Testo("Sede/NumeroCivico");
-        cessionario.CAP = nodo->Testo("Sede/CAP");
-        cessionario.Comune = nodo->Testo("Sede/Comune");
-        cessionario.Provincia = nodo->Testo("Sede/Provincia");
-        cessionario.Nazione = nodo->Testo("Sede/Nazione");
-    }
+    if (nodo)
+        LeggiAnagraficaESede(*nodo, documento.Cessionario);
     nodo = intestazione.Figlio("RappresentanteFiscale");
     if (nodo) {
         documento.Rappresentante.IdPaese = nodo->Testo("DatiAnagrafici/IdFiscaleIVA/IdPaese");
