@@ -293,9 +293,9 @@ struct TDataModuleDocF::BlocchiNumerazione {
         }
     }
 
+    // Ends a series too: the plain rollback undoes whatever its savepoint kept.
     void Chiudi()
     {
-        Libera();
         inSerie = false;
         Libera();
     }
