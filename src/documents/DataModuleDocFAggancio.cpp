@@ -12,12 +12,6 @@
 
 namespace {
 
-void AgganciaInModifica(EditableDataSet& righe)
-{
-    if (!righe.Editing())
-        righe.Edit();
-}
-
 double AgganciaNumero(EditableDataSet& righe, const QString& campo)
 {
     return righe.GetField(campo).toDouble();
@@ -54,7 +48,7 @@ bool TDataModuleDocF::AgganciaArticolo(const QString& codice, const QString& est
                 }
             }
             Dialogs().ShowMessage(MessageKind::Warning, messaggio);
-            AgganciaInModifica(righe);
+            righe.Edit();
             righe.SetField("CODICEARTICOLO", QVariant());
             righe.SetField("ESTENSIONECODICE", QVariant());
         }
@@ -67,7 +61,7 @@ bool TDataModuleDocF::AgganciaArticolo(const QString& codice, const QString& est
             agenteRiga.isEmpty() ? agente : agenteRiga, articolo);
     }
 
-    AgganciaInModifica(righe);
+    righe.Edit();
     righe.SetField("DESCRIZIONE", articolo.Descrizione1);
     righe.SetField("UDM", articolo.Udm);
     if (hub_->ValoreTabX("Qta1Auto", false) == "1")
@@ -86,7 +80,7 @@ bool TDataModuleDocF::AgganciaArticolo(const QString& codice, const QString& est
     if (tipoDoc == "C") {
         if (double(articolo.Provvigione) > 0.01)
             righe.SetField("PERCPROVVIGIONE", double(articolo.Provvigione));
-        if (righe.GetField("AGENTE").toString().isEmpty() && righe.Editing() && righe.Tag == 1)
+        if (righe.GetField("AGENTE").toString().isEmpty() && righe.Tag == 1)
             righe.SetField("AGENTE", agente.isEmpty() ? QVariant() : QVariant(agente));
     }
 
@@ -103,6 +97,6 @@ void TDataModuleDocF::CalcolaImportoRiga(bool carico, EditableDataSet& righe)
     const double sconto3 = AgganciaNumero(righe, "SCONTO3");
     const long double importo = carico ? ImportoRigaDDTCar(prezzo, quantita, sconto1, sconto2, sconto3)
                                        : ImportoRigaDDT(prezzo, quantita, sconto1, sconto2, sconto3);
-    AgganciaInModifica(righe);
+    righe.Edit();
     righe.SetField("IMPORTO", double(importo));
 }

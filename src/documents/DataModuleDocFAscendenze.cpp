@@ -3,7 +3,7 @@
 
 #include <QDate>
 #include <QSet>
-#include <algorithm>
+#include <vector>
 
 #include "documents/CollSeriali.h"
 #include "documents/DataModuleDocF.h"
@@ -69,14 +69,20 @@ void TDataModuleDocF::CalcolaAscendenze(const QString& seriale, TCollSeriali& as
 
 bool TDataModuleDocF::RicalcolaValoriStep(const TCollSeriali& ascendenze)
 {
+    // The roots: serials produced from nothing in the ancestry, each once
+    // however many of its descendants list it.
+    QSet<QString> prodotti;
+    for (const TCollSeriale& coppia : ascendenze)
+        prodotti.insert(coppia.Discendente);
     std::vector<TValoreSeriale> radici;
+    QSet<QString> elencate;
     for (const TCollSeriale& coppia : ascendenze) {
-        const bool prodotto = !coppia.Ascendente.isEmpty()
-            && std::any_of(ascendenze.begin(), ascendenze.end(),
-                [&](const TCollSeriale& altra) { return altra.Discendente == coppia.Ascendente; });
-        if (!prodotto) {
-            TValoreSeriale radice;
-            radice.Seriale = coppia.Ascendente.isEmpty() ? coppia.Discendente : coppia.Ascendente;
+        if (!coppia.Ascendente.isEmpty() && prodotti.contains(coppia.Ascendente))
+            continue;
+        TValoreSeriale radice;
+        radice.Seriale = coppia.Ascendente.isEmpty() ? coppia.Discendente : coppia.Ascendente;
+        if (!elencate.contains(radice.Seriale)) {
+            elencate.insert(radice.Seriale);
             radici.push_back(radice);
         }
     }

@@ -216,8 +216,6 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
             if (nota && !ValoriUguali(lavorazione.Valore, nota->Valore)) {
                 lavorazione.Valore = nota->Valore;
                 lavorazione.Cambiato = cambiato = true;
-                if (unProdotto)
-                    prodotti.front().Cambiato = true;
             }
         }
         for (TInfoArt& materia : materie) {
@@ -225,8 +223,6 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
             if (nota && !nota->DallaRiga && !ValoriUguali(materia.Valore, nota->Valore)) {
                 materia.Valore = nota->Valore;
                 materia.Cambiato = cambiato = true;
-                if (unProdotto)
-                    prodotti.front().Cambiato = true;
             }
         }
         if (!unProdotto) {
@@ -238,6 +234,7 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
                 }
             }
         } else {
+            // A single product is always revalued from its costs, changed or not.
             TInfoArt& prodotto = prodotti.front();
             prodotto.Cambiato = cambiato = true;
             if (comanda.Prodotti.size() == 1) {

@@ -58,10 +58,14 @@ QString esenzioneImporto(double valore)
 
 // The total used under one declaration: the rows with the exempt code of the
 // documents of the customer that carry the protocol (and its date, or none).
-bool esenzioneTotaleDichiarazione(Database& database, QStringList sql, int esente, const QString& cliente,
+// False without a customer, a protocol or an exempt code.
+bool esenzioneTotaleDichiarazione(TDataModuleDocF& doc, Database& database, QStringList sql, const QString& cliente,
     const QString& protocollo, const QDate& dataProtocollo, double& totale)
 {
     totale = 0;
+    int esente = 0;
+    if (cliente.isEmpty() || protocollo.isEmpty() || !esenzioneCodice(doc, esente))
+        return false;
     sql << (esenzioneDataImpostata(dataProtocollo) ? "AND A.DATAPROTESAGENZIAENTRATE=:DATAPROT"
                                                    : "AND A.DATAPROTESAGENZIAENTRATE IS NULL");
     std::unique_ptr<Transaction> transazione = NuovaTransazione(database, 0);
@@ -269,29 +273,21 @@ void TDataModuleDocF::ComponiRiepilogoDatiEs(const QString& cliente, QString& te
 bool TDataModuleDocF::TotalePlafondLettEsFT(const QString& cliente, const QString& protocollo, const QDate& dataProtocollo,
     double& totale)
 {
-    totale = 0;
-    int esente = 0;
-    if (cliente.isEmpty() || protocollo.isEmpty() || !esenzioneCodice(*this, esente))
-        return false;
-    return esenzioneTotaleDichiarazione(hub_->IBDatabase1,
+    return esenzioneTotaleDichiarazione(*this, hub_->IBDatabase1,
         {"SELECT SUM(B.IMPORTO * IIF(C.FATTURANOTACREDITO='N',-1,1)) AS TOTALE",
             "FROM FATTURE A INNER JOIN RIGHE B ON B.CODICEFATTURA=A.ID AND B.CODIVA=:ESENTE",
             "INNER JOIN TIPIDOC C ON C.TIPODOCUMENTO=A.TIPODOCUMENTO AND C.LINEA=A.LINEA", "WHERE A.CODICECLIENTE=:CLIENTE",
             "AND A.PROTOCOLLOESAGENZIAENTRATE=:PROTOCOLLO"},
-        esente, cliente, protocollo, dataProtocollo, totale);
+        cliente, protocollo, dataProtocollo, totale);
 }
 
 bool TDataModuleDocF::TotalePlafondLettEsDDT(const QString& cliente, const QString& protocollo, const QDate& dataProtocollo,
     double& totale)
 {
-    totale = 0;
-    int esente = 0;
-    if (cliente.isEmpty() || protocollo.isEmpty() || !esenzioneCodice(*this, esente))
-        return false;
-    return esenzioneTotaleDichiarazione(hub_->IBDatabase1,
+    return esenzioneTotaleDichiarazione(*this, hub_->IBDatabase1,
         {"SELECT SUM(B.IMPORTO) AS TOTALE", "FROM DDT A INNER JOIN RIGHEDDT B ON B.CODICEDOCUMENTO=A.ID AND B.CODIVA=:ESENTE",
             "WHERE A.CODICECLIENTE=:CLIENTE", "AND COALESCE(A.FATTURATO,0)=0", "AND A.PROTOCOLLOESAGENZIAENTRATE=:PROTOCOLLO"},
-        esente, cliente, protocollo, dataProtocollo, totale);
+        cliente, protocollo, dataProtocollo, totale);
 }
 
 int TDataModuleDocF::CheckSuperoPlafondFT(const QString& id, bool mostra)

@@ -85,12 +85,7 @@ int TDataModuleDocF::SincroValoreSerMatPrima(const QString& seriale)
             RigheDocumento righe;
             if (!RigheDocumentoDiTipo(lancio.Tipo, righe))
                 throw EAvviso(erroreRiga + "\r" + "Tipo di linea " + QMSincro + lancio.Tipo + QMSincro + " non gestito");
-            query.SetSQL("SELECT NOTE FROM " + righe.Tabella + " WHERE " + righe.Chiave + "=:CHIAVE AND NRIGA=:NRIGA");
-            query.ParamByName("CHIAVE").SetValue(lancio.IdDoc);
-            query.ParamByName("NRIGA").SetValue(lancio.NRigaDoc);
-            query.Open();
-            QString note = query.Eof() ? QString() : query.FieldByName("NOTE").AsString();
-            query.Close();
+            QString note = NoteRigaDocumento(query, righe, lancio.IdDoc, lancio.NRigaDoc);
             const int inizio = TagSerialeInNota(note, seriale);
             if (inizio < 0)
                 continue;
@@ -131,13 +126,7 @@ bool TDataModuleDocF::SincroValoriSerMatPrima(const QString& linea, const QStrin
         if (!RigheDocumentoDiTipo(tipo, righe))
             throw EAvviso("La linea " + QMSincro + linea + QMSincro + " è di un tipo non gestito (" + QMSincro + tipo
                 + QMSincro + ")");
-        query.SetSQL("SELECT NOTE FROM " + righe.Tabella + " WHERE " + righe.Chiave + "=:CHIAVE AND NRIGA=:NRIGA");
-        query.ParamByName("CHIAVE").SetString(idDoc);
-        query.ParamByName("NRIGA").SetString(nRiga);
-        query.Open();
-        if (!query.Eof())
-            note = query.FieldByName("NOTE").AsString();
-        query.Close();
+        note = NoteRigaDocumento(query, righe, idDoc, nRiga);
         lettura.Rollback();
     }
 

@@ -32,6 +32,30 @@ QVariant SwapValore(Query& query, const char* campo)
     return query.FieldByName(campo).Value();
 }
 
+// A serial's registry values (swapColonneRegistro), and its article where
+// asked; all null for a serial the registry does not have.
+QVariantList SwapLeggiRegistro(Query& query, const QString& seriale, QVariant* articolo = nullptr,
+    QVariant* estensione = nullptr)
+{
+    QStringList colonne{"CODICEARTICOLO", "ESTENSIONECODICE"};
+    for (const char* colonna : swapColonneRegistro)
+        colonne << colonna;
+    query.SetSQL(QStringList{"SELECT " + colonne.join(','), "FROM ANASERMAG", "WHERE CODICEBARCODE=" + ParametroCodice("SERIALE")});
+    query.ParamByName("SERIALE").SetString(seriale);
+    query.Open();
+    QVariantList registro(std::size(swapColonneRegistro));
+    if (!query.Eof()) {
+        if (articolo)
+            *articolo = SwapValore(query, "CODICEARTICOLO");
+        if (estensione)
+            *estensione = SwapValore(query, "ESTENSIONECODICE");
+        for (size_t i = 0; i < std::size(swapColonneRegistro); ++i)
+            registro[qsizetype(i)] = SwapValore(query, swapColonneRegistro[i]);
+    }
+    query.Close();
+    return registro;
+}
+
 // A reading of one serial in one warehouse: its statement with the
 // parameters SERIALE and MAGAZZINO set.
 void SwapPreparaLettura(Query& query, const QStringList& sql, const QString& seriale, const QVariant& magazzino)
@@ -164,21 +188,8 @@ bool TDataModuleDocF::SwapSerialiDDT(const QString& idDDT, const QString& serial
     AvviaTransazioneLetture(lettura, hub_->IBDatabase1);
     Query query(&hub_->IBDatabase1, &lettura);
 
-    QVariantList registroR(std::size(swapColonneRegistro));
     QVariant articoloR, estensioneR;
-    query.SetSQL(QStringList{"SELECT CODICEARTICOLO,ESTENSIONECODICE,STATUS,",
-        "RIFIDORDWEB,RIFNRIGAORDWEB,RIFIDORDIMPEGNO,RIFNRIGAORDIMPEGNO,",
-        "RIFLINEADOCUSCITA,RIFIDDOCUSCITA,RIFNRIGADOCUSCITA,PRESENTE", "FROM ANASERMAG",
-        "WHERE CODICEBARCODE=" + ParametroCodice("SERIALE")});
-    query.ParamByName("SERIALE").SetString(r);
-    query.Open();
-    if (!query.Eof()) {
-        articoloR = SwapValore(query, "CODICEARTICOLO");
-        estensioneR = SwapValore(query, "ESTENSIONECODICE");
-        for (size_t i = 0; i < std::size(swapColonneRegistro); ++i)
-            registroR[qsizetype(i)] = SwapValore(query, swapColonneRegistro[i]);
-    }
-    query.Close();
+    const QVariantList registroR = SwapLeggiRegistro(query, r, &articoloR, &estensioneR);
 
     SwapRiferimenti p;
     p.idDDT = SwapIntero(idDDT);
@@ -255,15 +266,7 @@ bool TDataModuleDocF::SwapSerialiDDT(const QString& idDDT, const QString& serial
         query.ParamByName("RIGAPRENOTATO").SetValue(p.rigaPortale);
     SwapLeggiRiga(query, {{"IDINSERIMENTO", &e.rigaPortale}});
 
-    QVariantList registroS(std::size(swapColonneRegistro));
-    query.SetSQL(QStringList{"SELECT STATUS,RIFIDORDWEB,RIFNRIGAORDWEB,", "RIFIDORDIMPEGNO,RIFNRIGAORDIMPEGNO,RIFLINEADOCUSCITA,",
-        "RIFIDDOCUSCITA,RIFNRIGADOCUSCITA,PRESENTE", "FROM ANASERMAG", "WHERE CODICEBARCODE=" + ParametroCodice("SERIALE")});
-    query.ParamByName("SERIALE").SetString(s);
-    query.Open();
-    if (!query.Eof())
-        for (size_t i = 0; i < std::size(swapColonneRegistro); ++i)
-            registroS[qsizetype(i)] = SwapValore(query, swapColonneRegistro[i]);
-    query.Close();
+    const QVariantList registroS = SwapLeggiRegistro(query, s);
     lettura.Rollback();
 
     // ---- the history folder of the DDT row

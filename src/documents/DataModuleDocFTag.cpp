@@ -4,9 +4,9 @@
 
 #include "documents/DataModuleDocF.h"
 
-#include <algorithm>
 #include <cmath>
 
+#include "documents/ValoriSeriali.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/Utilita.h"
@@ -14,12 +14,6 @@
 namespace {
 
 const QString tagVirgolette = QStringLiteral("\"");
-
-// Equal within 1E-12 of the smaller magnitude (so a comparison with 0 is exact).
-bool tagUguali(double a, double b)
-{
-    return std::fabs(a - b) <= 1e-12 * std::min(std::fabs(a), std::fabs(b));
-}
 
 QString tagImporto(double valore)
 {
@@ -138,7 +132,7 @@ bool TDataModuleDocF::CheckSpeseTrasporto(const QString& /*nonUsato*/, const QSt
         return false;
     }
     const double speseVettore = tagSpeseVettore(query, vettore);
-    if (tagUguali(spese, speseVettore))
+    if (ValoriUguali(spese, speseVettore))
         return false;
     if (!Dialogs().Confirm("Le spese trasporto assegnate sono " + tagImporto(spese) + " ma per il trasportatore corrente è previsto "
             + tagImporto(speseVettore) + " - Provvedo alla correzione?"))

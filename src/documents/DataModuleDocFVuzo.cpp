@@ -282,24 +282,25 @@ QString TDataModuleDocF::DecodificaDescrizioneVUZO_Old(const QString& seriale)
 QString TDataModuleDocF::ClassificazioneVuzo(int livello, const QString& seriale)
 {
     const int standard = mag_->ValoreStdCompSeriali();
-    // The parent codes from level 1 up, each looked up under the one below it.
+    // From level 1 up: each linked level's value names the parent of the
+    // next, an unlinked one names none.
     QVariant padre;
-    for (int inferiore = 1; inferiore < livello; ++inferiore) {
-        if (!VuzoCollegata(*this, inferiore)) {
+    for (int corrente = 1;; ++corrente) {
+        if (corrente < livello && !VuzoCollegata(*this, corrente)) {
             padre.clear();
             continue;
         }
-        const QString valore = ClassificazioneVuzo(inferiore, seriale);
-        if (valore.isEmpty())
-            return {};
-        padre = CodiceClasseVuzo(inferiore, "DESCRIZIONE", valore, padre);
+        const QString colonna = standard == VuzoStandard2 && corrente <= 2 ? "DESCRIZIONE1" : "DESCRIZIONE";
+        TClassifRecord classe;
+        const QString valore =
+            LeggiClasseVuzo(corrente, colonna, VuzoChiave(seriale, standard, corrente), padre, classe) ? classe.Descrizione
+                                                                                                       : QString();
+        if (corrente == livello || valore.isEmpty())
+            return valore;
+        padre = CodiceClasseVuzo(corrente, "DESCRIZIONE", valore, padre);
         if (padre.isNull())
             return {};
     }
-    const QString colonna = standard == VuzoStandard2 && livello <= 2 ? "DESCRIZIONE1" : "DESCRIZIONE";
-    TClassifRecord classe;
-    return LeggiClasseVuzo(livello, colonna, VuzoChiave(seriale, standard, livello), padre, classe) ? classe.Descrizione
-                                                                                                 : QString();
 }
 
 QString TDataModuleDocF::DecodificaClassificazione1VUZO(const QString& seriale)

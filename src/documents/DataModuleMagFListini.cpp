@@ -362,9 +362,10 @@ bool TDataModuleMagF::StoricoPrezzo(const QString& codice, const QString& estens
     const QString& prezzo, const QString& erroreChiusura, const QString& erroreInserimento,
     const std::function<QString()>& passoDiOggi)
 {
+    const QDate oggi = QDate::currentDate();
     QString inizio;
-    VerificaDataInizioValiditaListSc(codice, estensione, listino, QDate::currentDate(), inizio);
-    if (inizio != DateToStr(QDate::currentDate()))
+    VerificaDataInizioValiditaListSc(codice, estensione, listino, oggi, inizio);
+    if (inizio != DateToStr(oggi))
         return NuovoPeriodoStorico(codice, estensione, listino, prezzo, inizio, erroreChiusura, erroreInserimento);
     const QString errore = passoDiOggi();
     if (!errore.isEmpty())

@@ -43,6 +43,17 @@ bool RigheDocumentoDiTipo(const QString& tipo, RigheDocumento& righe)
     return false;
 }
 
+QString NoteRigaDocumento(Query& query, const RigheDocumento& righe, const QVariant& chiave, const QVariant& riga)
+{
+    query.SetSQL("SELECT NOTE FROM " + righe.Tabella + " WHERE " + righe.Chiave + "=:CHIAVE AND NRIGA=:NRIGA");
+    query.ParamByName("CHIAVE").SetValue(chiave);
+    query.ParamByName("NRIGA").SetValue(riga);
+    query.Open();
+    const QString note = query.Eof() ? QString() : query.FieldByName("NOTE").AsString();
+    query.Close();
+    return note;
+}
+
 QStringList TagNoteComposizione(const QString& note)
 {
     QStringList tag;

@@ -28,6 +28,9 @@ struct RigheDocumento {
 // the data.
 bool RigheDocumentoDiTipo(const QString& tipo, RigheDocumento& righe);
 
+// The NOTE of the row `riga` of document `chiave`, empty when there is no such row.
+QString NoteRigaDocumento(Query& query, const RigheDocumento& righe, const QVariant& chiave, const QVariant& riga);
+
 // The texts of a composition note's tags, in order: what stands between "<"
 // and ">"; text outside the tags is ignored and a "<" inside an open tag ends
 // the scan there, that tag unread.

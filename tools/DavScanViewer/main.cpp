@@ -37,6 +37,7 @@ int main(int argc, char** argv)
         if (file.open(QIODevice::WriteOnly))
             file.write((argomenti.join('\n') + '\n').toUtf8());
     }
+    const int idChiamata = Valore(argomenti, "DavViewerCall").toInt();
     try {
         Database database;
         database.SetDatabaseName(qEnvironmentVariable("DAVSCANVIEWER_DATABASE"));
@@ -44,7 +45,7 @@ int main(int argc, char** argv)
         Transaction transazione(&database);
         Query chiamata(&database, &transazione);
         chiamata.SetSQL("SELECT OPERATORE, IDFOTOSCELTA FROM WYXVIEWERCALL WHERE ID=:ID");
-        chiamata.ParamByName("ID").SetValue(Valore(argomenti, "DavViewerCall").toInt());
+        chiamata.ParamByName("ID").SetValue(idChiamata);
         chiamata.Open();
         if (chiamata.Eof() || chiamata.Fields(0).AsString() != Valore(argomenti, "Utente"))
             return 3;
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
             Query scrittura(&database, &transazione);
             scrittura.SetSQL("UPDATE WYXVIEWERCALL SET IDFOTOSCELTA=:FOTO WHERE ID=:ID");
             scrittura.ParamByName("FOTO").SetValue(scelta.toInt());
-            scrittura.ParamByName("ID").SetValue(Valore(argomenti, "DavViewerCall").toInt());
+            scrittura.ParamByName("ID").SetValue(idChiamata);
             scrittura.ExecQuery();
         }
         transazione.Commit();

@@ -79,35 +79,45 @@ bool DesktopTable::HasField(const QString& name) const
     return DBFGetFieldIndex(handle_->dbf, NomeCampoDbf(name).constData()) >= 0;
 }
 
-QVariant DesktopTable::Value(int record, const QString& field) const
+namespace {
+
+// A record's value in the field at `indice` (see Value in the header).
+QVariant ValoreCampo(DBFHandle dbf, int record, int indice)
 {
-    const int indice = DBFGetFieldIndex(handle_->dbf, NomeCampoDbf(field).constData());
-    if (indice < 0 || record < 0 || record >= RecordCount() || DBFIsAttributeNULL(handle_->dbf, record, indice))
+    if (indice < 0 || record < 0 || record >= DBFGetRecordCount(dbf) || DBFIsAttributeNULL(dbf, record, indice))
         return {};
-    int larghezza = 0, decimali = 0;
-    switch (DBFGetFieldInfo(handle_->dbf, indice, nullptr, &larghezza, &decimali)) {
+    switch (DBFGetFieldInfo(dbf, indice, nullptr, nullptr, nullptr)) {
     case FTInteger:
-        return QVariant::fromValue<qint64>(QByteArray(DBFReadStringAttribute(handle_->dbf, record, indice)).trimmed().toLongLong());
+        return QVariant::fromValue<qint64>(QByteArray(DBFReadStringAttribute(dbf, record, indice)).trimmed().toLongLong());
     case FTDouble:
-        return DBFReadDoubleAttribute(handle_->dbf, record, indice);
+        return DBFReadDoubleAttribute(dbf, record, indice);
     case FTDate: {
-        const QDate data = QDate::fromString(QString::fromLatin1(DBFReadStringAttribute(handle_->dbf, record, indice)), "yyyyMMdd");
+        const QDate data = QDate::fromString(QString::fromLatin1(DBFReadStringAttribute(dbf, record, indice)), "yyyyMMdd");
         return data.isValid() ? QVariant(data) : QVariant();
     }
     case FTLogical: {
-        const char* valore = DBFReadLogicalAttribute(handle_->dbf, record, indice);
+        const char* valore = DBFReadLogicalAttribute(dbf, record, indice);
         return valore && QByteArray("TtYy").contains(valore[0]);
     }
     default:
-        return FromCp1252(QByteArray(DBFReadStringAttribute(handle_->dbf, record, indice)));
+        return FromCp1252(QByteArray(DBFReadStringAttribute(dbf, record, indice)));
     }
 }
 
+} // namespace
+
+QVariant DesktopTable::Value(int record, const QString& field) const
+{
+    return ValoreCampo(handle_->dbf, record, DBFGetFieldIndex(handle_->dbf, NomeCampoDbf(field).constData()));
+}
+
+// The field is looked up once, not once a record.
 int DesktopTable::Find(const QString& field, const QString& value) const
 {
+    const int indice = DBFGetFieldIndex(handle_->dbf, NomeCampoDbf(field).constData());
     const QString cercato = value.trimmed();
     for (int record = 0; record < RecordCount(); ++record)
-        if (Value(record, field).toString().trimmed() == cercato)
+        if (ValoreCampo(handle_->dbf, record, indice).toString().trimmed() == cercato)
             return record;
     return -1;
 }
