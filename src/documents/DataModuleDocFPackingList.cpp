@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "documents/DataModuleMagF.h"
+#include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/RUDIVEvediro.h"
@@ -23,27 +24,8 @@ std::optional<qint64> ChiavePkList(const QString& testo)
     return ok ? std::optional<qint64>(valore) : std::nullopt;
 }
 
-// A private transaction that keeps only what it commits.
-class TransazionePkList {
-public:
-    explicit TransazionePkList(Database* database) : transazione_(database)
-    {
-        transazione_.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
-    }
-    ~TransazionePkList()
-    {
-        try {
-            if (transazione_.Active())
-                transazione_.Rollback();
-        } catch (...) {
-            // The engine drops the transaction with its connection anyway.
-        }
-    }
-    Transaction& operator*() { return transazione_; }
-
-private:
-    Transaction transazione_;
-};
+// The packing list's private transactions never wait on another session's locks.
+const QStringList pkListParametri = {"isc_tpb_concurrency", "isc_tpb_nowait"};
 
 void LegaDocumento(Query& query, qint64 idDoc, const QString& linea)
 {
@@ -75,7 +57,7 @@ bool TDataModuleDocF::AggiungiEtichettaPkList2(const QString& idDoc, const QStri
         std::optional<qint64> tipo;
         if (!tipoCartone.trimmed().isEmpty() && !(tipo = ChiavePkList(tipoCartone)))
             throw DbError("Tipo cartone " + tipoCartone + " non valido", 0, {});
-        TransazionePkList privata(&hub_->IBDatabase1);
+        PrivateTransaction privata(&hub_->IBDatabase1, pkListParametri);
         Transaction& transazione = *privata;
         // Its snapshot is taken after the lock, at the first read. Held until the insert is committed: the next adder of this
         // document reads the maximum with this package in it.
@@ -119,7 +101,7 @@ bool TDataModuleDocF::AggiungiEtichettaPkList(const QString& idDoc, const QStrin
 bool TDataModuleDocF::EliminaEtichettaPkList(const QString& id)
 {
     const auto collo = ChiavePkList(id);
-    TransazionePkList privata(&hub_->IBDatabase1);
+    PrivateTransaction privata(&hub_->IBDatabase1, pkListParametri);
     Query query(&hub_->IBDatabase1, &*privata);
     try {
         if (!collo)
@@ -144,7 +126,7 @@ bool TDataModuleDocF::AnnullaTotColliDocPkListColli(const QString& idDoc, const 
     const auto documento = ChiavePkList(idDoc);
     if (!documento)
         return false;
-    TransazionePkList privata(&hub_->IBDatabase1);
+    PrivateTransaction privata(&hub_->IBDatabase1, pkListParametri);
     Query query(&hub_->IBDatabase1, &*privata);
     query.SetSQL(QStringList{"UPDATE PKLISTCOLLI SET", "TOTCOLLIDOC=-1"} + colliDelDocumento);
     LegaDocumento(query, *documento, linea);
@@ -163,7 +145,7 @@ int TDataModuleDocF::TotPkListColli(const QString& idDoc, const QString& linea)
     const auto documento = ChiavePkList(idDoc);
     if (!documento)
         return 0;
-    TransazionePkList privata(&hub_->IBDatabase1);
+    PrivateTransaction privata(&hub_->IBDatabase1, pkListParametri);
     Query query(&hub_->IBDatabase1, &*privata);
     query.SetSQL(QStringList{"SELECT COUNT(*) AS TOT", "FROM PKLISTCOLLI"} + colliDelDocumento);
     LegaDocumento(query, *documento, linea);
@@ -176,7 +158,7 @@ int TDataModuleDocF::TotColliPkListArticoli(const QString& idDoc, const QString&
     const auto documento = ChiavePkList(idDoc);
     if (!documento)
         return 0;
-    TransazionePkList privata(&hub_->IBDatabase1);
+    PrivateTransaction privata(&hub_->IBDatabase1, pkListParametri);
     Query query(&hub_->IBDatabase1, &*privata);
     query.SetSQL(QStringList{"SELECT COUNT(*) AS TOT FROM(", "SELECT A.IDCOLLO", "FROM PKLISTARTICOLI A LEFT JOIN PKLISTCOLLI B ON",
         "(A.IDCOLLO=B.ID)", "WHERE (B.IDDOC=:IDDOC)", "AND(B.LINEADOC=:LINEA)", "AND(COALESCE(B.ANNULLATO,0)=0)",
@@ -193,7 +175,7 @@ bool TDataModuleDocF::EliminaEtichetteLiberePkList(const QString& idDoc, const Q
         return false;
     QStringList liberi;
     {
-        TransazionePkList privata(&hub_->IBDatabase1);
+        PrivateTransaction privata(&hub_->IBDatabase1, pkListParametri);
         Query query(&hub_->IBDatabase1, &*privata);
         query.SetSQL(QStringList{"SELECT ID", "FROM PKLISTCOLLI"} + colliDelDocumento
             + QStringList{"AND(ID NOT IN(SELECT IDCOLLO FROM PKLISTARTICOLI WHERE IDCOLLO IS NOT NULL))", "ORDER BY ID DESC"});
@@ -213,7 +195,7 @@ QString TDataModuleDocF::OttieniCodicePkListColli(const QString& idDoc, const QS
     const auto documento = ChiavePkList(idDoc);
     if (!documento)
         return QString();
-    TransazionePkList privata(&hub_->IBDatabase1);
+    PrivateTransaction privata(&hub_->IBDatabase1, pkListParametri);
     Query query(&hub_->IBDatabase1, &*privata);
     query.SetSQL(QStringList{"SELECT CODICE", "FROM PKLISTCOLLI"} + colliDelDocumento + QStringList{"AND(PROGINCOLLIDOC=:PROG)"});
     LegaDocumento(query, *documento, linea);
@@ -227,7 +209,7 @@ int TDataModuleDocF::VerificaColloPkListArticoli(const QString& id)
     const auto collo = ChiavePkList(id);
     if (!collo)
         return 0;
-    TransazionePkList privata(&hub_->IBDatabase1);
+    PrivateTransaction privata(&hub_->IBDatabase1, pkListParametri);
     Query query(&hub_->IBDatabase1, &*privata);
     query.SetSQL(QStringList{"SELECT SUM(QUANTITA) AS TOT", "FROM PKLISTARTICOLI", "WHERE (IDCOLLO=:ID)"});
     query.ParamByName("ID").SetInt64(*collo);
@@ -241,7 +223,7 @@ QString TDataModuleDocF::CaricaInfoPackingList(const QString& idDoc, const QStri
     const auto documento = ChiavePkList(idDoc);
     if (!documento)
         return QString();
-    TransazionePkList privata(&hub_->IBDatabase1);
+    PrivateTransaction privata(&hub_->IBDatabase1, pkListParametri);
     Query query(&hub_->IBDatabase1, &*privata);
     query.SetSQL(QStringList{"SELECT A.PROGINCOLLIDOC,B.QUANTITA,B.DIMENSIONI,", "B.PESO",
         "FROM PKLISTCOLLI A LEFT JOIN PKLISTARTICOLI B ON", "(A.ID=B.IDCOLLO)", "WHERE (A.IDDOC=:IDDOC)", "AND(A.LINEADOC=:LINEA)",

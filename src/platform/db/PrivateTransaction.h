@@ -7,7 +7,10 @@
 // would keep half the work.
 class PrivateTransaction final {
 public:
-    explicit PrivateTransaction(Database* database) : transaction_(database) { }
+    explicit PrivateTransaction(Database* database, const QStringList& params = {}) : transaction_(database)
+    {
+        transaction_.SetParams(params);
+    }
     ~PrivateTransaction()
     {
         try {
