@@ -357,30 +357,30 @@ int TOrdiniPortaleFTPForm::ScaricaOrdine(const QString& nomeFileOrdine, QList<in
     }
 
     // The whole file is checked before a pass writes anything.
-    bool riuscito = true;
-    QList<int> creati;
-    qint64 numero = 0;
+    std::optional<OrdineFileFTP> ordine;
     try {
-        numero = LeggiOrdineFileFTP(percorsoLocale).Numero;
+        ordine = LeggiOrdineFileFTP(percorsoLocale);
     } catch (const std::exception& error) {
         Messaggio("Errore: file ordine " + nomeFileOrdine + " non valido, " + QString::fromUtf8(error.what()));
-        riuscito = false;
     }
-    if (riuscito) {
+    QFile::remove(percorsoLocale);
+    bool riuscito = ordine.has_value();
+    QList<int> creati;
+    if (ordine) {
         const QList<int> passate = marcheSpeciali_.isEmpty() ? QList<int>{0} : QList<int>{1, 2};
         for (int passata : passate) {
-            const int esito = ScaricaOrdineEsegui(nomeLocale, passata);
+            const int esito = ScaricaOrdineEsegui(*ordine, passata);
             riuscito = riuscito && esito >= 0;
             if (esito > 0)
                 creati << esito;
         }
     }
-    QFile::remove(percorsoLocale);
     if (!marcheSpeciali_.isEmpty() && creati.size() > 1) {
         try {
-            MarcaGruppo(numero);
+            MarcaGruppo(ordine->Numero);
         } catch (const std::exception& error) {
-            Messaggio("Errore: ordini " + QString::number(numero) + " non marcati come gruppo: " + QString::fromUtf8(error.what()));
+            Messaggio("Errore: ordini " + QString::number(ordine->Numero) + " non marcati come gruppo: " +
+                      QString::fromUtf8(error.what()));
         }
     }
     if (ordini)
@@ -454,15 +454,8 @@ void TOrdiniPortaleFTPForm::CompletaOrdine(int id, qint64 numero)
     portale_.ImpegnaOrd(QString::number(id));
 }
 
-int TOrdiniPortaleFTPForm::ScaricaOrdineEsegui(const QString& nomeFileOrdine, int passata)
+int TOrdiniPortaleFTPForm::ScaricaOrdineEsegui(const OrdineFileFTP& ordine, int passata)
 {
-    OrdineFileFTP ordine;
-    try {
-        ordine = LeggiOrdineFileFTP(cartellaLocale_ + nomeFileOrdine);
-    } catch (const std::exception& error) {
-        Messaggio("Errore: file ordine " + nomeFileOrdine + " non valido, " + QString::fromUtf8(error.what()));
-        return -1;
-    }
     try {
         return EseguiPassata(ordine, passata);
     } catch (const std::exception& error) {

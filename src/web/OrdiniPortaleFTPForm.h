@@ -135,10 +135,11 @@ public:
     // when the file failed and stays in the orders folder. `ordini` gets
     // the id of every order the file has (one per pass).
     int ScaricaOrdine(const QString& nomeFileOrdine, QList<int>* ordini = nullptr);
-    // One pass over a downloaded file (0 all rows, 1 the special brands only,
-    // 2 all but those): the id of its ERP order, 0 when the pass has no rows,
-    // -1 when it failed (nothing of it is left in the database).
-    int ScaricaOrdineEsegui(const QString& nomeFileOrdine, int passata);
+    // One pass over a downloaded, checked order file (0 all rows, 1 the
+    // special brands only, 2 all but those): the id of its ERP order, 0 when
+    // the pass has no rows, -1 when it failed (nothing of it is left in the
+    // database).
+    int ScaricaOrdineEsegui(const OrdineFileFTP& ordine, int passata);
     int AnteprimaOrdini();
     void RiceviOrdiniAutomatico();
     int ControllloOrdini();
