@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "platform/db/Database.h"
@@ -19,6 +20,8 @@ void SetArchivio(const QString& programFolder, const QString& archivio)
 KilledImports::KilledImports(const QString& stateFolder, const QString& programFolder, const QString& companyPath)
     : programFolder_(programFolder)
     , companyPath_(companyPath)
+    , seed_(QRandomGenerator::global()->generate())
+    , random_(seed_)
 {
     {
         // As a product database: what is committed is on disk.
@@ -52,6 +55,9 @@ bool KilledImports::RunOnce(int killAt, const std::function<int()>& progress)
     EXPECT_TRUE(child.waitForStarted());
     while (killAt > 0 && child.state() != QProcess::NotRunning && !child.waitForFinished(20)) {
         if (progress() >= killAt) {
+            // On from the mark by a random while, so that the kill lands
+            // anywhere in the orders that follow, not just after a commit.
+            QThread::usleep(random_.bounded(20000u));
             child.kill();
             break;
         }
@@ -78,6 +84,6 @@ void KilledImports::Run(int orders, const std::function<int()>& progress, const 
         killedMidway += imported > 0 && imported < orders ? 1 : 0;
     }
     EXPECT_TRUE(RunOnce(0, progress));
-    EXPECT_EQ(whole(), orders) << "the last run printed:\n" << lastOutput_.toStdString();
+    EXPECT_EQ(whole(), orders) << "kills drawn with seed " << seed_ << "; the last run printed:\n" << lastOutput_.toStdString();
     EXPECT_GT(killedMidway, 0) << "no kill landed in the middle of the import";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRandomGenerator>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -8,8 +9,8 @@
 #include "support/FirebirdServer.h"
 
 // Imports of user 1 run by real host programs copied into the program
-// folder, each killed (SIGKILL, no clean-up of any kind) once the import's
-// progress has reached a higher mark, then one left to run to its end. The
+// folder, each killed (SIGKILL, no clean-up of any kind) a random while after
+// the import's progress has reached a higher mark, then one left to run to its end. The
 // programs reach the company through a private server, as a multi-user
 // installation does: a killed program's connection drops and the server
 // undoes its open work. (An embedded engine killed while it updates its lock
@@ -33,4 +34,6 @@ private:
     std::unique_ptr<TestFirebirdServer> server_;
     QString archivio_;
     QByteArray lastOutput_;
+    quint32 seed_; // printed when a run fails, to draw the same kills again
+    QRandomGenerator random_;
 };
