@@ -102,25 +102,34 @@ bool ImportSettingsFilled(const ImportCheck (&checks)[N], TDataModuleDocF& docum
     return true;
 }
 
-// Work a reader left pending is undone before the log row is made permanent
-// on the same transaction. A log that cannot be written (no company
-// database) leaves the failure to be shown.
+// Work a reader left pending is undone first, and the log row goes in a
+// transaction of its own. A log that cannot be written (no company database)
+// leaves the failure to be shown.
 void ImportLogError(TTabXForm& hub, const QString& failure)
 {
     try {
         if (hub.IBTransaction1.Active())
             hub.IBTransaction1.RollbackRetaining();
-        Query log(&hub.IBDatabase1, &hub.IBTransaction1);
-        log.SetSQL("INSERT INTO LOGERRORI(ID,DATAORA,DLL,OPERAZIONE)\nVALUES(:ID,:DATAORA,'DivirAve.dll',:OPERAZIONE)");
-        log.ParamByName("ID").SetInt64(hub.ValoreGeneratore("IDLOGERRORI").toLongLong());
-        log.ParamByName("DATAORA").SetDateTime(QDateTime::currentDateTime());
-        log.ParamByName("OPERAZIONE").SetString(
-            ApiceInAccento("Durante l operazione di lettura ordini è saltata la connessione " + failure).left(1000));
-        log.ExecQuery();
-        hub.IBTransaction1.CommitRetaining();
+        ScriviLogErrori(hub.IBDatabase1, "Durante l operazione di lettura ordini è saltata la connessione " + failure);
     } catch (const std::exception& logError) {
         qWarning("LOGERRORI not written: %s", logError.what());
     }
+}
+
+// The orders a run could not import, for the operator; headless the notice
+// goes to the error output.
+void ImportReportFailed(const QList<TOrdineWebForm::OrdineWebFallito>& failed)
+{
+    if (failed.isEmpty())
+        return;
+    QStringList keys;
+    for (const auto& order : failed)
+        keys << order.chiave;
+    Dialogs().ShowMessage(MessageKind::Warning,
+        QString("Ordini web non importati: %1 (%2).\rIl motivo di ciascuno è nel registro errori (LOGERRORI);"
+                " saranno importati di nuovo alla prossima importazione.")
+            .arg(failed.size())
+            .arg(keys.join(", ")));
 }
 
 int ImportOrdiniWebSessione(
@@ -191,6 +200,7 @@ int ImportOrdiniWebSessione(
             length = form.ottieniOrdineBrovestCommerce(result, user, kind, filter);
         }
         semaphore.LiberaSituazione();
+        ImportReportFailed(form.OrdiniFalliti());
         const QString sound = documents->ValoreTabX(orders ? "WEBSUONOORDINI" : "WEBSUONOCORR", true);
         if (length > 0 && !sound.isEmpty())
             documents->StockAudioPlayer.PlayAndWait(sound);

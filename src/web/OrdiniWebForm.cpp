@@ -97,8 +97,7 @@ QString TOrdineWebForm::NormalizzaCodiceContabile(const QString& codice)
     auto exists = [this](const QString& code) {
         QueryAux3.SetSQL("SELECT CODICE FROM CLIENTI WHERE CODICE=:CODICE");
         QueryAux3.ParamByName("CODICE").SetString(code);
-        QueryAux3.Open();
-        const bool found = !QueryAux3.Eof();
+        const bool found = ValoriEntranoWeb(QueryAux3) && (QueryAux3.Open(), !QueryAux3.Eof());
         QueryAux3.Close();
         return found;
     };

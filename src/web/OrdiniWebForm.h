@@ -83,9 +83,46 @@ public:
     // statement text only, the values stay out of the file.
     static void SalvaSqlWeb(const QString& file, const Query& query) { SalvaSqlWeb(file, query.Text()); }
     static void SalvaSqlWeb(const QString& file, const QString& testo);
-    // Runs a statement of an order; a failure is saved to "errore.sql" and
-    // gives false, and the caller fails the order.
-    static bool EseguiWeb(Query& query);
+    // Runs a write of the order in progress. Text values are fitted to the
+    // columns they land in (each cut is noted for the order) and lose any NUL
+    // character; a failure is saved to `file` in the current folder, its
+    // message kept as the order's reason, and gives false: the caller fails
+    // the order.
+    bool ScriviWeb(Query& query, const QString& file = QStringLiteral("errore.sql"));
+
+    // Whether every text value of a look-up fits the column it is compared
+    // with: a longer one matches no row, and the database would refuse it.
+    static bool ValoriEntranoWeb(Query& query);
+
+    // What an operator learns of a run: each order that could not be
+    // imported is logged in LOGERRORI when it fails (reader, web number,
+    // the database's message) and listed for the run's notice; values stored
+    // as the shop gave them but doubtful are logged too.
+    struct OrdineWebFallito {
+        QString chiave;
+        QString motivo;
+    };
+    QString LettoreWeb; // the reader's name in the log
+    const QList<OrdineWebFallito>& OrdiniFalliti() const { return falliti_; }
+    void InizioOrdineWeb(const QString& chiave);
+    // `motivo` stands before the kept database message, if any.
+    void OrdineWebNonImportato(const QString& motivo = {});
+    // Logs what a shop row gives that is stored as given but cannot be
+    // right: a negative quantity, a price that is not a number.
+    void ControllaRigaWeb(int riga, const QString& quantita, const QStringList& prezzi);
+    // The note of the cuts made to the order in progress; empty when none.
+    QString NotaTagliWeb() const;
+    // Web orders numbered up to the highest web number imported that no
+    // header of the given lines (line, type) carries: orders that failed, or
+    // that a single-order import went past. `candidati` is open on the shop's
+    // orders of the look-back window up to that number: key, then start.
+    QList<qint64> OrdiniWebDaRecuperare(OdbcQuery& candidati, const QList<QPair<QString, QString>>& linee);
+    // The selection's condition on the key: above the highest web number
+    // imported, or one of the orders to take again (bound on `query`).
+    static QString CondizioneChiaveWeb(const QString& colonna, const QList<qint64>& recuperi, OdbcQuery& query);
+    // A single-order import of an order a header already carries: the
+    // operator is told and nothing is imported.
+    bool OrdineWebGiaImportato(const QString& chiave, const QDateTime& inizio, const QList<QPair<QString, QString>>& linee);
     // Writes the statement about to run to "erroreBloccante.sql", so that a
     // statement that hangs or kills the process is left on disk.
     void TracciaBloccanteWeb(const Query& query);
@@ -130,6 +167,8 @@ private:
         bool successo = true;
         QString note;
         QString testataB = "-1", testataC = "-1";
+        QStringList testateLinee; // the second- and third-line headers, as created
+        bool duplicato = false;   // failed because a header already carries it
         QString cliente, agente, codIvaAbituale, intestatario, tipoPrezzo;
         double provvigioneAgente = 0;
         double totale = 0;
@@ -157,7 +196,8 @@ private:
     bool ScriviRigaWeb(const RigaWeb& valori, const QString& idTestata, int riga, bool conDisponibilita, const QString& file);
     static QVariant TestoONullWeb(const QString& testo);
 
-    void ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC);
+    // False when there is nothing to open: a single order already imported.
+    bool ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC);
     void ImportaOrdineBrovest(bool filtro, bool ordini, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC);
     struct UtenteWeb {
         bool codificato = false; // the shop knows the user
@@ -177,7 +217,7 @@ private:
         const QString& agenteZona);
     void OmaggioEVoucherBrovest(int& riga, const QString& agenteZona, double provvigione);
     void TotaleENoteBrovest();
-    void DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& testataLinea, QString& ultimaLinea);
+    void DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& testataLinea);
     void AnnullaOrdineBrovest();
     // Runs a statement of the order in progress; a failure is saved to
     // "errore.sql", fails the order and adds the message to its notes.
@@ -202,10 +242,21 @@ private:
     QHash<QString, QList<RigaCarrelloWeb>> carrelli_;
     std::optional<bool> proceduraAge_; // whether the company has the agents' price procedure
 
+    // The order in progress for the log, and the run's failed orders.
+    QString chiaveWeb_;
+    QString erroreWeb_;
+    QStringList tagliWeb_;
+    QList<OrdineWebFallito> falliti_;
+    void LogErroriWeb(const QString& testo);
+
     std::shared_ptr<TDataModuleDocF> documenti_;
     std::shared_ptr<TDataModuleCliForF> clienti_;
     std::shared_ptr<TTabXForm> hub_;
 };
+
+// Writes a row of LOGERRORI in a transaction of its own, so that neither the
+// work pending on the session's transaction nor its undoing touches it.
+void ScriviLogErrori(Database& database, const QString& operazione);
 
 // The shop connection string: the ERP's MySQL driver name, port 3306, and
 // every value from the settings quoted so that none can add keys.

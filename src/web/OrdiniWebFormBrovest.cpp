@@ -191,13 +191,14 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
             return 0;
     }
 
+    LettoreWeb = QStringLiteral("negozio proprio");
     risultato_.clear();
     ultimaB_ = ultimaC_ = "-1";
     utentiWeb_.clear();
     carrelli_.clear();
-    int testate = 0;
     QString ultimaTestata;
-    ApriOrdiniBrovest(filter, lineaB, lineaC);
+    if (!ApriOrdiniBrovest(filter, lineaB, lineaC))
+        return 0;
     for (; !ADOQuerySource.Eof(); ADOQuerySource.Next()) {
         ordine_ = OrdineBrovest {};
         auto testo = [this](const QString& nome) { return BrovestTesto(ADOQuerySource, nome); };
@@ -209,6 +210,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
         ordine_.omaggio = testo("Omaggio");
         ordine_.voucher = testo("voucher");
         ordine_.inizio = ADOQuerySource.FieldByName("DataOraInizioOrdine").AsDateTime();
+        InizioOrdineWeb(ordine_.chiave);
         if (!ordine_.inizio.isValid())
             throw std::runtime_error(QString("Data ordine web non valida: ordine %1").arg(ordine_.chiave).toStdString());
 
@@ -220,29 +222,42 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
                                    : documenti_->InserisciCorrisp(id, Linea, QDate::currentDate(), TipoDoc, false);
         if (!creata) {
             // The documents module has shown its error: this web order is
-            // skipped and tried again by the next run. The result keeps
-            // naming the last header that was created.
+            // logged and taken again by the next run.
             hub_->IBTransaction1.RollbackRetaining();
+            OrdineWebNonImportato("testata non creata");
             continue;
         }
         ordine_.idTestata = id;
-        if (++testate == 1)
-            risultato_ = id;
-        ultimaTestata = id;
         try {
             ImportaOrdineBrovest(filter != nullptr, ordini, lineaB, lineaC);
-        } catch (...) {
-            // Whatever stops the run, the order in progress leaves nothing behind.
+        } catch (const std::exception& errore) {
+            // Whatever stops the run, the order in progress leaves nothing
+            // behind and is logged by its number.
             try {
                 AnnullaOrdineBrovest();
             } catch (const std::exception&) {
             }
+            OrdineWebNonImportato(QString::fromUtf8(errore.what()));
             throw;
         }
-        if (ordine_.successo)
-            hub_->IBTransaction1.CommitRetaining();
-        else
+        if (!ordine_.successo) {
             AnnullaOrdineBrovest();
+            // An order found already imported is there: nothing was lost.
+            if (!ordine_.duplicato)
+                OrdineWebNonImportato(ordine_.note.trimmed());
+            continue;
+        }
+        hub_->IBTransaction1.CommitRetaining();
+        // The result names only headers that stay: those of orders kept.
+        if (ultimaTestata.isEmpty())
+            risultato_ = id;
+        ultimaTestata = id;
+        for (const QString& linea : ordine_.testateLinee)
+            risultato_ += ";" + linea;
+        if (ordine_.testataB != "-1")
+            ultimaB_ = ordine_.testataB;
+        if (ordine_.testataC != "-1")
+            ultimaC_ = ordine_.testataC;
     }
     if (!ultimaTestata.isEmpty())
         risultato_ += ";" + ultimaTestata;
@@ -257,20 +272,28 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
     return lunghezza;
 }
 
-void TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC)
+bool TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC)
 {
     const QString chiave = BrovestColonnaChiave(modo_);
+    QList<QPair<QString, QString>> linee {{Linea, TipoDoc}};
+    for (const LineaOrdiniWeb* altra : {&lineaB, &lineaC})
+        if (altra->Configurata())
+            linee.append({altra->linea, altra->tipo});
     // Orders with rows in the cart. Asked as a set, the cart is read once for
     // all orders even when it has no index on the session.
     const QString conRighe = "SELECT * FROM ordini O WHERE O.IdSessione IN (SELECT S.IdSessione FROM stoinscar S) AND ";
     ADOQuerySource.Close();
     ADOQuerySource.ClearParams();
     if (filter) {
+        // A second header for one web order would be a second delivery.
+        if (OrdineWebGiaImportato(filter->Chiave.trimmed(), filter->Inizio,
+                {{Linea, TipoDoc}, {lineaB.linea, lineaB.tipo}, {lineaC.linea, lineaC.tipo}}))
+            return false;
         ADOQuerySource.SetSQL(conRighe + "STATUS='INVIATO' AND " + chiave + "=:CHIAVE AND DataOraInizioOrdine=:INIZIO ORDER BY " + chiave);
         ADOQuerySource.SetParam("CHIAVE", filter->Chiave.trimmed().toLongLong());
         ADOQuerySource.SetParam("INIZIO", filter->Inizio);
         ADOQuerySource.Open();
-        return;
+        return true;
     }
 
     QueryAux1.Close();
@@ -297,10 +320,24 @@ void TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
         ADOQuerySource.SetSQL(conRighe + chiave + ">:MASSIMO ORDER BY " + chiave + " LIMIT 1");
         ADOQuerySource.SetParam("MASSIMO", massimo);
         ADOQuerySource.Open();
-        return;
+        return true;
     }
-    const QString condizioni = "O.Status='INVIATO' AND " + chiave + ">:MASSIMO AND DataOraInizioOrdine>:LIMITE";
     const QDateTime limite = QDateTime::currentDateTime().addDays(-StrToInt(GiorniAssenza));
+    // The highest web number alone would move past an order that failed, or
+    // past the older orders when a single order was imported first: the
+    // window's orders up to it that no header carries are taken again.
+    ADOQuerySourceR.Close();
+    ADOQuerySourceR.ClearParams();
+    ADOQuerySourceR.SetSQL(QString("SELECT %1, DataOraInizioOrdine FROM ordini O WHERE O.IdSessione IN (SELECT S.IdSessione FROM stoinscar S)"
+                                   " AND O.Status='INVIATO' AND %1<=:MASSIMO AND DataOraInizioOrdine>:LIMITE ORDER BY %1")
+                               .arg(chiave));
+    ADOQuerySourceR.SetParam("MASSIMO", massimo);
+    ADOQuerySourceR.SetParam("LIMITE", limite);
+    ADOQuerySourceR.Open();
+    const QList<qint64> recuperi = OrdiniWebDaRecuperare(ADOQuerySourceR, linee);
+
+    const QString condizioni = "O.Status='INVIATO' AND " + CondizioneChiaveWeb(chiave, recuperi, ADOQuerySource)
+        + " AND DataOraInizioOrdine>:LIMITE";
     ADOQuerySource.SetSQL(conRighe + condizioni + " ORDER BY " + chiave + " ASC");
     ADOQuerySource.SetParam("MASSIMO", massimo);
     ADOQuerySource.SetParam("LIMITE", limite);
@@ -311,6 +348,7 @@ void TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
     // order alone.
     ADOQuerySourceR.Close();
     ADOQuerySourceR.ClearParams();
+    CondizioneChiaveWeb(chiave, recuperi, ADOQuerySourceR);
     ADOQuerySourceR.SetSQL("SELECT S.* FROM stoinscar S WHERE S.Status=1 AND S.IdSessione IN (SELECT O.IdSessione FROM ordini O WHERE "
         + condizioni + ")");
     ADOQuerySourceR.SetParam("MASSIMO", massimo);
@@ -321,6 +359,7 @@ void TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
         carrelli_[sessione].append(std::move(riga));
     }
     ADOQuerySourceR.Close();
+    return true;
 }
 
 const QList<RigaCarrelloWeb>& TOrdineWebForm::CarrelloOrdineBrovest()
@@ -333,7 +372,7 @@ const QList<RigaCarrelloWeb>& TOrdineWebForm::CarrelloOrdineBrovest()
     ADOQuerySourceR.Close();
     ADOQuerySourceR.ClearParams();
     ADOQuerySourceR.SetSQL("SELECT * FROM stoinscar WHERE Status=1 AND IdSessione=:IDSESSIONE");
-    ADOQuerySourceR.SetParam("IDSESSIONE", ordine_.idSessione);
+    ADOQuerySourceR.SetParam("IDSESSIONE", ordine_.idSessione.toLongLong());
     ADOQuerySourceR.Open();
     QList<RigaCarrelloWeb> righe = BrovestRigheCarrello(ADOQuerySourceR);
     ADOQuerySourceR.Close();
@@ -349,6 +388,7 @@ void TOrdineWebForm::ImportaOrdineBrovest(bool filtro, bool ordini, const LineaO
     };
     if (!filtro && presenze() > 0) {
         ordine_.successo = false;
+        ordine_.duplicato = true;
         ordine_.note += "Errore interno: Testata con riferimento ordine web " + ordine_.chiave + " del "
             + DateTimeToStr(ordine_.inizio) + " già inserita";
     }
@@ -364,14 +404,16 @@ void TOrdineWebForm::ImportaOrdineBrovest(bool filtro, bool ordini, const LineaO
     // transaction, out of sight of the check's committed reads. Another
     // import of the order had to number the same line first, so its header
     // is committed by now and counted.
-    if (ordine_.successo && !filtro && presenze() + 1 > 1)
+    if (ordine_.successo && !filtro && presenze() + 1 > 1) {
         ordine_.successo = false;
+        ordine_.duplicato = true;
+    }
     // The other lines are order lines: the daily takings stay whole.
     if (ordini && modo_ == 1) {
         if (ordine_.successo && lineaB.Configurata())
-            DividiOrdineBrovest(lineaB, ordine_.testataB, ultimaB_);
+            DividiOrdineBrovest(lineaB, ordine_.testataB);
         if (ordine_.successo && lineaC.Configurata())
-            DividiOrdineBrovest(lineaC, ordine_.testataC, ultimaC_);
+            DividiOrdineBrovest(lineaC, ordine_.testataC);
     }
 }
 
@@ -422,8 +464,7 @@ bool TOrdineWebForm::TrovaClienteBrovest(const QString& colonna, const QString& 
     QueryAux1.Close();
     QueryAux1.SetSQL(BrovestCampiCliente + colonna + "=:VALORE");
     QueryAux1.ParamByName("VALORE").SetString(valore);
-    QueryAux1.Open();
-    const bool trovato = !QueryAux1.Eof();
+    const bool trovato = ValoriEntranoWeb(QueryAux1) && (QueryAux1.Open(), !QueryAux1.Eof());
     if (trovato) {
         ordine_.cliente = QueryAux1.FieldByName("CODICE").AsString();
         ordine_.agente = QueryAux1.FieldByName("AGENTE").AsString();
@@ -502,15 +543,11 @@ QString TOrdineWebForm::CodaMessaggioBrovest() const
 
 bool TOrdineWebForm::EseguiOFallisciBrovest(Query& query, const QString& messaggio)
 {
-    try {
-        query.ExecQuery();
+    if (ScriviWeb(query))
         return true;
-    } catch (const std::exception&) {
-        SalvaSqlWeb("errore.sql", query);
-        ordine_.successo = false;
-        ordine_.note += messaggio;
-        return false;
-    }
+    ordine_.successo = false;
+    ordine_.note += messaggio;
+    return false;
 }
 
 bool TOrdineWebForm::CompletaTestataBrovest(Query& query, const QString& id)
@@ -580,6 +617,9 @@ double TOrdineWebForm::ProvvigioneRigaBrovest(const QString& articolo, const QSt
     if (age)
         QueryAux1.ParamByName("AGENTE").SetString(
             !agenteZona.isEmpty() ? agenteZona : !ordine_.agente.isEmpty() ? ordine_.agente : QStringLiteral("-1"));
+    // An article code longer than the price rules' is in none of them.
+    if (!ValoriEntranoWeb(QueryAux1))
+        return ordine_.provvigioneAgente;
     QueryAux1.Open();
     double provvigione = 0;
     bool numero = false;
@@ -632,6 +672,7 @@ void TOrdineWebForm::RigheOrdineBrovest()
         }
         double q = 0;
         NumeroWeb(quantita, q);
+        ControllaRigaWeb(riga, quantitaWeb, {testo("PrezzoNetto"), testo("PrezzoListino"), testo("StockPrezzo")});
 
         if (modo_ == 9 && testo("Provenienza").isEmpty()) {
             descrizione.clear();
@@ -745,7 +786,7 @@ void TOrdineWebForm::TotaleENoteBrovest()
     QueryAux1.SetSQL(QStringList {"SELECT NOTE FROM " + TabTestata, "WHERE ID=:ID"});
     QueryAux1.ParamByName("ID").SetString(id);
     QueryAux1.Open();
-    QString note = (QueryAux1.Eof() ? QString() : QueryAux1.FieldByName("NOTE").AsString()) + ordine_.note;
+    QString note = (QueryAux1.Eof() ? QString() : QueryAux1.FieldByName("NOTE").AsString()) + ordine_.note + NotaTagliWeb();
     QueryAux1.Close();
 
     if (modo_ == 4) {
@@ -769,7 +810,7 @@ void TOrdineWebForm::TotaleENoteBrovest()
         ADOQuerySourceR.Close();
         ADOQuerySourceR.ClearParams();
         ADOQuerySourceR.SetSQL("SELECT Nota FROM stonoteordini WHERE IdSessione=:IDSESSIONE");
-        ADOQuerySourceR.SetParam("IDSESSIONE", ordine_.idSessione);
+        ADOQuerySourceR.SetParam("IDSESSIONE", ordine_.idSessione.toLongLong());
         ADOQuerySourceR.Open();
         for (; !ADOQuerySourceR.Eof(); ADOQuerySourceR.Next()) {
             const QString nota = ADOQuerySourceR.FieldByName("Nota").AsString();
@@ -787,7 +828,7 @@ void TOrdineWebForm::TotaleENoteBrovest()
     EseguiOFallisciBrovest(QueryAux1);
 }
 
-void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& testataLinea, QString& ultimaLinea)
+void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& testataLinea)
 {
     // The customer column comes from the settings: only a column CLIENTI has.
     QueryAux1.Close();
@@ -821,10 +862,11 @@ void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& t
     QString nuova;
     ordine_.successo = documenti_->InserisciOrdC(nuova, linea.linea, QDate::currentDate(), linea.tipo, false);
     if (ordine_.successo && nuova != "-1" && !nuova.isEmpty()) {
-        risultato_ += ";" + nuova;
+        ordine_.testateLinee << nuova;
         testataLinea = nuova;
-        ultimaLinea = nuova;
     }
+    if (!ordine_.successo)
+        ordine_.note += " - Errore interno: testata della linea " + linea.linea + " non creata";
     CompletaTestataBrovest(QueryAux2, nuova);
 
     int n = 1;

@@ -72,12 +72,26 @@ void LettorePortaleRicambi::ApriOrdini(const FiltroOrdineSingolo* filter)
     const qint64 ultimo = q.Eof() ? 0 : q.FieldByName("RIFWEB").AsInt64();
     q.Close();
     if (TOrdineWebForm::BooleanoWeb("WEBSTRESSORDINI", form_.Documenti()->ValoreTabX("WEBSTRESSORDINI", true), false)) {
-        ordini.SetSQL(da + "O.NumeroOrdine>:ULTIMO ORDER BY O.NumeroOrdine LIMIT 1");
+        ordini.SetSQL(da + "O.NumeroOrdine>:MASSIMO ORDER BY O.NumeroOrdine LIMIT 1");
     } else {
-        ordini.SetSQL(da + "O.STATUS='CONFERMATO' AND O.NumeroOrdine>:ULTIMO AND O.DataOraOrdine>:LIMITE ORDER BY O.NumeroOrdine ASC");
-        ordini.SetParam("LIMITE", QDateTime::currentDateTime().addDays(-StrToInt(form_.GiorniAssenza)));
+        // The orders of the window up to the last web number that no header
+        // carries (one that failed, or that a single-order import went past)
+        // are taken again.
+        const QDateTime limite = QDateTime::currentDateTime().addDays(-StrToInt(form_.GiorniAssenza));
+        OdbcQuery& candidati = form_.ADOQuerySourceR;
+        candidati.Close();
+        candidati.ClearParams();
+        candidati.SetSQL("SELECT O.NumeroOrdine, O.DataOraOrdine FROM ordini O INNER JOIN ordiniDati D ON (O.IdSessione=D.IdSessione)"
+                         " WHERE O.STATUS='CONFERMATO' AND O.NumeroOrdine<=:ULTIMO AND O.DataOraOrdine>:LIMITE ORDER BY O.NumeroOrdine");
+        candidati.SetParam("ULTIMO", ultimo);
+        candidati.SetParam("LIMITE", limite);
+        candidati.Open();
+        const QList<qint64> recuperi = form_.OrdiniWebDaRecuperare(candidati, {{form_.Linea, form_.TipoDoc}});
+        ordini.SetSQL(da + "O.STATUS='CONFERMATO' AND " + TOrdineWebForm::CondizioneChiaveWeb("O.NumeroOrdine", recuperi, ordini)
+            + " AND O.DataOraOrdine>:LIMITE ORDER BY O.NumeroOrdine ASC");
+        ordini.SetParam("LIMITE", limite);
     }
-    ordini.SetParam("ULTIMO", ultimo);
+    ordini.SetParam("MASSIMO", ultimo);
     ordini.Open();
 }
 
@@ -102,12 +116,14 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
             return 0;
     }
     const bool ordini = kind == "ordini";
+    form_.LettoreWeb = QStringLiteral("portale ricambi");
     ApriOrdini(filter);
 
     TTabXForm& hub = *form_.Hub();
     QString primo, ultimo;
     for (; !form_.ADOQuerySource.Eof(); form_.ADOQuerySource.Next()) {
         chiave_ = Campo("NumeroOrdine");
+        form_.InizioOrdineWeb(chiave_);
         dataOrdine_ = form_.ADOQuerySource.FieldByName("DataOraOrdine").AsDateTime();
         if (!dataOrdine_.isValid())
             throw std::runtime_error(QString("Data ordine web non valida: ordine %1 iniziato il %2")
@@ -115,6 +131,9 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
                                          .toStdString());
         // An order a concurrent or earlier run has committed ends this run.
         if (!filter && Presenze() > 0)
+            return 0;
+        // A second header for one web order would be a second delivery.
+        if (filter && form_.OrdineWebGiaImportato(chiave_, dataOrdine_, {{form_.Linea, form_.TipoDoc}}))
             return 0;
 
         // The header stays pending with the rest of the order.
@@ -126,23 +145,28 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
             // The documents module has shown why. Later orders would move the
             // next run past this one: the run ends and tries it again then.
             hub.IBTransaction1.RollbackRetaining();
+            form_.OrdineWebNonImportato("testata non creata");
             break;
         }
         form_.Documenti()->LeggiUnaVoltaPerOrdine();
-        bool successo = false;
+        bool successo = false, duplicato = false;
         try {
             successo = ImportaOrdine(id);
             // Its own header is still pending: any committed one is another.
             if (successo && !filter && Presenze() > 0)
-                successo = false;
+                successo = false, duplicato = true;
             if (successo)
                 hub.IBTransaction1.CommitRetaining();
-        } catch (...) {
+        } catch (const std::exception& errore) {
             hub.IBTransaction1.RollbackRetaining();
+            form_.OrdineWebNonImportato(QString::fromUtf8(errore.what()));
             throw;
         }
         if (!successo) {
             hub.IBTransaction1.RollbackRetaining();
+            // Found imported meanwhile by the second check: nothing was lost.
+            if (!duplicato)
+                form_.OrdineWebNonImportato();
             continue;
         }
         if (primo.isEmpty())
@@ -176,10 +200,14 @@ bool LettorePortaleRicambi::ImportaOrdine(const QString& id)
     const double spese = (lordo < 50 ? 10 : 0) + (Campo("SpedAssicurata") == "1" ? 5 : 0);
     Query& q = form_.QueryAux1;
     q.Close();
-    q.SetSQL("UPDATE " + form_.TabTestata + " SET SPESETRASPORTO=:SPESE WHERE ID=:ID");
+    const QString tagli = form_.NotaTagliWeb();
+    q.SetSQL("UPDATE " + form_.TabTestata + " SET SPESETRASPORTO=:SPESE" + (tagli.isEmpty() ? "" : ", NOTE=COALESCE(NOTE,'')||:TAGLI")
+        + " WHERE ID=:ID");
     q.ParamByName("SPESE").SetFloat(spese);
+    if (!tagli.isEmpty())
+        q.ParamByName("TAGLI").SetString(tagli);
     q.ParamByName("ID").SetString(id);
-    return TOrdineWebForm::EseguiWeb(q);
+    return form_.ScriviWeb(q);
 }
 
 // The billing customer, or with `fatturazione` the delivery customer that
@@ -220,7 +248,7 @@ bool LettorePortaleRicambi::InserisciCliente(const QString& codice, const QStrin
     q.ParamByName("CF").SetValue(TestoPortale(Campo("CFFatt").toUpper().left(16)));
     if (!consegna)
         q.ParamByName("EMAIL").SetValue(TestoPortale(Campo("IdUtente")));
-    return TOrdineWebForm::EseguiWeb(q);
+    return form_.ScriviWeb(q);
 }
 
 bool LettorePortaleRicambi::CompletaTestata(const QString& id, const QString& spedizione, const QString& fatturazione,
@@ -265,7 +293,7 @@ bool LettorePortaleRicambi::CompletaTestata(const QString& id, const QString& sp
     for (const auto& [colonna, valore] : valori)
         q.ParamByName(colonna).SetValue(valore);
     q.ParamByName("ID").SetString(id);
-    return TOrdineWebForm::EseguiWeb(q);
+    return form_.ScriviWeb(q);
 }
 
 bool LettorePortaleRicambi::Righe(const QString& id, const QString& fatturazione, const QString& agenteCliente, double& lordo)
@@ -295,6 +323,7 @@ bool LettorePortaleRicambi::Righe(const QString& id, const QString& fatturazione
         if (agente.isEmpty())
             agente = agenteCliente;
 
+        form_.ControllaRigaWeb(riga, c("Quantita"), {c("PrezzoScontato"), c("PrezzoListino")});
         double quantita = 0, disponibile = 0;
         const bool conQuantita = TOrdineWebForm::NumeroWeb(c("Quantita"), quantita);
         q.SetSQL(QStringList {"INSERT INTO " + form_.TabRighe + " (CODICEDOCUMENTO,NRIGA,",
@@ -317,7 +346,7 @@ bool LettorePortaleRicambi::Righe(const QString& id, const QString& fatturazione
         q.ParamByName("AGENTE").SetValue(agente.isEmpty() ? QVariant() : QVariant(agente));
         // Every line is tried, as the portal's cart is read whole; one that
         // fails still fails the order.
-        successo = TOrdineWebForm::EseguiWeb(q) && successo;
+        successo = form_.ScriviWeb(q) && successo;
         double prezzo = 0;
         if (TOrdineWebForm::NumeroWeb(c("PrezzoScontato"), prezzo))
             lordo += quantita * prezzo;

@@ -1,6 +1,7 @@
 #include "web/OrdiniWebForm.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <functional>
 #include <stdexcept>
 
@@ -129,7 +130,9 @@ private:
     bool CompletaTestata(const QString& id, const QString& cliente, const QString& intestatario);
     bool Righe(const QString& id, double& peso, double& imponibile, int& riga);
     bool RigaSconto(const QString& id, int riga, double& imponibile);
-    double Addebito(const QString& codice);
+    // The order's shipping and fee totals by code (the first of each code).
+    QHash<QString, double> Addebiti();
+    QString AliquotaOpenCart(qint64 zona, qint64 classe);
     bool ScriviStatoNegozio(const QString& chiave);
     void FineTransazioneNegozio(const char* fine);
     QString CodiceIvaDaAliquota(const QString& aliquota, const QString& predefinito);
@@ -138,6 +141,10 @@ private:
     Negozio negozio_;
     int statoFinale_ = 0;
     int lingua_ = 0;
+    QString erroreNegozio_; // why the shop's state of the order could not move
+    // Tax rates and VAT codes stay the same for the run: read once each.
+    QHash<QPair<qint64, qint64>, QString> aliquote_;
+    QHash<QString, QString> codiciIva_;
     QString chiave_;     // the shop's order id
     QDateTime dataWeb_;  // when the order was placed
 };
@@ -230,6 +237,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
         if (!numero)
             return 0;
     }
+    form_.LettoreWeb = negozio_ == Negozio::OpenCart ? QStringLiteral("OpenCart") : QStringLiteral("PrestaShop");
     lingua_ = IdNegozio(*form_.Documenti(), "WPOCIDLINGUA");
     statoFinale_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATOFINALE");
     ApriOrdini(filter);
@@ -241,6 +249,8 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     const QString colonnaData = negozio_ == Negozio::OpenCart ? "date_added" : "date_add";
     for (; successo && !form_.ADOQuerySource.Eof(); form_.ADOQuerySource.Next()) {
         chiave_ = Campo(colonnaChiave);
+        form_.InizioOrdineWeb(chiave_);
+        erroreNegozio_.clear();
         dataWeb_ = form_.ADOQuerySource.FieldByName(colonnaData).AsDateTime();
         if (!dataWeb_.isValid())
             throw std::runtime_error(QString("Data ordine web non valida: ordine %1").arg(chiave_).toStdString());
@@ -252,6 +262,8 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             successo = ScriviStatoNegozio(chiave_);
             if (successo)
                 FineTransazioneNegozio("COMMIT");
+            else
+                form_.OrdineWebNonImportato(erroreNegozio_);
             continue;
         }
 
@@ -260,6 +272,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             // The documents module has shown why; the order stays in the shop
             // for the next run.
             hub.IBTransaction1.RollbackRetaining();
+            form_.OrdineWebNonImportato("testata non creata");
             break;
         }
         form_.Documenti()->LeggiUnaVoltaPerOrdine();
@@ -269,16 +282,20 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                 hub.IBTransaction1.CommitRetaining();
                 FineTransazioneNegozio("COMMIT");
             }
-        } catch (...) {
+        } catch (const std::exception& errore) {
             try {
                 FineTransazioneNegozio("ROLLBACK");
             } catch (const std::exception&) {
             }
             hub.IBTransaction1.RollbackRetaining();
+            form_.OrdineWebNonImportato(QString::fromUtf8(errore.what()));
             throw;
         }
         if (!successo) {
+            // The order stays in its state: the next run takes it first, so
+            // the orders after it wait rather than go past it.
             hub.IBTransaction1.RollbackRetaining();
+            form_.OrdineWebNonImportato(erroreNegozio_);
             break;
         }
         if (primo.isEmpty())
@@ -304,24 +321,29 @@ bool LettoreNegozio::ImportaOrdine(const QString& id)
         return false;
     double spedizione = 0, imballo = 0;
     if (negozio_ == Negozio::OpenCart) {
-        spedizione = Addebito("shipping");
-        imballo = Addebito("cod_fee") + Addebito("low_order_fee");
+        const QHash<QString, double> addebiti = Addebiti();
+        spedizione = addebiti.value("shipping");
+        imballo = addebiti.value("cod_fee") + addebiti.value("low_order_fee");
     } else {
         if (!RigaSconto(id, riga, imponibile))
             return false;
         spedizione = ValoreNegozio(Campo("total_shipping_tax_excl"));
         imballo = ValoreNegozio(Campo("total_wrapping_tax_excl"));
     }
+    const QString tagli = form_.NotaTagliWeb();
     Query& q = form_.QueryAux1;
     q.Close();
     q.SetSQL(QStringList {"UPDATE ORDC SET", "PESO=:PESO,", "SPESETRASPORTO=:SPESETRASPORTO,", "SPESEIMBALLO=:SPESEIMBALLO,",
-        "TOTALEIMPONIBILE=:TOTALEIMPONIBILE", "WHERE ID=:ID"});
+        tagli.isEmpty() ? "TOTALEIMPONIBILE=:TOTALEIMPONIBILE" : "TOTALEIMPONIBILE=:TOTALEIMPONIBILE, NOTE=COALESCE(NOTE,'')||:TAGLI",
+        "WHERE ID=:ID"});
+    if (!tagli.isEmpty())
+        q.ParamByName("TAGLI").SetString(tagli);
     q.ParamByName("PESO").SetFloat(peso);
     q.ParamByName("SPESETRASPORTO").SetFloat(spedizione);
     q.ParamByName("SPESEIMBALLO").SetFloat(imballo);
     q.ParamByName("TOTALEIMPONIBILE").SetFloat(imponibile);
     q.ParamByName("ID").SetString(id);
-    return TOrdineWebForm::EseguiWeb(q) && ScriviStatoNegozio(chiave_);
+    return form_.ScriviWeb(q) && ScriviStatoNegozio(chiave_);
 }
 
 DatiCliente LettoreNegozio::Cliente()
@@ -432,7 +454,7 @@ bool LettoreNegozio::CercaOCreaCliente(const DatiCliente& dati, int range, bool 
     q.ParamByName("NOTE").SetValue(dati.indirizzo.lungo ? TestoNegozio(dati.indirizzo.testo) : QVariant());
     q.ParamByName(colonna).SetValue(TestoNegozio(dati.partitaIva.toUpper()));
     q.ParamByName("CF").SetValue(TestoNegozio(!codiceFiscale.isEmpty() ? codiceFiscale : dati.partitaIva.toUpper()));
-    return TOrdineWebForm::EseguiWeb(q);
+    return form_.ScriviWeb(q);
 }
 
 bool LettoreNegozio::CompletaTestata(const QString& id, const QString& cliente, const QString& intestatario)
@@ -494,7 +516,7 @@ bool LettoreNegozio::CompletaTestata(const QString& id, const QString& cliente, 
     for (const auto& [colonna, valore] : valori)
         q.ParamByName(colonna).SetValue(valore);
     q.ParamByName("ID").SetString(id);
-    return TOrdineWebForm::EseguiWeb(q);
+    return form_.ScriviWeb(q);
 }
 
 bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, int& riga)
@@ -520,19 +542,13 @@ bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, 
         if (prestashop) {
             aliquota = c("rate");
         } else {
-            OdbcQuery& t = form_.ADOQuerySourceJoomla;
-            t.Close();
-            t.ClearParams();
-            t.SetSQL("SELECT t.rate FROM `zone_to_geo_zone` z LEFT JOIN tax_rate t ON z.geo_zone_id=t.geo_zone_id"
-                     " LEFT JOIN tax_rule r ON r.tax_rate_id=t.tax_rate_id WHERE z.zone_id=:ZONA AND r.tax_class_id=:CLASSE");
-            t.SetParam("ZONA", zona.toLongLong());
-            t.SetParam("CLASSE", c("tax_class_id").toLongLong());
-            t.Open();
-            if (!t.Eof())
-                aliquota = t.FieldByName("rate").AsString();
-            t.Close();
+            aliquota = AliquotaOpenCart(zona.toLongLong(), c("tax_class_id").toLongLong());
         }
         const QString codIva = CodiceIvaDaAliquota(aliquota, prestashop ? "22" : "21");
+        const QString totale = c(prestashop ? "total_price_tax_excl" : "total");
+        const QString quantita = c(prestashop ? "product_quantity" : "quantity");
+        const QString prezzo = c(prestashop ? "unit_price_tax_excl" : "price");
+        form_.ControllaRigaWeb(riga, quantita, {prezzo, totale});
 
         Query& q = form_.QueryAux1;
         q.Close();
@@ -543,12 +559,11 @@ bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, 
         q.ParamByName("NRIGA").SetInteger(riga);
         q.ParamByName("CODICEARTICOLO").SetValue(TestoNegozio(c(prestashop ? "reference" : "model")));
         q.ParamByName("DESCRIZIONE").SetValue(TestoNegozio(Decodifica(c(prestashop ? "product_name" : "name"))));
-        q.ParamByName("QUANTITA").SetValue(NumeroNegozio(c(prestashop ? "product_quantity" : "quantity")));
-        const QString totale = c(prestashop ? "total_price_tax_excl" : "total");
+        q.ParamByName("QUANTITA").SetValue(NumeroNegozio(quantita));
         q.ParamByName("IMPORTO").SetValue(NumeroNegozio(totale));
-        q.ParamByName("PREZZOUNITARIO").SetValue(NumeroNegozio(c(prestashop ? "unit_price_tax_excl" : "price")));
+        q.ParamByName("PREZZOUNITARIO").SetValue(NumeroNegozio(prezzo));
         q.ParamByName("CODIVA").SetString(codIva);
-        if (!TOrdineWebForm::EseguiWeb(q))
+        if (!form_.ScriviWeb(q))
             return false;
         imponibile += ValoreNegozio(totale);
     }
@@ -575,24 +590,46 @@ bool LettoreNegozio::RigaSconto(const QString& id, int riga, double& imponibile)
     q.ParamByName("IMPORTO").SetFloat(-sconto);
     q.ParamByName("PREZZOUNITARIO").SetFloat(-sconto);
     q.ParamByName("CODIVA").SetString(codIva);
-    if (!TOrdineWebForm::EseguiWeb(q))
+    if (!form_.ScriviWeb(q))
         return false;
     imponibile -= sconto;
     return true;
 }
 
-double LettoreNegozio::Addebito(const QString& codice)
+QHash<QString, double> LettoreNegozio::Addebiti()
 {
     OdbcQuery& r = form_.ADOQuerySourceR;
     r.Close();
     r.ClearParams();
-    r.SetSQL("SELECT value FROM `order_total` WHERE order_id=:ORDINE AND code=:CODICE");
+    r.SetSQL("SELECT code, value FROM `order_total` WHERE order_id=:ORDINE AND code IN ('shipping','cod_fee','low_order_fee')");
     r.SetParam("ORDINE", chiave_.toLongLong());
-    r.SetParam("CODICE", codice);
-    r.Open();
-    const double valore = r.Eof() ? 0 : ValoreNegozio(r.FieldByName("value").AsString());
+    QHash<QString, double> addebiti;
+    for (r.Open(); !r.Eof(); r.Next()) {
+        const QString codice = r.FieldByName("code").AsString();
+        if (!addebiti.contains(codice))
+            addebiti.insert(codice, ValoreNegozio(r.FieldByName("value").AsString()));
+    }
     r.Close();
-    return valore;
+    return addebiti;
+}
+
+QString LettoreNegozio::AliquotaOpenCart(qint64 zona, qint64 classe)
+{
+    const QPair<qint64, qint64> chiave {zona, classe};
+    auto trovata = aliquote_.constFind(chiave);
+    if (trovata != aliquote_.cend())
+        return *trovata;
+    OdbcQuery& t = form_.ADOQuerySourceJoomla;
+    t.Close();
+    t.ClearParams();
+    t.SetSQL("SELECT t.rate FROM `zone_to_geo_zone` z LEFT JOIN tax_rate t ON z.geo_zone_id=t.geo_zone_id"
+             " LEFT JOIN tax_rule r ON r.tax_rate_id=t.tax_rate_id WHERE z.zone_id=:ZONA AND r.tax_class_id=:CLASSE");
+    t.SetParam("ZONA", zona);
+    t.SetParam("CLASSE", classe);
+    t.Open();
+    const QString aliquota = t.Eof() ? QString() : t.FieldByName("rate").AsString();
+    t.Close();
+    return *aliquote_.insert(chiave, aliquota);
 }
 
 // Moves the order to the final state with a line of history, in a shop
@@ -622,7 +659,8 @@ bool LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
             r.ExecSQL();
         }
         return true;
-    } catch (const OdbcError&) {
+    } catch (const OdbcError& errore) {
+        erroreNegozio_ = "stato dell'ordine nel negozio non aggiornato: " + QString::fromUtf8(errore.what());
         TOrdineWebForm::SalvaSqlWeb("errore.sql", r.Text());
         FineTransazioneNegozio("ROLLBACK");
         return false;
@@ -645,6 +683,10 @@ QString LettoreNegozio::CodiceIvaDaAliquota(const QString& aliquota, const QStri
     double valore = 0;
     if (!TOrdineWebForm::NumeroWeb(aliquota, valore))
         return predefinito;
+    const QString chiave = aliquota + '|' + predefinito;
+    auto trovato = codiciIva_.constFind(chiave);
+    if (trovato != codiciIva_.cend())
+        return *trovato;
     Query& q = form_.QueryAux1;
     q.Close();
     q.SetSQL("SELECT CODICE FROM CODIVA WHERE ALIQUOTA=:ALIQUOTA");
@@ -652,7 +694,7 @@ QString LettoreNegozio::CodiceIvaDaAliquota(const QString& aliquota, const QStri
     q.Open();
     const QString codice = q.Eof() ? predefinito : q.FieldByName("CODICE").AsString();
     q.Close();
-    return codice;
+    return *codiciIva_.insert(chiave, codice);
 }
 
 } // namespace

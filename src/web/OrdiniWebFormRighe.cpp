@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 #include <stdexcept>
 
 #include "documents/DataModuleDocF.h"
+#include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
@@ -47,15 +49,165 @@ void TOrdineWebForm::TracciaBloccanteWeb(const Query& query)
         tracciaBloccante_.reset();
 }
 
-bool TOrdineWebForm::EseguiWeb(Query& query)
+bool TOrdineWebForm::ScriviWeb(Query& query, const QString& file)
 {
     try {
+        for (int i = 0, n = query.ParamCount(); i < n; ++i) {
+            Param& param = query.Params(i);
+            if (param.Value().typeId() != QMetaType::QString)
+                continue;
+            QString testo = param.Value().toString();
+            testo.remove(QChar(0));
+            const int larghezza = query.ParamTextLength(i);
+            const QList<uint> caratteri = testo.toUcs4();
+            if (larghezza >= 0 && caratteri.size() > larghezza) {
+                testo = QString::fromUcs4(caratteri.constData(), larghezza);
+                tagliWeb_ << param.Name();
+            }
+            param.SetString(testo);
+        }
         query.ExecQuery();
         return true;
-    } catch (const std::exception&) {
-        SalvaSqlWeb("errore.sql", query);
+    } catch (const std::exception& errore) {
+        SalvaSqlWeb(file, query);
+        if (erroreWeb_.isEmpty())
+            erroreWeb_ = QString::fromUtf8(errore.what());
         return false;
     }
+}
+
+bool TOrdineWebForm::ValoriEntranoWeb(Query& query)
+{
+    for (int i = 0, n = query.ParamCount(); i < n; ++i) {
+        const QVariant& valore = query.Params(i).Value();
+        const int larghezza = valore.typeId() == QMetaType::QString ? query.ParamTextLength(i) : -1;
+        if (larghezza >= 0 && valore.toString().toUcs4().size() > larghezza)
+            return false;
+    }
+    return true;
+}
+
+void ScriviLogErrori(Database& database, const QString& operazione)
+{
+    PrivateTransaction transazione(&database);
+    Query log(&database, &*transazione);
+    log.SetSQL("INSERT INTO LOGERRORI(ID,DATAORA,DLL,OPERAZIONE)\nVALUES(GEN_ID(IDLOGERRORI,1),:DATAORA,'DivirAve.dll',:OPERAZIONE)");
+    log.ParamByName("DATAORA").SetDateTime(QDateTime::currentDateTime());
+    log.ParamByName("OPERAZIONE").SetString(ApiceInAccento(operazione).left(1000));
+    log.ExecQuery();
+    transazione->Commit();
+}
+
+void TOrdineWebForm::LogErroriWeb(const QString& testo)
+{
+    const QString operazione = "Importazione ordini web (" + LettoreWeb + "), ordine web " + chiaveWeb_ + ": " + testo;
+    try {
+        ScriviLogErrori(hub_->IBDatabase1, operazione);
+    } catch (const std::exception& errore) {
+        // Without the log the operator still reads it on the error output.
+        qWarning("%s (LOGERRORI: %s)", qUtf8Printable(operazione), errore.what());
+    }
+}
+
+void TOrdineWebForm::InizioOrdineWeb(const QString& chiave)
+{
+    chiaveWeb_ = chiave;
+    erroreWeb_.clear();
+    tagliWeb_.clear();
+}
+
+void TOrdineWebForm::OrdineWebNonImportato(const QString& motivo)
+{
+    QString testo = motivo;
+    if (!erroreWeb_.isEmpty())
+        testo += (testo.isEmpty() ? QString() : QStringLiteral(": ")) + erroreWeb_;
+    if (testo.isEmpty())
+        testo = QStringLiteral("errore non specificato");
+    falliti_.append({chiaveWeb_, testo});
+    LogErroriWeb("non importato: " + testo);
+}
+
+void TOrdineWebForm::ControllaRigaWeb(int riga, const QString& quantita, const QStringList& prezzi)
+{
+    double valore = 0;
+    if (NumeroWeb(quantita, valore) && valore < 0)
+        LogErroriWeb(QString("riga %1: quantità negativa (%2)").arg(riga).arg(quantita));
+    for (const QString& prezzo : prezzi) {
+        if (!prezzo.trimmed().isEmpty() && !NumeroWeb(prezzo, valore))
+            LogErroriWeb(QString("riga %1: prezzo non numerico (%2)").arg(riga).arg(prezzo));
+    }
+}
+
+QString TOrdineWebForm::NotaTagliWeb() const
+{
+    if (tagliWeb_.isEmpty())
+        return {};
+    QStringList campi = tagliWeb_;
+    campi.removeDuplicates();
+    return " - Attenzione: testo tagliato alla lunghezza del campo: " + campi.join(", ");
+}
+
+QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const QList<QPair<QString, QString>>& linee)
+{
+    QList<QPair<qint64, QDateTime>> ordini;
+    for (; !candidati.Eof(); candidati.Next())
+        ordini.append({candidati.Fields(0).AsString().toLongLong(), candidati.Fields(1).AsDateTime()});
+    candidati.Close();
+    if (ordini.isEmpty())
+        return {};
+
+    // One read of the headers those numbers could have, by the web number's index.
+    QStringList coppie;
+    for (int i = 0; i < linee.size(); ++i)
+        coppie << QString("(LINEA=:LINEA%1 AND TIPODOCUMENTO=:TIPO%1)").arg(i);
+    QueryAux3.Close();
+    QueryAux3.SetSQL("SELECT RIFNUMWEB, RIFDATAWEB FROM " + TabTestata + " WHERE RIFNUMWEB BETWEEN :DA AND :A AND ("
+        + coppie.join(" OR ") + ")");
+    QueryAux3.ParamByName("DA").SetInt64(ordini.first().first);
+    QueryAux3.ParamByName("A").SetInt64(ordini.last().first);
+    for (int i = 0; i < linee.size(); ++i) {
+        QueryAux3.ParamByName(QString("LINEA%1").arg(i)).SetString(linee[i].first);
+        QueryAux3.ParamByName(QString("TIPO%1").arg(i)).SetString(linee[i].second);
+    }
+    QSet<QPair<qint64, QDateTime>> presenti;
+    for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
+        presenti.insert({QueryAux3.Fields(0).AsInt64(), QueryAux3.Fields(1).AsDateTime()});
+    QueryAux3.Close();
+
+    // A run takes back at most this many: the rest wait for the next run.
+    const qsizetype massimoRecuperi = 1000;
+    QList<qint64> recuperi;
+    for (const auto& ordine : ordini) {
+        if (!presenti.contains(ordine) && recuperi.size() < massimoRecuperi)
+            recuperi.append(ordine.first);
+    }
+    return recuperi;
+}
+
+QString TOrdineWebForm::CondizioneChiaveWeb(const QString& colonna, const QList<qint64>& recuperi, OdbcQuery& query)
+{
+    if (recuperi.isEmpty())
+        return colonna + ">:MASSIMO";
+    QStringList nomi;
+    for (int i = 0; i < recuperi.size(); ++i) {
+        nomi << QString(":R%1").arg(i);
+        query.SetParam(QString("R%1").arg(i), recuperi[i]);
+    }
+    return "(" + colonna + ">:MASSIMO OR " + colonna + " IN (" + nomi.join(",") + "))";
+}
+
+bool TOrdineWebForm::OrdineWebGiaImportato(const QString& chiave, const QDateTime& inizio,
+    const QList<QPair<QString, QString>>& linee)
+{
+    QStringList altre;
+    for (int i = 1; i < 3; ++i)
+        altre << (i < linee.size() ? linee[i].first : QString()) << (i < linee.size() ? linee[i].second : QString());
+    const QString data = FormatDateTime("dd/mm/yyyy hh:nn:ss", inizio);
+    if (verificaPresenzaWeb(chiave, data, linee[0].first, linee[0].second, altre[0], altre[1], altre[2], altre[3], TabTestata) == 0)
+        return false;
+    Dialogs().ShowMessage(MessageKind::Warning,
+        "L'ordine web " + chiave + " del " + data + " è già stato importato: non viene importato di nuovo");
+    return true;
 }
 
 bool TOrdineWebForm::BooleanoWeb(const QString& nome, const QString& testo, bool predefinito)
@@ -120,16 +272,12 @@ bool TOrdineWebForm::ScriviRigaWeb(const RigaWeb& valori, const QString& idTesta
         QueryAux1.ParamByName(nome).SetValue(valore);
     if (conDisponibilita)
         QueryAux1.ParamByName("QDISPCREAZ").SetValue(valori.disponibilita);
-    try {
-        QueryAux1.ExecQuery();
+    // A row missing from an order that is committed anyway would be a
+    // silent loss: the whole order is undone instead.
+    if (ScriviWeb(QueryAux1, file))
         return true;
-    } catch (const std::exception&) {
-        // A row missing from an order that is committed anyway would be a
-        // silent loss: the whole order is undone instead.
-        SalvaSqlWeb(file, QueryAux1);
-        ordine_.successo = false;
-        return false;
-    }
+    ordine_.successo = false;
+    return false;
 }
 
 void TOrdineWebForm::DatiArticoloWeb(const QString& sql, const QString& articolo, const QString& estensione,
@@ -140,8 +288,7 @@ void TOrdineWebForm::DatiArticoloWeb(const QString& sql, const QString& articolo
     QueryAux1.ParamByName("CODICE").SetString(ApiceInAccento(articolo));
     if (sql.contains(":ESTENSIONE"))
         QueryAux1.ParamByName("ESTENSIONE").SetString(ApiceInAccento(estensione));
-    QueryAux1.Open();
-    const bool trovato = !QueryAux1.Eof();
+    const bool trovato = ValoriEntranoWeb(QueryAux1) && (QueryAux1.Open(), !QueryAux1.Eof());
     udm = trovato ? QueryAux1.FieldByName("UDM").AsString() : QString();
     codIva = !codIvaAbituale.isEmpty() ? codIvaAbituale : trovato ? QueryAux1.FieldByName("CODIVA").AsString() : QString();
     if (codIva.isEmpty())
@@ -290,12 +437,8 @@ void TOrdineWebForm::AggiungiRigaTesto(const QString& testo, const QString& idTe
     QueryAux1.ParamByName("CODICEDOCUMENTO").SetString(idTestata);
     QueryAux1.ParamByName("NRIGA").SetInteger(riga);
     QueryAux1.ParamByName("DESCRIZIONE").SetValue(TestoONullWeb(ApiceInAccento(testo)));
-    try {
-        QueryAux1.ExecQuery();
-    } catch (const std::exception&) {
-        SalvaSqlWeb("erroreRigaTesto.sql", QueryAux1);
+    if (!ScriviWeb(QueryAux1, "erroreRigaTesto.sql"))
         ordine_.successo = false;
-    }
 }
 
 void TOrdineWebForm::HTMLDecode(const QString& testo, QString& risultato)

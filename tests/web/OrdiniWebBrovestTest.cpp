@@ -151,7 +151,7 @@ TEST_F(BrovestImportTest, Kind0OrdersBecomeHeadersWithPricesGiftVoucherAndNotes)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM RIGHEORDC"), "10");
 }
 
-TEST_F(BrovestImportTest, AnOrderFailingMidwayLeavesNothingAndTheNextOneImports)
+TEST_F(BrovestImportTest, AFailedOrderIsUndoneLoggedReportedAndTakenAgainByTheNextRuns)
 {
     Order(21, 201, "mrossi");
     CartRow(21, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', 1, 4");
@@ -163,6 +163,7 @@ TEST_F(BrovestImportTest, AnOrderFailingMidwayLeavesNothingAndTheNextOneImports)
     CartRow(23, "CodiceProdotto, Quantita, PrezzoNetto", "'ART2', 2, 3");
 
     ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web non importati: 1 (202).", MessageKind::Warning);
     const QString result = Import();
     const QString first = HeaderOf(201), last = HeaderOf(203);
     EXPECT_EQ(result, first + ";" + last);
@@ -172,9 +173,58 @@ TEST_F(BrovestImportTest, AnOrderFailingMidwayLeavesNothingAndTheNextOneImports)
         QList<QStringList>({{first, "1"}, {last, "1"}}));
     EXPECT_EQ(Value("SELECT DATAIMPIEGO FROM VOUCHER WHERE CODICEVOUCHER='V10'"), "<null>");
     EXPECT_TRUE(QFile::exists("errore.sql"));
+    // The log names the reader, the web order and the database's reason.
+    const QString logged = Value("SELECT OPERAZIONE FROM LOGERRORI");
+    EXPECT_TRUE(logged.startsWith("Importazione ordini web (negozio proprio), ordine web 202: non importato: "))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains("numeric value is out of range")) << logged.toStdString();
 
+    // Later orders moved the highest web number past it: the next runs still
+    // take it, and report it while it fails.
+    dialogs.ExpectMessage("Ordini web non importati: 1 (202).", MessageKind::Warning);
     EXPECT_EQ(Import(), QString());
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "2");
+    commerce.RunScript("UPDATE stoinscar SET Quantita=2, PrezzoNetto=5 WHERE IdSessione=22 AND CodiceProdotto='ART2';");
+    const QString mended = Import();
+    EXPECT_EQ(mended, HeaderOf(202) + ";" + HeaderOf(202));
+    EXPECT_EQ(Value("SELECT TOTALEIMPONIBILE FROM ORDC WHERE RIFNUMWEB=202"), "4");
+    EXPECT_NE(Value("SELECT DATAIMPIEGO FROM VOUCHER WHERE CODICEVOUCHER='V10'"), "<null>");
+    EXPECT_EQ(Import(), QString());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "3");
+}
+
+// Single orders imported first: the host's normal import, as real processes,
+// still takes every older order waiting; and a single order already imported
+// is refused with a word.
+TEST_F(BrovestImportTest, ASingleOrderImportNeverMovesTheNextRunPastWaitingOrders)
+{
+    InstallHosts(programFolder);
+    for (int i = 1; i <= 5; ++i) {
+        Order(40 + i, 600 + i, "mrossi");
+        CartRow(40 + i, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', 1, 4");
+    }
+    auto start = [this](int number) {
+        return commerce.Scalar(QString("SELECT DATE_FORMAT(DataOraInizioOrdine, '%d/%m/%Y %H:%i:%s') FROM ordini"
+                                       " WHERE NumeroOrdine=%1").arg(number));
+    };
+    const QString host = programFolder + "divirave-host";
+    HeadlessRun run = RunHeadless(host, {"ImportOrdiniWebESingolo", "1", "605", start(605)});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_NE(HeaderOf(605), "<none>");
+    run = RunHeadless(host, {"ImportOrdiniWebESingolo", "1", "603", start(603)});
+    EXPECT_NE(HeaderOf(603), "<none>");
+
+    run = RunHeadless(host, {"ImportOrdiniWebE", "1"});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("result text: " + HeaderOf(601) + ";" + HeaderOf(604))) << qPrintable(run.out + run.err);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "5");
+    EXPECT_EQ(Value("SELECT COUNT(DISTINCT RIFNUMWEB) FROM ORDC"), "5");
+
+    run = RunHeadless(host, {"ImportOrdiniWebESingolo", "1", "602", start(602)});
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8("L'ordine web 602 del ") + start(602) + QString::fromUtf8(" è già stato importato")))
+        << qPrintable(run.out + run.err);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "5");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
 TEST_F(BrovestImportTest, TheResultNamesTheLastHeaderCreatedWhenTheLastOrderGetsNone)
@@ -188,9 +238,38 @@ TEST_F(BrovestImportTest, TheResultNamesTheLastHeaderCreatedWhenTheLastOrderGets
     Company(QString("ALTER TABLE ORDC ADD CONSTRAINT ORDC_SOLO_DUE CHECK (ID <= %1)").arg(next + 2));
     ScriptedDialogs dialogs;
     dialogs.ExpectMessage("impossibile inserire un nuovo record", MessageKind::Error);
+    dialogs.ExpectMessage("Ordini web non importati: 1 (303).", MessageKind::Warning);
     const QString result = Import();
     EXPECT_EQ(result, HeaderOf(301) + ";" + HeaderOf(302));
     EXPECT_EQ(HeaderOf(303), "<none>");
+}
+
+// Shop texts longer than their columns are cut, the cut noted in the order;
+// a NUL character never reaches a code; values stored as the shop gave them
+// but doubtful are logged with the order's number.
+TEST_F(BrovestImportTest, ShopTextsAreFittedToTheirColumnsAndDoubtfulValuesLogged)
+{
+    commerce.RunScript("ALTER TABLE stoinscar MODIFY PrezzoNetto VARCHAR(20);");
+    // A user name longer than the customer columns it is looked up in.
+    Order(61, 611, QString(70, 'u'));
+    commerce.RunScript("INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, PrecodiceProdotto, Quantita, PrezzoNetto)"
+                       " VALUES (61, 1, CONCAT('ART', CHAR(0), '1'), 'ESTESA', -3, '4');\n"
+                       "INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, PrezzoNetto)"
+                       " VALUES (61, 1, 'ART2', 1, 'gratis');");
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    const QString id = HeaderOf(611);
+    ASSERT_NE(id, "<none>");
+    EXPECT_EQ(result, id + ";" + id);
+    EXPECT_EQ(Rows("SELECT CODICEARTICOLO, ESTENSIONECODICE, QUANTITAINCIFRE, IMPORTO FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + id
+                  + " ORDER BY NRIGA"),
+        QList<QStringList>({{"ART1", "EST", "-3", "-12"}, {"ART2", "<null>", "1", "<null>"}}));
+    EXPECT_EQ(Value("SELECT CODICECLIENTE FROM ORDC WHERE ID=" + id), "00000");
+    const QString note = Value("SELECT NOTE FROM ORDC WHERE ID=" + id);
+    EXPECT_TRUE(note.contains("testo tagliato alla lunghezza del campo: ESTENSIONECODICE")) << note.toStdString();
+    EXPECT_EQ(Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID"),
+        QList<QStringList>({{QString::fromUtf8("Importazione ordini web (negozio proprio), ordine web 611: riga 1: quantità negativa (-3)")},
+            {"Importazione ordini web (negozio proprio), ordine web 611: riga 2: prezzo non numerico (gratis)"}}));
 }
 
 TEST_F(BrovestImportTest, HostileShopDataIsStoredAsTextAndNeverChangesAStatement)
@@ -543,8 +622,9 @@ TEST_F(BrovestImportTest, TheSingleOrderExportImportsTheOrderWithThatKeyAndStart
     EXPECT_EQ(length, 2 * id.size() + 1);
     EXPECT_EQ(Rows("SELECT RIFNUMWEB, RIFDATAWEB, TOTALEIMPONIBILE FROM ORDC"),
         QList<QStringList>({{"3101", "30/11/2026 09:05:07", "6"}}));
-    EXPECT_GT(single("3101", "30/11/2026 09:05:07"), 0);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=3101"), "2");
+    dialogs.ExpectMessage(QString::fromUtf8("L'ordine web 3101 del 30/11/2026 09:05:07 è già stato importato"), MessageKind::Warning);
+    EXPECT_EQ(single("3101", "30/11/2026 09:05:07"), 0);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=3101"), "1");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=3102"), "0");
 }
 
@@ -660,7 +740,7 @@ TEST_F(BrovestImportTest, AnImportStartedWithoutADisplayImportsTheOrders)
     EXPECT_EQ(Value("SELECT TOTALEIMPONIBILE FROM ORDC WHERE ID=" + id), "8");
 }
 
-TEST_F(BrovestImportTest, SingleOrderFilterIsBoundAndImportsAgain)
+TEST_F(BrovestImportTest, SingleOrderFilterIsBoundAndRefusesAnOrderAlreadyImported)
 {
     Order(71, 701, "mrossi");
     CartRow(71, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', 1, 1");
@@ -673,10 +753,10 @@ TEST_F(BrovestImportTest, SingleOrderFilterIsBoundAndImportsAgain)
     const FiltroOrdineSingolo other {"701", start.addSecs(1)};
     EXPECT_EQ(EseguiImportOrdiniWeb(buffer, 1, "ordini", &other), 0);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1");
-    // The single-order import has no duplicate check.
     const FiltroOrdineSingolo same {"701", start};
-    EXPECT_GT(EseguiImportOrdiniWeb(buffer, 1, "ordini", &same), 0);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=701"), "2");
+    dialogs.ExpectMessage("701", MessageKind::Warning);
+    EXPECT_EQ(EseguiImportOrdiniWeb(buffer, 1, "ordini", &same), 0);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=701"), "1");
 }
 
 TEST_F(BrovestImportTest, QuickPromotionBandsAddFreeGoodsRowsWithTheProcedureCommission)
@@ -716,7 +796,11 @@ TEST_F(BrovestImportTest, AFailureThatStopsTheRunUndoesTheOrderInProgressAndIsLo
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM RIGHEORDC"), "0");
     EXPECT_EQ(Value("SELECT DATAIMPIEGO FROM VOUCHER"), "<null>");
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "1");
+    // The order in progress is logged by its number, then the run's failure.
+    const auto logged = Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID");
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[0][0].startsWith("Importazione ordini web (negozio proprio), ordine web 901: non importato: Colonna clienti non valida"))
+        << logged[0][0].toStdString();
 
     // Once the setting is mended the order imports.
     Setting("WEBOLMENALINEABRICCLI", "DESCRIZIONESINTETICA");

@@ -95,6 +95,40 @@ TEST_F(DravolinoImportTest, OrdersGetBillingAndShippingCustomersNetPricesAndTheS
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
 }
 
+// A company name longer than the customer's column is cut, the cut noted on
+// the order; orders that fail are logged and reported, and taken again by the
+// next run though a later order was imported. The result names the first and
+// last headers of the orders kept: a failed order's header is gone.
+TEST_F(DravolinoImportTest, LongNamesAreCutAndFailedOrdersAreTakenAgain)
+{
+    for (int number : {501, 502, 503, 504}) {
+        const QString session = QString("s%1").arg(number);
+        Order(session, number, "20", "contrassegno", "0", "1");
+        Line(session, number % 2 == 0 ? "ROTTO" : "FILTRO-OLIO", 1, "12.2", "24.4");
+    }
+    shop.RunScript("UPDATE ordiniDati SET RagSocFatt = REPEAT('R', 70) WHERE IdSessione='s501';");
+    CompanyExec("ALTER TABLE RIGHEORDC ADD CONSTRAINT RIGHE_NON_ROTTE CHECK (CODICEARTICOLO <> 'ROTTO')");
+
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web non importati: 2 (502, 504).", MessageKind::Warning);
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(501) + ";" + HeaderOf(503));
+    EXPECT_EQ(Value("SELECT RAGSOC FROM CLIENTI WHERE CODICE=(SELECT CODICECLIENTE FROM ORDC WHERE RIFNUMWEB=501)"), QString(64, 'R'));
+    const QString note = Value("SELECT NOTE FROM ORDC WHERE RIFNUMWEB=501");
+    EXPECT_TRUE(note.contains("testo tagliato alla lunghezza del campo: RAGSOC")) << note.toStdString();
+    const auto logged = Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID");
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[0][0].startsWith("Importazione ordini web (portale ricambi), ordine web 502: non importato: "))
+        << logged[0][0].toStdString();
+    EXPECT_TRUE(logged[1][0].contains("RIGHE_NON_ROTTE")) << logged[1][0].toStdString();
+
+    shop.RunScript("UPDATE stoinscar SET CodiceProdotto='PASTIGLIE' WHERE CodiceProdotto='ROTTO';");
+    const QString mended = Import();
+    EXPECT_EQ(mended, HeaderOf(502) + ";" + HeaderOf(504));
+    EXPECT_EQ(Value("SELECT COUNT(DISTINCT RIFNUMWEB) FROM ORDC"), "4");
+    EXPECT_EQ(Import(), "");
+}
+
 TEST_F(DravolinoImportTest, APriceBandThatIsNotANumberStopsTheImport)
 {
     Setting("DRAVOFASCIA", "1); DELETE FROM CLIENTI; --");

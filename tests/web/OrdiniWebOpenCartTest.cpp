@@ -151,8 +151,9 @@ TEST_F(OpenCartImportTest, OrdersBecomeCustomersHeadersAndRowsAndMoveToTheFinalS
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "3");
 }
 
-// An order that fails in the middle leaves nothing on either side and ends
-// the run; once the cause is mended, the next run imports it once.
+// An order that fails in the middle leaves nothing on either side, is logged
+// and reported, and ends the run: the orders after it wait in the shop
+// rather than go past it. Once the cause is mended, the next run imports it once.
 TEST_F(OpenCartImportTest, AFailingOrderLeavesNoHeaderNoCustomerAndNoShopChange)
 {
     for (int id : {1, 2}) {
@@ -160,10 +161,15 @@ TEST_F(OpenCartImportTest, AFailingOrderLeavesNoHeaderNoCustomerAndNoShopChange)
             QString("0, 'Ditta %1', '0000000000%1', 'cod'").arg(id));
         Product(id, 41, "Moka", "MOKA-3", 1, 30);
     }
-    shop.RunScript("UPDATE order_product SET model = REPEAT('X', 40) WHERE order_id = 1;");
+    CompanyExec("ALTER TABLE RIGHEORDC ADD CONSTRAINT RIGHE_NON_ROTTE CHECK (CODICEARTICOLO <> 'ROTTO')");
+    shop.RunScript("UPDATE order_product SET model = 'ROTTO' WHERE order_id = 1;");
 
     ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web non importati: 1 (1).", MessageKind::Warning);
     EXPECT_EQ(Import(), "");
+    const QString logged = Value("SELECT OPERAZIONE FROM LOGERRORI");
+    EXPECT_TRUE(logged.startsWith("Importazione ordini web (OpenCart), ordine web 1: non importato: ")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("RIGHE_NON_ROTTE")) << logged.toStdString();
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM RIGHEORDC"), "0");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI"), "0");
@@ -175,8 +181,30 @@ TEST_F(OpenCartImportTest, AFailingOrderLeavesNoHeaderNoCustomerAndNoShopChange)
 
     shop.RunScript("UPDATE order_product SET model = 'MOKA-3';");
     EXPECT_FALSE(Import().isEmpty());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "1");
     EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2");
     EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history"), "2");
+}
+
+// Shop texts longer than the company's columns are stored cut, and the cut
+// noted on the order, instead of holding the queue.
+TEST_F(OpenCartImportTest, LongShopTextsAreCutToTheirColumnsAndTheCutNoted)
+{
+    // The invoice holder's name is its two names joined: 65 characters.
+    Order(1, 1, "customer_id, payment_firstname, payment_lastname, payment_code",
+        "0, '" + QString(32, 'f') + "', '" + QString(32, 'l') + "', 'cod'");
+    Product(1, 41, QString(150, 'n'), QString(40, 'X'), 1, 30);
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(1));
+    EXPECT_EQ(Rows("SELECT DESCRIZIONE, CODICEARTICOLO FROM RIGHEORDC"), QList<QStringList>({{QString(100, 'n'), QString(30, 'X')}}));
+    EXPECT_EQ(Value("SELECT RAGSOC FROM CLIENTI WHERE CODICE='5000'"), QString(32, 'F') + " " + QString(31, 'L'));
+    const QString note = Value("SELECT NOTE FROM ORDC");
+    for (const char* column : {"RAGSOC", "CODICEARTICOLO", "DESCRIZIONE"})
+        EXPECT_TRUE(note.contains(column)) << note.toStdString();
+    EXPECT_TRUE(note.contains("testo tagliato alla lunghezza del campo")) << note.toStdString();
+    EXPECT_EQ(shop.Scalar("SELECT order_status_id FROM `order`"), "2");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
 // Customers are matched on what identifies them, never on an empty value;

@@ -114,10 +114,15 @@ TEST_F(PrestashopImportTest, AShopThatRefusesTheWriteBackKeepsTheOrderOut)
     Detail(31, 1, 1, "Caffè", 1, 12.5, 1, 2);
     shop.RunScript("ALTER TABLE ps_order_history ADD COLUMN obbligatoria INT NOT NULL;");
     ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web non importati: 1 (31).", MessageKind::Warning);
     EXPECT_EQ(Import(), "");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI"), "0");
     EXPECT_EQ(shop.Scalar("SELECT current_state FROM ps_orders"), "2");
+    const QString logged = Value("SELECT OPERAZIONE FROM LOGERRORI");
+    EXPECT_TRUE(logged.startsWith(QString::fromUtf8("Importazione ordini web (PrestaShop), ordine web 31: non importato: "
+                                                    "stato dell´ordine nel negozio non aggiornato: ")))
+        << logged.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/db/Query.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ibase.h>
 
@@ -409,6 +410,20 @@ Param& Query::Params(int index)
 {
     ParamCount();
     return *params_.at(size_t(index));
+}
+
+int Query::ParamTextLength(int index)
+{
+    Prepare();
+    int length = -1;
+    for (size_t i = 0; i < paramSlots_.size(); ++i) {
+        const Slot& slot = shape_->declared[i];
+        if (paramSlots_[i] != index || (slot.type != SQL_VARYING && slot.type != SQL_TEXT) || slot.charSet == 1)
+            continue;
+        const int characters = int(slot.length) / QueryBytesPerChar(slot.charSet);
+        length = length < 0 ? characters : std::min(length, characters);
+    }
+    return length;
 }
 
 Param& Query::ParamByName(const QString& name)

@@ -111,6 +111,10 @@ public:
     int ParamCount();
     Param& ParamByName(const QString& name); // throws DbError when the statement has no such parameter
     Param& Params(int index);
+    // Characters a text parameter may hold where the statement places it
+    // (the smallest of its places); -1 when no place is text of a fixed
+    // length. Prepares the statement.
+    int ParamTextLength(int index);
 
     // Runs the statement; a select opens its cursor on the first row.
     void Open();
