@@ -199,31 +199,37 @@ TEST_F(BrovestImportTest, AFailedOrderIsUndoneLoggedReportedAndTakenAgainByTheNe
 TEST_F(BrovestImportTest, ASingleOrderImportNeverMovesTheNextRunPastWaitingOrders)
 {
     InstallHosts(programFolder);
-    for (int i = 1; i <= 5; ++i) {
-        Order(40 + i, 600 + i, "mrossi");
-        CartRow(40 + i, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', 1, 4");
+    const int orders = 600;
+    QString script;
+    for (int i = 1; i <= orders; ++i) {
+        script += QString("INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente)"
+                          " VALUES (%1, %1, 'INVIATO', NOW() - INTERVAL 1 HOUR - INTERVAL %1 SECOND, 'mrossi');\n"
+                          "INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, PrezzoNetto)"
+                          " VALUES (%1, 1, 'ART1', 1, 4);\n")
+                      .arg(i);
     }
+    commerce.RunScript(script);
     auto start = [this](int number) {
         return commerce.Scalar(QString("SELECT DATE_FORMAT(DataOraInizioOrdine, '%d/%m/%Y %H:%i:%s') FROM ordini"
                                        " WHERE NumeroOrdine=%1").arg(number));
     };
     const QString host = programFolder + "divirave-host";
-    HeadlessRun run = RunHeadless(host, {"ImportOrdiniWebESingolo", "1", "605", start(605)});
+    HeadlessRun run = RunHeadless(host, {"ImportOrdiniWebESingolo", "1", "590", start(590)});
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_NE(HeaderOf(605), "<none>");
-    run = RunHeadless(host, {"ImportOrdiniWebESingolo", "1", "603", start(603)});
-    EXPECT_NE(HeaderOf(603), "<none>");
+    EXPECT_NE(HeaderOf(590), "<none>");
+    run = RunHeadless(host, {"ImportOrdiniWebESingolo", "1", "300", start(300)});
+    EXPECT_NE(HeaderOf(300), "<none>");
 
     run = RunHeadless(host, {"ImportOrdiniWebE", "1"});
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_TRUE(run.out.contains("result text: " + HeaderOf(601) + ";" + HeaderOf(604))) << qPrintable(run.out + run.err);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "5");
-    EXPECT_EQ(Value("SELECT COUNT(DISTINCT RIFNUMWEB) FROM ORDC"), "5");
+    EXPECT_TRUE(run.out.contains("result text: " + HeaderOf(1) + ";" + HeaderOf(600))) << qPrintable(run.out + run.err);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), QString::number(orders));
+    EXPECT_EQ(Value("SELECT COUNT(DISTINCT RIFNUMWEB) FROM ORDC"), QString::number(orders));
 
-    run = RunHeadless(host, {"ImportOrdiniWebESingolo", "1", "602", start(602)});
-    EXPECT_TRUE(run.err.contains(QString::fromUtf8("L'ordine web 602 del ") + start(602) + QString::fromUtf8(" è già stato importato")))
+    run = RunHeadless(host, {"ImportOrdiniWebESingolo", "1", "2", start(2)});
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8("L'ordine web 2 del ") + start(2) + QString::fromUtf8(" è già stato importato")))
         << qPrintable(run.out + run.err);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "5");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), QString::number(orders));
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
