@@ -14,7 +14,6 @@
 
 const char* const kProgrammaInteropZoreZaru = "BN.B2B.Library.Servizi.Pres_B2BInterop.exe";
 const char* const kProgrammaClientZoreZaru = "ZoreZaruClient.exe";
-const char* const kPasswordDaInputZoreZaru = "-";
 
 namespace {
 
@@ -197,8 +196,7 @@ QString TFTE_ZoreZaruClientExe::Programma() const
 QStringList TFTE_ZoreZaruClientExe::Argomenti() const
 {
     return {"Ambiente=" + Params.Ambiente, "Servizio=" + Params.Servizio, "Input=" + Params.Input,
-        "Output=" + Params.Output, "UserName=" + Params.UserName,
-        "Password=" + QLatin1String(kPasswordDaInputZoreZaru)};
+        "Output=" + Params.Output, "UserName=" + Params.UserName, "Password=" + Params.Password};
 }
 
 void TFTE_ZoreZaruClientExe::Esegui()
@@ -211,7 +209,6 @@ void TFTE_ZoreZaruClientExe::Esegui()
         ErroreZoreZaru(QStringLiteral("File %1 aperto").arg(Params.Output));
 
     RunOptions opzioni;
-    opzioni.StandardInput = Params.Password.toUtf8() + '\n';
     opzioni.TimeLimitMs = TempoMassimoMs;
     const RunResult esito = RunAndWait(Programma(), Argomenti(), opzioni);
     if (!esito.Started)
@@ -226,11 +223,10 @@ void TFTE_ZoreZaruClientExe::Esegui()
 // ---- running a service
 
 QStringList ArgomentiInteropZoreZaru(int servizio, const QString& fileRichiesta, const QString& fileRisposta,
-    const QString& nomeUtente)
+    const QString& nomeUtente, const QString& password)
 {
     QStringList argomenti;
-    for (const QString& valore : {NomeServizioZoreZaru(servizio), fileRichiesta, fileRisposta, nomeUtente,
-             QString::fromLatin1(kPasswordDaInputZoreZaru)})
+    for (const QString& valore : {NomeServizioZoreZaru(servizio), fileRichiesta, fileRisposta, nomeUtente, password})
         argomenti << u'\\' + valore;
     return argomenti;
 }
@@ -257,11 +253,10 @@ void TFTE_AccessoZoreZaru::EseguiServizio(int servizio, const QString& fileRichi
         return;
     }
     RunOptions opzioni;
-    opzioni.StandardInput = Password.toUtf8() + '\n';
     opzioni.ProcessEvents = true;
     opzioni.TimeLimitMs = TempoMassimoMs;
     const RunResult esito = RunAndWait(Programma(), ArgomentiInteropZoreZaru(servizio, fileRichiesta, fileRisposta,
-        NomeUtente), opzioni);
+        NomeUtente, Password), opzioni);
     if (!esito.Started)
         ErroreZoreZaru(QStringLiteral("Errore generico durante l'esecuzione di %1").arg(TraVirgolette(Programma())));
     if (esito.TimedOut)

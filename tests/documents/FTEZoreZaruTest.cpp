@@ -98,8 +98,12 @@ TEST(ZoreZaruScambioTest, ReplyFilesAreReadAsObjectsOnly)
 
 TEST(ZoreZaruScambioTest, CommandLinesOfTheTwoPrograms)
 {
-    EXPECT_EQ(ArgomentiInteropZoreZaru(zsValidateFile, "/w/ValidateInA.json", "/w/ValidateOutA.json", "mario"),
-        (QStringList{"\\ValidateFile", "\\/w/ValidateInA.json", "\\/w/ValidateOutA.json", "\\mario", "\\-"}));
+    // Each argument one element of the vector: quotes and blanks of a value
+    // reach the program as they are, no shell reads them.
+    EXPECT_EQ(ArgomentiInteropZoreZaru(zsValidateFile, "/w/ValidateInA.json", "/w/ValidateOutA.json", "mario",
+                  "Se \"greta\" 42"),
+        (QStringList{"\\ValidateFile", "\\/w/ValidateInA.json", "\\/w/ValidateOutA.json", "\\mario",
+            "\\Se \"greta\" 42"}));
     TFTE_ZoreZaruClientExe client;
     client.Params.ImpostaAmbiente(2);
     client.Params.ImpostaServizio(zsBookFileName);
@@ -109,7 +113,7 @@ TEST(ZoreZaruScambioTest, CommandLinesOfTheTwoPrograms)
     client.Params.Password = "segreta";
     EXPECT_EQ(client.Argomenti(), (QStringList{"Ambiente=PRODUZIONE", "Servizio=BookFileName",
                                       "Input=/w/BookXMLInA.json", "Output=/w/BookXMLOutA.json", "UserName=mario",
-                                      "Password=-"}));
+                                      "Password=segreta"}));
     client.Params.ImpostaAmbiente(0);
     EXPECT_EQ(client.Params.Ambiente, "");
     EXPECT_EQ(NomeServizioZoreZaru(zsGetXmlFileSendingState), "GetXmlFileSendingState");
@@ -136,13 +140,14 @@ protected:
     TFTE_ZoreZaruClientExe client;
 };
 
-TEST_F(ZoreZaruClientTest, RunsWithThePasswordOnItsInputNeverOnTheCommandLine)
+TEST_F(ZoreZaruClientTest, RunsWithThePasswordAsItsArgumentAndInNoFile)
 {
     ScriviFile(Server() + "/account", "mario\nSegreta!42\n");
     client.Esegui();
     EXPECT_TRUE(LeggiRispostaZoreZaru(client.Params.Output)->value("success").toBool());
     const QByteArray comandi = LeggiFile(Server() + "/comandi.log");
     EXPECT_TRUE(comandi.contains("ZoreZaruClient.exe Ambiente=TEST Servizio=ViewFile"));
+    EXPECT_TRUE(comandi.contains("UserName=mario Password=***"));
     EXPECT_FALSE(comandi.contains("Segreta"));
     EXPECT_FALSE(LeggiFile(client.Params.Input).contains("Segreta"));
 
