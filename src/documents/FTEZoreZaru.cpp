@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QStringDecoder>
 #include <QTextStream>
 #include <stdexcept>
 
+#include "platform/format/Cp1252.h"
 #include "platform/sys/RunAndWait.h"
 #include "session/File.h"
 
@@ -128,16 +130,21 @@ void ScriviRichiestaZoreZaru(const QString& fileRichiesta, const TJsonOrdinato& 
 std::optional<QJsonObject> LeggiRispostaZoreZaru(const QString& fileRisposta)
 {
     QFile file(fileRisposta);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // The intermediary's programs write the accented letters of their
-    // messages in a code page of their own: they are read as the letter and
-    // an apostrophe, which every reader understands.
+    // The intermediary's programs write UTF-8 or the Windows code page,
+    // whichever their platform gives them; the accented letters of their
+    // messages are read as the letter and an apostrophe, which every reader
+    // understands.
+    const QByteArray contenuto = file.readAll();
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString decodificato = utf8.decode(contenuto);
+    if (utf8.hasError())
+        decodificato = FromCp1252(contenuto);
     static const QList<QPair<QChar, QString>> accentate = {
         {u'è', "e'"}, {u'à', "a'"}, {u'ò', "o'"}, {u'ì', "i'"}, {u'ù', "u'"}};
     QString testo;
-    QTextStream righe(&file);
-    righe.setEncoding(QStringConverter::Utf8);
+    QTextStream righe(&decodificato, QIODevice::ReadOnly);
     while (!righe.atEnd()) {
         QString riga = righe.readLine();
         for (const auto& [lettera, forma] : accentate)

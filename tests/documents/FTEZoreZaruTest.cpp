@@ -96,6 +96,19 @@ TEST(ZoreZaruScambioTest, ReplyFilesAreReadAsObjectsOnly)
     EXPECT_FALSE(LeggiRispostaZoreZaru(cartella.filePath("manca.json")).has_value());
 }
 
+TEST(ZoreZaruScambioTest, RepliesInTheWindowsCodePageKeepTheirAccentedLetters)
+{
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath("Out.json");
+    ScriviFile(file, "{\"success\": false,\r\n \"Error\": {\"error\": \"Impossibilit\xE0 di validare\",\r\n"
+                     " \"error_description\": \"Perch\xE8 cos\xEC? \xAB\xF2\xF9\xBB \x80 5\"}}\r\n");
+    const auto risposta = LeggiRispostaZoreZaru(file);
+    ASSERT_TRUE(risposta.has_value());
+    EXPECT_EQ(risposta->value("Error").toObject().value("error").toString(), "Impossibilita' di validare");
+    EXPECT_EQ(risposta->value("Error").toObject().value("error_description").toString(),
+        QString::fromUtf8("Perche' cosi'? \u00ABo'u'\u00BB \u20AC 5"));
+}
+
 TEST(ZoreZaruScambioTest, CommandLinesOfTheTwoPrograms)
 {
     // Each argument one element of the vector: quotes and blanks of a value
