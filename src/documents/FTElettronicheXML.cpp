@@ -410,6 +410,11 @@ QByteArray TFTE_Documento::XML() const
 void TFTE_Documento::SalvaXML(const QString& percorso) const
 {
     const QByteArray contenuto = XML();
+    // The exchange system refuses a file the schema refuses: better to say
+    // here what to correct than to find it in a rejection.
+    const QString errori = ErroriSchemaFTE(contenuto);
+    if (!errori.isEmpty())
+        throw EAvviso(QStringLiteral("Fattura elettronica non conforme allo schema FatturaPA:\r\n") + errori);
     QFile file(percorso);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contenuto) != contenuto.size())
         throw std::runtime_error(QStringLiteral("Impossibile scrivere il file \"%1\": %2")

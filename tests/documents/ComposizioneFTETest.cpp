@@ -52,6 +52,27 @@ TEST_F(ComposizioneFTETest, EtichetteDellaNota)
     }
 }
 
+TEST_F(ComposizioneFTETest, DivisaDallaTabellaDelleValute)
+{
+    Inserisci("DIVISE", {{"CODICE", 1}, {"DESCRIZIONE", "Euro"}, {"CODICEISO", "EUR"}});
+    Inserisci("DIVISE", {{"CODICE", 2}, {"DESCRIZIONE", "Dollaro USA"}, {"CODICEISO", "usd"}});
+    Inserisci("DIVISE", {{"CODICE", 3}, {"DESCRIZIONE", "Lira"}});
+    Inserisci("DIVISE", {{"CODICE", 4}, {"DESCRIZIONE", "Scudo"}, {"CODICEISO", "1"}});
+    const struct {
+        QVariant divisa;
+        const char* iso;
+    } casi[] = {{QVariant(), "EUR"}, {1, "EUR"}, {2, "USD"}, {3, "EUR"}, {4, "EUR"}, {9, "EUR"}};
+    int id = 0;
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.divisa.toString().toStdString());
+        Fattura(++id, {{"DIVISA", caso.divisa}});
+        Riga(id, 1, "Tubo", 10, 22);
+        const auto d = Componi(id);
+        EXPECT_EQ(d->Divisa, caso.iso);
+        EXPECT_TRUE(FileCoerente(*d));
+    }
+}
+
 TEST_F(ComposizioneFTETest, DocumentiSemplificatiEAutofatture)
 {
     Inserisci("TIPIDOC", {{"TIPODOCUMENTO", "TD08"}, {"LINEA", "V1"}, {"FATTURANOTACREDITO", "TD08"}});
