@@ -79,6 +79,9 @@ struct TFTE_Riga {
     QString ProtocolloLetteraIntento;
     QDate DataLetteraIntento;
     QString CodiceCIG;
+    // Part of the base of the document's withholding tax: written only when
+    // the document carries its withholding data.
+    bool Ritenuta = false;
 };
 
 struct TFTE_RifDocColl {
