@@ -333,8 +333,10 @@ public:
     bool EstraiModelloPersDaNoteCli(const QString& note, const QString& linea, const QString& tipoDocumento, QString& modello);
 
     // ---- electronic invoices through the ZoreZaru intermediary
-    // Sends the file of the invoice folder (<base>/yyyy/mm). The results are
-    // set also when the sending fails, which raises the sender's message.
+    // Sends the file of the invoice folder (<base>/yyyy/mm). The results (the
+    // booked name and the archive's file name, both without folder, and the
+    // archive id) are set also when the sending fails, which raises the
+    // sender's message.
     // A sending that reached the intermediary but could not be filed returns
     // true with the filing problem in avvisoArchiviazione: the invoice must
     // not be sent again.

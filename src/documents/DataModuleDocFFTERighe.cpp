@@ -228,7 +228,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         sql << "LEFT JOIN MOVORD D ON A.RIFMOVORD=D.ID LEFT JOIN ORDC E ON D.RIFIDDOC=E.ID";
     sql << "WHERE " + sorgente.condizione;
     if (c.disabilitaRigheDescrittive)
-        sql << "AND ABS(COALESCE(A.PREZZOUNITARIO,0))>0";
+        sql << "AND (ABS(COALESCE(A.PREZZOUNITARIO,0))>0 OR ABS(COALESCE(A.IMPORTO,0))>0)";
     sql << "AND (COALESCE(A.DESCRIZIONE,'')<>'' OR ABS(COALESCE(A.IMPORTO,0))>0)";
     sql << "ORDER BY " + sorgente.ordine;
 
@@ -238,6 +238,10 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
     const bool collegataValida = ChiaveInteraFTE(c.idFatturaRif, fatturaCollegata) && c.dataFatturaCollegata.isValid()
         && !c.numeroFatturaCollegata.isEmpty();
 
+    // With a withholding tax, the invoice's own rows and what changes their
+    // amount (discounts, charges) are its base; the article-15 amounts,
+    // outside the taxable base, and the rows that only tell are not.
+    const bool soggetteRitenuta = documento.TipoRitenuta > 0;
     QList<TFTE_Riga> righe;
     query.SetSQL(sql);
     query.ParamByName("CHIAVE").SetString(ChiaveRighe(c));
@@ -247,7 +251,11 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         TFTE_Riga riga;
         riga.Descrizione = testo("DESCRIZIONE");
         riga.PrezzoUnitario = numero("PREZZOUNITARIO");
-        const bool articolo = riga.PrezzoUnitario != 0;
+        // An amount typed without a unit price is in the summaries: as a
+        // description row it would be missing from the rows, and the rows
+        // would not add up to the summaries.
+        const bool soloImporto = riga.PrezzoUnitario == 0 && numero("IMPORTO") != 0;
+        const bool articolo = riga.PrezzoUnitario != 0 || soloImporto;
         if (articolo || !c.codiceSessione.isEmpty()) {
             if (!c.escludiCodiceArticolo) {
                 riga.CodiceValore = testo("CODICEARTICOLO");
@@ -265,11 +273,19 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
             righe << riga;
             continue;
         }
-        riga.Quantita = numero("QUANTITA");
-        riga.UnitaMisura = testo("UDM");
         riga.PrezzoTotale = numero("IMPORTO");
+        if (soloImporto) {
+            // One unit at the amount: price, quantity and total agree.
+            riga.Quantita = 1;
+            riga.PrezzoUnitario = riga.PrezzoTotale;
+            riga.Sconto1 = riga.Sconto2 = riga.Sconto3 = 0;
+        } else {
+            riga.Quantita = numero("QUANTITA");
+            riga.UnitaMisura = testo("UDM");
+        }
         riga.AliquotaIVA = numero("ALIQUOTA");
         riga.Natura = NaturaDaCodice(testo("NATURA"));
+        riga.Ritenuta = soggetteRitenuta;
 
         if (!notaDiCredito && !c.disabilitaRifDDT && !query.FieldByName("DDT_DATA").IsNull()
             && !testo("DDT_NUMERO").isEmpty()) {
@@ -317,6 +333,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
             descrizione = "SCONTO INCONDIZIONATO " + percentuale + " PERCENTO";
         for (TFTE_RiepilogoIVA& r : riepiloghi) {
             TFTE_Riga riga = RigaImportoFTE(descrizione, -Arrotonda(r.ImponibileImporto * c.percSconto / 100, 2), r);
+            riga.Ritenuta = soggetteRitenuta;
             LetteraIntentoRiga(c, riga);
             righe << riga;
             r.ImponibileImporto += riga.PrezzoTotale;
@@ -343,6 +360,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         const QString descrizione = query.Eof() ? QString() : query.Fields(0).AsString();
         query.Close();
         TFTE_Riga riga = RigaImportoFTE(descrizione, voce.importo, riepiloghi[spese]);
+        riga.Ritenuta = soggetteRitenuta;
         LetteraIntentoRiga(c, riga);
         righe << riga;
         riepiloghi[spese].ImponibileImporto += voce.importo;

@@ -4,6 +4,8 @@
 
 #include "documents/DataModuleDocF.h"
 
+#include <QRegularExpression>
+
 #include "documents/ComposizioneFTE.h"
 #include "documents/FTElettroniche.h"
 #include "platform/format/Formats.h"
@@ -64,6 +66,15 @@ QString NazioneFTE(const QString& codicePaese, const QString& pi, const QString&
     if (piEstera.left(2).toUpper() != "IT")
         return "ES";
     return nazione.toUpper().contains("SPAGNA") ? "ES" : "IT";
+}
+
+// The invoice keeps the code of its currency in the currency table: the
+// format wants the ISO code, euro when the currency has none.
+QString DivisaFTE(const QString& codiceIso)
+{
+    static const QRegularExpression iso("^[A-Z]{3}$");
+    const QString codice = codiceIso.trimmed().toUpper();
+    return iso.match(codice).hasMatch() ? codice : "EUR";
 }
 
 bool CapNumerico(const QString& cap)
@@ -133,7 +144,7 @@ std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const
         "SELECT A.DATADOCUMENTO, A.NDOCUMENTO, A.PROGRESSIVOFTELETTRONICA, A.TOTALEDOCUMENTO, B.CF, B.PI, B.PIESTERA,",
         "B.RAGSOC, B.PFCOGNOME, B.PFNOME, B.INDIRIZZO, B.NUMEROCIVICO, B.CITTA, B.CAP, B.PROVINCIA, B.CODICEPAESE,",
         "B.NAZIONE, B.PEC_PERFATTURAELETTRONICA, B.SDI_PERFATTURAELETTRONICA, C.FATTURANOTACREDITO,",
-        "COALESCE(A.DIVISA,'EUR') AS DIVISA, COALESCE(A.SPESEBANCARIE,0) AS SPESEBANCARIE,",
+        "G.CODICEISO AS DIVISA, COALESCE(A.SPESEBANCARIE,0) AS SPESEBANCARIE,",
         "COALESCE(A.SPESETRASPORTO,0) AS SPESETRASPORTO, COALESCE(A.SPESEIMBALLO,0) AS SPESEIMBALLO,",
         "COALESCE(A.PERCSCONTO,0) AS PERCSCONTO, A.NOTE, B.TIPOPERSONA_RITACC, A.PERCRITACC, A.RITACC,",
         "A.CAUSALEPAG_RITACC, A.BOLLO, COALESCE(A.ARTICOLO15A,0) AS ARTICOLO15A,",
@@ -149,13 +160,14 @@ std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const
         "LEFT JOIN LINEE D ON A.LINEA=D.NOME",
         "LEFT JOIN FATTURE E ON A.IDFATTURARIF=E.ID",
         "LEFT JOIN FORNITO F ON A.CEDENTE_PREST_DIVERSO=F.CODICE",
+        "LEFT JOIN DIVISE G ON A.DIVISA=G.CODICE",
         "WHERE A.ID=:ID"});
     query.ParamByName("ID").SetString(c.id);
     query.Open();
     const TestataFTE t(query);
 
     d.ProgressivoInvio = static_cast<qint32>(t.Numero("PROGRESSIVOFTELETTRONICA"));
-    d.Divisa = t.Testo("DIVISA");
+    d.Divisa = DivisaFTE(t.Testo("DIVISA"));
     d.Data = t.Data("DATADOCUMENTO");
     d.Numero = t.Testo("NDOCUMENTO");
     if (t.Numero("PERCRITACC") > 0 || t.Numero("RITACC") != 0) {

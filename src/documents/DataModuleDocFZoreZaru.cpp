@@ -51,7 +51,7 @@ bool TDataModuleDocF::InviaFTEZoreZaru(const QString& cartellaFatture, const QSt
     QString errore;
     const bool inviato = invio.Invia(errore);
     nomeAssegnato = invio.FileDaInviare(0).NomeAssegnato;
-    zipInviato = invio.ZipInviato;
+    zipInviato = QFileInfo(invio.ZipInviato).fileName();
     archiveId = invio.ArchiveId;
     if (!inviato)
         throw std::runtime_error(errore.toStdString());

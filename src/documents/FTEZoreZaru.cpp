@@ -6,15 +6,16 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QStringDecoder>
 #include <QTextStream>
 #include <stdexcept>
 
+#include "platform/format/Cp1252.h"
 #include "platform/sys/RunAndWait.h"
 #include "session/File.h"
 
 const char* const kProgrammaInteropZoreZaru = "BN.B2B.Library.Servizi.Pres_B2BInterop.exe";
 const char* const kProgrammaClientZoreZaru = "ZoreZaruClient.exe";
-const char* const kPasswordDaInputZoreZaru = "-";
 
 namespace {
 
@@ -129,16 +130,21 @@ void ScriviRichiestaZoreZaru(const QString& fileRichiesta, const TJsonOrdinato& 
 std::optional<QJsonObject> LeggiRispostaZoreZaru(const QString& fileRisposta)
 {
     QFile file(fileRisposta);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // The intermediary's programs write the accented letters of their
-    // messages in a code page of their own: they are read as the letter and
-    // an apostrophe, which every reader understands.
+    // The intermediary's programs write UTF-8 or the Windows code page,
+    // whichever their platform gives them; the accented letters of their
+    // messages are read as the letter and an apostrophe, which every reader
+    // understands.
+    const QByteArray contenuto = file.readAll();
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString decodificato = utf8.decode(contenuto);
+    if (utf8.hasError())
+        decodificato = FromCp1252(contenuto);
     static const QList<QPair<QChar, QString>> accentate = {
         {u'è', "e'"}, {u'à', "a'"}, {u'ò', "o'"}, {u'ì', "i'"}, {u'ù', "u'"}};
     QString testo;
-    QTextStream righe(&file);
-    righe.setEncoding(QStringConverter::Utf8);
+    QTextStream righe(&decodificato, QIODevice::ReadOnly);
     while (!righe.atEnd()) {
         QString riga = righe.readLine();
         for (const auto& [lettera, forma] : accentate)
@@ -197,8 +203,7 @@ QString TFTE_ZoreZaruClientExe::Programma() const
 QStringList TFTE_ZoreZaruClientExe::Argomenti() const
 {
     return {"Ambiente=" + Params.Ambiente, "Servizio=" + Params.Servizio, "Input=" + Params.Input,
-        "Output=" + Params.Output, "UserName=" + Params.UserName,
-        "Password=" + QLatin1String(kPasswordDaInputZoreZaru)};
+        "Output=" + Params.Output, "UserName=" + Params.UserName, "Password=" + Params.Password};
 }
 
 void TFTE_ZoreZaruClientExe::Esegui()
@@ -211,7 +216,6 @@ void TFTE_ZoreZaruClientExe::Esegui()
         ErroreZoreZaru(QStringLiteral("File %1 aperto").arg(Params.Output));
 
     RunOptions opzioni;
-    opzioni.StandardInput = Params.Password.toUtf8() + '\n';
     opzioni.TimeLimitMs = TempoMassimoMs;
     const RunResult esito = RunAndWait(Programma(), Argomenti(), opzioni);
     if (!esito.Started)
@@ -226,11 +230,10 @@ void TFTE_ZoreZaruClientExe::Esegui()
 // ---- running a service
 
 QStringList ArgomentiInteropZoreZaru(int servizio, const QString& fileRichiesta, const QString& fileRisposta,
-    const QString& nomeUtente)
+    const QString& nomeUtente, const QString& password)
 {
     QStringList argomenti;
-    for (const QString& valore : {NomeServizioZoreZaru(servizio), fileRichiesta, fileRisposta, nomeUtente,
-             QString::fromLatin1(kPasswordDaInputZoreZaru)})
+    for (const QString& valore : {NomeServizioZoreZaru(servizio), fileRichiesta, fileRisposta, nomeUtente, password})
         argomenti << u'\\' + valore;
     return argomenti;
 }
@@ -257,11 +260,10 @@ void TFTE_AccessoZoreZaru::EseguiServizio(int servizio, const QString& fileRichi
         return;
     }
     RunOptions opzioni;
-    opzioni.StandardInput = Password.toUtf8() + '\n';
     opzioni.ProcessEvents = true;
     opzioni.TimeLimitMs = TempoMassimoMs;
     const RunResult esito = RunAndWait(Programma(), ArgomentiInteropZoreZaru(servizio, fileRichiesta, fileRisposta,
-        NomeUtente), opzioni);
+        NomeUtente, Password), opzioni);
     if (!esito.Started)
         ErroreZoreZaru(QStringLiteral("Errore generico durante l'esecuzione di %1").arg(TraVirgolette(Programma())));
     if (esito.TimedOut)

@@ -5,9 +5,10 @@
 // request file, starts one of the intermediary's programs, waits for its end
 // and reads the JSON reply file the program leaves.
 //
-// The account password never travels on a command line, where every local
-// user could read it: the programs' password argument says "-" and the
-// password reaches them on their standard input.
+// The account password is an argument of the programs, the only way they
+// take it. It goes to them as one element of the argument vector, never
+// through a shell, and is never written to a log, a message or a file; while
+// a program runs, other local users can still read it in the process list.
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -33,8 +34,6 @@ QString NomeServizioZoreZaru(int servizio);
 
 extern const char* const kProgrammaInteropZoreZaru;
 extern const char* const kProgrammaClientZoreZaru;
-// What the programs find in their password argument.
-extern const char* const kPasswordDaInputZoreZaru;
 
 // A request object written with its keys in the order given, as the
 // intermediary's programs expect, on one line.
@@ -112,4 +111,4 @@ struct TFTE_AccessoZoreZaru {
 
 // The interop program's five arguments, each starting with a backslash.
 QStringList ArgomentiInteropZoreZaru(int servizio, const QString& fileRichiesta, const QString& fileRisposta,
-    const QString& nomeUtente);
+    const QString& nomeUtente, const QString& password);

@@ -48,6 +48,10 @@ QString TipoDocumentoACodice(int numero);
 // "DEZ.xml".
 QString NomeFileFTE(const QString& idFiscale, int progressivo);
 
+// The faults of a file against the official FatturaPA schema 1.2.2 (carried
+// inside the module), one line each naming its element; empty when valid.
+QString ErroriSchemaFTE(const QByteArray& xml);
+
 struct TFTE_Riga {
     int NumeroLinea = 0;  // 0: numbered by its position when added
     QString CodiceTipo;
@@ -75,6 +79,9 @@ struct TFTE_Riga {
     QString ProtocolloLetteraIntento;
     QDate DataLetteraIntento;
     QString CodiceCIG;
+    // Part of the base of the document's withholding tax: written only when
+    // the document carries its withholding data.
+    bool Ritenuta = false;
 };
 
 struct TFTE_RifDocColl {
@@ -183,7 +190,9 @@ public:
     // rows or VAT summaries, and for an obsolete VAT nature when the builder
     // asked to refuse them.
     QByteArray XML() const;
-    // Writes XML() to the path; raises std::runtime_error when it cannot.
+    // Writes XML() to the path once it is valid against the FatturaPA schema:
+    // an invalid file is not written and raises EAvviso naming its elements.
+    // Raises std::runtime_error when the file cannot be written.
     void SalvaXML(const QString& percorso) const;
 
     QList<TFTE_Riga> Righe;

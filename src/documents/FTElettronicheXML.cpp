@@ -93,7 +93,9 @@ private:
     QString testo_;
 };
 
-// A tax identifier of the form "OO 99999999999" carries its own country.
+// A tax identifier of the form "OO 99999999999" carries its own country. A
+// foreign VAT number is often recorded as printed, with its country in
+// front ("DE123456789"): the country goes in its own element only.
 void IdFiscaleIVA(ScrittoreXML& x, QString paese, QString codice)
 {
     static const QRegularExpression conPaese(QStringLiteral("^([A-Z]{2}) (.+)$"));
@@ -102,8 +104,12 @@ void IdFiscaleIVA(ScrittoreXML& x, QString paese, QString codice)
         paese = m.captured(1);
         codice = m.captured(2);
     }
+    if (paese.isEmpty())
+        paese = QStringLiteral("IT");
+    if (codice.startsWith(paese, Qt::CaseInsensitive) && !codice.mid(paese.size()).trimmed().isEmpty())
+        codice = codice.mid(paese.size()).trimmed();
     x.Apri("IdFiscaleIVA");
-    x.Campo("IdPaese", TestoBase(paese.isEmpty() ? QStringLiteral("IT") : paese, 2));
+    x.Campo("IdPaese", TestoBase(paese, 2));
     x.Campo("IdCodice", TestoBase(codice, 28));
     x.Chiudi();
 }
@@ -239,6 +245,8 @@ void LineaXML(ScrittoreXML& x, const TFTE_Documento& d, const TFTE_Riga& r)
     }
     x.Campo("PrezzoTotale", Importo8XML(r.PrezzoTotale));
     x.Campo("AliquotaIVA", ImportoXML(r.AliquotaIVA));
+    if (r.Ritenuta && d.TipoRitenuta > 0)
+        x.Campo("Ritenuta", QStringLiteral("SI"));
     x.CampoSe("Natura", NaturaACodice(r.Natura));
     if (!r.ProtocolloLetteraIntento.isEmpty()) {
         x.Apri("AltriDatiGestionali");
@@ -410,6 +418,11 @@ QByteArray TFTE_Documento::XML() const
 void TFTE_Documento::SalvaXML(const QString& percorso) const
 {
     const QByteArray contenuto = XML();
+    // The exchange system refuses a file the schema refuses: better to say
+    // here what to correct than to find it in a rejection.
+    const QString errori = ErroriSchemaFTE(contenuto);
+    if (!errori.isEmpty())
+        throw EAvviso(QStringLiteral("Fattura elettronica non conforme allo schema FatturaPA:\r\n") + errori);
     QFile file(percorso);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contenuto) != contenuto.size())
         throw std::runtime_error(QStringLiteral("Impossibile scrivere il file \"%1\": %2")

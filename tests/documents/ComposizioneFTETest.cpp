@@ -2,6 +2,42 @@
 
 namespace {
 
+// The descriptions of the file's rows marked as subject to withholding.
+QStringList RigheConRitenuta(const QByteArray& xml)
+{
+    QXmlStreamReader lettore(xml);
+    QStringList righe;
+    QString descrizione;
+    while (!lettore.atEnd()) {
+        lettore.readNext();
+        if (!lettore.isStartElement())
+            continue;
+        if (lettore.name() == QLatin1String("Descrizione"))
+            descrizione = lettore.readElementText();
+        else if (lettore.name() == QLatin1String("Ritenuta") && lettore.readElementText() == "SI")
+            righe << descrizione;
+    }
+    return righe;
+}
+
+// "IdPaese IdCodice" of the buyer, as the file gives them.
+QString IdFiscaleCessionario(const QByteArray& xml)
+{
+    QXmlStreamReader lettore(xml);
+    bool cessionario = false;
+    QStringList id;
+    while (!lettore.atEnd() && id.size() < 2) {
+        lettore.readNext();
+        if (!lettore.isStartElement())
+            continue;
+        if (lettore.name() == QLatin1String("CessionarioCommittente"))
+            cessionario = true;
+        else if (cessionario && (lettore.name() == QLatin1String("IdPaese") || lettore.name() == QLatin1String("IdCodice")))
+            id << lettore.readElementText();
+    }
+    return id.join(u' ');
+}
+
 TEST_F(ComposizioneFTETest, TestataEPartiDellaFatturaItaliana)
 {
     Fattura(1, {{"NOTE", "Consegna <XML.CAUSALE: Vendita merci> urgente"}});
@@ -49,6 +85,27 @@ TEST_F(ComposizioneFTETest, EtichetteDellaNota)
         const auto d = Componi(id);
         EXPECT_EQ(d->Causale, caso.causale);
         EXPECT_EQ(Descrizioni(*d), caso.righe);
+    }
+}
+
+TEST_F(ComposizioneFTETest, DivisaDallaTabellaDelleValute)
+{
+    Inserisci("DIVISE", {{"CODICE", 1}, {"DESCRIZIONE", "Euro"}, {"CODICEISO", "EUR"}});
+    Inserisci("DIVISE", {{"CODICE", 2}, {"DESCRIZIONE", "Dollaro USA"}, {"CODICEISO", "usd"}});
+    Inserisci("DIVISE", {{"CODICE", 3}, {"DESCRIZIONE", "Lira"}});
+    Inserisci("DIVISE", {{"CODICE", 4}, {"DESCRIZIONE", "Scudo"}, {"CODICEISO", "1"}});
+    const struct {
+        QVariant divisa;
+        const char* iso;
+    } casi[] = {{QVariant(), "EUR"}, {1, "EUR"}, {2, "USD"}, {3, "EUR"}, {4, "EUR"}, {9, "EUR"}};
+    int id = 0;
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.divisa.toString().toStdString());
+        Fattura(++id, {{"DIVISA", caso.divisa}});
+        Riga(id, 1, "Tubo", 10, 22);
+        const auto d = Componi(id);
+        EXPECT_EQ(d->Divisa, caso.iso);
+        EXPECT_TRUE(FileCoerente(*d));
     }
 }
 
@@ -119,23 +176,27 @@ TEST_F(ComposizioneFTETest, NazioneCapEIdentificativoDelCliente)
         const char* cap;
         const char* indirizzo;
         const char* idCodice;
+        const char* idFile; // IdPaese and IdCodice of the buyer in the file
     } casi[] = {
         {"ES con partita estera italiana", {{"CODICEPAESE", "ES"}, {"PI", QVariant()}, {"PIESTERA", "IT01234567890"}},
-            "IT", "20121", "Piazza Duomo", "IT01234567890"},
+            "IT", "20121", "Piazza Duomo", "IT01234567890", "IT 01234567890"},
         {"ES con nazione Spagna", {{"CODICEPAESE", "ES"}, {"PI", QVariant()}, {"PIESTERA", "IT01234567890"},
-            {"NAZIONE", "SPAGNA"}, {"CAP", "28001"}}, "ES", "28001", "Piazza Duomo", "IT01234567890"},
+            {"NAZIONE", "SPAGNA"}, {"CAP", "28001"}}, "ES", "28001", "Piazza Duomo", "IT01234567890",
+            "ES IT01234567890"},
         {"ES con partita spagnola", {{"CODICEPAESE", "ES"}, {"PI", QVariant()}, {"PIESTERA", "ESB12345678"}},
-            "ES", "20121", "Piazza Duomo", "ESB12345678"},
+            "ES", "20121", "Piazza Duomo", "ESB12345678", "ES B12345678"},
         {"CAP belga di quattro cifre", {{"CODICEPAESE", "BE"}, {"PI", QVariant()}, {"PIESTERA", "BE0123456789"},
-            {"CAP", "1050"}, {"INDIRIZZO", "Rue X"}}, "BE", "00000", "1050 Rue X", "BE0123456789"},
+            {"CAP", "1050"}, {"INDIRIZZO", "Rue X"}}, "BE", "00000", "1050 Rue X", "BE0123456789", "BE 0123456789"},
         {"CAP francese di cinque cifre", {{"CODICEPAESE", "FR"}, {"PI", QVariant()}, {"PIESTERA", "FR12345678901"},
-            {"CAP", "75001"}, {"INDIRIZZO", "Rue Y"}}, "FR", "75001", "Rue Y", "FR12345678901"},
+            {"CAP", "75001"}, {"INDIRIZZO", "Rue Y"}}, "FR", "75001", "Rue Y", "FR12345678901", "FR 12345678901"},
+        {"partita austriaca", {{"CODICEPAESE", "AT"}, {"PI", QVariant()}, {"PIESTERA", "ATU12345678"},
+            {"CAP", "1010"}}, "AT", "00000", "1010 Piazza Duomo", "ATU12345678", "AT U12345678"},
         {"Stati Uniti", {{"CODICEPAESE", "US"}, {"PI", QVariant()}, {"CAP", "NY 10001"}, {"INDIRIZZO", "5th Avenue"}},
-            "US", "00000", "NY 10001 5th Avenue", "OO 99999999999"},
+            "US", "00000", "NY 10001 5th Avenue", "OO 99999999999", "OO 99999999999"},
         {"Grecia come EL", {{"CODICEPAESE", "EL"}, {"PI", "123456789"}, {"CAP", "10431"}}, "EL", "10431", "Piazza Duomo",
-            "123456789"},
+            "123456789", "EL 123456789"},
         {"senza paese", {{"CODICEPAESE", QVariant()}, {"CAP", QVariant()}}, "", "00000", "Piazza Duomo",
-            "OO 99999999999"},
+            "OO 99999999999", "OO 99999999999"},
     };
     int id = 0;
     for (const auto& caso : casi) {
@@ -149,6 +210,7 @@ TEST_F(ComposizioneFTETest, NazioneCapEIdentificativoDelCliente)
         EXPECT_EQ(d->Cessionario.CAP, caso.cap);
         EXPECT_EQ(d->Cessionario.Indirizzo, caso.indirizzo);
         EXPECT_EQ(d->Cessionario.IdCodice, caso.idCodice);
+        EXPECT_EQ(IdFiscaleCessionario(d->XML()), caso.idFile);
         EXPECT_TRUE(FileCoerente(*d));
     }
 }
@@ -323,6 +385,53 @@ TEST_F(ComposizioneFTETest, RigaSenzaDescrizioneConImportoResta)
     ASSERT_EQ(d->Righe.size(), 2);
     EXPECT_DOUBLE_EQ(d->DatiRiepilogo[0].ImponibileImporto, 15);
     EXPECT_TRUE(FileCoerente(*d));
+}
+
+TEST_F(ComposizioneFTETest, RigaConImportoSenzaPrezzoDiventaRigaArticolo)
+{
+    Fattura(1);
+    Riga(1, 1, "Tubo", 10, 22);
+    Riga(1, 2, "Rimborso forfettario", 0, 22,
+        {{"PREZZOUNITARIO", QVariant()}, {"IMPORTO", 25}, {"QUANTITA", 3}, {"UDM", "KG"}, {"SCONTO", 10}});
+    Riga(1, 3, "Come da accordi", 0, QVariant(), {{"PREZZOUNITARIO", QVariant()}, {"IMPORTO", QVariant()}});
+    for (const char* senzaDescrittive : {"", "1"}) {
+        SCOPED_TRACE(senzaDescrittive);
+        Imposta("FTE_DisabilitaExpRigheDescr", senzaDescrittive);
+        const auto d = Componi(1);
+        ASSERT_GE(d->Righe.size(), 2);
+        const TFTE_Riga& rimborso = d->Righe[1];
+        EXPECT_EQ(rimborso.Descrizione, "Rimborso forfettario");
+        EXPECT_FALSE(rimborso.RigaDescrittiva);
+        EXPECT_EQ(rimborso.CodiceValore, "ART2");
+        EXPECT_DOUBLE_EQ(rimborso.Quantita, 1);
+        EXPECT_DOUBLE_EQ(rimborso.PrezzoUnitario, 25);
+        EXPECT_DOUBLE_EQ(rimborso.PrezzoTotale, 25);
+        EXPECT_DOUBLE_EQ(rimborso.Sconto1, 0);
+        EXPECT_EQ(rimborso.UnitaMisura, "");
+        EXPECT_DOUBLE_EQ(rimborso.AliquotaIVA, 22);
+        EXPECT_DOUBLE_EQ(d->DatiRiepilogo[0].ImponibileImporto, 35);
+        EXPECT_EQ(d->Righe.size(), QString(senzaDescrittive) == "1" ? 2 : 3);
+        EXPECT_TRUE(FileCoerente(*d));
+    }
+}
+
+TEST_F(ComposizioneFTETest, RigheSoggetteARitenuta)
+{
+    Cliente("PR", {{"TIPOPERSONA_RITACC", "RT01"}});
+    Fattura(1, {{"CODICECLIENTE", "PR"}, {"RITACC", 20.4}, {"PERCRITACC", 20}, {"CAUSALEPAG_RITACC", "A"},
+                   {"PERCSCONTO", 2}, {"SPESEBANCARIE", 2}, {"ARTICOLO15A", 16}, {"NOTE", "Parcella marzo"}});
+    Riga(1, 1, "Consulenza", 100, 22);
+    const auto d = Componi(1);
+    EXPECT_TRUE(FileCoerente(*d));
+    // The rows of the service, its discount and its charges; not the
+    // article-15 amount nor the note.
+    EXPECT_EQ(RigheConRitenuta(d->XML()),
+        (QStringList{"Consulenza", "SCONTO INCONDIZIONATO 2,00 PERCENTO", "Spese di incasso"}));
+    EXPECT_EQ(Descrizioni(*d).mid(3), (QStringList{"Spese anticipate art. 15", "Parcella marzo"}));
+
+    Fattura(2, {{"NOTE", "Parcella marzo"}});
+    Riga(2, 1, "Consulenza", 100, 22);
+    EXPECT_EQ(RigheConRitenuta(Componi(2)->XML()), QStringList());
 }
 
 TEST_F(ComposizioneFTETest, LetteraDIntentoSulleRigheESullaTestata)

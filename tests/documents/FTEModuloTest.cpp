@@ -52,7 +52,7 @@ TEST_F(FTEModuloTest, SendsTheInvoiceOfItsFolderWithThePlatformOfTheSettings)
     QString archiveId, zip, nome;
     ASSERT_TRUE(Doc().InviaFTEZoreZaru(fatture, NomeFileFTE("01234567890", 42), archiveId, zip, nome));
     EXPECT_EQ(nome, "IT01234567890_00001");
-    EXPECT_EQ(zip, fatture + ".tmp/IT01234567890_00002.zip");
+    EXPECT_EQ(zip, "IT01234567890_00002.zip");
     EXPECT_FALSE(archiveId.isEmpty());
     EXPECT_TRUE(QFile::exists(fatture + ".inv/IT01234567890_00002.zip"));
     EXPECT_TRUE(Comandi().contains("BN.B2B.Library.Servizi.Pres_B2BInterop.exe \\ValidateFile"));

@@ -96,10 +96,27 @@ TEST(ZoreZaruScambioTest, ReplyFilesAreReadAsObjectsOnly)
     EXPECT_FALSE(LeggiRispostaZoreZaru(cartella.filePath("manca.json")).has_value());
 }
 
+TEST(ZoreZaruScambioTest, RepliesInTheWindowsCodePageKeepTheirAccentedLetters)
+{
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath("Out.json");
+    ScriviFile(file, "{\"success\": false,\r\n \"Error\": {\"error\": \"Impossibilit\xE0 di validare\",\r\n"
+                     " \"error_description\": \"Perch\xE8 cos\xEC? \xAB\xF2\xF9\xBB \x80 5\"}}\r\n");
+    const auto risposta = LeggiRispostaZoreZaru(file);
+    ASSERT_TRUE(risposta.has_value());
+    EXPECT_EQ(risposta->value("Error").toObject().value("error").toString(), "Impossibilita' di validare");
+    EXPECT_EQ(risposta->value("Error").toObject().value("error_description").toString(),
+        QString::fromUtf8("Perche' cosi'? \u00ABo'u'\u00BB \u20AC 5"));
+}
+
 TEST(ZoreZaruScambioTest, CommandLinesOfTheTwoPrograms)
 {
-    EXPECT_EQ(ArgomentiInteropZoreZaru(zsValidateFile, "/w/ValidateInA.json", "/w/ValidateOutA.json", "mario"),
-        (QStringList{"\\ValidateFile", "\\/w/ValidateInA.json", "\\/w/ValidateOutA.json", "\\mario", "\\-"}));
+    // Each argument one element of the vector: quotes and blanks of a value
+    // reach the program as they are, no shell reads them.
+    EXPECT_EQ(ArgomentiInteropZoreZaru(zsValidateFile, "/w/ValidateInA.json", "/w/ValidateOutA.json", "mario",
+                  "Se \"greta\" 42"),
+        (QStringList{"\\ValidateFile", "\\/w/ValidateInA.json", "\\/w/ValidateOutA.json", "\\mario",
+            "\\Se \"greta\" 42"}));
     TFTE_ZoreZaruClientExe client;
     client.Params.ImpostaAmbiente(2);
     client.Params.ImpostaServizio(zsBookFileName);
@@ -109,7 +126,7 @@ TEST(ZoreZaruScambioTest, CommandLinesOfTheTwoPrograms)
     client.Params.Password = "segreta";
     EXPECT_EQ(client.Argomenti(), (QStringList{"Ambiente=PRODUZIONE", "Servizio=BookFileName",
                                       "Input=/w/BookXMLInA.json", "Output=/w/BookXMLOutA.json", "UserName=mario",
-                                      "Password=-"}));
+                                      "Password=segreta"}));
     client.Params.ImpostaAmbiente(0);
     EXPECT_EQ(client.Params.Ambiente, "");
     EXPECT_EQ(NomeServizioZoreZaru(zsGetXmlFileSendingState), "GetXmlFileSendingState");
@@ -136,13 +153,14 @@ protected:
     TFTE_ZoreZaruClientExe client;
 };
 
-TEST_F(ZoreZaruClientTest, RunsWithThePasswordOnItsInputNeverOnTheCommandLine)
+TEST_F(ZoreZaruClientTest, RunsWithThePasswordAsItsArgumentAndInNoFile)
 {
     ScriviFile(Server() + "/account", "mario\nSegreta!42\n");
     client.Esegui();
     EXPECT_TRUE(LeggiRispostaZoreZaru(client.Params.Output)->value("success").toBool());
     const QByteArray comandi = LeggiFile(Server() + "/comandi.log");
     EXPECT_TRUE(comandi.contains("ZoreZaruClient.exe Ambiente=TEST Servizio=ViewFile"));
+    EXPECT_TRUE(comandi.contains("UserName=mario Password=***"));
     EXPECT_FALSE(comandi.contains("Segreta"));
     EXPECT_FALSE(LeggiFile(client.Params.Input).contains("Segreta"));
 

@@ -23,7 +23,7 @@ QString ErroriSchema(const QByteArray& xml)
     out.close();
     QProcess xmllint;
     xmllint.start("xmllint", {"--noout", "--nonet", "--schema",
-                                 DIVIRAVE_SOURCE_DIR "/tests/fixtures/fatturapa/Schema_del_file_xml_FatturaPA_v1.2.2.local.xsd",
+                                 DIVIRAVE_SOURCE_DIR "/src/documents/fatturapa/Schema_del_file_xml_FatturaPA_v1.2.2.local.xsd",
                                  file});
     if (!xmllint.waitForFinished(30000))
         return "xmllint non eseguito";
@@ -246,6 +246,33 @@ TEST(FatturaPATest, WhatTheFormatCannotDoWithoutIsRefused)
     EXPECT_EQ(messaggio(*senzaRiepiloghi), "Fattura elettronica senza riepiloghi IVA");
     EXPECT_THROW(senzaRighe->SalvaXML(QDir::temp().filePath("mai.xml")), EAvviso);
     EXPECT_FALSE(QFile::exists(QDir::temp().filePath("mai.xml")));
+}
+
+TEST(FatturaPATest, OnlyAFileTheSchemaAcceptsIsWritten)
+{
+    QObject owner;
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath("fattura.xml");
+    TFTE_Documento* d = FatturaCompleta(&owner);
+    d->SalvaXML(file);
+    EXPECT_EQ(ErroriSchema(LeggiFile(file)), "");
+
+    QFile::remove(file);
+    d->Divisa = "1";
+    try {
+        d->SalvaXML(file);
+        ADD_FAILURE() << "scritto";
+    } catch (const EAvviso& e) {
+        // A heading, then each fault with the path of its element.
+        const QStringList righe = e.Message().split("\r\n");
+        ASSERT_GE(righe.size(), 2) << e.Message().toStdString();
+        EXPECT_EQ(righe[0], "Fattura elettronica non conforme allo schema FatturaPA:");
+        for (const QString& riga : righe.mid(1))
+            EXPECT_TRUE(riga.startsWith(
+                "elemento FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento/Divisa: Element 'Divisa': "))
+                << riga.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST(FatturaPATest, TextsAreCodedCutAndKeptInLatin1)

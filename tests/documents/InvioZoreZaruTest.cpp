@@ -110,9 +110,11 @@ TEST_F(InvioZoreZaruTest, TwoFilesGoInOneStoredArchiveThatIsSentAndFiled)
     EXPECT_EQ(LeggiFile(InLavoro("ValidateIn" + ultimo + ".json")), R"({"FullFileName":")" + fatture[1].toUtf8() + R"("})");
     EXPECT_EQ(LeggiFile(InLavoro("BookZIPIn" + ultimo + ".json")), R"({"CountryCode":"IT","TaxId":"01234567890"})");
 
-    // The password reached the programs, but on no command line and in no file.
+    // The password reached the programs as their last argument (the account
+    // was checked), and stands in no file of the exchange.
     const QByteArray comandi = LeggiFile(Server() + "/comandi.log");
     EXPECT_EQ(comandi.count("BN.B2B.Library.Servizi.Pres_B2BInterop.exe \\"), 6);
+    EXPECT_EQ(comandi.count(" \\mario \\***\n"), 6);
     for (const QString& file : QDir(Lavoro()).entryList(QDir::Files))
         EXPECT_FALSE(LeggiFile(InLavoro(file)).contains("Segreta")) << file.toStdString();
     EXPECT_FALSE(comandi.contains("Segreta"));

@@ -2,15 +2,14 @@
 // (five arguments, each starting with a backslash: service, request file,
 // reply file, user name, password) and the client program (Ambiente=,
 // Servizio=, Input=, Output=, UserName=, Password=; failures on its error
-// output). A password argument of "-" means: the password is the first line
-// of the standard input.
+// output).
 //
 // It plays the intermediary's server in a folder of its own: the variable
 // ZOREZARU_SERVER, otherwise "Server" beside the program. There it keeps the
 // progressive of booked names, the received archives ("Ricevuti") and a log
-// of the command lines it was given ("comandi.log"). When the folder holds a
-// file "account" (user name and password on two lines) requests with other
-// credentials are refused.
+// of the command lines it was given ("comandi.log", the password written as
+// "***"). When the folder holds a file "account" (user name and password on
+// two lines) requests with other credentials are refused.
 //
 // Variables for the tests: ZOREZARU_COMPORTAMENTO "attesa" (never ends),
 // "rumore" (8 MB on the standard output), "rumoreerrore" (8 MB on
@@ -26,7 +25,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextStream>
 #include <QThread>
 #include <QXmlStreamReader>
 #include <cstdio>
@@ -63,9 +61,19 @@ void Scrivi(const QString& percorso, const QByteArray& contenuto, QIODevice::Ope
         file.write(contenuto);
 }
 
-void Registra(const QStringList& argomenti)
+// The command line as given, but for the password.
+void Registra(const QString& programma, QStringList argomenti)
 {
-    Scrivi(CartellaServer() + "/comandi.log", argomenti.join(u' ').toUtf8() + '\n', QIODevice::Append);
+#ifdef ZOREZARU_CLIENT
+    for (QString& a : argomenti)
+        if (a.startsWith("Password="))
+            a = "Password=***";
+#else
+    if (argomenti.size() > 4)
+        argomenti[4] = "\\***";
+#endif
+    Scrivi(CartellaServer() + "/comandi.log", (QStringList{programma} + argomenti).join(u' ').toUtf8() + '\n',
+        QIODevice::Append);
 }
 
 QJsonObject Riuscita(const QJsonValue& dati)
@@ -194,10 +202,6 @@ Chiamata LeggiArgomenti(const QStringList& argomenti)
     c.Utente = valore(3);
     c.Password = valore(4);
 #endif
-    if (c.Password == "-") {
-        QTextStream input(stdin);
-        c.Password = input.readLine();
-    }
     return c;
 }
 
@@ -207,7 +211,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList argomenti = app.arguments().mid(1);
-    Registra(QStringList{QFileInfo(app.applicationFilePath()).fileName()} + argomenti);
+    Registra(QFileInfo(app.applicationFilePath()).fileName(), argomenti);
     const Chiamata chiamata = LeggiArgomenti(argomenti);
 
     const QString comportamento = qEnvironmentVariable("ZOREZARU_COMPORTAMENTO");
