@@ -26,18 +26,13 @@ RunResult RunAndWait(const QString& program, const QStringList& arguments, const
         process.setStandardOutputFile(QProcess::nullDevice());
     else
         process.setStandardOutputFile(options.StandardOutputFile, QIODevice::Truncate);
-    if (options.StandardInput.isEmpty())
-        process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted()) {
         result.StartError = process.errorString();
         return result;
     }
     result.Started = true;
-    if (!options.StandardInput.isEmpty()) {
-        process.write(options.StandardInput);
-        process.closeWriteChannel();
-    }
 
     const QDeadlineTimer deadline(options.TimeLimitMs);
     while (!process.waitForFinished(50)) {

@@ -7,11 +7,9 @@
 // Runs a program with an argument vector (never through a shell) and waits
 // for its end. Its standard output is discarded or goes to a file; its error
 // output is read while it runs, so a program that writes a lot never blocks
-// on a full pipe. A program still running at the time limit is killed.
+// on a full pipe; its standard input is empty. A program still running at
+// the time limit is killed.
 struct RunOptions {
-    // Written to the program's standard input, which is then closed: the way
-    // secrets reach a program without showing on its command line.
-    QByteArray StandardInput;
     // Empty: the standard output is discarded.
     QString StandardOutputFile;
     // Keep the window messages flowing while waiting.
