@@ -255,6 +255,9 @@ private:
     // The start of a period: the given date, else the opening's date when
     // the opening is not "0"; invalid for no lower bound.
     QDate InizioPeriodo(const QString& magazzino, const QString& apertura, const QString& inizio);
+    // The last day whose movements count: the given end, but never after
+    // today (goods move on the day of their movement).
+    static QDate FineMovimenti(const QDate& fine);
     // Quantity and price of an opening's load movements (opening causal, on
     // the opening date).
     void CaricoApertura(const QString& magazzino, const QString& codice, const QString& estensione, const QDate& data,
