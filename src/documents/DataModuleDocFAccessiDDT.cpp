@@ -160,7 +160,15 @@ bool TDataModuleDocF::ModificaCaricoRetroattiva(const QString& idDDT, const QStr
     } catch (const DbError&) {
         FallisceCarico("Errore interno durante l'aggiornamento della " + rigaDelDDT);
     }
+    QString magazzino;
     if (conMovimento) {
+        // The progressives to recalculate are those of the movement's own warehouse.
+        query.SetSQL(QStringList{"SELECT MAGAZZINO FROM MOVMAG", "WHERE", "   ID=:ID"});
+        query.ParamByName("ID").SetInt64(movimento);
+        query.Open();
+        if (!query.Eof())
+            magazzino = query.FieldByName("MAGAZZINO").AsString();
+        query.Close();
         try {
             query.SetSQL(QStringList{"UPDATE MOVMAG SET", "QUANTITA=:QUANTITA,", "PREZZO=:PREZZO", "WHERE", "   ID=:ID"});
             query.ParamByName("QUANTITA").SetFloat(quantita);
@@ -173,8 +181,7 @@ bool TDataModuleDocF::ModificaCaricoRetroattiva(const QString& idDDT, const QStr
     }
     transazione.Commit();
 
-    if (conMovimento) {
-        const QString magazzino = mag_->MagazzinoCorrente;
+    if (!magazzino.isEmpty()) {
         QString errore;
         // The whole opening up to today: the changed movement may be of any day of it.
         if (!mag_->RicalcoloProgMag(magazzino, AperturaMagazzino(magazzino), QString(),
