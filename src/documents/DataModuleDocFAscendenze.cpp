@@ -155,6 +155,11 @@ bool TDataModuleDocF::RicalcolaValoriStep(const TCollSeriali& ascendenze)
 bool TDataModuleDocF::StepCambioValoriSuFatturaAcquisto(int idMovimento, const QString& seriale, double valore,
     const QString& articolo, const QString& magazzino, const QString& apertura)
 {
+    // Without its warehouse movement the serial's stock cannot follow the
+    // new value: refused before anything is written.
+    if (idMovimento <= 0 || magazzino.isEmpty())
+        throw EAvviso("Impossibile ricalcolare il valore del seriale " + QMAscendenze + seriale + QMAscendenze + "\r"
+            + "La riga della fattura di acquisto non ha un movimento di magazzino");
     Transaction transazione(&hub_->IBDatabase1);
     try {
         Query movimento(&hub_->IBDatabase1, &transazione);
