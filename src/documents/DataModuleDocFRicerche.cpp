@@ -1,11 +1,12 @@
 // Small look-ups of the document forms and the web import: customised
-// procedures, letter-of-intent wording, warehouses of lines, agents,
-// discounts and charges.
+// procedures, letter-of-intent wording, installed printers, warehouses of
+// lines, agents, discounts and charges.
 
 #include "documents/DataModuleDocF.h"
 
 #include "documents/DataModuleMagF.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/RawPrint.h"
 #include "session/RUDIVEvediro.h"
 #include "session/Utilita.h"
 
@@ -115,6 +116,17 @@ QString TDataModuleDocF::MagazzinoLineaLabel(const QString& linea, const QString
     if (!LeggiMagazzinoLinea(linea, tabella, id, magazzino, collegato))
         return {};
     return "MAGAZZINO: " + magazzino + " " + (collegato ? "(COLLEGATO ALLA LINEA)" : "(MAGAZZINO CORRENTE)");
+}
+
+bool TDataModuleDocF::VerificaEsistenzaStampante(const QString& dispositivo)
+{
+    for (const InstalledPrinter& stampante : InstalledPrinters()) {
+        // The driver as far as its first ".", as the device texts have it.
+        const QString driver = stampante.driver.section('.', 0, 0);
+        if (dispositivo.compare(stampante.name + "," + driver + "," + stampante.port, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 QString TDataModuleDocF::AperturaMagazzino(const QString& magazzino)
