@@ -275,7 +275,7 @@ TEST_F(ProgressiviTest, NomeOperazioneDallaCausale)
 
 // Two processes recalculate the same new articles at once, on one database
 // of a private server as a multi-user installation has it.
-const int concorrentiArticoli = 300;
+const int concorrentiArticoli = 120;
 const char* const concorrentiVariabile = "DIVIRAVE_PROGMAG_DB";
 
 QString ConcorrenteCodice(int i)
@@ -319,6 +319,10 @@ TEST_F(ProgressiviTest, DueProcessiUnaRigaPerArticolo)
                  " VALUES (1000 + :I, 1, 'ART' || LPAD(:I, 4, '0'), IIF(MOD(:I, 2) = 0, 'B', NULL), 'ACQ', :I, 2, DATE '2026-02-01');"
                  " I = I + 1; END END")
              .arg(concorrentiArticoli));
+    // A slow insert keeps each new row pending a while, so that the other
+    // process meets it on its way.
+    Exec("CREATE TRIGGER PROGMAG_LENTO FOR PROGMAG BEFORE INSERT AS DECLARE I INTEGER = 0; BEGIN"
+         " WHILE (I < 200000) DO I = I + 1; END");
     hub->IBDatabase1.Close();
     db->Close();
     TestFirebirdServer server(Path("firebird"));

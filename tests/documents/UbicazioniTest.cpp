@@ -82,6 +82,8 @@ TEST_F(UbicazioniTest, UbicazioneSenzaPiuMovimentiAZero)
     ASSERT_TRUE(Mag().CalcoloGiacenze("1", "ART5", ""));
     EXPECT_EQ(Righe(), (QList<QStringList>{{"1", "C3", "", "4", "0", "08/01/2026", "<null>"}}));
     Scrivi("DELETE FROM MOVMAG WHERE ID=:I", {int(movimenti.size())});
+    // A later session: nothing of the first one's snapshots is left.
+    mag.reset();
     hub->IBTransaction1.Commit();
     ASSERT_TRUE(Mag().CalcoloGiacenze("1", "ART5", ""));
     EXPECT_EQ(Righe(), (QList<QStringList>{{"1", "C3", "", "0", "0", "<null>", "<null>"}}));
