@@ -107,9 +107,8 @@ bool TDataModuleDocF::VerificaSegnalazioniDDT(int idDDT)
 bool TDataModuleDocF::ModificaCaricoRetroattiva(const QString& idDDT, const QString& riga, const QString& codice,
     const QString& estensione, double quantita, double prezzo, int tipoModifica)
 {
-    bool ok = false;
-    const qint64 documento = idDDT.trimmed().toLongLong(&ok);
-    const qint64 numeroRiga = ok ? riga.trimmed().toLongLong(&ok) : 0;
+    qint64 documento = 0, numeroRiga = 0;
+    const bool ok = ChiaveIntera(idDDT, documento) && ChiaveIntera(riga, numeroRiga);
     const QString nonTrovata = "Riga n° " + riga + " del DDT di carico " + idDDT + " non trovata";
     if (!ok)
         FallisceCarico(nonTrovata);

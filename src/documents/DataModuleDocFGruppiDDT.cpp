@@ -6,10 +6,9 @@
 #include <exception>
 
 #include "platform/ui/Dialogs.h"
+#include "session/Utilita.h"
 
 namespace {
-
-const QChar gruppiQM('"');
 
 struct GruppiDDT {
     Query& query;
@@ -81,8 +80,8 @@ void ErroreGruppi(const QString& testo)
 
 bool TDataModuleDocF::VerificaGruppiDDT(const QString& id)
 {
-    bool numerico = false;
-    const qint64 chiave = id.trimmed().toLongLong(&numerico);
+    qint64 chiave = 0;
+    const bool numerico = ChiaveIntera(id, chiave);
     if (!numerico)
         return true; // no such DDT, so no groups
     Transaction& transazione = hub_->IBTransaction1;
@@ -92,7 +91,7 @@ bool TDataModuleDocF::VerificaGruppiDDT(const QString& id)
     // The checks only read: whatever the caller has pending on the shared
     // transaction is left as it is when they stop the operation.
     if (righe.Conta("ABS(CAPOGRUPPO)>1") > 0) {
-        ErroreGruppi(QString("Attenzione: la colonna Capogruppo, se valorizzata, ammette solo il valore ") + gruppiQM + "1" + gruppiQM);
+        ErroreGruppi(QString("Attenzione: la colonna Capogruppo, se valorizzata, ammette solo il valore ") + QM + "1" + QM);
         return false;
     }
     if (righe.Conta("CAPOGRUPPO=1 AND GRUPPO IS NULL") > 0) {

@@ -12,21 +12,12 @@
 
 namespace {
 
-// Integer keys (payments, agents, warehouses) come as text from forms and
-// web orders: a text that is no integer names no row.
-bool ricercheChiaveIntera(const QString& codice, qint64& valore)
-{
-    bool ok = false;
-    valore = codice.trimmed().toLongLong(&ok);
-    return ok;
-}
-
 // One value of the first row, or the fallback when there is no row or the
 // key is no integer.
 double ricercheImporto(Database& database, Transaction& transazione, const QStringList& sql, const QString& codice)
 {
     qint64 chiave = 0;
-    if (!ricercheChiaveIntera(codice, chiave))
+    if (!ChiaveIntera(codice, chiave))
         return 0;
     Query query(&database, &transazione);
     query.SetSQL(sql);
@@ -79,7 +70,7 @@ bool TDataModuleDocF::LeggiMagazzinoLinea(const QString& linea, const QString& t
         if (!tabelleDocumenti.contains(tabella))
             throw EAvviso("Tabella documenti non ammessa: " + tabella);
         qint64 chiave = 0;
-        if (!ricercheChiaveIntera(id, chiave))
+        if (!ChiaveIntera(id, chiave))
             return false;
         QueryAux2.Close();
         QueryAux2.SetSQL("SELECT LINEA FROM " + tabella + " WHERE ID=:ID");
@@ -132,14 +123,9 @@ bool TDataModuleDocF::VerificaEsistenzaStampante(const QString& dispositivo)
 QString TDataModuleDocF::AperturaMagazzino(const QString& magazzino)
 {
     qint64 chiave = 0;
-    if (!ricercheChiaveIntera(magazzino, chiave))
+    if (!ChiaveIntera(magazzino, chiave))
         return "0";
-    QueryAux2.Close();
-    QueryAux2.SetSQL(QStringList{"SELECT IDAPERTURA,DATAAPERTURA", "FROM APERTUREMAG", "WHERE MAGAZZINO=:MAGAZZINO",
-        "ORDER BY DATAAPERTURA DESC"});
-    QueryAux2.ParamByName("MAGAZZINO").SetInt64(chiave);
-    QueryAux2.Open();
-    return QueryAux2.Eof() ? QString("0") : QueryAux2.FieldByName("IDAPERTURA").AsString();
+    return Mag().UltimaApertura(chiave, hub_->IBTransaction1);
 }
 
 QString TDataModuleDocF::RicavaAgenteZona(const QString& articolo, const QString& estensione, const QString& cliente)

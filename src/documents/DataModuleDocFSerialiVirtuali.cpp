@@ -47,8 +47,8 @@ const OrdineDaPagare ordineFornitore{"RIGHEORDF", "ORDF"};
 // highest rate of the goods (untaxed when the order has no rows).
 double TotaleDaPagare(Database& database, Transaction& transazione, const OrdineDaPagare& ordine, const QString& id)
 {
-    bool numerico = false;
-    const qint64 chiave = id.trimmed().toLongLong(&numerico);
+    qint64 chiave = 0;
+    const bool numerico = ChiaveIntera(id, chiave);
     if (!numerico)
         return 0;
     Query query(&database, &transazione);

@@ -106,6 +106,11 @@ public:
     bool TipoQtaVenditaQuantita = false;
 
     // ---- current warehouse
+    // The latest stock opening of a warehouse (the one with the latest
+    // date), "0" when it has none; read in the given transaction.
+    QString UltimaApertura(qint64 magazzino, Transaction& transazione);
+    // The same as an expression of a statement, for the warehouse in `colonna`.
+    static QString UltimaAperturaSql(const QString& colonna);
     void SettaMagazzinoCorrente(const QString& codice);
     bool VerificaMagazzinoCorrente(QString& messaggio);
     bool CheckUltimaApertura();
