@@ -37,5 +37,8 @@ CONSTRAINT PROGMAG_CHIAVEPRIMARIA PRIMARY KEY (ID));
 
 CREATE INDEX PROGMAG_CODEST ON PROGMAG (CODICE,ESTENSIONE);
 CREATE INDEX PROGMAG_UBICAZIONE ON PROGMAG (UBICAZIONE);
-CREATE INDEX PROGMAG_RICERCA ON PROGMAG
+-- One row per article, warehouse and opening: two sessions recalculating a
+-- new article at once must not both insert it (a NULL extension counts as a
+-- value here, so articles without extension are covered too).
+CREATE UNIQUE INDEX PROGMAG_RICERCA ON PROGMAG
 (MAGAZZINO,IDAPERTURA,CODICE,ESTENSIONE);

@@ -271,6 +271,9 @@ public:
     bool ProceduraEsternaPersonalizzata(const QString& contesto, const QString& qualificatore,
         QString& libreria, QString& funzione, QString& etichetta);
     QString ComponiDicituraLettEs(const QString& cliente, const QString& protocolloAgenzia, const QString& dataProtocolloAgenzia);
+    // True when the device text "printer,driver,port" names an installed
+    // printer, letter case aside.
+    bool VerificaEsistenzaStampante(const QString& dispositivo);
     QString MagazzinoLinea(const QString& linea, const QString& tabella, const QString& id);
     QString MagazzinoLineaLabel(const QString& linea, const QString& tabella, const QString& id);
     QString AperturaMagazzino(const QString& magazzino);

@@ -107,9 +107,8 @@ bool TDataModuleDocF::VerificaSegnalazioniDDT(int idDDT)
 bool TDataModuleDocF::ModificaCaricoRetroattiva(const QString& idDDT, const QString& riga, const QString& codice,
     const QString& estensione, double quantita, double prezzo, int tipoModifica)
 {
-    bool ok = false;
-    const qint64 documento = idDDT.trimmed().toLongLong(&ok);
-    const qint64 numeroRiga = ok ? riga.trimmed().toLongLong(&ok) : 0;
+    qint64 documento = 0, numeroRiga = 0;
+    const bool ok = ChiaveIntera(idDDT, documento) && ChiaveIntera(riga, numeroRiga);
     const QString nonTrovata = "Riga n° " + riga + " del DDT di carico " + idDDT + " non trovata";
     if (!ok)
         FallisceCarico(nonTrovata);
@@ -160,7 +159,15 @@ bool TDataModuleDocF::ModificaCaricoRetroattiva(const QString& idDDT, const QStr
     } catch (const DbError&) {
         FallisceCarico("Errore interno durante l'aggiornamento della " + rigaDelDDT);
     }
+    QString magazzino;
     if (conMovimento) {
+        // The progressives to recalculate are those of the movement's own warehouse.
+        query.SetSQL(QStringList{"SELECT MAGAZZINO FROM MOVMAG", "WHERE", "   ID=:ID"});
+        query.ParamByName("ID").SetInt64(movimento);
+        query.Open();
+        if (!query.Eof())
+            magazzino = query.FieldByName("MAGAZZINO").AsString();
+        query.Close();
         try {
             query.SetSQL(QStringList{"UPDATE MOVMAG SET", "QUANTITA=:QUANTITA,", "PREZZO=:PREZZO", "WHERE", "   ID=:ID"});
             query.ParamByName("QUANTITA").SetFloat(quantita);
@@ -173,8 +180,7 @@ bool TDataModuleDocF::ModificaCaricoRetroattiva(const QString& idDDT, const QStr
     }
     transazione.Commit();
 
-    if (conMovimento) {
-        const QString magazzino = mag_->MagazzinoCorrente;
+    if (!magazzino.isEmpty()) {
         QString errore;
         // The whole opening up to today: the changed movement may be of any day of it.
         if (!mag_->RicalcoloProgMag(magazzino, AperturaMagazzino(magazzino), QString(),

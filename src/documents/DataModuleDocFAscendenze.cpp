@@ -15,8 +15,6 @@
 
 namespace {
 
-const QString QMAscendenze = QStringLiteral("\"");
-
 // Appends the ancestors of the serial; `linea` holds the serials of the
 // line of descent being walked, so that a production history that loops
 // back on itself ends instead of recursing for ever.
@@ -97,9 +95,8 @@ bool TDataModuleDocF::RicalcolaValoriStep(const TCollSeriali& ascendenze)
     righe.SetSQL("SELECT IMPORTO/NULLIF(QUANTITA, 0) AS VALORE, RIFMOVMAG FROM RIGHEFATTURECAR "
                  "WHERE CODICEFATTURA=:CODICEFATTURA AND NRIGA=:NRIGA");
     Query movimenti(&hub_->IBDatabase1, &transazione);
-    movimenti.SetSQL("SELECT A.RIFNRIGADOC, A.PREZZO, A.MAGAZZINO, COALESCE((SELECT FIRST 1 B.IDAPERTURA FROM "
-                     "APERTUREMAG B WHERE B.MAGAZZINO=A.MAGAZZINO ORDER BY B.DATAAPERTURA DESC), 0) AS IDAPERTURA "
-                     "FROM MOVMAG A WHERE A.ID=:ID");
+    movimenti.SetSQL("SELECT A.RIFNRIGADOC, A.PREZZO, A.MAGAZZINO, " + TDataModuleMagF::UltimaAperturaSql("A.MAGAZZINO")
+        + " AS IDAPERTURA FROM MOVMAG A WHERE A.ID=:ID");
 
     for (TValoreSeriale& radice : radici) {
         seriali.ParamByName("SERIALE").SetString(radice.Seriale);
@@ -126,10 +123,10 @@ bool TDataModuleDocF::RicalcolaValoriStep(const TCollSeriali& ascendenze)
                     radice.Magazzino = movimenti.FieldByName("MAGAZZINO").AsString();
                     radice.Apertura = movimenti.FieldByName("IDAPERTURA").AsString();
                     if (movimenti.FieldByName("RIFNRIGADOC").AsInteger() != riga.toInt())
-                        throw EAvviso("Impossibile riconciliare il seriale " + QMAscendenze + radice.Seriale + QMAscendenze + " con il "
-                            + "documento N° " + QMAscendenze + seriali.FieldByName("NUMERODOC").AsString() + QMAscendenze + " del "
-                            + seriali.FieldByName("DATADOC").AsString() + ", linea " + QMAscendenze
-                            + seriali.FieldByName("LINEACREAZIONE").AsString() + QMAscendenze);
+                        throw EAvviso("Impossibile riconciliare il seriale " + QM + radice.Seriale + QM + " con il "
+                            + "documento N° " + QM + seriali.FieldByName("NUMERODOC").AsString() + QM + " del "
+                            + seriali.FieldByName("DATADOC").AsString() + ", linea " + QM
+                            + seriali.FieldByName("LINEACREAZIONE").AsString() + QM);
                     radice.PrezzoMagDiverso
                         = !ValoriUguali(movimenti.FieldByName("PREZZO").Value().toDouble(), radice.Valore);
                 }
@@ -155,6 +152,11 @@ bool TDataModuleDocF::RicalcolaValoriStep(const TCollSeriali& ascendenze)
 bool TDataModuleDocF::StepCambioValoriSuFatturaAcquisto(int idMovimento, const QString& seriale, double valore,
     const QString& articolo, const QString& magazzino, const QString& apertura)
 {
+    // Without its warehouse movement the serial's stock cannot follow the
+    // new value: refused before anything is written.
+    if (idMovimento <= 0 || magazzino.isEmpty())
+        throw EAvviso("Impossibile ricalcolare il valore del seriale " + QM + seriale + QM + "\r"
+            + "La riga della fattura di acquisto non ha un movimento di magazzino");
     Transaction transazione(&hub_->IBDatabase1);
     try {
         Query movimento(&hub_->IBDatabase1, &transazione);
@@ -171,11 +173,11 @@ bool TDataModuleDocF::StepCambioValoriSuFatturaAcquisto(int idMovimento, const Q
     } catch (const DbError& errore) {
         if (transazione.Active())
             transazione.Rollback();
-        throw EAvviso("Impossibile ricalcolare il valore del seriale " + QMAscendenze + seriale + QMAscendenze + "\r" + errore.Message());
+        throw EAvviso("Impossibile ricalcolare il valore del seriale " + QM + seriale + QM + "\r" + errore.Message());
     }
     QString errore;
     if (!Mag().RicalcoloProgMag(magazzino, apertura, QString(), DateToStr(QDate::currentDate()), articolo, QString(),
             errore))
-        throw EAvviso("Impossibile ricalcolare i progressivi dell'articolo " + QMAscendenze + articolo + QMAscendenze + "\r" + errore);
+        throw EAvviso("Impossibile ricalcolare i progressivi dell'articolo " + QM + articolo + QM + "\r" + errore);
     return true;
 }

@@ -18,8 +18,8 @@ namespace {
 
 qint64 ChiaveDocumento(const QString& id)
 {
-    bool numero = false;
-    const qint64 chiave = id.trimmed().toLongLong(&numero);
+    qint64 chiave = 0;
+    const bool numero = ChiaveIntera(id, chiave);
     return numero ? chiave : -1;
 }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString QMComanda = QStringLiteral("\"");
-
 // An article of a launch or of the note: raw material or product.
 struct TInfoArt {
     QString Codice;
@@ -138,10 +136,9 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
         const QString l = lancio.toString();
 
         Query movimenti(&hub_->IBDatabase1, &transazione);
-        movimenti.SetSQL("SELECT A.ID, A.MAGAZZINO, COALESCE((SELECT FIRST 1 B.IDAPERTURA FROM APERTUREMAG B "
-                         "WHERE B.MAGAZZINO=A.MAGAZZINO ORDER BY B.DATAAPERTURA DESC), 0) AS IDAPERTURA FROM MOVMAG A "
-                         "WHERE A.CAUSALE=:CAUSALE AND A.INFO1=:INFO1 AND A.CODICEARTICOLO=:CODICEARTICOLO "
-                         "AND A.NUMEROSERIALE=:NUMEROSERIALE");
+        movimenti.SetSQL("SELECT A.ID, A.MAGAZZINO, " + TDataModuleMagF::UltimaAperturaSql("A.MAGAZZINO")
+            + " AS IDAPERTURA FROM MOVMAG A WHERE A.CAUSALE=:CAUSALE AND A.INFO1=:INFO1"
+              " AND A.CODICEARTICOLO=:CODICEARTICOLO AND A.NUMEROSERIALE=:NUMEROSERIALE");
         auto cercaMovimento = [&](const QString& causale, TInfoArt& voce) {
             movimenti.ParamByName("CAUSALE").SetString(causale);
             movimenti.ParamByName("INFO1").SetString("RIFL" + p);
@@ -192,7 +189,7 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
         RigheDocumento righe;
         if (!RigheDocumentoDiTipo(tipo, righe))
             throw EAvviso("La comanda collegata alla produzione " + p + " fa riferimento ad una linea di tipo "
-                + QMComanda + tipo + QMComanda + " non gestito");
+                + QM + tipo + QM + " non gestito");
         query.SetSQL("SELECT SERIALE, CODICEARTICOLO, NOTE, " + righe.Quantita + " AS QTA FROM " + righe.Tabella + " WHERE "
             + righe.Chiave + "=:CHIAVE AND NRIGA=:NRIGA");
         query.ParamByName("CHIAVE").SetValue(documento);
@@ -242,7 +239,7 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
                 // Checked before anything is written: a division by zero
                 // must not leave half a launch behind.
                 if (prodotto.Quantita == 0)
-                    throw EAvviso("Impossibile calcolare il valore del prodotto " + QMComanda + prodotto.Seriale + QMComanda
+                    throw EAvviso("Impossibile calcolare il valore del prodotto " + QM + prodotto.Seriale + QM
                         + " nella produzione " + p + ": la quantità prodotta è zero");
                 double totale = 0;
                 for (const TInfoLav& lavorazione : lavorazioni)
@@ -261,12 +258,12 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
         Query scrittura(&hub_->IBDatabase1, &transazione);
         auto aggiornaMovimento = [&](const TInfoArt& voce) {
             AggiornaValori(scrittura, "UPDATE MOVMAG SET PREZZO=:PREZZO WHERE ID=:ID", {voce.Valore, voce.IdMovimento},
-                "Errore interno durante l'aggiornamento del movimento ID " + QMComanda + voce.IdMovimento + QMComanda + ":");
+                "Errore interno durante l'aggiornamento del movimento ID " + QM + voce.IdMovimento + QM + ":");
             transazione.CommitRetaining();
             QString errore;
             if (!Mag().RicalcoloProgMagTr(voce.Magazzino, voce.Apertura, QString(), DateToStr(QDate::currentDate()),
                     voce.Codice, QString(), errore, transazione))
-                throw EAvviso("Impossibile ricalcolare i progressivi dell'articolo " + QMComanda + voce.Codice + QMComanda
+                throw EAvviso("Impossibile ricalcolare i progressivi dell'articolo " + QM + voce.Codice + QM
                     + "\r" + errore);
         };
         for (const TInfoLav& lavorazione : lavorazioni) {
@@ -274,7 +271,7 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
                 AggiornaValori(scrittura,
                     "UPDATE STOPRODUZLAV SET VALORE=:VALORE WHERE CODICEPRODUZ=:P AND IDLANCIO=:L AND CODICELAV=:CODICELAV",
                     {lavorazione.Valore, produzione, lancio, lavorazione.Codice},
-                    "Errore interno durante l'aggiornamento della lavorazione " + QMComanda + lavorazione.Codice + QMComanda
+                    "Errore interno durante l'aggiornamento della lavorazione " + QM + lavorazione.Codice + QM
                         + " nel lancio produzione " + l + ":");
         }
         for (const TInfoArt& materia : materie) {
@@ -283,7 +280,7 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
             AggiornaValori(scrittura,
                 "UPDATE STOPRODUZMATER SET VALORE=:VALORE WHERE CODICEPRODUZ=:P AND IDLANCIO=:L AND SERIALE=:SERIALE",
                 {materia.Valore, produzione, lancio, materia.Seriale},
-                "Errore interno durante l'aggiornamento della materia " + QMComanda + materia.Seriale + QMComanda
+                "Errore interno durante l'aggiornamento della materia " + QM + materia.Seriale + QM
                     + " nel lancio produzione " + l + ":");
             aggiornaMovimento(materia);
         }
@@ -294,12 +291,12 @@ bool TDataModuleDocF::StepCambioValoriSuComandaProduzione(const QString& seriale
                 "UPDATE RSTOPRODUZ SET VALORE_UNITARIO_DA_COMANDA=:VALORE WHERE CODICEPRODUZ=:P AND IDLANCIOMATER=:L "
                 "AND SERIALE=:SERIALE",
                 {prodotto.Valore, produzione, lancio, prodotto.Seriale},
-                "Errore interno durante l'aggiornamento della produzione prodotto " + QMComanda + prodotto.Seriale
-                    + QMComanda + " nel lancio produzione " + l + ":");
+                "Errore interno durante l'aggiornamento della produzione prodotto " + QM + prodotto.Seriale
+                    + QM + " nel lancio produzione " + l + ":");
             AggiornaValori(scrittura,
                 "UPDATE SERIALI SET VALORE_INIZIALE=:VALORE_INIZIALE, VALORE_TMP=:VALORE_TMP WHERE SERIALE=:SERIALE",
                 {prodotto.Valore, prodotto.Valore, prodotto.Seriale},
-                "Errore interno durante l'aggiornamento del seriale " + QMComanda + prodotto.Seriale + QMComanda + ":");
+                "Errore interno durante l'aggiornamento del seriale " + QM + prodotto.Seriale + QM + ":");
             aggiornaMovimento(prodotto);
         }
         // Labour changed alone has had no commit of a material or product

@@ -17,11 +17,11 @@
 #include "platform/ui/Dialogs.h"
 #include "session/RUDIVEvediro.h"
 #include "session/SegnalazZuvuvo2Form.h"
+#include "session/Utilita.h"
 
 namespace {
 
 const QString esenzioneMascheraImporto = QStringLiteral("###,###,##0.00");
-const QString esenzioneVirgolette = QStringLiteral("\"");
 
 // The exempt VAT code; false when none is set. A code that is no number
 // names no VAT code either.
@@ -29,14 +29,6 @@ bool esenzioneCodice(TDataModuleDocF& doc, int& codice)
 {
     bool ok = false;
     codice = doc.ValoreTabX("CodiceIVAEsenzione", false).trimmed().toInt(&ok);
-    return ok;
-}
-
-// Document identifiers arrive as text; a text that is no integer names no document.
-bool esenzioneChiave(const QString& id, qint64& chiave)
-{
-    bool ok = false;
-    chiave = id.trimmed().toLongLong(&ok);
     return ok;
 }
 
@@ -85,8 +77,8 @@ bool esenzioneTotaleDichiarazione(TDataModuleDocF& doc, Database& database, QStr
 
 void esenzioneAvvisoPlafond(const QString& protocollo, const QDate& dataProtocollo, double plafond, double fatture, double ddt)
 {
-    QString testo = "Attenzione: PLAFOND SUPERATO\r\rRif. lettera cli.: Protocollo Agenzia Entrate: " + esenzioneVirgolette
-        + protocollo + esenzioneVirgolette;
+    QString testo = "Attenzione: PLAFOND SUPERATO\r\rRif. lettera cli.: Protocollo Agenzia Entrate: " + QM
+        + protocollo + QM;
     if (esenzioneDataImpostata(dataProtocollo))
         testo += " del " + FormatDateTime("dd/mm/yyyy", dataProtocollo);
     testo += "\rPlafond: " + esenzioneImporto(plafond) + "\rPlafond utilizzato con fatture: " + esenzioneImporto(fatture)
@@ -105,7 +97,7 @@ void esenzioneAvvisoPlafond(const QString& protocollo, const QDate& dataProtocol
 int esenzioneSuperoPlafond(TDataModuleDocF& doc, Database& database, const QString& tabella, const QString& id, bool mostra)
 {
     qint64 chiave = 0;
-    if (!esenzioneChiave(id, chiave))
+    if (!ChiaveIntera(id, chiave))
         return 0;
     QString cliente, protocollo;
     QDate dataProtocollo;
@@ -162,7 +154,7 @@ int TDataModuleDocF::CheckEsenzioneIVA(const QString& id, QString& messaggio)
     messaggio.clear();
     int esente = 0;
     qint64 chiave = 0;
-    if (!esenzioneCodice(*this, esente) || !esenzioneChiave(id, chiave))
+    if (!esenzioneCodice(*this, esente) || !ChiaveIntera(id, chiave))
         return 0;
     QDate dataDocumento, fineEsenzione, dataProtocollo;
     QString cliente;
@@ -223,7 +215,7 @@ bool TDataModuleDocF::CheckBolloEsenzioneIVA(const QString& id)
     if (!esenzioneCodice(*this, esente))
         return true;
     const double minimo = StrToFloatDef(ValoreTabX("MinimoPerBollo", false), 0);
-    if (minimo == 0 || !esenzioneChiave(id, chiave))
+    if (minimo == 0 || !ChiaveIntera(id, chiave))
         return true;
     Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
     query.SetSQL({"SELECT (SELECT SUM(IMPORTO) FROM RIGHE A_1 WHERE A_1.CODICEFATTURA=A.ID AND A_1.CODIVA=:ESENTE)",
@@ -257,12 +249,12 @@ void TDataModuleDocF::ComponiRiepilogoDatiEs(const QString& cliente, QString& te
     const QString dataLettera = colonna("DATALETTESIVA");
     QString riferimento;
     if (!protocollo.isEmpty()) {
-        riferimento = "Protocollo Agenzia Entrate " + esenzioneVirgolette + protocollo + esenzioneVirgolette;
+        riferimento = "Protocollo Agenzia Entrate " + QM + protocollo + QM;
         const QString dataProtocollo = colonna("DATAPROTESAGENZIAENTRATE");
         if (!dataProtocollo.isEmpty())
             riferimento += " del " + dataProtocollo;
     } else if (!numeroLettera.isEmpty() && !dataLettera.isEmpty()) {
-        riferimento = "N° " + esenzioneVirgolette + numeroLettera + esenzioneVirgolette + " del " + dataLettera;
+        riferimento = "N° " + QM + numeroLettera + QM + " del " + dataLettera;
     }
     const double plafond = query.Eof() ? 0 : query.FieldByName("PLAFOND").AsFloat();
     testo = "Rif. lettera cli.: " + riferimento + "\rFine esenzione: " + colonna("DATAFINEESENZIONE") + "\rPlafond: "

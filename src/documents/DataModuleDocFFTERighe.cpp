@@ -69,13 +69,6 @@ void LetteraIntentoRiga(const ComposizioneFTE& c, TFTE_Riga& riga)
     }
 }
 
-bool ChiaveInteraFTE(const QString& testo, qint64& valore)
-{
-    bool ok = false;
-    valore = testo.trimmed().toLongLong(&ok);
-    return ok;
-}
-
 // The rows of a document with a row's article, description and price:
 // the condition on the rows named by prefix, and the row's values for it.
 QString StessoArticoloFTE(const QString& prefisso)
@@ -235,7 +228,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
     OrdineDaDDT ordineDaDDT(database, transazione);
     RigaFatturaCollegata rigaCollegata(database, transazione);
     qint64 fatturaCollegata = 0;
-    const bool collegataValida = ChiaveInteraFTE(c.idFatturaRif, fatturaCollegata) && c.dataFatturaCollegata.isValid()
+    const bool collegataValida = ChiaveIntera(c.idFatturaRif, fatturaCollegata) && c.dataFatturaCollegata.isValid()
         && !c.numeroFatturaCollegata.isEmpty();
 
     // With a withholding tax, the invoice's own rows and what changes their
@@ -371,7 +364,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         const QString codiceIva = c.codiceIvaArt15.isEmpty() ? ValoreTabX("FTE_CodIVABollo", false) : c.codiceIvaArt15;
         TFTE_RiepilogoIVA art15;
         qint64 chiave = 0;
-        if (ChiaveInteraFTE(codiceIva, chiave)) {
+        if (ChiaveIntera(codiceIva, chiave)) {
             query.SetSQL(QStringList{"SELECT ALIQUOTA, CLASSSP2017, " + descrizioneIva + " AS RIFERIMENTONORMATIVO, ESIGIBILITAIVA",
                 "FROM CODIVA WHERE CODICE=:CODICE"});
             query.ParamByName("CODICE").SetInt64(chiave);

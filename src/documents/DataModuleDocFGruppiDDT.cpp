@@ -6,10 +6,9 @@
 #include <exception>
 
 #include "platform/ui/Dialogs.h"
+#include "session/Utilita.h"
 
 namespace {
-
-const QChar gruppiQM('"');
 
 struct GruppiDDT {
     Query& query;
@@ -81,38 +80,45 @@ void ErroreGruppi(const QString& testo)
 
 bool TDataModuleDocF::VerificaGruppiDDT(const QString& id)
 {
-    bool numerico = false;
-    const qint64 chiave = id.trimmed().toLongLong(&numerico);
+    qint64 chiave = 0;
+    const bool numerico = ChiaveIntera(id, chiave);
     if (!numerico)
         return true; // no such DDT, so no groups
     Transaction& transazione = hub_->IBTransaction1;
     Query query(&hub_->IBDatabase1, &transazione);
     GruppiDDT righe{query, chiave};
-    try {
-        if (righe.Conta("ABS(CAPOGRUPPO)>1") > 0) {
-            ErroreGruppi(QString("Attenzione: la colonna Capogruppo, se valorizzata, ammette solo il valore ") + gruppiQM + "1" + gruppiQM);
-            transazione.RollbackRetaining();
-            return false;
-        }
-        if (righe.Conta("CAPOGRUPPO=1 AND GRUPPO IS NULL") > 0) {
-            ErroreGruppi("Attenzione: la colonna Capogruppo va valorizzata solo nei gruppi");
-            transazione.RollbackRetaining();
-            return false;
-        }
-        query.SetSQL(QStringList{"SELECT GRUPPO, SUM(CAPOGRUPPO) AS CAPIGRUPPO FROM RIGHEDDT",
-            "WHERE CODICEDOCUMENTO=:ID AND GRUPPO IS NOT NULL", "GROUP BY GRUPPO ORDER BY GRUPPO"});
-        query.ParamByName("ID").SetInt64(chiave);
-        query.Open();
-        std::vector<std::pair<qint64, qint64>> gruppi;
-        for (; !query.Eof(); query.Next())
-            gruppi.emplace_back(query.FieldByName("GRUPPO").AsInt64(),
-                query.FieldByName("CAPIGRUPPO").IsNull() ? 0 : query.FieldByName("CAPIGRUPPO").AsInt64());
-        query.Close();
-        if (gruppi.empty()) {
-            transazione.RollbackRetaining();
-            return true;
-        }
 
+    // The checks only read: whatever the caller has pending on the shared
+    // transaction is left as it is when they stop the operation.
+    if (righe.Conta("ABS(CAPOGRUPPO)>1") > 0) {
+        ErroreGruppi(QString("Attenzione: la colonna Capogruppo, se valorizzata, ammette solo il valore ") + QM + "1" + QM);
+        return false;
+    }
+    if (righe.Conta("CAPOGRUPPO=1 AND GRUPPO IS NULL") > 0) {
+        ErroreGruppi("Attenzione: la colonna Capogruppo va valorizzata solo nei gruppi");
+        return false;
+    }
+    query.SetSQL(QStringList{"SELECT GRUPPO, SUM(CAPOGRUPPO) AS CAPIGRUPPO FROM RIGHEDDT",
+        "WHERE CODICEDOCUMENTO=:ID AND GRUPPO IS NOT NULL", "GROUP BY GRUPPO ORDER BY GRUPPO"});
+    query.ParamByName("ID").SetInt64(chiave);
+    query.Open();
+    std::vector<std::pair<qint64, qint64>> gruppi;
+    for (; !query.Eof(); query.Next())
+        gruppi.emplace_back(query.FieldByName("GRUPPO").AsInt64(),
+            query.FieldByName("CAPIGRUPPO").IsNull() ? 0 : query.FieldByName("CAPIGRUPPO").AsInt64());
+    query.Close();
+    if (gruppi.empty())
+        return true;
+
+    // The repairs of this check can be undone alone, without the caller's work.
+    query.SetSQL("SAVEPOINT GRUPPIDDT");
+    query.ExecQuery();
+    const auto annullaRiparazioni = [&] {
+        query.Close();
+        query.SetSQL("ROLLBACK TO SAVEPOINT GRUPPIDDT");
+        query.ExecQuery();
+    };
+    try {
         bool risultato = true;
         for (const auto& [gruppo, capi] : gruppi) {
             const QString g = QString::number(gruppo);
@@ -140,7 +146,7 @@ bool TDataModuleDocF::VerificaGruppiDDT(const QString& id)
                     ErroreGruppi((capi == 1 ? "Errore interno durante l'annullamento del capo nel gruppo "
                                             : "Errore interno durante l'annullamento dei capi nel gruppo ")
                         + g + ":" + errore.Message());
-                    transazione.RollbackRetaining();
+                    annullaRiparazioni();
                     return false;
                 }
             }
@@ -154,14 +160,14 @@ bool TDataModuleDocF::VerificaGruppiDDT(const QString& id)
                 righe.ImpostaCapo(riga);
             } catch (const DbError& errore) {
                 ErroreGruppi(erroreAssegna + errore.Message());
-                transazione.RollbackRetaining();
+                annullaRiparazioni();
                 return false;
             }
         }
         transazione.CommitRetaining();
         return risultato;
     } catch (...) {
-        transazione.RollbackRetaining();
+        annullaRiparazioni();
         throw;
     }
 }

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/ui/Dialogs.h"
+#include "session/Utilita.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ const QStringList colonneDocFittizio{"NRIGA", "CODICEARTICOLO", "ESTENSIONECODIC
 bool TDataModuleDocF::AggiornaLogCancDoc(const QString& id, const QString& tabella)
 {
     const TabellaLogCanc* voce = TabellaDaLoggare(tabella);
-    bool numerico = false;
-    const qint64 chiave = id.trimmed().toLongLong(&numerico);
+    qint64 chiave = 0;
+    const bool numerico = ChiaveIntera(id, chiave);
     if (!voce || !numerico)
         return false;
     Query documento(&hub_->IBDatabase1, &hub_->IBTransaction1);
@@ -122,8 +123,8 @@ bool TDataModuleDocF::CreaDocFittizioDaDDT(const QString& tipoDocumento, const Q
     QString& nuovoID, bool daCarico)
 {
     nuovoID.clear();
-    bool numerico = false;
-    const qint64 origine = idOrigine.trimmed().toLongLong(&numerico);
+    qint64 origine = 0;
+    const bool numerico = ChiaveIntera(idOrigine, origine);
     if (!numerico)
         return false;
     Transaction& transazione = hub_->IBTransaction1;

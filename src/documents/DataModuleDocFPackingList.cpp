@@ -11,6 +11,7 @@
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/RUDIVEvediro.h"
+#include "session/Utilita.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ const QStringList colliDelDocumento{"WHERE (IDDOC=:IDDOC)", "AND(LINEADOC=:LINEA
 
 std::optional<qint64> ChiavePkList(const QString& testo)
 {
-    bool ok = false;
-    const qint64 valore = testo.trimmed().toLongLong(&ok);
+    qint64 valore = 0;
+    const bool ok = ChiaveIntera(testo, valore);
     return ok ? std::optional<qint64>(valore) : std::nullopt;
 }
 

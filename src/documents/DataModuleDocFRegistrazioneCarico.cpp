@@ -16,6 +16,7 @@
 #include "platform/sys/SiblingLibrary.h"
 #include "platform/ui/Dialogs.h"
 #include "session/RUDIVEvediro.h"
+#include "session/Utilita.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ bool TDataModuleDocF::ProponiDatiRegistrazioneFtCarico(const QString& id, QStrin
     nRegistrazione.clear();
     nProtocollo = "1";
 
-    bool chiaveValida = false;
-    const qint64 chiave = id.trimmed().toLongLong(&chiaveValida);
+    qint64 chiave = 0;
+    const bool chiaveValida = ChiaveIntera(id, chiave);
     std::unique_ptr<Transaction> transazione = NuovaTransazione(hub_->IBDatabase1, 0);
     Query query(&hub_->IBDatabase1, transazione.get());
     QString linea, testoDataDocumento;

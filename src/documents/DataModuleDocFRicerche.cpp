@@ -1,31 +1,23 @@
 // Small look-ups of the document forms and the web import: customised
-// procedures, letter-of-intent wording, warehouses of lines, agents,
-// discounts and charges.
+// procedures, letter-of-intent wording, installed printers, warehouses of
+// lines, agents, discounts and charges.
 
 #include "documents/DataModuleDocF.h"
 
 #include "documents/DataModuleMagF.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/RawPrint.h"
 #include "session/RUDIVEvediro.h"
 #include "session/Utilita.h"
 
 namespace {
-
-// Integer keys (payments, agents, warehouses) come as text from forms and
-// web orders: a text that is no integer names no row.
-bool ricercheChiaveIntera(const QString& codice, qint64& valore)
-{
-    bool ok = false;
-    valore = codice.trimmed().toLongLong(&ok);
-    return ok;
-}
 
 // One value of the first row, or the fallback when there is no row or the
 // key is no integer.
 double ricercheImporto(Database& database, Transaction& transazione, const QStringList& sql, const QString& codice)
 {
     qint64 chiave = 0;
-    if (!ricercheChiaveIntera(codice, chiave))
+    if (!ChiaveIntera(codice, chiave))
         return 0;
     Query query(&database, &transazione);
     query.SetSQL(sql);
@@ -78,7 +70,7 @@ bool TDataModuleDocF::LeggiMagazzinoLinea(const QString& linea, const QString& t
         if (!tabelleDocumenti.contains(tabella))
             throw EAvviso("Tabella documenti non ammessa: " + tabella);
         qint64 chiave = 0;
-        if (!ricercheChiaveIntera(id, chiave))
+        if (!ChiaveIntera(id, chiave))
             return false;
         QueryAux2.Close();
         QueryAux2.SetSQL("SELECT LINEA FROM " + tabella + " WHERE ID=:ID");
@@ -117,17 +109,23 @@ QString TDataModuleDocF::MagazzinoLineaLabel(const QString& linea, const QString
     return "MAGAZZINO: " + magazzino + " " + (collegato ? "(COLLEGATO ALLA LINEA)" : "(MAGAZZINO CORRENTE)");
 }
 
+bool TDataModuleDocF::VerificaEsistenzaStampante(const QString& dispositivo)
+{
+    for (const InstalledPrinter& stampante : InstalledPrinters()) {
+        // The driver as far as its first ".", as the device texts have it.
+        const QString driver = stampante.driver.section('.', 0, 0);
+        if (dispositivo.compare(stampante.name + "," + driver + "," + stampante.port, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 QString TDataModuleDocF::AperturaMagazzino(const QString& magazzino)
 {
     qint64 chiave = 0;
-    if (!ricercheChiaveIntera(magazzino, chiave))
+    if (!ChiaveIntera(magazzino, chiave))
         return "0";
-    QueryAux2.Close();
-    QueryAux2.SetSQL(QStringList{"SELECT IDAPERTURA,DATAAPERTURA", "FROM APERTUREMAG", "WHERE MAGAZZINO=:MAGAZZINO",
-        "ORDER BY DATAAPERTURA DESC"});
-    QueryAux2.ParamByName("MAGAZZINO").SetInt64(chiave);
-    QueryAux2.Open();
-    return QueryAux2.Eof() ? QString("0") : QueryAux2.FieldByName("IDAPERTURA").AsString();
+    return Mag().UltimaApertura(chiave, hub_->IBTransaction1);
 }
 
 QString TDataModuleDocF::RicavaAgenteZona(const QString& articolo, const QString& estensione, const QString& cliente)

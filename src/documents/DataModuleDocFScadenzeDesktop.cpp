@@ -72,8 +72,8 @@ bool TDataModuleDocF::RibaltaScadenzePXsuFB(const QString& id)
         Transaction lettura(&hub_->IBDatabase1);
         Query query(&hub_->IBDatabase1, &lettura);
         query.SetSQL("SELECT DATADOCUMENTO, NDOCUMENTO, LINEA, CODICECLIENTE FROM FATTURE WHERE ID=:ID");
-        bool numeroValido = false;
-        const qint64 chiave = id.trimmed().toLongLong(&numeroValido);
+        qint64 chiave = 0;
+        const bool numeroValido = ChiaveIntera(id, chiave);
         query.ParamByName("ID").SetInt64(numeroValido ? chiave : -1);
         query.Open();
         if (!query.Eof()) {

@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString QMEtichetta = QStringLiteral("\"");
-
 // The template's lines, each ended by CR LF (the last one too), whatever
 // line ends the file has. The template is a Windows text file.
 QString LeggiModelloEtichetta(const QString& percorso)
@@ -84,7 +82,7 @@ void TDataModuleDocF::StampaSeriale(const QString& seriale, const QString& stamp
     query.ParamByName("SERIALE").SetString(seriale);
     query.Open();
     if (query.Eof())
-        throw EAvviso("Seriale " + QMEtichetta + seriale + QMEtichetta + " non trovato");
+        throw EAvviso("Seriale " + QM + seriale + QM + " non trovato");
     const QString articolo = query.FieldByName("CODICEARTICOLO").AsString();
     const QString estensione = query.FieldByName("ESTENSIONE").AsString();
     const QString descrizione = query.FieldByName("DESCRIZIONE1").AsString();
@@ -95,7 +93,7 @@ void TDataModuleDocF::StampaSeriale(const QString& seriale, const QString& stamp
 
     const QString modello = hub_->GetV("BinDir") + "Report/Seriale-lotto.txt";
     if (!QFile::exists(modello))
-        throw EAvviso("File report\r" + QMEtichetta + modello + QMEtichetta + "\rnon trovato");
+        throw EAvviso("File report\r" + QM + modello + QM + "\rnon trovato");
     // Only the queue name of the device string matters: the job goes to that
     // queue by name, so the system's default printer is never switched.
     const QString coda = CodaStampante(stampante);

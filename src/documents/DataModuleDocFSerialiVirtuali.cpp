@@ -3,6 +3,8 @@
 
 #include "documents/DataModuleDocF.h"
 
+#include "platform/db/DbError.h"
+#include "platform/db/PrivateTransaction.h"
 #include "session/RUDIVEvediro.h"
 #include "session/Utilita.h"
 
@@ -12,6 +14,25 @@ namespace {
 QString FormattaProgressivo(qint64 valore, int cifre)
 {
     return QString("%1").arg(valore, cifre, 10, QChar('0'));
+}
+
+// Made by the first session that needs it. Two sessions may find it missing
+// at once: the one that loses meets "already exists", which serves it just
+// as well. The creation is committed on its own, leaving the caller's
+// pending work alone.
+void CreaGeneratoreSerialiVirtuali(Database& database)
+{
+    try {
+        PrivateTransaction creazione(&database);
+        Query ddl(&database, &*creazione);
+        ddl.SetSQL("CREATE GENERATOR SERIALIVIRTUALI");
+        ddl.ExecQuery();
+        creazione->Commit();
+    } catch (const DbError&) {
+        PrivateTransaction verifica(&database, {"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+        if (!EsisteGeneratore("SERIALIVIRTUALI", database, *verifica))
+            throw;
+    }
 }
 
 struct OrdineDaPagare {
@@ -26,8 +47,8 @@ const OrdineDaPagare ordineFornitore{"RIGHEORDF", "ORDF"};
 // highest rate of the goods (untaxed when the order has no rows).
 double TotaleDaPagare(Database& database, Transaction& transazione, const OrdineDaPagare& ordine, const QString& id)
 {
-    bool numerico = false;
-    const qint64 chiave = id.trimmed().toLongLong(&numerico);
+    qint64 chiave = 0;
+    const bool numerico = ChiaveIntera(id, chiave);
     if (!numerico)
         return 0;
     Query query(&database, &transazione);
@@ -60,17 +81,24 @@ double TotaleDaPagare(Database& database, Transaction& transazione, const Ordine
 QString TDataModuleDocF::GeneraSerialeVirtuale(const QString& codice, const QString& estensione, const QString& linea)
 {
     Database& database = hub_->IBDatabase1;
-    Transaction& transazione = hub_->IBTransaction1;
-    Query query(&database, &transazione);
-    if (!EsisteGeneratore("SERIALIVIRTUALI", database, transazione)) {
-        query.SetSQL("CREATE GENERATOR SERIALIVIRTUALI");
-        query.ExecQuery();
-        transazione.CommitRetaining();
+    Query query(&database, &hub_->IBTransaction1);
+    const auto estrai = [&query] {
+        query.Close();
+        query.SetSQL("SELECT GEN_ID(SERIALIVIRTUALI,1) T FROM RDB$DATABASE");
+        query.Open();
+        const qint64 valore = query.FieldByName("T").AsInt64();
+        query.Close();
+        return valore;
+    };
+    qint64 valore = 0;
+    try {
+        valore = estrai();
+    } catch (const DbError&) {
+        // Not there yet: made once, and drawn from again.
+        CreaGeneratoreSerialiVirtuali(database);
+        valore = estrai();
     }
-    query.SetSQL("SELECT GEN_ID(SERIALIVIRTUALI,1) T FROM RDB$DATABASE");
-    query.Open();
-    QString progressivo = FormattaProgressivo(query.FieldByName("T").AsInt64(), 7);
-    query.Close();
+    QString progressivo = FormattaProgressivo(valore, 7);
 
     if (hub_->ValoreTabX("TipoBarcode", false) == "BAG") {
         QString articolo = codice;
@@ -80,14 +108,18 @@ QString TDataModuleDocF::GeneraSerialeVirtuale(const QString& codice, const QStr
     }
     // The first digit tells summary lines from launch lines.
     if (hub_->ValoreTabX("PersNumSerieBarcode", false) == "1") {
-        if (hub_->ValoreMTabX("LineeRiassPersNumSerieBarcode", false).contains(linea))
+        // A document without a line is in neither list.
+        if (!linea.isEmpty() && hub_->ValoreMTabX("LineeRiassPersNumSerieBarcode", false).contains(linea))
             progressivo[0] = '0';
-        else if (hub_->ValoreMTabX("LineeLanciPersNumSerieBarcode", false).contains(linea))
+        else if (!linea.isEmpty() && hub_->ValoreMTabX("LineeLanciPersNumSerieBarcode", false).contains(linea))
             progressivo[0] = '1';
     }
-    query.SetSQL(QStringList{"SELECT *", "FROM ANAMAG", "WHERE (CODICE=:CODICE)", "AND(ESTENSIONE=:ESTENSIONE)"});
+    // An article without extension has none stored (NULL).
+    query.SetSQL(QStringList{"SELECT *", "FROM ANAMAG", "WHERE (CODICE=:CODICE)",
+        estensione.isEmpty() ? "AND(ESTENSIONE IS NULL)" : "AND(ESTENSIONE=:ESTENSIONE)"});
     query.ParamByName("CODICE").SetString(codice);
-    query.ParamByName("ESTENSIONE").SetString(estensione);
+    if (!estensione.isEmpty())
+        query.ParamByName("ESTENSIONE").SetString(estensione);
     query.Open();
     if (query.Eof())
         return QString();

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString QMSincro = QStringLiteral("\"");
-
 // A launch that consumed the serial with another value, and the
 // production-order row it was launched for.
 struct LancioMateria {
@@ -84,7 +82,7 @@ int TDataModuleDocF::SincroValoreSerMatPrima(const QString& seriale)
             // The rows table comes from this system's own list, never from the data.
             RigheDocumento righe;
             if (!RigheDocumentoDiTipo(lancio.Tipo, righe))
-                throw EAvviso(erroreRiga + "\r" + "Tipo di linea " + QMSincro + lancio.Tipo + QMSincro + " non gestito");
+                throw EAvviso(erroreRiga + "\r" + "Tipo di linea " + QM + lancio.Tipo + QM + " non gestito");
             QString note = NoteRigaDocumento(query, righe, lancio.IdDoc, lancio.NRigaDoc);
             const int inizio = TagSerialeInNota(note, seriale);
             if (inizio < 0)
@@ -124,8 +122,8 @@ bool TDataModuleDocF::SincroValoriSerMatPrima(const QString& linea, const QStrin
         query.Close();
         RigheDocumento righe;
         if (!RigheDocumentoDiTipo(tipo, righe))
-            throw EAvviso("La linea " + QMSincro + linea + QMSincro + " è di un tipo non gestito (" + QMSincro + tipo
-                + QMSincro + ")");
+            throw EAvviso("La linea " + QM + linea + QM + " è di un tipo non gestito (" + QM + tipo
+                + QM + ")");
         note = NoteRigaDocumento(query, righe, idDoc, nRiga);
         lettura.Rollback();
     }

@@ -12,6 +12,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 #include "session/RUDIVEvediro.h"
+#include "session/Utilita.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ QString SwapNomeCartella(QString nome)
 
 QVariant SwapIntero(const QString& testo)
 {
-    bool ok = false;
-    const qint64 valore = testo.trimmed().toLongLong(&ok);
+    qint64 valore = 0;
+    const bool ok = ChiaveIntera(testo, valore);
     return ok ? QVariant(valore) : QVariant();
 }
 

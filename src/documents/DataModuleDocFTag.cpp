@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString tagVirgolette = QStringLiteral("\"");
-
 QString tagImporto(double valore)
 {
     return FormatFloat("###,##0.00", valore);
@@ -24,8 +22,8 @@ QString tagImporto(double valore)
 // is refused with a clear message instead of a failing statement.
 qint64 tagCodiceNumerico(const QString& codice, const QString& cosa)
 {
-    bool ok = false;
-    const qint64 valore = codice.trimmed().toLongLong(&ok);
+    qint64 valore = 0;
+    const bool ok = ChiaveIntera(codice, valore);
     if (!ok)
         throw EAvviso("Codice " + cosa + " non valido: " + codice);
     return valore;
@@ -64,8 +62,8 @@ void TDataModuleDocF::InterpretaTagInvioDoc(const QString& testo, const QString&
 {
     InterpretaTag(testo, {{"<DATADOC>", dataDoc}, {"<NUMERODOC>", numeroDoc}}, risultato);
     if (risultato.contains(QLatin1Char('<')) || risultato.contains(QLatin1Char('>')))
-        throw EAvviso("Rilevata presenza di caratteri non validi (" + tagVirgolette + "<" + tagVirgolette + ", "
-            + tagVirgolette + ">" + tagVirgolette + ")");
+        throw EAvviso("Rilevata presenza di caratteri non validi (" + QM + "<" + QM + ", "
+            + QM + ">" + QM + ")");
 }
 
 // The type is the caller's text: one longer than the column matches no line
@@ -102,8 +100,8 @@ bool TDataModuleDocF::CheckSpeseTrasporto(const QString& /*nonUsato*/, const QSt
 
     if (porto != portoAddebito) {
         QString descrizione = portoAddebito;
-        bool numerico = false;
-        const qint64 codicePorto = portoAddebito.trimmed().toLongLong(&numerico);
+        qint64 codicePorto = 0;
+        const bool numerico = ChiaveIntera(portoAddebito, codicePorto);
         if (numerico) {
             query.SetSQL({"SELECT DESCRIZIONE", "FROM PORTO", "WHERE CODICE=:CODICE"});
             query.ParamByName("CODICE").SetInt64(codicePorto);
@@ -112,7 +110,7 @@ bool TDataModuleDocF::CheckSpeseTrasporto(const QString& /*nonUsato*/, const QSt
                 descrizione = query.FieldByName("DESCRIZIONE").AsString();
             query.Close();
         }
-        if (Dialogs().Confirm("Assegnate spese trasporto ma il porto non è " + tagVirgolette + descrizione + tagVirgolette
+        if (Dialogs().Confirm("Assegnate spese trasporto ma il porto non è " + QM + descrizione + QM
                 + " - Procedo alla rimozione spese?")) {
             spese = 0;
             return true;

@@ -2,7 +2,6 @@
 
 #include "documents/DataModuleDocF.h"
 
-#include <QFile>
 #include <algorithm>
 #include <exception>
 #include <vector>
@@ -239,9 +238,7 @@ bool TDataModuleDocF::ScriviTotali(Query& update, bool commit, Transaction& tran
             transazione.CommitRetaining();
         return true;
     } catch (const std::exception&) {
-        QFile file("errore.sql");
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-            file.write(update.Text().toUtf8());
+        SalvaSqlErrato("errore.sql", update);
         if (commit)
             transazione.RollbackRetaining();
         Dialogs().ShowMessage(MessageKind::Error, messaggio);

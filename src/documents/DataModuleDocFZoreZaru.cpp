@@ -12,6 +12,7 @@
 #include "documents/FTElettroniche.h"
 #include "documents/InvioZoreZaru.h"
 #include "platform/sys/ProgramFolder.h"
+#include "session/Utilita.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ bool TDataModuleDocF::InviaFTEZoreZaru(const QString& cartellaFatture, const QSt
 
 bool TDataModuleDocF::MostraAnteprimaDocumentoEmesso(const QString& id)
 {
-    bool numero = false;
-    const qint64 chiave = id.trimmed().toLongLong(&numero);
+    qint64 chiave = 0;
+    const bool numero = ChiaveIntera(id, chiave);
     // Read committed: the invoice as it was filed, whatever the main
     // transaction's snapshot.
     QueryAux3.Close();

@@ -64,15 +64,8 @@ TDataModuleMagF::TDataModuleMagF(std::shared_ptr<TTabXForm> hub)
 
     IDAperturaCorrente = "0";
     int magazzino = 0;
-    if (MagCodiceMagazzino(MagazzinoCorrente, magazzino)) {
-        Statement apertura(&hub_->IBDatabase1, &hub_->IBTransaction1);
-        apertura.SQL() << "SELECT FIRST 1" << "  IDAPERTURA" << "FROM" << "  APERTUREMAG" << "WHERE"
-                       << "  MAGAZZINO=:MAGAZZINO" << "ORDER BY" << "  DATAAPERTURA DESC";
-        apertura.ParamByName("MAGAZZINO").SetInteger(magazzino);
-        apertura.Open();
-        if (!apertura.Eof())
-            IDAperturaCorrente = apertura.FieldByName("IDAPERTURA").AsString();
-    }
+    if (MagCodiceMagazzino(MagazzinoCorrente, magazzino))
+        IDAperturaCorrente = UltimaApertura(magazzino, hub_->IBTransaction1);
 
     QString valore;
     ValoreTabX("Decimali", false, valore);
@@ -139,21 +132,29 @@ bool TDataModuleMagF::VerificaMagazzinoCorrente(QString& messaggio)
     return esiste;
 }
 
+QString TDataModuleMagF::UltimaApertura(qint64 magazzino, Transaction& transazione)
+{
+    Query apertura(&hub_->IBDatabase1, &transazione);
+    apertura.SetSQL(QStringList{"SELECT FIRST 1 IDAPERTURA", "FROM APERTUREMAG", "WHERE MAGAZZINO=:MAGAZZINO",
+        "ORDER BY DATAAPERTURA DESC"});
+    apertura.ParamByName("MAGAZZINO").SetInt64(magazzino);
+    apertura.Open();
+    return apertura.Eof() ? QString("0") : apertura.FieldByName("IDAPERTURA").AsString();
+}
+
+QString TDataModuleMagF::UltimaAperturaSql(const QString& colonna)
+{
+    return "COALESCE((SELECT FIRST 1 ULTIMA.IDAPERTURA FROM APERTUREMAG ULTIMA WHERE ULTIMA.MAGAZZINO=" + colonna
+        + " ORDER BY ULTIMA.DATAAPERTURA DESC), 0)";
+}
+
 bool TDataModuleMagF::CheckUltimaApertura()
 {
     QString ultima = "0";
     Transazione2.Restart();
     int magazzino = 0;
-    if (MagCodiceMagazzino(MagazzinoCorrente, magazzino)) {
-        QueryAux2.Close();
-        QueryAux2.SQL() = QStringList{"SELECT IDAPERTURA,DATAAPERTURA", "FROM APERTUREMAG", "WHERE MAGAZZINO=:MAGAZZINO",
-            "ORDER BY DATAAPERTURA DESC"};
-        QueryAux2.ParamByName("MAGAZZINO").SetInteger(magazzino);
-        QueryAux2.Open();
-        if (!QueryAux2.Eof())
-            ultima = QueryAux2.FieldByName("IDAPERTURA").AsString();
-        QueryAux2.Close();
-    }
+    if (MagCodiceMagazzino(MagazzinoCorrente, magazzino))
+        ultima = UltimaApertura(magazzino, Transazione2);
     if (ultima == IDAperturaCorrente)
         return true;
     IDAperturaCorrente = ultima;

@@ -106,6 +106,11 @@ public:
     bool TipoQtaVenditaQuantita = false;
 
     // ---- current warehouse
+    // The latest stock opening of a warehouse (the one with the latest
+    // date), "0" when it has none; read in the given transaction.
+    QString UltimaApertura(qint64 magazzino, Transaction& transazione);
+    // The same as an expression of a statement, for the warehouse in `colonna`.
+    static QString UltimaAperturaSql(const QString& colonna);
     void SettaMagazzinoCorrente(const QString& codice);
     bool VerificaMagazzinoCorrente(QString& messaggio);
     bool CheckUltimaApertura();
@@ -255,6 +260,9 @@ private:
     // The start of a period: the given date, else the opening's date when
     // the opening is not "0"; invalid for no lower bound.
     QDate InizioPeriodo(const QString& magazzino, const QString& apertura, const QString& inizio);
+    // The last day whose movements count: the given end, but never after
+    // today (goods move on the day of their movement).
+    static QDate FineMovimenti(const QDate& fine);
     // Quantity and price of an opening's load movements (opening causal, on
     // the opening date).
     void CaricoApertura(const QString& magazzino, const QString& codice, const QString& estensione, const QDate& data,

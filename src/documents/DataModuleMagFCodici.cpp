@@ -9,7 +9,6 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSet>
-#include <ibase.h>
 
 #include "platform/db/DbError.h"
 #include "platform/format/Formats.h"
@@ -23,7 +22,7 @@ const QString codiciAlfabeto = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 // still pending (lock conflict under nowait). Either way draw again.
 bool codiciGiaPreso(const DbError& errore)
 {
-    return errore.HasStatus(isc_unique_key_violation) || errore.HasStatus(isc_no_dup) || errore.IsLockConflict();
+    return errore.IsDuplicateKey() || errore.IsLockConflict();
 }
 
 } // namespace

@@ -9,15 +9,6 @@
 #include "platform/format/Formats.h"
 #include "session/RUDIVEvediro.h"
 
-namespace {
-
-double giacenzeNumero(const Field& campo)
-{
-    return campo.IsNull() ? 0 : campo.AsFloat();
-}
-
-} // namespace
-
 QString TDataModuleMagF::DecodificaQUtileMag(const QString& codice, const QString& estensione, const QString& magazzino,
     const QString& apertura, QString& quantita)
 {
@@ -33,17 +24,17 @@ QString TDataModuleMagF::DecodificaQUtileMag(const QString& codice, const QStrin
     query.Open();
     double utile = 0;
     if (!query.Eof()) {
-        utile = giacenzeNumero(query.FieldByName("QUANTITAPRESENTE"));
+        utile = query.FieldByName("QUANTITAPRESENTE").AsFloat();
         if (SommaPrecarichi)
-            utile += giacenzeNumero(query.FieldByName("QPRECARICATA"));
+            utile += query.FieldByName("QPRECARICATA").AsFloat();
         if (SottraiPrescarichi)
-            utile -= giacenzeNumero(query.FieldByName("QPRESCARICATA"));
+            utile -= query.FieldByName("QPRESCARICATA").AsFloat();
         if (SommaOrdF)
-            utile += giacenzeNumero(query.FieldByName("ORDINIFOR"));
+            utile += query.FieldByName("ORDINIFOR").AsFloat();
         if (SottraiOrdC)
-            utile -= giacenzeNumero(query.FieldByName("ORDINICLI"));
+            utile -= query.FieldByName("ORDINICLI").AsFloat();
         if (SottraiDifettosi)
-            utile -= giacenzeNumero(query.FieldByName("QUANTITADIFETT"));
+            utile -= query.FieldByName("QUANTITADIFETT").AsFloat();
     }
     query.Close();
     transazione->Commit();
@@ -93,8 +84,8 @@ void TDataModuleMagF::CalcolaInformazioniAggiuntive(const QString& codice, const
     query.ParamByName("ESTENSIONE").SetString(estensione.isNull() ? QString("") : estensione);
     query.Open();
     if (!query.Eof()) {
-        percOneri = giacenzeNumero(query.FieldByName("PERCONERI"));
-        const double prezzo = giacenzeNumero(query.FieldByName("PREZZO"));
+        percOneri = query.FieldByName("PERCONERI").AsFloat();
+        const double prezzo = query.FieldByName("PREZZO").AsFloat();
         prezzoConOneri = prezzo + prezzo * percOneri / 100;
         if (query.FieldByName("MOVINVALUTA").AsString() == "1")
             descrizioneValuta = query.FieldByName("DESCRIZIONE").AsString();

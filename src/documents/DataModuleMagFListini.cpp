@@ -54,11 +54,6 @@ void listiniAnamagLega(Query& query, const QString& codice, const QString& esten
         query.ParamByName("ESTENSIONE").SetString(estensione);
 }
 
-double listiniAnamagNumero(const Field& campo)
-{
-    return campo.IsNull() ? 0 : campo.AsFloat();
-}
-
 double listiniMenoSconto(double valore, double sconto)
 {
     return sconto > 0 ? valore * (100 - sconto) / 100 : valore;
@@ -86,7 +81,7 @@ double TDataModuleMagF::PrezzoDaListSc(const QString& codice, const QString& est
     listiniLega(QueryAux1, codice, estensione, listino);
     QueryAux1.ParamByName("DATA").SetDate(data);
     QueryAux1.Open();
-    const double prezzo = QueryAux1.Eof() || QueryAux1.Fields(0).IsNull() ? 0 : QueryAux1.Fields(0).AsFloat();
+    const double prezzo = QueryAux1.Eof() ? 0 : QueryAux1.Fields(0).AsFloat();
     QueryAux1.Close();
     return prezzo;
 }
@@ -227,7 +222,7 @@ bool TDataModuleMagF::RiassegnaPrezzoVendita(const QString& codice, const QStrin
     listiniAnamagLega(QueryAux1, codice, estensione);
     QueryAux1.Open();
     const double vendita = StrToFloatDef(prezzo, 0);
-    const double costo = QueryAux1.Eof() ? 0 : listiniAnamagNumero(QueryAux1.Fields(0));
+    const double costo = QueryAux1.Eof() ? 0 : QueryAux1.Fields(0).AsFloat();
     QueryAux1.Close();
 
     QueryAux1.SetSQL(QStringList{"UPDATE ANAMAG SET", "NETTOPIUONERI=:COSTO,", "PERCRICARICOVENDITA=:RICARICO,", "PREZZOVENDITA=:VENDITA",
@@ -254,15 +249,15 @@ bool TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString& codice, const QS
     QueryAux1.Open();
     double vecchioRicarico = 0, s1 = 0, s2 = 0, s3 = 0, netto = 0, oneri = 0, costo = 0, ricaricoVendita = 0, vendita = 0;
     if (!QueryAux1.Eof()) {
-        vecchioRicarico = listiniAnamagNumero(QueryAux1.FieldByName("PERCRICARICOVENDITA"));
-        s1 = listiniAnamagNumero(QueryAux1.FieldByName("SCONTO1"));
-        s2 = listiniAnamagNumero(QueryAux1.FieldByName("SCONTO2"));
-        s3 = listiniAnamagNumero(QueryAux1.FieldByName("SCONTO3"));
-        netto = listiniAnamagNumero(QueryAux1.FieldByName("PREZZOACQUISTONETTO"));
-        oneri = listiniAnamagNumero(QueryAux1.FieldByName("PERCONERI"));
-        costo = listiniAnamagNumero(QueryAux1.FieldByName("NETTOPIUONERI"));
+        vecchioRicarico = QueryAux1.FieldByName("PERCRICARICOVENDITA").AsFloat();
+        s1 = QueryAux1.FieldByName("SCONTO1").AsFloat();
+        s2 = QueryAux1.FieldByName("SCONTO2").AsFloat();
+        s3 = QueryAux1.FieldByName("SCONTO3").AsFloat();
+        netto = QueryAux1.FieldByName("PREZZOACQUISTONETTO").AsFloat();
+        oneri = QueryAux1.FieldByName("PERCONERI").AsFloat();
+        costo = QueryAux1.FieldByName("NETTOPIUONERI").AsFloat();
         ricaricoVendita = vecchioRicarico;
-        vendita = listiniAnamagNumero(QueryAux1.FieldByName("PREZZOVENDITA"));
+        vendita = QueryAux1.FieldByName("PREZZOVENDITA").AsFloat();
     }
     QueryAux1.Close();
 
@@ -305,9 +300,9 @@ bool TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString& codice, const QS
         QueryAux1.ParamByName("ESTENSIONE").SetString(estensione.isEmpty() ? QString("0") : estensione);
         QueryAux1.Open();
         if (!QueryAux1.Eof() && QueryAux1.FieldByName("PREZZOSCONTATO").AsFloat() != -1) {
-            b1 = listiniAnamagNumero(QueryAux1.FieldByName("SCONTOUNO"));
-            b2 = listiniAnamagNumero(QueryAux1.FieldByName("SCONTODUE"));
-            b3 = listiniAnamagNumero(QueryAux1.FieldByName("SCONTOTRE"));
+            b1 = QueryAux1.FieldByName("SCONTOUNO").AsFloat();
+            b2 = QueryAux1.FieldByName("SCONTODUE").AsFloat();
+            b3 = QueryAux1.FieldByName("SCONTOTRE").AsFloat();
         }
         QueryAux1.Close();
     } catch (const std::exception&) {

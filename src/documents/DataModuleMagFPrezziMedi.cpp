@@ -6,16 +6,8 @@
 
 #include <QDate>
 
+#include "documents/ProgFiltro.h"
 #include "platform/format/Formats.h"
-
-namespace {
-
-double prezziNumero(const Field& campo)
-{
-    return campo.IsNull() ? 0 : campo.AsFloat();
-}
-
-} // namespace
 
 void TDataModuleMagF::CaricoApertura(const QString& magazzino, const QString& codice, const QString& estensione, const QDate& data,
     double& quantita, double& prezzo)
@@ -37,8 +29,8 @@ void TDataModuleMagF::CaricoApertura(const QString& magazzino, const QString& co
     if (!estensione.isEmpty())
         QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
     QueryAux2.Open();
-    quantita = prezziNumero(QueryAux2.FieldByName("QUANTITA"));
-    prezzo = prezziNumero(QueryAux2.FieldByName("PREZZO"));
+    quantita = QueryAux2.FieldByName("QUANTITA").AsFloat();
+    prezzo = QueryAux2.FieldByName("PREZZO").AsFloat();
     QueryAux2.Close();
 }
 
@@ -49,7 +41,7 @@ double TDataModuleMagF::PrezzoMedio(const QString& magazzino, const QString& ape
     ValoreTabX("CausaleChiusura", false, chiusura);
     ValoreTabX("CausaleApertura", false, causaleApertura);
     negativo = false;
-    const QDate al = fine.isEmpty() ? QDate::currentDate() : StrToDate(fine);
+    const QDate al = FineMovimenti(fine.isEmpty() ? QDate::currentDate() : StrToDate(fine));
     const QDate dal = InizioPeriodo(magazzino, apertura, inizio);
 
     double quantita = 0;
@@ -59,42 +51,32 @@ double TDataModuleMagF::PrezzoMedio(const QString& magazzino, const QString& ape
     if (quantita < 0)
         negativo = true;
 
+    ProgFiltro filtro{magazzino, codice, estensione, chiusura, dal, al};
     QStringList sql{perMovimento ? "SELECT A.DATA,A.PREZZO,(A.QUANTITA*COALESCE(B.MOVIMENTAQPRESENTE,0)) AS QTA"
                                  : "SELECT A.DATA,A.PREZZO,A.QUANTITA",
-        "FROM MOVMAG A LEFT JOIN CAUMAG1 B ON", "(A.CAUSALE=B.CODICE)", "WHERE (A.MAGAZZINO=:MAGAZZINO)", "AND(A.CODICEARTICOLO=:CODICE)",
-        estensione.isEmpty() ? "AND(A.ESTENSIONECODICEART IS NULL)" : "AND(A.ESTENSIONECODICEART=:ESTENSIONE)"};
-    if (dal.isValid())
-        sql << "AND(A.DATA>=:INIZIO)";
-    sql << "AND(A.DATA<=:FINE)";
+        "FROM MOVMAG A LEFT JOIN CAUMAG1 B ON", "(A.CAUSALE=B.CODICE)"};
+    sql << filtro.Righe();
     if (!ponderato || hub_->ValoreTabX("CriteriCalcoloPrMedPonderato", false) == "1")
         sql << "AND(B.AGGIORNAPREZZOMEDIO='1')";
     if (!causaleApertura.isEmpty())
-        sql << "AND(B.CODICE<>:APERTURA)";
-    if (!chiusura.isEmpty())
-        sql << "AND(B.CODICE<>:CHIUSURA)";
+        sql << "AND(A.CAUSALE<>:APERTURA)";
+    // Loads only for the period; for the moving average every movement of the
+    // stock. Either way a movement whose causal is missing does not count.
     sql << (perMovimento ? "AND(COALESCE(B.MOVIMENTAQPRESENTE,0)<>'0')" : "AND(COALESCE(B.MOVIMENTAQPRESENTE,0)>'0')")
-        << "AND((B.NESSUNAOPERAZIONE IS NULL)OR" << "(B.NESSUNAOPERAZIONE='0'))" << "ORDER BY A.DATA";
+        << "ORDER BY A.DATA,A.ID";
     QueryAux2.Close();
     QueryAux2.SetSQL(sql);
-    QueryAux2.ParamByName("MAGAZZINO").SetString(magazzino);
-    QueryAux2.ParamByName("CODICE").SetString(codice);
-    if (!estensione.isEmpty())
-        QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
-    if (dal.isValid())
-        QueryAux2.ParamByName("INIZIO").SetDate(dal);
-    QueryAux2.ParamByName("FINE").SetDate(al);
+    filtro.Lega(QueryAux2);
     if (!causaleApertura.isEmpty())
         QueryAux2.ParamByName("APERTURA").SetString(causaleApertura);
-    if (!chiusura.isEmpty())
-        QueryAux2.ParamByName("CHIUSURA").SetString(chiusura);
 
     double risultato = 0;
     if (perMovimento) {
         double giacenza = quantita;
         double media = prezzo;
         for (QueryAux2.Open(); !QueryAux2.Eof(); QueryAux2.Next()) {
-            const double q = prezziNumero(QueryAux2.FieldByName("QTA"));
-            const double p = prezziNumero(QueryAux2.FieldByName("PREZZO"));
+            const double q = QueryAux2.FieldByName("QTA").AsFloat();
+            const double p = QueryAux2.FieldByName("PREZZO").AsFloat();
             if (giacenza + q < 0)
                 negativo = true;
             else if (giacenza >= 0) {
@@ -111,9 +93,9 @@ double TDataModuleMagF::PrezzoMedio(const QString& magazzino, const QString& ape
     } else {
         double valore = quantita * prezzo;
         for (QueryAux2.Open(); !QueryAux2.Eof(); QueryAux2.Next()) {
-            const double q = prezziNumero(QueryAux2.FieldByName("QUANTITA"));
+            const double q = QueryAux2.FieldByName("QUANTITA").AsFloat();
             quantita += q;
-            valore += q * prezziNumero(QueryAux2.FieldByName("PREZZO"));
+            valore += q * QueryAux2.FieldByName("PREZZO").AsFloat();
         }
         risultato = quantita <= 0.01 ? 0 : valore / quantita;
     }

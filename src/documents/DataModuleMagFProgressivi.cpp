@@ -4,48 +4,15 @@
 #include "documents/DataModuleMagF.h"
 
 #include <QDate>
+#include <algorithm>
 
+#include "documents/ProgFiltro.h"
+#include "platform/db/DbError.h"
+#include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
 #include "session/Utilita.h"
 
 namespace {
-
-// The movements of one article in one warehouse and period, as the
-// quantity look-ups count them. Values are bound; the dates are the
-// module's texts (dd/MM/yyyy) turned into dates here, so a start or end
-// that is no date fails as a conversion error.
-struct ProgFiltro {
-    QString magazzino, codice, estensione, chiusura;
-    QDate inizio, fine;
-    bool contaNessunaOperazione = true; // movements of "no operation" causals left out
-
-    QStringList Righe() const
-    {
-        QStringList righe{"WHERE (A.MAGAZZINO=:MAGAZZINO)", "AND(A.CODICEARTICOLO=:CODICE)",
-            estensione.isEmpty() ? "AND(A.ESTENSIONECODICEART IS NULL)" : "AND(A.ESTENSIONECODICEART=:ESTENSIONE)"};
-        if (!chiusura.isEmpty())
-            righe << "AND(A.CAUSALE<>:CHIUSURA)";
-        if (inizio.isValid())
-            righe << "AND(A.DATA>=:INIZIO)";
-        righe << "AND(A.DATA<=:FINE)";
-        if (contaNessunaOperazione)
-            righe << "AND((B.NESSUNAOPERAZIONE IS NULL)OR" << "(B.NESSUNAOPERAZIONE='0'))";
-        return righe;
-    }
-
-    void Lega(Query& query) const
-    {
-        query.ParamByName("MAGAZZINO").SetString(magazzino);
-        query.ParamByName("CODICE").SetString(codice);
-        if (!estensione.isEmpty())
-            query.ParamByName("ESTENSIONE").SetString(estensione);
-        if (!chiusura.isEmpty())
-            query.ParamByName("CHIUSURA").SetString(chiusura);
-        if (inizio.isValid())
-            query.ParamByName("INIZIO").SetDate(inizio);
-        query.ParamByName("FINE").SetDate(fine);
-    }
-};
 
 // The extension condition of a table whose column is named otherwise.
 QString progEstensione(const QString& colonna, const QString& estensione)
@@ -53,9 +20,17 @@ QString progEstensione(const QString& colonna, const QString& estensione)
     return estensione.isEmpty() ? "AND(" + colonna + " IS NULL)" : "AND(" + colonna + "=:ESTENSIONE)";
 }
 
-double progNumero(const Field& campo)
+// The empty progressives row of an article, its values bound.
+void progInserisci(Query& query, const QString& id, const QString& magazzino, const QString& apertura, const QString& codice,
+    const QString& estensione)
 {
-    return campo.IsNull() ? 0 : campo.AsFloat();
+    query.SetSQL(QStringList{"INSERT INTO PROGMAG (ID,MAGAZZINO,IDAPERTURA,CODICE,", "ESTENSIONE) VALUES(", ":ID,", ":MAGAZZINO,",
+        ":APERTURA,", ":CODICE,", ":ESTENSIONE)"});
+    query.ParamByName("ID").SetString(id);
+    query.ParamByName("MAGAZZINO").SetString(magazzino);
+    query.ParamByName("APERTURA").SetString(apertura);
+    query.ParamByName("CODICE").SetString(codice);
+    query.ParamByName("ESTENSIONE").SetValue(estensione.isEmpty() ? QVariant() : QVariant(estensione));
 }
 
 // A date as the module writes it; empty for none.
@@ -83,10 +58,15 @@ QDate TDataModuleMagF::InizioPeriodo(const QString& magazzino, const QString& ap
     return data;
 }
 
+QDate TDataModuleMagF::FineMovimenti(const QDate& fine)
+{
+    return std::min(fine, QDate::currentDate());
+}
+
 double TDataModuleMagF::CalcolaQuantitaPresente(const QString& magazzino, const QString& apertura, const QString& inizio,
     const QString& fine, const QString& codice, const QString& estensione)
 {
-    ProgFiltro filtro{magazzino, codice, estensione, {}, InizioPeriodo(magazzino, apertura, inizio), StrToDate(fine)};
+    ProgFiltro filtro{magazzino, codice, estensione, {}, InizioPeriodo(magazzino, apertura, inizio), FineMovimenti(StrToDate(fine))};
     ValoreTabX("CausaleChiusura", false, filtro.chiusura);
     QueryAux2.Close();
     QueryAux2.SetSQL(QStringList{"SELECT SUM(A.QUANTITA*", "COALESCE(B.MOVIMENTAQPRESENTE,0)) AS QTAPRES",
@@ -94,7 +74,7 @@ double TDataModuleMagF::CalcolaQuantitaPresente(const QString& magazzino, const 
         + filtro.Righe());
     filtro.Lega(QueryAux2);
     QueryAux2.Open();
-    const double quantita = progNumero(QueryAux2.FieldByName("QTAPRES"));
+    const double quantita = QueryAux2.FieldByName("QTAPRES").AsFloat();
     QueryAux2.Close();
     return quantita;
 }
@@ -107,7 +87,7 @@ void TDataModuleMagF::CalcoloQtaDaMovMag(const QString& magazzino, const QString
     ProgFiltro filtro{magazzino, codice, estensione, {}, {}, {}};
     ValoreTabX("CausaleChiusura", false, filtro.chiusura);
     filtro.inizio = InizioPeriodo(magazzino, apertura, inizio);
-    filtro.fine = StrToDate(fine);
+    filtro.fine = FineMovimenti(StrToDate(fine));
 
     if (apertura != "0") {
         // The defective stock the opening started with.
@@ -121,7 +101,7 @@ void TDataModuleMagF::CalcoloQtaDaMovMag(const QString& magazzino, const QString
             QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
         QueryAux2.Open();
         if (!QueryAux2.Eof())
-            difettosa = progNumero(QueryAux2.FieldByName("GIAC_INI_DIF"));
+            difettosa = QueryAux2.FieldByName("GIAC_INI_DIF").AsFloat();
         QueryAux2.Close();
     }
 
@@ -133,13 +113,13 @@ void TDataModuleMagF::CalcoloQtaDaMovMag(const QString& magazzino, const QString
         + filtro.Righe());
     filtro.Lega(QueryAux2);
     QueryAux2.Open();
-    acquistata = progNumero(QueryAux2.FieldByName("QTAACQ"));
-    venduta = progNumero(QueryAux2.FieldByName("QTAVEN"));
-    altriCarichi = progNumero(QueryAux2.FieldByName("QTAALTRICAR"));
-    altriScarichi = progNumero(QueryAux2.FieldByName("QTAALTRISCA"));
-    precaricata = progNumero(QueryAux2.FieldByName("QTAPRECAR"));
-    prescaricata = progNumero(QueryAux2.FieldByName("QTAPRESCAR"));
-    difettosa += progNumero(QueryAux2.FieldByName("QTADIFETT"));
+    acquistata = QueryAux2.FieldByName("QTAACQ").AsFloat();
+    venduta = QueryAux2.FieldByName("QTAVEN").AsFloat();
+    altriCarichi = QueryAux2.FieldByName("QTAALTRICAR").AsFloat();
+    altriScarichi = QueryAux2.FieldByName("QTAALTRISCA").AsFloat();
+    precaricata = QueryAux2.FieldByName("QTAPRECAR").AsFloat();
+    prescaricata = QueryAux2.FieldByName("QTAPRESCAR").AsFloat();
+    difettosa += QueryAux2.FieldByName("QTADIFETT").AsFloat();
     QueryAux2.Close();
 }
 
@@ -159,10 +139,10 @@ void TDataModuleMagF::CalcoloQtaDaMovOrd(const QString& magazzino, const QString
         + filtro.Righe());
     filtro.Lega(QueryAux2);
     QueryAux2.Open();
-    ordiniFor = progNumero(QueryAux2.FieldByName("QTAACQ"));
-    ordiniCli = progNumero(QueryAux2.FieldByName("QTAVEN"));
-    noEcommerceFor = progNumero(QueryAux2.FieldByName("QNOECOMMERCEFOR"));
-    noEcommerceCli = progNumero(QueryAux2.FieldByName("QNOECOMMERCECLI"));
+    ordiniFor = QueryAux2.FieldByName("QTAACQ").AsFloat();
+    ordiniCli = QueryAux2.FieldByName("QTAVEN").AsFloat();
+    noEcommerceFor = QueryAux2.FieldByName("QNOECOMMERCEFOR").AsFloat();
+    noEcommerceCli = QueryAux2.FieldByName("QNOECOMMERCECLI").AsFloat();
     QueryAux2.Close();
 }
 
@@ -172,12 +152,13 @@ void TDataModuleMagF::TrovaUltimaDataVendita(const QString& magazzino, const QSt
     Transazione2.Restart();
     QueryAux2.Close();
     QueryAux2.SetSQL(QStringList{"SELECT MAX(DATA) AS ULTIMADATAVENDITA", "FROM MOVMAG", "WHERE CAUSALE IN", "(SELECT CODICE FROM CAUMAG1",
-        "WHERE AGGIORNADATAULTIMAVEND='1')", "AND(MAGAZZINO=:MAGAZZINO)", "AND(CODICEARTICOLO=:CODICE)",
+        "WHERE AGGIORNADATAULTIMAVEND='1')", "AND(MAGAZZINO=:MAGAZZINO)", "AND(CODICEARTICOLO=:CODICE)", "AND(DATA<=:OGGI)",
         progEstensione("ESTENSIONECODICEART", estensione)});
     QueryAux2.ParamByName("MAGAZZINO").SetString(magazzino);
     QueryAux2.ParamByName("CODICE").SetString(codice);
     if (!estensione.isEmpty())
         QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
+    QueryAux2.ParamByName("OGGI").SetDate(QDate::currentDate());
     QueryAux2.Open();
     data = progTestoData(QueryAux2.FieldByName("ULTIMADATAVENDITA"));
     QueryAux2.Close();
@@ -190,12 +171,13 @@ void TDataModuleMagF::TrovaUltimaDataAcquisto(const QString& magazzino, const QS
     Transazione2.Restart();
     QueryAux2.Close();
     QueryAux2.SetSQL(QStringList{"SELECT MAX(RIFDATADOC) AS ULTIMADATAACQUISTO", "FROM MOVMAG", "WHERE CAUSALE IN",
-        "(SELECT CODICE FROM CAUMAG1", "WHERE AGGIORNADATAULTIMOACQ='1')", "AND (MAGAZZINO=:MAGAZZINO)", "AND(CODICEARTICOLO=:CODICE)",
+        "(SELECT CODICE FROM CAUMAG1", "WHERE AGGIORNADATAULTIMOACQ='1')", "AND (MAGAZZINO=:MAGAZZINO)", "AND(CODICEARTICOLO=:CODICE)", "AND(DATA<=:OGGI)",
         progEstensione("ESTENSIONECODICEART", estensione)});
     QueryAux2.ParamByName("MAGAZZINO").SetString(magazzino);
     QueryAux2.ParamByName("CODICE").SetString(codice);
     if (!estensione.isEmpty())
         QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
+    QueryAux2.ParamByName("OGGI").SetDate(QDate::currentDate());
     QueryAux2.Open();
     data = progTestoData(QueryAux2.FieldByName("ULTIMADATAACQUISTO"));
     QueryAux2.Close();
@@ -211,7 +193,7 @@ double TDataModuleMagF::TrovaUltimoPrezzoAcquisto(const QString& magazzino, cons
     Transazione2.Restart();
     QueryAux2.Close();
     QueryAux2.SetSQL(QStringList{"SELECT PREZZO FROM MOVMAG", "WHERE CAUSALE IN", "(SELECT CODICE FROM CAUMAG1",
-        "WHERE AGGIORNAULTIMOPACQ='1')", "AND (MAGAZZINO=:MAGAZZINO)", "AND(CODICEARTICOLO=:CODICE)",
+        "WHERE AGGIORNAULTIMOPACQ='1')", "AND (MAGAZZINO=:MAGAZZINO)", "AND(CODICEARTICOLO=:CODICE)", "AND(DATA<=:OGGI)",
         progEstensione("ESTENSIONECODICEART", estensione), "AND(RIFDATADOC=:DATA)", "GROUP BY PREZZO,RIFNRIGADOC",
         "ORDER BY RIFNRIGADOC DESC"});
     QueryAux2.ParamByName("MAGAZZINO").SetString(magazzino);
@@ -219,8 +201,9 @@ double TDataModuleMagF::TrovaUltimoPrezzoAcquisto(const QString& magazzino, cons
     if (!estensione.isEmpty())
         QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
     QueryAux2.ParamByName("DATA").SetDate(data);
+    QueryAux2.ParamByName("OGGI").SetDate(QDate::currentDate());
     QueryAux2.Open();
-    const double prezzo = QueryAux2.Eof() ? 0 : progNumero(QueryAux2.FieldByName("PREZZO"));
+    const double prezzo = QueryAux2.Eof() ? 0 : QueryAux2.FieldByName("PREZZO").AsFloat();
     QueryAux2.Close();
     return prezzo;
 }
@@ -272,6 +255,10 @@ bool TDataModuleMagF::RicalcoloProgMagV3(const QString& magazzino, const QString
     bool negativo = false;
     bool ubicazioneVuota = false;
     Statement statement(&hub_->IBDatabase1, &transazione);
+    const auto fallito = [&](const Query& query) {
+        SalvaSqlErrato("Errore.sql", query);
+        errore = "Errore interno SQL. Ricalcolo fallito.";
+    };
 
     Transazione2.Restart();
     QueryAux2.Close();
@@ -290,22 +277,26 @@ bool TDataModuleMagF::RicalcoloProgMagV3(const QString& magazzino, const QString
     }
     QueryAux2.Close();
 
+    // Set when the article's row belongs to another session's work: inserted
+    // by it (pending or committed after this transaction's snapshot) or
+    // otherwise out of this transaction's reach. The values then go to that
+    // row, in a transaction of their own.
+    bool rigaAltrui = false;
     bool risultato = true;
     if (id.isEmpty()) {
         id = hub_->ValoreGeneratore("IDPROGMAGCOUNTER");
-        statement.SetSQL(QStringList{"INSERT INTO PROGMAG (ID,MAGAZZINO,IDAPERTURA,CODICE,", "ESTENSIONE) VALUES(",
-            ":ID,", ":MAGAZZINO,", ":APERTURA,", ":CODICE,", ":ESTENSIONE)"});
+        progInserisci(statement, id, magazzino, apertura, codice, estensione);
         try {
-            statement.ParamByName("ID").SetString(id);
-            statement.ParamByName("MAGAZZINO").SetString(magazzino);
-            statement.ParamByName("APERTURA").SetString(apertura);
-            statement.ParamByName("CODICE").SetString(codice);
-            if (!estensione.isEmpty())
-                statement.ParamByName("ESTENSIONE").SetString(estensione);
             statement.ExecQuery();
+        } catch (const DbError& e) {
+            if (e.IsDuplicateKey() || e.IsLockConflict()) {
+                rigaAltrui = true;
+            } else {
+                fallito(statement);
+                risultato = false;
+            }
         } catch (const std::exception&) {
-            SalvaSqlErrato("Errore.sql", statement);
-            errore = "Errore interno SQL. Ricalcolo fallito.";
+            fallito(statement);
             risultato = false;
         }
     }
@@ -328,7 +319,7 @@ bool TDataModuleMagF::RicalcoloProgMagV3(const QString& magazzino, const QString
         if (ubicazioneVuota && hub_->ValoreTabX("RecuperoUbicazioni", false) == "1")
             RecuperaUbicazione(magazzino, apertura, inizio, codice, estensione, ubicazione);
 
-        QStringList sql{"UPDATE PROGMAG SET"};
+        // Each value rounded to what its column holds.
         const struct {
             const char* colonna;
             double valore;
@@ -337,35 +328,88 @@ bool TDataModuleMagF::RicalcoloProgMagV3(const QString& magazzino, const QString
             {"QUANTITAPRESENTE", presente, 2}, {"QACQUISTATA", acquistata, 2}, {"QVENDUTA", venduta, 2},
             {"QALTRICARICHI", altriCarichi, 2}, {"QALTRISCARICHI", altriScarichi, 2}, {"QPRECARICATA", precaricata, 2},
             {"QPRESCARICATA", prescaricata, 2}, {"QUANTITADIFETT", difettosa, 2}, {"ORDINICLI", ordiniCli, 2},
-            {"ORDINIFOR", ordiniFor, 2}, {"ULTIMOPREZZOACQUISTO", ultimoPrezzo, 3},
+            {"ORDINIFOR", ordiniFor, 2}, {"ULTIMOPREZZOACQUISTO", ultimoPrezzo, 3}, {"PREZZOMEDIO", prezzoMedio, 3},
+            {"PREZZOMEDIOPONDERATO", ponderato, 2}, {"QNOECOMMERCECLI", noEcommerceCli, 2},
+            {"QNOECOMMERCEFOR", noEcommerceFor, 2},
         };
+        QStringList assegnazioni{"UPDATE PROGMAG SET"};
         for (const auto& v : valori)
-            sql << QString("%1=:%1,").arg(v.colonna);
-        sql << "ULTIMADATAACQUISTO=:ULTIMADATAACQUISTO," << "ULTIMADATAVENDITA=:ULTIMADATAVENDITA,"
-            << "PREZZOMEDIO=:PREZZOMEDIO," << "PREZZOMEDIOPONDERATO=:PREZZOMEDIOPONDERATO,"
-            << QString("STATUSNEGATIVITA='%1',").arg(negativo ? 1 : 0) << "QNOECOMMERCECLI=:QNOECOMMERCECLI,"
-            << "QNOECOMMERCEFOR=:QNOECOMMERCEFOR";
+            assegnazioni << QString("%1=:%1,").arg(v.colonna);
+        assegnazioni << "ULTIMADATAACQUISTO=:ULTIMADATAACQUISTO," << "ULTIMADATAVENDITA=:ULTIMADATAVENDITA,"
+                     << QString("STATUSNEGATIVITA='%1'").arg(negativo ? 1 : 0);
         if (!ubicazione.isEmpty())
-            sql << ",UBICAZIONE=:UBICAZIONE";
-        sql << "WHERE (ID=:ID)";
-        statement.SetSQL(sql);
-        try {
+            assegnazioni << ",UBICAZIONE=:UBICAZIONE";
+        const auto lega = [&](Query& query) {
             for (const auto& v : valori)
-                statement.ParamByName(v.colonna).SetFloat(Arrotonda(v.valore, v.decimali));
-            statement.ParamByName("ULTIMADATAACQUISTO").SetDate(ultimoAcquisto.isEmpty() ? QDate() : StrToDate(ultimoAcquisto));
-            statement.ParamByName("ULTIMADATAVENDITA").SetDate(ultimaVendita.isEmpty() ? QDate() : StrToDate(ultimaVendita));
-            statement.ParamByName("PREZZOMEDIO").SetFloat(Arrotonda(prezzoMedio, 3));
-            statement.ParamByName("PREZZOMEDIOPONDERATO").SetFloat(Arrotonda(ponderato, 3));
-            statement.ParamByName("QNOECOMMERCECLI").SetFloat(Arrotonda(noEcommerceCli, 2));
-            statement.ParamByName("QNOECOMMERCEFOR").SetFloat(Arrotonda(noEcommerceFor, 2));
+                query.ParamByName(v.colonna).SetFloat(Arrotonda(v.valore, v.decimali));
+            query.ParamByName("ULTIMADATAACQUISTO").SetDate(ultimoAcquisto.isEmpty() ? QDate() : StrToDate(ultimoAcquisto));
+            query.ParamByName("ULTIMADATAVENDITA").SetDate(ultimaVendita.isEmpty() ? QDate() : StrToDate(ultimaVendita));
             if (!ubicazione.isEmpty())
-                statement.ParamByName("UBICAZIONE").SetString(ubicazione);
-            statement.ParamByName("ID").SetString(id);
-            statement.ExecQuery();
-        } catch (const std::exception&) {
-            SalvaSqlErrato("Errore.sql", statement);
-            errore = "Errore interno SQL. Ricalcolo fallito.";
-            risultato = false;
+                query.ParamByName("UBICAZIONE").SetString(ubicazione);
+        };
+
+        if (!rigaAltrui) {
+            statement.SetSQL(assegnazioni + QStringList{"WHERE (ID=:ID)"});
+            try {
+                lega(statement);
+                statement.ParamByName("ID").SetString(id);
+                statement.ExecQuery();
+                // A row committed by another session after this transaction
+                // began is out of its sight: the update reaches nothing.
+                rigaAltrui = statement.RowsAffected() == 0;
+            } catch (const DbError& e) {
+                if (e.IsLockConflict()) {
+                    rigaAltrui = true;
+                } else {
+                    fallito(statement);
+                    risultato = false;
+                }
+            } catch (const std::exception&) {
+                fallito(statement);
+                risultato = false;
+            }
+        }
+        if (risultato && rigaAltrui) {
+            // Read committed and waiting: the other session's row is seen as
+            // soon as its work is committed, and updated instead of a second
+            // row being added.
+            PrivateTransaction propria(&hub_->IBDatabase1,
+                {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_write"});
+            Statement altrui(&hub_->IBDatabase1, &*propria);
+            const auto aggiornaChiave = [&] {
+                altrui.SetSQL(assegnazioni + QStringList{"WHERE (MAGAZZINO=:MAGAZZINO)", "AND(IDAPERTURA=:APERTURA)", "AND(CODICE=:CODICE)",
+                                                 progEstensione("ESTENSIONE", estensione)});
+                lega(altrui);
+                altrui.ParamByName("MAGAZZINO").SetString(magazzino);
+                altrui.ParamByName("APERTURA").SetString(apertura);
+                altrui.ParamByName("CODICE").SetString(codice);
+                if (!estensione.isEmpty())
+                    altrui.ParamByName("ESTENSIONE").SetString(estensione);
+                altrui.ExecQuery();
+                return altrui.RowsAffected() > 0;
+            };
+            try {
+                if (!aggiornaChiave()) {
+                    // No committed row: the other session's insert is still
+                    // pending, or was given up. Adding ours waits for it; when
+                    // it has been committed meanwhile, that row is updated.
+                    try {
+                        progInserisci(altrui, id, magazzino, apertura, codice, estensione);
+                        altrui.ExecQuery();
+                        altrui.SetSQL(assegnazioni + QStringList{"WHERE (ID=:ID)"});
+                        lega(altrui);
+                        altrui.ParamByName("ID").SetString(id);
+                        altrui.ExecQuery();
+                    } catch (const DbError& e) {
+                        if (!e.IsDuplicateKey() || !aggiornaChiave())
+                            throw;
+                    }
+                }
+                propria->Commit();
+            } catch (const std::exception&) {
+                fallito(altrui);
+                risultato = false;
+            }
         }
     }
 

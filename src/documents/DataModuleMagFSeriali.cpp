@@ -25,11 +25,6 @@ QStringList serialiSottoSelect(int n, const QString& valore, const QString& segn
     return righe;
 }
 
-double serialiNumero(const Field& campo)
-{
-    return campo.IsNull() ? 0 : campo.AsFloat();
-}
-
 qint64 serialiId(const Field& campo)
 {
     return campo.IsNull() ? 0 : campo.AsInt64();
@@ -55,12 +50,12 @@ bool TDataModuleMagF::RicalcolaSerialeV2(const QString& seriale, Transaction& tr
         return true; // no such serial: the update would touch no row
     const int carChiuso = lettura.FieldByName("CAR_CHIUSO").AsInteger();
     const int scarChiuso = lettura.FieldByName("SCAR_CHIUSO").AsInteger();
-    const double qCar = serialiNumero(lettura.FieldByName("QCAR"));
-    const double qScar = serialiNumero(lettura.FieldByName("QSCAR"));
+    const double qCar = lettura.FieldByName("QCAR").AsFloat();
+    const double qScar = lettura.FieldByName("QSCAR").AsFloat();
     const bool carNullo = lettura.FieldByName("Q_CAR_TMP").IsNull();
     const bool scarNullo = lettura.FieldByName("Q_SCAR_TMP").IsNull();
-    const double qCarTmp = serialiNumero(lettura.FieldByName("Q_CAR_TMP"));
-    const double qScarTmp = serialiNumero(lettura.FieldByName("Q_SCAR_TMP"));
+    const double qCarTmp = lettura.FieldByName("Q_CAR_TMP").AsFloat();
+    const double qScarTmp = lettura.FieldByName("Q_SCAR_TMP").AsFloat();
     const qint64 ultimoCar = serialiId(lettura.FieldByName("ID_ULTIMO_CAR"));
     const qint64 ultimoScar = serialiId(lettura.FieldByName("ID_ULTIMO_SCAR"));
     const qint64 chiusuraCar = serialiId(lettura.FieldByName("ID_CHIUSURA_CAR"));

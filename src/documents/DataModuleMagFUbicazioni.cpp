@@ -6,6 +6,7 @@
 
 #include <QDate>
 
+#include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/Utilita.h"
@@ -23,9 +24,15 @@ QDate ubicazioniData(Query& query)
     return query.Eof() || query.Fields(0).IsNull() ? QDate() : query.Fields(0).AsDate();
 }
 
+// Goods move on the day of their movement: a movement dated after today
+// does not count yet, as in the progressives.
+const QString ubicazioniFinoAOggi = "AND(A.DATA<=:OGGI)";
+
+const QStringList ubicazioniLetturaCorrente{"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"};
+
 double ubicazioniNumero(Query& query)
 {
-    return query.Eof() || query.Fields(0).IsNull() ? 0 : query.Fields(0).AsFloat();
+    return query.Eof() ? 0 : query.Fields(0).AsFloat();
 }
 
 const char* const ubicazioniColonne[] = {"MAGAZZINO", "CODICEUBICAZIONE", "CODICEARTICOLO", "ESTENSIONECODICE", "QUANTITAPRESENTE",
@@ -57,17 +64,24 @@ void ubicazioniScrivi(Query& query, const QString& magazzino, const QString& ubi
 
 bool TDataModuleMagF::CalcoloGiacenze(const QString& magazzino, const QString& codice, const QString& estensione)
 {
+    // The locations of the article's movements, and those that already have
+    // a row: a location whose last movement went away is brought to zero.
     QStringList ubicazioni;
-    QueryAux2.Close();
-    QueryAux2.SetSQL(QStringList{"SELECT DISTINCT UBICAZIONE AS CODICEUBICAZIONE FROM MOVMAG WHERE MAGAZZINO=:MAGAZZINO",
-        "AND CODICEARTICOLO=:CODICE", estensione.isEmpty() ? "AND ESTENSIONECODICEART IS NULL" : "AND ESTENSIONECODICEART=:ESTENSIONE"});
-    QueryAux2.ParamByName("MAGAZZINO").SetString(magazzino);
-    QueryAux2.ParamByName("CODICE").SetString(codice);
-    if (!estensione.isEmpty())
-        QueryAux2.ParamByName("ESTENSIONE").SetString(estensione);
-    for (QueryAux2.Open(); !QueryAux2.Eof(); QueryAux2.Next())
-        ubicazioni << QueryAux2.FieldByName("CODICEUBICAZIONE").AsString();
-    QueryAux2.Close();
+    {
+        PrivateTransaction lettura(&hub_->IBDatabase1, ubicazioniLetturaCorrente);
+        Query query(&hub_->IBDatabase1, &*lettura);
+        query.SetSQL(QStringList{"SELECT UBICAZIONE AS CODICEUBICAZIONE FROM MOVMAG WHERE MAGAZZINO=:MAGAZZINO",
+            "AND CODICEARTICOLO=:CODICE", estensione.isEmpty() ? "AND ESTENSIONECODICEART IS NULL" : "AND ESTENSIONECODICEART=:ESTENSIONE",
+            "UNION", "SELECT CODICEUBICAZIONE FROM UBICAZIONIGIACENZE WHERE MAGAZZINO=:MAGAZZINO", "AND CODICEARTICOLO=:CODICE",
+            "AND ESTENSIONECODICE=:ESTENSIONERIGA"});
+        query.ParamByName("MAGAZZINO").SetString(magazzino);
+        query.ParamByName("CODICE").SetString(codice);
+        if (!estensione.isEmpty())
+            query.ParamByName("ESTENSIONE").SetString(estensione);
+        query.ParamByName("ESTENSIONERIGA").SetString(estensione.isNull() ? QString("") : estensione);
+        for (query.Open(); !query.Eof(); query.Next())
+            ubicazioni << query.FieldByName("CODICEUBICAZIONE").AsString();
+    }
 
     bool risultato = true;
     for (int i = 0; i < ubicazioni.size() && risultato; ++i)
@@ -82,37 +96,44 @@ bool TDataModuleMagF::CalcoloGiacenze(const QString& magazzino, const QString& c
 bool TDataModuleMagF::CalcoloUbicazioneGiacenze(const QString& magazzino, const QString& ubicazione, const QString& codice,
     const QString& estensione)
 {
+    // Read what is committed now: the main transaction's snapshot would miss
+    // the movements other sessions committed since it began.
+    PrivateTransaction lettura(&hub_->IBDatabase1, ubicazioniLetturaCorrente);
+    Query query(&hub_->IBDatabase1, &*lettura);
     const QStringList condizioni{"WHERE (A.MAGAZZINO=:MAGAZZINO)", "AND(A.CODICEARTICOLO=:CODICE)", "AND(A.UBICAZIONE=:UBICAZIONE)",
         estensione.isEmpty() ? "AND(A.ESTENSIONECODICEART IS NULL)" : "AND(A.ESTENSIONECODICEART=:ESTENSIONE)"};
     const auto leggi = [&](QStringList sql) {
-        QueryAux1.Close();
-        QueryAux1.SetSQL(sql);
-        QueryAux1.ParamByName("MAGAZZINO").SetString(magazzino);
-        QueryAux1.ParamByName("CODICE").SetString(codice);
-        QueryAux1.ParamByName("UBICAZIONE").SetString(ubicazione);
+        query.Close();
+        query.SetSQL(sql);
+        query.ParamByName("MAGAZZINO").SetString(magazzino);
+        query.ParamByName("CODICE").SetString(codice);
+        query.ParamByName("UBICAZIONE").SetString(ubicazione);
         if (!estensione.isEmpty())
-            QueryAux1.ParamByName("ESTENSIONE").SetString(estensione);
-        QueryAux1.Open();
+            query.ParamByName("ESTENSIONE").SetString(estensione);
+        if (sql.contains(ubicazioniFinoAOggi))
+            query.ParamByName("OGGI").SetDate(QDate::currentDate());
+        query.Open();
     };
-    const QStringList movimenti = QStringList{"FROM MOVMAG A LEFT JOIN CAUMAG1 B ON", "(A.CAUSALE=B.CODICE)"} + condizioni;
+    const QStringList movimenti
+        = QStringList{"FROM MOVMAG A LEFT JOIN CAUMAG1 B ON", "(A.CAUSALE=B.CODICE)"} + condizioni + QStringList{ubicazioniFinoAOggi};
 
     leggi(QStringList{"SELECT SUM((A.QUANTITA*", "COALESCE(B.MOVIMENTAQPRESENTE,0))+(A.QUANTITA*",
               "COALESCE(B.MOVIMENTAQPRECARICATA,0))-(A.QUANTITA*", "COALESCE(B.MOVIMENTAQPRESCARICATA,0))) AS QTAPRES"}
         + movimenti);
-    const double presente = ubicazioniNumero(QueryAux1);
+    const double presente = ubicazioniNumero(query);
     // The latest dates of a load and of an unload.
     leggi(QStringList{"SELECT MAX(A.DATA)"} + movimenti + QStringList{"AND(B.MOVIMENTAQPRESENTE>0 OR B.MOVIMENTAQPRECARICATA>0)"});
-    const QDate ultimoCarico = ubicazioniData(QueryAux1);
+    const QDate ultimoCarico = ubicazioniData(query);
     leggi(QStringList{"SELECT MAX(A.DATA)"} + movimenti + QStringList{"AND(B.MOVIMENTAQPRESENTE<0 OR B.MOVIMENTAQPRESCARICATA>0)"});
-    const QDate ultimoScarico = ubicazioniData(QueryAux1);
+    const QDate ultimoScarico = ubicazioniData(query);
     QStringList ordini{"SELECT SUM((A.QUANTITAORDINATA-COALESCE(A.QUANTITAEVASA,0)-COALESCE(A.QUANTITAANNULLATA,0))*",
         "COALESCE(B.INCORDCLICONQORD,0)) AS QTA", "FROM MOVORD A LEFT JOIN CAUORD B ON", "(A.CAUSALE=B.CODICE)"};
     ordini << condizioni;
     ordini.replace(ordini.indexOf("AND(A.UBICAZIONE=:UBICAZIONE)"), "AND(A.UBICAZIONEMERCE=:UBICAZIONE)");
     ordini << "AND(B.INCORDCLICONQORD>0)";
     leggi(ordini);
-    const double impegnata = ubicazioniNumero(QueryAux1);
-    QueryAux1.Close();
+    const double impegnata = ubicazioniNumero(query);
+    query.Close();
 
     if (ubicazione.isEmpty() || ubicazioniNonUbicato(hub_->ValoreTabX("TagNonUbicato", false), ubicazione))
         return true;
@@ -133,14 +154,17 @@ bool TDataModuleMagF::CalcoloUbicazioneGiacenzeV2(const QString& magazzino, cons
         return true;
     Statement statement(&hub_->IBDatabase1, &transazione);
     const auto leggi = [&](const QStringList& sql, const QString& colonnaUbicazione, const QStringList& coda) {
+        const bool movimento = colonnaUbicazione == "A.UBICAZIONE";
         statement.Close();
         statement.SetSQL(sql + QStringList{"WHERE", "  A.MAGAZZINO=:MAGAZZINO", "  AND", "  A.CODICEARTICOLO=:CODICE", "  AND",
                                   "  COALESCE(A.ESTENSIONECODICEART,'')=:ESTENSIONE", "  AND", "  " + colonnaUbicazione + "=:UBICAZIONE"}
-            + coda);
+            + (movimento ? QStringList{"  AND", "  A.DATA<=:OGGI"} : QStringList{}) + coda);
         statement.ParamByName("MAGAZZINO").SetString(magazzino);
         statement.ParamByName("CODICE").SetString(codice);
         statement.ParamByName("ESTENSIONE").SetString(estensione.isNull() ? QString("") : estensione);
         statement.ParamByName("UBICAZIONE").SetString(ubicazione);
+        if (movimento)
+            statement.ParamByName("OGGI").SetDate(QDate::currentDate());
         statement.Open();
     };
     const QStringList movimenti{"FROM", "  MOVMAG A", "  INNER JOIN CAUMAG1 B ON", "  A.CAUSALE=B.CODICE"};

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
+#include "session/Utilita.h"
 
 QString ApiceInAccento(const QString& value)
 {
@@ -71,9 +72,8 @@ namespace {
 // An empty text leaves a numeric field null.
 QVariant TabXNumber(const QString& text)
 {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? QVariant(value) : QVariant();
+    qint64 value = 0;
+    return ChiaveIntera(text, value) ? QVariant(value) : QVariant();
 }
 
 QDate TabXDate(const QString& text)

@@ -468,3 +468,10 @@ void CaricaSezioniUtentiIni(QStringList& list)
 {
     list = IniFile(ProgramFolder() + QStringLiteral("NOMIDIT/UTENTI.INI")).ReadSections();
 }
+
+bool ChiaveIntera(const QString& testo, qint64& chiave)
+{
+    bool ok = false;
+    chiave = testo.trimmed().toLongLong(&ok);
+    return ok;
+}

@@ -23,6 +23,14 @@ private:
     QString message_;
 };
 
+// A key of the company database that arrives as text (forms, settings, web
+// orders): true, with the key, when the text is an integer, blanks around it
+// aside; false, with 0, otherwise.
+bool ChiaveIntera(const QString& testo, qint64& chiave);
+
+// The quotation mark that messages put around the names and codes they cite.
+inline const QString QM = QStringLiteral("\"");
+
 // ---- text formatting
 
 // Copies from source, starting at start, one line of at most width characters

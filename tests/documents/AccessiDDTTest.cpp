@@ -94,6 +94,24 @@ TEST_F(CaricoRetroattivoTest, CambiaRigaMovimentoEProgressivi)
     EXPECT_DOUBLE_EQ(Leggi("SELECT QUANTITAPRESENTE FROM PROGMAG WHERE CODICE='ART' AND IDAPERTURA=5").toDouble(), 4);
 }
 
+// The progressives recalculated are those of the changed movement's
+// warehouse, whatever the user's current warehouse.
+TEST_F(CaricoRetroattivoTest, ProgressiviDelMagazzinoDelMovimento)
+{
+    Scrivi("INSERT INTO APERTUREMAG (MAGAZZINO, IDAPERTURA, DATAAPERTURA) VALUES (2, 6, :D)", {QDate::currentDate().addDays(-30)});
+    Scrivi("INSERT INTO MOVMAG (ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, CAUSALE, QUANTITA, PREZZO, DATA) "
+           "VALUES (71, 2, 'ART', 'XL', 'ACQ', 10, 2, :D)",
+        {QDate::currentDate().addDays(-5)});
+    Exec("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, ESTENSIONECODICE, RIFMOVMAG, PREZZOUNITARIO, "
+         "QUANTITAINCIFRE, IMPORTO) VALUES (9, 1, 'ART', 'XL', 71, 2, 10, 20)");
+    Scrivi("INSERT INTO PROGMAG (ID, MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE, QUANTITAPRESENTE) VALUES (90, 2, 6, 'ART', 'XL', 10)");
+    hub->IBTransaction1.Commit(); // the session's snapshot after the rows above
+
+    ASSERT_TRUE(Doc().ModificaCaricoRetroattiva("9", "1", "ART", "XL", 4, 2, 0));
+    EXPECT_DOUBLE_EQ(Leggi("SELECT QUANTITAPRESENTE FROM PROGMAG WHERE MAGAZZINO=2 AND IDAPERTURA=6 AND CODICE='ART'").toDouble(), 4);
+    EXPECT_EQ(Leggi("SELECT COUNT(*) FROM PROGMAG WHERE MAGAZZINO=1").toInt(), 0);
+}
+
 // The tag follows the kind; the note keeps its text, apostrophes included.
 TEST_F(CaricoRetroattivoTest, EtichettaDelTipoDiCambio)
 {

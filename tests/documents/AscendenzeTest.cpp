@@ -113,4 +113,24 @@ TEST_F(AscendenzeTest, AMovementOfAnotherRowStopsEveryStep)
     EXPECT_DOUBLE_EQ(Leggi("SELECT VALORE_INIZIALE FROM SERIALI WHERE SERIALE='B'").toDouble(), 30);
 }
 
+// A bought serial whose invoice row has no warehouse movement: the step is
+// refused with its reason before anything is written.
+TEST_F(AscendenzeTest, SenzaMovimentoDiMagazzinoNienteScritto)
+{
+    Acquisto("FA", 3, 30, 30);
+    Scrivi("UPDATE RIGHEFATTURECAR SET RIFMOVMAG=NULL");
+    TCollSeriali ascendenze;
+    Doc().CalcolaAscendenze("P", ascendenze);
+    try {
+        Doc().RicalcolaValoriStep(ascendenze);
+        FAIL() << "a serial without movement was taken";
+    } catch (const EAvviso& avviso) {
+        EXPECT_EQ(avviso.Message(), "Impossibile ricalcolare il valore del seriale \"B\"\r"
+                                    "La riga della fattura di acquisto non ha un movimento di magazzino");
+    }
+    EXPECT_DOUBLE_EQ(Leggi("SELECT VALORE_INIZIALE FROM SERIALI WHERE SERIALE='B'").toDouble(), 30);
+    EXPECT_DOUBLE_EQ(Leggi("SELECT VALORE_TMP FROM SERIALI WHERE SERIALE='B'").toDouble(), 30);
+    EXPECT_EQ(Leggi("SELECT COUNT(*) FROM PROGMAG").toInt(), 0);
+}
+
 } // namespace

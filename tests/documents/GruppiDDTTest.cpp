@@ -107,4 +107,35 @@ TEST_F(GruppiDDTTest, RiparazioneRifiutataNonLasciaNulla)
     ControllaCapi({senzaValore, senzaValore, 1, 1});
 }
 
+// What the caller has pending on the shared main transaction is neither
+// discarded by a check that stops early nor by a repair that fails.
+class GruppiDDTLavoroChiamanteTest : public GruppiDDTTest { };
+
+TEST_P(GruppiDDTLavoroChiamanteTest, LavoroInSospesoResta)
+{
+    const CasoGruppi& caso = GetParam();
+    Righe(caso.righe);
+    if (caso.nome == std::string("RiparazioneRifiutata")) {
+        Exec("CREATE EXCEPTION CAPO_BLOCCATO 'bloccato'");
+        Exec("CREATE TRIGGER RIGHEDDT_CAPO FOR RIGHEDDT BEFORE UPDATE AS BEGIN "
+             "IF (NEW.CAPOGRUPPO=1) THEN EXCEPTION CAPO_BLOCCATO; END");
+    }
+    Query pendente(&hub->IBDatabase1, &hub->IBTransaction1);
+    pendente.SetSQL("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (99, 1, 'del chiamante')");
+    pendente.ExecQuery();
+    ScriptedDialogs dialogs;
+    for (const MessaggioGruppi& messaggio : caso.messaggi)
+        dialogs.ExpectMessage(messaggio.testo, messaggio.tipo);
+    EXPECT_EQ(Doc().VerificaGruppiDDT("12"), caso.risultato);
+    hub->IBTransaction1.Commit();
+    EXPECT_EQ(Leggi("SELECT DESCRIZIONE FROM RIGHEDDT WHERE CODICEDOCUMENTO=99").toString(), "del chiamante");
+    ControllaCapi(caso.capiDopo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, GruppiDDTLavoroChiamanteTest,
+    ::testing::Values(casiGruppi[0], casiGruppi[1], casiGruppi[2],
+        CasoGruppi{"RiparazioneRifiutata", {{1, senzaValore, "A"}}, false,
+            {{MessageKind::Error, "Errore interno durante l'assegnazione del capo nel gruppo 1:"}}, {senzaValore}}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
 } // namespace

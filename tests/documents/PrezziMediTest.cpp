@@ -112,4 +112,26 @@ TEST_F(PrezziMediTest, FineVuotaFinoAOggi)
     EXPECT_DOUBLE_EQ(Periodo(negativo, "5", ""), 6);
 }
 
+// Movements of one day follow their key, not the order the database keeps
+// them in: the same movements give the same average and the same flag.
+TEST_F(PrezziMediTest, StessoGiornoInOrdineDiChiave)
+{
+    const QDate giorno(2026, 2, 1);
+    // Stored in the order 2, 3, 1.
+    const struct {
+        int id;
+        const char* causale;
+        double quantita, prezzo;
+    } righe[] = {{2, "VEN", 10, 0}, {3, "ACQ", 10, 3}, {1, "ACQ", 10, 5}};
+    for (const auto& r : righe)
+        Scrivi("INSERT INTO MOVMAG (ID, MAGAZZINO, CODICEARTICOLO, CAUSALE, QUANTITA, PREZZO, DATA) VALUES (:I, 1, 'ART1', :C, :Q, :P, :D)",
+            {r.id, r.causale, r.quantita, r.prezzo, giorno});
+    // By key: a load of 10 at 5, the sale of all 10, a load of 10 at 3.
+    bool negativo = true;
+    EXPECT_DOUBLE_EQ(Movimento(negativo, "0"), 3);
+    EXPECT_FALSE(negativo);
+    EXPECT_DOUBLE_EQ(Mag().PrezzoMedioPerMovimento("1", "0", "", "31/12/2026", "ART1", "", negativo, true), 3);
+    EXPECT_FALSE(negativo);
+}
+
 } // namespace

@@ -1,10 +1,14 @@
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 
 #include "MovimentiFixture.h"
 #include "platform/format/Formats.h"
 #include "session/Utilita.h"
+#include "support/FirebirdServer.h"
 
 namespace {
 
@@ -86,12 +90,14 @@ protected:
         return somma;
     }
 
+    // No period, but nothing dated after today.
     QDate UltimaData(const QString& codice, bool CausaleProva::*flag, bool dataDocumento) const
     {
         QDate ultima;
         for (const MovimentoProva& m : movimenti) {
             const QDate data = dataDocumento ? m.rifData : m.data;
             if (m.magazzino == 1 && m.codice == codice && m.estensione.isEmpty() && causali.contains(m.causale)
+                && m.data <= QDate::currentDate()
                 && causali[m.causale].*flag && (!ultima.isValid() || data > ultima))
                 ultima = data;
         }
@@ -136,7 +142,9 @@ TEST_F(ProgressiviTest, RicalcoloControlloIndipendente)
 
     EXPECT_EQ(Progressivo("ART1", "ULTIMADATAACQUISTO").toDate(), UltimaData("ART1", &CausaleProva::ultimoAcquisto, true));
     EXPECT_EQ(Progressivo("ART1", "ULTIMADATAVENDITA").toDate(), UltimaData("ART1", &CausaleProva::ultimaVendita, false));
-    EXPECT_EQ(Progressivo("ART1", "ULTIMADATAVENDITA").toDate(), QDate(2027, 1, 5)); // no period for the last dates
+    // No period for the last dates: a sale of a later year counts once its day has come.
+    EXPECT_EQ(Progressivo("ART1", "ULTIMADATAVENDITA").toDate(),
+        QDate::currentDate() >= QDate(2027, 1, 5) ? QDate(2027, 1, 5) : QDate(2026, 3, 1));
     EXPECT_DOUBLE_EQ(Progressivo("ART1", "ULTIMOPREZZOACQUISTO").toDouble(), 6); // the highest row of that document date
 
     // Period average: the opening 10 at 5 and the loads of the period.
@@ -153,7 +161,7 @@ TEST_F(ProgressiviTest, RicalcoloControlloIndipendente)
             media = (q * m.prezzo + giacenza * media) / (giacenza + q);
         giacenza += q;
     }
-    EXPECT_NEAR(Progressivo("ART1", "PREZZOMEDIOPONDERATO").toDouble(), media, 0.005);
+    EXPECT_DOUBLE_EQ(Progressivo("ART1", "PREZZOMEDIOPONDERATO").toDouble(), Arrotonda(media, 2)); // its column holds 2 decimals
     EXPECT_EQ(Progressivo("ART1", "STATUSNEGATIVITA").toInt(), 0);
     // The empty location comes back from the latest earlier opening.
     EXPECT_EQ(Progressivo("ART1", "UBICAZIONE").toString(), "A-01");
@@ -216,6 +224,45 @@ TEST_F(ProgressiviTest, SerialiFallitiDopoIProgressivi)
     EXPECT_DOUBLE_EQ(Progressivo("ART2", "QUANTITAPRESENTE").toDouble(), 3);
 }
 
+// The weighted average is rounded once, to the 2 decimals of its column: an
+// average of 5.6246 is 5.62, where rounding first to 3 decimals gives 5.625
+// and then 5.63.
+TEST_F(ProgressiviTest, MediaPonderataArrotondataUnaVolta)
+{
+    Movimento({1, "ART3", "", "ACQ", 2, 5.624, QDate(2026, 2, 1)});
+    Movimento({1, "ART3", "", "ACQ", 3, 5.625, QDate(2026, 2, 2)});
+    QString errore;
+    ASSERT_TRUE(Mag().RicalcoloProgMag("1", "5", "", DateToStr(fineData), "ART3", "", errore));
+    EXPECT_DOUBLE_EQ(Progressivo("ART3", "PREZZOMEDIOPONDERATO").toDouble(), 5.62);
+    EXPECT_DOUBLE_EQ(Progressivo("ART3", "PREZZOMEDIO").toDouble(), 5.625); // three decimals in its column
+}
+
+// A movement dated after today has not happened yet: it counts neither in
+// the quantities nor in the last sale and purchase dates, whatever end the
+// caller gives.
+TEST_F(ProgressiviTest, MovimentiDopoOggiNonContano)
+{
+    const QDate oggi = QDate::currentDate();
+    Scrivi("INSERT INTO APERTUREMAG (MAGAZZINO, IDAPERTURA, DATAAPERTURA) VALUES (3, 1, :D)", {oggi.addDays(-60)});
+    Movimento({3, "ART4", "", "ACQ", 10, 4, oggi.addDays(-20), oggi.addDays(-20), 1});
+    Movimento({3, "ART4", "", "VEN", 2, 9, oggi.addDays(-10)});
+    Movimento({3, "ART4", "", "VEN", 5, 9, oggi.addDays(10)});
+    Movimento({3, "ART4", "", "ACQ", 7, 6, oggi.addDays(12), oggi.addDays(12), 1});
+    const auto valore = [&](const char* colonna) {
+        return Leggi(QString("SELECT ") + colonna + " FROM PROGMAG WHERE MAGAZZINO=3 AND CODICE='ART4'");
+    };
+    for (const QDate& fine : {oggi, oggi.addDays(30)}) {
+        QString errore;
+        ASSERT_TRUE(Mag().RicalcoloProgMag("3", "1", "", DateToStr(fine), "ART4", "", errore));
+        EXPECT_DOUBLE_EQ(valore("QUANTITAPRESENTE").toDouble(), 8) << DateToStr(fine).toStdString();
+        EXPECT_DOUBLE_EQ(valore("QVENDUTA").toDouble(), 2);
+        EXPECT_EQ(valore("ULTIMADATAVENDITA").toDate(), oggi.addDays(-10));
+        EXPECT_EQ(valore("ULTIMADATAACQUISTO").toDate(), oggi.addDays(-20));
+        EXPECT_DOUBLE_EQ(valore("ULTIMOPREZZOACQUISTO").toDouble(), 4);
+        EXPECT_DOUBLE_EQ(valore("PREZZOMEDIOPONDERATO").toDouble(), 4);
+    }
+}
+
 TEST_F(ProgressiviTest, NomeOperazioneDallaCausale)
 {
     Scrivi("UPDATE CAUMAG1 SET NOMEOPERAZIONE='Vendita <RifNumDoc> del <RifDataDoc> (<RifNumDoc>)' WHERE CODICE='VEN'");
@@ -224,6 +271,93 @@ TEST_F(ProgressiviTest, NomeOperazioneDallaCausale)
     EXPECT_EQ(nome, "Vendita 0012 del 03/03/2026 (0012)");
     Mag().ComponiNomeOperazione("NESSUNA", "0012", "03/03/2026", nome);
     EXPECT_TRUE(nome.isEmpty());
+}
+
+// Two processes recalculate the same new articles at once, on one database
+// of a private server as a multi-user installation has it.
+const int concorrentiArticoli = 120;
+const char* const concorrentiVariabile = "DIVIRAVE_PROGMAG_DB";
+
+QString ConcorrenteCodice(int i)
+{
+    return QString("ART%1").arg(i, 4, 10, QChar('0'));
+}
+
+// Every other article has an extension, so that both kinds of key meet.
+QString ConcorrenteEstensione(int i)
+{
+    return i % 2 == 0 ? QString("B") : QString();
+}
+
+// One of the two processes, started by the test below.
+TEST(ProgressiviProcesso, RicalcolaArticoliNuovi)
+{
+    const QString archivio = qEnvironmentVariable(concorrentiVariabile);
+    if (archivio.isEmpty())
+        GTEST_SKIP() << "run by DueProcessiUnaRigaPerArticolo";
+    auto hub = std::make_shared<TTabXForm>(3);
+    hub->SetUserPerNum(7);
+    hub->IBDatabase1.SetDatabaseName(archivio);
+    hub->IBDatabase1.Open();
+    TDataModuleMagF mag(hub);
+    // Both start together, so that they meet on the same articles.
+    const QString via = qEnvironmentVariable("DIVIRAVE_PROGMAG_VIA");
+    for (int attesa = 0; attesa < 600 && !QFile::exists(via); ++attesa)
+        QThread::msleep(50);
+    const QString oggi = DateToStr(QDate::currentDate());
+    for (int i = 1; i <= concorrentiArticoli; ++i) {
+        QString errore;
+        EXPECT_TRUE(mag.RicalcoloProgMag("1", "0", "", oggi, ConcorrenteCodice(i), ConcorrenteEstensione(i), errore))
+            << ConcorrenteCodice(i).toStdString() << ": " << errore.toStdString();
+    }
+}
+
+TEST_F(ProgressiviTest, DueProcessiUnaRigaPerArticolo)
+{
+    Exec(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN"
+                 " INSERT INTO MOVMAG (ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, CAUSALE, QUANTITA, PREZZO, DATA)"
+                 " VALUES (1000 + :I, 1, 'ART' || LPAD(:I, 4, '0'), IIF(MOD(:I, 2) = 0, 'B', NULL), 'ACQ', :I, 2, DATE '2026-02-01');"
+                 " I = I + 1; END END")
+             .arg(concorrentiArticoli));
+    // A slow insert keeps each new row pending a while, so that the other
+    // process meets it on its way.
+    Exec("CREATE TRIGGER PROGMAG_LENTO FOR PROGMAG BEFORE INSERT AS DECLARE I INTEGER = 0; BEGIN"
+         " WHILE (I < 200000) DO I = I + 1; END");
+    hub->IBDatabase1.Close();
+    db->Close();
+    TestFirebirdServer server(Path("firebird"));
+    ASSERT_EQ(server.Error(), "");
+    const QString archivio = server.Archivio(dbPath);
+    const QString via = Path("via");
+
+    QProcess processi[2];
+    for (QProcess& processo : processi) {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(concorrentiVariabile, archivio);
+        ambiente.insert("DIVIRAVE_PROGMAG_VIA", via);
+        TestFirebirdServer::Prepare(ambiente);
+        processo.setProcessEnvironment(ambiente);
+        processo.setProcessChannelMode(QProcess::MergedChannels);
+        processo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProgressiviProcesso.RicalcolaArticoliNuovi"});
+        ASSERT_TRUE(processo.waitForStarted());
+    }
+    QThread::msleep(1500); // both attached and waiting
+    QFile(via).open(QIODevice::WriteOnly);
+    for (QProcess& processo : processi) {
+        ASSERT_TRUE(processo.waitForFinished(300000));
+        EXPECT_EQ(processo.exitCode(), 0) << processo.readAll().toStdString();
+    }
+
+    EXPECT_EQ(RowsOn(archivio, "SELECT CODICE, ESTENSIONE, COUNT(*) FROM PROGMAG WHERE MAGAZZINO=1 AND IDAPERTURA=0"
+                               " GROUP BY CODICE, ESTENSIONE HAVING COUNT(*) > 1"),
+        QList<QStringList>{});
+    // One row per article, each with its own stock.
+    EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM PROGMAG WHERE MAGAZZINO=1 AND IDAPERTURA=0"),
+        QList<QStringList>{{QString::number(concorrentiArticoli)}});
+    EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM PROGMAG P JOIN MOVMAG M ON M.CODICEARTICOLO=P.CODICE"
+                               " AND M.ESTENSIONECODICEART IS NOT DISTINCT FROM P.ESTENSIONE"
+                               " WHERE P.MAGAZZINO=1 AND P.IDAPERTURA=0 AND P.QUANTITAPRESENTE=M.QUANTITA"),
+        QList<QStringList>{{QString::number(concorrentiArticoli)}});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "DocumentiFixture.h"
 #include "session/Utilita.h"
+#include "support/CupsServer.h"
 
 namespace {
 
@@ -66,6 +67,29 @@ TEST_F(RicercheTest, MagazzinoDellaLinea)
     EXPECT_EQ(Doc().MagazzinoLineaLabel("W9", "ORDC", ""), "MAGAZZINO: 0 (MAGAZZINO CORRENTE)");
     EXPECT_EQ(Doc().MagazzinoLineaLabel("", "ORDC", "6"), "");
     EXPECT_THROW(Doc().MagazzinoLinea("", "ORDC WHERE 1=1; --", "5"), EAvviso);
+}
+
+// A device text names an installed printer: its name, its driver and its
+// port, joined by commas, in any letter case.
+TEST_F(RicercheTest, StampanteInstallata)
+{
+    TestCupsServer cups;
+    ASSERT_EQ(cups.Error(), "");
+    ASSERT_TRUE(cups.AddQueue("Etichette"));
+    ASSERT_TRUE(cups.AddQueue("Ufficio"));
+    const QString dispositivo = "Etichette,Local Raw Printer," + cups.DeviceUri("Etichette");
+    EXPECT_TRUE(Doc().VerificaEsistenzaStampante(dispositivo));
+    EXPECT_TRUE(Doc().VerificaEsistenzaStampante(dispositivo.toUpper()));
+    EXPECT_TRUE(Doc().VerificaEsistenzaStampante("ufficio,local raw printer," + cups.DeviceUri("Ufficio")));
+    EXPECT_FALSE(Doc().VerificaEsistenzaStampante("Etichette"));
+    EXPECT_FALSE(Doc().VerificaEsistenzaStampante("Etichette,Local Raw Printer," + cups.DeviceUri("Ufficio")));
+    EXPECT_FALSE(Doc().VerificaEsistenzaStampante("Magazzino,Local Raw Printer," + cups.DeviceUri("Magazzino")));
+}
+
+TEST_F(RicercheTest, SenzaServerDiStampaNessunaStampante)
+{
+    TestCupsServer nessuno(false);
+    EXPECT_FALSE(Doc().VerificaEsistenzaStampante("Etichette,Local Raw Printer,captura:/tmp/Etichette.prn"));
 }
 
 TEST_F(RicercheTest, UltimaAperturaDelMagazzino)

@@ -68,6 +68,54 @@ TEST_F(SerialiVirtualiTest, ArticoloSconosciutoDaSerialeVuoto)
     EXPECT_TRUE(EsisteGeneratore("SERIALIVIRTUALI", *db, own));
 }
 
+// An article without extension has none stored: its serial ends "0" + the
+// progressive, with no extension between.
+TEST_F(SerialiVirtualiTest, ArticoloSenzaEstensione)
+{
+    Exec("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, CLASSIFICAZIONE1, CLASSIFICAZIONE2, CLASSIFICAZIONE3, CLASSIFICAZIONE4) "
+         "VALUES (1, 'ART', NULL, 'AB', 'CD', 'EFGH', 'IJKL')");
+    ProgressivoA41();
+    EXPECT_EQ(Doc().GeneraSerialeVirtuale("ART", "", "L1"), "ABCDEFGHIJKL00000042");
+}
+
+// A document without a line is in neither list of lines, though any text
+// "contains" the empty one.
+TEST_F(SerialiVirtualiTest, LineaVuotaInNessunaLista)
+{
+    Impostazione("PersNumSerieBarcode", "1");
+    Exec("INSERT INTO TABX (CODICE, NOME, MEMO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), 'LineeLanciPersNumSerieBarcode', 'LAN1')");
+    Exec("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, CLASSIFICAZIONE1, CLASSIFICAZIONE2, CLASSIFICAZIONE3, CLASSIFICAZIONE4) "
+         "VALUES (1, 'ART', 'XYZ', 'AB', 'CD', 'EFGH', 'IJKL')");
+    ProgressivoA41();
+    Exec("SET GENERATOR SERIALIVIRTUALI TO 5000041");
+    EXPECT_EQ(Doc().GeneraSerialeVirtuale("ART", "XYZ", ""), "ABCDEFGHIJKL0XYZ5000042");
+}
+
+// Another session, whose work began before the generator existed, draws
+// from the generator the first session made: every call gives a serial,
+// none fails on a second creation.
+TEST_F(SerialiVirtualiTest, GeneratoreCreatoDaUnAltraSessione)
+{
+    Impostazione("TipoBarcode", "BAG");
+    auto altroHub = std::make_shared<TTabXForm>(3);
+    altroHub->SetUserPerNum(8);
+    altroHub->IBDatabase1.SetDatabaseName(dbPath);
+    altroHub->IBDatabase1.Open();
+    auto altro = std::make_unique<TDataModuleDocF>(altroHub); // its main transaction is under way
+    ASSERT_TRUE(altroHub->IBTransaction1.Active());
+
+    const QString primo = Doc().GeneraSerialeVirtuale("ABC", "", "L1");
+    EXPECT_EQ(primo, "B0XXABCXXXXXXXXX0000001");
+    QStringList seriali{primo};
+    for (int i = 0; i < 3; ++i) {
+        QString seriale;
+        EXPECT_NO_THROW(seriale = altro->GeneraSerialeVirtuale("ABC", "", "L1"));
+        seriali << seriale;
+    }
+    EXPECT_EQ(seriali, (QStringList{primo, "B0XXABCXXXXXXXXX0000002", "B0XXABCXXXXXXXXX0000003", "B0XXABCXXXXXXXXX0000004"}));
+    altro.reset();
+}
+
 using TotaleFn = double (TDataModuleDocF::*)(const QString&);
 
 struct CasoTotale {

@@ -75,6 +75,54 @@ TEST_F(UbicazioniTest, VarianteNellaTransazioneDelChiamante)
     EXPECT_EQ(Righe().first().at(3), "9");
 }
 
+// A location whose only movement went away is brought back to zero.
+TEST_F(UbicazioniTest, UbicazioneSenzaPiuMovimentiAZero)
+{
+    Movimento({1, "ART5", "", "ACQ", 4, 1, QDate(2026, 1, 8), {}, 0, "C3"});
+    ASSERT_TRUE(Mag().CalcoloGiacenze("1", "ART5", ""));
+    EXPECT_EQ(Righe(), (QList<QStringList>{{"1", "C3", "", "4", "0", "08/01/2026", "<null>"}}));
+    Scrivi("DELETE FROM MOVMAG WHERE ID=:I", {int(movimenti.size())});
+    // A later session: nothing of the first one's snapshots is left.
+    mag.reset();
+    hub->IBTransaction1.Commit();
+    ASSERT_TRUE(Mag().CalcoloGiacenze("1", "ART5", ""));
+    EXPECT_EQ(Righe(), (QList<QStringList>{{"1", "C3", "", "0", "0", "<null>", "<null>"}}));
+}
+
+// A movement dated after today has not happened yet, in either variant.
+TEST_F(UbicazioniTest, MovimentiDopoOggiNonContano)
+{
+    const QDate oggi = QDate::currentDate();
+    Movimento({1, "ART6", "", "ACQ", 5, 1, oggi.addDays(-1), {}, 0, "D4"});
+    Movimento({1, "ART6", "", "ACQ", 7, 1, oggi.addDays(5), {}, 0, "D4"});
+    Movimento({1, "ART6", "", "VEN", 2, 1, oggi.addDays(6), {}, 0, "D4"});
+    const QList<QStringList> attese = {{"1", "D4", "", "5", "0", oggi.addDays(-1).toString("dd/MM/yyyy"), "<null>"}};
+    ASSERT_TRUE(Mag().CalcoloGiacenze("1", "ART6", ""));
+    EXPECT_EQ(Righe(), attese);
+    Exec("DELETE FROM UBICAZIONIGIACENZE");
+    Transaction transazione(&hub->IBDatabase1);
+    ASSERT_TRUE(Mag().CalcoloUbicazioneGiacenzeV2("1", "D4", "ART6", "", transazione));
+    transazione.Commit();
+    EXPECT_EQ(Righe(), attese);
+}
+
+// What other sessions committed since the session's work began counts: the
+// movements are read as they are now, not in the session's snapshot.
+TEST_F(UbicazioniTest, MovimentiDiAltreSessioniContano)
+{
+    ASSERT_TRUE(Mag().CalcoloGiacenze("1", "ART1", ""));
+    Movimento({1, "ART1", "", "ACQ", 20, 1, QDate(2026, 4, 1), {}, 0, "A1"});
+    Movimento({1, "ART1", "", "ACQ", 3, 1, QDate(2026, 4, 2), {}, 0, "E5"});
+    ASSERT_TRUE(Mag().CalcoloGiacenze("1", "ART1", ""));
+    const QList<QStringList> attese = {
+        {"1", "A1", "", "29", "4", "01/04/2026", "11/02/2026"},
+        {"1", "B2", "", "0", "3", "02/01/2026", "03/01/2026"},
+        {"1", "E5", "", "3", "0", "02/04/2026", "<null>"},
+        {"1", "XNU", "", "9", "0", "06/01/2026", "<null>"},
+    };
+    EXPECT_EQ(Righe(), attese);
+}
+
 TEST_F(UbicazioniTest, ScritturaFallitaAnnullaLArticolo)
 {
     Exec("CREATE EXCEPTION UBICAZIONE_RIFIUTATA 'rifiutata'");

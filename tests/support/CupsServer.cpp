@@ -115,7 +115,7 @@ bool TestCupsServer::AddQueue(const QString& name, bool accepting)
 {
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(name).constData());
-    const QByteArray device = "captura:" + dir_.filePath(name + ".prn").toUtf8();
+    const QByteArray device = DeviceUri(name).toUtf8();
     ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, device.constData());
     ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", accepting ? 1 : 0);
     ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
@@ -125,6 +125,11 @@ bool TestCupsServer::AddQueue(const QString& name, bool accepting)
         return false;
     }
     return true;
+}
+
+QString TestCupsServer::DeviceUri(const QString& name) const
+{
+    return "captura:" + dir_.filePath(name + ".prn");
 }
 
 bool TestCupsServer::WaitIdle(const QString& name)

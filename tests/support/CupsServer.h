@@ -27,6 +27,8 @@ public:
 
     // A raw queue; false with Error() set when the scheduler refused it.
     bool AddQueue(const QString& name, bool accepting = true);
+    // The device URI a queue of AddQueue prints to.
+    QString DeviceUri(const QString& name) const;
     // What the queue printed since the last call, once its jobs are done.
     QByteArray Output(const QString& name);
     // The scheduler's default printer (empty: none), and setting it.

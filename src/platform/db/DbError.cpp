@@ -22,6 +22,11 @@ bool DbError::IsLockConflict() const
     return HasStatus(isc_deadlock) || HasStatus(isc_update_conflict) || HasStatus(isc_lock_conflict);
 }
 
+bool DbError::IsDuplicateKey() const
+{
+    return HasStatus(isc_unique_key_violation) || HasStatus(isc_no_dup);
+}
+
 bool DbError::IsMissingDatabase() const
 {
     // The engine reports a missing file as an I/O error on open with errno ENOENT.

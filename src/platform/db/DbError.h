@@ -20,6 +20,9 @@ public:
     // Another transaction holds the row (update conflict, deadlock or lock
     // conflict under nowait): the record is in use.
     bool IsLockConflict() const;
+    // A unique or primary key already holds the value, in a row committed
+    // or still pending in another transaction.
+    bool IsDuplicateKey() const;
     // The database file does not exist (attach to a missing file).
     bool IsMissingDatabase() const;
 

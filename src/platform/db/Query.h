@@ -35,6 +35,7 @@ public:
     int Scale() const { return scale_; }
     bool Nullable() const { return nullable_; }
 
+    // A NULL reads as the empty text, 0, or an invalid date.
     bool IsNull() const;
     QString AsString() const;
     int AsInteger() const;

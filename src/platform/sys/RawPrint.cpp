@@ -1,6 +1,7 @@
 #include "platform/sys/RawPrint.h"
 
 #include <cups/cups.h>
+#include <iterator>
 
 namespace {
 
@@ -67,4 +68,41 @@ bool PrintRaw(const QString& queue, const QString& title, const QByteArray& data
     if (!sent)
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
     return sent;
+}
+
+QList<InstalledPrinter> InstalledPrinters()
+{
+    QList<InstalledPrinter> printers;
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    static const char* const attributes[] = {"printer-name", "printer-make-and-model", "device-uri"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(attributes)), nullptr,
+        attributes);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (response && IppOk(cupsLastError())) {
+        // One printer per group of printer attributes; anything else (the
+        // separators, the operation group) ends the printer at hand.
+        InstalledPrinter printer;
+        const auto add = [&] {
+            if (!printer.name.isEmpty())
+                printers << printer;
+            printer = {};
+        };
+        for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute; attribute = ippNextAttribute(response)) {
+            const char* name = ippGetName(attribute);
+            if (ippGetGroupTag(attribute) != IPP_TAG_PRINTER || !name) {
+                add();
+                continue;
+            }
+            const QString value = QString::fromUtf8(ippGetString(attribute, 0, nullptr));
+            if (qstrcmp(name, "printer-name") == 0)
+                printer.name = value;
+            else if (qstrcmp(name, "printer-make-and-model") == 0)
+                printer.driver = value;
+            else if (qstrcmp(name, "device-uri") == 0)
+                printer.port = value;
+        }
+        add();
+    }
+    ippDelete(response);
+    return printers;
 }
