@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 
+#include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DatabaseLocation.h"
@@ -32,6 +33,11 @@ bool HubSamePassword(const QString& a, const QString& b)
     for (int i = 0; i < x.size(); ++i)
         diff |= static_cast<unsigned char>(x[i] ^ y[i]);
     return diff == 0;
+}
+
+QString HubIniUtenti()
+{
+    return ProgramFolder() + QStringLiteral("NOMIDIT/UTENTI.INI");
 }
 
 } // namespace
@@ -87,8 +93,15 @@ void TTabXForm::SetUserPerNum(int number)
     userNumber_ = number;
     userName_ = GetNomeUserPerNum(number);
     userPassword_ = GetPasswordUserPerNome(userName_);
-    if (mode_ == 0)
+    if (mode_ == 1)
+        company_ = IniFile(FileIniUtente()).ReadString(QStringLiteral("STATUS MACCHINA"), QStringLiteral("UltimaDitta"));
+    else if (mode_ == 0)
         company_ = GetDittaUserPerNome(GetNomeUserPerNum(number));
+}
+
+QString TTabXForm::FileIniUtente() const
+{
+    return ProgramFolder() + QStringLiteral("NOMIDIT/USERCFG/%1 %2.INI").arg(userNumber_).arg(userName_);
 }
 
 void TTabXForm::SetUserPerNome(const QString& name)
@@ -98,6 +111,17 @@ void TTabXForm::SetUserPerNome(const QString& name)
 
 QString TTabXForm::GetNomeUserPerNum(int number)
 {
+    if (mode_ == 1) {
+        // The sections are "<number> <name>": the number must be the user's
+        // whole number, or user 1 would take the name of user 11.
+        QString name;
+        for (const QString& section : IniFile(HubIniUtenti()).ReadSections()) {
+            const qsizetype blank = section.indexOf(u' ');
+            if (blank > 0 && section.left(blank) == QString::number(number))
+                name = section.mid(blank + 1);
+        }
+        return name;
+    }
     if (mode_ != 0)
         return {};
     QueryDizivev.SetSQL("SELECT NOMEUTENTE FROM UTENTI\nWHERE (CODICE=:CODICE)");
@@ -147,6 +171,8 @@ QString TTabXForm::GetDittaUserPerNome(const QString& name)
 
 void TTabXForm::CaricaUser(QStringList& names)
 {
+    if (mode_ == 1)
+        names << IniFile(HubIniUtenti()).ReadSections();
     if (mode_ != 0)
         return;
     QueryDizivev.SetSQL("SELECT NOMEUTENTE FROM UTENTI\nORDER BY CODICE");
