@@ -54,16 +54,9 @@ bool ZidePrint(const report::PageSpool& spool)
         return false;
     }
     QPrinter printer;
-    QPainter painter;
-    if (!painter.begin(&printer))
+    if (!report::PrintPages(spool, printer)) {
+        ZideError(QStringLiteral("Impossibile stampare su ") + printer.printerName());
         return false;
-    for (int i = 0; i < spool.Count(); ++i) {
-        if (i > 0)
-            printer.newPage();
-        painter.save();
-        report::ScaleToPage(painter, printer, spool.PageSize());
-        spool.PaintPage(i, painter);
-        painter.restore();
     }
     return true;
 }
