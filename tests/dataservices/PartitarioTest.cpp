@@ -439,6 +439,7 @@ TEST_F(StampaPartitarioTest, TheLedgerPrintsToPdfWithItsHeaderRowsAndBalance)
         EXPECT_TRUE(testo.contains(QRegularExpression(totale, QRegularExpression::MultilineOption))) << totale;
     for (const char* tecnico : {"Intestazione1", "TipoReport", "TipoNumero", "SaldoProgressivo", "1.844"})
         EXPECT_FALSE(testo.contains(tecnico)) << tecnico;
+    EXPECT_TRUE(SameAsGoldenText(testo, "partitario.txt"));
     // Thirteen columns do not fit portrait.
     const QSizeF pagina = PdfPageSize(Path("partitario.pdf"));
     EXPECT_GT(pagina.width(), pagina.height());

@@ -299,6 +299,7 @@ TEST_F(InProcessDriverTest, TheSystemsEngineExportsAPdfWithRowsAndTotals)
     EXPECT_FALSE(testo.contains("Ditta")) << testo.toStdString();
     for (const char* totale : {"^ *Totale parziale +63,00$", "^ *Totale +63,00$"})
         EXPECT_TRUE(testo.contains(QRegularExpression(totale, QRegularExpression::MultilineOption))) << totale;
+    EXPECT_TRUE(SameAsGoldenText(testo, "engine_totals.txt"));
     const QSizeF pagina = PdfPageSize(Path("partitario.pdf"));
     EXPECT_LT(pagina.width(), pagina.height()); // two columns fit portrait
     EXPECT_TRUE(PdfFirstPageToPng(Path("partitario.pdf"), "InProcessEngineTotals"));

@@ -285,6 +285,7 @@ TEST_F(ReportZideTest, AnExportThroughTheLibraryWritesThePdfAndDeletesTheModelFi
     for (const char* totale : {"^ *Totale parziale +93,25 *$", "^ *Totale +93,25 *$"})
         EXPECT_TRUE(testo.contains(QRegularExpression(totale, QRegularExpression::MultilineOption)))
             << totale << "\n" << testo.toStdString();
+    EXPECT_TRUE(SameAsGoldenText(testo, "report_model.txt"));
     const QSizeF pagina = PdfPageSize(Path("scadenze.pdf"));
     EXPECT_LT(pagina.width(), pagina.height());
     EXPECT_TRUE(PdfFirstPageToPng(Path("scadenze.pdf"), "ReportModelXmlPage1"));

@@ -37,6 +37,15 @@ inline QString ScreensFolder()
     return folder;
 }
 
+// The text a test printed against its golden file
+// tests/fixtures/report/<name>; what it printed goes beside it for a
+// reviewer to diff (build/report-actual/<name>).
+inline bool SameAsGoldenText(const QString& text, const QString& name)
+{
+    ReportActual(name, text.toUtf8());
+    return text == QString::fromUtf8(ReportGolden(name));
+}
+
 // The text of a PDF as pdftotext lays it out; empty when it cannot be read.
 inline QString PdfText(const QString& pdf, int firstPage = 0, int lastPage = 0)
 {
