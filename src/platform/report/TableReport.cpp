@@ -96,7 +96,11 @@ void TableWriter::EndPage()
 
 double TableWriter::FittingPoints(const QString& text, int width, bool bold) const
 {
-    const double wide = (bold ? *boldMetrics_ : *metrics_).horizontalAdvance(text);
+    const QFontMetricsF& metrics = bold ? *boldMetrics_ : *metrics_;
+    // Most cells are far narrower than their column: no need to lay them out.
+    if (text.size() * metrics.maxWidth() <= width)
+        return layout_.fontPoints;
+    const double wide = metrics.horizontalAdvance(text);
     if (wide <= width)
         return layout_.fontPoints;
     return std::max(layout_.fontPoints / 2, std::floor(layout_.fontPoints * width / wide * 10) / 10);
