@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <dlfcn.h>

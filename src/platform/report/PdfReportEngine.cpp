@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QUrl>

@@ -62,7 +62,7 @@ public:
 // (the text constants at the top of every page, each header's variables
 // above its rows, partial and grand totals of the amounts from the declared
 // sums, page numbers) and prints it to PDF, to a printer or to the preview
-// window.
+// window. It breaks its pages itself and never answers a page full.
 std::unique_ptr<ReportEngine> CreatePdfReportEngine();
 
 } // namespace report
