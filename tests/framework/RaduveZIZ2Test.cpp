@@ -319,22 +319,29 @@ TEST_F(InProcessDriverTest, TheSystemsEngineBreaksALongListOverPagesWithoutLosin
     stampa.DatiRighe.AggiungiDefinizione("RIGA", ftInteger);
     stampa.DatiRighe.AggiungiDefinizione("IMPORTO", ftFloat);
     stampa.FineDefinizioneDati();
+    // More rows than the engine measures before it lays the columns out.
+    constexpr int righe = 600;
     for (int testata = 1; testata <= 2; ++testata) {
         stampa.DatiTestate.Inserisci();
         stampa.DatiTestate.Imposta("CONTO", QString("C0%1").arg(testata));
-        for (int riga = 1; riga <= 60; ++riga) {
+        for (int riga = 1; riga <= righe; ++riga) {
             stampa.DatiRighe.Inserisci();
-            stampa.DatiRighe.Imposta("RIGA", (testata - 1) * 60 + riga);
+            stampa.DatiRighe.Imposta("RIGA", (testata - 1) * righe + riga);
             stampa.DatiRighe.Imposta("IMPORTO", 1.5);
         }
     }
     ASSERT_TRUE(stampa.EseguiStampa(7, Path("lungo.pdf"), false));
     const QString testo = PdfText(Path("lungo.pdf"));
-    for (int riga = 1; riga <= 120; ++riga)
-        EXPECT_TRUE(testo.contains(QRegularExpression(QString("\\b%1\\s+1,50\\b").arg(riga)))) << riga;
-    EXPECT_TRUE(testo.contains(QRegularExpression("Pag\\. 1 di [2-9]")));
+    QList<int> stampate;
+    auto riga = QRegularExpression("^ *(\\d+) +1,50$", QRegularExpression::MultilineOption).globalMatch(testo);
+    while (riga.hasNext())
+        stampate << riga.next().captured(1).toInt();
+    ASSERT_EQ(stampate.size(), 2 * righe);
+    for (int i = 0; i < stampate.size(); ++i)
+        EXPECT_EQ(stampate[i], i + 1);
+    EXPECT_TRUE(testo.contains(QRegularExpression("Pag\\. 1 di [1-9][0-9]")));
     // The grand total of IMPORTO; the row numbers are not summed.
-    EXPECT_TRUE(testo.contains(QRegularExpression("^ *Totale +180,00$", QRegularExpression::MultilineOption)))
+    EXPECT_TRUE(testo.contains(QRegularExpression("^ *Totale +1.800,00$", QRegularExpression::MultilineOption)))
         << testo.right(600).toStdString();
     EXPECT_TRUE(PdfFirstPageToPng(Path("lungo.pdf"), "InProcessEnginePage1"));
 }
