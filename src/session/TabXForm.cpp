@@ -7,6 +7,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DatabaseLocation.h"
+#include "session/Utilita.h"
 
 namespace {
 
@@ -33,11 +34,6 @@ bool HubSamePassword(const QString& a, const QString& b)
     for (int i = 0; i < x.size(); ++i)
         diff |= static_cast<unsigned char>(x[i] ^ y[i]);
     return diff == 0;
-}
-
-QString HubIniUtenti()
-{
-    return ProgramFolder() + QStringLiteral("NOMIDIT/UTENTI.INI");
 }
 
 } // namespace
@@ -115,7 +111,9 @@ QString TTabXForm::GetNomeUserPerNum(int number)
         // The sections are "<number> <name>": the number must be the user's
         // whole number, or user 1 would take the name of user 11.
         QString name;
-        for (const QString& section : IniFile(HubIniUtenti()).ReadSections()) {
+        QStringList sections;
+        CaricaSezioniUtentiIni(sections);
+        for (const QString& section : sections) {
             const qsizetype blank = section.indexOf(u' ');
             if (blank > 0 && section.left(blank) == QString::number(number))
                 name = section.mid(blank + 1);
@@ -171,8 +169,11 @@ QString TTabXForm::GetDittaUserPerNome(const QString& name)
 
 void TTabXForm::CaricaUser(QStringList& names)
 {
-    if (mode_ == 1)
-        names << IniFile(HubIniUtenti()).ReadSections();
+    if (mode_ == 1) {
+        QStringList sections;
+        CaricaSezioniUtentiIni(sections);
+        names << sections;
+    }
     if (mode_ != 0)
         return;
     QueryDizivev.SetSQL("SELECT NOMEUTENTE FROM UTENTI\nORDER BY CODICE");
