@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <dlfcn.h>
@@ -54,16 +53,9 @@ bool ZidePrint(const report::PageSpool& spool)
         return false;
     }
     QPrinter printer;
-    QPainter painter;
-    if (!painter.begin(&printer))
+    if (!report::PrintPages(spool, printer)) {
+        ZideError(QStringLiteral("Impossibile stampare su ") + printer.printerName());
         return false;
-    for (int i = 0; i < spool.Count(); ++i) {
-        if (i > 0)
-            printer.newPage();
-        painter.save();
-        report::ScaleToPage(painter, printer, spool.PageSize());
-        spool.PaintPage(i, painter);
-        painter.restore();
     }
     return true;
 }

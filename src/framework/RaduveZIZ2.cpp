@@ -50,6 +50,26 @@ QVariant ValoreCostante(const TStDEZDato& dato)
     }
 }
 
+// Decimals of a numeric field for an engine that lays the report out itself:
+// whole numbers are codes and counts, floats amounts; -1 for other kinds.
+int DecimaliPerMotore(TFieldType tipo, int dimensione)
+{
+    switch (tipo) {
+    case ftSmallint:
+    case ftInteger: return 0;
+    case ftFloat: return 2;
+    case ftBCD: return dimensione > 0 ? dimensione : 2;
+    default: return -1;
+    }
+}
+
+void DichiaraDecimali(report::ReportEngine& motore, const QString& nome, TFieldType tipo, int dimensione)
+{
+    const int decimali = DecimaliPerMotore(tipo, dimensione);
+    if (decimali >= 0)
+        motore.DefineDecimals(nome, decimali);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- progress window
@@ -179,6 +199,13 @@ void TStDEZStampa2::DefinisciSomme(report::ReportEngine& motore)
 
 void TStDEZStampa2::DefinisciTutto(report::ReportEngine& motore)
 {
+    for (int i = 0; i < Costanti.Conteggio(); ++i) {
+        const TStDEZTipoDato& tipo = Costanti.Elemento(i).TipoDato();
+        DichiaraDecimali(motore, QStringLiteral("Costanti.") + tipo.Nome, tipo.Tipo, tipo.Dimensione);
+    }
+    for (const DatiClient* dati : {&DatiTestate, &DatiRighe})
+        for (int i = 1; i < dati->ContaCampi(); ++i)
+            DichiaraDecimali(motore, dati->Campo(i).Nome, dati->Campo(i).Tipo, dati->Campo(i).Dimensione);
     DatiTestate.Primo();
     if (Costanti.Conteggio() > 0)
         DefinisciCostanti(motore);

@@ -3,9 +3,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 
+#include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DatabaseLocation.h"
+#include "session/Utilita.h"
 
 namespace {
 
@@ -87,8 +89,15 @@ void TTabXForm::SetUserPerNum(int number)
     userNumber_ = number;
     userName_ = GetNomeUserPerNum(number);
     userPassword_ = GetPasswordUserPerNome(userName_);
-    if (mode_ == 0)
+    if (mode_ == 1)
+        company_ = IniFile(FileIniUtente()).ReadString(QStringLiteral("STATUS MACCHINA"), QStringLiteral("UltimaDitta"));
+    else if (mode_ == 0)
         company_ = GetDittaUserPerNome(GetNomeUserPerNum(number));
+}
+
+QString TTabXForm::FileIniUtente() const
+{
+    return ProgramFolder() + QStringLiteral("NOMIDIT/USERCFG/%1 %2.INI").arg(userNumber_).arg(userName_);
 }
 
 void TTabXForm::SetUserPerNome(const QString& name)
@@ -98,6 +107,19 @@ void TTabXForm::SetUserPerNome(const QString& name)
 
 QString TTabXForm::GetNomeUserPerNum(int number)
 {
+    if (mode_ == 1) {
+        // The sections are "<number> <name>": the number must be the user's
+        // whole number, or user 1 would take the name of user 11.
+        QString name;
+        QStringList sections;
+        CaricaSezioniUtentiIni(sections);
+        for (const QString& section : sections) {
+            const qsizetype blank = section.indexOf(u' ');
+            if (blank > 0 && section.left(blank) == QString::number(number))
+                name = section.mid(blank + 1);
+        }
+        return name;
+    }
     if (mode_ != 0)
         return {};
     QueryDizivev.SetSQL("SELECT NOMEUTENTE FROM UTENTI\nWHERE (CODICE=:CODICE)");
@@ -147,6 +169,11 @@ QString TTabXForm::GetDittaUserPerNome(const QString& name)
 
 void TTabXForm::CaricaUser(QStringList& names)
 {
+    if (mode_ == 1) {
+        QStringList sections;
+        CaricaSezioniUtentiIni(sections);
+        names << sections;
+    }
     if (mode_ != 0)
         return;
     QueryDizivev.SetSQL("SELECT NOMEUTENTE FROM UTENTI\nORDER BY CODICE");

@@ -37,8 +37,10 @@ class QueryDataSet;
 
 class TTabXForm {
 public:
-    // Mode 0: users and parameters in the user database; 3: bare hub with
-    // session values only, nothing opened.
+    // Mode 0: users and parameters in the user database; 1: users and
+    // parameters in the INI files of the folder "NOMIDIT" beside the program
+    // (the user database is opened all the same); 3: bare hub with session
+    // values only, nothing opened.
     explicit TTabXForm(int mode = 0);
     ~TTabXForm();
     TTabXForm(const TTabXForm&) = delete;
@@ -87,6 +89,8 @@ public:
     void SettaParametro(const QString& parameter, const QString& value);
     void ScriviParametroDizivev(const QString& company, const QString& parameter, const QString& value);
     void ScriviDizivev(int userNumber);
+    // Writes a key into the user's INI file of mode 1, whatever the mode.
+    void SettaFileIni(const QString& section, const QString& key, const QString& value);
     void CaricaDizivev() { }
 
     // ---- company settings (TABX)
@@ -153,6 +157,8 @@ public:
 
 private:
     void ConnettiDatabase(Database& database, const QString& path);
+    // Mode 1: "NOMIDIT/USERCFG/<number> <name>.INI" of the current user.
+    QString FileIniUtente() const;
     QString ReadTabX(const QString& column, const QString& name, bool perUser);
     bool WriteTabX(const QString& column, const QString& name, const QString& value, bool perUser);
     MemTabXRow* FindValue(const QString& name);

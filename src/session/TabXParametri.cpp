@@ -3,7 +3,11 @@
 
 #include <QRegularExpression>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "platform/format/Formats.h"
+#include "platform/sys/IniFile.h"
 
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
@@ -116,6 +120,8 @@ void TTabXForm::Inserisci(const QString& kind, const QString& name, const QStrin
 
 QString TTabXForm::CaricaParametro(const QString& parameter)
 {
+    if (mode_ == 1)
+        return IniFile(FileIniUtente()).ReadString(company_, parameter);
     if (mode_ != 0)
         return {};
     QueryDizivev.SetSQL("SELECT VALORE FROM ROZUZODUVA WHERE\n(UTENTE=:UTENTE)AND\n(INTESTAZIONE=:INTESTAZIONE)AND\n(PARAMETRO=:PARAMETRO)");
@@ -130,9 +136,19 @@ QString TTabXForm::CaricaParametro(const QString& parameter)
 
 void TTabXForm::SettaParametro(const QString& parameter, const QString& value)
 {
-    if (mode_ == 0)
+    if (mode_ == 1)
+        SettaFileIni(company_, parameter, value);
+    else if (mode_ == 0)
         ScriviParametroDizivev(company_, parameter, value);
     ScriviDizivev(userNumber_);
+}
+
+void TTabXForm::SettaFileIni(const QString& section, const QString& key, const QString& value)
+{
+    // A user's first parameter must not be lost for want of the folder.
+    const QString file = FileIniUtente();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    IniFile(file).WriteString(section, key, value);
 }
 
 void TTabXForm::ScriviParametroDizivev(const QString& company, const QString& parameter, const QString& value)

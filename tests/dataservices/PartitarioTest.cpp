@@ -423,12 +423,26 @@ TEST_F(StampaPartitarioTest, TheLedgerPrintsToPdfWithItsHeaderRowsAndBalance)
     lavoro->MostraProgressBar = false;
     ASSERT_TRUE(lavoro->EseguiStampa(7, Path("partitario.pdf"), false));
     const QString testo = PdfText(Path("partitario.pdf"));
-    for (const char* atteso : {"Intestazione1: ACME S.r.l.",
-             "Titolo: PARTITARIO DEL CONTO: 04001000001 Crediti v/clienti dal 01/01/2025 al 31/01/2025",
-             "TipoCliFor: Cliente", "RagSoc: Rossi S.p.A.", "Indirizzo: Via Roma, 12", "DescrizioneAgente: Bianchi",
-             "DescrizionePagamento: Rimessa diretta 30 gg", "Totali", "iniziali", "Ricavi", "DIVERSI", "Cassa",
-             "10/01/2025", "15/01/2025", "422", "622"})
+    // The company and the title head the page; the flags that steer the
+    // print are not printed.
+    for (const char* atteso : {"ACME S.r.l.", "Esercizio 2025",
+             "PARTITARIO DEL CONTO: 04001000001 Crediti v/clienti dal 01/01/2025 al 31/01/2025",
+             "Tipo cli for: Cliente", "Rag soc: Rossi S.p.A.", "Indirizzo: Via Roma, 12",
+             "Descrizione agente: Bianchi", "Descrizione pagamento: Rimessa diretta 30 gg", "Saldo avere: 500,00",
+             "Totali iniziali 500,00 200,00 300,00", "Ricavi vendite", "DIVERSI", "Cassa",
+             "10/01/2025 1 1 Fattura di vendita Rossi Fatt. n.15-03/03/2024 Rossi 122,00 0,00 422,00 Ricavi vendite 7 "
+             "03/03/2024 15",
+             "15/01/2025", "622,00"})
         EXPECT_TRUE(testo.simplified().contains(atteso)) << atteso << "\n" << testo.toStdString();
+    // Debit and credit totalled on one line each; a running balance is not.
+    for (const char* totale : {"^ *Totale parziale +822,00 +322,00$", "^ *Totale +822,00 +322,00$"})
+        EXPECT_TRUE(testo.contains(QRegularExpression(totale, QRegularExpression::MultilineOption))) << totale;
+    for (const char* tecnico : {"Intestazione1", "TipoReport", "TipoNumero", "SaldoProgressivo", "1.844"})
+        EXPECT_FALSE(testo.contains(tecnico)) << tecnico;
+    EXPECT_TRUE(SameAsGoldenText(testo, "partitario.txt"));
+    // Thirteen columns do not fit portrait.
+    const QSizeF pagina = PdfPageSize(Path("partitario.pdf"));
+    EXPECT_GT(pagina.width(), pagina.height());
     EXPECT_TRUE(PdfFirstPageToPng(Path("partitario.pdf"), "TStampaPartitario"));
 
     // Without dates for report kind 2; with "ColonnaRiportoSaldo" 1 the

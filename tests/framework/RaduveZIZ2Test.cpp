@@ -292,9 +292,17 @@ TEST_F(InProcessDriverTest, TheSystemsEngineExportsAPdfWithRowsAndTotals)
     Riempi(stampa);
     ASSERT_TRUE(stampa.EseguiStampa(7, Path("partitario.pdf"), false));
     const QString testo = PdfText(Path("partitario.pdf"));
-    for (const char* atteso : {"Ditta: ACME", "CONTO: C01", "05/03/2024", "31,5", "Totale parziale", "63",
-             "CONTO: C02", "Pag. 1 di 1"})
+    // The company heads the page without its constant's name; amounts show
+    // their decimals, their totals stand on one line.
+    for (const char* atteso : {"ACME", "CONTO: C01", "05/03/2024", "31,50", "CONTO: C02", "Pag. 1 di 1"})
         EXPECT_TRUE(testo.contains(atteso)) << atteso << "\n" << testo.toStdString();
+    EXPECT_FALSE(testo.contains("Ditta")) << testo.toStdString();
+    for (const char* totale : {"^ *Totale parziale +63,00$", "^ *Totale +63,00$"})
+        EXPECT_TRUE(testo.contains(QRegularExpression(totale, QRegularExpression::MultilineOption))) << totale;
+    EXPECT_TRUE(SameAsGoldenText(testo, "engine_totals.txt"));
+    const QSizeF pagina = PdfPageSize(Path("partitario.pdf"));
+    EXPECT_LT(pagina.width(), pagina.height()); // two columns fit portrait
+    EXPECT_TRUE(PdfFirstPageToPng(Path("partitario.pdf"), "InProcessEngineTotals"));
 }
 
 } // namespace
@@ -311,21 +319,30 @@ TEST_F(InProcessDriverTest, TheSystemsEngineBreaksALongListOverPagesWithoutLosin
     stampa.DatiRighe.AggiungiDefinizione("RIGA", ftInteger);
     stampa.DatiRighe.AggiungiDefinizione("IMPORTO", ftFloat);
     stampa.FineDefinizioneDati();
+    // More rows than the engine measures before it lays the columns out.
+    constexpr int righe = 600;
     for (int testata = 1; testata <= 2; ++testata) {
         stampa.DatiTestate.Inserisci();
         stampa.DatiTestate.Imposta("CONTO", QString("C0%1").arg(testata));
-        for (int riga = 1; riga <= 60; ++riga) {
+        for (int riga = 1; riga <= righe; ++riga) {
             stampa.DatiRighe.Inserisci();
-            stampa.DatiRighe.Imposta("RIGA", (testata - 1) * 60 + riga);
+            stampa.DatiRighe.Imposta("RIGA", (testata - 1) * righe + riga);
             stampa.DatiRighe.Imposta("IMPORTO", 1.5);
         }
     }
     ASSERT_TRUE(stampa.EseguiStampa(7, Path("lungo.pdf"), false));
     const QString testo = PdfText(Path("lungo.pdf"));
-    for (int riga = 1; riga <= 120; ++riga)
-        EXPECT_TRUE(testo.contains(QRegularExpression(QString("\\b%1\\s+1,5\\b").arg(riga)))) << riga;
-    EXPECT_TRUE(testo.contains(QRegularExpression("Pag\\. 1 di [2-9]")));
-    EXPECT_TRUE(testo.contains("180")); // the grand total of IMPORTO
+    QList<int> stampate;
+    auto riga = QRegularExpression("^ *(\\d+) +1,50$", QRegularExpression::MultilineOption).globalMatch(testo);
+    while (riga.hasNext())
+        stampate << riga.next().captured(1).toInt();
+    ASSERT_EQ(stampate.size(), 2 * righe);
+    for (int i = 0; i < stampate.size(); ++i)
+        EXPECT_EQ(stampate[i], i + 1);
+    EXPECT_TRUE(testo.contains(QRegularExpression("Pag\\. 1 di [1-9][0-9]")));
+    // The grand total of IMPORTO; the row numbers are not summed.
+    EXPECT_TRUE(testo.contains(QRegularExpression("^ *Totale +1.800,00$", QRegularExpression::MultilineOption)))
+        << testo.right(600).toStdString();
     EXPECT_TRUE(PdfFirstPageToPng(Path("lungo.pdf"), "InProcessEnginePage1"));
 }
 

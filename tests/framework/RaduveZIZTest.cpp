@@ -274,12 +274,20 @@ TEST_F(ReportZideTest, AnExportThroughTheLibraryWritesThePdfAndDeletesTheModelFi
     stampa.EseguiZide();
     EXPECT_TRUE(QDir(Path("")).entryList({"*.xml"}).isEmpty());
     const QString testo = PdfText(Path("scadenze.pdf"));
-    EXPECT_TRUE(testo.contains("Scadenze & incassi")) << testo.toStdString();
-    EXPECT_TRUE(testo.contains("CLIENTE: Rossi <Mario>")) << testo.toStdString();
-    EXPECT_TRUE(testo.contains("100,25")) << testo.toStdString();
-    EXPECT_TRUE(testo.contains("Totale")) << testo.toStdString();
-    EXPECT_TRUE(testo.contains("93,25")) << testo.toStdString();
-    EXPECT_TRUE(testo.contains("Pag. 1 di 1")) << testo.toStdString();
+    // The text constant (the company) and the title head the page; the
+    // number, amount and date constants steer the print and are not shown.
+    for (const char* atteso : {"tè S.r.l.", "Scadenze & incassi", "CLIENTE: Rossi <Mario>",
+             "DATA: 31/12/2024", "100,25", "-7,00", "Prima rata €", "Pag. 1 di 1"})
+        EXPECT_TRUE(testo.contains(atteso)) << atteso << "\n" << testo.toStdString();
+    for (const char* tecnico : {"Ditta", "Anno", "Soglia", "1234", "05/03/2024"})
+        EXPECT_FALSE(testo.contains(tecnico)) << tecnico;
+    // The amounts are totalled on one line, the instalment numbers are not.
+    for (const char* totale : {"^ *Totale parziale +93,25 *$", "^ *Totale +93,25 *$"})
+        EXPECT_TRUE(testo.contains(QRegularExpression(totale, QRegularExpression::MultilineOption)))
+            << totale << "\n" << testo.toStdString();
+    EXPECT_TRUE(SameAsGoldenText(testo, "report_model.txt"));
+    const QSizeF pagina = PdfPageSize(Path("scadenze.pdf"));
+    EXPECT_LT(pagina.width(), pagina.height());
     EXPECT_TRUE(PdfFirstPageToPng(Path("scadenze.pdf"), "ReportModelXmlPage1"));
 }
 

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
@@ -35,6 +37,15 @@ inline QString ScreensFolder()
     return folder;
 }
 
+// The text a test printed against its golden file
+// tests/fixtures/report/<name>; what it printed goes beside it for a
+// reviewer to diff (build/report-actual/<name>).
+inline bool SameAsGoldenText(const QString& text, const QString& name)
+{
+    ReportActual(name, text.toUtf8());
+    return text == QString::fromUtf8(ReportGolden(name));
+}
+
 // The text of a PDF as pdftotext lays it out; empty when it cannot be read.
 inline QString PdfText(const QString& pdf, int firstPage = 0, int lastPage = 0)
 {
@@ -47,6 +58,18 @@ inline QString PdfText(const QString& pdf, int firstPage = 0, int lastPage = 0)
     process.start(QStringLiteral("pdftotext"), arguments << pdf << QStringLiteral("-"));
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The size in points of the first page of a PDF, as pdfinfo reads it; empty
+// when it cannot be read.
+inline QSizeF PdfPageSize(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {pdf});
+    process.waitForFinished(60000);
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))
+                                             .match(QString::fromUtf8(process.readAllStandardOutput()));
+    return size.hasMatch() ? QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble()) : QSizeF();
 }
 
 // Page 1 of a PDF as build/screens/<name>.png.

@@ -235,6 +235,7 @@ TEST_F(GridPrintTest, APrintToPdfHoldsEveryRowOverSeveralPages)
     const QString prima = PdfText(pdf, 1, 1);
     EXPECT_TRUE(prima.contains(QRegularExpression("Pag\\. 1 di [3-9]"))) << prima.toStdString();
     EXPECT_FALSE(prima.contains("C0150"));
+    EXPECT_TRUE(SameAsGoldenText(prima, "grid_print_page1.txt"));
     EXPECT_TRUE(PdfFirstPageToPng(pdf, "GridPrintPage1"));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/Query.h"
+#include "platform/sys/IniFile.h"
 #include "session/TabXForm.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
@@ -173,6 +174,103 @@ TEST_F(TabXFormTest, UserParametersAndTheirTextMirror)
 
     hub->ScriviParametroDizivev("ACME", "Nota", "");
     EXPECT_EQ(UserValue("SELECT COALESCE(VALORE, 'NULL') FROM ROZUZODUVA WHERE PARAMETRO='Nota'"), "NULL");
+}
+
+// Mode 1: users in "NOMIDIT/UTENTI.INI", each user's parameters in
+// "NOMIDIT/USERCFG/<number> <name>.INI", one section per company.
+class TabXFormIniTest : public TabXFormTest {
+protected:
+    void SetUp() override
+    {
+        TabXFormTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(programFolder + "NOMIDIT/USERCFG"));
+        WriteFile("NOMIDIT/UTENTI.INI", "[1 mario]\r\nLivello=1\r\n[11 luigi]\r\nLivello=2\r\n[2 anna]\r\n");
+        WriteFile("NOMIDIT/USERCFG/1 mario.INI",
+            "; parametri di mario\r\n[STATUS MACCHINA]\r\nUltimaDitta=ACME\r\n\r\n"
+            "[ACME]\r\nArchivio=C:\\Dati\\acme.fdb\r\n[BETA]\r\nArchivio=C:\\Dati\\beta.fdb\r\n");
+    }
+    void WriteFile(const QString& name, const QByteArray& text)
+    {
+        QFile file(programFolder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QByteArray ReadFile(const QString& name)
+    {
+        QFile file(programFolder + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(TabXFormIniTest, UsersAndTheirCompanyComeFromTheIniFiles)
+{
+    TTabXForm hub(1);
+    EXPECT_TRUE(hub.IBDatabaseUser.Connected());
+    hub.SetUserPerNum(1);
+    EXPECT_EQ(hub.GetNomeUser(), "mario");
+    EXPECT_EQ(hub.GetDitta(), "ACME"); // not the user database's company
+    EXPECT_EQ(hub.GetNomeUserPerNum(11), "luigi");
+    EXPECT_EQ(hub.GetNomeUserPerNum(2), "anna");
+    EXPECT_TRUE(hub.GetNomeUserPerNum(3).isEmpty());
+    EXPECT_EQ(hub.GetNumUserPerNome("mario"), 0); // names are looked up in the user database only
+    QStringList names{"prima"};
+    hub.CaricaUser(names);
+    EXPECT_EQ(names, QStringList({"prima", "1 mario", "11 luigi", "2 anna"}));
+    EXPECT_TRUE(hub.VerificaPasswordUser("mario", "qualsiasi"));
+
+    TTabXForm anna(1);
+    anna.SetUserPerNum(2); // no file of her own yet
+    EXPECT_EQ(anna.GetNomeUser(), "anna");
+    EXPECT_TRUE(anna.GetDitta().isEmpty());
+    EXPECT_TRUE(anna.CaricaParametro("Archivio").isEmpty());
+}
+
+TEST_F(TabXFormIniTest, AUsersParametersAreReadAndWrittenInTheCompanysSection)
+{
+    const QByteArray before = ReadFile("NOMIDIT/USERCFG/1 mario.INI");
+    {
+        TTabXForm hub(1);
+        hub.SetUserPerNum(1);
+        EXPECT_EQ(hub.CaricaParametro("Archivio"), "C:\\Dati\\acme.fdb");
+        EXPECT_EQ(hub.CaricaParametro("archivio"), "C:\\Dati\\acme.fdb");
+        EXPECT_TRUE(hub.CaricaParametro("Manca").isEmpty());
+        hub.SettaParametro("Archivio", "/dati/acme.fdb");
+        hub.SettaParametro("Nota", "dell'utente");
+    }
+    EXPECT_EQ(ReadFile("NOMIDIT/USERCFG/1 mario.INI").toStdString(),
+        QByteArray(before).replace("Archivio=C:\\Dati\\acme.fdb\r\n", "Archivio=/dati/acme.fdb\r\nNota=dell'utente\r\n").toStdString());
+    // Nothing went to the user database's parameters.
+    EXPECT_EQ(UserValue("SELECT COUNT(*) FROM ROZUZODUVA WHERE PARAMETRO='Nota'"), "0");
+
+    // The company the user last worked on chooses the section.
+    TTabXForm hub(1);
+    hub.SetUserPerNum(1);
+    hub.SettaFileIni("STATUS MACCHINA", "UltimaDitta", "BETA");
+    TTabXForm again(1);
+    again.SetUserPerNum(1);
+    EXPECT_EQ(again.GetDitta(), "BETA");
+    EXPECT_EQ(again.CaricaParametro("Archivio"), "C:\\Dati\\beta.fdb");
+    EXPECT_TRUE(again.CaricaParametro("Nota").isEmpty());
+
+    // A user's first parameter creates the file (and its folder).
+    QDir(programFolder + "NOMIDIT/USERCFG").removeRecursively();
+    TTabXForm anna(1);
+    anna.SetUserPerNum(2);
+    anna.SettaFileIni("STATUS MACCHINA", "UltimaDitta", "ACME");
+    TTabXForm annaAgain(1);
+    annaAgain.SetUserPerNum(2);
+    annaAgain.SettaParametro("MagazzinoCorrente", "3");
+    EXPECT_EQ(ReadFile("NOMIDIT/USERCFG/2 anna.INI").toStdString(),
+        "[STATUS MACCHINA]\r\nUltimaDitta=ACME\r\n\r\n[ACME]\r\nMagazzinoCorrente=3\r\n");
+    EXPECT_EQ(annaAgain.CaricaParametro("MagazzinoCorrente"), "3");
+}
+
+TEST_F(TabXFormIniTest, TheIniFileIsWrittenWhateverTheMode)
+{
+    auto hub = OpenSession(); // mode 0
+    hub->SettaFileIni("ACME", "Colore", "blu");
+    EXPECT_EQ(IniFile(programFolder + "NOMIDIT/USERCFG/1 mario.INI").ReadString("ACME", "Colore"), "blu");
+    EXPECT_TRUE(hub->CaricaParametro("Colore").isEmpty()); // mode 0 reads the user database
 }
 
 TEST_F(TabXFormTest, GeneratorValuesAreConsecutiveAndNeverGivenBack)

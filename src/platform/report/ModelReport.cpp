@@ -2,11 +2,11 @@
 
 #include <QXmlStreamReader>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/format/Formats.h"
+#include "platform/report/GenericLayout.h"
 #include "platform/report/TableReport.h"
 
 namespace report {
@@ -18,8 +18,6 @@ struct ModelField {
     QString type;
 };
 
-bool ModelNumeric(const QString& type) { return type == QStringLiteral("ftFloat") || type == QStringLiteral("ftInteger"); }
-
 // The module writes numbers with the decimal comma and no grouping.
 double ModelNumber(const QString& text)
 {
@@ -28,50 +26,72 @@ double ModelNumber(const QString& text)
     return plain.toDouble();
 }
 
+GenericColumn ModelColumn(const ModelField& field)
+{
+    if (field.type == QStringLiteral("ftFloat"))
+        return {field.name, ValueKind::Amount, 2};
+    if (field.type == QStringLiteral("ftInteger"))
+        return {field.name, ValueKind::Whole};
+    if (field.type == QStringLiteral("ftDate") || field.type == QStringLiteral("ftDateTime"))
+        return {field.name, ValueKind::Date};
+    return {field.name, ValueKind::Text};
+}
+
+// The file is read twice: once for the parameters, the definitions and the
+// widths of the values, once to lay the pages out.
 class ModelReader {
 public:
-    ModelReader(QIODevice& device, PageSpool& spool) : xml_(&device), spool_(spool) { }
+    ModelReader(const QByteArray& bytes, PageSpool& spool) : bytes_(bytes), spool_(spool) { }
 
     ModelReportFile Read()
     {
-        if (!xml_.readNextStartElement() || xml_.name() != QStringLiteral("RaduveZIZ"))
-            throw std::runtime_error("not a report model file");
-        while (xml_.readNextStartElement()) {
-            const QString name = xml_.name().toString();
-            if (name == QStringLiteral("Parametri"))
-                ReadParameters();
-            else if (name == QStringLiteral("Azione"))
-                file_.action = xml_.readElementText();
-            else if (name == QStringLiteral("Costanti"))
-                ReadConstants();
-            else if (name == QStringLiteral("DefinizioneDati"))
-                ReadDefinitions();
-            else if (name == QStringLiteral("Dati"))
-                ReadData();
-            else
-                xml_.skipCurrentElement();
-        }
-        if (xml_.hasError())
-            throw std::runtime_error("report model file: " + xml_.errorString().toStdString());
-        if (!writer_)
-            StartWriter();
+        Walk();
+        render_ = true;
+        StartWriter();
+        Walk();
         writer_->Finish();
         return file_;
     }
 
 private:
+    void Walk()
+    {
+        QXmlStreamReader xml(bytes_);
+        xml_ = &xml;
+        if (!xml.readNextStartElement() || xml.name() != QStringLiteral("RaduveZIZ"))
+            throw std::runtime_error("not a report model file");
+        while (xml.readNextStartElement()) {
+            const QString name = xml.name().toString();
+            if (name == QStringLiteral("Dati"))
+                ReadData();
+            else if (render_)
+                xml.skipCurrentElement();
+            else if (name == QStringLiteral("Parametri"))
+                ReadParameters();
+            else if (name == QStringLiteral("Azione"))
+                file_.action = xml.readElementText();
+            else if (name == QStringLiteral("Costanti"))
+                ReadConstants();
+            else if (name == QStringLiteral("DefinizioneDati"))
+                ReadDefinitions();
+            else
+                xml.skipCurrentElement();
+        }
+        if (xml.hasError())
+            throw std::runtime_error("report model file: " + xml.errorString().toStdString());
+    }
     void ReadParameters()
     {
-        while (xml_.readNextStartElement()) {
-            const QString name = xml_.name().toString();
+        while (xml_->readNextStartElement()) {
+            const QString name = xml_->name().toString();
             if (name == QStringLiteral("TitoloStampa"))
-                file_.title = xml_.readElementText();
+                file_.title = xml_->readElementText();
             else if (name == QStringLiteral("Report"))
-                file_.report = xml_.readElementText();
+                file_.report = xml_->readElementText();
             else if (name == QStringLiteral("File")) {
-                while (xml_.readNextStartElement()) {
-                    const QString part = xml_.name().toString();
-                    const QString value = xml_.readElementText();
+                while (xml_->readNextStartElement()) {
+                    const QString part = xml_->name().toString();
+                    const QString value = xml_->readElementText();
                     if (part == QStringLiteral("Tipo"))
                         file_.fileType = value;
                     else if (part == QStringLiteral("Nome"))
@@ -80,127 +100,156 @@ private:
                         file_.showAtOnce = value == QStringLiteral("1");
                 }
             } else
-                xml_.skipCurrentElement();
+                xml_->skipCurrentElement();
         }
     }
+    // Only the constants a person reads go into the heading; numbers, dates
+    // and flags steer the print.
     void ReadConstants()
     {
-        while (xml_.readNextStartElement()) {
-            QString name, value;
-            while (xml_.readNextStartElement()) {
-                const QString part = xml_.name().toString();
-                const QString text = xml_.readElementText();
-                if (part == QStringLiteral("Nome"))
-                    name = text;
+        while (xml_->readNextStartElement()) {
+            QString type, value;
+            while (xml_->readNextStartElement()) {
+                const QString part = xml_->name().toString();
+                const QString text = xml_->readElementText();
+                if (part == QStringLiteral("Tipo"))
+                    type = text;
                 else if (part == QStringLiteral("Valore"))
                     value = text;
             }
-            constants_ << name + QStringLiteral(": ") + value;
+            if ((type == QStringLiteral("ftString") || type == QStringLiteral("ftBlob")) && IsReadableText(value))
+                headings_ << value.simplified();
         }
     }
     void ReadDefinitions()
     {
-        while (xml_.readNextStartElement()) {
-            const bool rows = xml_.name() == QStringLiteral("Campi");
-            while (xml_.readNextStartElement()) {
+        while (xml_->readNextStartElement()) {
+            std::vector<ModelField>& list = xml_->name() == QStringLiteral("Campi") ? fields_ : variables_;
+            while (xml_->readNextStartElement()) {
                 ModelField field;
-                while (xml_.readNextStartElement()) {
-                    const QString part = xml_.name().toString();
-                    const QString text = xml_.readElementText();
+                while (xml_->readNextStartElement()) {
+                    const QString part = xml_->name().toString();
+                    const QString text = xml_->readElementText();
                     if (part == QStringLiteral("Nome"))
                         field.name = text;
                     else if (part == QStringLiteral("Tipo"))
                         field.type = text;
                 }
-                if (rows)
-                    fields_.push_back(field);
+                list.push_back(field);
             }
         }
     }
+    GenericLayoutBuilder& Builder()
+    {
+        if (!builder_) {
+            std::vector<GenericColumn> columns;
+            for (const ModelField& field : fields_)
+                columns.push_back(ModelColumn(field));
+            builder_ = std::make_unique<GenericLayoutBuilder>(columns);
+        }
+        return *builder_;
+    }
     void StartWriter()
     {
-        TableLayout layout;
-        layout.headings << (file_.title.isEmpty() ? QStringLiteral("Stampa") : file_.title) << constants_;
-        layout.headingArea = QRect(730, 770, 19500, 600 * int(layout.headings.size()));
-        layout.tableOrigin = QPoint(730, layout.headingArea.bottom() + 400);
-        layout.tableBottom = 28000;
-        layout.pageNumbers = true;
-        layout.pageNumberArea = QRect(12530, 28250, 7650, 600);
-        const int width = fields_.empty() ? 0 : 19500 / int(fields_.size());
-        for (const ModelField& field : fields_)
-            layout.columns.push_back({field.name, field.name, width, ModelNumeric(field.type) ? 2 : 0, 1, true});
+        QStringList headings = headings_;
+        if (!file_.title.isEmpty() || headings.isEmpty())
+            headings << (file_.title.isEmpty() ? QStringLiteral("Stampa") : file_.title);
+        const TableLayout layout = Builder().Build(headings);
+        spool_.SetPageSize(layout.page);
+        blockWidth_ = layout.headingArea.width();
+        blockPoints_ = layout.fontPoints;
         writer_ = std::make_unique<TableWriter>(layout, spool_);
-        totals_.assign(fields_.size(), 0);
     }
     void ReadData()
     {
-        StartWriter();
-        while (xml_.readNextStartElement()) { // Testata
-            std::vector<double> partial(fields_.size(), 0);
+        const std::vector<GenericColumn>& columns = Builder().Columns();
+        totals_.assign(columns.size(), 0);
+        while (xml_->readNextStartElement()) { // Testata
+            std::vector<double> partial(columns.size(), 0);
             bool anyRow = false;
-            while (xml_.readNextStartElement()) {
-                if (xml_.name() == QStringLiteral("Variabili")) {
-                    QStringList lines;
-                    while (xml_.readNextStartElement()) {
-                        const QString name = xml_.name().toString();
-                        lines << name + QStringLiteral(": ") + xml_.readElementText();
-                    }
-                    if (!lines.isEmpty())
-                        writer_->Block(lines);
-                } else if (xml_.name() == QStringLiteral("Righe")) {
-                    while (xml_.readNextStartElement()) { // Riga
+            while (xml_->readNextStartElement()) {
+                if (xml_->name() == QStringLiteral("Variabili"))
+                    ReadHeader();
+                else if (xml_->name() == QStringLiteral("Righe")) {
+                    while (xml_->readNextStartElement()) { // Riga
                         QStringList values;
-                        while (xml_.readNextStartElement()) {
-                            const QString text = xml_.readElementText();
+                        while (xml_->readNextStartElement()) {
+                            const QString text = xml_->readElementText();
                             const size_t i = size_t(values.size());
-                            if (i < fields_.size() && fields_[i].type == QStringLiteral("ftFloat")) {
+                            if (i < columns.size() && columns[i].kind == ValueKind::Amount) {
                                 partial[i] += ModelNumber(text);
                                 totals_[i] += ModelNumber(text);
                             }
-                            values << text;
+                            values << (i < columns.size() ? GenericValue(columns[i], text) : text);
                         }
-                        writer_->Row(values);
+                        if (render_) {
+                            writer_->Row(values);
+                            ++file_.rows;
+                        } else
+                            builder_->Measure(values);
                         anyRow = true;
-                        ++file_.rows;
                     }
                 } else
-                    xml_.skipCurrentElement();
+                    xml_->skipCurrentElement();
             }
             if (anyRow)
                 SumLine(partial, QStringLiteral("Totale parziale"));
         }
         SumLine(totals_, QStringLiteral("Totale"));
     }
+    void ReadHeader()
+    {
+        std::vector<std::pair<QString, QString>> pairs;
+        while (xml_->readNextStartElement()) {
+            const QString name = xml_->name().toString();
+            const QString text = xml_->readElementText();
+            const size_t i = pairs.size();
+            const GenericColumn column = ModelColumn(i < variables_.size() ? variables_[i] : ModelField{name, {}});
+            pairs.emplace_back(name, GenericValue(column, text));
+        }
+        if (!render_)
+            return;
+        const QStringList lines = LabelledLines(pairs, blockWidth_ - 2 * kCellPadding, blockPoints_);
+        if (!lines.isEmpty())
+            writer_->Block(lines);
+    }
     void SumLine(const std::vector<double>& sums, const QString& caption)
     {
+        const std::vector<GenericColumn>& columns = Builder().Columns();
         QStringList values;
         bool any = false;
-        for (size_t i = 0; i < fields_.size(); ++i) {
-            const bool number = fields_[i].type == QStringLiteral("ftFloat");
-            any = any || number;
-            values << (number ? FormatFloat(QStringLiteral("###,###,##0.00"), sums[i]) : QString());
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const bool totalled = Totalled(columns[i]);
+            any = any || totalled;
+            values << (totalled ? AmountText(sums[i], columns[i].decimals) : QString());
         }
         if (!any)
             return;
-        if (values.first().isEmpty())
-            values.first() = caption;
-        writer_->Row(values, true);
+        if (render_)
+            writer_->Total(caption, values);
+        else
+            builder_->Measure(values);
     }
 
-    QXmlStreamReader xml_;
+    QByteArray bytes_;
+    QXmlStreamReader* xml_ = nullptr;
     PageSpool& spool_;
+    bool render_ = false;
     ModelReportFile file_;
-    QStringList constants_;
-    std::vector<ModelField> fields_;
+    QStringList headings_;
+    std::vector<ModelField> variables_, fields_;
     std::vector<double> totals_;
+    std::unique_ptr<GenericLayoutBuilder> builder_;
     std::unique_ptr<TableWriter> writer_;
+    int blockWidth_ = 0;
+    double blockPoints_ = kGenericPoints;
 };
 
 } // namespace
 
 ModelReportFile RenderModelXml(QIODevice& xml, PageSpool& spool)
 {
-    return ModelReader(xml, spool).Read();
+    return ModelReader(xml.readAll(), spool).Read();
 }
 
 } // namespace report

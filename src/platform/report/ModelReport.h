@@ -1,8 +1,8 @@
 #pragma once
 
-// The report model's XML file (root RaduveZIZ) laid out as a list: the
-// print's title and constants at the top of every page, each header's
-// fields above its rows, partial totals of the number fields after each
+// The report model's XML file (root RaduveZIZ) in the generic list layout:
+// the text constants and the print's title at the top of every page, each
+// header's fields above its rows, partial totals of the amounts after each
 // header's rows and grand totals at the end.
 
 #include <QString>
@@ -23,7 +23,8 @@ struct ModelReportFile {
     qint64 rows = 0;
 };
 
-// Reads the file and lays it out into the spool (A4 portrait). Throws
+// Reads the file and lays it out into the spool (A4, turned to landscape
+// when the columns need it). Throws
 // std::runtime_error when the file is not a report model.
 ModelReportFile RenderModelXml(QIODevice& xml, PageSpool& spool);
 

@@ -6,13 +6,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <map>
 #include <vector>
 
+#include "platform/report/GenericLayout.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/TableReport.h"
@@ -63,6 +64,7 @@ public:
         EngineSet(fields_, name, contents, type);
         return 0;
     }
+    void DefineDecimals(const QString& name, int decimals) override { decimals_[name] = decimals; }
     int PrintStart(int projectKind, const QString& project, int option) override
     {
         if (!QFileInfo(project).isFile())
@@ -101,38 +103,24 @@ public:
     int Print() override
     {
         Start();
-        if (pendingBreak_) {
-            writer_->BreakPage();
-            pendingBreak_ = false;
-            if (!blockFailed_)
-                return 0; // the row that did not fit comes again
-        }
-        if (rowsInGroup_ > 0 && !TotalLine(kParziali, QStringLiteral("Totale parziale")))
-            return PageFull(true);
+        if (rowsInGroup_ > 0)
+            TotalLine(kParziali, QStringLiteral("Totale parziale"));
         rowsInGroup_ = 0;
-        QStringList lines;
+        Line block{Line::Block, {}, {}, {}};
         for (const EngineValue& value : variables_)
             if (!value.name.startsWith(kCostanti))
-                lines << value.name + QStringLiteral(": ") + EngineShown(value);
-        if (label_)
-            lines << QString();
-        if (!lines.isEmpty() && !writer_->TryBlock(lines))
-            return PageFull(true);
-        blockFailed_ = false;
+                block.pairs.emplace_back(value.name, GenericValue(Column(value), EngineShown(value)));
+        if (!block.pairs.empty() || label_)
+            Add(std::move(block));
         return 0;
     }
     int PrintFields() override
     {
         Start();
-        if (pendingBreak_) {
-            writer_->BreakPage();
-            pendingBreak_ = false;
-        }
         QStringList values;
-        for (const EngineValue& value : columns_)
-            values << EngineShown(FieldValue(value.name));
-        if (!writer_->TryRow(values))
-            return PageFull(false);
+        for (const GenericColumn& column : builder_->Columns())
+            values << GenericValue(column, EngineShown(FieldValue(column.name)));
+        Add({Line::Row, values, {}, {}});
         ++rowsInGroup_;
         // The driver's progress window can be cancelled only while events flow.
         if (++rowsPrinted_ % 200 == 0)
@@ -142,23 +130,20 @@ public:
     int PrintFieldsEnd() override
     {
         Start();
-        if (pendingBreak_) {
-            writer_->BreakPage();
-            pendingBreak_ = false;
-        }
-        if (rowsInGroup_ > 0 && !TotalLine(kParziali, QStringLiteral("Totale parziale")))
-            return PageFull(false);
+        if (rowsInGroup_ > 0)
+            TotalLine(kParziali, QStringLiteral("Totale parziale"));
         rowsInGroup_ = 0;
-        if (!TotalLine(kTotali, QStringLiteral("Totale")))
-            return PageFull(false);
+        TotalLine(kTotali, QStringLiteral("Totale"));
         return 0;
     }
     int PrintEnd(int) override
     {
-        if (!writer_)
+        if (!builder_)
             return 0;
+        Flush();
         writer_->Finish();
         writer_.reset();
+        builder_.reset();
         if (option_ == Motore::StampaExport && !exportFile_.isEmpty()) {
             const QString path = QDir(exportFolder_).filePath(exportFile_);
             if (!WritePdf(*spool_, path, title_))
@@ -167,16 +152,9 @@ public:
                 QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         } else if (option_ == Motore::StampaStampante) {
             QPrinter printer;
-            QPainter painter;
-            if (painter.begin(&printer)) {
-                for (int i = 0; i < spool_->Count(); ++i) {
-                    if (i > 0)
-                        printer.newPage();
-                    painter.save();
-                    ScaleToPage(painter, printer, spool_->PageSize());
-                    spool_->PaintPage(i, painter);
-                    painter.restore();
-                }
+            if (!PrintPages(*spool_, printer)) {
+                spool_.reset();
+                return Motore::Rifiutato;
             }
         }
         if (option_ != Motore::StampaAnteprima)
@@ -221,31 +199,85 @@ public:
     }
 
 private:
+    // What the list holds until its columns are laid out: a header's
+    // fields, a row or a total line.
+    struct Line {
+        enum Kind { Block, Row, Total } kind;
+        QStringList values;
+        QString caption;
+        std::vector<std::pair<QString, QString>> pairs;
+    };
+
+    GenericColumn Column(const EngineValue& value) const
+    {
+        if (value.type == Motore::TipoData)
+            return {value.name, ValueKind::Date};
+        if (value.type != Motore::TipoNumero)
+            return {value.name, ValueKind::Text};
+        const auto declared = decimals_.find(value.name);
+        if (declared != decimals_.end() && declared->second == 0)
+            return {value.name, ValueKind::Whole};
+        return {value.name, ValueKind::Amount, declared != decimals_.end() ? declared->second : 2};
+    }
+    // The columns are the fields declared when the print loop starts.
     void Start()
+    {
+        if (builder_)
+            return;
+        std::vector<GenericColumn> columns;
+        for (const EngineValue& value : fields_)
+            if (!value.name.startsWith(QStringLiteral("Somme.")))
+                columns.push_back(Column(value));
+        builder_ = std::make_unique<GenericLayoutBuilder>(columns);
+    }
+    // The first rows are held back to measure the columns on them; the
+    // rest go straight onto the pages.
+    void Add(Line line)
+    {
+        if (writer_) {
+            Write(line);
+            return;
+        }
+        if (line.kind != Line::Block)
+            builder_->Measure(line.values);
+        pending_.push_back(std::move(line));
+        if (builder_->Measured() >= kMeasuredRows)
+            Flush();
+    }
+    void Flush()
     {
         if (writer_)
             return;
-        TableLayout layout;
-        layout.headingArea = QRect(730, 770, 19500, 1040);
+        // Only the constants a person reads go into the heading; numbers,
+        // dates and flags steer the print.
+        QStringList headings;
         for (const EngineValue& value : variables_)
-            if (value.name.startsWith(kCostanti))
-                layout.headings << value.name.mid(kCostanti.size()) + QStringLiteral(": ") + EngineShown(value);
-        if (layout.headings.isEmpty())
-            layout.headings << title_;
-        layout.headingArea.setHeight(600 * int(layout.headings.size()));
-        layout.tableOrigin = QPoint(730, layout.headingArea.bottom() + 400);
-        layout.tableBottom = 28000;
-        layout.pageNumbers = true;
-        layout.pageNumberArea = QRect(12530, 28250, 7650, 600);
-        columns_.clear();
-        for (const EngineValue& value : fields_)
-            if (!value.name.startsWith(QStringLiteral("Somme.")))
-                columns_.push_back(value);
-        const int width = columns_.empty() ? 0 : 19500 / int(columns_.size());
-        for (const EngineValue& value : columns_)
-            layout.columns.push_back({value.name, value.name, width, value.type == Motore::TipoNumero ? 2 : 0, 1, true});
+            if (value.name.startsWith(kCostanti) && value.type == Motore::TipoTesto && IsReadableText(value.text))
+                headings << value.text.simplified();
+        if (headings.isEmpty())
+            headings << title_;
+        const TableLayout layout = builder_->Build(headings);
+        blockWidth_ = layout.headingArea.width() - 2 * kCellPadding;
+        blockPoints_ = layout.fontPoints;
         spool_ = std::make_unique<PageSpool>(layout.page, tempFolder_);
         writer_ = std::make_unique<TableWriter>(layout, *spool_);
+        for (const Line& line : pending_)
+            Write(line);
+        pending_.clear();
+    }
+    void Write(const Line& line)
+    {
+        switch (line.kind) {
+        case Line::Block: {
+            QStringList lines = LabelledLines(line.pairs, blockWidth_, blockPoints_);
+            if (label_)
+                lines << QString();
+            writer_->Block(lines);
+            break;
+        }
+        case Line::Row: writer_->Row(line.values); break;
+        case Line::Total: writer_->Total(line.caption, line.values); break;
+        }
     }
     EngineValue FieldValue(const QString& name) const
     {
@@ -254,39 +286,35 @@ private:
                 return value;
         return {};
     }
-    // A line with the sums of the given kind under their columns; true when
-    // it was printed or there is nothing to print.
-    bool TotalLine(const QString& prefix, const QString& caption)
+    // A line with the sums of the given kind under the columns totalled.
+    void TotalLine(const QString& prefix, const QString& caption)
     {
         QStringList values;
         bool any = false;
-        for (const EngineValue& column : columns_) {
+        for (const GenericColumn& column : builder_->Columns()) {
             const EngineValue sum = FieldValue(prefix + column.name);
-            any = any || !sum.name.isEmpty();
-            values << sum.text;
+            const bool shown = Totalled(column) && !sum.name.isEmpty();
+            any = any || shown;
+            values << (shown ? GenericValue(column, sum.text) : QString());
         }
-        if (!any)
-            return true;
-        if (!values.isEmpty() && values.first().isEmpty())
-            values.first() = caption;
-        return writer_->TryRow(values, true);
-    }
-    int PageFull(bool block)
-    {
-        pendingBreak_ = true;
-        blockFailed_ = block;
-        return Motore::PaginaPiena;
+        if (any)
+            Add({Line::Total, values, caption, {}});
     }
 
-    std::vector<EngineValue> variables_, fields_, columns_;
+    static constexpr qint64 kMeasuredRows = 1000;
+
+    std::vector<EngineValue> variables_, fields_;
+    std::map<QString, int> decimals_;
     QString project_, title_, tempFolder_, exportFolder_, exportFile_;
     int option_ = 0;
     bool label_ = false;
     bool showResult_ = false;
-    bool pendingBreak_ = false;
-    bool blockFailed_ = false;
     int rowsInGroup_ = 0;
     qint64 rowsPrinted_ = 0;
+    std::unique_ptr<GenericLayoutBuilder> builder_;
+    std::vector<Line> pending_;
+    int blockWidth_ = 0;
+    double blockPoints_ = kGenericPoints;
     std::unique_ptr<PageSpool> spool_;
     std::unique_ptr<TableWriter> writer_;
 };

@@ -51,12 +51,18 @@ public:
     virtual int PreviewDeleteFiles(const QString& project, const QString& folder) = 0;
     virtual int SelectFileDialog(quintptr window, const QString& title, int projectKind, QString& file) = 0;
     virtual int DefineLayout(quintptr window, const QString& title, int projectKind, const QString& project) = 0;
+
+    // Beyond the engine protocol: how many decimals a numeric variable or
+    // field shows when the engine lays the report out itself (0: a number or
+    // code that is never summed); an engine with designed projects ignores it.
+    virtual void DefineDecimals(const QString& /*name*/, int /*decimals*/) { }
 };
 
-// The engine of this system: lays the report out as a list (constants at the
-// top of every page, each header's variables above its rows, partial and
-// grand totals from the declared sums, page numbers) and prints it to PDF,
-// to a printer or to the preview window.
+// The engine of this system: lays the report out in the generic list layout
+// (the text constants at the top of every page, each header's variables
+// above its rows, partial and grand totals of the amounts from the declared
+// sums, page numbers) and prints it to PDF, to a printer or to the preview
+// window. It breaks its pages itself and never answers a page full.
 std::unique_ptr<ReportEngine> CreatePdfReportEngine();
 
 } // namespace report

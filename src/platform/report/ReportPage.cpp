@@ -6,8 +6,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QTemporaryFile>
 #include <cmath>
+#include <stdexcept>
 
 namespace report {
 
@@ -126,6 +128,13 @@ PageSpool::~PageSpool() = default;
 
 QString PageSpool::FileName() const { return file_->fileName(); }
 
+void PageSpool::SetPageSize(QSize pageSize)
+{
+    if (!offsets_.empty())
+        throw std::logic_error("the pages of a report cannot change size once laid out");
+    pageSize_ = pageSize;
+}
+
 void PageSpool::Add(const ReportPage& page)
 {
     file_->seek(file_->size());
@@ -164,6 +173,28 @@ void ScaleToPage(QPainter& painter, const QPaintDevice& device, QSize pageSize)
     const double sy = double(device.height()) / pageSize.height();
     const double s = std::min(sx, sy);
     painter.scale(s, s);
+}
+
+void OrientPrinter(QPrinter& printer, QSize pageSize)
+{
+    printer.setPageOrientation(pageSize.width() > pageSize.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+bool PrintPages(const PageSpool& spool, QPrinter& printer)
+{
+    OrientPrinter(printer, spool.PageSize());
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    for (int i = 0; i < spool.Count(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        painter.save();
+        ScaleToPage(painter, printer, spool.PageSize());
+        spool.PaintPage(i, painter);
+        painter.restore();
+    }
+    return painter.end();
 }
 
 bool WritePdf(const PageSpool& spool, const QString& path, const QString& title)

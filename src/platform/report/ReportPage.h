@@ -16,6 +16,7 @@
 
 class QPainter;
 class QPaintDevice;
+class QPrinter;
 
 namespace report {
 
@@ -70,6 +71,8 @@ public:
     PageSpool& operator=(const PageSpool&) = delete;
 
     QSize PageSize() const { return pageSize_; }
+    // Turns the pages (landscape); only before the first page is added.
+    void SetPageSize(QSize pageSize);
     void Add(const ReportPage& page);
     int Count() const { return int(offsets_.size()); }
     ReportPage Page(int index) const;
@@ -91,6 +94,13 @@ private:
 
 // Scales a painter on the device so that it paints in page units.
 void ScaleToPage(QPainter& painter, const QPaintDevice& device, QSize pageSize);
+
+// Every page of the spool on the printer, turned as the pages are
+// (landscape when they are wider than tall); false when the printer cannot
+// be opened.
+bool PrintPages(const PageSpool& spool, QPrinter& printer);
+// Turns the printer as the spool's pages, before its dialog shows.
+void OrientPrinter(QPrinter& printer, QSize pageSize);
 
 // Every page of the spool into a PDF file; false when the file cannot be written.
 bool WritePdf(const PageSpool& spool, const QString& path, const QString& title);

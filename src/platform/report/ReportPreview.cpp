@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/report/ReportPage.h"
+#include "platform/ui/Dialogs.h"
 
 namespace report {
 
@@ -101,20 +102,12 @@ void ReportPreview::AskAndSavePdf()
 void ReportPreview::PrintPages()
 {
     QPrinter printer;
+    OrientPrinter(printer, spool_.PageSize());
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    for (int i = 0; i < spool_.Count(); ++i) {
-        if (i > 0)
-            printer.newPage();
-        painter.save();
-        ScaleToPage(painter, printer, spool_.PageSize());
-        spool_.PaintPage(i, painter);
-        painter.restore();
-    }
+    if (!report::PrintPages(spool_, printer))
+        Dialogs().ShowMessage(MessageKind::Error, QStringLiteral("Impossibile stampare su ") + printer.printerName());
 }
 
 } // namespace report

@@ -17,13 +17,17 @@ class QFontMetricsF;
 
 namespace report {
 
+// Space between a cell's text and its borders (1 mm each side, as the
+// projects' frame spacing).
+constexpr int kCellPadding = 100;
+
 struct ReportColumn {
     QString title;
     QString field;     // the data field the column shows
     int width = 0;     // page units
     int align = 0;     // 0 left, 1 centred, 2 right
     int titleAlign = 1;
-    bool wrap = true;  // false: one line, cut at the column's border
+    bool wrap = true;  // false: one line, shrunk to fit the column (down to half its size), cut beyond
 };
 
 struct TableLayout {
@@ -53,6 +57,10 @@ public:
     bool TryRow(const QStringList& values, bool bold = false);
     // TryRow, on a new page when the current one is full.
     void Row(const QStringList& values, bool bold = false);
+    // A total line: the caption across the columns before the first value,
+    // the values under their columns.
+    bool TryTotal(const QString& caption, const QStringList& values);
+    void Total(const QString& caption, const QStringList& values);
     // Lines of text across the table's width, before the rows that follow.
     bool TryBlock(const QStringList& lines);
     void Block(const QStringList& lines);
@@ -65,8 +73,12 @@ public:
 private:
     void StartPage();
     void EndPage();
-    int RowHeight(const QStringList& values) const;
-    void PaintRow(const QStringList& values, bool bold, bool titles, int height);
+    int RowHeight(const QStringList& values, bool titles = false) const;
+    void PaintRow(const QStringList& values, bool bold, bool titles, int height, int span = 0);
+    bool Fits(int& height);
+    // The font size that keeps text on one line within width, down to half
+    // the layout's size.
+    double FittingPoints(const QString& text, int width, bool bold) const;
     int TableWidth() const;
 
     TableLayout layout_;
@@ -78,6 +90,7 @@ private:
     int pages_ = 0;
     int lineHeight_ = 0;
     std::unique_ptr<QFontMetricsF> metrics_;
+    std::unique_ptr<QFontMetricsF> boldMetrics_;
 };
 
 } // namespace report
