@@ -1,5 +1,7 @@
 #include "web/ImpoInternetFormLayout.h"
 
+#include <iterator>
+
 using T = TipoControllo;
 using D = Didascalia;
 
