@@ -177,8 +177,10 @@ private:
     };
     bool CheckLock(Transaction& transazione, TDBRecordLocker& locker, const QList<ValoreChiave>& chiave, bool lock);
     // The next protocol number of a register and year among the committed
-    // entries other than the one given (0: none left out).
-    int32_t ProssimoProtocollo(const QString& tipo, int numero, int anno, qint64 escluso);
+    // entries other than the one given (0: none left out); `proprio`, the
+    // number that entry holds, when no other entry holds it and it leaves no
+    // gap.
+    int32_t ProssimoProtocollo(const QString& tipo, int numero, int anno, qint64 escluso, int32_t proprio = 0);
     // The VAT data a causal's automatic lines use.
     struct DatiIvaCausale {
         bool Trovato = false;

@@ -1,8 +1,16 @@
 #include "dataservices/ScriviDBRegistrazione.h"
 
+#include <optional>
+
+#include "session/BloccoInAttesa.h"
 #include "session/TabXForm.h"
 
 namespace {
+
+// The situation whose row every writer holds while it numbers an entry.
+const char* const ScriviSituazioneNumerazione = "PNOTA_NREGISTRAZIONE";
+// How long a writer waits for another one numbering an entry.
+constexpr int ScriviAttesaNumerazioneMs = 30000;
 
 const char* const ScriviColonnePNota[] = {"DATAREGISTRAZIONE", "NREGISTRAZIONE", "ESERCIZIO", "CAUSALE",
     "DESCRIZIONESUPPLEMENTARE", "NDOCUMENTO", "DATADOCUMENTO", "LINEADOCUMENTO", "IDDOCUMENTO", "TIPOREGISTROIVA",
@@ -120,8 +128,20 @@ void TScriviDBRegistrazione::ImpostaTestata(TPNota& pnota)
 
 void TScriviDBRegistrazione::Scrivi(TRegistrazione& registrazione)
 {
+    // A registration number is the journal's order of record: from its
+    // reading to the commit of the entry that takes it no other writer
+    // reads one, as the protocol numbers of a register.
+    std::optional<TBloccoInAttesa> numerazione;
     try {
         TPNota& pnota = registrazione.PNota;
+        if (pnota.NRegistrazione == 0) {
+            numerazione.emplace(modulo_.Hub().IBDatabase1);
+            if (numerazione->BloccaSituazione(ScriviSituazioneNumerazione, qint16(modulo_.Hub().GetNumUser()),
+                    ScriviAttesaNumerazioneMs)
+                != TBloccoInAttesa::Esito::Preso)
+                throw std::runtime_error("Errore interno durante il calcolo del numero di registrazione:\r"
+                                         "numerazione in uso da un altro utente");
+        }
         ImpostaTestata(pnota);
         const QString codice = QString::number(pnota.CodiceInterno);
         try {
