@@ -10,17 +10,27 @@
 
 namespace {
 
-// To the cent, halves to the even cent.
+// To the cent, halves to the even cent. Dividing the whole cents gives the
+// double nearest to the decimal amount (20020 / 100 is 200.2, where
+// 20020 * 0.01 is not).
 double FattRaCentesimi(double valore)
 {
-    return std::nearbyint(valore / 0.01) * 0.01;
+    return std::nearbyint(valore / 0.01) / 100;
+}
+
+// Amounts are money: two of them are the same when they are the same to the
+// cent, however each came out in binary.
+bool FattRaUguali(double a, double b)
+{
+    return std::llround(a * 100) == std::llround(b * 100);
 }
 
 // A stored amount takes the computed one when it has none, or when it
 // differs and (asked) the user agrees.
 void FattRaRicalcola(double& memorizzato, double calcolato, bool chiedi, const QString& domanda)
 {
-    if (memorizzato == 0 || (memorizzato != calcolato && (!chiedi || Dialogs().Confirm(domanda))))
+    if (FattRaUguali(memorizzato, 0)
+        || (!FattRaUguali(memorizzato, calcolato) && (!chiedi || Dialogs().Confirm(domanda))))
         memorizzato = calcolato;
 }
 
@@ -190,7 +200,7 @@ void TRitenuteAcconto::ImpostaDataPagamento(const QString& id, Transaction& tran
         bool numero = false;
         const int valore = id.trimmed().toInt(&numero);
         if (!numero)
-            throw std::runtime_error("\"" + id.toStdString() + "\" is not an ID");
+            throw std::runtime_error("\"" + id.toStdString() + "\" non è un ID valido");
         Query statement(&contab_.Hub().IBDatabase1, &transazione);
         statement.SetSQL({"UPDATE FATTRA SET", "DATAPAGAMENTO=:DATA,", "DATASCADENZAVERS=:SCADENZA", "WHERE", "  ID=:ID"});
         statement.ParamByName("DATA").SetDate(data);
