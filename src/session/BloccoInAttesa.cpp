@@ -8,6 +8,26 @@
 #include "session/RUDIVEvediro.h"
 #include "session/SemaforiSituazioni.h"
 
+namespace {
+
+void BloccoInserisciSituazione(Database& database, const QString& situazione)
+{
+    try {
+        const auto propria = NuovaTransazioneNoWait(database);
+        Query inserimento(&database, propria.get());
+        inserimento.SetSQL("INSERT INTO SEMAFORI_SITUAZIONI(NOMESITUAZIONE) VALUES(:NOME)");
+        inserimento.ParamByName("NOME").SetString(situazione);
+        inserimento.ExecQuery();
+        propria->Commit();
+    } catch (const DbError& error) {
+        // Another session inserting the same row at the same moment is fine.
+        if (!error.IsLockConflict() && !error.HasStatus(isc_unique_key_violation) && !error.HasStatus(isc_no_dup))
+            throw;
+    }
+}
+
+} // namespace
+
 TBloccoInAttesa::TBloccoInAttesa(Database& database)
     : transazione_(&database)
 {
@@ -52,35 +72,32 @@ TBloccoInAttesa::Esito TBloccoInAttesa::BloccaSituazione(const QString& situazio
     const QStringList sql {
         "UPDATE SEMAFORI_SITUAZIONI SET NOMESITUAZIONE=NOMESITUAZIONE WHERE NOMESITUAZIONE=:NOME"};
     const auto nome = [&](Query& query) { query.ParamByName("NOME").SetString(situazione); };
-    Esito esito = Esito::Assente;
-    try {
-        esito = Blocca(sql, nome, attesaMs);
-    } catch (const DbError& error) {
-        // A database that never held a situation has no table for them yet.
-        if (error.SqlCode() != -204)
-            throw;
-    }
-    if (esito != Esito::Assente)
-        return esito;
+    const QDeadlineTimer scadenza(attesaMs);
     QString messaggio;
-    TSemaforiSituazioni semafori(&database, operatore);
-    if (!semafori.VerificaTabelleSemafori(messaggio))
-        throw DbError(messaggio, 0, {});
-    try {
-        const auto propria = NuovaTransazioneNoWait(database);
-        Query inserimento(&database, propria.get());
-        inserimento.SetSQL("INSERT INTO SEMAFORI_SITUAZIONI(NOMESITUAZIONE) VALUES(:NOME)");
-        nome(inserimento);
-        inserimento.ExecQuery();
-        propria->Commit();
-    } catch (const DbError& error) {
-        // Another session inserting the same row at the same moment is
-        // fine: the row is there to be waited for.
-        if (!error.IsLockConflict() && !error.HasStatus(isc_unique_key_violation) && !error.HasStatus(isc_no_dup))
-            throw;
+    for (;;) {
+        Esito esito = Esito::Assente;
+        try {
+            esito = Blocca(sql, nome, int(scadenza.remainingTime()));
+        } catch (const DbError& error) {
+            // A database that never held a situation has no table for them.
+            if (error.SqlCode() != -204)
+                throw;
+        }
+        if (esito != Esito::Assente)
+            return esito;
+        // The tables and the row are made here, or by another session at
+        // the same moment: either way they are there to be waited for once
+        // that session has committed them.
+        TSemaforiSituazioni semafori(&database, operatore);
+        if (semafori.VerificaTabelleSemafori(messaggio))
+            BloccoInserisciSituazione(database, situazione);
+        if (scadenza.hasExpired()) {
+            if (!messaggio.isEmpty())
+                throw DbError(messaggio, 0, {});
+            return Esito::Occupato;
+        }
+        QThread::msleep(20);
     }
-    esito = Blocca(sql, nome, attesaMs);
-    return esito == Esito::Assente ? Esito::Occupato : esito;
 }
 
 void TBloccoInAttesa::Conferma()
