@@ -18,11 +18,16 @@ double FattRaCentesimi(double valore)
     return std::nearbyint(valore / 0.01) / 100;
 }
 
-// Amounts are money: two of them are the same when they are the same to the
-// cent, however each came out in binary.
+// Amounts are money: they are compared in whole cents, however each came
+// out in binary.
+qint64 FattRaInCentesimi(double valore)
+{
+    return std::llround(valore * 100);
+}
+
 bool FattRaUguali(double a, double b)
 {
-    return std::llround(a * 100) == std::llround(b * 100);
+    return FattRaInCentesimi(a) == FattRaInCentesimi(b);
 }
 
 // A stored amount takes the computed one when it has none, or when it
@@ -119,16 +124,16 @@ void TRitenuteAcconto::CalcolaImporti(TFattRa& fattura, bool chiedi)
     transazione->Rollback();
 
     if (massimaleNoto) {
-        if (dovuto + enasarco > massimale) {
+        if (FattRaInCentesimi(dovuto + enasarco) > FattRaInCentesimi(massimale)) {
             Dialogs().ShowMessage(MessageKind::Warning,
                 "Attenzione: massimale ENASARCO superato. Verrà impostato un importo ENASARCO pari alla parte restante");
             enasarco = std::max(FattRaCentesimi(massimale - dovuto), 0.0);
         }
         FattRaRicalcola(fattura.ImportoEnasarco, enasarco, chiedi,
             "Attenzione: l'importo ENASARCO calcolato è diverso dal valore memorizzato. Ricalcolo l'importo memorizzato?");
-        if (fattura.ImportoEnasarco == 0)
+        if (FattRaUguali(fattura.ImportoEnasarco, 0))
             fattura.PercEnasarco = 0;
-    } else if (fattura.ImportoEnasarco != 0) {
+    } else if (!FattRaUguali(fattura.ImportoEnasarco, 0)) {
         Dialogs().ShowMessage(MessageKind::Warning,
             "Attenzione: impossibile determinare massimale ENASARCO. Verrà impostato importo ENASARCO a zero");
         fattura.ImportoEnasarco = 0;
