@@ -135,9 +135,13 @@ public:
     // Next protocol number from the register's counter (1 without register).
     int32_t CalcolaNumProtocolloDaRegistro(const QString& tipo, const QString& numero);
     // Gives a stored entry the next protocol number of its register and
-    // commits it on the transaction (keeping it open). Assignments on one
-    // register run one at a time across every session, so no number is
-    // given twice or left out. Throws with the message for the user.
+    // commits it on the transaction (keeping it open), with the register's
+    // counter when asked. Assignments on one register run one at a time
+    // across every session (other registers are not held up), so no number
+    // is given twice or left out; an entry that already holds a number of
+    // its own keeps it. Throws with the message for the user, and then has
+    // changed nothing: neither the entry, nor the counter, nor what the
+    // caller has pending on the transaction.
     int32_t AssegnaNProtocolloPNota(const QString& codiceInterno, bool aggiornaRegistro, Transaction& transazione);
     int32_t EstraiNProtocolloDaNDocumento(const QString& numeroDocumento) const;
 

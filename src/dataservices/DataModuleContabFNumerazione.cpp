@@ -9,9 +9,9 @@
 
 namespace {
 
-// How long a numbering waits for the register (or the journal) another
-// session is numbering, or editing, before it gives up and says so.
-constexpr int NumerazioneAttesaMs = 10000;
+// How long an assignment waits for the register another session is
+// numbering, or editing, before it gives up and says so.
+constexpr int NumerazioneAttesaMs = 30000;
 
 const char* const NumerazioneErroreAssegnazione = "Errore interno durante l'assegnazione del numero protocollo:\r";
 const char* const NumerazioneErroreAggiornamento = "Errore interno durante l'aggiornamento del numero protocollo:\r";
