@@ -221,15 +221,19 @@ int32_t TDataModuleContabF::AssegnaNProtocolloPNota(
     } catch (const std::exception& error) {
         // The entry is committed, the counter is not: the entry gets back
         // the number it had, so that the failure changes nothing.
-        Query ripristino(&hub_->IBDatabase1, &transazione);
-        ripristino.SetSQL({"UPDATE PNOTA SET", "NPROTOCOLLO=:PROTOCOLLO", "WHERE", "  CODICEINTERNO=:CODICE"});
-        if (attuale == 0)
-            ripristino.ParamByName("PROTOCOLLO").SetNull();
-        else
-            ripristino.ParamByName("PROTOCOLLO").SetInteger(attuale);
-        ripristino.ParamByName("CODICE").SetInt64(codice);
-        ripristino.ExecQuery();
-        transazione.CommitRetaining();
+        try {
+            Query ripristino(&hub_->IBDatabase1, &transazione);
+            ripristino.SetSQL({"UPDATE PNOTA SET", "NPROTOCOLLO=:PROTOCOLLO", "WHERE", "  CODICEINTERNO=:CODICE"});
+            if (attuale == 0)
+                ripristino.ParamByName("PROTOCOLLO").SetNull();
+            else
+                ripristino.ParamByName("PROTOCOLLO").SetInteger(attuale);
+            ripristino.ParamByName("CODICE").SetInt64(codice);
+            ripristino.ExecQuery();
+            transazione.CommitRetaining();
+        } catch (const std::exception& ripristino) {
+            qWarning("Entry %lld keeps protocol number %d: %s", codice, protocollo, ripristino.what());
+        }
         NumerazioneErrore(NumerazioneErroreAggiornamento + NumerazioneMessaggio(error));
     }
     return protocollo;
