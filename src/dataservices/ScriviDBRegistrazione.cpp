@@ -1,7 +1,5 @@
 #include "dataservices/ScriviDBRegistrazione.h"
 
-#include <optional>
-
 #include "session/BloccoInAttesa.h"
 #include "session/TabXForm.h"
 
@@ -130,13 +128,24 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione& registrazione)
 {
     // A registration number is the journal's order of record: from its
     // reading to the commit of the entry that takes it no other writer
-    // reads one, as the protocol numbers of a register.
-    std::optional<TBloccoInAttesa> numerazione;
+    // reads one, as the protocol numbers of a register. The lock goes with
+    // this call, however it ends.
+    struct Rilascio {
+        std::unique_ptr<TBloccoInAttesa>* blocco = nullptr;
+        ~Rilascio()
+        {
+            if (blocco)
+                (*blocco)->TornaAlSegno();
+        }
+    } rilascio;
     try {
         TPNota& pnota = registrazione.PNota;
         if (pnota.NRegistrazione == 0) {
-            numerazione.emplace(modulo_.Hub().IBDatabase1);
-            if (numerazione->BloccaSituazione(ScriviSituazioneNumerazione, qint16(modulo_.Hub().GetNumUser()),
+            if (!numerazione_)
+                numerazione_ = std::make_unique<TBloccoInAttesa>(modulo_.Hub().IBDatabase1);
+            numerazione_->Segna();
+            rilascio.blocco = &numerazione_;
+            if (numerazione_->BloccaSituazione(ScriviSituazioneNumerazione, qint16(modulo_.Hub().GetNumUser()),
                     ScriviAttesaNumerazioneMs)
                 != TBloccoInAttesa::Esito::Preso)
                 throw std::runtime_error("Errore interno durante il calcolo del numero di registrazione:\r"

@@ -7,6 +7,7 @@
 
 #include "dataservices/DataModuleContabF.h"
 #include "platform/db/Query.h"
+#include "session/BloccoInAttesa.h"
 
 class TScriviDBRegistrazione {
 public:
@@ -30,4 +31,6 @@ private:
     TDataModuleContabF& modulo_;
     Query insertPNota_;
     Query insertPNotaMov_;
+    // The numbering lock's transaction, kept for the writer's entries.
+    std::unique_ptr<TBloccoInAttesa> numerazione_;
 };

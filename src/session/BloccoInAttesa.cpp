@@ -117,3 +117,25 @@ void TBloccoInAttesa::Libera()
         qWarning("Releasing a row lock: %s", error.what());
     }
 }
+
+void TBloccoInAttesa::Segna()
+{
+    Query punto(transazione_.DefaultDatabase(), &transazione_);
+    punto.SetSQL("SAVEPOINT BLOCCOINATTESA");
+    punto.ExecQuery();
+}
+
+void TBloccoInAttesa::TornaAlSegno()
+{
+    if (!transazione_.Active())
+        return;
+    try {
+        Query annulla(transazione_.DefaultDatabase(), &transazione_);
+        annulla.SetSQL("ROLLBACK TO SAVEPOINT BLOCCOINATTESA");
+        annulla.ExecQuery();
+    } catch (const std::exception& error) {
+        // Ending the transaction lets the lock go all the same.
+        qWarning("Releasing a row lock: %s", error.what());
+        Libera();
+    }
+}

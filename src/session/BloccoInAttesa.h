@@ -41,6 +41,12 @@ public:
     void Conferma();
     void Libera();
 
+    // One transaction serving a series of locks, one at a time: Segna before
+    // each lock, TornaAlSegno to let it go again, undoing only what followed
+    // the mark. It spares a transaction (and its end, a disk write) per lock.
+    void Segna();
+    void TornaAlSegno();
+
 private:
     Transaction transazione_;
 };
