@@ -131,11 +131,11 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione& registrazione)
     // reads one, as the protocol numbers of a register. The lock goes with
     // this call, however it ends.
     struct Rilascio {
-        std::unique_ptr<TBloccoInAttesa>* blocco = nullptr;
+        TBloccoInAttesa* blocco = nullptr;
         ~Rilascio()
         {
             if (blocco)
-                (*blocco)->TornaAlSegno();
+                blocco->TornaAlSegno();
         }
     } rilascio;
     try {
@@ -144,7 +144,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione& registrazione)
             if (!numerazione_)
                 numerazione_ = std::make_unique<TBloccoInAttesa>(modulo_.Hub().IBDatabase1);
             numerazione_->Segna();
-            rilascio.blocco = &numerazione_;
+            rilascio.blocco = numerazione_.get();
             if (numerazione_->BloccaSituazione(ScriviSituazioneNumerazione, qint16(modulo_.Hub().GetNumUser()),
                     ScriviAttesaNumerazioneMs)
                 != TBloccoInAttesa::Esito::Preso)
