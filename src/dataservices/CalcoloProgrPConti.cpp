@@ -2,11 +2,14 @@
 
 namespace {
 
+// A VAT line (any VAT code, known to CODIVA or not) counts with its tax,
+// any other line with its total: the ledger reads the lines so, and the
+// totals carried into a ledger must be the sum of its rows.
 QStringList ProgrSomma(const char* lato, const char* alias)
 {
     return {"  SUM(", "    IIF(", QString("      A.DAREAVERE='%1',").arg(lato), "      IIF(",
-        "        B.CODICE IS NULL,", "        CAST(A.IMPORTOTOTALE AS DECIMAL(18,2)),",
-        "        CAST(A.IMPOSTA AS DECIMAL(18,2))", "        ),", "      0", "    )", QString("  ) AS %1").arg(alias)};
+        "        COALESCE(A.CODICEIVA,0)>=1,", "        CAST(A.IMPOSTA AS DECIMAL(18,2)),",
+        "        CAST(A.IMPORTOTOTALE AS DECIMAL(18,2))", "        ),", "      0", "    )", QString("  ) AS %1").arg(alias)};
 }
 
 } // namespace
@@ -18,8 +21,7 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(TDataModuleContabF& modulo)
     transazione_.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_read"});
     QStringList sql {"SELECT"};
     sql << ProgrSomma("D", "TOT_DARE,") << ProgrSomma("A", "TOT_AVERE");
-    sql << "FROM" << "  PNOTAMOV A" << "  LEFT JOIN CODIVA B ON" << "  A.CODICEIVA=B.CODICE"
-        << "  INNER JOIN PNOTA C ON" << "  A.CODICEREGISTRAZIONE=C.CODICEINTERNO" << "WHERE" << "  A.CONTO=:CONTO"
+    sql << "FROM" << "  PNOTAMOV A" << "  INNER JOIN PNOTA C ON" << "  A.CODICEREGISTRAZIONE=C.CODICEINTERNO" << "WHERE" << "  A.CONTO=:CONTO"
         << "  AND" << "  C.DATAREGISTRAZIONE>=:DATAINIZIO" << "  AND" << "  C.DATAREGISTRAZIONE<=:DATAFINE";
     query_.SetSQL(sql);
     transazione_.StartTransaction();

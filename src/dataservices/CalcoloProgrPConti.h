@@ -1,7 +1,7 @@
 #pragma once
 
 // Debit and credit totals of one account over a range of registration
-// dates, from the journal lines: a VAT line (its code found in CODIVA)
+// dates, from the journal lines: a VAT line (any VAT code, in CODIVA or not)
 // counts with its tax, any other line with its total.
 
 #include "dataservices/DataModuleContabF.h"

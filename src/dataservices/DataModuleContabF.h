@@ -135,9 +135,13 @@ public:
     // Next protocol number from the register's counter (1 without register).
     int32_t CalcolaNumProtocolloDaRegistro(const QString& tipo, const QString& numero);
     // Gives a stored entry the next protocol number of its register and
-    // commits it on the transaction (keeping it open). Assignments on one
-    // register run one at a time across every session, so no number is
-    // given twice or left out. Throws with the message for the user.
+    // commits it on the transaction (keeping it open), with the register's
+    // counter when asked. Assignments on one register run one at a time
+    // across every session (other registers are not held up), so no number
+    // is given twice or left out; an entry that already holds a number of
+    // its own keeps it. Throws with the message for the user, and then has
+    // changed nothing: neither the entry, nor the counter, nor what the
+    // caller has pending on the transaction.
     int32_t AssegnaNProtocolloPNota(const QString& codiceInterno, bool aggiornaRegistro, Transaction& transazione);
     int32_t EstraiNProtocolloDaNDocumento(const QString& numeroDocumento) const;
 
@@ -177,8 +181,10 @@ private:
     };
     bool CheckLock(Transaction& transazione, TDBRecordLocker& locker, const QList<ValoreChiave>& chiave, bool lock);
     // The next protocol number of a register and year among the committed
-    // entries other than the one given (0: none left out).
-    int32_t ProssimoProtocollo(const QString& tipo, int numero, int anno, qint64 escluso);
+    // entries other than the one given (0: none left out); `proprio`, the
+    // number that entry holds, when no other entry holds it and it leaves no
+    // gap.
+    int32_t ProssimoProtocollo(const QString& tipo, int numero, int anno, qint64 escluso, int32_t proprio = 0);
     // The VAT data a causal's automatic lines use.
     struct DatiIvaCausale {
         bool Trovato = false;

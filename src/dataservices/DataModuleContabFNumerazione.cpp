@@ -3,20 +3,15 @@
 
 #include "dataservices/DataModuleContabF.h"
 
-#include <QDeadlineTimer>
-#include <QRandomGenerator>
-#include <QThread>
-
 #include "platform/format/Formats.h"
+#include "session/BloccoInAttesa.h"
 #include "session/Utilita.h"
 
 namespace {
 
 // How long an assignment waits for the register another session is
-// numbering (or editing) before it gives up and says so.
-constexpr int NumerazioneAttesaRegistroMs = 10000;
-// Repetitions allowed when other assignments keep moving the token.
-constexpr int NumerazioneTentativiMassimi = 100;
+// numbering, or editing, before it gives up and says so.
+constexpr int NumerazioneAttesaMs = 30000;
 
 const char* const NumerazioneErroreAssegnazione = "Errore interno durante l'assegnazione del numero protocollo:\r";
 const char* const NumerazioneErroreAggiornamento = "Errore interno durante l'aggiornamento del numero protocollo:\r";
@@ -44,87 +39,31 @@ int NumerazioneNumeroRegistro(const QString& numero)
     return valore;
 }
 
-qint64 NumerazioneToken(Database& database, Transaction& transazione, int passo)
+void NumerazioneToken(Database& database, Transaction& transazione)
 {
     Query query(&database, &transazione);
-    query.SetSQL({"SELECT", "  GEN_ID(GENSUPPNPROTOCOLLOPNOTA," + QString::number(passo) + ") AS VALORE", "FROM",
-        "  RDB$DATABASE"});
+    query.SetSQL({"SELECT", "  GEN_ID(GENSUPPNPROTOCOLLOPNOTA,1) AS VALORE", "FROM", "  RDB$DATABASE"});
     query.Open();
-    return query.FieldByName("VALORE").AsInt64();
+    query.Close();
 }
 
-// Holds the register's REGIVA row for the length of one assignment, in a
-// transaction of its own: every other assignment on the register waits for
-// it, and sees the number this one committed before it computes its own.
-// Freed without Rilascia, the row is let go and nothing of it is kept.
-class NumerazioneBloccoRegistro {
-public:
-    NumerazioneBloccoRegistro(Database& database, const QString& tipo, int numero)
-        : transazione_(&database)
-        , blocco_(&database, &transazione_)
-    {
-        transazione_.SetParameterSet(132);
-        blocco_.SetSQL({"UPDATE REGIVA SET", "  NUMERO=NUMERO", "WHERE", "  CODICE=:CODICE", "  AND",
-            "  NUMERO=:NUMERO"});
-        blocco_.ParamByName("CODICE").SetString(tipo);
-        blocco_.ParamByName("NUMERO").SetInteger(numero);
-        const QDeadlineTimer scadenza(NumerazioneAttesaRegistroMs);
-        for (;;) {
-            try {
-                transazione_.StartTransaction();
-                blocco_.ExecQuery();
-                if (blocco_.RowsAffected() == 0)
-                    NumerazioneErrore(QString("%1registro IVA %2 %3 non trovato")
-                                          .arg(NumerazioneErroreAssegnazione, tipo)
-                                          .arg(numero));
-                return;
-            } catch (const DbError& error) {
-                transazione_.Rollback();
-                if (!error.IsLockConflict())
-                    throw;
-            } catch (...) {
-                transazione_.Rollback();
-                throw;
-            }
-            if (scadenza.hasExpired())
-                NumerazioneErrore(QString("%1registro IVA %2 %3 in uso da un altro utente")
-                                      .arg(NumerazioneErroreAssegnazione, tipo)
-                                      .arg(numero));
-            // A short wait of varying length, so that two sessions do not
-            // keep knocking at the same moment.
-            QThread::msleep(1 + QRandomGenerator::global()->bounded(8));
-        }
-    }
-    ~NumerazioneBloccoRegistro()
-    {
-        try {
-            if (transazione_.Active())
-                transazione_.Rollback();
-        } catch (const std::exception& error) {
-            qWarning("Releasing a VAT register: %s", error.what());
-        }
-    }
-    NumerazioneBloccoRegistro(const NumerazioneBloccoRegistro&) = delete;
-    NumerazioneBloccoRegistro& operator=(const NumerazioneBloccoRegistro&) = delete;
+void NumerazioneEsegui(Transaction& transazione, const QString& sql)
+{
+    Query query(transazione.DefaultDatabase(), &transazione);
+    query.SetSQL(sql);
+    query.ExecQuery();
+}
 
-    // The register's counter moves with the row lock's own transaction: the
-    // row is already this transaction's, and committing lets it go.
-    void AggiornaContatore(int32_t protocollo)
-    {
-        Query update(transazione_.DefaultDatabase(), &transazione_);
-        update.SetSQL({"UPDATE REGIVA SET", "NUMEROULTIMOPROTOCOLLO=:PROTOCOLLO", "WHERE", "  CODICE=:CODICE",
-            "  AND", "  NUMERO=:NUMERO"});
-        update.ParamByName("PROTOCOLLO").SetInteger(protocollo);
-        update.ParamByName("CODICE").SetValue(blocco_.ParamByName("CODICE").Value());
-        update.ParamByName("NUMERO").SetValue(blocco_.ParamByName("NUMERO").Value());
-        update.ExecQuery();
-        transazione_.Commit();
+// Undoes the assignment's own update on the caller's transaction and
+// nothing else of what the caller has pending there.
+void NumerazioneAnnulla(Transaction& transazione)
+{
+    try {
+        NumerazioneEsegui(transazione, "ROLLBACK TO SAVEPOINT ASSEGNAPROTOCOLLO");
+    } catch (const std::exception& error) {
+        qWarning("Undoing a protocol number: %s", error.what());
     }
-
-private:
-    Transaction transazione_;
-    Query blocco_;
-};
+}
 
 } // namespace
 
@@ -155,19 +94,23 @@ void TDataModuleContabF::CalcolaNRegistrazione(QString& numero, const QDate& dat
     numero = query.FieldByName("NREGISTRAZIONE").AsString();
 }
 
-int32_t TDataModuleContabF::ProssimoProtocollo(const QString& tipo, int numero, int anno, qint64 escluso)
+int32_t TDataModuleContabF::ProssimoProtocollo(const QString& tipo, int numero, int anno, qint64 escluso, int32_t proprio)
 {
     std::unique_ptr<Transaction> transazione = NuovaTransazione(hub_->IBDatabase1, 0);
     Query query(&hub_->IBDatabase1, transazione.get());
-    query.SetSQL({"SELECT", "  COALESCE(MAX(NPROTOCOLLO),0) AS MASSIMO", "FROM", "  PNOTA", "WHERE",
-        "  TIPOREGISTROIVA=:TIPO", "  AND", "  NREGISTROIVA=:NUMERO", "  AND",
+    query.SetSQL({"SELECT", "  COALESCE(MAX(NPROTOCOLLO),0) AS MASSIMO,", "  COUNT(IIF(NPROTOCOLLO=:PROPRIO,1,NULL)) AS DOPPI",
+        "FROM", "  PNOTA", "WHERE", "  TIPOREGISTROIVA=:TIPO", "  AND", "  NREGISTROIVA=:NUMERO", "  AND",
         "  EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO", "  AND", "  CODICEINTERNO<>:ESCLUSO"});
+    query.ParamByName("PROPRIO").SetInteger(proprio);
     query.ParamByName("TIPO").SetString(tipo);
     query.ParamByName("NUMERO").SetInteger(numero);
     query.ParamByName("ANNO").SetInteger(anno);
     query.ParamByName("ESCLUSO").SetInt64(escluso);
     query.Open();
-    return query.FieldByName("MASSIMO").AsInteger() + 1;
+    const int32_t prossimo = query.FieldByName("MASSIMO").AsInteger() + 1;
+    if (proprio >= 1 && proprio <= prossimo && query.FieldByName("DOPPI").AsInteger() == 0)
+        return proprio;
+    return prossimo;
 }
 
 int32_t TDataModuleContabF::CalcolaNProtocolloDaPNota(const QString& tipo, const QString& numero, const QString& data)
@@ -195,16 +138,18 @@ int32_t TDataModuleContabF::AssegnaNProtocolloPNota(
     const qint64 codice = codiceInterno.trimmed().toLongLong(&numerico);
     QDate data;
     QString tipo, numero;
+    int32_t attuale = 0;
     if (numerico) {
         Query query(&hub_->IBDatabase1, &transazione);
-        query.SetSQL({"SELECT", "  DATAREGISTRAZIONE,", "  TIPOREGISTROIVA,", "  NREGISTROIVA", "FROM", "  PNOTA",
-            "WHERE", "  CODICEINTERNO=:CODICE"});
+        query.SetSQL({"SELECT", "  DATAREGISTRAZIONE,", "  TIPOREGISTROIVA,", "  NREGISTROIVA,", "  NPROTOCOLLO", "FROM",
+            "  PNOTA", "WHERE", "  CODICEINTERNO=:CODICE"});
         query.ParamByName("CODICE").SetInt64(codice);
         query.Open();
         if (!query.Eof()) {
             data = query.FieldByName("DATAREGISTRAZIONE").AsDate();
             tipo = query.FieldByName("TIPOREGISTROIVA").AsString();
             numero = query.FieldByName("NREGISTROIVA").AsString();
+            attuale = query.FieldByName("NPROTOCOLLO").AsInteger();
         }
     }
     if (tipo.isEmpty() || numero.isEmpty())
@@ -212,39 +157,84 @@ int32_t TDataModuleContabF::AssegnaNProtocolloPNota(
     const int registro = numero.toInt();
     const int anno = data.isValid() ? data.year() : QDate::currentDate().year();
 
-    // The committed entries decide the number: while this session holds the
-    // register nobody else can commit a number of it, and what it commits
-    // is there for the next one to see.
-    NumerazioneBloccoRegistro blocco(hub_->IBDatabase1, tipo, registro);
-    int32_t protocollo = 0;
-    for (int tentativo = 1;; ++tentativo) {
-        if (tentativo > NumerazioneTentativiMassimi)
-            NumerazioneErrore(QString(NumerazioneErroreAssegnazione) + "troppi tentativi concorrenti");
-        // Programs that number without the register's lock still watch
-        // this token, and so does this loop for them.
-        const qint64 token = NumerazioneToken(hub_->IBDatabase1, hub_->IBTransaction1, 1);
-        // The entry's own earlier number does not count: a repeated run
-        // gives it the same number again instead of leaving a gap.
-        protocollo = ProssimoProtocollo(tipo, registro, anno, codice);
-        try {
-            Query update(&hub_->IBDatabase1, &transazione);
-            update.SetSQL({"UPDATE PNOTA SET", "NPROTOCOLLO=:PROTOCOLLO", "WHERE", "  CODICEINTERNO=:CODICE"});
-            update.ParamByName("PROTOCOLLO").SetInteger(protocollo);
-            update.ParamByName("CODICE").SetInt64(codice);
-            update.ExecQuery();
-            transazione.CommitRetaining();
-        } catch (const std::exception& error) {
-            NumerazioneErrore(NumerazioneErroreAssegnazione + NumerazioneMessaggio(error));
-        }
-        if (NumerazioneToken(hub_->IBDatabase1, hub_->IBTransaction1, 0) == token)
-            break;
+    // The register's row is held from the reading of its last number to the
+    // commit of this one: nobody else can give a number of the register
+    // meanwhile, and the next one sees this number committed. Other
+    // registers are not held up.
+    TBloccoInAttesa blocco(hub_->IBDatabase1);
+    const auto esito = blocco.Blocca({"UPDATE REGIVA SET", "  NUMERO=NUMERO", "WHERE", "  CODICE=:CODICE", "  AND",
+                                         "  NUMERO=:NUMERO"},
+        [&](Query& query) {
+            query.ParamByName("CODICE").SetString(tipo);
+            query.ParamByName("NUMERO").SetInteger(registro);
+        },
+        NumerazioneAttesaMs);
+    if (esito != TBloccoInAttesa::Esito::Preso)
+        NumerazioneErrore(QString("%1registro IVA %2 %3 %4")
+                              .arg(NumerazioneErroreAssegnazione, tipo)
+                              .arg(registro)
+                              .arg(esito == TBloccoInAttesa::Esito::Assente ? "non trovato" : "in uso da un altro utente"));
+    // Programs that number by watching the token alone still see this
+    // assignment; the register's lock makes watching it needless here.
+    NumerazioneToken(hub_->IBDatabase1, hub_->IBTransaction1);
+    // A number the entry already holds, alone in its register and year, is
+    // kept: numbering it again leaves no gap behind.
+    const int32_t protocollo = ProssimoProtocollo(tipo, registro, anno, codice, attuale);
+
+    // The entry's number and the register's counter are committed together
+    // or not at all: the counter waits in the lock's transaction until the
+    // entry is committed, and a failure before that undoes the entry's
+    // update alone, leaving what the caller has pending as it was.
+    try {
+        NumerazioneEsegui(transazione, "SAVEPOINT ASSEGNAPROTOCOLLO");
+        Query update(&hub_->IBDatabase1, &transazione);
+        update.SetSQL({"UPDATE PNOTA SET", "NPROTOCOLLO=:PROTOCOLLO", "WHERE", "  CODICEINTERNO=:CODICE"});
+        update.ParamByName("PROTOCOLLO").SetInteger(protocollo);
+        update.ParamByName("CODICE").SetInt64(codice);
+        update.ExecQuery();
+    } catch (const std::exception& error) {
+        NumerazioneAnnulla(transazione);
+        NumerazioneErrore(NumerazioneErroreAssegnazione + NumerazioneMessaggio(error));
     }
     if (aggiornaRegistro) {
         try {
-            blocco.AggiornaContatore(protocollo);
+            Query contatore(&hub_->IBDatabase1, &blocco.Transazione());
+            contatore.SetSQL({"UPDATE REGIVA SET", "NUMEROULTIMOPROTOCOLLO=:PROTOCOLLO", "WHERE", "  CODICE=:CODICE",
+                "  AND", "  NUMERO=:NUMERO"});
+            contatore.ParamByName("PROTOCOLLO").SetInteger(protocollo);
+            contatore.ParamByName("CODICE").SetString(tipo);
+            contatore.ParamByName("NUMERO").SetInteger(registro);
+            contatore.ExecQuery();
         } catch (const std::exception& error) {
+            NumerazioneAnnulla(transazione);
             NumerazioneErrore(NumerazioneErroreAggiornamento + NumerazioneMessaggio(error));
         }
+    }
+    try {
+        transazione.CommitRetaining();
+    } catch (const std::exception& error) {
+        NumerazioneAnnulla(transazione);
+        NumerazioneErrore(NumerazioneErroreAssegnazione + NumerazioneMessaggio(error));
+    }
+    try {
+        blocco.Conferma();
+    } catch (const std::exception& error) {
+        // The entry is committed, the counter is not: the entry gets back
+        // the number it had, so that the failure changes nothing.
+        try {
+            Query ripristino(&hub_->IBDatabase1, &transazione);
+            ripristino.SetSQL({"UPDATE PNOTA SET", "NPROTOCOLLO=:PROTOCOLLO", "WHERE", "  CODICEINTERNO=:CODICE"});
+            if (attuale == 0)
+                ripristino.ParamByName("PROTOCOLLO").SetNull();
+            else
+                ripristino.ParamByName("PROTOCOLLO").SetInteger(attuale);
+            ripristino.ParamByName("CODICE").SetInt64(codice);
+            ripristino.ExecQuery();
+            transazione.CommitRetaining();
+        } catch (const std::exception& ripristino) {
+            qWarning("Entry %lld keeps protocol number %d: %s", codice, protocollo, ripristino.what());
+        }
+        NumerazioneErrore(NumerazioneErroreAggiornamento + NumerazioneMessaggio(error));
     }
     return protocollo;
 }

@@ -87,10 +87,13 @@ public:
     // ---- grouping in an editing session
     void TrovaScadenzeRaggruppabili(int32_t sessione, int32_t codiceInterno, ArrayOfInteger& lista);
     // lato: 0 customers, 1 suppliers. Returns the group row's internal code.
+    // The group is committed in a transaction of its own: the session's
+    // main transaction, and what is pending on it, is left as it was.
     int32_t RaggruppaScadenze(uint8_t lato, int32_t sessione, int32_t principale, const ArrayOfInteger& membri);
 
-    // ---- loading a document's instalments (date as dd/mm/yyyy; an empty
-    // line reads only the instalments stored without one)
+    // ---- loading a document's instalments (the date as the module's short
+    // date format reads it, else ConvertError; an empty line reads only the
+    // instalments stored without one)
     void CaricaScadCliDocumento(
         const QString& data, const QString& numero, const QString& linea, ArrayOfScadenze& scadenze);
     void CaricaScadForDocumento(const QString& data, const QString& numero, const QString& linea,

@@ -6,15 +6,17 @@
 #include <stdexcept>
 
 #include "platform/db/Query.h"
+#include "platform/format/Formats.h"
 #include "session/RUDIVEvediro.h"
 
 void TDataModuleViduRozF::CaricaScadenze(const char* tabella, const QString& data, const QString& numero,
     const QString& linea, const QString* fornitore, ArrayOfScadenze& scadenze)
 {
     scadenze.clear();
-    const QDate giorno = QDate::fromString(data, "dd/MM/yyyy");
-    if (!giorno.isValid())
-        throw std::runtime_error(("'" + data + "' is not a valid date").toStdString());
+    // The date as the module's formats read it, like every date typed.
+    QDate giorno;
+    if (!TryStrToDate(data, giorno))
+        throw ConvertError(QString("'%1' non è una data valida").arg(data));
     const bool giro = QLatin1String(tabella) == QLatin1String("SCADCLI");
 
     QStringList sql {"SELECT", "  NUMERORATA,", "  DATASCADENZA,", "  IMPORTORATA,", "  CODICEINTERNO,", "  CODICENSBANCA,",

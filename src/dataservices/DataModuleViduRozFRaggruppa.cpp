@@ -8,6 +8,7 @@
 
 #include "platform/db/Query.h"
 #include "session/RUDIVEvediro.h"
+#include "session/Utilita.h"
 
 namespace {
 
@@ -108,12 +109,21 @@ int32_t TDataModuleViduRozF::RaggruppaScadenze(uint8_t lato, int32_t sessione, i
         transazione->Rollback();
     }
     numeroGruppo = ViduRozMarcaGruppo(numeroGruppo);
+    // Sums of amounts in binary leave traces below the cent: a group that
+    // nets to nothing is no credit note.
+    netto = Arrotonda(netto, 2);
 
     const int32_t nuovo = hub_->ValoreGeneratore(lato == 0 ? "CODICEINTERNOSCADCLICOUNTER" : "CODICEINTERNOSCADFORCOUNTER").toInt();
 
-    Transaction& principaleTx = hub_->IBTransaction1;
+    // The group is written and committed in a transaction of its own: what
+    // the caller has pending on the session's main transaction is neither
+    // committed with it nor lost when it fails. No wait: a row the session
+    // itself holds changed makes the group fail at once, instead of waiting
+    // on itself.
+    Transaction propria(&hub_->IBDatabase1);
+    propria.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_write"});
     try {
-        Query statement(&hub_->IBDatabase1, &principaleTx);
+        Query statement(&hub_->IBDatabase1, &propria);
         QStringList sql {"INSERT INTO EDITASCA(", "CODICESESSIONE,", "CODICEINTERNO,", "DATADOCUMENTO,", "NUMERODOCUMENTO,",
             "LINEADOCUMENTO,", "NUMERORATA,", "CODICEPERSONA,", "TOTALERATE,", "DATASCADENZA,", "CODICEPAGAMENTO,",
             "TIPOPAGAMENTO,", "IMPORTORATA,", "IMPORTODOCUMENTO,", "CODICEBANCAAPPOGGIO,", "DESCRIZIONEBANCA,",
@@ -143,7 +153,10 @@ int32_t TDataModuleViduRozF::RaggruppaScadenze(uint8_t lato, int32_t sessione, i
         // Members marked with a group row that was never written would be
         // lost to every list of the session.
         if (statement.RowsAffected() != 1)
-            throw std::runtime_error("instalment " + std::to_string(principale) + " not in session " + std::to_string(sessione));
+            throw std::runtime_error(QString("scadenza principale %1 non trovata nella sessione %2")
+                                         .arg(principale)
+                                         .arg(sessione)
+                                         .toStdString());
 
         statement.SetSQL(QStringList {"UPDATE EDITASCA SET", "RAGGRUPPATO=1,", "CODICEINTRAGGRUPP=:NUOVO", "WHERE",
                              "  CODICESESSIONE=:SESSIONE", "  AND", "  ("}
@@ -151,13 +164,13 @@ int32_t TDataModuleViduRozF::RaggruppaScadenze(uint8_t lato, int32_t sessione, i
         statement.ParamByName("NUOVO").SetInteger(nuovo);
         statement.ParamByName("SESSIONE").SetInteger(sessione);
         statement.ExecQuery();
-        if (principaleTx.Active())
-            principaleTx.CommitRetaining();
+        propria.Commit();
     } catch (const std::exception& error) {
         // The group row must not stay without its members' marks.
-        if (principaleTx.Active())
-            principaleTx.RollbackRetaining();
-        throw std::runtime_error(std::string("Errore interno: ") + error.what());
+        if (propria.Active())
+            propria.Rollback();
+        const auto* db = dynamic_cast<const DbError*>(&error);
+        throw std::runtime_error(("Errore interno: " + (db ? db->Message() : QString::fromUtf8(error.what()))).toStdString());
     }
     return nuovo;
 }

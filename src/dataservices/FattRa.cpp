@@ -10,17 +10,32 @@
 
 namespace {
 
-// To the cent, halves to the even cent.
+// To the cent, halves to the even cent. Dividing the whole cents gives the
+// double nearest to the decimal amount (20020 / 100 is 200.2, where
+// 20020 * 0.01 is not).
 double FattRaCentesimi(double valore)
 {
-    return std::nearbyint(valore / 0.01) * 0.01;
+    return std::nearbyint(valore / 0.01) / 100;
+}
+
+// Amounts are money: they are compared in whole cents, however each came
+// out in binary.
+qint64 FattRaInCentesimi(double valore)
+{
+    return std::llround(valore * 100);
+}
+
+bool FattRaUguali(double a, double b)
+{
+    return FattRaInCentesimi(a) == FattRaInCentesimi(b);
 }
 
 // A stored amount takes the computed one when it has none, or when it
 // differs and (asked) the user agrees.
 void FattRaRicalcola(double& memorizzato, double calcolato, bool chiedi, const QString& domanda)
 {
-    if (memorizzato == 0 || (memorizzato != calcolato && (!chiedi || Dialogs().Confirm(domanda))))
+    if (FattRaUguali(memorizzato, 0)
+        || (!FattRaUguali(memorizzato, calcolato) && (!chiedi || Dialogs().Confirm(domanda))))
         memorizzato = calcolato;
 }
 
@@ -109,16 +124,16 @@ void TRitenuteAcconto::CalcolaImporti(TFattRa& fattura, bool chiedi)
     transazione->Rollback();
 
     if (massimaleNoto) {
-        if (dovuto + enasarco > massimale) {
+        if (FattRaInCentesimi(dovuto + enasarco) > FattRaInCentesimi(massimale)) {
             Dialogs().ShowMessage(MessageKind::Warning,
                 "Attenzione: massimale ENASARCO superato. Verrà impostato un importo ENASARCO pari alla parte restante");
             enasarco = std::max(FattRaCentesimi(massimale - dovuto), 0.0);
         }
         FattRaRicalcola(fattura.ImportoEnasarco, enasarco, chiedi,
             "Attenzione: l'importo ENASARCO calcolato è diverso dal valore memorizzato. Ricalcolo l'importo memorizzato?");
-        if (fattura.ImportoEnasarco == 0)
+        if (FattRaUguali(fattura.ImportoEnasarco, 0))
             fattura.PercEnasarco = 0;
-    } else if (fattura.ImportoEnasarco != 0) {
+    } else if (!FattRaUguali(fattura.ImportoEnasarco, 0)) {
         Dialogs().ShowMessage(MessageKind::Warning,
             "Attenzione: impossibile determinare massimale ENASARCO. Verrà impostato importo ENASARCO a zero");
         fattura.ImportoEnasarco = 0;
@@ -190,7 +205,7 @@ void TRitenuteAcconto::ImpostaDataPagamento(const QString& id, Transaction& tran
         bool numero = false;
         const int valore = id.trimmed().toInt(&numero);
         if (!numero)
-            throw std::runtime_error("\"" + id.toStdString() + "\" is not an ID");
+            throw std::runtime_error("\"" + id.toStdString() + "\" non è un ID valido");
         Query statement(&contab_.Hub().IBDatabase1, &transazione);
         statement.SetSQL({"UPDATE FATTRA SET", "DATAPAGAMENTO=:DATA,", "DATASCADENZAVERS=:SCADENZA", "WHERE", "  ID=:ID"});
         statement.ParamByName("DATA").SetDate(data);

@@ -1,8 +1,14 @@
 #include "dataservices/ScriviDBRegistrazione.h"
 
+#include "session/BloccoInAttesa.h"
 #include "session/TabXForm.h"
 
 namespace {
+
+// The situation whose row every writer holds while it numbers an entry.
+const char* const ScriviSituazioneNumerazione = "PNOTA_NREGISTRAZIONE";
+// How long a writer waits for another one numbering an entry.
+constexpr int ScriviAttesaNumerazioneMs = 30000;
 
 const char* const ScriviColonnePNota[] = {"DATAREGISTRAZIONE", "NREGISTRAZIONE", "ESERCIZIO", "CAUSALE",
     "DESCRIZIONESUPPLEMENTARE", "NDOCUMENTO", "DATADOCUMENTO", "LINEADOCUMENTO", "IDDOCUMENTO", "TIPOREGISTROIVA",
@@ -120,8 +126,31 @@ void TScriviDBRegistrazione::ImpostaTestata(TPNota& pnota)
 
 void TScriviDBRegistrazione::Scrivi(TRegistrazione& registrazione)
 {
+    // A registration number is the journal's order of record: from its
+    // reading to the commit of the entry that takes it no other writer
+    // reads one, as the protocol numbers of a register. The lock goes with
+    // this call, however it ends.
+    struct Rilascio {
+        TBloccoInAttesa* blocco = nullptr;
+        ~Rilascio()
+        {
+            if (blocco)
+                blocco->TornaAlSegno();
+        }
+    } rilascio;
     try {
         TPNota& pnota = registrazione.PNota;
+        if (pnota.NRegistrazione == 0) {
+            if (!numerazione_)
+                numerazione_ = std::make_unique<TBloccoInAttesa>(modulo_.Hub().IBDatabase1);
+            numerazione_->Segna();
+            rilascio.blocco = numerazione_.get();
+            if (numerazione_->BloccaSituazione(ScriviSituazioneNumerazione, qint16(modulo_.Hub().GetNumUser()),
+                    ScriviAttesaNumerazioneMs)
+                != TBloccoInAttesa::Esito::Preso)
+                throw std::runtime_error("Errore interno durante il calcolo del numero di registrazione:\r"
+                                         "numerazione in uso da un altro utente");
+        }
         ImpostaTestata(pnota);
         const QString codice = QString::number(pnota.CodiceInterno);
         try {

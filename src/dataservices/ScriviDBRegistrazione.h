@@ -7,6 +7,7 @@
 
 #include "dataservices/DataModuleContabF.h"
 #include "platform/db/Query.h"
+#include "session/BloccoInAttesa.h"
 
 class TScriviDBRegistrazione {
 public:
@@ -17,7 +18,9 @@ public:
     TScriviDBRegistrazione& operator=(const TScriviDBRegistrazione&) = delete;
 
     // Draws the registration number and the internal code when the entry
-    // holds 0 and hands them back in it. Throws std::runtime_error with the
+    // holds 0 and hands them back in it. A registration number is drawn
+    // holding the named situation "PNOTA_NREGISTRAZIONE" until the entry is
+    // committed: writers in other sessions wait their turn for theirs. Throws std::runtime_error with the
     // message for the user when the database refuses a row.
     void Scrivi(TRegistrazione& registrazione);
 
@@ -28,4 +31,6 @@ private:
     TDataModuleContabF& modulo_;
     Query insertPNota_;
     Query insertPNotaMov_;
+    // The numbering lock's transaction, kept for the writer's entries.
+    std::unique_ptr<TBloccoInAttesa> numerazione_;
 };

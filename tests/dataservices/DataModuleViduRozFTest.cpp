@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dataservices/DataModuleViduRozF.h"
+#include "platform/format/Formats.h"
 #include "session/EditData.h"
 #include "session/InsDataForm.h"
 #include "support/ScriptedDialogs.h"
@@ -304,6 +305,21 @@ TEST_F(ViduRozTest, LoadersReadTheDocumentsInstalmentsWithAndWithoutLine)
     module->CaricaScadCliDocumento("16/03/2024", "7", "", rate);
     EXPECT_TRUE(rate.isEmpty());
     EXPECT_THROW(module->CaricaScadCliDocumento("31/02/2024", "7", "", rate), std::runtime_error);
+
+    // The dates the module's formats read, not only the padded one; a text
+    // that is none is refused in the system's own words.
+    for (const char* data : {"15/3/2024", "15/03/24", "15/3/24"}) {
+        module->CaricaScadCliDocumento(data, "7", "", rate);
+        EXPECT_EQ(rate.size(), 1) << data;
+    }
+    for (const char* data : {"2024-03-15", "31/02/2024", ""}) {
+        try {
+            module->CaricaScadForDocumento(data, "X'1", "", "F1", rate);
+            ADD_FAILURE() << data;
+        } catch (const ConvertError& error) {
+            EXPECT_EQ(error.message(), QString("'%1' non è una data valida").arg(data));
+        }
+    }
 }
 
 // ---------------------------------------------------------------- bank checks

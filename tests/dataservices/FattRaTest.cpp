@@ -128,6 +128,26 @@ TEST_F(FattRaTest, AStoredWithholdingIsReplacedOnlyWhenTheUserAgrees)
     EXPECT_EQ(dialogs.Shown().size(), 2);
 }
 
+// A stored withholding equal to the computed one to the cent is the same
+// amount, however the two come out in binary: nothing is asked.
+TEST_F(FattRaTest, AWithholdingEqualToTheCentIsNotQuestioned)
+{
+    const struct {
+        double compensi;
+        double perc;
+        double memorizzato;
+    } cases[] = {{1001, 20, 200.20}, {1004, 11.5, 115.46}, {333.33, 20, 66.67}, {0.1 + 0.2, 100, 0.3}};
+    ScriptedDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.memorizzato);
+        TFattRa fattura = Fattura(c.compensi, c.perc);
+        fattura.ImportoRitenuta = c.memorizzato;
+        ritenute->CalcolaImporti(fattura, true);
+        EXPECT_DOUBLE_EQ(fattura.ImportoRitenuta, c.memorizzato);
+    }
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
 TEST_F(FattRaTest, DueDatesOfTheTaxAndOfEnasarco)
 {
     EXPECT_EQ(TRitenuteAcconto::CalcolaDataScadenzaVersamento(QDate(2024, 1, 31)), QDate(2024, 2, 16));

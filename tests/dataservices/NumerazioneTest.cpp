@@ -139,6 +139,85 @@ TEST_F(NumerazioneTest, AssegnaNProtocolloPNotaNumbersAndStoresTheEntry)
     EXPECT_EQ(Protocol(3), "9");
 }
 
+// An entry numbered again keeps the number it has, though others were
+// numbered after it: the register shows no gap and no entry twice.
+TEST_F(NumerazioneTest, AnEntryNumberedAgainKeepsItsNumber)
+{
+    Entry(1, "03/16/2026", "VE", 1);
+    Entry(2, "03/16/2026", "VE", 1);
+    Entry(3, "03/16/2026", "VE", 1);
+    EXPECT_EQ(module->AssegnaNProtocolloPNota("1", true, hub->IBTransaction1), 1);
+    EXPECT_EQ(module->AssegnaNProtocolloPNota("2", true, hub->IBTransaction1), 2);
+    EXPECT_EQ(module->AssegnaNProtocolloPNota("3", true, hub->IBTransaction1), 3);
+    EXPECT_EQ(module->AssegnaNProtocolloPNota("1", true, hub->IBTransaction1), 1);
+    EXPECT_EQ(Righe("SELECT NPROTOCOLLO FROM PNOTA ORDER BY CODICEINTERNO"),
+        QList<QStringList>({{"1"}, {"2"}, {"3"}}));
+    // A number another entry holds too, or one past the register's next, is
+    // given anew.
+    for (const char* numero : {"2", "9"}) {
+        Query update(&hub->IBDatabase1, &hub->IBTransaction1);
+        update.SetSQL(QString("UPDATE PNOTA SET NPROTOCOLLO=%1 WHERE CODICEINTERNO=3").arg(numero));
+        update.ExecQuery();
+        hub->IBTransaction1.CommitRetaining();
+        EXPECT_EQ(module->AssegnaNProtocolloPNota("3", true, hub->IBTransaction1), 3) << numero;
+    }
+}
+
+// A failure of the entry's update or of the register's counter leaves the
+// entry, the counter and the caller's own pending work as they were; the
+// entry numbered again afterwards takes the next number, with no gap.
+TEST_F(NumerazioneTest, AFailedAssignmentChangesNothing)
+{
+    CompanyExec("CREATE EXCEPTION E_GUASTO 'guasto di prova'");
+    CompanyExec("CREATE GENERATOR G_GUASTO");
+    CompanyExec("CREATE TRIGGER PNOTA_GUASTO FOR PNOTA BEFORE UPDATE AS BEGIN"
+                " IF (GEN_ID(G_GUASTO, 0) = 1 AND NEW.NPROTOCOLLO IS NOT NULL) THEN EXCEPTION E_GUASTO; END");
+    CompanyExec("CREATE TRIGGER REGIVA_GUASTO FOR REGIVA BEFORE UPDATE AS BEGIN"
+                " IF (GEN_ID(G_GUASTO, 0) = 2 AND NEW.NUMEROULTIMOPROTOCOLLO IS DISTINCT FROM"
+                " OLD.NUMEROULTIMOPROTOCOLLO) THEN EXCEPTION E_GUASTO; END");
+    Entry(1, "03/15/2026", "VE", 1, 7);
+    Entry(2, "03/16/2026", "VE", 1);
+    const struct {
+        int guasto;
+        const char* message;
+    } cases[] = {
+        {1, "Errore interno durante l'assegnazione del numero protocollo:\r"},
+        {2, "Errore interno durante l'aggiornamento del numero protocollo:\r"},
+    };
+    int pending = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.guasto);
+        ++pending;
+        CompanyExec(QString("SET GENERATOR G_GUASTO TO %1").arg(c.guasto));
+        {
+            Query insert(&hub->IBDatabase1, &hub->IBTransaction1);
+            insert.SetSQL(QString("INSERT INTO PNOTA (CODICEINTERNO) VALUES (%1)").arg(pending));
+            insert.ExecQuery();
+        }
+        try {
+            module->AssegnaNProtocolloPNota("2", true, hub->IBTransaction1);
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& error) {
+            const QString text = QString::fromUtf8(error.what());
+            EXPECT_TRUE(text.startsWith(c.message)) << error.what();
+            EXPECT_TRUE(text.contains("guasto di prova")) << error.what();
+        }
+        EXPECT_EQ(Protocol(2), "<null>");
+        EXPECT_EQ(Counter("VE"), "41");
+        // The caller's work is still pending: neither committed nor lost.
+        EXPECT_EQ(Righe(QString("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=%1").arg(pending)).value(0).value(0), "0");
+        Query read(&hub->IBDatabase1, &hub->IBTransaction1);
+        read.SetSQL(QString("SELECT COUNT(*) AS N FROM PNOTA WHERE CODICEINTERNO=%1").arg(pending));
+        read.Open();
+        EXPECT_EQ(read.FieldByName("N").AsInteger(), 1);
+    }
+    CompanyExec("SET GENERATOR G_GUASTO TO 0");
+    EXPECT_EQ(module->AssegnaNProtocolloPNota("2", true, hub->IBTransaction1), 8);
+    EXPECT_EQ(Protocol(2), "8");
+    EXPECT_EQ(Counter("VE"), "8");
+    EXPECT_EQ(Righe("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO>100").value(0).value(0), "2");
+}
+
 TEST_F(NumerazioneTest, AssegnaNProtocolloPNotaRefusesEntriesWithoutARegister)
 {
     Entry(1, "03/15/2026");

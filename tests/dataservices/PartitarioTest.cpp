@@ -102,8 +102,9 @@ protected:
 };
 
 // A journal of random amounts over two years on four accounts, some lines
-// with a known VAT code (counting with their tax), some with an unknown one
-// (counting with their total), summed again here in whole cents.
+// with a known VAT code, some with one CODIVA does not hold (both counting
+// with their tax, as the ledger counts them), summed again here in whole
+// cents; the ledger of each period ends on the same totals.
 TEST_F(PartitarioTest, PeriodTotalsAndBalancesMatchSumsOfTheJournal)
 {
     const char* const conti[] = {ClienteConto, RicaviConto, "02005000001", "01001000001"};
@@ -122,7 +123,7 @@ TEST_F(PartitarioTest, PeriodTotalsAndBalancesMatchSumsOfTheJournal)
             const int tipo = caso(3); // 0 account line, 1 VAT code 22, 2 a code CODIVA does not hold
             const char* iva = tipo == 0 ? "NULL" : tipo == 1 ? "22" : "99";
             sql << Riga(codice, nriga, conto, lato, totale / 100.0, iva, imposta / 100.0);
-            linee.push_back({conto, QChar(lato[0]), tipo == 1 ? imposta : totale, data});
+            linee.push_back({conto, QChar(lato[0]), tipo == 0 ? totale : imposta, data});
         }
     }
     Esegui(sql);
@@ -149,6 +150,9 @@ TEST_F(PartitarioTest, PeriodTotalsAndBalancesMatchSumsOfTheJournal)
             EXPECT_NEAR(progressivi.TotaleAvere, avere / 100.0, 1e-6);
             EXPECT_NEAR(progressivi.SaldoDare, std::max<qint64>(dare - avere, 0) / 100.0, 1e-6);
             EXPECT_NEAR(progressivi.SaldoAvere, std::max<qint64>(avere - dare, 0) / 100.0, 1e-6);
+            const TPartitario partitario = Partitario(conto, inizio, fine, false);
+            EXPECT_NEAR(partitario.TotaleDare, progressivi.TotaleDare, 1e-6);
+            EXPECT_NEAR(partitario.TotaleAvere, progressivi.TotaleAvere, 1e-6);
         }
     }
 
@@ -184,6 +188,31 @@ TEST_F(PartitarioTest, ClosingsWithoutDateAreNoClosingsAndEvenAccountsHaveNoSide
     module->CalcolaSaldo(ClienteConto, saldo, segno);
     EXPECT_EQ(saldo, 0);
     EXPECT_EQ(segno, "");
+}
+
+// A line whose VAT code CODIVA does not hold is a VAT line all the same:
+// the account's totals, its balance and its ledger count its tax (3), not
+// its total (13).
+TEST_F(PartitarioTest, AVatCodeMissingFromTheTableCountsWithItsTaxEverywhere)
+{
+    Esegui({Testata(1, "12/10/2024", 1, "20"), Riga(1, 1, "02005000001", "D", 13, "99", 3),
+        Riga(1, 2, "01001000001", "A", 3), Testata(2, "01/10/2025", 1, "20"),
+        Riga(2, 1, "02005000001", "D", 13, "99", 3), Riga(2, 2, "01001000001", "A", 3)});
+    TCalcoloProgrPConti calcolo(*module);
+    TProgrPConti progressivi;
+    progressivi.Conto = "02005000001";
+    calcolo.Calcola(progressivi, QDate(), QDate());
+    EXPECT_DOUBLE_EQ(progressivi.TotaleDare, 6);
+    double saldo = -1;
+    QString segno;
+    module->CalcolaSaldo("02005000001", saldo, segno);
+    EXPECT_DOUBLE_EQ(saldo, 6);
+    const TPartitario partitario = Partitario("02005000001", QDate(2025, 1, 1), QDate(), true);
+    ASSERT_EQ(partitario.Righe.size(), 2);
+    EXPECT_DOUBLE_EQ(partitario.Righe[0].Dare, 3) << "the opening row";
+    EXPECT_DOUBLE_EQ(partitario.Righe[1].Dare, 3);
+    EXPECT_DOUBLE_EQ(partitario.Righe[1].SaldoProg, 6);
+    EXPECT_DOUBLE_EQ(partitario.TotaleDare, 6);
 }
 
 TEST_F(PartitarioTest, TheLedgerOfASaleShowsCounterAccountsTheOpeningRowAndTheRunningBalance)

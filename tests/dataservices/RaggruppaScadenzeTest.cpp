@@ -138,8 +138,17 @@ TEST_F(RaggruppaScadenzeTest, TheGroupNumberTakesItsMark)
     }
 }
 
-TEST_F(RaggruppaScadenzeTest, AFailedGroupLeavesNothingAndDiscardsWhatWasPendingOnTheSession)
+// A grouping writes and commits only its own rows: what the session has
+// pending on its main transaction is neither committed with a group nor lost
+// with a failed one.
+TEST_F(RaggruppaScadenzeTest, AGroupNeitherCommitsNorLosesWhatIsPendingOnTheSession)
 {
+    auto pendente = [this] {
+        Query query(&hub->IBDatabase1, &hub->IBTransaction1);
+        query.SetSQL("SELECT COUNT(*) AS N FROM EDITASCA WHERE CODICESESSIONE=90");
+        query.Open();
+        return query.FieldByName("N").AsInteger();
+    };
     // The generator hands out a code the session already uses.
     CompanyExec("SET GENERATOR CODICEINTERNOSCADCLICOUNTER TO 1");
     Query pending(&hub->IBDatabase1, &hub->IBTransaction1);
@@ -153,15 +162,36 @@ TEST_F(RaggruppaScadenzeTest, AFailedGroupLeavesNothingAndDiscardsWhatWasPending
     }
     EXPECT_EQ(Riga(60, 1, "COALESCE(RAGGRUPPATO,0), COALESCE(CODICEINTRAGGRUPP,0)"), "0|0");
     EXPECT_EQ(Riga(90, 1, "CODICEINTERNO"), "none");
+    EXPECT_EQ(pendente(), 1) << "the failure discarded the session's work";
 
-    // A successful group commits what the session had pending with it.
-    pending.ExecQuery();
     CompanyExec("SET GENERATOR CODICEINTERNOSCADFORCOUNTER TO 1000");
     EXPECT_EQ(module->RaggruppaScadenze(1, 60, 1, {2}), 1001);
+    EXPECT_EQ(Riga(60, 1001, "IMPORTORATA, CODICEINTRAGGRUPP"), "150|-1");
+    EXPECT_EQ(Riga(60, 2, "RAGGRUPPATO, CODICEINTRAGGRUPP"), "1|1001");
+    EXPECT_EQ(Riga(90, 1, "CODICEINTERNO"), "none") << "the group committed the session's work";
+    EXPECT_EQ(pendente(), 1);
+    hub->IBTransaction1.CommitRetaining();
     EXPECT_EQ(Riga(90, 1, "CODICEINTERNO"), "1");
 
-    // A main instalment the session does not hold groups nothing.
-    EXPECT_THROW(module->RaggruppaScadenze(0, 60, 555, {}), std::runtime_error);
+    // A main instalment the session does not hold groups nothing, and says so.
+    try {
+        module->RaggruppaScadenze(0, 60, 555, {});
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), "Errore interno: scadenza principale 555 non trovata nella sessione 60");
+    }
+}
+
+// Amounts summed in binary leave traces below the cent: a group whose
+// invoices and credit notes cancel out is an invoice of 0, not a credit note.
+TEST_F(RaggruppaScadenzeTest, AGroupNettingToNothingIsNoCreditNote)
+{
+    Rata(1, "03/10/2024", "30", 0, 0.3, "'C1'", "'04/30/2024'", 5, 1, nullptr, nullptr, 80);
+    Rata(2, "03/11/2024", "31", 1, 0.1, "'C1'", "'04/30/2024'", 5, 1, nullptr, nullptr, 80);
+    Rata(3, "03/12/2024", "32", 1, 0.2, "'C1'", "'04/30/2024'", 5, 1, nullptr, nullptr, 80);
+    Visibili();
+    const int32_t gruppo = module->RaggruppaScadenze(0, 80, 1, {2, 3});
+    EXPECT_EQ(Riga(80, gruppo, "IMPORTORATA, TIPODOC, NOTE"), "0|0|Altri doc: -NC 31 -NC 32");
 }
 
 } // namespace
