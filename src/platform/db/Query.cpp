@@ -411,6 +411,13 @@ Param& Query::Params(int index)
     return *params_.at(size_t(index));
 }
 
+QString Query::TextWithValues()
+{
+    if (!paramCheck_)
+        return Text();
+    return InlineNamedParams(Text(), [this](const QString& name) { return ParamByName(name).Value(); });
+}
+
 Param& Query::ParamByName(const QString& name)
 {
     ParamCount();
