@@ -232,6 +232,43 @@ int main(int argc, char** argv)
         std::printf("  the same rows with CONTAINING in place of UPPER() LIKE, engine alone: %.1f ms\n",
             EngineTime(db, sql, query.RowsKnown(), {{"RICERCAGRIGLIA", text}}));
     });
+    // A text that nearly every row holds, as the first letters typed are:
+    // in the dialog's order ("Cresc.", every match sorted before the first
+    // row) and without an order of its own ("No").
+    for (const int order : {1, 0}) {
+        Search(grid, 1, [&](TRRIVAvodForm& form) {
+            form.EditTipoRicerca->SetItemIndex(1);
+            form.EditOrdinamento->SetItemIndex(order);
+            clock.restart();
+            form.EditStringa->setText("cliente");
+            FirstPage(grid);
+            const double first = clock.nsecsElapsed() / 1e6;
+            const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
+            std::printf("contains search \"cliente\" (every row), order \"%s\", to its first page: %.1f ms; the engine alone "
+                        "on the same statement: %.1f ms (%.2fx)\n",
+                order == 1 ? "Cresc." : "No", first, engine, first / engine);
+        });
+    }
+    // The same sorted search with an index on the sort expression, which the
+    // engine can walk in order instead of sorting every match first.
+    {
+        Transaction ddl(&db);
+        Query index(&db, &ddl);
+        index.SetSQL("CREATE INDEX CLIENTI_RAGSOC_UPPER ON CLIENTI COMPUTED BY (UPPER(RAGSOC))");
+        index.ExecQuery();
+        ddl.Commit();
+    }
+    Search(grid, 1, [&](TRRIVAvodForm& form) {
+        form.EditTipoRicerca->SetItemIndex(1);
+        form.EditOrdinamento->SetItemIndex(1);
+        clock.restart();
+        form.EditStringa->setText("cliente");
+        FirstPage(grid);
+        const double first = clock.nsecsElapsed() / 1e6;
+        const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
+        std::printf("the same with an index COMPUTED BY (UPPER(RAGSOC)): %.1f ms; the engine alone: %.1f ms (%.2fx)\n", first,
+            engine, first / engine);
+    });
     Search(grid, 1, [&](TRRIVAvodForm& form) {
         form.EditGenerica->click();
         form.EditStringa->setText(text);
