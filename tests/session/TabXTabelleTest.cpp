@@ -1,10 +1,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/data/DataSetModel.h"
 #include "platform/data/EditableQueryDataSet.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/data/QueryDataSet.h"
@@ -233,6 +237,55 @@ TEST_F(TabXTabelleTest, RowsEditedInPlaceArePostedWhenTheFormSaves)
     EXPECT_FALSE(lista.Edit());
     EXPECT_FALSE(lista.Editing());
     other.Rollback();
+    lista.Close();
+}
+
+// The same list in a table view: the user types into a cell, the save button
+// turns red, saving writes the row.
+TEST_F(TabXTabelleTest, ACellTypedInTheListIsTheRowsPendingEdit)
+{
+    Exec("INSERT INTO PROVAZONE VALUES (1, 'Nord')");
+    Exec("INSERT INTO PROVAZONE VALUES (2, 'Sud')");
+    EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+    lista.SetSQL({"SELECT CODICE, DESCRIZIONE FROM PROVAZONE ORDER BY CODICE"});
+    lista.SetReadOnly("CODICE", true);
+    lista.BeforeEdit = [&](EditableQueryDataSet& dataSet) { return hub.EventoBeforeEditDataSet(dataSet, salva, "PROVAZONE"); };
+    DataSetModel model;
+    model.SetSource(&lista);
+    hub.AggiornaTabella(lista, 0, false);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(400, 200);
+    view.show();
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable) << "the key is read-only";
+    ASSERT_TRUE(model.flags(model.index(1, 1)) & Qt::ItemIsEditable);
+
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    view.setCurrentIndex(model.index(1, 1));
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto* editor = view.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Sud-Est");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the view commits the editor's text from its event queue
+    EXPECT_TRUE(lista.Editing());
+    EXPECT_EQ(TTabXForm::Tag(salva), 1);
+    EXPECT_EQ(model.index(1, 1).data().toString(), "Sud-Est");
+    EXPECT_EQ(RowsOn(dbPath, "SELECT DESCRIZIONE FROM PROVAZONE WHERE CODICE = 2").value(0).value(0), "Sud");
+
+    // Writing a cell of another row posts the pending one first.
+    EXPECT_TRUE(model.setData(model.index(0, 1), "Nord-Est"));
+    EXPECT_EQ(lista.RecNo(), 0);
+    hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+    EXPECT_EQ(RowsOn(dbPath, "SELECT LIST(DESCRIZIONE, ',') FROM (SELECT DESCRIZIONE FROM PROVAZONE ORDER BY CODICE)")
+                  .value(0)
+                  .value(0),
+        "Nord-Est,Sud-Est");
+    EXPECT_EQ(TTabXForm::Tag(salva), 0);
     lista.Close();
 }
 

@@ -34,6 +34,7 @@ public:
     QVariant GetField(const QString& name);
     void SetField(const QString& name, const QVariant& value);
     void SetReadOnly(const QString& name, bool readOnly);
+    bool ReadOnly(const QString& name) const { return soloLettura_.contains(name.toUpper()); }
 
     std::function<bool(EditableQueryDataSet&)> BeforeEdit;
 
