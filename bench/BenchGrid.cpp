@@ -1,8 +1,10 @@
 // The list grid over a table of 1,000,000 customers, as a list form binds
 // it: time from the open to the first page on screen, memory while the user
 // pages down to the last row, and time from a double click on an indexed
-// column title to the first page in the new order. Runs offscreen; prints
-// its figures.
+// column title to the first page in the new order, and from a contains
+// search (F5, "LIKE %%") and an all-fields search ("Generica") to their
+// first page, each beside the engine's own time to read the same rows of
+// the same statement. Runs offscreen; prints its figures.
 //
 //     bench_grid [rows]
 
@@ -15,12 +17,20 @@
 #include <QMouseEvent>
 #include <cstdio>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
 #include "framework/RIVAvod.h"
+#include "framework/RRIVAvod.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -68,6 +78,49 @@ void FirstPage(TRIVAvod& grid)
     grid.viewport()->repaint();
 }
 
+// The engine alone on the statement the grid ran: prepare, open and read
+// as many rows as the grid read for its first page; milliseconds.
+double EngineTime(Database& db, const QStringList& sql, int rows, const std::map<QString, QVariant>& values)
+{
+    Transaction tr(&db);
+    tr.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
+    Query query(&db, &tr);
+    query.SetSQL(sql);
+    for (const auto& [name, value] : values)
+        query.ParamByName(name).SetValue(value);
+    QElapsedTimer clock;
+    clock.start();
+    query.Open();
+    for (int row = 1; row < rows && !query.Eof(); ++row) {
+        for (int i = 0; i < query.FieldCount(); ++i)
+            query.Fields(i).Value();
+        query.Next();
+    }
+    const double elapsed = clock.nsecsElapsed() / 1e6;
+    query.Close();
+    tr.Commit();
+    return elapsed;
+}
+
+// F5 on a column and `act` on the search dialog once it shows; the dialog
+// is then closed as the user closes it.
+void Search(TRIVAvod& grid, int column, const std::function<void(TRRIVAvodForm&)>& act)
+{
+    grid.setCurrentIndex(grid.model()->index(0, column));
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* form = dynamic_cast<TRRIVAvodForm*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        poll.stop();
+        act(*form);
+        form->accept();
+    });
+    poll.start();
+    grid.RicercaCampoCorrente();
+}
+
 }
 
 int main(int argc, char** argv)
@@ -93,7 +146,12 @@ int main(int argc, char** argv)
     tr.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
     QueryDataSet query(&db, &tr);
     TRIVAvod grid;
+    bool searching = false;
+    grid.OnInizioRicerca = [&](TRIVAvod&) { searching = true; };
+    grid.OnFineRicerca = [&](TRIVAvod&) { searching = false; };
     query.BeforeOpen = [&](DataSet&) {
+        if (searching)
+            return; // the search is re-opening the query with its own SQL
         query.SetSQL({"SELECT CODICE, RAGSOC, CITTA, PROVINCIA, CAP", "FROM CLIENTI"});
         grid.SQLIniziale = query.SQL();
         grid.CaricaAspettoGriglia();
@@ -148,6 +206,81 @@ int main(int argc, char** argv)
     const double sorted = clock.nsecsElapsed() / 1e6;
     std::printf("double click on the indexed title RAGSOC to its first page: %.1f ms (%s)\n", sorted,
         qPrintable(query.SQL().filter("ORDER BY").join(' ')));
+
+    // Searches as the user makes them: the text typed at once (the timer of
+    // search while typing is off), the order choice as the dialog offers it.
+    QtDialogService dialogs; // the search dialog runs modally, as on a screen
+    ScopedDialogService modal(dialogs);
+    grid.AbilitaTimerRic = false;
+    grid.TabellaPiccola = true;
+    const QString text = "4242";
+    Search(grid, 1, [&](TRRIVAvodForm& form) {
+        form.EditTipoRicerca->SetItemIndex(1);
+        clock.restart();
+        form.EditStringa->setText(text);
+        FirstPage(grid);
+        const double first = clock.nsecsElapsed() / 1e6;
+        const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
+        std::printf("contains search \"%s\" on RAGSOC (LIKE %%%%, %d rows read) to its first page: %.1f ms; the engine "
+                    "alone on the same statement: %.1f ms (%.2fx)\n  %s\n",
+            qPrintable(text), query.RowsKnown(), first, engine, first / engine, qPrintable(query.SQL().mid(2).join(' ')));
+        // The same rows asked with CONTAINING, which compares without case
+        // by itself: what the engine spends on UPPER() of every row.
+        QStringList sql = query.SQL();
+        sql.replaceInStrings("UPPER(CLIENTI.RAGSOC) LIKE", "CLIENTI.RAGSOC CONTAINING");
+        sql.replaceInStrings(" ESCAPE '\\'", "");
+        std::printf("  the same rows with CONTAINING in place of UPPER() LIKE, engine alone: %.1f ms\n",
+            EngineTime(db, sql, query.RowsKnown(), {{"RICERCAGRIGLIA", text}}));
+    });
+    // A text that nearly every row holds, as the first letters typed are:
+    // in the dialog's order ("Cresc.", every match sorted before the first
+    // row) and without an order of its own ("No").
+    for (const int order : {1, 0}) {
+        Search(grid, 1, [&](TRRIVAvodForm& form) {
+            form.EditTipoRicerca->SetItemIndex(1);
+            form.EditOrdinamento->SetItemIndex(order);
+            clock.restart();
+            form.EditStringa->setText("cliente");
+            FirstPage(grid);
+            const double first = clock.nsecsElapsed() / 1e6;
+            const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
+            std::printf("contains search \"cliente\" (every row), order \"%s\", to its first page: %.1f ms; the engine alone "
+                        "on the same statement: %.1f ms (%.2fx)\n",
+                order == 1 ? "Cresc." : "No", first, engine, first / engine);
+        });
+    }
+    // The same sorted search with an index on the sort expression, which the
+    // engine can walk in order instead of sorting every match first.
+    {
+        Transaction ddl(&db);
+        Query index(&db, &ddl);
+        index.SetSQL("CREATE INDEX CLIENTI_RAGSOC_UPPER ON CLIENTI COMPUTED BY (UPPER(RAGSOC))");
+        index.ExecQuery();
+        ddl.Commit();
+    }
+    Search(grid, 1, [&](TRRIVAvodForm& form) {
+        form.EditTipoRicerca->SetItemIndex(1);
+        form.EditOrdinamento->SetItemIndex(1);
+        clock.restart();
+        form.EditStringa->setText("cliente");
+        FirstPage(grid);
+        const double first = clock.nsecsElapsed() / 1e6;
+        const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
+        std::printf("the same with an index COMPUTED BY (UPPER(RAGSOC)): %.1f ms; the engine alone: %.1f ms (%.2fx)\n", first,
+            engine, first / engine);
+    });
+    Search(grid, 1, [&](TRRIVAvodForm& form) {
+        form.EditGenerica->click();
+        form.EditStringa->setText(text);
+        clock.restart();
+        form.ButtonEsegui->click();
+        FirstPage(grid);
+        const double first = clock.nsecsElapsed() / 1e6;
+        const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
+        std::printf("\"Generica\" search \"%s\" (%d rows read) to its first page: %.1f ms; the engine alone on the "
+                    "same statement: %.1f ms (%.2fx)\n",
+            qPrintable(text), query.RowsKnown(), first, engine, first / engine);
+    });
     query.Close();
     return 0;
 }

@@ -72,6 +72,30 @@ typedef int32_t (*SiblingShowDADUdevY)(int32_t user, intptr_t window, const char
 typedef int32_t (*SiblingShowZide11XMLFormD)(const char* path);
 typedef int32_t (*SiblingShowZide11UniFormD)(int32_t user, int32_t mode, const char* request);
 
+/* Zide, the print of a data set handed over by the session hub's
+ * table-editing helpers: ShowZide11FormD for a query, ShowZide11MemFormD for
+ * any other data set, both with this shape. The library reads the rows
+ * through the caller's functions (it shares no classes with the caller and
+ * opens no database) and the hub's session values "TitoloStampa" and
+ * "NomeReport" through the hub cell: the title, and the report project to
+ * lay the rows out with (all the fields side by side when it names no
+ * project file). Texts are answered like every buffer of this header. */
+typedef struct SiblingDataSet {
+    void* context;
+    int32_t fieldCount;
+    int32_t (*fieldName)(void* context, int32_t field, char* buffer, int32_t size);
+    /* Moves to the first, the next row: 1 when there is one, 0 at the end. */
+    int32_t (*first)(void* context);
+    int32_t (*next)(void* context);
+    /* The current row's value of the field as the module shows it. */
+    int32_t (*fieldText)(void* context, int32_t field, char* buffer, int32_t size);
+} SiblingDataSet;
+typedef struct SiblingHub {
+    void* context;
+    int32_t (*getV)(void* context, const char* name, char* buffer, int32_t size);
+} SiblingHub;
+typedef int32_t (*SiblingShowZide11FormD)(int32_t user, const SiblingDataSet* dataSet, const SiblingHub* const* hub);
+
 /* ZezarElab, the stock commitment: commits the stock of the articles of the
  * customer order idOrdC (ORDC.ID); mode 1. The module does not use the
  * result (the stand-in answers how many serials it committed, -1 on failure). */

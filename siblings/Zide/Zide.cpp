@@ -11,6 +11,7 @@
 #include <QPrinterInfo>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <dlfcn.h>
 
 #include "SiblingAbi.h"
@@ -26,7 +27,9 @@
 
 namespace {
 
-// The folder the library was loaded from: the host program's folder.
+// The folder the library was loaded from: the host program's folder. Asked
+// at every call: the library is unloaded after each (it exports nothing that
+// would keep it loaded), so a call from another program folder finds its own.
 QString ZideFolder()
 {
     Dl_info info{};
@@ -69,7 +72,7 @@ public:
         hub_.SetUserPerNum(user);
         const QString archive = hub_.CaricaParametro(QStringLiteral("Archivio"));
         if (archive.isEmpty())
-            throw std::runtime_error("no company database for user " + std::to_string(user));
+            throw std::runtime_error(("no company database for user " + QString::number(user)).toStdString());
         database_.SetDatabaseName(archive);
         database_.Open();
         transaction_.SetParams({"read", "read_committed", "rec_version", "nowait"});
@@ -96,6 +99,95 @@ private:
     Transaction transaction_{&database_};
     Query query_{&database_, &transaction_};
 };
+
+// A text the caller answers into a buffer (snprintf-like).
+template <typename Answer>
+QString ZideText(Answer answer)
+{
+    QByteArray buffer(256, '\0');
+    int32_t length = answer(buffer.data(), int32_t(buffer.size()));
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = answer(buffer.data(), int32_t(buffer.size()));
+    }
+    return QString::fromUtf8(buffer.constData(), std::clamp<int32_t>(length, 0, int32_t(buffer.size()) - 1));
+}
+
+// The rows of the caller's data set, read through its functions.
+class ZideDataSetRows final : public report::ReportRowSource {
+public:
+    explicit ZideDataSetRows(const SiblingDataSet& dataSet) : dataSet_(dataSet)
+    {
+        for (int32_t field = 0; field < dataSet.fieldCount; ++field)
+            names_ << ZideText([&](char* buffer, int32_t size) {
+                return dataSet.fieldName(dataSet.context, field, buffer, size);
+            }).toUpper();
+    }
+    const QStringList& Names() const { return names_; }
+    bool Next() override
+    {
+        const bool row = started_ ? dataSet_.next(dataSet_.context) : dataSet_.first(dataSet_.context);
+        started_ = true;
+        return row;
+    }
+    QString Value(const QString& field) override
+    {
+        const int32_t index = int32_t(names_.indexOf(field.toUpper()));
+        if (index < 0)
+            return {};
+        return ZideText([&](char* buffer, int32_t size) {
+            return dataSet_.fieldText(dataSet_.context, index, buffer, size);
+        });
+    }
+
+private:
+    const SiblingDataSet& dataSet_;
+    QStringList names_;
+    bool started_ = false;
+};
+
+// Every field side by side across a portrait page, under the title.
+report::TableLayout ZideLayoutOfFields(const QStringList& fields, const QString& title)
+{
+    report::TableLayout layout;
+    layout.headingArea = QRect(740, 770, 19490, 1040);
+    layout.headings = {title};
+    layout.pageNumbers = true;
+    layout.pageNumberArea = QRect(12530, 28250, 7650, 600);
+    const int width = fields.isEmpty() ? 0 : 19500 / int(fields.size());
+    for (const QString& field : fields)
+        layout.columns.push_back({field, field, width, 0, 1, true});
+    return layout;
+}
+
+int32_t ZideShowDataSet(const SiblingDataSet* dataSet, const SiblingHub* const* hub)
+{
+    try {
+        if (!dataSet || !hub || !*hub)
+            return 0;
+        ApplyModuleFormats();
+        const SiblingHub& session = **hub;
+        auto value = [&session](const char* name) {
+            return ZideText([&](char* buffer, int32_t size) { return session.getV(session.context, name, buffer, size); });
+        };
+        const QString title = value("TitoloStampa");
+        const QString project = value("NomeReport");
+        ZideDataSetRows rows(*dataSet);
+        report::TableLayout layout;
+        QFile file(project);
+        if (!project.isEmpty() && file.open(QIODevice::ReadOnly))
+            layout = report::GridLayoutFromProject(file.readAll());
+        else
+            layout = ZideLayoutOfFields(rows.Names(), title);
+        report::PageSpool spool(layout.page, file.isOpen() ? QFileInfo(project).absolutePath() : QString());
+        report::RenderTable(layout, rows, spool);
+        ZidePreview(spool, title.isEmpty() ? QStringLiteral("Stampa") : title);
+        return 1;
+    } catch (const std::exception& error) {
+        ZideError(QString::fromUtf8(error.what()));
+        return 0;
+    }
+}
 
 void ZideShowProject(const QByteArray& project, const QString& path)
 {
@@ -149,6 +241,16 @@ SIBLING_EXPORT int32_t ShowZide11XMLFormD(const char* path)
         ZideError(QString::fromUtf8(error.what()));
         return 0;
     }
+}
+
+SIBLING_EXPORT int32_t ShowZide11FormD(int32_t, const SiblingDataSet* dataSet, const SiblingHub* const* hub)
+{
+    return ZideShowDataSet(dataSet, hub);
+}
+
+SIBLING_EXPORT int32_t ShowZide11MemFormD(int32_t, const SiblingDataSet* dataSet, const SiblingHub* const* hub)
+{
+    return ZideShowDataSet(dataSet, hub);
 }
 
 SIBLING_EXPORT int32_t ShowZide11UniFormD(int32_t user, int32_t, const char* request)

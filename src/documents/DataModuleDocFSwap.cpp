@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include "documents/DataModuleMagF.h"
 #include "platform/db/DbError.h"
@@ -77,42 +76,13 @@ void SwapLeggiRiga(Query& query, std::initializer_list<std::pair<const char*, QV
     query.Close();
 }
 
-// A value as SQL text, for the history files: they keep each statement as it ran.
-QString SwapLetterale(const QVariant& valore)
-{
-    switch (valore.typeId()) {
-    case QMetaType::UnknownType: return "NULL";
-    case QMetaType::QDate: return "'" + valore.toDate().toString("MM/dd/yyyy") + "'";
-    case QMetaType::QDateTime: return "'" + valore.toDateTime().toString("MM/dd/yyyy hh:mm:ss") + "'";
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double: return valore.toString();
-    default: return "'" + valore.toString().replace("'", "''") + "'";
-    }
-}
-
-QString SwapTestoConValori(Query& query)
-{
-    static const QRegularExpression parametro(":([A-Z0-9_]+)");
-    QString testo = query.Text();
-    QString risultato;
-    qsizetype da = 0;
-    for (auto it = parametro.globalMatch(testo); it.hasNext();) {
-        const QRegularExpressionMatch trovato = it.next();
-        risultato += testo.mid(da, trovato.capturedStart() - da);
-        risultato += SwapLetterale(query.ParamByName(trovato.captured(1)).Value());
-        da = trovato.capturedEnd();
-    }
-    return risultato + testo.mid(da);
-}
-
 void SwapSalvaStorico(const QString& cartella, const QString& file, Query& query)
 {
     if (cartella.isEmpty())
         return;
     QFile testo(cartella + file);
     if (testo.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        testo.write(SwapTestoConValori(query).toUtf8());
+        testo.write(query.TextWithValues().toUtf8());
 }
 
 // A document's line or number names a folder level: separators in it would

@@ -40,6 +40,8 @@ TRIVAvod::TRIVAvod(QWidget* owner, QMenu* formPopup)
     verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setSectionsMovable(true);
+    // A title wider than its column shows its beginning, cut on the right.
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
         // The model keeps the column order (it is what the layout stores):

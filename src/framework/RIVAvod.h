@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/data/DataSetModel.h"
@@ -20,6 +21,7 @@ class TableDataSet;
 class TRIVAvod;
 class TRRIVAvodForm;
 class TPRIVAvodForm;
+class GrigliaStampabile;
 
 // Where the grid's search dialog stood and which options it had.
 struct TPosizioneRicerca {
@@ -48,6 +50,8 @@ struct TRIVAvodServizi {
 TRIVAvodServizi& ServiziGriglia();
 // The grid's own print ("Stampa"), part of every grid's services.
 void RegistraStampaGriglia(TRIVAvodServizi& servizi);
+// The grid as its print job sees it.
+std::unique_ptr<GrigliaStampabile> GrigliaDaStampare(TRIVAvod& griglia);
 
 // The list grid of every list form: shows the rows of one bound data set,
 // keeps a per-user layout of its columns in the company database, sorts by

@@ -26,6 +26,14 @@ const QString RicercaValore = QStringLiteral("RICERCAGRIGLIA");
 const QString RicercaValore2 = QStringLiteral("RICERCAGRIGLIA2");
 constexpr QChar RicercaAccento(0x00B4);
 
+// A text parameter typed as long text: Firebird would type it as the
+// searched column, and a text longer than a short column (a province, a
+// code) would then fail the whole statement instead of matching nothing.
+QString RicercaParametroTesto(const QString& name)
+{
+    return "CAST(:" + name + " AS VARCHAR(8191))";
+}
+
 // Apostrophes are stored as the acute accent: a searched text holds them so.
 QString RicercaTesto(QString text)
 {
@@ -310,13 +318,15 @@ void TRIVAvod::EseguiRicerca()
             }
             form->EditTipoRicerca->SetItemIndex(0);
         } else if (form->EditTipoRicerca->ItemIndex() == 1) {
-            line = connector + "(" + column + " LIKE :" + RicercaValore + " ESCAPE '\\')";
+            line = connector + "(" + column + " LIKE " + RicercaParametroTesto(RicercaValore) + " ESCAPE '\\')";
             ValoriRicerca[RicercaValore] = '%' + RicercaLetterale(value) + '%';
         } else if (form->EditTipoRicerca->ItemIndex() == 2) {
-            line = connector + "(" + column + " LIKE :" + RicercaValore + " ESCAPE '\\')";
+            line = connector + "(" + column + " LIKE " + RicercaParametroTesto(RicercaValore) + " ESCAPE '\\')";
             ValoriRicerca[RicercaValore] = RicercaLetterale(value) + '%';
         } else {
-            line = connector + "(" + column + " >= :" + RicercaValore + ")";
+            // A number column compares as a number: its parameter keeps the column's type.
+            const QString parameter = kind == TipoCampo::Numero ? ":" + RicercaValore : RicercaParametroTesto(RicercaValore);
+            line = connector + "(" + column + " >= " + parameter + ")";
             ValoriRicerca[RicercaValore] = value;
         }
         query.SQL() << line << RigheOrdineRicerca(EspressioneRicerca, upper);
@@ -388,9 +398,15 @@ void TRIVAvod::RicercaTuttiCampi()
     const QString text = RicercaTesto(form->EditStringa->text()).toUpper();
     QStringList lines{SQLIniziale.join(QString()).contains(QStringLiteral("WHERE")) ? "AND(" : "WHERE("};
     for (int i = 0; i < sorgente_->FieldCount(); ++i) {
-        const QString origin = sorgente_->Fields(i).Origin();
-        if (!origin.isEmpty())
-            lines << QString(lines.size() == 1 ? "(" : "OR(") + origin + " CONTAINING :" + RicercaValore + ")";
+        const DataField& field = sorgente_->Fields(i);
+        QString origin = field.Origin();
+        if (origin.isEmpty())
+            continue;
+        // Numbers and dates are searched as the text of their value in the
+        // connection's character set, so that any typed letter compares.
+        if (field.DataType != FieldType::String && field.DataType != FieldType::Memo && field.DataType != FieldType::Blob)
+            origin = "CAST(" + origin + " AS VARCHAR(64))";
+        lines << QString(lines.size() == 1 ? "(" : "OR(") + origin + " CONTAINING " + RicercaParametroTesto(RicercaValore) + ")";
     }
     lines << ")";
     if (lines.size() == 2)

@@ -16,7 +16,8 @@ public:
     int Utente() const override { return griglia_.Utente; }
     QString NomeTabella() const override { return griglia_.NomeTabella; }
     QString BinDir() const override { return griglia_.BinDir; }
-    QString TestoSQL() const override { return Query() ? Query()->Text() : QString(); }
+    // The statement as it ran, search values included.
+    QString TestoSQL() const override { return Query() ? Query()->TextWithValues() : QString(); }
     Database* DatabaseGriglia() override { return griglia_.DatabaseGriglia(); }
     QFont Font() const override { return griglia_.font(); }
 
@@ -28,10 +29,12 @@ private:
 
 } // namespace
 
+std::unique_ptr<GrigliaStampabile> GrigliaDaStampare(TRIVAvod& griglia)
+{
+    return std::make_unique<GrigliaRIVAvodStampabile>(griglia);
+}
+
 void RegistraStampaGriglia(TRIVAvodServizi& servizi)
 {
-    servizi.StampaGriglia = [](TRIVAvod& griglia) {
-        GrigliaRIVAvodStampabile stampabile(griglia);
-        StampaGriglia(stampabile);
-    };
+    servizi.StampaGriglia = [](TRIVAvod& griglia) { StampaGriglia(*GrigliaDaStampare(griglia)); };
 }

@@ -137,7 +137,9 @@ public:
     void IniScriptForm(const QString& progetto, const QString& form, const QString& contesto, const QString& utente,
         const QString& script, const QString& forza);
     void AvviaFunzXDll(const QString& libreria, const QString& funzione, int argomento);
-    void LanciaStampaConDll(const QString& titolo, const QString& report, QueryDataSet& dataSet);
+    // A query goes to the library's ShowZide11FormD, any other data set
+    // (a table, rows in memory) to ShowZide11MemFormD.
+    void LanciaStampaConDll(const QString& titolo, const QString& report, DataSet& dataSet);
     // The pending flag of a save button.
     static int Tag(const QAbstractButton& pulsante);
 

@@ -7,8 +7,12 @@
 #include <QAbstractButton>
 #include <QIcon>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cstring>
 
+#include "SiblingAbi.h"
 #include "platform/data/Catalogue.h"
+#include "platform/data/EditableQueryDataSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/data/TableDataSet.h"
 #include "platform/sys/SiblingLibrary.h"
@@ -86,6 +90,85 @@ bool TabelleVaiAllaChiave(QueryDataSet& dataSet, const QVariant& key)
     return dataSet.Locate(dataSet.Fields(0).FieldName, {key});
 }
 
+// The row being edited in a list written before its transaction ends.
+void TabellePostaModifica(QueryDataSet& dataSet)
+{
+    if (auto* editable = qobject_cast<EditableQueryDataSet*>(&dataSet))
+        editable->Post();
+}
+
+// The row being edited dropped with the transaction rolled back under it.
+void TabelleAnnullaModifica(QueryDataSet& dataSet)
+{
+    if (auto* editable = qobject_cast<EditableQueryDataSet*>(&dataSet))
+        editable->Cancel();
+}
+
+int32_t TabelleRisposta(const QString& text, char* buffer, int32_t size)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (buffer && size > 0) {
+        const int32_t copied = std::min<int32_t>(int32_t(bytes.size()), size - 1);
+        std::memcpy(buffer, bytes.constData(), size_t(copied));
+        buffer[copied] = '\0';
+    }
+    return int32_t(bytes.size());
+}
+
+// The data set as the print library reads it; the current row is given
+// back to the form afterwards.
+class TabelleDataSetStampa {
+public:
+    explicit TabelleDataSetStampa(DataSet& dataSet) : dataSet_(dataSet), posizione_(dataSet.GetBookmark())
+    {
+        abi_ = {this, dataSet.FieldCount(), &FieldName, &First, &Next, &FieldText};
+    }
+    ~TabelleDataSetStampa() { dataSet_.GotoBookmark(posizione_); }
+    const SiblingDataSet& Abi() const { return abi_; }
+
+private:
+    static DataSet& Of(void* context) { return static_cast<TabelleDataSetStampa*>(context)->dataSet_; }
+    static int32_t FieldName(void* context, int32_t field, char* buffer, int32_t size)
+    {
+        return TabelleRisposta(Of(context).Fields(field).FieldName, buffer, size);
+    }
+    static int32_t First(void* context)
+    {
+        Of(context).First();
+        return Of(context).Eof() ? 0 : 1;
+    }
+    static int32_t Next(void* context)
+    {
+        Of(context).Next();
+        return Of(context).Eof() ? 0 : 1;
+    }
+    static int32_t FieldText(void* context, int32_t field, char* buffer, int32_t size)
+    {
+        DataSet& dataSet = Of(context);
+        return TabelleRisposta(DataSet::DisplayText(dataSet.Value(dataSet.RecNo(), field)), buffer, size);
+    }
+
+    DataSet& dataSet_;
+    const DataSet::Bookmark posizione_;
+    SiblingDataSet abi_{};
+};
+
+// The hub's session values as the print library reads them.
+class TabelleHubStampa {
+public:
+    explicit TabelleHubStampa(TTabXForm& hub) : hub_(hub) { abi_ = {this, &GetV}; }
+    const SiblingHub& Abi() const { return abi_; }
+
+private:
+    static int32_t GetV(void* context, const char* name, char* buffer, int32_t size)
+    {
+        return TabelleRisposta(static_cast<TabelleHubStampa*>(context)->hub_.GetV(QString::fromUtf8(name)), buffer, size);
+    }
+
+    TTabXForm& hub_;
+    SiblingHub abi_{};
+};
+
 }
 
 int TTabXForm::Tag(const QAbstractButton& pulsante)
@@ -110,8 +193,10 @@ void TTabXForm::AggiornaTabella(QueryDataSet& dataSet, Bookmark bookmark, bool u
 void TTabXForm::ChiudiTransazione(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
 {
     valido = dataSet.Active();
-    if (valido)
+    if (valido) {
+        TabellePostaModifica(dataSet);
         bookmark = dataSet.GetBookmark();
+    }
     // The commit ends the data set's cursor: it is closed first and opened
     // again at the kept position by the refresh that follows.
     dataSet.Close();
@@ -250,6 +335,7 @@ void TTabXForm::Chiudi(QueryDataSet& dataSet, Bookmark&, bool&, QAbstractButton&
 {
     if (Tag(pulsante) != 1 || Dialogs().Confirm(QStringLiteral("Salvare le modifiche apportate?")))
         return;
+    TabelleAnnullaModifica(dataSet);
     Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction();
     if (transaction && transaction->Active())
         transaction->Restart();
@@ -259,10 +345,14 @@ void TTabXForm::AggiornamentoDaPulsante(QueryDataSet& dataSet, Bookmark& bookmar
 {
     if (Tag(pulsante) == 1) {
         if (Dialogs().Confirm(QStringLiteral("Attenzione: sono state fatte delle modifiche che non sono state ancora "
-                                             "salvate. Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?")))
+                                             "salvate. Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?"))) {
+            TabellePostaModifica(dataSet);
             TabelleSegnaPulsante(pulsante, Verde(), 0);
-        else if (Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction())
-            transaction->Restart();
+        } else {
+            TabelleAnnullaModifica(dataSet);
+            if (Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction())
+                transaction->Restart();
+        }
     }
     ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
 }
@@ -366,23 +456,24 @@ void TTabXForm::AvviaFunzXDll(const QString& libreria, const QString& funzione, 
         function(argomento);
 }
 
-void TTabXForm::LanciaStampaConDll(const QString& titolo, const QString& report, QueryDataSet& dataSet)
+void TTabXForm::LanciaStampaConDll(const QString& titolo, const QString& report, DataSet& dataSet)
 {
     SetV(QStringLiteral("TitoloStampa"), titolo);
     SetV(QStringLiteral("NomeReport"), report);
     SiblingLibrary library(QStringLiteral("Zide"));
     if (!library.Loaded())
         return;
-    // The print library reads the rows through the data set and the session
-    // values through the hub, both owned by the caller for the call.
-    using ShowZide = int32_t (*)(int32_t user, void* dataSet, void* hub);
-    const char* name = qobject_cast<TableDataSet*>(&dataSet) ? "ShowZide11MemFormD" : "ShowZide11FormD";
-    if (ShowZide show = library.Resolve<ShowZide>(name)) {
-        TTabXForm* hub = this;
-        try {
-            show(GetNumUser(), &dataSet, &hub);
-        } catch (...) {
-            Dialogs().ShowMessage(MessageKind::Error, QStringLiteral("Errore nell'accesso alla DLL Zide delle stampe"));
-        }
+    const bool query = qobject_cast<QueryDataSet*>(&dataSet) && !qobject_cast<TableDataSet*>(&dataSet);
+    auto show = library.Resolve<SiblingShowZide11FormD>(query ? "ShowZide11FormD" : "ShowZide11MemFormD");
+    if (!show)
+        return;
+    try {
+        TabelleDataSetStampa righe(dataSet);
+        TabelleHubStampa hub(*this);
+        const SiblingHub* cella = &hub.Abi();
+        show(GetNumUser(), &righe.Abi(), &cella);
+    } catch (const std::exception& error) {
+        Dialogs().ShowMessage(MessageKind::Error, QStringLiteral("Errore nell'accesso alla DLL Zide delle stampe"));
+        qWarning("LanciaStampaConDll: %s", error.what());
     }
 }

@@ -153,6 +153,8 @@ TAcquisisciOrderForm::TAcquisisciOrderForm(QWidget* owner, TDataModuleDocF& docF
     segui();
     EditIDSessioneChange();
     CaricaPosizioneForm(*this, hub_->GetNumUser(), SituazioneFormAcquisizione, ProgettoAcquisizione, hub_->IBDatabase1);
+    // The operator starts from the list, not from the first button.
+    GridAntep->setFocus();
 }
 
 TAcquisisciOrderForm::~TAcquisisciOrderForm()

@@ -192,6 +192,8 @@ void TImpoInternetForm::CostruisciPagine()
             auto* caption = new QPushButton(spec.didascalia, groups_[group]);
             caption->setObjectName(QString("Button") + spec.nome);
             caption->setFlat(true);
+            // A flat caption is a speed button: clicked, never a Tab stop.
+            caption->setFocusPolicy(Qt::NoFocus);
             caption->setStyleSheet("text-align: left");
             auto* edit = qobject_cast<QLineEdit*>(control);
             if (spec.azione == Didascalia::Suono)

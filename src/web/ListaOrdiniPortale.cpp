@@ -2,10 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "dataservices/LibreriaDazeda.h"
+#include "dataservices/RichiestaDADUdev.h"
 #include "framework/RIVAvod.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Query.h"
@@ -39,6 +42,16 @@ private:
     const QStringList& selezionati_;
     QColor testoSelezionato_;
 };
+
+// A value typed by the user inside a quoted LIKE pattern of the lookup
+// request's filter: quotes doubled, wildcards taken literally.
+QString OrdiniPortaleLikeLetterale(QString testo)
+{
+    testo.replace('\\', "\\\\").replace('%', "\\%").replace('_', "\\_").replace('\'', "''");
+    return testo;
+}
+
+const QString ErroreDazeda = QStringLiteral("Errore nell'accesso alla DLL Dazeda");
 
 } // namespace
 
@@ -184,4 +197,44 @@ bool AnnullaOrdinePortale(TTabXForm& hub, Query& query, const QString& tabella, 
         return false;
     }
     return true;
+}
+
+void VediDettagliOrdinePortale(TTabXForm& hub, QWidget& form, TRichiestaDADUdev richiesta, const QString& tabellaOrdini,
+    qint64 idSessione)
+{
+    // The session id is a number: written as one.
+    richiesta.Filtro = TRichiestaDADUdev::TFiltro{"SELECT IDSESSIONE FROM " + tabellaOrdini + " WHERE IDSESSIONE="
+            + QString(AccentoAcuto) + QString::number(idSessione) + AccentoAcuto,
+        "IDSESSIONE"};
+    try {
+        ChiamaShowDADUdevY(hub.GetNumUser(), qintptr(form.winId()), richiesta.Testo());
+    } catch (const std::exception&) {
+        Dialogs().ShowMessage(MessageKind::Error, ErroreDazeda);
+    }
+}
+
+void CercaClienteOrdinePortale(TTabXForm& hub, QWidget& form, QLineEdit& editCodiceCli)
+{
+    TRichiestaDADUdev richiesta;
+    richiesta.NomeTabella = "CLIENTI";
+    richiesta.CodiceProgettoForm = 30;
+    richiesta.SituazioneForm = 1;
+    richiesta.CodiceProgetto = 30;
+    richiesta.SituazioneRIVAvod = 2;
+    richiesta.CampiRic = {{"CODICE", "Codice ID"}, {"RAGSOC", "Ragione sociale"}, {"CITTA", "Citta"}};
+    richiesta.CampiRitorno = {"CODICE"};
+    richiesta.Filtro = TRichiestaDADUdev::TFiltro{"SELECT CODICE FROM CLIENTI WHERE (CODICE LIKE '%"
+            + OrdiniPortaleLikeLetterale(editCodiceCli.text()) + "%' ESCAPE '\\')",
+        "CODICE"};
+    QString risposta;
+    try {
+        if (ChiamaShowDEZRicercheFormY(hub.GetNumUser(), qintptr(form.winId()), richiesta.Testo(), risposta)
+            == EsitoDazeda::LibreriaMancante)
+            return;
+    } catch (const std::exception&) {
+        Dialogs().ShowMessage(MessageKind::Error, ErroreDazeda);
+        return;
+    }
+    editCodiceCli.setText(risposta);
+    editCodiceCli.setFocus();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -14,6 +15,7 @@ class QueryDataSet;
 class TRIVAvod;
 class TTabXForm;
 class Transaction;
+struct TRichiestaDADUdev;
 
 // The rows of a portal order list: the grid on the list's query and the
 // orders the user picks among them, one by double click or all at once.
@@ -69,3 +71,14 @@ void SegnalaErroreOrdinePortale(TTabXForm& hub, const QString& fileSql, const Qu
 // (the statement saved in fileSql).
 bool AnnullaOrdinePortale(TTabXForm& hub, Query& query, const QString& tabella, const QString& fileSql,
     const QString& idSessione);
+
+// "Vedi Dettagli": the cart rows of the order idSessione of tabellaOrdini,
+// as the request (table, situations, columns) names them, in the lookup
+// library's viewer. Without the library nothing happens.
+void VediDettagliOrdinePortale(TTabXForm& hub, QWidget& form, TRichiestaDADUdev richiesta, const QString& tabellaOrdini,
+    qint64 idSessione);
+
+// "Codice Cliente": the customer lookup on the codes that contain what the
+// edit holds; the chosen code (empty when none) goes into the edit, which
+// takes the focus. Without the library nothing happens.
+void CercaClienteOrdinePortale(TTabXForm& hub, QWidget& form, QLineEdit& editCodiceCli);

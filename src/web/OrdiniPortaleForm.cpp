@@ -14,6 +14,7 @@
 #include <QTextStream>
 #include <optional>
 
+#include "dataservices/RichiestaDADUdev.h"
 #include "documents/DataModuleDocF.h"
 #include "framework/RIVAvod.h"
 #include "host/CallFrame.h"
@@ -57,6 +58,8 @@ TOrdiniPortaleForm::TOrdiniPortaleForm(QWidget* owner, TDataModuleDocF& docF, TD
     };
     bottone(ButtonConferma, "ButtonConferma", "Conferma ordine");
     bottone(ButtonAnnulla, "ButtonAnnulla", "Annulla ordine");
+    bottone(ButtonDettagli, "ButtonDettagli", "Vedi Dettagli");
+    bottone(ButtonCliente, "ButtonCliente", "Codice Cliente");
     bottone(ButtonChiudi, "ButtonChiudi", "Chiudi");
     bottone(ButtonVerificaRegolarita, "ButtonVerificaRegolarita", QString::fromUtf8("Verifica regolarità"));
     bottone(ButtonAggiorna, "ButtonAggiorna", "Aggiorna");
@@ -67,7 +70,6 @@ TOrdiniPortaleForm::TOrdiniPortaleForm(QWidget* owner, TDataModuleDocF& docF, TD
     bottone(ButtonLineaRicFFWHelp, "ButtonLineaRicFFWHelp", "?");
     bottone(ButtonOrdiniFFW, "ButtonOrdiniFFW", "Ordini FFW");
     ButtonOrdiniFFW->hide();
-    auto* labelCliente = new QLabel("Codice Cliente", this);
     EditCodiceCli = new QLineEdit(this);
     EditCodiceCli->setObjectName("EditCodiceCli");
     EditOrdSap = new QLineEdit(this);
@@ -91,7 +93,7 @@ TOrdiniPortaleForm::TOrdiniPortaleForm(QWidget* owner, TDataModuleDocF& docF, TD
                                                     "singolarmente e non a gruppi!"), this);
     auto* layout = lista_->Disponi(*this, *titolo, *istruzioni, *ButtonAggiorna, *ButtonSeleziona, *ButtonDeseleziona);
     auto* dati = new QHBoxLayout;
-    dati->addWidget(labelCliente);
+    dati->addWidget(ButtonCliente);
     dati->addWidget(EditCodiceCli);
     dati->addWidget(ButtonOrdSAP);
     dati->addWidget(EditOrdSap);
@@ -103,7 +105,7 @@ TOrdiniPortaleForm::TOrdiniPortaleForm(QWidget* owner, TDataModuleDocF& docF, TD
     comandi->addWidget(CheckBoxImpegnoAutomatico);
     comandi->addWidget(CheckEscludiSegnalazIncagli);
     comandi->addStretch();
-    for (QPushButton* b : {ButtonOrdiniFFW, ButtonVerificaRegolarita, ButtonConferma, ButtonAnnulla, ButtonChiudi})
+    for (QPushButton* b : {ButtonOrdiniFFW, ButtonVerificaRegolarita, ButtonDettagli, ButtonConferma, ButtonAnnulla, ButtonChiudi})
         comandi->addWidget(b);
     layout->addLayout(comandi);
     resize(1100, 600);
@@ -114,6 +116,8 @@ TOrdiniPortaleForm::TOrdiniPortaleForm(QWidget* owner, TDataModuleDocF& docF, TD
     gestore(ButtonConferma, &TOrdiniPortaleForm::ButtonConfermaClick);
     gestore(ButtonAnnulla, &TOrdiniPortaleForm::ButtonAnnullaClick);
     gestore(ButtonVerificaRegolarita, &TOrdiniPortaleForm::ButtonVerificaRegolaritaClick);
+    gestore(ButtonDettagli, &TOrdiniPortaleForm::ButtonDettagliClick);
+    gestore(ButtonCliente, &TOrdiniPortaleForm::ButtonClienteClick);
     gestore(ButtonAggiorna, &TOrdiniPortaleForm::ButtonAggiornaClick);
     gestore(ButtonSeleziona, &TOrdiniPortaleForm::ButtonSelezionaClick);
     gestore(ButtonDeseleziona, &TOrdiniPortaleForm::ButtonDeselezionaClick);
@@ -297,6 +301,26 @@ bool TOrdiniPortaleForm::LineaRigaCorrente(const QString& messaggioLinea)
     }
     Linea = LineaB;
     return true;
+}
+
+void TOrdiniPortaleForm::ButtonDettagliClick()
+{
+    if (QueryOrdini.IsEmpty())
+        return;
+    TRichiestaDADUdev richiesta;
+    richiesta.NomeTabella = "P_STOINSCAR";
+    richiesta.CodiceProgettoForm = 202;
+    richiesta.SituazioneForm = 78;
+    richiesta.CodiceProgetto = 202;
+    richiesta.SituazioneRIVAvod = 79;
+    richiesta.CampiVis = {{"IDINSERIMENTO", "RIGA"}, {"CODICEBARCODE", "CODICE BARCODE"}, {"QUANTITA", "QUANTITA"},
+        {"STATUS", "STATUS"}};
+    VediDettagliOrdinePortale(*hub_, *this, richiesta, "P_ORDINI", TestoRiga("IDSESSIONE").toLongLong());
+}
+
+void TOrdiniPortaleForm::ButtonClienteClick()
+{
+    CercaClienteOrdinePortale(*hub_, *this, *EditCodiceCli);
 }
 
 void TOrdiniPortaleForm::ButtonVerificaRegolaritaClick()

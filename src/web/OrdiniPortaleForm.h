@@ -43,6 +43,8 @@ public:
     TRIVAvod* GridOrdini = nullptr;
     QPushButton* ButtonConferma = nullptr;
     QPushButton* ButtonAnnulla = nullptr;
+    QPushButton* ButtonDettagli = nullptr;
+    QPushButton* ButtonCliente = nullptr;
     QPushButton* ButtonChiudi = nullptr;
     QPushButton* ButtonVerificaRegolarita = nullptr;
     QPushButton* ButtonAggiorna = nullptr;
@@ -71,6 +73,8 @@ public:
     void ButtonConfermaClick();
     void ButtonAnnullaClick();
     void ButtonVerificaRegolaritaClick();
+    void ButtonDettagliClick();
+    void ButtonClienteClick();
     void ButtonLineaRicFFWHelpClick();
     void CheckBoxImpegnoAutomaticoClick();
     void ButtonOrdiniFFWClick();

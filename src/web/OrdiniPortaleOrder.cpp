@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dataservices/LibreriaDazeda.h"
 #include "dataservices/RichiestaDADUdev.h"
 #include "documents/DataModuleDocF.h"
 #include "framework/RIVAvod.h"
@@ -29,14 +28,6 @@ const int ProgettoOrder = 202;
 const int SituazioneGrigliaOrder = 128;
 const int SituazioneFormOrder = 129;
 const QString MagazzinoOrder = QStringLiteral("1");
-
-// A value typed by the user inside a quoted LIKE pattern of the lookup
-// request's filter: quotes doubled, wildcards taken literally.
-QString ModelloLikeLetterale(QString testo)
-{
-    testo.replace('\\', "\\\\").replace('%', "\\%").replace('_', "\\_").replace('\'', "''");
-    return testo;
-}
 
 } // namespace
 
@@ -353,41 +344,12 @@ void TOrdiniPortaleOrderForm::ButtonDettagliClick()
     richiesta.SituazioneRIVAvod = 131;
     richiesta.CampiVis = {{"IDINSERIMENTO", "RIGA"}, {"CODICEARTICOLO", "CODICE ARTICOLO"},
         {"ESTENSIONEARTICOLO", "ESTENSIONE ARTICOLO"}, {"QUANTITA", "QUANTITA"}, {"STATUS", "STATUS"}};
-    // The session id is a number of the list: written as one.
-    richiesta.Filtro = TRichiestaDADUdev::TFiltro{"SELECT IDSESSIONE FROM PS_ORDINI WHERE IDSESSIONE=" + QString(AccentoAcuto)
-            + QString::number(TestoRiga("IDSESSIONE").toLongLong()) + AccentoAcuto,
-        "IDSESSIONE"};
-    try {
-        ChiamaShowDADUdevY(hub_->GetNumUser(), qintptr(winId()), richiesta.Testo());
-    } catch (const std::exception&) {
-        Dialogs().ShowMessage(MessageKind::Error, "Errore nell'accesso alla DLL Dazeda");
-    }
+    VediDettagliOrdinePortale(*hub_, *this, richiesta, "PS_ORDINI", TestoRiga("IDSESSIONE").toLongLong());
 }
 
 void TOrdiniPortaleOrderForm::ButtonClienteClick()
 {
-    TRichiestaDADUdev richiesta;
-    richiesta.NomeTabella = "CLIENTI";
-    richiesta.CodiceProgettoForm = 30;
-    richiesta.SituazioneForm = 1;
-    richiesta.CodiceProgetto = 30;
-    richiesta.SituazioneRIVAvod = 2;
-    richiesta.CampiRic = {{"CODICE", "Codice ID"}, {"RAGSOC", "Ragione sociale"}, {"CITTA", "Citta"}};
-    richiesta.CampiRitorno = {"CODICE"};
-    richiesta.Filtro = TRichiestaDADUdev::TFiltro{
-        "SELECT CODICE FROM CLIENTI WHERE (CODICE LIKE '%" + ModelloLikeLetterale(EditCodiceCli->text()) + "%' ESCAPE '\\')",
-        "CODICE"};
-    QString risposta;
-    try {
-        if (ChiamaShowDEZRicercheFormY(hub_->GetNumUser(), qintptr(winId()), richiesta.Testo(), risposta)
-            == EsitoDazeda::LibreriaMancante)
-            return;
-    } catch (const std::exception&) {
-        Dialogs().ShowMessage(MessageKind::Error, "Errore nell'accesso alla DLL Dazeda");
-        return;
-    }
-    EditCodiceCli->setText(risposta);
-    EditCodiceCli->setFocus();
+    CercaClienteOrdinePortale(*hub_, *this, *EditCodiceCli);
 }
 
 void TOrdiniPortaleOrderForm::done(int result)

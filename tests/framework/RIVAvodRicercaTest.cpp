@@ -2,13 +2,16 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "framework/RIVAvod.h"
 #include "framework/RRIVAvod.h"
+#include "framework/VoVIZIzar.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/data/QueryDataSet.h"
+#include "platform/db/SqlScript.h"
 #include "session/EditData.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -115,7 +118,7 @@ TEST_F(RIVAvodRicercaTest, UpperLikeOnAQueryWithWhereAddsAnAndLineWithTheTextBou
         EXPECT_TRUE(form.EditGenerica->isEnabled());
         Choose(form, "EditTipoRicerca", 1);
         QTest::keyClicks(form.EditStringa, "abc");
-        EXPECT_EQ(lista.ConditionLine(), "AND(UPPER(CLIENTI.RAGSOC) LIKE :RICERCAGRIGLIA ESCAPE '\\')");
+        EXPECT_EQ(lista.ConditionLine(), "AND(UPPER(CLIENTI.RAGSOC) LIKE CAST(:RICERCAGRIGLIA AS VARCHAR(8191)) ESCAPE '\\')");
         EXPECT_EQ(lista.query.SQL().last(), "ORDER BY UPPER(CLIENTI.RAGSOC)") << "order choice \"Cresc.\"";
         EXPECT_EQ(lista.Values("CODICE"), QStringList({"C02", "C03"}));
         SaveScreenshot(form, "TRRIVAvodForm");
@@ -175,7 +178,7 @@ TEST_F(RIVAvodRicercaTest, TypedApostrophePercentAndBackslashFindWhatWasTyped)
                 form.EditStringa->setText(c.typed);
             else
                 QTest::keyClicks(form.EditStringa, c.typed);
-            EXPECT_EQ(lista.ConditionLine(), "AND(UPPER(CLIENTI.RAGSOC) LIKE :RICERCAGRIGLIA ESCAPE '\\')")
+            EXPECT_EQ(lista.ConditionLine(), "AND(UPPER(CLIENTI.RAGSOC) LIKE CAST(:RICERCAGRIGLIA AS VARCHAR(8191)) ESCAPE '\\')")
                 << c.typed;
             EXPECT_EQ(lista.Values("CODICE"), c.found) << c.typed;
             if (QString(c.typed).contains('\'') && !c.pasted) {
@@ -187,6 +190,134 @@ TEST_F(RIVAvodRicercaTest, TypedApostrophePercentAndBackslashFindWhatWasTyped)
         lista.F5("RAGSOC");
         EXPECT_TRUE(lista.ConditionLine().isEmpty()) << "Esc restores the initial SQL";
         EXPECT_EQ(lista.Values("CODICE").size(), 7);
+    }
+}
+
+TEST_F(RIVAvodRicercaTest, ATextLongerThanAShortColumnFindsWhatItCanInsteadOfFailing)
+{
+    const char* provinces[][2] = {{"C01", "MI"}, {"C02", "RM"}, {"C03", "TO"}, {"C04", "BA"}, {"C05", "NA"},
+        {"C06", "MI"}, {"C07", "PI"}};
+    for (auto& row : provinces)
+        Exec(QString("UPDATE CLIENTI SET PROVINCIA = '%1' WHERE CODICE = '%2'").arg(row[1], row[0]));
+    struct Case {
+        int kind; // ">=", "LIKE %%", "LIKE %"
+        const char* typed;
+        QStringList found;
+    };
+    const std::vector<Case> cases = {
+        {0, "mil", {"C02", "C03", "C05", "C07"}},
+        {1, "m", {"C01", "C02", "C06"}},
+        {1, "milano", {}},
+        {2, "mil", {}},
+    };
+    ListaRicerca lista(db.get(), tr.get(), {"SELECT CODICE, PROVINCIA, CITTA", "FROM CLIENTI", "WHERE CODICE <> 'X'"},
+        "CLIENTI");
+    for (const Case& c : cases) {
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([&](QDialog& dialog) {
+            TRRIVAvodForm& form = Ricerca(dialog);
+            Choose(form, "EditTipoRicerca", c.kind);
+            form.EditStringa->setText(c.typed);
+            QStringList found = lista.Values("CODICE");
+            found.sort();
+            EXPECT_EQ(found, c.found) << c.kind << " " << c.typed;
+            return int(QDialog::Accepted);
+        });
+        lista.F5("PROVINCIA");
+    }
+
+    // "Generica" with a text longer than the province column.
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        QTest::mouseClick(form.EditGenerica, Qt::LeftButton);
+        form.EditStringa->setText("milano");
+        QTest::mouseClick(form.ButtonEsegui, Qt::LeftButton);
+        EXPECT_EQ(lista.Values("CODICE"), QStringList({"C01", "C06"}));
+        return int(QDialog::Accepted);
+    });
+    lista.F5("PROVINCIA");
+}
+
+// The rows that "Stampa" would print now: the SQL of the print request run
+// as the print library runs it, with no parameters of its own.
+QStringList RighePrint(TRIVAvod& grid, Database* db, Transaction* tr, const QString& field)
+{
+    TRIVAvodStampa stampa(*GrigliaDaStampare(grid));
+    const QRegularExpressionMatch sql = QRegularExpression("<SQLStampa>(.*)</SQLStampa>",
+        QRegularExpression::DotMatchesEverythingOption).match(stampa.Richiesta(0));
+    QString text = sql.captured(1);
+    text.replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+    EXPECT_FALSE(text.contains("RICERCAGRIGLIA")) << text.toStdString();
+    Query query(db, tr);
+    query.SetParamCheck(false);
+    query.SetSQL(text);
+    QStringList values;
+    for (query.Open(); !query.Eof(); query.Next())
+        values << query.FieldByName(field).AsString();
+    return values;
+}
+
+TEST_F(RIVAvodRicercaTest, StampaAfterEachKindOfSearchPrintsTheRowsOfTheGrid)
+{
+    Exec("UPDATE CLIENTI SET AGENTE = 12, PROVINCIA = 'MI' WHERE CODICE = 'C01'");
+    Exec("UPDATE CLIENTI SET AGENTE = 7, PROVINCIA = 'RM' WHERE CODICE = 'C02'");
+    Exec("UPDATE CLIENTI SET AGENTE = 30, PROVINCIA = 'BA' WHERE CODICE = 'C04'");
+    struct Case {
+        const char* field;
+        int kind; // -1: "Generica"
+        const char* typed;
+        QStringList found;
+    };
+    const std::vector<Case> cases = {
+        {"RAGSOC", 0, "d'angelo", {"C04", "C01"}},
+        {"RAGSOC", 1, "abc", {"C02", "C03"}},
+        {"CITTA", 2, "mil", {"C01", "C06"}},
+        {"PROVINCIA", 1, "m", {"C01", "C02"}},
+        {"AGENTE", 0, "10", {"C01", "C04"}},
+        {"RAGSOC", -1, "d'ang", {"C04"}},
+    };
+    ListaRicerca lista(db.get(), tr.get(), {"SELECT CODICE, RAGSOC, CITTA, PROVINCIA, AGENTE", "FROM CLIENTI",
+        "WHERE CODICE <> 'X'"}, "CLIENTI");
+    for (const Case& c : cases) {
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([&](QDialog& dialog) {
+            TRRIVAvodForm& form = Ricerca(dialog);
+            if (c.kind < 0) {
+                QTest::mouseClick(form.EditGenerica, Qt::LeftButton);
+                form.EditStringa->setText(c.typed);
+                QTest::mouseClick(form.ButtonEsegui, Qt::LeftButton);
+            } else {
+                form.EditTipoRicerca->SetItemIndex(c.kind);
+                form.EditStringa->setText(c.typed);
+            }
+            EXPECT_EQ(lista.Values("CODICE"), c.found) << c.field << " " << c.typed;
+            EXPECT_EQ(RighePrint(lista.grid, db.get(), tr.get(), "CODICE"), c.found) << c.field << " " << c.typed;
+            return int(QDialog::Accepted);
+        });
+        lista.F5(c.field);
+    }
+}
+
+// The demo's company stores its apostrophes as the module does, so that a
+// user typing one in a search finds the name.
+TEST_F(RIVAvodRicercaTest, TheDemoCustomersAreFoundByTypingTheirApostrophe)
+{
+    if (tr->Active())
+        tr->Commit();
+    RunSqlScriptFile(*db, DIVIRAVE_SOURCE_DIR "/demo/company.sql");
+    ListaRicerca lista(db.get(), tr.get(), {"SELECT CODICE, RAGSOC FROM CLIENTI", "WHERE CODICE STARTING WITH '0'"},
+        "CLIENTI");
+    for (const auto& [typed, found] : {std::pair{"d'angelo", "000125"}, std::pair{"val d'aosta", "000200"}}) {
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([&](QDialog& dialog) {
+            TRRIVAvodForm& form = Ricerca(dialog);
+            Choose(form, "EditTipoRicerca", 1);
+            QTest::keyClicks(form.EditStringa, typed);
+            EXPECT_EQ(lista.Values("CODICE"), QStringList({found})) << typed;
+            return int(QDialog::Accepted);
+        });
+        lista.F5("RAGSOC");
     }
 }
 
@@ -222,6 +353,7 @@ TEST_F(RIVAvodRicercaTest, ADateRangeSearchesOnlyOnCompleteDates)
     EXPECT_EQ(lista.ConditionLine(),
         "WHERE(MOVIMENTI.DATAMOV >= :RICERCAGRIGLIA)AND(MOVIMENTI.DATAMOV <= :RICERCAGRIGLIA2)");
     EXPECT_EQ(lista.Values("ID"), QStringList({"2", "3"}));
+    EXPECT_EQ(RighePrint(lista.grid, db.get(), tr.get(), "ID"), QStringList({"2", "3"})) << "\"Stampa\" after it";
 }
 
 TEST_F(RIVAvodRicercaTest, WithTheTimerThreeQuickKeysRunOneSearchASecondLater)
@@ -264,9 +396,9 @@ TEST_F(RIVAvodRicercaTest, AllFieldsSearchAndItsSwitch)
         form.EditStringa->setText("milano");
         QTest::mouseClick(form.ButtonEsegui, Qt::LeftButton);
         const QStringList sql = lista.query.SQL();
-        EXPECT_EQ(sql.mid(2, 5), QStringList({"WHERE(", "(CLIENTI.CODICE CONTAINING :RICERCAGRIGLIA)",
-                                     "OR(CLIENTI.RAGSOC CONTAINING :RICERCAGRIGLIA)",
-                                     "OR(CLIENTI.CITTA CONTAINING :RICERCAGRIGLIA)", ")"}));
+        EXPECT_EQ(sql.mid(2, 5), QStringList({"WHERE(", "(CLIENTI.CODICE CONTAINING CAST(:RICERCAGRIGLIA AS VARCHAR(8191)))",
+                                     "OR(CLIENTI.RAGSOC CONTAINING CAST(:RICERCAGRIGLIA AS VARCHAR(8191)))",
+                                     "OR(CLIENTI.CITTA CONTAINING CAST(:RICERCAGRIGLIA AS VARCHAR(8191)))", ")"}));
         EXPECT_EQ(lista.Values("CODICE"), QStringList({"C01", "C06", "X"}));
         EXPECT_TRUE(lista.grid.UltimaCondizione.isEmpty());
         QTest::mouseClick(form.EditGenerica, Qt::LeftButton);

@@ -488,6 +488,25 @@ TEST_F(RIVAvodTest, Screenshot)
 
 namespace {
 
+TEST_F(RIVAvodTest, ATitleWiderThanItsColumnShowsItsBeginning)
+{
+    Exec("CREATE TABLE ORDINIPROVA (NUMEROORDINE INTEGER NOT NULL PRIMARY KEY, NOTE VARCHAR(20))");
+    Exec("INSERT INTO ORDINIPROVA VALUES (77, 'prova')");
+    QueryDataSet query(db.get(), tr.get());
+    query.SetSQL({"SELECT NUMEROORDINE, NOTE FROM ORDINIPROVA"});
+    TRIVAvod grid;
+    grid.SetSorgenteDati(&query);
+    query.Open();
+    grid.SetColumnWidth(0, 40);
+    grid.resize(300, 120);
+    grid.show();
+    EXPECT_EQ(grid.horizontalHeader()->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    const QString folder = QStringLiteral(DIVIRAVE_BINARY_DIR) + "/screens";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(grid.grab().save(folder + "/TRIVAvodTitoli.png"));
+    query.Close();
+}
+
 TEST_F(RIVAvodTest, BackToTheBaseLayoutDropsTheStoredRows)
 {
     Store("RAGSOC", 0, 160, "Nome");

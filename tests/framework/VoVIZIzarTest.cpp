@@ -242,58 +242,101 @@ TEST_F(GridPrintTest, APrintToPdfHoldsEveryRowOverSeveralPages)
 // The whole road: "Stampa" on the grid, the options dialog, "Anteprima",
 // the print library reading the project and the rows from the user's
 // company database, its preview window.
-class GridPrintZideTest : public SessionFolderTest { };
+class GridPrintZideTest : public SessionFolderTest {
+protected:
+    // A program folder with the print library and a user database whose
+    // user 1 works on `company`, which gets `rows` customers.
+    void ProgramFolderFor(const QString& folder, const QString& company, int rows)
+    {
+        QDir().mkpath(folder + "user");
+        if (!QFile::exists(folder + "user/user.fdb")) {
+            MakeSchemaDatabase(folder + "user/user.fdb", "user");
+            ExecuteOn(folder + "user/user.fdb",
+                "INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) VALUES (1, 'mario', 'Segreto1', 'ACME')");
+            ExecuteOn(folder + "user/user.fdb", "INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, "
+                                                "PROGRESSIVO) VALUES (1, 'ACME', 'Archivio', '" + company + "', 1)");
+        }
+        if (!QFile::exists(company))
+            MakeSchemaDatabase(company, "company");
+        ASSERT_TRUE(QFile::link(DIVIRAVE_BINARY_DIR "/libZide.so", folder + "libZide.so"));
+        LayoutClienti([&](const QString& sql) { ExecuteOn(company, sql); });
+        for (int i = 1; i <= rows; ++i)
+            ExecuteOn(company, QString("INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C%1', "
+                                       "'Cliente %1', 'Forlì')")
+                                   .arg(i, 3, 10, QChar('0')));
+    }
+
+    // "Stampa" on the grid of `folder`, "Anteprima", and the print library's
+    // preview: its page label ("Pagina 1 di N").
+    QString Anteprima(const QString& folder, const QString& company, bool screenshots = false)
+    {
+        SetProgramFolder(folder);
+        Database database;
+        database.SetDatabaseName(company);
+        database.Open();
+        GrigliaProva griglia;
+        griglia.database = &database;
+        griglia.cartella = folder;
+
+        QString pagina, progetto;
+        bool anteprimaVista = false;
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([&](QDialog& form) {
+            EXPECT_EQ(form.windowTitle(), "Stampa CLIENTI");
+            EXPECT_TRUE(form.findChild<QCheckBox*>("CheckBoxForzaUltimaColonna")->isChecked());
+            QTest::keyClicks(form.findChild<QLineEdit*>("EditIntestazione1"), "Elenco clienti");
+            form.findChild<QCheckBox*>("CheckBoxNumerazionePagine")->click();
+            form.findChild<QButtonGroup*>("RadioGroupAllineamento")->button(1)->click();
+            form.show();
+            if (screenshots)
+                SaveScreenshot(form, "TVoVIZIzarForm");
+            // The library's preview is modal: look at it, then close it.
+            QTimer guarda;
+            guarda.setInterval(50);
+            QObject::connect(&guarda, &QTimer::timeout, [&] {
+                QWidget* finestra = QApplication::activeModalWidget();
+                if (!finestra || finestra->objectName() != "ReportPreview")
+                    return;
+                guarda.stop();
+                anteprimaVista = true;
+                pagina = finestra->findChild<QLabel*>("LabelPagina")->text();
+                progetto = QDir(folder + "report").entryList({"*.LST"}).join(',');
+                if (screenshots)
+                    SaveScreenshot(*finestra, "ReportPreview");
+                static_cast<QDialog*>(finestra)->reject();
+            });
+            guarda.start();
+            QTest::mouseClick(form.findChild<QPushButton*>("ButtonAnteprima"), Qt::LeftButton);
+            return int(QDialog::Rejected);
+        });
+        StampaGriglia(griglia);
+        EXPECT_TRUE(anteprimaVista);
+        EXPECT_EQ(griglia.salvataggi, 1);
+        EXPECT_TRUE(progetto.startsWith("VoVIZIzar_")) << progetto.toStdString();
+        EXPECT_TRUE(QDir(folder + "report").entryList({"*.LST"}).isEmpty());
+        return pagina;
+    }
+};
 
 TEST_F(GridPrintZideTest, AnteprimaShowsTheRowsInThePrintLibrarysPreview)
 {
-    ASSERT_TRUE(QFile::link(DIVIRAVE_BINARY_DIR "/libZide.so", programFolder + "libZide.so"));
-    LayoutClienti([this](const QString& sql) { CompanyExec(sql); });
-    for (int i = 1; i <= 80; ++i)
-        CompanyExec(QString("INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C%1', "
-                            "'Cliente %1', 'Forlì')")
-                        .arg(i, 3, 10, QChar('0')));
-    Database database;
-    database.SetDatabaseName(companyPath);
-    database.Open();
-    GrigliaProva griglia;
-    griglia.database = &database;
-    griglia.cartella = programFolder;
-
-    QString pagina, progetto;
-    bool anteprimaVista = false;
-    ScriptedDialogs dialogs;
-    dialogs.HandleModal([&](QDialog& form) {
-        EXPECT_EQ(form.windowTitle(), "Stampa CLIENTI");
-        EXPECT_TRUE(form.findChild<QCheckBox*>("CheckBoxForzaUltimaColonna")->isChecked());
-        QTest::keyClicks(form.findChild<QLineEdit*>("EditIntestazione1"), "Elenco clienti");
-        form.findChild<QCheckBox*>("CheckBoxNumerazionePagine")->click();
-        form.findChild<QButtonGroup*>("RadioGroupAllineamento")->button(1)->click();
-        form.show();
-        SaveScreenshot(form, "TVoVIZIzarForm");
-        // The library's preview is modal: look at it, then close it.
-        QTimer guarda;
-        guarda.setInterval(50);
-        QObject::connect(&guarda, &QTimer::timeout, [&] {
-            QWidget* finestra = QApplication::activeModalWidget();
-            if (!finestra || finestra->objectName() != "ReportPreview")
-                return;
-            guarda.stop();
-            anteprimaVista = true;
-            pagina = finestra->findChild<QLabel*>("LabelPagina")->text();
-            progetto = QDir(programFolder + "report").entryList({"*.LST"}).join(',');
-            SaveScreenshot(*finestra, "ReportPreview");
-            static_cast<QDialog*>(finestra)->reject();
-        });
-        guarda.start();
-        QTest::mouseClick(form.findChild<QPushButton*>("ButtonAnteprima"), Qt::LeftButton);
-        return int(QDialog::Rejected);
-    });
-    StampaGriglia(griglia);
-    EXPECT_TRUE(anteprimaVista);
-    EXPECT_EQ(griglia.salvataggi, 1);
+    ProgramFolderFor(programFolder, companyPath, 80);
+    const QString pagina = Anteprima(programFolder, companyPath, true);
     EXPECT_TRUE(pagina.startsWith("Pagina 1 di ")) << pagina.toStdString();
-    EXPECT_TRUE(progetto.startsWith("VoVIZIzar_")) << progetto.toStdString();
-    EXPECT_TRUE(QDir(programFolder + "report").entryList({"*.LST"}).isEmpty());
+}
+
+// Each call of the print library reads the user database of the program
+// folder it was loaded from for that call, not of an earlier one.
+TEST_F(GridPrintZideTest, TwoProgramFoldersOneAfterTheOtherEachPrintTheirOwnRows)
+{
+    ProgramFolderFor(programFolder, companyPath, 3);
+    const QString altra = Path("prog2") + '/';
+    const QString altraDitta = Path("company2.fdb");
+    ProgramFolderFor(altra, altraDitta, 200);
+    EXPECT_EQ(Anteprima(programFolder, companyPath), "Pagina 1 di 1");
+    const QString seconda = Anteprima(altra, altraDitta);
+    EXPECT_TRUE(seconda.startsWith("Pagina 1 di ") && seconda != "Pagina 1 di 1") << seconda.toStdString();
+    EXPECT_EQ(Anteprima(programFolder, companyPath), "Pagina 1 di 1");
 }
 
 } // namespace

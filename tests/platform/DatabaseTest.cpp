@@ -120,6 +120,31 @@ TEST_F(DatabaseTest, ValuesNeverBecomeStatementText)
     EXPECT_THROW(q.ParamByName("NOPE"), DbError);
 }
 
+// For readers that cannot bind (a print request): the values written in as
+// literals run as the same statement and stay data.
+TEST_F(DatabaseTest, TextWithValuesRunsAsTheBoundStatement)
+{
+    Query q(db.get(), tr.get());
+    q.SetSQL("INSERT INTO PROVA (ID, TESTO) VALUES (:ID, ':NOTAPARAM' || :TESTO)");
+    q.ParamByName("ID").SetInteger(6);
+    q.ParamByName("TESTO").SetString("x'); DELETE FROM PROVA; --");
+    EXPECT_EQ(q.TextWithValues(), "INSERT INTO PROVA (ID, TESTO) VALUES (6, ':NOTAPARAM' || 'x''); DELETE FROM PROVA; --')");
+    Query inlined(db.get(), tr.get());
+    inlined.SetParamCheck(false);
+    inlined.SetSQL(q.TextWithValues());
+    inlined.ExecQuery();
+    q.SetSQL("SELECT TESTO FROM PROVA WHERE ID = :ID AND :GIORNO = :GIORNO AND :NIENTE IS NULL");
+    q.ParamByName("ID").SetInt64(6);
+    q.ParamByName("GIORNO").SetDate(QDate(2024, 3, 15));
+    EXPECT_EQ(q.TextWithValues(),
+        "SELECT TESTO FROM PROVA WHERE ID = 6 AND '03/15/2024' = '03/15/2024' AND NULL IS NULL");
+    Query read(db.get(), tr.get());
+    read.SetParamCheck(false);
+    read.SetSQL(q.TextWithValues());
+    read.Open();
+    EXPECT_EQ(read.FieldByName("TESTO").AsString(), ":NOTAPARAMx'); DELETE FROM PROVA; --");
+}
+
 TEST_F(DatabaseTest, GeneratorValuesSurviveRollback)
 {
     Query q(db.get(), tr.get());

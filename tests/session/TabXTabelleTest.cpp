@@ -1,9 +1,22 @@
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/data/DataSetModel.h"
+#include "platform/data/EditableQueryDataSet.h"
+#include "platform/data/MemoryDataSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/data/TableDataSet.h"
+#include "platform/db/Database.h"
+#include "platform/db/Transaction.h"
 #include "session/TabXForm.h"
+#include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 
@@ -165,6 +178,117 @@ TEST_F(TabXTabelleTest, RowLockBeforeAnEditAndPendingChanges)
     EXPECT_EQ(RowsOn(dbPath, "SELECT DESCRIZIONE FROM PROVAZONE WHERE CODICE = 1").value(0).value(0), "Nord-Ovest");
 }
 
+// A maintenance list edited in place: the row lock before the edit, the
+// pending row posted when the form saves or refreshes, dropped otherwise.
+TEST_F(TabXTabelleTest, RowsEditedInPlaceArePostedWhenTheFormSaves)
+{
+    Exec("INSERT INTO PROVAZONE VALUES (1, 'Nord')");
+    Exec("INSERT INTO PROVAZONE VALUES (2, 'Sud')");
+    EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+    lista.SetSQL({"SELECT CODICE, DESCRIZIONE FROM PROVAZONE ORDER BY CODICE"});
+    lista.BeforeEdit = [&](EditableQueryDataSet& dataSet) { return hub.EventoBeforeEditDataSet(dataSet, salva, "PROVAZONE"); };
+    hub.AggiornaTabella(lista, 0, false);
+    auto stored = [&](int key) {
+        return RowsOn(dbPath, QString("SELECT DESCRIZIONE FROM PROVAZONE WHERE CODICE = %1").arg(key)).value(0).value(0);
+    };
+    ScriptedDialogs dialogs;
+
+    ASSERT_TRUE(lista.MoveTo(1));
+    ASSERT_TRUE(lista.Edit());
+    EXPECT_EQ(TTabXForm::Tag(salva), 1) << "the row is locked";
+    lista.SetField("DESCRIZIONE", "Sud-Est");
+    EXPECT_EQ(lista.FieldText("DESCRIZIONE"), "Sud-Est") << "the list shows the pending row";
+    EXPECT_EQ(stored(2), "Sud");
+    hub.ChiudiTransazione(lista, bookmark, valido, salva);
+    EXPECT_EQ(stored(2), "Sud-Est") << "posted and committed";
+    EXPECT_EQ(TTabXForm::Tag(salva), 0);
+    hub.AggiornaTabella(lista, bookmark, valido);
+    EXPECT_EQ(lista.RecNo(), 1);
+
+    ASSERT_TRUE(lista.Edit());
+    lista.SetField("DESCRIZIONE", "Sud-Ovest");
+    dialogs.AnswerConfirm(false, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
+    hub.AggiornamentoDaPulsante(lista, bookmark, valido, salva);
+    EXPECT_EQ(stored(2), "Sud-Est") << "No drops the pending row";
+    EXPECT_FALSE(lista.Editing());
+    EXPECT_EQ(lista.FieldText("DESCRIZIONE"), "Sud-Est");
+
+    ASSERT_TRUE(lista.Edit());
+    lista.SetField("DESCRIZIONE", "Sud-Ovest");
+    dialogs.AnswerConfirm(true, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
+    hub.AggiornamentoDaPulsante(lista, bookmark, valido, salva);
+    EXPECT_EQ(stored(2), "Sud-Ovest") << "Yes posts it";
+
+    lista.Append();
+    lista.SetField("CODICE", 7);
+    lista.SetField("DESCRIZIONE", "Centro d´Italia");
+    hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+    EXPECT_EQ(stored(7), "Centro d´Italia");
+    EXPECT_EQ(Keys(), QStringList({"1,2,7"}));
+
+    // A row another session holds is not edited.
+    Transaction other(db.get());
+    other.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
+    Query hold(db.get(), &other);
+    hold.SetSQL("UPDATE PROVAZONE SET DESCRIZIONE = 'Altrove' WHERE CODICE = 1");
+    hold.ExecQuery();
+    lista.First();
+    dialogs.ExpectMessage("Attenzione: altri utenti stanno lavorando su questo record.", MessageKind::Warning);
+    EXPECT_FALSE(lista.Edit());
+    EXPECT_FALSE(lista.Editing());
+    other.Rollback();
+    lista.Close();
+}
+
+// The same list in a table view: the user types into a cell, the save button
+// turns red, saving writes the row.
+TEST_F(TabXTabelleTest, ACellTypedInTheListIsTheRowsPendingEdit)
+{
+    Exec("INSERT INTO PROVAZONE VALUES (1, 'Nord')");
+    Exec("INSERT INTO PROVAZONE VALUES (2, 'Sud')");
+    EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+    lista.SetSQL({"SELECT CODICE, DESCRIZIONE FROM PROVAZONE ORDER BY CODICE"});
+    lista.SetReadOnly("CODICE", true);
+    lista.BeforeEdit = [&](EditableQueryDataSet& dataSet) { return hub.EventoBeforeEditDataSet(dataSet, salva, "PROVAZONE"); };
+    DataSetModel model;
+    model.SetSource(&lista);
+    hub.AggiornaTabella(lista, 0, false);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(400, 200);
+    view.show();
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable) << "the key is read-only";
+    ASSERT_TRUE(model.flags(model.index(1, 1)) & Qt::ItemIsEditable);
+
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    view.setCurrentIndex(model.index(1, 1));
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto* editor = view.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Sud-Est");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the view commits the editor's text from its event queue
+    EXPECT_TRUE(lista.Editing());
+    EXPECT_EQ(TTabXForm::Tag(salva), 1);
+    EXPECT_EQ(model.index(1, 1).data().toString(), "Sud-Est");
+    EXPECT_EQ(RowsOn(dbPath, "SELECT DESCRIZIONE FROM PROVAZONE WHERE CODICE = 2").value(0).value(0), "Sud");
+
+    // Writing a cell of another row posts the pending one first.
+    EXPECT_TRUE(model.setData(model.index(0, 1), "Nord-Est"));
+    EXPECT_EQ(lista.RecNo(), 0);
+    hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+    EXPECT_EQ(RowsOn(dbPath, "SELECT LIST(DESCRIZIONE, ',') FROM (SELECT DESCRIZIONE FROM PROVAZONE ORDER BY CODICE)")
+                  .value(0)
+                  .value(0),
+        "Nord-Est,Sud-Est");
+    EXPECT_EQ(TTabXForm::Tag(salva), 0);
+    lista.Close();
+}
+
 class TabXScriptTest : public SessionFolderTest {};
 
 TEST_F(TabXScriptTest, FormScriptsAreStoredOnceUnlessForced)
@@ -191,4 +315,60 @@ TEST_F(TabXScriptTest, FormScriptsAreStoredOnceUnlessForced)
     hub.LanciaStampaConDll("Titolo", "Report", rows);
 }
 
+// The print library's preview, looked at and closed: its title and page label.
+QStringList AnteprimaZide(const std::function<void()>& stampa)
+{
+    QStringList vista;
+    QTimer guarda;
+    guarda.setInterval(50);
+    QObject::connect(&guarda, &QTimer::timeout, [&] {
+        auto* finestra = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!finestra)
+            return;
+        if (finestra->objectName() == "ReportPreview") {
+            vista << finestra->windowTitle() << finestra->findChild<QLabel*>("LabelPagina")->text();
+            SaveScreenshot(*finestra, "ReportPreviewDataSet");
+        } else
+            ADD_FAILURE() << "unexpected window " << finestra->windowTitle().toStdString();
+        finestra->reject();
+    });
+    guarda.start();
+    stampa();
+    return vista;
 }
+
+TEST_F(TabXScriptTest, LanciaStampaConDllShowsQueriesAndRowsInMemoryInThePrintLibrary)
+{
+    ASSERT_TRUE(QFile::link(DIVIRAVE_BINARY_DIR "/libZide.so", programFolder + "libZide.so"));
+    TTabXForm hub(0);
+    hub.SetUserPerNum(1);
+    hub.Inserisci("V", "TitoloStampa", "", "", "", "", "", "", "");
+    hub.Inserisci("V", "NomeReport", "", "", "", "", "", "", "");
+    for (int i = 1; i <= 120; ++i)
+        CompanyExec(QString("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C%1', 'Cliente %1')").arg(i, 3, 10, QChar('0')));
+    Database database;
+    database.SetDatabaseName(companyPath);
+    database.Open();
+    Transaction transaction(&database);
+    QueryDataSet clienti(&database, &transaction);
+    clienti.SetSQL({"SELECT CODICE, RAGSOC FROM CLIENTI ORDER BY CODICE"});
+    clienti.Open();
+    clienti.MoveTo(5);
+    const QStringList vista = AnteprimaZide([&] { hub.LanciaStampaConDll("Elenco clienti", "", clienti); });
+    ASSERT_EQ(vista.size(), 2) << "no preview";
+    EXPECT_TRUE(vista[0].endsWith(" - Elenco clienti")) << vista[0].toStdString();
+    EXPECT_TRUE(vista[1].startsWith("Pagina 1 di ") && vista[1] != "Pagina 1 di 1") << vista[1].toStdString();
+    EXPECT_EQ(hub.GetV("TitoloStampa"), "Elenco clienti");
+    EXPECT_EQ(clienti.RecNo(), 5) << "the form's row stays current";
+
+    MemoryDataSet zone;
+    zone.AddField("ZONA", FieldType::String, 20);
+    zone.AppendRecord({"Nord"});
+    zone.AppendRecord({"Sud"});
+    zone.Open();
+    const QStringList memoria = AnteprimaZide([&] { hub.LanciaStampaConDll("Zone", "", zone); });
+    EXPECT_EQ(memoria, QStringList({"Anteprima di stampa - Zone", "Pagina 1 di 1"}));
+}
+
+}
+

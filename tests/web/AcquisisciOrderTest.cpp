@@ -94,6 +94,17 @@ TEST_F(AcquisisciOrderTest, TheChosenSessionIsAcquiredAndItsOrderIdReturned)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1");
 }
 
+TEST_F(AcquisisciOrderTest, TheFormOpensWithTheFocusOnTheList)
+{
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QTableView*>("GridAntep"));
+        Click(dialog, "ButtonChiudi");
+        return dialog.result();
+    });
+    EXPECT_EQ(AcquisisciOrderE(1, "OC"), 0);
+}
+
 TEST_F(AcquisisciOrderTest, AFailedAcquisitionIsShownAndReturnsNothing)
 {
     CompanyExec("UPDATE PS_ORDINI SET CODDEST='NESSUNO' WHERE IDSESSIONE=300");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileSystemModel>
@@ -337,6 +338,28 @@ TEST_F(ImpoInternetFormTest, FolderButtonsChooseAFolderWithTheFolderDialog)
     });
     Click(*form, "ButtonEditStoExpZezarArchi");
     EXPECT_EQ(form->Controllo<QLineEdit>("EditStoExpZezarArchi")->text(), chosen);
+}
+
+TEST_F(ImpoInternetFormTest, FlatCaptionButtonsAreClickedButNeverATabStop)
+{
+    ScriptedDialogs dialogs;
+    auto form = Open();
+    int flat = 0;
+    for (QPushButton* button : form->findChildren<QPushButton*>()) {
+        if (!button->isFlat())
+            continue;
+        ++flat;
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
+    }
+    EXPECT_GT(flat, 0);
+    auto* edit = form->Controllo<QLineEdit>("EditStoExpZezarArchi");
+    QApplication::setActiveWindow(form.get());
+    edit->setFocus();
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        EXPECT_FALSE(button && button->isFlat()) << button->objectName().toStdString();
+    }
 }
 
 // The settings typed into the form are those the import reads.

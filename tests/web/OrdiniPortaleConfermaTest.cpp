@@ -1,10 +1,18 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "dataservices/DataModuleCliForF.h"
 #include "documents/DataModuleDocF.h"
 #include "session/TabXForm.h"
+#include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 #include "web/ExportWorkers.h"
@@ -203,6 +211,68 @@ TEST_F(PortaleConfermaTest, StockCommitmentThroughTheSiblingLibrary)
     form->ImpegnaOrd(form->UltimoIdOrdC);
     EXPECT_EQ(Rows("SELECT CODICEBARCODE, RIFIDORDIMPEGNO, RIFNRIGAORDIMPEGNO FROM ANASERMAG ORDER BY CODICEBARCODE"),
         (QList<QStringList>{{"S,2", "<null>", "<null>"}, {"S1", form->UltimoIdOrdC, "1"}, {"S3", "<null>", "<null>"}}));
+}
+
+// The lookup library's dialog, acted on as a user would once it shows; a
+// dialog that never shows fails the test.
+void PortaleQuandoAppare(const std::function<void()>& click, const std::function<void(QDialog&)>& act)
+{
+    bool shown = false;
+    QTimer timer;
+    QElapsedTimer clock;
+    timer.setInterval(10);
+    clock.start();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (clock.elapsed() > 20000)
+                timer.stop();
+            return;
+        }
+        timer.stop();
+        shown = true;
+        act(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    timer.start();
+    click();
+    EXPECT_TRUE(shown) << "the lookup library's dialog did not show";
+}
+
+TEST_F(PortaleConfermaTest, VediDettagliShowsTheCartAndCodiceClienteLooksTheCustomerUp)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libDazeda.so"), programFolder + "libDazeda.so"));
+    Ordine(101, "1");
+    CompanyExec("INSERT INTO P_STOINSCAR (IDINSERIMENTO, IDSESSIONE, CODICEBARCODE, QUANTITA, STATUS) VALUES (9999, 101, 'ALTRO', 1, '1')");
+    NewForm();
+    form->show();
+    SaveScreenshot(*form, "TOrdiniPortaleForm");
+    form->GridOrdini->setCurrentIndex(form->GridOrdini->model()->index(0, 0));
+    ASSERT_EQ(form->QueryOrdini.FieldText("IDSESSIONE"), "100");
+    PortaleQuandoAppare([&] { QTest::mouseClick(form->findChild<QPushButton*>("ButtonDettagli"), Qt::LeftButton); },
+        [](QDialog& dialog) {
+            auto* grid = dialog.findChild<QTableView*>("GridRicerca");
+            ASSERT_NE(grid, nullptr);
+            QStringList barcodes;
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                for (int column = 0; column < grid->model()->columnCount(); ++column)
+                    if (grid->model()->headerData(column, Qt::Horizontal).toString() == "CODICE BARCODE")
+                        barcodes << grid->model()->index(row, column).data().toString();
+            barcodes.sort();
+            EXPECT_EQ(barcodes, QStringList({"NOSERIAL", "S,2", "S1", "S3"})) << "the cart of order 100 only";
+            SaveScreenshot(dialog, "TOrdiniPortaleFormDettagli");
+        });
+
+    form->EditCodiceCli->setText("002");
+    PortaleQuandoAppare([&] { QTest::mouseClick(form->findChild<QPushButton*>("ButtonCliente"), Qt::LeftButton); },
+        [](QDialog& dialog) {
+            auto* grid = dialog.findChild<QTableView*>("GridRicerca");
+            ASSERT_NE(grid, nullptr);
+            EXPECT_EQ(grid->model()->rowCount(), 1) << "the codes that contain 002";
+            QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonConferma"), Qt::LeftButton);
+        });
+    EXPECT_EQ(form->EditCodiceCli->text(), "C002");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "platform/data/DataSetModel.h"
 
+#include "platform/data/EditableQueryDataSet.h"
 #include "platform/data/QueryDataSet.h"
+#include "platform/ui/Dialogs.h"
 
 DataSetModel::DataSetModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -123,6 +125,38 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    auto* editable = qobject_cast<EditableQueryDataSet*>(source_.data());
+    if (editable && index.isValid() && index.column() < ColumnCount()
+        && !editable->ReadOnly(editable->Fields(columns_[size_t(index.column())].Field).FieldName))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    auto* editable = qobject_cast<EditableQueryDataSet*>(source_.data());
+    if (!editable || role != Qt::EditRole || !index.isValid() || index.column() >= ColumnCount())
+        return false;
+    const QString field = editable->Fields(columns_[size_t(index.column())].Field).FieldName;
+    const int row = index.row();
+    bool written = false;
+    // Called from the view's editor: a refused write is shown, never thrown through Qt.
+    RunHandler([&] {
+        if (editable->Editing() && editable->RecNo() != row)
+            editable->Post();
+        if (!editable->MoveTo(row) || !editable->Edit())
+            return;
+        editable->SetField(field, value.toString().isEmpty() ? QVariant() : value);
+        written = true;
+    });
+    if (written)
+        emit dataChanged(this->index(row, 0), this->index(row, ColumnCount() - 1));
+    return written;
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -10,7 +10,9 @@
 // A table model over a data set for the list views: one column per field
 // at opening, in field order; columns can then be moved, retitled and
 // coloured by the view's owner. Rows appear as the data set reads them, a
-// chunk at a time when the view scrolls towards the end (fetchMore).
+// chunk at a time when the view scrolls towards the end (fetchMore). Over
+// an EditableQueryDataSet the cells can be edited in place: a cell written
+// starts the edit of its row (moving off a pending row posts it first).
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -38,6 +40,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;

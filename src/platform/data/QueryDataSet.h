@@ -27,6 +27,7 @@ public:
     QStringList& SQL() { return query_.SQL(); }
     void SetSQL(const QStringList& lines) { query_.SetSQL(lines); }
     QString Text() const { return query_.Text(); }
+    QString TextWithValues() { return query_.TextWithValues(); }
     Param& ParamByName(const QString& name) { return query_.ParamByName(name); }
 
     // The fields the statement will give, without running it.

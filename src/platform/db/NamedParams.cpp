@@ -7,12 +7,10 @@ bool NamedParamChar(QChar c)
     return c.isLetterOrNumber() || c == '_' || c == '$';
 }
 
-} // namespace
-
-QString ReplaceNamedParams(const QString& text, QStringList& names, std::vector<int>& positions)
+// Copies the text, handing each :NAME outside quotes and comments to
+// `replace`, which gives what stands in its place.
+QString ScanNamedParams(const QString& text, const std::function<QString(const QString& name)>& replace)
 {
-    names.clear();
-    positions.clear();
     QString out;
     out.reserve(text.size());
     const int n = int(text.size());
@@ -38,18 +36,7 @@ QString ReplaceNamedParams(const QString& text, QStringList& names, std::vector<
             int j = i + 1;
             while (j < n && NamedParamChar(text[j]))
                 ++j;
-            const QString name = text.mid(i + 1, j - i - 1);
-            int index = -1;
-            for (int k = 0; k < names.size(); ++k) {
-                if (names[k].compare(name, Qt::CaseInsensitive) == 0)
-                    index = k;
-            }
-            if (index < 0) {
-                names << name;
-                index = int(names.size()) - 1;
-            }
-            positions.push_back(index);
-            out += '?';
+            out += replace(text.mid(i + 1, j - i - 1));
             i = j;
             continue;
         }
@@ -57,4 +44,44 @@ QString ReplaceNamedParams(const QString& text, QStringList& names, std::vector<
         ++i;
     }
     return out;
+}
+
+} // namespace
+
+QString ReplaceNamedParams(const QString& text, QStringList& names, std::vector<int>& positions)
+{
+    names.clear();
+    positions.clear();
+    return ScanNamedParams(text, [&](const QString& name) {
+        int index = -1;
+        for (int k = 0; k < names.size(); ++k) {
+            if (names[k].compare(name, Qt::CaseInsensitive) == 0)
+                index = k;
+        }
+        if (index < 0) {
+            names << name;
+            index = int(names.size()) - 1;
+        }
+        positions.push_back(index);
+        return QStringLiteral("?");
+    });
+}
+
+QString SqlLiteral(const QVariant& value)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::QDate: return "'" + value.toDate().toString(QStringLiteral("MM/dd/yyyy")) + "'";
+    case QMetaType::QDateTime: return "'" + value.toDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")) + "'";
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double: return value.toString();
+    default: return "'" + value.toString().replace('\'', QStringLiteral("''")) + "'";
+    }
+}
+
+QString InlineNamedParams(const QString& text, const std::function<QVariant(const QString& name)>& valueOf)
+{
+    return ScanNamedParams(text, [&](const QString& name) { return SqlLiteral(valueOf(name)); });
 }

@@ -426,6 +426,13 @@ int Query::ParamTextLength(int index)
     return length;
 }
 
+QString Query::TextWithValues()
+{
+    if (!paramCheck_)
+        return Text();
+    return InlineNamedParams(Text(), [this](const QString& name) { return ParamByName(name).Value(); });
+}
+
 Param& Query::ParamByName(const QString& name)
 {
     ParamCount();

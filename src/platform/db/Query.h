@@ -101,6 +101,9 @@ public:
     void SetSQL(const QString& text);
     void SetSQL(const QStringList& lines) { sql_ = lines; }
     QString Text() const { return sql_.join('\n'); }
+    // The text with the parameters' present values written in as literals,
+    // for readers that cannot bind them (print requests, history files).
+    QString TextWithValues();
 
     // Off: ":" is not looked at (PSQL blocks with their own variables).
     void SetParamCheck(bool on) { paramCheck_ = on; }
