@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <dlfcn.h>
 #include <stdexcept>
-#include <string>
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -42,6 +41,8 @@ QString SiblingArchivio(int32_t user, const QString& libraryFolder)
     query.Close();
     transaction.Rollback();
     if (archive.isEmpty())
-        throw std::runtime_error("Archivio dell'utente " + std::to_string(user) + " non impostato");
+        // Built with Qt: std::to_string would leave a symbol that keeps the
+        // library loaded, and with it the first program folder it served.
+        throw std::runtime_error(QString("Archivio dell'utente %1 non impostato").arg(user).toStdString());
     return archive;
 }
