@@ -80,6 +80,22 @@ const std::vector<CasoNumerazione> casiNumerazione = {
     {"CaricoSuffissoNumerico", "DDTCAR", &TDataModuleDocF::NumeroDocumentoDDTCar, 2, "24", 0, {{"0124", oggi}}, oggi, "0224"},
     {"SenzaSuffissoOltreTrentaduebit", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "", 0, {{"12525252524", oggi}}, oggi,
         "12525252525"},
+    // A suffix changed within the year counts on from the numbers of the new
+    // suffix only.
+    {"CambioSuffissoInCorsoDAnno", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "/24", 0,
+        {{"0624", oggi}, {"0623/23", oggi}, {"0006/24", oggi}, {"0005/24", oggi}}, oggi, "0007/24"},
+    {"PrimoDelNuovoSuffisso", "FATTURE", &TDataModuleDocF::NumeroDocumentoFatture, 4, "/24", 0, {{"0624/23", oggi}, {"0625", oggi}}, oggi,
+        "0001/24"},
+    {"CambioSuffissoNumerico", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "24", 0, {{"0624", oggi}, {"000324", oggi}}, oggi,
+        "000424"},
+    {"CambioSuffissoTagliato", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 6, "-2024/XYZ", 0,
+        {{"000009-2023/", oggi}, {"000003-2024/", oggi}}, oggi, "000004-2024/"},
+    {"CambioSuffissoDDT", "DDT", &TDataModuleDocF::NumeroDocumentoDDT, 4, "/B", 0, {{"0624/A", oggi}, {"0002/B", oggi}, {nullptr, oggi}},
+        oggi, "0003/B"},
+    {"CambioSuffissoDataPiuRecente", "CORRISP", &TDataModuleDocF::NumeroDocumentoCorrisp, 4, "/B", 1,
+        {{"0624", QDate(2026, 3, 1)}, {"0002/B", QDate(2026, 3, 1)}}, oggi, "0003/B"},
+    {"CambioSuffissoAcquisti", "FATTURECAR", &TDataModuleDocF::NumeroDocumentoFattureCar, 4, "/F", 0, {{"0624/E", oggi}, {"0009/F", oggi}},
+        oggi, "0010/F"},
     {"CodaOltreTrentaduebit", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "", 0, {{"9999999999/B", oggi}}, oggi, "10000000000/"},
 };
 
