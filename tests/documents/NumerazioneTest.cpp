@@ -149,6 +149,10 @@ TEST_F(NumerazioneGuastiTest, OrdiniECorrispettiviLeggonoIlLoroIndice)
     EXPECT_THAT(Doc().QueryAux3.Plan().toStdString(), ::testing::HasSubstr("ORDER ORDC_NUMERAZIONE"));
     EXPECT_EQ(Doc().NumeroDocumentoCorrisp("W1", oggi), "0001");
     EXPECT_THAT(Doc().QueryAux3.Plan().toStdString(), ::testing::HasSubstr("ORDER CORRISP_NUMERAZIONE"));
+    // A line with a suffix reads down the same index to its suffix's top.
+    Linea("W2", 4, "/24");
+    EXPECT_EQ(Doc().NumeroDocumentoOrdC("W2", oggi), "0001/24");
+    EXPECT_THAT(Doc().QueryAux3.Plan().toStdString(), ::testing::HasSubstr("ORDER ORDC_NUMERAZIONE"));
 }
 
 // The module lives long; each number still counts every document committed
@@ -175,6 +179,22 @@ TEST_F(NumerazioneGuastiTest, DocumentiDiFilaSuUnaLineaConSuffissoNumerico)
         const QString numero = Doc().NumeroDocumentoOrdC("W1", oggi);
         ASSERT_EQ(numero, QString("%1").arg(i, 4, 10, QChar('0')) + "24");
         Documento("ORDC", i, "W1", numero.toUtf8().constData(), oggi);
+    }
+}
+
+// The suffix changed in the middle of the year: the new suffix counts from 1,
+// and on from its own numbers, however high the old ones went.
+TEST_F(NumerazioneGuastiTest, CambioDiSuffissoInCorsoDAnno)
+{
+    Linea("W1", 4);
+    for (int i = 1; i <= 624; ++i)
+        Documento("ORDC", i, "W1", QString("%1").arg(i, 4, 10, QChar('0')).toUtf8().constData(), oggi);
+    EXPECT_EQ(Doc().NumeroDocumentoOrdC("W1", oggi), "0625");
+    Scrivi("UPDATE LINEE SET ESTENSIONENUMERAZIONE='/24' WHERE NOME='W1'");
+    for (int i = 1; i <= 7; ++i) {
+        const QString numero = Doc().NumeroDocumentoOrdC("W1", oggi);
+        ASSERT_EQ(numero, QString("%1/24").arg(i, 4, 10, QChar('0')));
+        Documento("ORDC", 624 + i, "W1", numero.toUtf8().constData(), oggi);
     }
 }
 
