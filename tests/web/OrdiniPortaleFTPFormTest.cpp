@@ -653,10 +653,12 @@ private:
 // Killed at random moments (inside a pass, between the two passes of a file,
 // between an order's commit and its file's move): every order stays whole
 // and single, and a file is either received again or found already
-// imported. Each run is killed either at a random moment of a file's receive
-// once its first file is done (often one found already imported), or a few
-// milliseconds after one of its orders is committed. The moments come from a
-// fixed seed (DIVIRAVE_KILL_SEED picks another), printed with any failure.
+// imported. The runs are killed in turn at a random moment of a file's
+// receive once their first file is done (often one found already imported),
+// and a few milliseconds after one of their orders is committed. The moments
+// come from a fixed seed (DIVIRAVE_KILL_SEED picks another), printed with any
+// failure as the kills' delays in ms ("c": after a commit), each followed by
+// the orders of the file it hit ("m": the file was moved).
 class OrdiniFtpRandomKillTest : public OrdiniFtpKillTest, public ::testing::WithParamInterface<bool> { };
 
 TEST_P(OrdiniFtpRandomKillTest, KillsAtAnyMomentLeaveWholeOrdersReceivedOnce)
@@ -672,7 +674,7 @@ TEST_P(OrdiniFtpRandomKillTest, KillsAtAnyMomentLeaveWholeOrdersReceivedOnce)
     qint64 longest = 20; // the longest receive of one file seen, in ms
     QMap<QString, int> moments;
     while (!Folder("ordini").isEmpty() && kills.size() < 3 * files) {
-        const bool afterCommit = draw(0, 1) == 1;
+        const bool afterCommit = kills.size() % 2 == 1;
         const int commitsBefore = committed.Count() + int(draw(1, twoPass ? 3 : 2));
         auto child = Start();
         QElapsedTimer clock;
@@ -706,6 +708,7 @@ TEST_P(OrdiniFtpRandomKillTest, KillsAtAnyMomentLeaveWholeOrdersReceivedOnce)
             continue;
         // Where the kill found the file it was receiving.
         const int orders = RowsOn(archivio, "SELECT COUNT(*) FROM ORDC WHERE INFO1='" + FileNumber(current) + "'")[0][0].toInt();
+        kills.last() += "/" + QString::number(orders) + (Folder("fatti").contains(current) ? "m" : "");
         if (Folder("fatti").contains(current))
             ++moments["after the move"];
         else if (orders == 0)
