@@ -29,7 +29,7 @@ bool LocationValidLetter(const QString& letter)
 
 bool NomeDatabaseSulServer(const QString& nome)
 {
-    static const QRegularExpression server(QStringLiteral("^[A-Za-z0-9.-]{2,}(/[0-9A-Za-z]+)?:"));
+    static const QRegularExpression server(QStringLiteral("^[A-Za-z0-9.-]{2,}(/[0-9A-Za-z_]+)?:"));
     return server.match(nome).hasMatch();
 }
 
