@@ -489,7 +489,8 @@ private:
         const QString& linea, const QString& tipoDocumento);
     bool AzzeraDatiTrasporto(const QString& tabella, const QString& id, const QString& numeroListaPrel);
     QString NumeroDocumento(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento);
-    bool TopNumero(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento, bool perDataPiuRecente, QString& top);
+    bool TopNumero(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento, bool perDataPiuRecente,
+        const QString& suffisso, int cifre, QString& top);
     long double ImportoRiga(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3) const;
     bool CalcolaTotaliFattura(bool acquisto, const QString& id, bool commit, Transaction* transazione);
     bool ScriviTotali(Query& update, bool commit, Transaction& transazione, const QString& messaggio);

@@ -49,6 +49,16 @@ int numerazioneLunghezzaNumero(const QString& top, const QString& suffisso, int 
     return iniziali;
 }
 
+// Whether a number was made with the line's suffix: the text after its count
+// is the suffix, or the start of it where the number was cut to 12
+// characters. Numbers of the line's earlier suffixes (or of none) belong to
+// another count.
+bool numerazioneDelSuffisso(const QString& numero, const QString& suffisso, int cifre)
+{
+    const QString coda = numero.mid(std::max(cifre, numerazioneLunghezzaNumero(numero, suffisso, cifre)));
+    return coda == suffisso || (numero.size() == 12 && suffisso.startsWith(coda));
+}
+
 // The count of a top number as the ERP reads an integer, or a run of digits
 // beyond 32 bits (at most 12 after the cut, well within 64).
 bool numerazioneIntero(const QString& testo, qint64& valore)
@@ -121,7 +131,7 @@ QString TDataModuleDocF::NumeroDocumento(const NumerazioneDoc& kind, const QStri
         if (kind.generatoreListaPrel)
             numero = hub_->ValoreGeneratore("NDOCUMENTODDTCOUNTER");
         QString top;
-        if (TopNumero(kind, linea, dataDocumento, perDataPiuRecente, top)) {
+        if (TopNumero(kind, linea, dataDocumento, perDataPiuRecente, suffisso, cifre, top)) {
             // A number longer than the line's count (after 9999) keeps all its digits.
             const int lunghezza = std::max(cifre, numerazioneLunghezzaNumero(top, suffisso, cifre));
             if (suffisso.isEmpty())
@@ -170,9 +180,11 @@ QString numerazioneChiave()
 // The number to count on in the period (NULL reads as empty); false when the
 // period has no rows. Among the rows the highest leading number wins (text
 // order would put 9999 above 10000), equal numbers going to the highest text;
-// without any leading digits the text order's first row.
+// without any leading digits the text order's first row. On a line with a
+// suffix only the numbers made with that suffix count: a suffix changed
+// within the year starts its own count instead of following the old one.
 bool TDataModuleDocF::TopNumero(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento, bool perDataPiuRecente,
-    QString& top)
+    const QString& suffisso, int cifre, QString& top)
 {
     const QString tabella = kind.tabella;
     static const QString chiave = numerazioneChiave();
@@ -195,10 +207,18 @@ bool TDataModuleDocF::TopNumero(const NumerazioneDoc& kind, const QString& linea
         sql << "AND(DATADOCUMENTO>=:DAL)AND(DATADOCUMENTO<=:AL)";
     if (kind.soloNumerati)
         sql << "AND(NDOCUMENTO IS NOT NULL)";
+    // A cut number (12 characters) may have lost the suffix's end.
+    if (!suffisso.isEmpty())
+        sql << "AND((RIGHT(NDOCUMENTO, :LUNGHEZZA)=:SUFFISSO)OR(CHAR_LENGTH(NDOCUMENTO)=12))";
     sql << "AND " + chiave + " STARTING WITH :CHIAVE"
-        << "ORDER BY " + chiave + " DESC"
-        << "ROWS 1";
+        << "ORDER BY " + chiave + " DESC";
+    if (suffisso.isEmpty())
+        sql << "ROWS 1";
     QueryAux3.SetSQL(sql);
+    if (!suffisso.isEmpty()) {
+        QueryAux3.ParamByName("LUNGHEZZA").SetInteger(int(suffisso.size()));
+        QueryAux3.ParamByName("SUFFISSO").SetString(suffisso);
+    }
     QueryAux3.ParamByName("LINEA").SetString(linea);
     if (perDataPiuRecente && data.isValid())
         QueryAux3.ParamByName("DATA").SetDate(data);
@@ -209,6 +229,8 @@ bool TDataModuleDocF::TopNumero(const NumerazioneDoc& kind, const QString& linea
     const QChar separatore(1);
     QueryAux3.ParamByName("CHIAVE").SetString(linea + separatore + QString::number(data.isValid() ? data.year() : 0) + separatore);
     QueryAux3.Open();
+    while (!QueryAux3.Eof() && !suffisso.isEmpty() && !numerazioneDelSuffisso(QueryAux3.FieldByName("NDOCUMENTO").AsString(), suffisso, cifre))
+        QueryAux3.Next();
     const bool trovato = !QueryAux3.Eof();
     if (trovato)
         top = QueryAux3.FieldByName("NDOCUMENTO").AsString();

@@ -9,6 +9,7 @@
 #include "host/Exports.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
+#include "session/DatabaseLocation.h"
 
 namespace {
 
@@ -112,6 +113,8 @@ int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& 
     try {
         FrameEnsureApplication();
         return work();
+    } catch (const EArchivioInUso&) {
+        // The user has been told why nothing can be done.
     } catch (const std::exception& error) {
         try {
             Dialogs().ShowMessage(MessageKind::Error, QStringLiteral("Errore interno: ") + QString::fromUtf8(error.what()));

@@ -27,6 +27,12 @@ bool LocationValidLetter(const QString& letter)
 
 } // namespace
 
+bool NomeDatabaseSulServer(const QString& nome)
+{
+    static const QRegularExpression server(QStringLiteral("^[A-Za-z0-9.-]{2,}(/[0-9A-Za-z_]+)?:"));
+    return server.match(nome).hasMatch();
+}
+
 QString PasswordAmministratore()
 {
     const QString configured = qEnvironmentVariable("DIVIRAVE_SYSDBA_PASSWORD");
@@ -55,6 +61,17 @@ bool ConnettiOCreaDatabase(Database& connection, const QString& path, const QStr
         connection.Open();
         return true;
     } catch (const DbError& error) {
+        // Embedded files serve one program at a time unless the programs
+        // share the engine's configuration: the engine's own words ("engine
+        // instance, incompatible") would leave the user guessing, and every
+        // later step of the session would fail on the missing connection.
+        if (error.IsOpenedByAnotherEngine()) {
+            const QString testo = "Attenzione: l'archivio " + connection.DatabaseName()
+                + " è già aperto da un altro programma.\r\nImpossibile procedere: chiudere l'altro programma, "
+                + "oppure condividere l'archivio tramite un server Firebird";
+            Dialogs().ShowMessage(MessageKind::Error, testo);
+            throw EArchivioInUso(testo.toStdString());
+        }
         // Only a database that is not there is created; any other failure
         // (password, server, damaged file) is the server's to explain.
         if (!error.IsMissingDatabase()) {

@@ -1,8 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <stdexcept>
 
 class Database;
+
+// Raised when the database file is open in another program's embedded
+// engine, after the user has been told so: the session cannot go on, and
+// nothing more is to be said about it.
+class EArchivioInUso : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Opens (or creates) the databases of the ERP: the user database and the
 // company database named by the user's "Archivio". The folder's "dati.ini"
@@ -17,6 +26,7 @@ class Database;
 bool ApriDatabase(Database& connection, const QString& folder, const QString& file,
     const QString& user, const QString& password);
 
+// Raises EArchivioInUso when another program's engine has the file open.
 bool ConnettiOCreaDatabase(Database& connection, const QString& path, const QString& server,
     const QString& letter, const QString& user, const QString& password);
 
@@ -33,6 +43,11 @@ bool CorreggiPercorsoRete(const QString& folder, const QString& serverFolder,
 // The connection name of a path: the path itself without a server, else
 // server + ":" + path with the drive letter replaced when one is given.
 QString NomeDatabaseConServer(const QString& path, const QString& server, const QString& letter);
+
+// Whether a connection name reaches a server ("host:path" or
+// "host/port:path") rather than naming a file of this machine. A single
+// letter before ":" is a drive letter, not a host.
+bool NomeDatabaseSulServer(const QString& nome);
 
 // The administrator's password used when none is given: the setting
 // DIVIRAVE_SYSDBA_PASSWORD of the environment, by default the one the ERP's

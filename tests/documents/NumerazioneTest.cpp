@@ -80,6 +80,22 @@ const std::vector<CasoNumerazione> casiNumerazione = {
     {"CaricoSuffissoNumerico", "DDTCAR", &TDataModuleDocF::NumeroDocumentoDDTCar, 2, "24", 0, {{"0124", oggi}}, oggi, "0224"},
     {"SenzaSuffissoOltreTrentaduebit", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "", 0, {{"12525252524", oggi}}, oggi,
         "12525252525"},
+    // A suffix changed within the year counts on from the numbers of the new
+    // suffix only.
+    {"CambioSuffissoInCorsoDAnno", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "/24", 0,
+        {{"0624", oggi}, {"0623/23", oggi}, {"0006/24", oggi}, {"0005/24", oggi}}, oggi, "0007/24"},
+    {"PrimoDelNuovoSuffisso", "FATTURE", &TDataModuleDocF::NumeroDocumentoFatture, 4, "/24", 0, {{"0624/23", oggi}, {"0625", oggi}}, oggi,
+        "0001/24"},
+    {"CambioSuffissoNumerico", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "24", 0, {{"0624", oggi}, {"000324", oggi}}, oggi,
+        "000424"},
+    {"CambioSuffissoTagliato", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 6, "-2024/XYZ", 0,
+        {{"000009-2023/", oggi}, {"000003-2024/", oggi}}, oggi, "000004-2024/"},
+    {"CambioSuffissoDDT", "DDT", &TDataModuleDocF::NumeroDocumentoDDT, 4, "/B", 0, {{"0624/A", oggi}, {"0002/B", oggi}, {nullptr, oggi}},
+        oggi, "0003/B"},
+    {"CambioSuffissoDataPiuRecente", "CORRISP", &TDataModuleDocF::NumeroDocumentoCorrisp, 4, "/B", 1,
+        {{"0624", QDate(2026, 3, 1)}, {"0002/B", QDate(2026, 3, 1)}}, oggi, "0003/B"},
+    {"CambioSuffissoAcquisti", "FATTURECAR", &TDataModuleDocF::NumeroDocumentoFattureCar, 4, "/F", 0, {{"0624/E", oggi}, {"0009/F", oggi}},
+        oggi, "0010/F"},
     {"CodaOltreTrentaduebit", "ORDC", &TDataModuleDocF::NumeroDocumentoOrdC, 4, "", 0, {{"9999999999/B", oggi}}, oggi, "10000000000/"},
 };
 
@@ -133,6 +149,10 @@ TEST_F(NumerazioneGuastiTest, OrdiniECorrispettiviLeggonoIlLoroIndice)
     EXPECT_THAT(Doc().QueryAux3.Plan().toStdString(), ::testing::HasSubstr("ORDER ORDC_NUMERAZIONE"));
     EXPECT_EQ(Doc().NumeroDocumentoCorrisp("W1", oggi), "0001");
     EXPECT_THAT(Doc().QueryAux3.Plan().toStdString(), ::testing::HasSubstr("ORDER CORRISP_NUMERAZIONE"));
+    // A line with a suffix reads down the same index to its suffix's top.
+    Linea("W2", 4, "/24");
+    EXPECT_EQ(Doc().NumeroDocumentoOrdC("W2", oggi), "0001/24");
+    EXPECT_THAT(Doc().QueryAux3.Plan().toStdString(), ::testing::HasSubstr("ORDER ORDC_NUMERAZIONE"));
 }
 
 // The module lives long; each number still counts every document committed
@@ -159,6 +179,22 @@ TEST_F(NumerazioneGuastiTest, DocumentiDiFilaSuUnaLineaConSuffissoNumerico)
         const QString numero = Doc().NumeroDocumentoOrdC("W1", oggi);
         ASSERT_EQ(numero, QString("%1").arg(i, 4, 10, QChar('0')) + "24");
         Documento("ORDC", i, "W1", numero.toUtf8().constData(), oggi);
+    }
+}
+
+// The suffix changed in the middle of the year: the new suffix counts from 1,
+// and on from its own numbers, however high the old ones went.
+TEST_F(NumerazioneGuastiTest, CambioDiSuffissoInCorsoDAnno)
+{
+    Linea("W1", 4);
+    for (int i = 1; i <= 624; ++i)
+        Documento("ORDC", i, "W1", QString("%1").arg(i, 4, 10, QChar('0')).toUtf8().constData(), oggi);
+    EXPECT_EQ(Doc().NumeroDocumentoOrdC("W1", oggi), "0625");
+    Scrivi("UPDATE LINEE SET ESTENSIONENUMERAZIONE='/24' WHERE NOME='W1'");
+    for (int i = 1; i <= 7; ++i) {
+        const QString numero = Doc().NumeroDocumentoOrdC("W1", oggi);
+        ASSERT_EQ(numero, QString("%1/24").arg(i, 4, 10, QChar('0')));
+        Documento("ORDC", 624 + i, "W1", numero.toUtf8().constData(), oggi);
     }
 }
 

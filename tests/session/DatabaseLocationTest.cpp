@@ -51,6 +51,16 @@ TEST(DatabaseNameTest, ServerAndDriveLetter)
     EXPECT_EQ(NomeDatabaseConServer("C:\\Dati\\a.fdb", "SRV", ""), "SRV:C:\\Dati\\a.fdb");
 }
 
+TEST(DatabaseNameTest, ANameOnAServerIsToldFromAFile)
+{
+    for (const char* nome : {"127.0.0.1/3050:/srv/erp/ditta.fdb", "erp:/srv/erp/ditta.fdb", "erp.example.it/gds_db:ditta",
+             "SRV:D:\\Dati\\a.fdb"})
+        EXPECT_TRUE(NomeDatabaseSulServer(nome)) << nome;
+    for (const char* nome : {"/srv/erp/ditta.fdb", "dati/ditta.fdb", "ditta.fdb", "C:\\Dati\\a.fdb", "c:/dati/a.fdb",
+             "/srv/a:b/ditta.fdb", ""})
+        EXPECT_FALSE(NomeDatabaseSulServer(nome)) << nome;
+}
+
 class ApriDatabaseTest : public WorkFolderTest {
 protected:
     QString Folder() { return Path("dati") + '/'; }

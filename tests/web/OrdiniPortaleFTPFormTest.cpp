@@ -1,16 +1,20 @@
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "documents/DataModuleDocF.h"
+#include "platform/db/Query.h"
 #include "session/PictureNotice.h"
 #include "session/TabXForm.h"
 #include "support/FirebirdServer.h"
@@ -453,82 +457,282 @@ TEST_F(OrdiniFtpTest, AServerThatCannotBeReachedLeavesTheListEmpty)
     QTest::mouseClick(form->ButtonRicevi, Qt::LeftButton);
 }
 
-// Real receiving processes killed at several moments: every file is either
-// still waiting with no order, or received with its whole order once; the
-// last run receives the rest.
-TEST_F(OrdiniFtpTest, AKilledReceiveLeavesWholeOrdersAndTheNextRunReceivesTheRestOnce)
-{
-    const int files = 24;
-    for (int i = 1; i <= 3 * files; ++i)
-        Serial(QString("K%1").arg(i, 3, 10, QChar('0')), "GIACCA", "XL", "CAR1");
-    for (int i = 1; i <= files; ++i)
-        OrderFile(QString("k%1.csv").arg(i, 2, 10, QChar('0')),
-            {RigaOrdine(QString::number(9000 + i), "K", "Cliente", "AB100", "2"),
-                RigaOrdine(QString::number(9000 + i), "K", "Cliente", "AB100", "1")});
-    {
-        // As a product database: what is committed is on disk.
-        Database company;
-        company.SetDatabaseName(companyPath);
-        company.SetParams({"force_write=1"});
-        company.Open();
-    }
-    // The receiving programs reach the company through a private server, as
-    // a multi-user installation does: a killed program's connection drops and
-    // the server undoes its open work.
-    TestFirebirdServer server(Path("firebird"));
-    ASSERT_EQ(server.Error(), "");
-    const QString archivio = server.Archivio(companyPath);
-    UserExec("UPDATE ROZUZODUVA SET VALORE='" + archivio + "' WHERE PARAMETRO='Archivio'");
+// Real receiving processes (ricevi-ftp), killed midway, on a company they
+// reach through a private server, as a multi-user installation does: a
+// killed program's connection drops and the server undoes its open work.
+// Each order file asks for two jackets and one more; with the brand "ZZ"
+// configured, also for one pair of shoes, which go to an order of their own
+// on the special line (the first pass).
+class OrdiniFtpKillTest : public OrdiniFtpTest {
+protected:
+    int files = 0;
+    bool twoPass = false;
+    std::unique_ptr<TestFirebirdServer> firebird;
+    QString archivio;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    TestFirebirdServer::Prepare(environment);
-    auto run = [&](int killAt) {
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.start(DIVIRAVE_BINARY_DIR "/tests/ricevi-ftp", {programFolder});
-        EXPECT_TRUE(child.waitForStarted());
-        while (killAt > 0 && child.state() != QProcess::NotRunning && !child.waitForFinished(10)) {
-            if (Folder("fatti").size() >= killAt) {
-                child.kill(); // SIGKILL: no clean-up of any kind
-                break;
+
+    void Prepare(int fileCount, bool withBrand)
+    {
+        files = fileCount;
+        twoPass = withBrand;
+        if (twoPass)
+            Setting("FTPSCARICATIORDCODMARSPE", "ZZ");
+        for (int i = 1; i <= 3 * files; ++i)
+            Serial(QString("K%1").arg(i, 3, 10, QChar('0')), "GIACCA", "XL", "CAR1");
+        for (int i = 1; i <= files; ++i) {
+            const QString number = QString::number(9000 + i);
+            QStringList rows{RigaOrdine(number, "K", "Cliente", "AB100", "2"), RigaOrdine(number, "K", "Cliente", "AB100", "1")};
+            if (twoPass) {
+                Serial(QString("S%1").arg(i, 3, 10, QChar('0')), "SCARPA", "42", "CAR2");
+                rows << RigaOrdine(number, "K", "Cliente", "ZZ200", "1");
             }
+            OrderFile(QString("k%1.csv").arg(i, 2, 10, QChar('0')), rows);
         }
+        {
+            // As a product database: what is committed is on disk.
+            Database company;
+            company.SetDatabaseName(companyPath);
+            company.SetParams({"force_write=1"});
+            company.Open();
+        }
+        firebird = std::make_unique<TestFirebirdServer>(Path("firebird"));
+        ASSERT_EQ(firebird->Error(), "");
+        archivio = firebird->Archivio(companyPath);
+        UserExec("UPDATE ROZUZODUVA SET VALORE='" + archivio + "' WHERE PARAMETRO='Archivio'");
+        TestFirebirdServer::Prepare(environment);
+    }
+
+    void TearDown() override
+    {
+        firebird.reset();
+        OrdiniFtpTest::TearDown();
+    }
+
+    std::unique_ptr<QProcess> Start()
+    {
+        auto child = std::make_unique<QProcess>();
+        child->setProcessEnvironment(environment);
+        child->start(DIVIRAVE_BINARY_DIR "/tests/ricevi-ftp", {programFolder});
+        EXPECT_TRUE(child->waitForStarted());
+        return child;
+    }
+
+    // Waits for a receive to end, killed or not; true when it ended by itself.
+    bool Finish(QProcess& child)
+    {
         if (child.state() != QProcess::NotRunning) {
             EXPECT_TRUE(child.waitForFinished(120000));
         }
         // The server lets go of a killed program's attachment and its work.
         EXPECT_TRUE(TestFirebirdServer::WaitAlone(archivio, 30000));
         return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    };
-    auto whole = [&]() {
-        const auto orders = RowsOn(archivio, "SELECT O.INFO1, COUNT(R.NRIGA) FROM ORDC O LEFT JOIN RIGHEORDC R ON "
-                                                "R.CODICEDOCUMENTO=O.ID GROUP BY O.ID, O.INFO1");
-        QSet<QString> numbers;
+    }
+
+    static QString FileNumber(const QString& file) { return QString::number(9000 + file.mid(1, 2).toInt()); }
+
+    // Every order whole and once; every file moved to the done folder has all
+    // of its orders, each with its portal order and customer. Returns the
+    // number of orders.
+    int Whole()
+    {
+        const auto orders = RowsOn(archivio, "SELECT O.INFO1, O.LINEA, COUNT(R.NRIGA) FROM ORDC O LEFT JOIN RIGHEORDC R ON "
+                                             "R.CODICEDOCUMENTO=O.ID GROUP BY O.ID, O.INFO1, O.LINEA");
+        QSet<QString> made;
         for (const QStringList& order : orders) {
-            EXPECT_EQ(order[1], "3") << "order " << order[0].toStdString() << " is incomplete";
-            EXPECT_FALSE(numbers.contains(order[0])) << "order " << order[0].toStdString() << " received twice";
-            numbers.insert(order[0]);
+            const QString key = order[0] + " " + order[1];
+            EXPECT_EQ(order[2], order[1] == "OS" ? "1" : "3") << "order " << key.toStdString() << " is incomplete";
+            EXPECT_FALSE(made.contains(key)) << "order " << key.toStdString() << " received twice";
+            made.insert(key);
         }
-        for (const QString& done : Folder("fatti"))
-            EXPECT_TRUE(numbers.contains(QString::number(9000 + done.mid(1, 2).toInt()))) << done.toStdString();
+        for (const QString& done : Folder("fatti")) {
+            EXPECT_TRUE(made.contains(FileNumber(done) + " OW")) << done.toStdString();
+            EXPECT_EQ(made.contains(FileNumber(done) + " OS"), twoPass) << done.toStdString();
+        }
         EXPECT_EQ(Folder("fatti").size() + Folder("ordini").size(), files);
         EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM P_ORDINI WHERE STATUS<>'AUTORIZZATO' OR RIFIDORDCONFERMA IS NULL")[0][0], "0");
-        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM P_ORDINI")[0][0].toInt(), numbers.size());
-        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM CLIENTI")[0][0].toInt(), numbers.size());
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM P_ORDINI")[0][0].toInt(), made.size());
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM CLIENTI")[0][0].toInt(), made.size());
         EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM P_STOINSCAR S LEFT JOIN P_ORDINI P ON P.IDSESSIONE=S.IDSESSIONE "
                                       "WHERE P.IDSESSIONE IS NULL")[0][0], "0");
-        return int(numbers.size());
+        return int(made.size());
+    }
+
+    // After the last receive: every file received, each order's serials
+    // committed to it, the orders of a file marked once as one group.
+    void AllReceived()
+    {
+        EXPECT_EQ(Whole(), twoPass ? 2 * files : files);
+        EXPECT_EQ(Folder("fatti").size(), files);
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM RIGHEORDC R JOIN ANASERMAG S ON S.CODICEBARCODE=R.SERIALE "
+                                   "WHERE S.RIFIDORDIMPEGNO IS DISTINCT FROM R.CODICEDOCUMENTO")[0][0], "0");
+        const QString marks = twoPass ? "1" : "0";
+        EXPECT_EQ(RowsOn(archivio, "SELECT COUNT(*) FROM ORDC WHERE (CHAR_LENGTH(NOTE) - CHAR_LENGTH(REPLACE(NOTE, "
+                                   "'<ordine tipo: gruppo>', ''))) / CHAR_LENGTH('<ordine tipo: gruppo>') <> " + marks)[0][0], "0");
+    }
+};
+
+// Killed right after a file moved: every file is either still waiting with
+// no order, or received with its whole order once; the last run receives the
+// rest.
+TEST_F(OrdiniFtpKillTest, AKilledReceiveLeavesWholeOrdersAndTheNextRunReceivesTheRestOnce)
+{
+    Prepare(24, false);
+    auto run = [&](int killAt) {
+        auto child = Start();
+        while (killAt > 0 && child->state() != QProcess::NotRunning && !child->waitForFinished(10)) {
+            if (Folder("fatti").size() >= killAt) {
+                child->kill(); // SIGKILL: no clean-up of any kind
+                break;
+            }
+        }
+        return Finish(*child);
     };
     int killedMidway = 0;
     for (int mark = 3; mark < files - 4; mark += 5) {
         if (run(mark))
             break;
-        const int received = whole();
+        const int received = Whole();
         killedMidway += received > 0 && received < files ? 1 : 0;
     }
     EXPECT_TRUE(run(0));
-    EXPECT_EQ(whole(), files);
-    EXPECT_EQ(Folder("fatti").size(), files);
+    AllReceived();
     EXPECT_GT(killedMidway, 0) << "no kill landed in the middle of the receive";
 }
+
+// The receive's own log: a "Ricevi <file>" line as each file starts.
+class RiceviLog {
+public:
+    explicit RiceviLog(const QString& path) : file_(path) {}
+    // The files started since the last call.
+    QStringList New()
+    {
+        QStringList started;
+        if (!file_.isOpen() && !file_.open(QIODevice::ReadOnly))
+            return started;
+        pending_ += file_.readAll();
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending_.left(end));
+            pending_.remove(0, end + 1);
+            const qsizetype at = line.indexOf("  Ricevi ");
+            if (at >= 0)
+                started << line.mid(at + 9).trimmed();
+        }
+        return started;
+    }
+
+private:
+    QFile file_;
+    QByteArray pending_;
+};
+
+// The orders committed so far, read through a connection of the test's own.
+class OrdiniCommittati {
+public:
+    explicit OrdiniCommittati(const QString& archivio)
+    {
+        database_.SetDatabaseName(archivio);
+        database_.Open();
+        transaction_.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_read"});
+        query_.SetSQL("SELECT COUNT(*) FROM ORDC");
+    }
+    int Count()
+    {
+        query_.Open();
+        const int count = query_.Fields(0).AsInteger();
+        query_.Close();
+        return count;
+    }
+
+private:
+    Database database_;
+    Transaction transaction_{&database_};
+    Query query_{&database_, &transaction_};
+};
+
+// Killed at random moments (inside a pass, between the two passes of a file,
+// between an order's commit and its file's move): every order stays whole
+// and single, and a file is either received again or found already
+// imported. The runs are killed in turn at a random moment of a file's
+// receive once their first file is done (often one found already imported),
+// and a few milliseconds after one of their orders is committed. The moments
+// come from a fixed seed (DIVIRAVE_KILL_SEED picks another), printed with any
+// failure as the kills' delays in ms ("c": after a commit), each followed by
+// the orders of the file it hit ("m": the file was moved).
+class OrdiniFtpRandomKillTest : public OrdiniFtpKillTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(OrdiniFtpRandomKillTest, KillsAtAnyMomentLeaveWholeOrdersReceivedOnce)
+{
+    Prepare(16, GetParam());
+    const unsigned seed = qEnvironmentVariableIsSet("DIVIRAVE_KILL_SEED") ? unsigned(qEnvironmentVariableIntValue("DIVIRAVE_KILL_SEED")) : 35u;
+    std::mt19937 random(seed);
+    const auto draw = [&](qint64 from, qint64 to) { return std::uniform_int_distribution<qint64>(from, to)(random); };
+    QStringList kills;
+    const auto trace = [&] { return "seed " + std::to_string(seed) + ", kills " + kills.join(' ').toStdString(); };
+    RiceviLog log(Path("ffw/logFFW.txt"));
+    OrdiniCommittati committed(archivio);
+    qint64 longest = 20; // the longest receive of one file seen, in ms
+    QMap<QString, int> moments;
+    while (!Folder("ordini").isEmpty() && kills.size() < 3 * files) {
+        const bool afterCommit = kills.size() % 2 == 1;
+        const int commitsBefore = committed.Count() + int(draw(1, twoPass ? 3 : 2));
+        auto child = Start();
+        QElapsedTimer clock;
+        clock.start();
+        int started = 0;
+        qint64 lastStart = 0, killAt = -1;
+        QString current;
+        while (child->state() != QProcess::NotRunning && !child->waitForFinished(1)) {
+            for (const QString& file : log.New()) {
+                if (started++ > 0)
+                    longest = std::max(longest, clock.elapsed() - lastStart);
+                lastStart = clock.elapsed();
+                current = file;
+            }
+            if (killAt < 0 && (afterCommit ? committed.Count() >= commitsBefore : started >= 2)) {
+                const qint64 delay = afterCommit ? draw(0, 5) : draw(0, longest);
+                kills << QString(afterCommit ? "c%1" : "%1").arg(delay);
+                killAt = clock.elapsed() + delay;
+            }
+            if (killAt >= 0 && clock.elapsed() >= killAt) {
+                child->kill(); // SIGKILL: no clean-up of any kind
+                break;
+            }
+        }
+        const bool ended = Finish(*child);
+        SCOPED_TRACE(trace());
+        Whole();
+        if (HasFailure())
+            break;
+        if (ended || current.isEmpty())
+            continue;
+        // Where the kill found the file it was receiving.
+        const int orders = RowsOn(archivio, "SELECT COUNT(*) FROM ORDC WHERE INFO1='" + FileNumber(current) + "'")[0][0].toInt();
+        kills.last() += "/" + QString::number(orders) + (Folder("fatti").contains(current) ? "m" : "");
+        if (Folder("fatti").contains(current))
+            ++moments["after the move"];
+        else if (orders == 0)
+            ++moments["before the first commit"];
+        else if (orders < (twoPass ? 2 : 1))
+            ++moments["between the passes"];
+        else
+            ++moments["between the commit and the move"];
+    }
+    SCOPED_TRACE(trace());
+    auto last = Start();
+    EXPECT_TRUE(Finish(*last));
+    AllReceived();
+    QStringList seen;
+    for (auto moment = moments.cbegin(); moment != moments.cend(); ++moment)
+        seen << QString("%1: %2").arg(moment.key()).arg(moment.value());
+    RecordProperty("kills", seen.join(", ").toStdString());
+    EXPECT_GT(moments.value("between the commit and the move"), 0) << seen.join(", ").toStdString();
+    if (twoPass) {
+        EXPECT_GT(moments.value("between the passes"), 0) << seen.join(", ").toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Passate, OrdiniFtpRandomKillTest, ::testing::Values(false, true),
+    [](const auto& info) { return std::string(info.param ? "DuePassate" : "UnaPassata"); });
 
 } // namespace

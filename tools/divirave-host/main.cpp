@@ -16,6 +16,7 @@
 #include "platform/format/Formats.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
+#include "session/DatabaseLocation.h"
 
 namespace {
 
@@ -23,12 +24,13 @@ int Usage()
 {
     std::fprintf(stderr,
         "usage: divirave-host <command> <arguments>\n"
-        "  adduser <user> <name> <archivio> [<directory bin>] [<company>] [<password>]\n"
-        "      creates or updates a user with its \"Archivio\" and \"Directory bin\" parameters\n"
+        "  adduser <user> <name> <archivio> [<directory bin>] [<company>] [<password>] [--listino <archivio listino>]\n"
+        "      creates or updates a user with its \"Archivio\", \"Directory bin\" and \"Directory listino\" parameters\n"
         "  makedb <database> <script.sql|folder>...\n"
         "      creates a database and runs the scripts (a folder: its *.sql files in name order)\n"
         "  query <database> <select>\n"
         "      prints the rows of a select, one per line, columns separated by \" | \"\n"
+        "A database is a file, or a server's as host:path or host/port:path.\n"
         "  ShowImpoInternetFormX|ShowClientiWebFormX|ShowZerodoDidFormX <user> <window id>\n"
         "  ImportOrdiniWebE|ImportCorrispettiviWebE <user>\n"
         "  ImportOrdiniWebESingolo <user> <order key> <start dd/mm/yyyy hh:nn:ss>\n"
@@ -38,6 +40,13 @@ int Usage()
         "Import results come back in a buffer of %d bytes.\n",
         DIVIRAVE_RESULT_BUFFER_SIZE);
     return 2;
+}
+
+// A database as the user gave it: a server's name as it is, a file by its
+// absolute path (the library may run from another folder).
+QString DatabaseName(const QString& given)
+{
+    return NomeDatabaseSulServer(given) ? given : QFileInfo(given).absoluteFilePath();
 }
 
 // The user database beside the program, created with its tables when missing.
@@ -79,13 +88,21 @@ void SetParameter(Query& q, int user, const QString& company, const QString& nam
     q.ExecQuery();
 }
 
-int AddUser(const QStringList& args)
+int AddUser(QStringList args)
 {
+    QString listino;
+    const qsizetype option = args.indexOf("--listino");
+    if (option >= 0) {
+        if (option + 1 >= args.size())
+            return Usage();
+        listino = DatabaseName(args[option + 1]);
+        args.remove(option, 2);
+    }
     if (args.size() < 3)
         return Usage();
     const int user = args[0].toInt();
     const QString name = args[1];
-    const QString archivio = QFileInfo(args[2]).absoluteFilePath();
+    const QString archivio = DatabaseName(args[2]);
     const QString bin = args.size() > 3 ? args[3] : QCoreApplication::applicationDirPath();
     const QString company = args.size() > 4 ? args[4] : QStringLiteral("DITTA");
     const QString password = args.size() > 5 ? args[5] : QString();
@@ -101,8 +118,12 @@ int AddUser(const QStringList& args)
     q.ExecQuery();
     SetParameter(q, user, company, "Archivio", archivio);
     SetParameter(q, user, company, "Directory bin", bin);
+    if (!listino.isEmpty())
+        SetParameter(q, user, company, "Directory listino", listino);
     tr.Commit();
     std::printf("user %d (%s) of %s: Archivio=%s\n", user, qPrintable(name), qPrintable(company), qPrintable(archivio));
+    if (!listino.isEmpty())
+        std::printf("Directory listino=%s\n", qPrintable(listino));
     return 0;
 }
 
@@ -128,7 +149,9 @@ int PrintQuery(const QStringList& args)
     if (args.size() < 2)
         return Usage();
     Database db;
-    db.SetDatabaseName(QFileInfo(args[0]).absoluteFilePath());
+    db.SetDatabaseName(DatabaseName(args[0]));
+    // A server checks the login; the embedded engine takes any.
+    db.SetParams({"user_name=SYSDBA", "password=" + PasswordAmministratore()});
     db.Open();
     Transaction tr(&db);
     Query q(&db, &tr);

@@ -32,3 +32,8 @@ bool DbError::IsMissingDatabase() const
     // The engine reports a missing file as an I/O error on open with errno ENOENT.
     return HasStatus(isc_io_error) && (message_.contains("No such file or directory") || HasStatus(isc_io_open_err));
 }
+
+bool DbError::IsOpenedByAnotherEngine() const
+{
+    return HasStatus(isc_already_opened);
+}

@@ -25,6 +25,10 @@ public:
     bool IsDuplicateKey() const;
     // The database file does not exist (attach to a missing file).
     bool IsMissingDatabase() const;
+    // Another process's embedded engine has the file open in a mode that
+    // excludes this one (the default server mode opens a file for one
+    // process only).
+    bool IsOpenedByAnotherEngine() const;
 
 private:
     QString message_;
