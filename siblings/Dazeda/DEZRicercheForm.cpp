@@ -248,6 +248,8 @@ void TDEZRicercheForm::Ricarica()
             query->ParamByName(QString("RICERCA%1").arg(i)).SetString(EditRicerca[i]->text());
     }
     modello_->Apri(std::move(query));
+    // Every title and value shown whole, not cut to a default width.
+    GridRicerca->resizeColumnsToContents();
     if (modello_->rowCount() > 0)
         GridRicerca->selectRow(0);
 }
