@@ -61,7 +61,7 @@ bool TOrdineWebForm::ScriviWeb(Query& query, const QString& file)
             const int larghezza = query.ParamTextLength(i);
             const QList<uint> caratteri = testo.toUcs4();
             if (larghezza >= 0 && caratteri.size() > larghezza) {
-                testo = QString::fromUcs4(caratteri.constData(), larghezza);
+                testo = QString::fromUcs4(reinterpret_cast<const char32_t*>(caratteri.constData()), larghezza);
                 tagliWeb_ << param.Name();
             }
             param.SetString(testo);
