@@ -13,7 +13,7 @@
 #include <string>
 
 #include "dataservices/DataModuleContabF.h"
-#include "platform/sys/ProgramFolder.h"
+#include "SessioneContabile.h"
 
 int main(int argc, char** argv)
 {
@@ -21,9 +21,7 @@ int main(int argc, char** argv)
         return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SetProgramFolder(QString::fromLocal8Bit(argv[1]));
-    auto hub = std::make_shared<TTabXForm>(0);
-    hub->SetUserPerNum(std::atoi(argv[2]));
+    auto hub = SessioneContabile(argv);
     TDataModuleContabF module(hub);
     std::cout << "ready" << std::endl;
     for (std::string line; std::getline(std::cin, line);) {

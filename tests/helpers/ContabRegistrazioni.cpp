@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dataservices/ScriviDBRegistrazione.h"
-#include "platform/sys/ProgramFolder.h"
+#include "SessioneContabile.h"
 
 int main(int argc, char** argv)
 {
@@ -20,9 +20,7 @@ int main(int argc, char** argv)
         return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SetProgramFolder(QString::fromLocal8Bit(argv[1]));
-    auto hub = std::make_shared<TTabXForm>(0);
-    hub->SetUserPerNum(std::atoi(argv[2]));
+    auto hub = SessioneContabile(argv);
     TDataModuleContabF module(hub);
     TScriviDBRegistrazione writer(hub->IBTransaction1, module);
     const QDate date = QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate);
