@@ -67,6 +67,34 @@ QString TDataModuleCliForF::NuovoCodice(const QString& tabella, const QString& s
     }
 
     Transazione2.Restart();
+    // Codes only grow, so the highest one is at or above the last code given,
+    // unless that code's record was never kept: then the whole range is read.
+    const QString chiave = tabella + QString::number(range);
+    const QString ultimo = ultimoCodice_.value(chiave);
+    QString massimo;
+    if (!ultimo.isEmpty() && ultimo > basso)
+        massimo = CodiceMassimo(tabella, ultimo, alto, soloLarghezza, larghezza);
+    if (massimo.isEmpty())
+        massimo = CodiceMassimo(tabella, basso, alto, soloLarghezza, larghezza);
+    qint64 numero = basso.toLongLong();
+    if (!massimo.isEmpty()) {
+        bool ok = false;
+        const qint64 ultimoNumero = massimo.trimmed().toLongLong(&ok);
+        numero = (ok ? ultimoNumero : -1) + 1;
+    }
+
+    QString codice = RiempiASinistra(QString::number(numero), larghezza, '0');
+    while (CodiceGiaInUso(tabella, codice) && (fine < 0 || numero <= fine))
+        codice = RiempiASinistra(QString::number(++numero), larghezza, '0');
+    if (fine >= 0 && numero > fine)
+        throw EAvviso(QString("Il Range %1 è esaurito: nessun codice libero fino a %2").arg(range).arg(alto));
+    ultimoCodice_.insert(chiave, codice);
+    return codice;
+}
+
+QString TDataModuleCliForF::CodiceMassimo(const QString& tabella, const QString& basso, const QString& alto,
+    bool soloLarghezza, int larghezza)
+{
     QueryAux2.Close();
     QueryAux2.SetSQL(QStringList {
         "SELECT MAX(CODICE) FROM " + tabella,
@@ -80,20 +108,9 @@ QString TDataModuleCliForF::NuovoCodice(const QString& tabella, const QString& s
     if (soloLarghezza)
         QueryAux2.ParamByName("LARGHEZZA").SetInteger(larghezza);
     QueryAux2.Open();
-    qint64 numero = basso.toLongLong();
-    if (!QueryAux2.Eof() && !QueryAux2.Fields(0).IsNull() && !QueryAux2.Fields(0).AsString().isEmpty()) {
-        bool ok = false;
-        const qint64 massimo = QueryAux2.Fields(0).AsString().trimmed().toLongLong(&ok);
-        numero = (ok ? massimo : -1) + 1;
-    }
+    const QString massimo = QueryAux2.Eof() || QueryAux2.Fields(0).IsNull() ? QString() : QueryAux2.Fields(0).AsString();
     QueryAux2.Close();
-
-    QString codice = RiempiASinistra(QString::number(numero), larghezza, '0');
-    while (CodiceGiaInUso(tabella, codice) && (fine < 0 || numero <= fine))
-        codice = RiempiASinistra(QString::number(++numero), larghezza, '0');
-    if (fine >= 0 && numero > fine)
-        throw EAvviso(QString("Il Range %1 è esaurito: nessun codice libero fino a %2").arg(range).arg(alto));
-    return codice;
+    return massimo;
 }
 
 bool TDataModuleCliForF::CodiceClienteGiaInUso(const QString& codice)

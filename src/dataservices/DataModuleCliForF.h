@@ -4,6 +4,7 @@
 // code ranges, codes in use, the TABX parameters, the bank link and the
 // record fields that the customer and supplier forms copy to the clipboard.
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -55,8 +56,13 @@ private:
     QString NuovoCodice(const QString& tabella, const QString& suffisso, int range);
     bool CodiceGiaInUso(const QString& tabella, const QString& codice);
     void ChiediNuovoCodice(QChar tipo, bool offriDaPI, bool& daPI, QString& codice);
+    // The highest code of the range from `basso`; empty when none.
+    QString CodiceMassimo(const QString& tabella, const QString& basso, const QString& alto, bool soloLarghezza, int larghezza);
 
     std::shared_ptr<TTabXForm> hub_;
+    // The last new code given for each table and range: the next highest
+    // code is read from there on, not across the whole range again.
+    QHash<QString, QString> ultimoCodice_;
 };
 
 // The text between the first "<tag>" and the first "</tag>" of text; empty

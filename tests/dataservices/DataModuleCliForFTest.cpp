@@ -110,6 +110,26 @@ TEST_F(DataModuleCliForFTest, NewCodesOfCustomersAndSuppliers)
     }
 }
 
+// One module gives code after code reading only above its last one, with
+// the same codes as a read of the whole range: a code whose record was never
+// kept is given again, one another session added above is stepped past.
+TEST_F(DataModuleCliForFTest, SuccessiveNewCodesMatchAReadOfTheWholeRange)
+{
+    QString code;
+    module->NuovoCodiceClienteTipo(0, code);
+    EXPECT_EQ(code, "0001");
+    Exec("INSERT INTO CLIENTI (CODICE) VALUES ('0001')");
+    module->NuovoCodiceClienteTipo(0, code);
+    EXPECT_EQ(code, "0002");
+    // 0002 was never kept.
+    module->NuovoCodiceClienteTipo(0, code);
+    EXPECT_EQ(code, "0002");
+    Exec("INSERT INTO CLIENTI (CODICE) VALUES ('0002')");
+    Exec("INSERT INTO CLIENTI (CODICE) VALUES ('0500')");
+    module->NuovoCodiceClienteTipo(0, code);
+    EXPECT_EQ(code, "0501");
+}
+
 TEST_F(DataModuleCliForFTest, CodesInUseAndNewCodesSeeCommittedRowsOnly)
 {
     Exec("INSERT INTO CLIENTI (CODICE) VALUES ('0001')");
