@@ -89,6 +89,9 @@ public:
     // message kept as the order's reason, and gives false: the caller fails
     // the order.
     bool ScriviWeb(Query& query, const QString& file = QStringLiteral("errore.sql"));
+    // The text values fitted to their columns, as ScriviWeb stores them; the
+    // names of those cut. A look-up of what the import stored finds it so.
+    static QStringList AdattaTestiWeb(Query& query);
 
     // Whether every text value of a look-up fits the column it is compared
     // with: a longer one matches no row, and the database would refuse it.

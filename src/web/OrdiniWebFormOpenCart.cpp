@@ -419,6 +419,8 @@ bool LettoreNegozio::CercaOCreaCliente(const DatiCliente& dati, int range, bool 
             q.ParamByName("PI").SetString(ApiceInAccento(partitaIva));
         if (!codiceFiscale.isEmpty())
             q.ParamByName("CF").SetString(ApiceInAccento(codiceFiscale));
+        // Identifiers longer than their columns were stored cut.
+        TOrdineWebForm::AdattaTestiWeb(q);
         q.Open();
         const bool trovato = !q.Eof();
         if (trovato)

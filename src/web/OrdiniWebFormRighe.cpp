@@ -49,23 +49,30 @@ void TOrdineWebForm::TracciaBloccanteWeb(const Query& query)
         tracciaBloccante_.reset();
 }
 
+QStringList TOrdineWebForm::AdattaTestiWeb(Query& query)
+{
+    QStringList tagliati;
+    for (int i = 0, n = query.ParamCount(); i < n; ++i) {
+        Param& param = query.Params(i);
+        if (param.Value().typeId() != QMetaType::QString)
+            continue;
+        QString testo = param.Value().toString();
+        testo.remove(QChar(0));
+        const int larghezza = query.ParamTextLength(i);
+        const QList<uint> caratteri = testo.toUcs4();
+        if (larghezza >= 0 && caratteri.size() > larghezza) {
+            testo = QString::fromUcs4(reinterpret_cast<const char32_t*>(caratteri.constData()), larghezza);
+            tagliati << param.Name();
+        }
+        param.SetString(testo);
+    }
+    return tagliati;
+}
+
 bool TOrdineWebForm::ScriviWeb(Query& query, const QString& file)
 {
     try {
-        for (int i = 0, n = query.ParamCount(); i < n; ++i) {
-            Param& param = query.Params(i);
-            if (param.Value().typeId() != QMetaType::QString)
-                continue;
-            QString testo = param.Value().toString();
-            testo.remove(QChar(0));
-            const int larghezza = query.ParamTextLength(i);
-            const QList<uint> caratteri = testo.toUcs4();
-            if (larghezza >= 0 && caratteri.size() > larghezza) {
-                testo = QString::fromUcs4(reinterpret_cast<const char32_t*>(caratteri.constData()), larghezza);
-                tagliWeb_ << param.Name();
-            }
-            param.SetString(testo);
-        }
+        tagliWeb_ << AdattaTestiWeb(query);
         query.ExecQuery();
         return true;
     } catch (const std::exception& errore) {

@@ -207,6 +207,20 @@ TEST_F(OpenCartImportTest, LongShopTextsAreCutToTheirColumnsAndTheCutNoted)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
+// A tax code longer than its column is stored cut, and the next order looks
+// the customer up by it as stored instead of failing or creating another.
+TEST_F(OpenCartImportTest, ALongTaxCodeFindsTheCustomerItCreated)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_person_id, payment_code", "0, 'rssmra80a01h501uxxxx', 'cod'");
+        Product(id, 41, "Moka", "MOKA-3", 1, 30);
+    }
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(2));
+    EXPECT_EQ(Rows("SELECT CODICE, CF FROM CLIENTI"), QList<QStringList>({{"1000", "RSSMRA80A01H501U"}}));
+}
+
 // Customers are matched on what identifies them, never on an empty value;
 // hostile texts are stored as they are.
 TEST_F(OpenCartImportTest, EmptyIdentifiersMatchNobodyAndHostileTextsAreStoredAsText)
