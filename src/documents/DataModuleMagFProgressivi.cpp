@@ -372,9 +372,10 @@ bool TDataModuleMagF::RicalcoloProgMagV3(const QString& magazzino, const QString
         if (risultato && rigaAltrui) {
             // Read committed and waiting: the other session's row is seen as
             // soon as its work is committed, and updated instead of a second
-            // row being added.
+            // row being added. A session that keeps its row pending longer
+            // makes the recalculation fail, reported, rather than hang.
             PrivateTransaction propria(&hub_->IBDatabase1,
-                {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_write"});
+                {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_lock_timeout=30", "isc_tpb_write"});
             Statement altrui(&hub_->IBDatabase1, &*propria);
             const auto aggiornaChiave = [&] {
                 altrui.SetSQL(assegnazioni + QStringList{"WHERE (MAGAZZINO=:MAGAZZINO)", "AND(IDAPERTURA=:APERTURA)", "AND(CODICE=:CODICE)",

@@ -222,6 +222,30 @@ TEST_F(DatabaseTest, ActiveTransactionCommitsWhenFreedOrDisconnected)
     EXPECT_EQ(CountRows(), 2);
 }
 
+// A waiting transaction with a lock time-out gives up on a row kept busy
+// longer, as a lock conflict, instead of waiting for ever.
+TEST_F(DatabaseTest, AWaitingUpdateGivesUpAfterItsLockTimeout)
+{
+    Exec("INSERT INTO PROVA (ID) VALUES (1)");
+    Query first(db.get(), tr.get());
+    first.SetSQL("UPDATE PROVA SET ID = ID WHERE ID = 1");
+    first.ExecQuery();
+    Transaction other(db.get());
+    other.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_lock_timeout=1", "isc_tpb_write"});
+    Query second(db.get(), &other);
+    second.SetSQL("UPDATE PROVA SET ID = ID WHERE ID = 1");
+    try {
+        second.ExecQuery();
+        FAIL() << "the second update went through";
+    } catch (const DbError& error) {
+        EXPECT_TRUE(error.IsLockConflict()) << error.Message().toStdString();
+    }
+    other.Rollback();
+    Transaction wrong(db.get());
+    wrong.SetParams({"isc_tpb_lock_timeout=soon"});
+    EXPECT_THROW(wrong.StartTransaction(), DbError);
+}
+
 TEST_F(DatabaseTest, ErrorsCarryTheServerMessage)
 {
     Query q(db.get(), tr.get());

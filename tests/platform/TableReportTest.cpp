@@ -52,8 +52,9 @@ TEST(TableReportSuite, DatesAmountsAndTitleWordsWiderThanTheirColumnShrinkInstea
         const QString parola = QString(testo).split(' ').last();
         EXPECT_LE(QFontMetricsF(ReportFont(op->pointTenths / 10.0, op->bold)).horizontalAdvance(parola),
             op->area.width()) << testo;
-        if (!QString(testo).contains(' '))
+        if (!QString(testo).contains(' ')) {
             EXPECT_LE(Larghezza(*op), op->area.width()) << testo;
+        }
     }
     // What fits keeps the layout's size; a long text wraps at it.
     EXPECT_EQ(Testo(ops, "Importo")->pointTenths, 100);

@@ -109,6 +109,16 @@ void Transaction::StartTransaction()
         QString name = param.trimmed().toLower();
         if (name.startsWith("isc_tpb_"))
             name = name.mid(8);
+        // The one parameter with a value: seconds a waiting transaction waits
+        // for a lock before it fails as a conflict.
+        if (name.startsWith("lock_timeout=")) {
+            bool ok = false;
+            const int seconds = name.mid(13).toInt(&ok);
+            if (!ok || seconds <= 0)
+                throw DbError(QStringLiteral("Invalid transaction parameter: ") + param, 0, {});
+            tpb.Insert(isc_tpb_lock_timeout, seconds);
+            continue;
+        }
         const auto item = std::find_if(std::begin(TransactionItems), std::end(TransactionItems),
             [&](const TransactionItem& i) { return name == QLatin1String(i.name); });
         if (item == std::end(TransactionItems))
