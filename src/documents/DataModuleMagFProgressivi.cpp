@@ -283,22 +283,28 @@ bool TDataModuleMagF::RicalcoloProgMagV3(const QString& magazzino, const QString
     // row, in a transaction of their own.
     bool rigaAltrui = false;
     bool risultato = true;
+    // Runs the statement on the caller's transaction; true when it ran. A
+    // conflict with another session's row sets rigaAltrui, any other failure
+    // is reported and fails the recalculation.
+    const auto esegui = [&](bool duplicatoAltrui) {
+        try {
+            statement.ExecQuery();
+            return true;
+        } catch (const DbError& e) {
+            if (e.IsLockConflict() || (duplicatoAltrui && e.IsDuplicateKey())) {
+                rigaAltrui = true;
+                return false;
+            }
+        } catch (const std::exception&) {
+        }
+        fallito(statement);
+        risultato = false;
+        return false;
+    };
     if (id.isEmpty()) {
         id = hub_->ValoreGeneratore("IDPROGMAGCOUNTER");
         progInserisci(statement, id, magazzino, apertura, codice, estensione);
-        try {
-            statement.ExecQuery();
-        } catch (const DbError& e) {
-            if (e.IsDuplicateKey() || e.IsLockConflict()) {
-                rigaAltrui = true;
-            } else {
-                fallito(statement);
-                risultato = false;
-            }
-        } catch (const std::exception&) {
-            fallito(statement);
-            risultato = false;
-        }
+        esegui(true);
     }
 
     if (risultato) {
@@ -350,24 +356,12 @@ bool TDataModuleMagF::RicalcoloProgMagV3(const QString& magazzino, const QString
 
         if (!rigaAltrui) {
             statement.SetSQL(assegnazioni + QStringList{"WHERE (ID=:ID)"});
-            try {
-                lega(statement);
-                statement.ParamByName("ID").SetString(id);
-                statement.ExecQuery();
-                // A row committed by another session after this transaction
-                // began is out of its sight: the update reaches nothing.
+            lega(statement);
+            statement.ParamByName("ID").SetString(id);
+            // A row committed by another session after this transaction
+            // began is out of its sight: the update reaches nothing.
+            if (esegui(false))
                 rigaAltrui = statement.RowsAffected() == 0;
-            } catch (const DbError& e) {
-                if (e.IsLockConflict()) {
-                    rigaAltrui = true;
-                } else {
-                    fallito(statement);
-                    risultato = false;
-                }
-            } catch (const std::exception&) {
-                fallito(statement);
-                risultato = false;
-            }
         }
         if (risultato && rigaAltrui) {
             // Read committed and waiting: the other session's row is seen as
