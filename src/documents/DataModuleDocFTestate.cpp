@@ -8,6 +8,7 @@
 
 #include "documents/DataModuleMagF.h"
 #include "platform/ui/Dialogs.h"
+#include "session/Utilita.h"
 
 namespace {
 

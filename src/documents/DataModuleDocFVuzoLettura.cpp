@@ -10,6 +10,7 @@
 #include "platform/data/EditableDataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
+#include "session/Utilita.h"
 
 namespace {
 

@@ -325,10 +325,3 @@ bool TDataModuleMagF::PrezzoArticolo(const QString& cliente, const QString& data
         return false;
     }
 }
-
-void SalvaSqlErrato(const QString& file, const Query& query)
-{
-    QFile testo(file);
-    if (testo.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        testo.write(query.Text().toUtf8());
-}

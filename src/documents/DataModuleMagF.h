@@ -53,10 +53,6 @@ struct TArticolo {
 // not found, where the bare parameter would fail the statement.
 inline QString ParametroCodice(const QString& nome) { return "CAST(:" + nome + " AS VARCHAR(8191))"; }
 
-// Keeps the text of a failed statement in the named file of the current
-// folder for support; the values are bound, so the text holds none.
-void SalvaSqlErrato(const QString& file, const Query& query);
-
 // One work cycle of a step of the predecessor chain, with its components.
 struct TDistLavCatenaRuri {
     int Id = 0;

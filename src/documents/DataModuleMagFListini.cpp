@@ -10,6 +10,7 @@
 #include "platform/db/DbError.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
+#include "session/Utilita.h"
 
 namespace {
 

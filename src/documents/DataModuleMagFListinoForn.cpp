@@ -6,6 +6,7 @@
 #include <QDate>
 
 #include "platform/db/DbError.h"
+#include "session/Utilita.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/db/Query.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
@@ -474,4 +475,11 @@ bool ChiaveIntera(const QString& testo, qint64& chiave)
     bool ok = false;
     chiave = testo.trimmed().toLongLong(&ok);
     return ok;
+}
+
+void SalvaSqlErrato(const QString& file, const Query& query)
+{
+    QFile testo(file);
+    if (testo.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        testo.write(query.Text().toUtf8());
 }

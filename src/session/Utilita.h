@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <stdexcept>
 
+class Query;
+
 // A notice for the user rather than a failure: handlers catch it like any
 // other exception and show its message.
 class EAvviso : public std::runtime_error {
@@ -134,3 +136,7 @@ QString EstraiCampoWide(const QString& text, int index, const QString& separator
 // Replaces the list with the users of the INI mode: the sections of
 // "NOMIDIT/UTENTI.INI" under the program folder.
 void CaricaSezioniUtentiIni(QStringList& list);
+
+// Keeps the text of a failed statement in the named file of the current
+// folder for support; the values are bound, so the text holds none.
+void SalvaSqlErrato(const QString& file, const Query& query);

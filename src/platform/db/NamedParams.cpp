@@ -1,5 +1,8 @@
 #include "platform/db/NamedParams.h"
 
+#include <QDate>
+#include <QDateTime>
+
 namespace {
 
 bool NamedParamChar(QChar c)

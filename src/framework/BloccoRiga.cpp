@@ -1,0 +1,33 @@
+#include "framework/BloccoRiga.h"
+
+#include "platform/db/DbError.h"
+
+BloccoRiga::BloccoRiga(Database& database)
+    : Transazione2(&database)
+    , QueryAux2(&database, &Transazione2)
+    , blocco_(&database, &Transazione2)
+{
+    Transazione2.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
+    Transazione2.StartTransaction();
+}
+
+bool BloccoRiga::Prendi(const QString& tabella, const QString& colonnaChiave, const QVariant& chiave)
+{
+    Rilascia();
+    blocco_.SetSQL(QStringList {"UPDATE " + tabella + " SET " + colonnaChiave + "=:CHIAVE", "WHERE " + colonnaChiave + "=:CHIAVE"});
+    blocco_.ParamByName("CHIAVE").SetValue(chiave);
+    try {
+        blocco_.ExecQuery();
+        return true;
+    } catch (const DbError& error) {
+        Rilascia();
+        if (error.IsLockConflict())
+            return false;
+        throw;
+    }
+}
+
+void BloccoRiga::Rilascia()
+{
+    Transazione2.Restart();
+}

@@ -1,0 +1,377 @@
+#include "framework/FormAnagrafica.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "framework/FrameAnagrafica.h"
+#include "framework/RIVAvod.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Dialogs.h"
+#include "session/TabXForm.h"
+#include "session/Utilita.h"
+
+TFormAnagrafica::TFormAnagrafica(QWidget* owner, std::shared_ptr<TTabXForm> hub, Registro registro)
+    : QDialog(owner)
+    , Lista(&hub->IBDatabase1, &hub->IBTransaction1)
+    , QueryAux1(&hub->IBDatabase1, &hub->IBTransaction1)
+    , Blocco(hub->IBDatabase1)
+    , hub_(std::move(hub))
+    , registro_(std::move(registro))
+{
+    PanelSelezione = new QWidget(this);
+    PanelSelezione->setObjectName("PanelSelezione");
+    auto* selezione = new QHBoxLayout(PanelSelezione);
+    selezione->setContentsMargins(0, 0, 0, 0);
+    auto* attiva = new QLabel("SELEZIONE ATTIVA:", PanelSelezione);
+    attiva->setStyleSheet("font-weight: bold; color: teal;");
+    EditSelezione = new QLineEdit(PanelSelezione);
+    EditSelezione->setObjectName("EditSelezione");
+    EditSelezione->setReadOnly(true);
+    ButtonAnnullaSelez = new QPushButton("Annulla Selez.", PanelSelezione);
+    ButtonAnnullaSelez->setObjectName("ButtonAnnullaSelez");
+    selezione->addWidget(attiva);
+    selezione->addWidget(EditSelezione, 1);
+    selezione->addWidget(ButtonAnnullaSelez);
+    PanelSelezione->hide();
+    connect(ButtonAnnullaSelez, &QPushButton::clicked, this, [this] { RunHandler([this] { AnnullaSelezione(); }); });
+}
+
+TFormAnagrafica::~TFormAnagrafica() = default;
+
+void TFormAnagrafica::CollegaGriglia(TRIVAvod* griglia)
+{
+    Griglia = griglia;
+    Lista.BeforeOpen = [this](DataSet&) { ListaBeforeOpen(); };
+    Lista.BeforeClose = [this](DataSet& dataSet) {
+        if (Griglia->property("Tag").toInt() == 0 && dataSet.Active() && !Griglia->ModificaAspettoInCorso)
+            Griglia->SalvaAspettoGriglia();
+    };
+    Griglia->OnInizioRicerca = [](TRIVAvod& grid) { grid.setProperty("Tag", 1); };
+    Griglia->OnFineRicerca = [](TRIVAvod& grid) { grid.setProperty("Tag", 0); };
+    Griglia->SetSorgenteDati(&Lista);
+    // The criteria's values are bound once the grid has added its own lines.
+    Lista.BeforeOpen = [this, griglia = Lista.BeforeOpen](DataSet& dataSet) {
+        griglia(dataSet);
+        if (Ricerche)
+            Ricerche->LegaCriteriDiRicerca(Lista);
+    };
+    connect(&Lista, &DataSet::Opened, this, [this] { RiposizionaGriglia(); });
+    connect(Griglia->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid() && Lista.MoveTo(current.row()))
+            AvvisaFrame();
+    });
+}
+
+void TFormAnagrafica::AggiungiFrameConsultazione(TFrameAnagrafica* frame)
+{
+    tutti_.push_back(frame);
+    consultazione_.push_back(frame);
+}
+
+void TFormAnagrafica::AggiungiFrameEditazione(TFrameAnagrafica* frame, bool salva)
+{
+    tutti_.push_back(frame);
+    editazione_.push_back(frame);
+    if (salva)
+        salvataggio_.push_back(frame);
+}
+
+void TFormAnagrafica::ImpostaBarraEditazione(TFrameBarraEditazione* barra)
+{
+    AggiungiFrameEditazione(barra, false);
+    barraEditazione_ = barra;
+    barra->Collega(hub_, registro_.Tabella, registro_.Chiave);
+}
+
+void TFormAnagrafica::ImpostaRicerche(TFrameRicercheAnagrafica* ricerche)
+{
+    tutti_.push_back(ricerche);
+    Ricerche = ricerche;
+    Ricerche->AttivaSelezione = [this] { AttivaSelezione(); };
+}
+
+void TFormAnagrafica::InizializzaFrame()
+{
+    for (TFrameAnagrafica* frame : tutti_) {
+        frame->Sorgente = &Lista;
+        frame->Inizializza();
+    }
+}
+
+void TFormAnagrafica::ListaBeforeOpen()
+{
+    if (Griglia->property("Tag").toInt() == 1)
+        return;
+    EditSelezione->clear();
+    QStringList sql = registro_.SQLBase;
+    QString descrizione;
+    if (!PanelSelezione->isHidden() && Ricerche)
+        descrizione = Ricerche->AggiungiSQLCriteriDiRicerca(sql);
+    else if (Ricerche)
+        Ricerche->DimenticaCriteri();
+    Lista.SetSQL(sql);
+    EditSelezione->setText(descrizione);
+    Griglia->SQLIniziale = sql;
+    Griglia->CaricaAspettoGriglia();
+}
+
+void TFormAnagrafica::RiposizionaGriglia()
+{
+    if (Lista.IsEmpty()) {
+        AvvisaFrame();
+        return;
+    }
+    const int colonna = std::max(0, Griglia->currentIndex().column());
+    const QModelIndex indice = Griglia->model()->index(Lista.RecNo(), colonna);
+    if (indice == Griglia->currentIndex())
+        AvvisaFrame();
+    else
+        Griglia->setCurrentIndex(indice);
+}
+
+void TFormAnagrafica::AvvisaFrame()
+{
+    for (TFrameAnagrafica* frame : tutti_)
+        frame->RecordCorrente();
+}
+
+bool TFormAnagrafica::Posiziona(const QVariant& chiave)
+{
+    if (!Lista.Active() || !Lista.Locate(registro_.Chiave, {chiave}))
+        return false;
+    RiposizionaGriglia();
+    return true;
+}
+
+QVariant TFormAnagrafica::ChiaveCorrente()
+{
+    const QModelIndex current = Griglia->currentIndex();
+    if (current.isValid())
+        Lista.MoveTo(current.row());
+    return Lista.IsEmpty() ? QVariant() : Lista.Value(Lista.RecNo(), Lista.FieldIndex(registro_.Chiave));
+}
+
+void TFormAnagrafica::Riapri(const QVariant& chiave)
+{
+    Lista.Close();
+    Lista.Open();
+    if (!chiave.isNull())
+        Posiziona(chiave);
+}
+
+void TFormAnagrafica::SettaggioInterfaccia(int modo)
+{
+    modo_ = modo;
+    if (modo >= Consultazione && modo <= Editazione) {
+        const bool consulta = modo == Consultazione;
+        Griglia->setEnabled(consulta);
+        for (TFrameAnagrafica* frame : consultazione_)
+            frame->AbilitaControlli(consulta);
+        for (TFrameAnagrafica* frame : editazione_) {
+            frame->AbilitaControlli(!consulta);
+            if (modo == Inserimento)
+                frame->SettaPerInserimento(CodiceCorrente);
+            else if (modo == Editazione)
+                frame->SettaPerEditazione();
+        }
+        MostraModo(modo);
+    }
+    Griglia->viewport()->update();
+}
+
+bool TFormAnagrafica::AttivaEditazione()
+{
+    if (!Lista.Active() || Lista.IsEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Information, "Premere Nuovo per inserire un nuovo record");
+        return false;
+    }
+    CodiceCorrente = ChiaveCorrente();
+    if (!Blocco.Prendi(registro_.Tabella, registro_.Chiave, CodiceCorrente)) {
+        Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
+        return false;
+    }
+    SettaggioInterfaccia(Editazione);
+    return true;
+}
+
+bool TFormAnagrafica::Memorizzazione()
+{
+    PezzoSet record;
+    for (TFrameAnagrafica* frame : salvataggio_) {
+        PezzoSet pezzo;
+        if (!frame->Memorizza(pezzo))
+            return false;
+        record.Aggiungi(pezzo);
+    }
+    // The main transaction writes the row: the form's own lock must go first.
+    Blocco.Rilascia();
+    if (!barraEditazione_->Memorizza(CodiceCorrente, record)) {
+        if (!Blocco.Prendi(registro_.Tabella, registro_.Chiave, CodiceCorrente))
+            Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
+        return false;
+    }
+    Riapri(CodiceCorrente);
+    SettaggioInterfaccia(Consultazione);
+    if (Selezione)
+        accept();
+    return true;
+}
+
+void TFormAnagrafica::Annullamento()
+{
+    Blocco.Rilascia();
+    if (modo_ == Inserimento) {
+        QueryAux1.Close();
+        QueryAux1.SetSQL(QStringList {"DELETE FROM " + registro_.Tabella + " WHERE " + registro_.Chiave + "=:CHIAVE"});
+        QueryAux1.ParamByName("CHIAVE").SetValue(CodiceCorrente);
+        try {
+            QueryAux1.ExecQuery();
+            hub_->IBTransaction1.CommitRetaining();
+        } catch (const DbError& error) {
+            Dialogs().ShowMessage(MessageKind::Error, "Errore interno: cancellare manualmente il record con " + registro_.Chiave
+                    + " " + CodiceCorrente.toString() + "\n" + error.Message());
+        }
+        Refresh();
+    }
+    SettaggioInterfaccia(Consultazione);
+    if (Selezione)
+        reject();
+}
+
+void TFormAnagrafica::Refresh()
+{
+    const int riga = Lista.Active() ? Lista.RecNo() : 0;
+    Lista.Close();
+    if (hub_->IBTransaction1.Active())
+        hub_->IBTransaction1.Rollback();
+    hub_->IBTransaction1.StartTransaction();
+    Lista.Open();
+    if (Lista.MoveTo(riga))
+        RiposizionaGriglia();
+}
+
+bool TFormAnagrafica::InserisciStub(const QVariant& chiave)
+{
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList {"INSERT INTO " + registro_.Tabella + "(", registro_.Chiave + ",", "DATACREAZIONE,", "OP1", ")",
+        "VALUES(", ":CHIAVE,", "CURRENT_DATE,", ":OP1", ")"});
+    QueryAux1.ParamByName("CHIAVE").SetValue(chiave);
+    QueryAux1.ParamByName("OP1").SetInteger(hub_->GetNumUser());
+    try {
+        QueryAux1.ExecQuery();
+        hub_->IBTransaction1.CommitRetaining();
+        return true;
+    } catch (const DbError& error) {
+        Dialogs().ShowMessage(MessageKind::Error, "Errore interno: impossibile inserire un nuovo record\n" + error.Message());
+        return false;
+    }
+}
+
+bool TFormAnagrafica::ApriNuovoRecord(const QVariant& chiave)
+{
+    CodiceCorrente = chiave;
+    Lista.Close();
+    if (hub_->IBTransaction1.Active())
+        hub_->IBTransaction1.Rollback();
+    hub_->IBTransaction1.StartTransaction();
+    Lista.Open();
+    if (!Posiziona(chiave)) {
+        Dialogs().ShowMessage(MessageKind::Warning, registro_.RecordNonInLista + QM + chiave.toString() + QM + " non è stato trovato in griglia");
+        return false;
+    }
+    // The new record is held like any edited one.
+    if (!Blocco.Prendi(registro_.Tabella, registro_.Chiave, chiave)) {
+        Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
+        return false;
+    }
+    SettaggioInterfaccia(Inserimento);
+    return true;
+}
+
+bool TFormAnagrafica::RecordAncoraPresente()
+{
+    if (ContaRighe(registro_.Tabella, registro_.Chiave, CodiceCorrente) > 0)
+        return true;
+    Dialogs().ShowMessage(MessageKind::Warning, "Il record selezionato è già stato cancellato da un altro utente");
+    return false;
+}
+
+int TFormAnagrafica::ContaRighe(const QString& tabella, const QString& colonna, const QVariant& valore)
+{
+    Query& conta = Blocco.QueryAux2;
+    conta.Close();
+    conta.SetSQL(QStringList {"SELECT", "   COUNT(*) AS TOT", "FROM", "   " + tabella, "WHERE", "   " + colonna + "=:VALORE"});
+    conta.ParamByName("VALORE").SetValue(valore);
+    conta.Open();
+    const int totale = conta.FieldByName("TOT").AsInteger();
+    conta.Close();
+    return totale;
+}
+
+bool TFormAnagrafica::EliminaRecord(const std::vector<std::pair<QString, QVariant>>& insieme)
+{
+    const int riga = Lista.RecNo();
+    try {
+        QueryAux1.Close();
+        QueryAux1.SetSQL(QStringList {"DELETE FROM " + registro_.Tabella + " WHERE " + registro_.Chiave + "=:VALORE"});
+        QueryAux1.ParamByName("VALORE").SetValue(CodiceCorrente);
+        QueryAux1.ExecQuery();
+        for (const auto& [sql, valore] : insieme) {
+            QueryAux1.Close();
+            QueryAux1.SetSQL(sql);
+            QueryAux1.ParamByName("VALORE").SetValue(valore);
+            QueryAux1.ExecQuery();
+        }
+        hub_->IBTransaction1.CommitRetaining();
+    } catch (const DbError& error) {
+        hub_->IBTransaction1.RollbackRetaining();
+        Dialogs().ShowMessage(MessageKind::Error, "Errore interno: impossibile eliminare il record selezionato\n" + error.Message());
+        return false;
+    }
+    Lista.Close();
+    Lista.Open();
+    if (Lista.MoveTo(std::min(riga, std::max(0, Lista.RowsKnown() - 1))))
+        RiposizionaGriglia();
+    return true;
+}
+
+void TFormAnagrafica::AttivaSelezione()
+{
+    PanelSelezione->show();
+    Riapri({});
+}
+
+void TFormAnagrafica::AnnullaSelezione()
+{
+    const QVariant chiave = ChiaveCorrente();
+    if (Ricerche)
+        Ricerche->AnnullaCriteriDiRicerca();
+    PanelSelezione->hide();
+    Riapri(chiave);
+}
+
+void TFormAnagrafica::done(int result)
+{
+    if (modo_ == Inserimento || modo_ == Editazione) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Memorizzare o annullare le modifiche in corso prima di chiudere la finestra");
+        return;
+    }
+    RunHandler([this] { FormClose(); });
+    QDialog::done(result);
+}
+
+void TFormAnagrafica::keyReleaseEvent(QKeyEvent* event)
+{
+    // The grid runs F5, F6, F8 and F9 itself while it has the focus.
+    const bool vuota = !Lista.Active() || Lista.IsEmpty();
+    if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier)
+        RunHandler([this] { PaginaPrecedente(); });
+    else if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier && !vuota)
+        RunHandler([this] { PaginaSuccessiva(); });
+    else if (event->key() == Qt::Key_Plus && event->modifiers() == (Qt::AltModifier | Qt::KeypadModifier))
+        RunHandler([this] { Refresh(); });
+    QDialog::keyReleaseEvent(event);
+}

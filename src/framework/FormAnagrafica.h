@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+#include "framework/BloccoRiga.h"
+#include "platform/data/QueryDataSet.h"
+#include "platform/db/Query.h"
+
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class TFrameAnagrafica;
+class TFrameBarraEditazione;
+class TFrameRicercheAnagrafica;
+class TRIVAvod;
+class TTabXForm;
+
+// The register forms (customers, suppliers, ...) share this mechanism: a
+// list of the table's rows in a list grid, frames that show the current row
+// (consultation, mode 0) or edit it (insertion of a new record, mode 1;
+// editing, mode 2), a search page whose criteria narrow the list, and a
+// selection mode in which the form returns the row its user chose.
+//
+// - A new record is inserted at once as a stub row (key, creation date,
+//   user) and edited like any other; cancelling deletes the stub.
+// - The record being edited is held by a row lock (BloccoRiga); another
+//   session asking for it is told that it is in use.
+// - Saving asks every edit frame, in order, for its piece of the record
+//   (PezzoSet); the editing bar writes them as one UPDATE with bound
+//   values. A failed check or write leaves the user in the edit.
+// - The form refuses to close while a record is being inserted or edited.
+//
+// A form plugs in by building its widgets and frames (a .ui file when they
+// are many), naming them as its register does, then calling CollegaGriglia,
+// AggiungiFrameConsultazione / AggiungiFrameEditazione and Apri; it adds the
+// differences of its own register by overriding MostraModo, the page keys
+// and FormClose.
+class TFormAnagrafica : public QDialog {
+public:
+    enum Modi { Consultazione = 0, Inserimento = 1, Editazione = 2 };
+
+    ~TFormAnagrafica() override;
+
+    int Modo() const { return modo_; }
+    // Stores the mode and prepares the frames and controls of modes 0 to 2.
+    void SettaggioInterfaccia(int modo);
+
+    // Editing of the current row under its lock; false after a message when
+    // the list is empty or another session holds the row.
+    bool AttivaEditazione();
+    // Saves the edit: false when a frame refused or the write failed (the
+    // form then stays in the edit, the lock held).
+    bool Memorizzazione();
+    // Leaves the edit without saving; a new record's stub is deleted.
+    void Annullamento();
+    // The list read again in a new snapshot, on the same row.
+    void Refresh();
+
+    // A new record: its stub inserted (unless the caller wrote the row), the
+    // list reopened on it and mode 1. False after a message otherwise.
+    bool InserisciStub(const QVariant& chiave);
+    bool ApriNuovoRecord(const QVariant& chiave);
+
+    // The list on the row of the key; false when it holds no such row.
+    bool Posiziona(const QVariant& chiave);
+    // The key of the list's current row (after the grid's selection).
+    QVariant ChiaveCorrente();
+
+    // The search page's commands.
+    void AttivaSelezione();
+    void AnnullaSelezione();
+
+    // The key the operations act on: the row edited, created or deleted.
+    QVariant CodiceCorrente;
+    // Opened to choose a record: a save or a return ends the modal run.
+    bool Selezione = false;
+
+    QueryDataSet Lista;  // the list, on the session's main transaction
+    Query QueryAux1;     // writes on the main transaction
+    BloccoRiga Blocco;   // the row lock and its snapshot (QueryAux2)
+
+    QWidget* PanelSelezione = nullptr;
+    QLineEdit* EditSelezione = nullptr;
+    QPushButton* ButtonAnnullaSelez = nullptr;
+
+protected:
+    struct Registro {
+        QString Tabella;          // "CLIENTI"
+        QString Chiave;           // "CODICE"
+        QStringList SQLBase;      // the list's statement before the criteria
+        QString MessaggioInUso;   // the row is locked by another session
+        QString RecordNonInLista; // "Il cliente cod. ": a new record the list does not show
+    };
+    TFormAnagrafica(QWidget* owner, std::shared_ptr<TTabXForm> hub, Registro registro);
+
+    // The grid of the list: its current row is the list's current row.
+    void CollegaGriglia(TRIVAvod* griglia);
+    // On in mode 0: the consultation bar and the view frames.
+    void AggiungiFrameConsultazione(TFrameAnagrafica* frame);
+    // On in modes 1 and 2; edit frames save in the order they are added.
+    void AggiungiFrameEditazione(TFrameAnagrafica* frame, bool salva);
+    void ImpostaBarraEditazione(TFrameBarraEditazione* barra);
+    void ImpostaRicerche(TFrameRicercheAnagrafica* ricerche);
+    // Every frame gets the list, then Inizializza, in the order added.
+    void InizializzaFrame();
+
+    // Deletes the current record (CodiceCorrente) and, in the same
+    // transaction, what goes with it (statements with one parameter :VALORE),
+    // commits, and reopens the list where it stood. False after the error box,
+    // with nothing deleted.
+    bool EliminaRecord(const std::vector<std::pair<QString, QVariant>>& insieme = {});
+    // In a fresh snapshot: false after a warning when another session
+    // already deleted the current record.
+    bool RecordAncoraPresente();
+    // Rows of `tabella` whose `colonna` holds the value, in the lock's snapshot.
+    int ContaRighe(const QString& tabella, const QString& colonna, const QVariant& valore);
+
+    // The pages and controls of a mode, after the frames were set.
+    virtual void MostraModo(int) {}
+    // F3 and F4: previous and next page.
+    virtual void PaginaPrecedente() {}
+    virtual void PaginaSuccessiva() {}
+    // The form closes (not while editing): layouts and positions saved.
+    virtual void FormClose() {}
+
+    void done(int result) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+    std::shared_ptr<TTabXForm> hub_;
+    TRIVAvod* Griglia = nullptr;
+    TFrameRicercheAnagrafica* Ricerche = nullptr;
+
+private:
+    void ListaBeforeOpen();
+    void Riapri(const QVariant& chiave);
+    void RiposizionaGriglia();
+    void AvvisaFrame();
+
+    Registro registro_;
+    int modo_ = Consultazione;
+    std::vector<TFrameAnagrafica*> tutti_;
+    std::vector<TFrameAnagrafica*> consultazione_;
+    std::vector<TFrameAnagrafica*> editazione_;
+    std::vector<TFrameAnagrafica*> salvataggio_;
+    TFrameBarraEditazione* barraEditazione_ = nullptr;
+};
