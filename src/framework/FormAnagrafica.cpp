@@ -193,6 +193,10 @@ bool TFormAnagrafica::AttivaEditazione()
         Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         return false;
     }
+    // The main transaction's snapshot may predate another user's last save
+    // of this row: the edit starts from the row as it now stands, and the
+    // save can write it without an update conflict.
+    RinnovaLista(CodiceCorrente);
     SettaggioInterfaccia(Editazione);
     return true;
 }
@@ -244,13 +248,20 @@ void TFormAnagrafica::Annullamento()
 void TFormAnagrafica::Refresh()
 {
     const int riga = Lista.Active() ? Lista.RecNo() : 0;
+    RinnovaLista({});
+    if (Lista.MoveTo(riga))
+        RiposizionaGriglia();
+}
+
+void TFormAnagrafica::RinnovaLista(const QVariant& chiave)
+{
     Lista.Close();
     if (hub_->IBTransaction1.Active())
         hub_->IBTransaction1.Rollback();
     hub_->IBTransaction1.StartTransaction();
     Lista.Open();
-    if (Lista.MoveTo(riga))
-        RiposizionaGriglia();
+    if (!chiave.isNull())
+        Posiziona(chiave);
 }
 
 bool TFormAnagrafica::InserisciStub(const QVariant& chiave)
@@ -273,11 +284,7 @@ bool TFormAnagrafica::InserisciStub(const QVariant& chiave)
 bool TFormAnagrafica::ApriNuovoRecord(const QVariant& chiave)
 {
     CodiceCorrente = chiave;
-    Lista.Close();
-    if (hub_->IBTransaction1.Active())
-        hub_->IBTransaction1.Rollback();
-    hub_->IBTransaction1.StartTransaction();
-    Lista.Open();
+    RinnovaLista({});
     if (!Posiziona(chiave)) {
         Dialogs().ShowMessage(MessageKind::Warning, registro_.RecordNonInLista + QM + chiave.toString() + QM + " non è stato trovato in griglia");
         return false;

@@ -137,6 +137,10 @@ protected:
 private:
     void ListaBeforeOpen();
     void Riapri(const QVariant& chiave);
+    // The list reopened in a new snapshot of the main transaction, which
+    // ends without committing (nothing is left pending on it: every write
+    // commits), on the key's row when given.
+    void RinnovaLista(const QVariant& chiave);
     void RiposizionaGriglia();
     void AvvisaFrame();
 
