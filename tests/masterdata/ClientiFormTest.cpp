@@ -141,9 +141,14 @@ TEST_F(ClientiFormTest, TheRowLockKeepsASecondSessionOutUntilSaveOrCancel)
         Click(clienti.FrameClientiButtonEdit1_1->ButtonEdit);
         EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Consultazione);
     }
+    // Another user saved the customer after the list was read: the edit
+    // starts from the row as it now stands.
+    Exec("UPDATE CLIENTI SET RAGSOC='ALFA SPA NUOVA' WHERE CODICE='C1'");
     Select("C1");
+    EXPECT_EQ(clienti.QueryClienti.FieldText("RAGSOC"), "ALFA SPA");
     Click(clienti.FrameClientiButtonEdit1_1->ButtonEdit);
     ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
+    EXPECT_EQ(clienti.QueryClienti.FieldText("RAGSOC"), "ALFA SPA NUOVA");
     OtherSession other(dbPath);
     EXPECT_THROW(other.Lock("C1"), DbError);
     other.tr.Rollback();
