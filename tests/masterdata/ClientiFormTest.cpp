@@ -411,6 +411,12 @@ TEST_F(ClientiFormTest, PageKeysTotalsPageAndScreenshot)
     Select("C2");
     EXPECT_EQ(shown("IMPONIBILE"), "");
     Select("C1");
+    // The grid's own keys while it has the focus: F9 halves the column.
+    clienti.GridClienti->setFocus();
+    const int width = clienti.GridClienti->columnWidth(1);
+    clienti.GridClienti->setCurrentIndex(clienti.GridClienti->model()->index(clienti.QueryClienti.RecNo(), 1));
+    QTest::keyClick(clienti.GridClienti, Qt::Key_F9);
+    EXPECT_EQ(clienti.GridClienti->columnWidth(1), width / 2);
     SaveScreenshot(clienti, "ClientiForm");
 
     // F4 on an empty list does nothing.
