@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int ProgettoAnagrafiche = 201;
-
 // A page of a notebook that holds one frame, or none yet.
 QWidget* PaginaNotebook(QStackedWidget& notebook, const QString& name, QWidget* frame = nullptr)
 {
@@ -189,6 +187,14 @@ void TCliForForm::Inizializzazione()
     NoteBookPageChanged(0);
     SettaggioInterfaccia(Consultazione);
     CaricaPosizioneForm(*this, hub_->GetNumUser(), soggetto_.SituazioneFinestra, ProgettoAnagrafiche, hub_->IBDatabase1);
+}
+
+void TCliForForm::AggiungiPagina(int scheda, TFrameAnagrafica* consultazione, TFrameAnagrafica* editazione)
+{
+    NoteBookConsultazione->widget(scheda)->layout()->addWidget(consultazione);
+    NoteBookEditazione->widget(scheda)->layout()->addWidget(editazione);
+    AggiungiFrameConsultazione(consultazione);
+    AggiungiFrameEditazione(editazione, true);
 }
 
 void TCliForForm::MostraModo(int modo)

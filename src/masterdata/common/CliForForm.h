@@ -13,6 +13,10 @@ class TFrameCliForButtonEdit2;
 class TFrameCliForProgressivi;
 class TFrameCliForRicerche;
 
+// The project code of the master-data forms and lookups: it keys their
+// saved window positions and grid layouts.
+constexpr int ProgettoAnagrafiche = 201;
+
 // What tells the customer register from the supplier register, apart from
 // the commands each form adds.
 struct SoggettoCliFor {
@@ -76,6 +80,9 @@ protected:
         TFrameCliForButtonEdit2* editazione, TFrameCliForRicerche* ricerche);
     // Runs after the frames are wired, before the list opens.
     void Inizializzazione();
+    // The view and edit frames of a page, in the two notebooks; the edit
+    // frames save in the order their pages are added.
+    void AggiungiPagina(int scheda, TFrameAnagrafica* consultazione, TFrameAnagrafica* editazione);
 
     // The subject on the search page may be returned: checks and notices.
     virtual bool RitornoAmmesso() { return true; }

@@ -1,10 +1,14 @@
 #include "masterdata/customers/ClientiForm.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "dataservices/DataModuleCliForF.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForRicerche.h"
+#include "masterdata/customers/ClientiPagina2.h"
+#include "ui_ClientiPagina2.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DataModuleDittaF.h"
 #include "session/SegnalazSvegliaForm.h"
@@ -52,6 +56,13 @@ TClientiForm::TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     , FrameClientiButtonEdit2_1(editazione)
     , FrameClientiRicerche1(ricerche)
 {
+    FrameClientiPagina2Edit1_1 = new TFrameClientiPagina2Edit1(nullptr, hub_);
+    FrameClientiPagina2Edit1_1->setObjectName("FrameClientiPagina2Edit1_1");
+    FrameClientiPagina2Edit2_1 = new TFrameClientiPagina2Edit2(nullptr, hub_);
+    FrameClientiPagina2Edit2_1->setObjectName("FrameClientiPagina2Edit2_1");
+    AggiungiPagina(SchedaPagina2, FrameClientiPagina2Edit1_1, FrameClientiPagina2Edit2_1);
+    connect(FrameClientiPagina2Edit2_1->ui->ButtonDuplica, &QPushButton::clicked, this,
+        [this] { RunHandler([this] { FrameClientiPagina2Edit2_1ButtonDuplicaClick(); }); });
     Inizializzazione();
 }
 
@@ -120,4 +131,22 @@ bool TClientiForm::VerificaContoEsterna(bool& eliminabile)
         return false;
     eliminabile = ditta.VerificaDelPContiCliEst(CodiceCorrente.toString());
     return true;
+}
+
+void TClientiForm::FrameClientiPagina2Edit2_1ButtonDuplicaClick()
+{
+    // The invoice holder is copied as saved: the edit is saved first.
+    if (!Memorizzazione() || !AttivaEditazione())
+        return;
+    if (!Dialogs().Confirm("Duplico i dati intestatario fattura in destinatario1?"))
+        return;
+    Ui::FrameClientiPagina2& pagina = *FrameClientiPagina2Edit2_1->ui;
+    pagina.MemoDRagSoc1->setText(QueryClienti.FieldText("RAGSOC"));
+    pagina.EditDIndirizzo1->setText(QueryClienti.FieldText("INDIRIZZO"));
+    pagina.EditDCap1->setText(QueryClienti.FieldText("CAP"));
+    pagina.EditDCitta1->setText(QueryClienti.FieldText("CITTA"));
+    pagina.EditDProvincia1->setText(QueryClienti.FieldText("PROVINCIA"));
+    pagina.EditDNazione1->setText(QueryClienti.FieldText("NAZIONE"));
+    pagina.EditDCodicePaese1->setText(QueryClienti.FieldText("CODICEPAESE"));
+    pagina.ComboTipoPaese1->setCurrentText(QueryClienti.FieldText("TIPOPAESE"));
 }

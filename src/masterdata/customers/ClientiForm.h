@@ -3,6 +3,8 @@
 #include "masterdata/common/CliForForm.h"
 
 class TFrameClientiButtonEdit1;
+class TFrameClientiPagina2Edit1;
+class TFrameClientiPagina2Edit2;
 class TFrameClientiButtonEdit2;
 class TFrameClientiRicerche;
 
@@ -19,6 +21,7 @@ public:
     bool SettaPerConsultazione(const QString& codice);
 
     void ButtonNuovoClick() override;
+    void FrameClientiPagina2Edit2_1ButtonDuplicaClick();
 
     QueryDataSet& QueryClienti = Lista;
     TRIVAvod*& GridClienti = GridLista;
@@ -32,6 +35,8 @@ public:
     TFrameCliForProgressivi*& FrameClientiProgressivi_1 = Progressivi1;
     TFrameCliForProgressivi*& FrameClientiProgressivi_2 = Progressivi2;
     TFrameClientiRicerche* const FrameClientiRicerche1;
+    TFrameClientiPagina2Edit1* FrameClientiPagina2Edit1_1;
+    TFrameClientiPagina2Edit2* FrameClientiPagina2Edit2_1;
 
 protected:
     bool RitornoAmmesso() override;
