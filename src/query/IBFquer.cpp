@@ -102,11 +102,6 @@ int CodiceTipoVCL(FieldType tipo)
 
 } // namespace
 
-struct TIBFQuerForm::Colonne {
-    QString Tabella; // as the catalogue stores it
-    std::map<QString, FieldType> Tipi;
-};
-
 QString TestoSQL::TestoConValori() const
 {
     return InlineNamedParams(Righe.join('\n'), [this](const QString& nome) {

@@ -108,7 +108,11 @@ public:
     QPushButton* ButtonOk = nullptr;
 
 private:
-    struct Colonne; // field types of one table by name
+    // Field types of one table by name.
+    struct Colonne {
+        QString Tabella; // as the catalogue stores it
+        std::map<QString, FieldType> Tipi;
+    };
     const Colonne& ColonneTabella(const QString& tabella);
     void RiempiMemo(const TestoSQL& testo);
     bool ApriRisposta(QueryDataSet& risposta, const TestoSQL& testo);

@@ -171,16 +171,22 @@ bool TIBFQuerForm::EseguiSommaProg(QueryDataSet& risposta, const DefinizioneQuer
     }
 
     if (!ordine.isEmpty()) {
-        // The order names answer columns (or their positions); a name that
-        // is not one never reaches the statement.
+        // The order names answer columns, their positions or fields of the
+        // main table; anything else never reaches the statement.
+        const auto& principale = ColonneTabella(tabellaPrincipale_).Tipi;
         QStringList chiavi;
         bool valido = true;
         for (const QString& chiave : ordine.split(u',')) {
             bool numero = false;
             chiave.toInt(&numero);
-            const DataField* campo = risposta.FindField(chiave);
-            valido = valido && (numero || campo);
-            chiavi << (numero ? chiave : campo ? '"' + campo->FieldName + '"' : QString());
+            if (const DataField* campo = risposta.FindField(chiave))
+                chiavi << '"' + campo->FieldName + '"';
+            else if (principale.find(chiave) != principale.end())
+                chiavi << "XX.\"" + chiave + '"';
+            else if (numero)
+                chiavi << chiave;
+            else
+                valido = false;
         }
         const QStringList originale = risposta.SQL();
         if (valido) {

@@ -105,7 +105,6 @@ TEST_F(IBFquerTest, StatementTextOfTheDefinition)
         TIBFQuerForm& engine = Engine(c.mainTable);
         if (c.edit)
             c.edit(*this);
-        engine.EseguiInterrogazione(0, c.mainTable, *answer, false); // fills the catalogue for the block
         const TestoSQL sql = engine.SQLBlocco(1, int(definition.size()));
         EXPECT_EQ(sql.Righe, c.lines);
         EXPECT_EQ(sql.Valori, c.values);
