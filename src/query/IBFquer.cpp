@@ -479,8 +479,9 @@ bool TIBFQuerForm::Interroga(int primo, int ultimo, QueryDataSet& risposta)
     if (!ApriRisposta(risposta, testo))
         return false;
 
-    DefinizioneQuery righe(definizione_->begin() + std::max(0, primo - 1),
-        definizione_->begin() + std::clamp(ultimo, std::max(0, primo - 1), int(definizione_->size())));
+    const int righeDefinizione = int(definizione_->size());
+    const int da = std::clamp(primo - 1, 0, righeDefinizione);
+    const DefinizioneQuery righe(definizione_->begin() + da, definizione_->begin() + std::clamp(ultimo, da, righeDefinizione));
     bool sommaProg = false;
     bool intero = false;
     for (const RigaQuery& riga : righe) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -263,13 +264,18 @@ bool TIBLQueryForm::event(QEvent* evento)
 
 void TIBLQueryForm::FormActivate()
 {
-    if (esportazioneInCorso_ || !motore_)
+    // The message of a failed run activates the form again when it closes:
+    // that activation runs nothing.
+    if (esportazioneInCorso_ || attivazioneInCorso_ || !motore_)
         return;
+    const QScopedValueRollback attivazione(attivazioneInCorso_, true);
     SettaggioControlli();
     if (EseguiSubito) {
         motore_->ModoCopia = false;
         if (motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false))
             SettaFormRisposta();
+        else
+            EseguiSubito = false; // else the message would come back at every activation
     }
 }
 

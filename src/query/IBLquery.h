@@ -105,4 +105,5 @@ private:
     std::unique_ptr<TTabXForm> hub_;
     bool modificaInterna_ = false;
     bool esportazioneInCorso_ = false;
+    bool attivazioneInCorso_ = false;
 };

@@ -160,6 +160,22 @@ TEST_F(IBLqueryTest, RunAtOnceShowsTheAnswerOnActivation)
     form.reject();
 }
 
+TEST_F(IBLqueryTest, AFailedRunAtOnceIsNotRepeatedAtEveryActivation)
+{
+    TableDataSet table(&db, &tr);
+    table.SetTableName("CLIENTI");
+    table.Open();
+    TIBLQueryForm form(nullptr, &table, programFolder, programFolder, "ACME", &db, 0);
+    form.TabIntTmp()[0].Condizione = "(CODICE >>> 1)";
+    form.EseguiSubito = true;
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Si prega di verificare la sintassi delle condizioni o dei collegamenti");
+    form.FormActivate();
+    form.FormActivate();
+    EXPECT_EQ(dialogs.Shown().size(), 1);
+    EXPECT_EQ(Control<QStackedWidget>(form, "Pagine")->currentWidget()->objectName(), "PaginaCampi");
+}
+
 TEST_F(IBLqueryTest, ParametersGoToTheIniFileOrTheUsersDatabase)
 {
     TableDataSet table(&db, &tr);
