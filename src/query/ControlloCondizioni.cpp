@@ -75,7 +75,7 @@ bool Nome(const Simbolo& s)
 
 } // namespace
 
-QString ParteNonAmmessa(const QString& testo, const QStringList& tabelle)
+ParteNonAmmessa ControllaTestoUtente(const QString& testo, const QStringList& tabelle)
 {
     const std::vector<Simbolo> simboli = Simboli(testo);
     // One entry per open parenthesis (and the outer level): whether a SELECT
@@ -87,7 +87,7 @@ QString ParteNonAmmessa(const QString& testo, const QStringList& tabelle)
         const Simbolo& s = simboli[i];
         if (s.tipo == Simbolo::Altro) {
             if (s.testo == u";")
-                return QStringLiteral(";");
+                return {ParteNonAmmessa::Parola, QStringLiteral(";")};
             if (s.testo == u"(")
                 selectAperta.push_back(false);
             else if (s.testo == u")" && selectAperta.size() > 1)
@@ -97,9 +97,9 @@ QString ParteNonAmmessa(const QString& testo, const QStringList& tabelle)
         if (s.tipo != Simbolo::Parola)
             continue;
         if (s.testo == u"EXECUTE" || s.testo == u"GEN_ID")
-            return s.testo;
+            return {ParteNonAmmessa::Parola, s.testo};
         if (s.testo == u"NEXT" && i + 1 < n && simboli[i + 1].testo == u"VALUE")
-            return QStringLiteral("NEXT VALUE FOR");
+            return {ParteNonAmmessa::Parola, QStringLiteral("NEXT VALUE FOR")};
         if (s.testo == u"SELECT") {
             selectAperta.back() = true;
             continue;
@@ -113,7 +113,7 @@ QString ParteNonAmmessa(const QString& testo, const QStringList& tabelle)
             const bool nota = tabella.tipo == Simbolo::Parola ? tabelle.contains(tabella.testo, Qt::CaseInsensitive)
                                                              : tabelle.contains(tabella.testo);
             if (!nota)
-                return QStringLiteral("la tabella %1").arg(tabella.testo);
+                return {ParteNonAmmessa::Tabella, tabella.testo};
             ++j;
             if (j < n && simboli[j].tipo == Simbolo::Parola && simboli[j].testo == u"AS")
                 ++j;

@@ -11,7 +11,12 @@
 // quoted names and comments are read as the database reads them, so a word
 // inside them counts for nothing.
 //
-// Returns what is refused, in words for the user's message ("EXECUTE",
-// "la tabella FORNITO"), or an empty text when the text may run.
+// What a text holds that may not run: nothing, a word or sign ("EXECUTE",
+// ";"), or a table the definition does not name.
+struct ParteNonAmmessa {
+    enum Tipo { Nessuna, Parola, Tabella } tipo = Nessuna;
+    QString testo;
+};
+
 // `tabelle`: the tables of the definition, as stored in the catalogue.
-QString ParteNonAmmessa(const QString& testo, const QStringList& tabelle);
+ParteNonAmmessa ControllaTestoUtente(const QString& testo, const QStringList& tabelle);

@@ -168,8 +168,9 @@ const TIBFQuerForm::Colonne& TIBFQuerForm::ColonneTabella(const QString& tabella
         return *it->second;
     auto colonne = std::make_unique<Colonne>();
     try {
-        colonne->Tabella = CheckedTableName(tabella, *storico_, lettura_);
-        Query campi(storico_, &lettura_);
+        // Checked where the statement runs.
+        colonne->Tabella = CheckedTableName(tabella, *dati_, lettura_);
+        Query campi(dati_, &lettura_);
         campi.SetSQL("SELECT * FROM \"" + colonne->Tabella + '"');
         campi.Prepare();
         for (int i = 0; i < campi.FieldCount(); ++i)
@@ -298,11 +299,13 @@ TestoSQL TIBFQuerForm::SQLBlocco(int primo, int ultimo)
         return prefisso + '"' + campo + '"';
     };
     auto controlla = [&](const QString& testo, const QString& campo) {
-        const QString parte = ParteNonAmmessa(testo, tabelle);
-        if (parte.startsWith(QLatin1String("la tabella")))
-            throw DefinizioneRifiutata(QStringLiteral("La condizione del campo %1 legge %2, che non fa parte della query").arg(campo, parte));
-        if (!parte.isEmpty())
-            throw DefinizioneRifiutata(QStringLiteral("La condizione del campo %1 contiene \"%2\", che non è ammesso in una query").arg(campo, parte));
+        const ParteNonAmmessa parte = ControllaTestoUtente(testo, tabelle);
+        if (parte.tipo == ParteNonAmmessa::Tabella)
+            throw DefinizioneRifiutata(
+                QStringLiteral("La condizione del campo %1 legge la tabella %2, che non fa parte della query").arg(campo, parte.testo));
+        if (parte.tipo == ParteNonAmmessa::Parola)
+            throw DefinizioneRifiutata(
+                QStringLiteral("La condizione del campo %1 contiene \"%2\", che non è ammesso in una query").arg(campo, parte.testo));
     };
     auto sostituisciSet = [&](QString testo) {
         const qsizetype set = testo.toUpper().indexOf(QLatin1String("(SET)"));
