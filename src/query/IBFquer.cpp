@@ -102,6 +102,108 @@ int CodiceTipoVCL(FieldType tipo)
 
 } // namespace
 
+namespace {
+
+// The tables one block of a definition names, checked against the
+// catalogue, with their aliases: every name and user text enters a
+// statement through it.
+class NomiBlocco {
+public:
+    // `aliasPrincipale`: what stands before a main-table field ("XX.", or
+    // nothing where the main table has no alias).
+    NomiBlocco(TIBFQuerForm& motore, const QString& tabellaPrincipale, const DefinizioneQuery& righe,
+        const QString& aliasPrincipale)
+        : motore_(motore)
+        , principale_(motore.ColonneTabella(tabellaPrincipale).Tabella)
+        , aliasPrincipale_(aliasPrincipale)
+        , tabelle_{principale_}
+    {
+        for (const RigaQuery& riga : righe)
+            if (TestataTabella(riga.Mostra))
+                Testata(riga);
+    }
+
+    const QString& Principale() const { return principale_; }
+
+    // Header "TABLE = A": the table (with the header's join prefix, which
+    // only a stored query's header carries) and its alias letter.
+    std::pair<QString, QChar> Testata(const RigaQuery& testata)
+    {
+        const QString& nome = testata.Nome;
+        const QChar lettera = nome.isEmpty() ? QChar() : nome.back();
+        if (nome.size() < 5 || nome.mid(nome.size() - 4, 3) != QLatin1String(" = ") || lettera < u'A' || lettera > u'Z')
+            throw DefinizioneRifiutata();
+        const bool prefisso = testata.Mostra == TipoRiga::TestataRightJoin || testata.Condizione != QLatin1String("P");
+        const QString tabella = motore_.ColonneTabella((prefisso ? testata.Condizione : QString()) + nome.left(nome.size() - 4)).Tabella;
+        alias_[lettera] = tabella;
+        if (!tabelle_.contains(tabella))
+            tabelle_ << tabella;
+        return {tabella, lettera};
+    }
+
+    // A field as the statement names it: checked against its table, quoted.
+    QString Campo(const QString& nome) const
+    {
+        QString tabella = principale_;
+        QString campo = nome;
+        QString prefisso = aliasPrincipale_;
+        if (NomeQualificato(nome)) {
+            const auto it = alias_.find(nome[0]);
+            if (it == alias_.end())
+                throw DefinizioneRifiutata();
+            tabella = it->second;
+            campo = nome.mid(2);
+            prefisso = nome.left(2);
+        }
+        const TIBFQuerForm::Colonne& colonne = motore_.ColonneTabella(tabella);
+        if (colonne.Tipi.find(campo) == colonne.Tipi.end())
+            throw DefinizioneRifiutata();
+        return prefisso + '"' + campo + '"';
+    }
+
+    // A condition or formula of the user's, refused when it reaches beyond
+    // the block's tables.
+    void Controlla(const QString& testo, const QString& campo) const
+    {
+        const ParteNonAmmessa parte = ControllaTestoUtente(testo, tabelle_);
+        if (parte.tipo == ParteNonAmmessa::Tabella)
+            throw DefinizioneRifiutata(
+                QStringLiteral("La condizione del campo %1 legge la tabella %2, che non fa parte della query").arg(campo, parte.testo));
+        if (parte.tipo == ParteNonAmmessa::Parola)
+            throw DefinizioneRifiutata(
+                QStringLiteral("La condizione del campo %1 contiene \"%2\", che non è ammesso in una query").arg(campo, parte.testo));
+    }
+
+    // "(Set)" names the main table's column Set.
+    QString SostituisciSet(QString testo) const
+    {
+        const qsizetype set = testo.toUpper().indexOf(QLatin1String("(SET)"));
+        if (set >= 0)
+            testo.replace(set, 5, "(\"" + principale_ + "\".\"Set\")");
+        return testo;
+    }
+
+    // A search text: the field's text contains it, in any letter case. The
+    // text is bound, under a name of its row.
+    QString Contenimento(const RigaQuery& riga, bool blob, TestoSQL& sql) const
+    {
+        const QString parametro = QStringLiteral("TESTO%1").arg(riga.Numero);
+        sql.Valori[parametro] = '%' + riga.Condizione + '%';
+        if (blob)
+            return "(UPPER(" + Campo(riga.Nome) + ") LIKE (:" + parametro + "))";
+        return "(UPPER (CAST(" + Campo(riga.Nome) + " AS CHARACTER(256)) ) LIKE UPPER(:" + parametro + "))";
+    }
+
+private:
+    TIBFQuerForm& motore_;
+    QString principale_;
+    QString aliasPrincipale_;
+    QStringList tabelle_;
+    std::map<QChar, QString> alias_;
+};
+
+} // namespace
+
 QString TestoSQL::TestoConValori() const
 {
     return InlineNamedParams(Righe.join('\n'), [this](const QString& nome) {
@@ -260,68 +362,9 @@ TestoSQL TIBFQuerForm::SQLBlocco(int primo, int ultimo)
         if (i >= 0)
             righe.push_back((*definizione_)[size_t(i)]);
 
-    const QString principale = ColonneTabella(tabellaPrincipale_).Tabella;
-    std::map<QChar, QString> alias; // linked tables by alias letter
-    QStringList tabelle{principale};
-    // Header "TABLE = A": the table (with the header's join prefix, which
-    // only a stored query's header carries) and its alias.
-    auto tabellaTestata = [&](const RigaQuery& testata) {
-        const QString& nome = testata.Nome;
-        const QChar lettera = nome.isEmpty() ? QChar() : nome.back();
-        if (nome.size() < 5 || nome.mid(nome.size() - 4, 3) != QLatin1String(" = ") || lettera < u'A' || lettera > u'Z')
-            throw DefinizioneRifiutata();
-        const bool prefisso = testata.Mostra == TipoRiga::TestataRightJoin || testata.Condizione != QLatin1String("P");
-        const QString tabella = ColonneTabella((prefisso ? testata.Condizione : QString()) + nome.left(nome.size() - 4)).Tabella;
-        alias[lettera] = tabella;
-        tabelle << tabella;
-        return std::make_pair(tabella, lettera);
-    };
-    for (const RigaQuery& riga : righe)
-        if (TestataTabella(riga.Mostra))
-            tabellaTestata(riga);
-
-    // A field as the statement names it: checked against its table, quoted.
-    auto nomeCampo = [&](const QString& nome) {
-        QString tabella = principale;
-        QString campo = nome;
-        QString prefisso = QStringLiteral("XX.");
-        if (NomeQualificato(nome)) {
-            const auto it = alias.find(nome[0]);
-            if (it == alias.end())
-                throw DefinizioneRifiutata();
-            tabella = it->second;
-            campo = nome.mid(2);
-            prefisso = nome.left(2);
-        }
-        const Colonne& colonne = ColonneTabella(tabella);
-        if (colonne.Tipi.find(campo) == colonne.Tipi.end())
-            throw DefinizioneRifiutata();
-        return prefisso + '"' + campo + '"';
-    };
-    auto controlla = [&](const QString& testo, const QString& campo) {
-        const ParteNonAmmessa parte = ControllaTestoUtente(testo, tabelle);
-        if (parte.tipo == ParteNonAmmessa::Tabella)
-            throw DefinizioneRifiutata(
-                QStringLiteral("La condizione del campo %1 legge la tabella %2, che non fa parte della query").arg(campo, parte.testo));
-        if (parte.tipo == ParteNonAmmessa::Parola)
-            throw DefinizioneRifiutata(
-                QStringLiteral("La condizione del campo %1 contiene \"%2\", che non è ammesso in una query").arg(campo, parte.testo));
-    };
-    auto sostituisciSet = [&](QString testo) {
-        const qsizetype set = testo.toUpper().indexOf(QLatin1String("(SET)"));
-        if (set >= 0)
-            testo.replace(set, 5, "(\"" + principale + "\".\"Set\")");
-        return testo;
-    };
+    NomiBlocco nomi(*this, tabellaPrincipale_, righe, QStringLiteral("XX."));
     TestoSQL sql;
-    // A search text: the field's text contains it, in any letter case.
-    auto contenimento = [&](const RigaQuery& riga, bool blob) {
-        const QString parametro = QStringLiteral("TESTO%1").arg(riga.Numero);
-        sql.Valori[parametro] = '%' + riga.Condizione + '%';
-        if (blob)
-            return "(UPPER(" + nomeCampo(riga.Nome) + ") LIKE (:" + parametro + "))";
-        return "(UPPER (CAST(" + nomeCampo(riga.Nome) + " AS CHARACTER(256)) ) LIKE UPPER(:" + parametro + "))";
-    };
+    auto contenimento = [&](const RigaQuery& riga, bool blob) { return nomi.Contenimento(riga, blob, sql); };
 
     // SELECT
     QStringList voci;
@@ -330,7 +373,7 @@ TestoSQL TIBFQuerForm::SQLBlocco(int primo, int ultimo)
     int contaRaggruppamento = 0;
     for (const RigaQuery& riga : righe) {
         if (CampoMostrato(riga.Mostra)) {
-            campiMostrati << nomeCampo(riga.Nome);
+            campiMostrati << nomi.Campo(riga.Nome);
             voci << campiMostrati.back();
             ++contaRaggruppamento;
         }
@@ -339,12 +382,12 @@ TestoSQL TIBFQuerForm::SQLBlocco(int primo, int ultimo)
             const QString maiuscolo = calc.toUpper();
             if (maiuscolo.contains(QLatin1String("SOMMAPROG")) || maiuscolo.contains(QLatin1String("INTEROKRV")))
                 continue;
-            controlla(calc, riga.Nome);
-            voci << sostituisciSet(calc);
+            nomi.Controlla(calc, riga.Nome);
+            voci << nomi.SostituisciSet(calc);
             raggruppa = raggruppa || TestGroupBy(voci.back());
         } else if (TestoExtract(riga.Condizione)) {
-            controlla(riga.Condizione, riga.Nome);
-            voci << sostituisciSet(riga.Condizione.toUpper());
+            nomi.Controlla(riga.Condizione, riga.Nome);
+            voci << nomi.SostituisciSet(riga.Condizione.toUpper());
             raggruppa = raggruppa || TestGroupBy(voci.back());
             ++contaRaggruppamento;
         }
@@ -354,7 +397,7 @@ TestoSQL TIBFQuerForm::SQLBlocco(int primo, int ultimo)
         sql.Righe << voci[i] + (i + 1 < voci.size() ? QStringLiteral(",") : QString());
 
     // FROM, joins nesting from the left
-    QStringList join{'"' + principale + "\" XX "};
+    QStringList join{'"' + nomi.Principale() + "\" XX "};
     std::vector<bool> inOn(righe.size(), false); // rows whose conditions went into an ON
     int testate = 0;
     for (size_t i = 0; i < righe.size();) {
@@ -363,7 +406,7 @@ TestoSQL TIBFQuerForm::SQLBlocco(int primo, int ultimo)
             ++i;
             continue;
         }
-        const auto [tabella, lettera] = tabellaTestata(testata);
+        const auto [tabella, lettera] = nomi.Testata(testata);
         const bool condizioniPrima = testata.Mostra == TipoRiga::TestataLeftJoin && testata.Condizione == QLatin1String("P");
         const QString riga = (testata.Mostra == TipoRiga::TestataLeftJoin ? QStringLiteral("LEFT JOIN ") : QStringLiteral("RIGHT JOIN "))
             + '"' + tabella + "\"  " + lettera;
@@ -372,7 +415,7 @@ TestoSQL TIBFQuerForm::SQLBlocco(int primo, int ultimo)
         for (; k < righe.size() && righe[k].Mostra == TipoRiga::Collegamento; ++k) {
             if (on != QLatin1String("("))
                 on += QStringLiteral(") AND (");
-            on += nomeCampo(righe[k].Nome) + '=' + nomeCampo(righe[k].Condizione);
+            on += nomi.Campo(righe[k].Nome) + '=' + nomi.Campo(righe[k].Condizione);
         }
         if (condizioniPrima) {
             for (; k < righe.size() && (righe[k].Mostra == TipoRiga::CampoNascosto || righe[k].Mostra == TipoRiga::CampoMostrato); ++k) {
@@ -383,7 +426,7 @@ TestoSQL TIBFQuerForm::SQLBlocco(int primo, int ultimo)
                 if (on != QLatin1String("("))
                     on += QStringLiteral(") AND (");
                 if (campo.Condizione.startsWith(u'(')) {
-                    controlla(campo.Condizione, campo.Nome);
+                    nomi.Controlla(campo.Condizione, campo.Nome);
                     on += campo.Condizione;
                 } else {
                     on += contenimento(campo, false);
@@ -410,8 +453,8 @@ TestoSQL TIBFQuerForm::SQLBlocco(int primo, int ultimo)
         if (riga.Condizione.startsWith(u'(')) {
             QString condizione = riga.Condizione;
             if (!riga.Condizione.contains(u'.') && !NomeQualificato(riga.Nome))
-                condizione = QualificaNome(condizione, riga.Nome, nomeCampo(riga.Nome));
-            controlla(condizione, riga.Nome);
+                condizione = QualificaNome(condizione, riga.Nome, nomi.Campo(riga.Nome));
+            nomi.Controlla(condizione, riga.Nome);
             condizioni << ConvertiDateTestoSQL(condizione);
         } else {
             const int tipo = DeterminaTipoCampo(riga.Nome);

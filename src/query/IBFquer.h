@@ -92,6 +92,10 @@ public:
     static std::pair<QString, QString> EstraiNomeCampoDaSommare(const QString& espressione);
     static QString EstraiNomeCampoDaCalcolareIntero(const QString& espressione);
     static QString EliminaSpazzi(const QString& testo);
+    // The expression with its first SUMNOGROUP(...) replaced by the sum over
+    // the rows of the block (numbered inizio to fine); empty, after the
+    // message, when that cannot be computed.
+    QString TrasformaSUMNOGROUP(const QString& tabellaPrincipale, int inizio, int fine, const QString& espressione);
 
     // ---- answer-column codes: five digits per column (0 to 255): sort
     // direction, sort position (two digits), total printed, display kind.
@@ -107,13 +111,15 @@ public:
     QPlainTextEdit* MemoPerClipboard = nullptr;
     QPushButton* ButtonOk = nullptr;
 
-private:
-    // Field types of one table by name.
+    // The columns of a table as the catalogue of the data database gives
+    // them (read once a run); throws for a table that is not there.
     struct Colonne {
         QString Tabella; // as the catalogue stores it
         std::map<QString, FieldType> Tipi;
     };
     const Colonne& ColonneTabella(const QString& tabella);
+
+private:
     void RiempiMemo(const TestoSQL& testo);
     bool ApriRisposta(QueryDataSet& risposta, const TestoSQL& testo);
     // A work table of a pseudo-function with the answer's columns and one

@@ -218,8 +218,9 @@ TEST_F(IBFquerTest, HostileConditionsLeaveTheDataAlone)
         if (!c.message.isEmpty())
             dialogs.ExpectMessage(c.message, MessageKind::Warning);
         EXPECT_EQ(Run(), c.message.isEmpty());
-        if (c.message.isEmpty())
+        if (c.message.isEmpty()) {
             EXPECT_TRUE(Answer().isEmpty());
+        }
         engine.reset();
         answer.reset();
         EXPECT_EQ(RowsOn(dbPath, "SELECT COUNT(*) FROM CLIENTI").value(0).value(0), "2");
