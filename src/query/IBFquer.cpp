@@ -610,3 +610,81 @@ void TIBFQuerForm::ButtonOkClick()
     QApplication::clipboard()->setText(MemoPerClipboard->toPlainText());
     done(QDialog::Accepted);
 }
+
+QString TIBFQuerForm::TrasformaSUMNOGROUP(const QString& tabellaPrincipale, int inizio, int fine, const QString& espressione)
+{
+    const qsizetype parola = espressione.toUpper().indexOf(QLatin1String("SUMNOGROUP"));
+    if (parola < 0)
+        return espressione;
+    try {
+        DefinizioneQuery righe;
+        for (const RigaQuery& riga : *definizione_)
+            if (riga.Numero >= inizio && riga.Numero <= fine)
+                righe.push_back(riga);
+        // The sum runs on the main table without an alias.
+        NomiBlocco nomi(*this, tabellaPrincipale, righe, QString());
+        nomi.Controlla(espressione, QStringLiteral("SUMNOGROUP"));
+        // Only the sum is selected: the rest of the expression names the
+        // row's own columns, which a statement of one total cannot read.
+        const qsizetype chiusa = espressione.indexOf(u')', parola);
+        if (chiusa < 0)
+            throw DefinizioneRifiutata();
+        TestoSQL sql;
+        sql.Righe << QStringLiteral("SELECT ") << nomi.SostituisciSet("SUM" + espressione.mid(parola + 10, chiusa - parola - 9))
+                  << QStringLiteral("FROM ");
+        QStringList join{'"' + nomi.Principale() + '"'};
+        int testate = 0;
+        for (size_t i = 0; i < righe.size(); ++i) {
+            const RigaQuery& testata = righe[i];
+            if (!TestataTabella(testata.Mostra))
+                continue;
+            const auto [tabella, lettera] = nomi.Testata(testata);
+            QStringList uguaglianze;
+            for (size_t k = i + 1; k < righe.size() && righe[k].Mostra == TipoRiga::Collegamento; ++k)
+                uguaglianze << nomi.Campo(righe[k].Nome) + '=' + nomi.Campo(righe[k].Condizione);
+            if (++testate >= 2) {
+                join[0].prepend(u'(');
+                join.back() += u')';
+            }
+            join << (testata.Mostra == TipoRiga::TestataLeftJoin ? QStringLiteral("LEFT JOIN ") : QStringLiteral("RIGHT JOIN "))
+                    + '"' + tabella + "\"  " + lettera
+                 << "ON (" + uguaglianze.join(QStringLiteral(") AND (")) + ')';
+        }
+        sql.Righe << join;
+        QStringList condizioni;
+        for (const RigaQuery& riga : righe) {
+            if (!RigaCampo(riga.Mostra) || riga.Condizione.isEmpty() || riga.Condizione.toUpper().contains(QLatin1String("SUMNOGROUP"))
+                || TestoCalc(riga.Condizione) || TestoExtract(riga.Condizione))
+                continue;
+            if (riga.Condizione.startsWith(u'(')) {
+                nomi.Controlla(riga.Condizione, riga.Nome);
+                condizioni << ConvertiDateTestoSQL(riga.Condizione);
+            } else {
+                condizioni << nomi.Contenimento(riga, false, sql);
+            }
+        }
+        if (!condizioni.isEmpty()) {
+            sql.Righe << QStringLiteral("WHERE");
+            for (int i = 0; i < condizioni.size(); ++i)
+                sql.Righe << condizioni[i] + (i + 1 < condizioni.size() ? QStringLiteral(" and") : QString());
+        }
+
+        Query somma(dati_, &lettura_);
+        somma.SetSQL(sql.Righe);
+        for (const auto& [nome, valore] : sql.Valori)
+            somma.ParamByName(nome).SetValue(valore);
+        somma.Open();
+        const double totale = somma.Eof() ? 0 : somma.Fields(0).AsFloat();
+        somma.Close();
+        // Written into a statement: with the decimal point whatever the
+        // module's separator.
+        return espressione.left(parola) + QString::number(totale, 'g', 15) + espressione.mid(chiusa + 1);
+    } catch (const DefinizioneRifiutata& rifiuto) {
+        Dialogs().ShowMessage(MessageKind::Warning,
+            rifiuto.Messaggio.isEmpty() ? QStringLiteral("Errore nell' esecuzione di SUMNOGROUP") : rifiuto.Messaggio);
+    } catch (const std::exception& errore) {
+        qWarning("Query tool: %s", errore.what());
+        Dialogs().ShowMessage(MessageKind::Warning, QStringLiteral("Errore nell' esecuzione di SUMNOGROUP"));
+    }
+    return {};
+}

@@ -138,3 +138,30 @@ TEST_F(IBFquerPseudoTest, AnswerColumnCodes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IBFquerPseudoTest, SumNoGroupWritesTheBlocksTotalIntoTheExpression)
+{
+    ScriptedDialogs dialogs;
+    TIBFQuerForm& engine = Engine("QT_MOV");
+    Row("CODCLI").Condizione = "C01";
+    EXPECT_EQ(engine.TrasformaSUMNOGROUP("QT_MOV", 1, 5, " (IMPORTO*100/SUMNOGROUP(IMPORTO)) AS PERC"),
+        " (IMPORTO*100/14.75) AS PERC");
+    // Rows outside the block do not count.
+    EXPECT_EQ(engine.TrasformaSUMNOGROUP("QT_MOV", 3, 5, "sumnogroup(ID)"), "6");
+
+    Row("CODCLI").Condizione.clear();
+    Add("CLIENTI = A", 9);
+    Add("A.CODICE", 8, "CODCLI");
+    Add("A.CITTA", 0, "(A.CITTA = 'L''AQUILA')");
+    EXPECT_EQ(engine.TrasformaSUMNOGROUP("QT_MOV", 1, 8, "SUMNOGROUP(IMPORTO)+1"), "-2.7+1");
+    EXPECT_EQ(engine.TrasformaSUMNOGROUP("QT_MOV", 1, 8, "IMPORTO"), "IMPORTO");
+
+    dialogs.ExpectMessage("Errore nell' esecuzione di SUMNOGROUP");
+    EXPECT_EQ(engine.TrasformaSUMNOGROUP("QT_MOV", 1, 8, "SUMNOGROUP(NONCE)"), "");
+    dialogs.ExpectMessage("legge la tabella FORNITO");
+    EXPECT_EQ(engine.TrasformaSUMNOGROUP("QT_MOV", 1, 8, "SUMNOGROUP((SELECT COUNT(*) FROM FORNITO))"), "");
+}
+
+} // namespace
