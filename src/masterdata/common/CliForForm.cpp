@@ -126,7 +126,7 @@ TCliForForm::TCliForForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, Soggett
     layout->addWidget(NoteBook, 1);
     layout->addWidget(PanelSelezione);
     layout->addWidget(TabSet);
-    resize(1000, 700);
+    resize(1100, 860);
 
     CollegaGriglia(GridLista);
     AggiungiFrameConsultazione(BarraConsultazione);

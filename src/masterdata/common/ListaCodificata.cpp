@@ -3,32 +3,36 @@
 #include <QComboBox>
 
 #include "platform/db/Query.h"
+#include "session/Utilita.h"
 
 void ListaCodificata::Carica(Query& query, const QStringList& sql, bool vuota)
 {
     Codici.clear();
     Descrizioni.clear();
-    Dettagli.clear();
     if (vuota) {
         Codici << QString();
         Descrizioni << QString();
-        Dettagli << QString();
     }
     query.Close();
     query.SetSQL(sql);
     for (query.Open(); !query.Eof(); query.Next()) {
         Codici << query.Fields(0).AsString();
         Descrizioni << query.Fields(1).AsString();
-        Dettagli << (query.FieldCount() > 2 ? query.Fields(2).AsString() : QString());
     }
     query.Close();
 }
 
-void ListaCodificata::Mostra(QComboBox& combo, const std::function<QString(int)>& testo) const
+void ListaCodificata::Mostra(QComboBox& combo) const
+{
+    combo.clear();
+    combo.addItems(Descrizioni);
+}
+
+void ListaCodificata::MostraClassificazioni(QComboBox& combo) const
 {
     combo.clear();
     for (int i = 0; i < Codici.size(); ++i)
-        combo.addItem(testo ? testo(i) : Descrizioni[i]);
+        combo.addItem(Codici[i].isEmpty() ? QString() : AllineaASinistra(Codici[i], 10) + " - " + Descrizioni[i]);
 }
 
 int ListaCodificata::Posizione(const QVariant& codice) const

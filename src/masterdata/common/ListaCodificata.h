@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 
 class QComboBox;
 class Query;
@@ -21,7 +20,10 @@ public:
     // With `vuota` an empty entry comes first and stands for no value.
     void Carica(Query& query, const QStringList& sql, bool vuota);
     // The list shown: the descriptions, or what `testo` makes of each row.
-    void Mostra(QComboBox& combo, const std::function<QString(int)>& testo = {}) const;
+    void Mostra(QComboBox& combo) const;
+    // A classification list: its DESCRIZIONE in ten characters, " - ", and
+    // its longer DESCRIZIONE1.
+    void MostraClassificazioni(QComboBox& combo) const;
 
     // Selects the code's entry (none when absent) and keeps the code.
     void Seleziona(QComboBox& combo, const QVariant& codice);
@@ -33,7 +35,6 @@ public:
 
     QStringList Codici;
     QStringList Descrizioni;
-    QStringList Dettagli; // a third column, when the statement has one
 
 private:
     int Posizione(const QVariant& codice) const;

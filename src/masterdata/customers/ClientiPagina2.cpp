@@ -3,13 +3,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
-#include "dataservices/LibreriaDazeda.h"
-#include "dataservices/RichiestaDADUdev.h"
 #include "framework/DecodificaRitardata.h"
-#include "masterdata/common/CliForForm.h"
 #include "masterdata/common/HelpTagNoteTec.h"
-#include "platform/data/DataSet.h"
+#include "masterdata/common/RicercheAnagrafiche.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/EditData.h"
@@ -19,62 +17,49 @@
 
 namespace {
 
-// How a control's value is written.
-enum class Scrittura {
-    Libero, // text, apostrophes as the acute accent
-    Testo,  // text as typed
-    Data,
-    Numero, // decimal comma
-    Lista,  // the code of the selected entry
-    Flag,   // "1" or "0"
-};
-
-struct CampoPagina2 {
-    const char* Colonna;
-    const char* Controllo;
-    Scrittura Modo;
-};
-
 // The page's columns in the order the save writes them.
-const CampoPagina2 CampiPagina2[] = {
-    {"NUMPROTLETTESIVA", "EditNumProtLettEsIva", Scrittura::Libero},
-    {"DATALETTESIVA", "EditDataLettEsIva", Scrittura::Data},
-    {"NUMPROTINTLETTESIVA", "EditNumProtIntLettEsIva", Scrittura::Testo},
-    {"DATAREGLETTESIVA", "EditDataRegLettEsIva", Scrittura::Data},
-    {"DATAFINEESENZIONE", "EditDataFineEsenzione", Scrittura::Data},
-    {"PLAFOND", "EditPlafond", Scrittura::Numero},
-    {"DATAPROTESAGENZIAENTRATE", "EditDataProtEsAgenziaEntrate", Scrittura::Data},
-    {"PROTOCOLLOESAGENZIAENTRATE", "EditProtocolloEsAgenziaEntrate", Scrittura::Testo},
-    {"VETTOREABITUALE", "ComboVettoreAbituale", Scrittura::Lista},
-    {"CODIVAABITUALE", "EditCodIvaAbituale", Scrittura::Testo},
-    {"ALLEGATOIVA", "CheckAllegatoIva", Scrittura::Flag},
-    {"DRAGSOC1", "MemoDRagSoc1", Scrittura::Libero},
-    {"DINDIRIZZO1", "EditDIndirizzo1", Scrittura::Libero},
-    {"DCAP1", "EditDCap1", Scrittura::Testo},
-    {"DCITTA1", "EditDCitta1", Scrittura::Libero},
-    {"DPROVINCIA1", "EditDProvincia1", Scrittura::Testo},
-    {"DNAZIONE1", "EditDNazione1", Scrittura::Testo},
-    {"DCODICEPAESE1", "EditDCodicePaese1", Scrittura::Testo},
-    {"DTIPOPAESE1", "ComboTipoPaese1", Scrittura::Lista},
-    {"TIPOIVA", "ComboTipoIva", Scrittura::Lista},
-    {"AGENTE", "ComboAgente", Scrittura::Lista},
-    {"TIPOPREZZO", "ComboTipiPrezzi", Scrittura::Lista},
-    {"DRAGSOC2", "MemoDRagSoc2", Scrittura::Libero},
-    {"DINDIRIZZO2", "EditDIndirizzo2", Scrittura::Libero},
-    {"DCAP2", "EditDCap2", Scrittura::Testo},
-    {"DCITTA2", "EditDCitta2", Scrittura::Libero},
-    {"DPROVINCIA2", "EditDProvincia2", Scrittura::Testo},
-    {"DNAZIONE2", "EditDNazione2", Scrittura::Testo},
-    {"DCODICEPAESE2", "EditDCodicePaese2", Scrittura::Testo},
-    {"DTIPOPAESE2", "ComboTipoPaese2", Scrittura::Lista},
-    {"CLASSIFICAZIONE1", "ComboClassificazione1", Scrittura::Lista},
-    {"CLASSIFICAZIONE2", "ComboClassificazione2", Scrittura::Lista},
-    {"INFO1", "EditInfo1", Scrittura::Libero},
-    {"INFO2", "EditInfo2", Scrittura::Numero},
-    {"PORTO", "ComboPorto", Scrittura::Lista},
-    {"NOTETECNICHE", "MemoNoteTecniche", Scrittura::Testo},
-    {"AGENTEB2B", "ComboAgenteB2B", Scrittura::Lista},
-};
+std::vector<CampoPagina> CampiClientiPagina2()
+{
+    return {
+        {"NUMPROTLETTESIVA", "EditNumProtLettEsIva", Scrittura::Libero},
+        {"DATALETTESIVA", "EditDataLettEsIva", Scrittura::Data},
+        {"NUMPROTINTLETTESIVA", "EditNumProtIntLettEsIva", Scrittura::Testo},
+        {"DATAREGLETTESIVA", "EditDataRegLettEsIva", Scrittura::Data},
+        {"DATAFINEESENZIONE", "EditDataFineEsenzione", Scrittura::Data},
+        {"PLAFOND", "EditPlafond", Scrittura::Numero},
+        {"DATAPROTESAGENZIAENTRATE", "EditDataProtEsAgenziaEntrate", Scrittura::Data},
+        {"PROTOCOLLOESAGENZIAENTRATE", "EditProtocolloEsAgenziaEntrate", Scrittura::Testo},
+        {"VETTOREABITUALE", "ComboVettoreAbituale", Scrittura::Lista},
+        {"CODIVAABITUALE", "EditCodIvaAbituale", Scrittura::Testo},
+        {"ALLEGATOIVA", "CheckAllegatoIva", Scrittura::Flag},
+        {"DRAGSOC1", "MemoDRagSoc1", Scrittura::Libero},
+        {"DINDIRIZZO1", "EditDIndirizzo1", Scrittura::Libero},
+        {"DCAP1", "EditDCap1", Scrittura::Testo},
+        {"DCITTA1", "EditDCitta1", Scrittura::Libero},
+        {"DPROVINCIA1", "EditDProvincia1", Scrittura::Testo},
+        {"DNAZIONE1", "EditDNazione1", Scrittura::Testo},
+        {"DCODICEPAESE1", "EditDCodicePaese1", Scrittura::Testo},
+        {"DTIPOPAESE1", "ComboTipoPaese1", Scrittura::Lista},
+        {"TIPOIVA", "ComboTipoIva", Scrittura::Lista},
+        {"AGENTE", "ComboAgente", Scrittura::Lista},
+        {"TIPOPREZZO", "ComboTipiPrezzi", Scrittura::Lista},
+        {"DRAGSOC2", "MemoDRagSoc2", Scrittura::Libero},
+        {"DINDIRIZZO2", "EditDIndirizzo2", Scrittura::Libero},
+        {"DCAP2", "EditDCap2", Scrittura::Testo},
+        {"DCITTA2", "EditDCitta2", Scrittura::Libero},
+        {"DPROVINCIA2", "EditDProvincia2", Scrittura::Testo},
+        {"DNAZIONE2", "EditDNazione2", Scrittura::Testo},
+        {"DCODICEPAESE2", "EditDCodicePaese2", Scrittura::Testo},
+        {"DTIPOPAESE2", "ComboTipoPaese2", Scrittura::Lista},
+        {"CLASSIFICAZIONE1", "ComboClassificazione1", Scrittura::Lista},
+        {"CLASSIFICAZIONE2", "ComboClassificazione2", Scrittura::Lista},
+        {"INFO1", "EditInfo1", Scrittura::Libero},
+        {"INFO2", "EditInfo2", Scrittura::Numero},
+        {"PORTO", "ComboPorto", Scrittura::Lista},
+        {"NOTETECNICHE", "MemoNoteTecniche", Scrittura::Testo},
+        {"AGENTEB2B", "ComboAgenteB2B", Scrittura::Lista},
+    };
+}
 
 // The agents' lists tell the additional agent apart, unless the company
 // runs the customised model that predates it.
@@ -83,100 +68,52 @@ bool AgenteAggiuntivo(TTabXForm& hub)
     return hub.ValoreTabX("ModelloPersonalizzazioni", false) != "ZODO2012" && hub.ValoreTabX("AbilitaAgenteAggiuntivo", false) == "1";
 }
 
-QString TestoDi(QWidget* controllo)
-{
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(controllo))
-        return memo->toPlainText();
-    if (auto* combo = qobject_cast<QComboBox*>(controllo))
-        return combo->currentText();
-    if (auto* edit = qobject_cast<QLineEdit*>(controllo))
-        return edit->text();
-    return {};
-}
-
 } // namespace
 
 TFrameClientiPagina2::TFrameClientiPagina2(QWidget* parent, std::shared_ptr<TTabXForm> hub, bool editazione)
-    : TFrameAnagrafica(parent)
+    : TFrameCampi(parent, std::move(hub), editazione)
     , ui(std::make_unique<Ui::FrameClientiPagina2>())
-    , hub_(std::move(hub))
-    , QueryAux1(&hub_->IBDatabase1, &hub_->IBTransaction1)
-    , editazione_(editazione)
 {
     ui->setupUi(this);
-    // The captions move the focus to their control.
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        const QString nome = button->objectName().mid(int(qstrlen("Button")));
-        for (const char* prefisso : {"Edit", "Memo", "Combo"})
-            if (QWidget* controllo = findChild<QWidget*>(prefisso + nome))
-                connect(button, &QPushButton::clicked, controllo, [controllo] { controllo->setFocus(); });
-    }
+    ImpostaCampi(CampiClientiPagina2());
+    const std::pair<QComboBox*, ListaCodificata*> liste[] = {{ui->ComboVettoreAbituale, &Vettori}, {ui->ComboTipoIva, &TipiIva},
+        {ui->ComboAgente, &Agenti}, {ui->ComboAgenteB2B, &AgentiB2B}, {ui->ComboTipiPrezzi, &TipiPrezzi}, {ui->ComboPorto, &Porti},
+        {ui->ComboClassificazione1, &Classificazioni1}, {ui->ComboClassificazione2, &Classificazioni2}};
+    for (const auto& [combo, lista] : liste)
+        CollegaLista(combo, lista);
     connect(ui->ButtonNoteTecnicheHelp, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonNoteTecnicheHelpClick(); }); });
-    TimerCodIvaAbituale = new DecodificaRitardata(ui->EditCodIvaAbituale, 400, [this] { DecodificaCodIvaAbituale(); });
+    TimerCodIvaAbituale = new DecodificaRitardata(ui->EditCodIvaAbituale, 400,
+        [this] { ui->EditDescrCodIvaAbituale->setText(DescrizioneCodiceIva(QueryAux1, ui->EditCodIvaAbituale->text())); });
     connect(ui->EditCodIvaAbituale, &QLineEdit::textChanged, ui->EditDescrCodIvaAbituale, &QLineEdit::clear);
 }
 
 TFrameClientiPagina2::~TFrameClientiPagina2() = default;
 
-ListaCodificata* TFrameClientiPagina2::ListaDi(const QComboBox* combo)
-{
-    const std::pair<const QComboBox*, ListaCodificata*> liste[] = {{ui->ComboVettoreAbituale, &Vettori},
-        {ui->ComboTipoIva, &TipiIva}, {ui->ComboAgente, &Agenti}, {ui->ComboAgenteB2B, &AgentiB2B},
-        {ui->ComboTipiPrezzi, &TipiPrezzi}, {ui->ComboPorto, &Porti}, {ui->ComboClassificazione1, &Classificazioni1},
-        {ui->ComboClassificazione2, &Classificazioni2}};
-    for (const auto& [controllo, lista] : liste)
-        if (controllo == combo)
-            return lista;
-    return nullptr;
-}
-
 void TFrameClientiPagina2::Inizializza()
 {
+    const bool vuota = Editazione();
     const bool aggiuntivo = AgenteAggiuntivo(*hub_);
-    Vettori.Carica(QueryAux1, {"SELECT CODICE,DESCRIZIONE FROM VETTORI ORDER BY DESCRIZIONE"}, editazione_);
-    TipiIva.Carica(QueryAux1, {"SELECT CODICE,DESCRIZIONE FROM TIPIIVA ORDER BY DESCRIZIONE"}, editazione_);
+    Vettori.Carica(QueryAux1, {"SELECT CODICE,DESCRIZIONE FROM VETTORI ORDER BY DESCRIZIONE"}, vuota);
+    TipiIva.Carica(QueryAux1, {"SELECT CODICE,DESCRIZIONE FROM TIPIIVA ORDER BY DESCRIZIONE"}, vuota);
     QStringList agenti {"SELECT", "  CODICE,", "  DESCRIZIONE", "FROM", "  AGENTI"};
     if (aggiuntivo)
         agenti << "WHERE" << "  CLASSIFICAZIONE1 IS DISTINCT FROM 'AGGIUNTIVO'";
-    Agenti.Carica(QueryAux1, agenti << "ORDER BY" << "  DESCRIZIONE", editazione_);
-    TipiPrezzi.Carica(QueryAux1, {"SELECT CODICE,DESCRIZIONE FROM TIPIPR ORDER BY DESCRIZIONE"}, editazione_);
-    Porti.Carica(QueryAux1, {"SELECT CODICE,DESCRIZIONE FROM PORTO ORDER BY DESCRIZIONE"}, editazione_);
-    Classificazioni1.Carica(QueryAux1, {"SELECT DESCRIZIONE,DESCRIZIONE1 FROM CLASS1", "ORDER BY DESCRIZIONE"}, editazione_);
-    Classificazioni2.Carica(QueryAux1, {"SELECT DESCRIZIONE,DESCRIZIONE1 FROM CLASS2", "ORDER BY DESCRIZIONE"}, editazione_);
+    Agenti.Carica(QueryAux1, agenti << "ORDER BY" << "  DESCRIZIONE", vuota);
+    TipiPrezzi.Carica(QueryAux1, {"SELECT CODICE,DESCRIZIONE FROM TIPIPR ORDER BY DESCRIZIONE"}, vuota);
+    Porti.Carica(QueryAux1, {"SELECT CODICE,DESCRIZIONE FROM PORTO ORDER BY DESCRIZIONE"}, vuota);
+    Classificazioni1.Carica(QueryAux1, {"SELECT DESCRIZIONE,DESCRIZIONE1 FROM CLASS1", "ORDER BY DESCRIZIONE"}, vuota);
+    Classificazioni2.Carica(QueryAux1, {"SELECT DESCRIZIONE,DESCRIZIONE1 FROM CLASS2", "ORDER BY DESCRIZIONE"}, vuota);
     AgentiB2B.Carica(QueryAux1,
         {"SELECT", "  CODICE,", "  DESCRIZIONE", "FROM", "  AGENTI", "WHERE",
             aggiuntivo ? "  CLASSIFICAZIONE1='AGGIUNTIVO'" : "  CLASSIFICAZIONE1='B2B'", "ORDER BY", "  DESCRIZIONE"},
-        editazione_);
+        vuota);
     if (aggiuntivo)
         ui->ButtonAgenteB2B->setText("Agente Aggiuntivo (B2B)");
-    for (QComboBox* combo : findChildren<QComboBox*>()) {
-        ListaCodificata* lista = ListaDi(combo);
-        if (!lista)
-            continue;
-        if (lista == &Classificazioni1 || lista == &Classificazioni2) {
-            const ListaCodificata& classi = *lista;
-            lista->Mostra(*combo, [&classi](int i) {
-                return classi.Codici[i].isEmpty() ? QString() : AllineaASinistra(classi.Codici[i], 10) + " - " + classi.Descrizioni[i];
-            });
-        } else {
-            lista->Mostra(*combo);
-        }
-    }
-}
-
-void TFrameClientiPagina2::DecodificaCodIvaAbituale()
-{
-    const QString codice = ui->EditCodIvaAbituale->text();
-    qint64 numero = 0;
-    if (!ChiaveIntera(codice, numero))
-        return;
-    QueryAux1.Close();
-    QueryAux1.SetSQL(QStringList {"SELECT DESCRIZIONERIDOTTA FROM CODIVA", "WHERE CODICE=:CODICE"});
-    QueryAux1.ParamByName("CODICE").SetInt64(numero);
-    QueryAux1.Open();
-    if (!QueryAux1.Eof())
-        ui->EditDescrCodIvaAbituale->setText(QueryAux1.Fields(0).AsString());
-    QueryAux1.Close();
+    for (auto [lista, combo] : {std::pair {&Vettori, ui->ComboVettoreAbituale}, {&TipiIva, ui->ComboTipoIva},
+             {&Agenti, ui->ComboAgente}, {&AgentiB2B, ui->ComboAgenteB2B}, {&TipiPrezzi, ui->ComboTipiPrezzi}, {&Porti, ui->ComboPorto}})
+        lista->Mostra(*combo);
+    for (auto [lista, combo] : {std::pair {&Classificazioni1, ui->ComboClassificazione1}, {&Classificazioni2, ui->ComboClassificazione2}})
+        lista->MostraClassificazioni(*combo);
 }
 
 void TFrameClientiPagina2::ButtonNoteTecnicheHelpClick()
@@ -185,37 +122,9 @@ void TFrameClientiPagina2::ButtonNoteTecnicheHelpClick()
     Dialogs().ExecModal(help);
 }
 
-void TFrameClientiPagina2::MostraRiga()
-{
-    const bool riga = Sorgente && Sorgente->Active() && !Sorgente->IsEmpty();
-    for (const CampoPagina2& campo : CampiPagina2) {
-        const QString valore = riga ? Sorgente->FieldText(campo.Colonna) : QString();
-        QWidget* controllo = findChild<QWidget*>(campo.Controllo);
-        if (auto* combo = qobject_cast<QComboBox*>(controllo)) {
-            if (ListaCodificata* lista = ListaDi(combo))
-                lista->Seleziona(*combo, valore);
-            else
-                combo->setCurrentText(valore);
-        } else if (auto* casella = qobject_cast<QCheckBox*>(controllo)) {
-            casella->setChecked(valore == "1");
-        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(controllo)) {
-            memo->setPlainText(valore);
-        } else {
-            static_cast<QLineEdit*>(controllo)->setText(valore);
-        }
-    }
-}
-
 TFrameClientiPagina2Edit1::TFrameClientiPagina2Edit1(QWidget* parent, std::shared_ptr<TTabXForm> hub)
     : TFrameClientiPagina2(parent, std::move(hub), false)
 {
-    for (QLineEdit* edit : findChildren<QLineEdit*>())
-        edit->setReadOnly(true);
-    ui->MemoNoteTecniche->setReadOnly(true);
-    for (QWidget* scelta : std::initializer_list<QWidget*> {ui->CheckAllegatoIva, ui->ComboTipoPaese1, ui->ComboTipoPaese2})
-        scelta->setEnabled(false);
-    for (QComboBox* combo : findChildren<QComboBox*>())
-        combo->setEnabled(false);
     for (QWidget* comando : std::initializer_list<QWidget*> {ui->ButtonDuplica, ui->ButtonCodIvaAbituale,
              ui->ButtonClassificazione1, ui->ButtonClassificazione2})
         comando->setEnabled(false);
@@ -248,15 +157,7 @@ void TFrameClientiPagina2Edit2::AbilitaControlli(bool on)
 
 void TFrameClientiPagina2Edit2::SettaPerInserimento(const QVariant&)
 {
-    for (QLineEdit* edit : findChildren<QLineEdit*>())
-        edit->clear();
-    ui->MemoNoteTecniche->clear();
-    for (QComboBox* combo : findChildren<QComboBox*>()) {
-        if (ListaCodificata* lista = ListaDi(combo))
-            lista->Seleziona(*combo, {});
-        else
-            combo->setCurrentIndex(0);
-    }
+    Svuota(true);
 }
 
 void TFrameClientiPagina2Edit2::SettaPerEditazione()
@@ -266,19 +167,8 @@ void TFrameClientiPagina2Edit2::SettaPerEditazione()
 
 void TFrameClientiPagina2Edit2::ButtonCodIvaAbitualeClick()
 {
-    TRichiestaDADUdev richiesta;
-    richiesta.NomeTabella = "CODIVA";
-    richiesta.IBDatabase = true;
-    richiesta.CodiceProgettoForm = ProgettoAnagrafiche;
-    richiesta.SituazioneForm = 6;
-    richiesta.CodiceProgetto = ProgettoAnagrafiche;
-    richiesta.SituazioneRIVAvod = 7;
-    richiesta.CampiRic = {{"CODICE", "Codice"}, {"ALIQUOTA", "Aliquota"}, {"DESCRIZIONERIDOTTA", "Descr. Ridotta"},
-        {"DESCRIZIONEESTESA", "Descr. Estesa"}};
-    richiesta.CampiRitorno = {"CODICE"};
-    richiesta.PosizionaCampo = {{"CODICE", ui->EditCodIvaAbituale->text()}};
     QString risposta;
-    if (!RicercaDazeda(hub_->GetNumUser(), 0, richiesta.Testo(), risposta))
+    if (!RicercaCodiceIva(hub_->GetNumUser(), ui->EditCodIvaAbituale->text(), risposta))
         return;
     ui->EditCodIvaAbituale->setFocus();
     ui->EditCodIvaAbituale->setText(risposta);
@@ -287,19 +177,11 @@ void TFrameClientiPagina2Edit2::ButtonCodIvaAbitualeClick()
 void TFrameClientiPagina2Edit2::ButtonClassificazioneClick(int numero)
 {
     QComboBox* combo = numero == 1 ? ui->ComboClassificazione1 : ui->ComboClassificazione2;
-    ListaCodificata& lista = *ListaDi(combo);
-    TRichiestaDADUdev richiesta;
-    richiesta.NomeTabella = numero == 1 ? "CLASS1" : "CLASS2";
-    richiesta.IBDatabase = true;
-    richiesta.CodiceProgettoForm = ProgettoAnagrafiche;
-    richiesta.SituazioneForm = numero == 1 ? 21 : 23;
-    richiesta.CodiceProgetto = ProgettoAnagrafiche;
-    richiesta.SituazioneRIVAvod = richiesta.SituazioneForm;
-    richiesta.CampiRic = {{"CODICE", "Codice"}, {"DESCRIZIONE", "Descrizione"}, {"DESCRIZIONE1", "Descrizione 1"}};
-    richiesta.CampiRitorno = {"DESCRIZIONE"};
-    richiesta.PosizionaCampo = {{"DESCRIZIONE", lista.Valore(*combo).toString()}};
+    ListaCodificata& lista = numero == 1 ? Classificazioni1 : Classificazioni2;
     QString risposta;
-    if (!RicercaDazeda(hub_->GetNumUser(), 0, richiesta.Testo(), risposta))
+    const int situazione = numero == 1 ? 21 : 23;
+    if (!RicercaClassificazione(hub_->GetNumUser(), numero == 1 ? "CLASS1" : "CLASS2", situazione, situazione,
+            lista.Valore(*combo).toString(), risposta))
         return;
     combo->setFocus();
     lista.Seleziona(*combo, risposta);
@@ -311,34 +193,22 @@ bool TFrameClientiPagina2Edit2::Controlla()
         Dialogs().ShowMessage(MessageKind::Warning, testo);
         return false;
     };
-    const auto intero = [](QLineEdit* edit) {
-        int numero = 0;
-        return edit->text().isEmpty() || TryStrToInt(edit->text(), numero);
-    };
-    const auto decimale = [](QLineEdit* edit) {
-        double numero = 0;
-        return edit->text().isEmpty() || TryStrToFloat(edit->text(), numero);
-    };
-    const auto data = [](QLineEdit* edit) {
-        QDate giorno;
-        return edit->text().isEmpty() || TryStrToDate(edit->text(), giorno);
-    };
-    if (!intero(ui->EditNumProtLettEsIva))
+    if (!InteroOVuoto(ui->EditNumProtLettEsIva->text()))
         return avviso("Specificare un valore numerico valido per " + QM + "Num.Lett." + QM);
-    if (!data(ui->EditDataLettEsIva))
+    if (!DataOVuota(ui->EditDataLettEsIva->text()))
         return avviso("Specificare una data valida per " + QM + "Data Lett." + QM);
-    if (!intero(ui->EditNumProtIntLettEsIva))
+    if (!InteroOVuoto(ui->EditNumProtIntLettEsIva->text()))
         return avviso("Specificare un valore numerico valido per " + QM + "N.Prot.I." + QM);
-    if (!data(ui->EditDataRegLettEsIva))
+    if (!DataOVuota(ui->EditDataRegLettEsIva->text()))
         return avviso("Specificare una data valida per " + QM + "Data Reg" + QM);
-    if (!decimale(ui->EditInfo2))
+    if (!DecimaleOVuoto(ui->EditInfo2->text()))
         return avviso("Specificare un valore numerico valido per " + QM + ui->ButtonInfo2->text() + QM);
-    if (!decimale(ui->EditPlafond))
+    if (!DecimaleOVuoto(ui->EditPlafond->text()))
         return avviso("Specificare un valore numerico valido per Plafond");
-    if (!data(ui->EditDataProtEsAgenziaEntrate))
+    if (!DataOVuota(ui->EditDataProtEsAgenziaEntrate->text()))
         return avviso("Specificare una data valida per Data Agenzia Entrate");
     // Not checked on its own before, but never written unless it is a date.
-    if (!data(ui->EditDataFineEsenzione))
+    if (!DataOVuota(ui->EditDataFineEsenzione->text()))
         return avviso("Specificare una data valida per " + QM + "Data fine es." + QM);
     const QString codiceIva = ui->EditCodIvaAbituale->text();
     if (codiceIva.isEmpty())
@@ -378,32 +248,6 @@ bool TFrameClientiPagina2Edit2::Memorizza(PezzoSet& pezzo)
 {
     if (!Controlla())
         return false;
-    for (const CampoPagina2& campo : CampiPagina2) {
-        QWidget* controllo = findChild<QWidget*>(campo.Controllo);
-        const QString testo = TestoDi(controllo);
-        switch (campo.Modo) {
-        case Scrittura::Libero:
-            pezzo.TestoLibero(campo.Colonna, testo);
-            break;
-        case Scrittura::Testo:
-            pezzo.Testo(campo.Colonna, testo);
-            break;
-        case Scrittura::Data:
-            pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(StrToDate(testo)));
-            break;
-        case Scrittura::Numero:
-            pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(StrToFloat(testo)));
-            break;
-        case Scrittura::Lista: {
-            auto* combo = static_cast<QComboBox*>(controllo);
-            const ListaCodificata* lista = ListaDi(combo);
-            pezzo.Valore(campo.Colonna, lista ? lista->Valore(*combo) : testo.isEmpty() ? QVariant() : QVariant(testo));
-            break;
-        }
-        case Scrittura::Flag:
-            pezzo.Valore(campo.Colonna, static_cast<QCheckBox*>(controllo)->isChecked() ? "1" : "0");
-            break;
-        }
-    }
+    ScriviPezzo(pezzo);
     return true;
 }

@@ -2,22 +2,19 @@
 
 #include <memory>
 
-#include "framework/FrameAnagrafica.h"
+#include "masterdata/common/FrameCampi.h"
 #include "masterdata/common/ListaCodificata.h"
-#include "platform/db/Query.h"
 
 namespace Ui {
 class FrameClientiPagina2;
 }
 class DecodificaRitardata;
-class QComboBox;
-class TTabXForm;
 
 // Page 2 of a customer: the VAT-exemption letter and its ceiling, the usual
 // carrier and VAT code, two delivery destinations, VAT type, agents, price
 // type, freight terms, classifications, two free fields and the technical
 // notes. The view and the edit frame share the layout and the coded lists.
-class TFrameClientiPagina2 : public TFrameAnagrafica {
+class TFrameClientiPagina2 : public TFrameCampi {
 public:
     ~TFrameClientiPagina2() override;
 
@@ -29,20 +26,10 @@ public:
 
 protected:
     TFrameClientiPagina2(QWidget* parent, std::shared_ptr<TTabXForm> hub, bool editazione);
-    // The description of the usual VAT code, 400 ms after its last change.
-    void DecodificaCodIvaAbituale();
-    // The current customer's values in the controls.
-    void MostraRiga();
-    // The coded list behind a combo of the page; null for the fixed ones.
-    ListaCodificata* ListaDi(const QComboBox* combo);
 
-    std::shared_ptr<TTabXForm> hub_;
-    Query QueryAux1;
     ListaCodificata Vettori, TipiIva, Agenti, AgentiB2B, TipiPrezzi, Porti, Classificazioni1, Classificazioni2;
+    // The description of the usual VAT code, 400 ms after its last change.
     DecodificaRitardata* TimerCodIvaAbituale = nullptr;
-
-private:
-    bool editazione_;
 };
 
 // The page as the list's current customer holds it, read-only.
