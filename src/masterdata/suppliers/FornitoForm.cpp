@@ -1,8 +1,12 @@
 #include "masterdata/suppliers/FornitoForm.h"
 
+#include <QPushButton>
+
 #include "dataservices/DataModuleCliForF.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForRicerche.h"
+#include "masterdata/suppliers/FornitoPagina2.h"
+#include "ui_FornitoPagina2.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DataModuleDittaF.h"
@@ -50,6 +54,18 @@ TFornitoForm::TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     , FrameFornitoButtonEdit2_1(editazione)
     , FrameFornitoRicerche1(ricerche)
 {
+    FrameFornitoPagina2Edit1_1 = new TFrameFornitoPagina2Edit1(nullptr, hub_);
+    FrameFornitoPagina2Edit1_1->setObjectName("FrameFornitoPagina2Edit1_1");
+    FrameFornitoPagina2Edit2_1 = new TFrameFornitoPagina2Edit2(nullptr, hub_);
+    FrameFornitoPagina2Edit2_1->setObjectName("FrameFornitoPagina2Edit2_1");
+    AggiungiPagina(SchedaPagina2, FrameFornitoPagina2Edit1_1, FrameFornitoPagina2Edit2_1);
+    FrameFornitoInfoEdit1_1 = new TFrameFornitoInfoEdit1(nullptr, hub_);
+    FrameFornitoInfoEdit1_1->setObjectName("FrameFornitoInfoEdit1_1");
+    FrameFornitoInfoEdit2_1 = new TFrameFornitoInfoEdit2(nullptr, hub_);
+    FrameFornitoInfoEdit2_1->setObjectName("FrameFornitoInfoEdit2_1");
+    AggiungiPagina(SchedaInfo, FrameFornitoInfoEdit1_1, FrameFornitoInfoEdit2_1);
+    connect(FrameFornitoPagina2Edit2_1->ui->ButtonDuplica, &QPushButton::clicked, this,
+        [this] { RunHandler([this] { DuplicaIntestatario(*FrameFornitoPagina2Edit2_1); }); });
     AggiungiColonneMancanti();
     Inizializzazione();
 }
