@@ -5,9 +5,9 @@
 #include "dataservices/DataModuleCliForF.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForRicerche.h"
+#include "masterdata/common/ColonneMancanti.h"
 #include "masterdata/suppliers/FornitoPagina2.h"
 #include "ui_FornitoPagina2.h"
-#include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DataModuleDittaF.h"
 #include "session/TabXForm.h"
@@ -74,27 +74,10 @@ void TFornitoForm::AggiungiColonneMancanti()
 {
     // Older company databases lack the supplier's own bank and block; the
     // first opening adds them for every user.
-    const std::pair<const char*, const char*> colonne[] = {{"NSBANCA", "INTEGER"}, {"BLOCCO", "SMALLINT"}};
-    Query& query = QueryAux1;
-    for (const auto& [colonna, tipo] : colonne) {
-        query.Close();
-        query.SetSQL(QStringList {"SELECT COALESCE(COUNT(*),0) TOT ", "FROM RDB$RELATION_FIELDS",
-            "WHERE UPPER(RDB$RELATION_FIELDS.RDB$RELATION_NAME) = UPPER('FORNITO') ",
-            "AND UPPER(RDB$RELATION_FIELDS.RDB$FIELD_NAME) = UPPER(:CAMPO)"});
-        query.ParamByName("CAMPO").SetString(colonna);
-        query.Open();
-        const bool presente = query.FieldByName("TOT").AsInteger() > 0;
-        query.Close();
-        if (presente)
-            continue;
-        try {
-            query.SetSQL(QString("ALTER TABLE FORNITO ADD %1 %2").arg(colonna, tipo));
-            query.ExecQuery();
-        } catch (const DbError&) {
-            Dialogs().ShowMessage(MessageKind::Error, QString("Impossibile aggiungere il nuovo campo ") + colonna);
-        }
-        hub_->IBTransaction1.CommitRetaining();
-    }
+    const bool nsBanca = AggiungiColonnaMancante(*hub_, "FORNITO", "NSBANCA", "INTEGER");
+    const bool blocco = AggiungiColonnaMancante(*hub_, "FORNITO", "BLOCCO", "SMALLINT");
+    if (nsBanca || blocco)
+        NuovaTransazionePrincipale();
 }
 
 void TFornitoForm::ButtonNuovoClick()
