@@ -189,7 +189,7 @@ bool TFormAnagrafica::AttivaEditazione()
         return false;
     }
     CodiceCorrente = ChiaveCorrente();
-    if (!Blocco.Prendi(registro_.Tabella, registro_.Chiave, CodiceCorrente)) {
+    if (!PrendiBlocco(CodiceCorrente)) {
         Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         return false;
     }
@@ -210,11 +210,11 @@ bool TFormAnagrafica::Memorizzazione()
     // The main transaction writes the row: the form's own lock must go
     // first, and its snapshot must not predate another user's last save of
     // the row (that would be an update conflict), so it starts anew.
-    Blocco.Rilascia();
+    RilasciaBlocco();
     Lista.Close();
     NuovaTransazionePrincipale();
     if (!barraEditazione_->Memorizza(CodiceCorrente, record)) {
-        if (!Blocco.Prendi(registro_.Tabella, registro_.Chiave, CodiceCorrente))
+        if (!PrendiBlocco(CodiceCorrente))
             Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         Riapri(CodiceCorrente);
         return false;
@@ -226,9 +226,25 @@ bool TFormAnagrafica::Memorizzazione()
     return true;
 }
 
-void TFormAnagrafica::Annullamento()
+bool TFormAnagrafica::PrendiBlocco(const QVariant& chiave)
+{
+    return Blocco.Prendi(registro_.Tabella, registro_.Chiave, chiave);
+}
+
+void TFormAnagrafica::RilasciaBlocco()
 {
     Blocco.Rilascia();
+}
+
+QString TFormAnagrafica::MessaggioStubNonEliminato(const QString& errore) const
+{
+    return "Errore interno: cancellare manualmente il record con " + registro_.Chiave + " " + CodiceCorrente.toString()
+        + "\n" + errore;
+}
+
+void TFormAnagrafica::Annullamento()
+{
+    RilasciaBlocco();
     if (modo_ == Inserimento) {
         QueryAux1.Close();
         QueryAux1.SetSQL(QStringList {"DELETE FROM " + registro_.Tabella + " WHERE " + registro_.Chiave + "=:CHIAVE"});
@@ -237,8 +253,7 @@ void TFormAnagrafica::Annullamento()
             QueryAux1.ExecQuery();
             hub_->IBTransaction1.CommitRetaining();
         } catch (const DbError& error) {
-            Dialogs().ShowMessage(MessageKind::Error, "Errore interno: cancellare manualmente il record con " + registro_.Chiave
-                    + " " + CodiceCorrente.toString() + "\n" + error.Message());
+            Dialogs().ShowMessage(MessageKind::Error, MessaggioStubNonEliminato(error.Message()));
         }
         Refresh();
     }
@@ -317,7 +332,7 @@ bool TFormAnagrafica::ApriNuovoRecord(const QVariant& chiave, bool rileggiLista)
         return false;
     }
     // The new record is held like any edited one.
-    if (!Blocco.Prendi(registro_.Tabella, registro_.Chiave, chiave)) {
+    if (!PrendiBlocco(chiave)) {
         Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         return false;
     }

@@ -121,6 +121,18 @@ protected:
     // Rows of `tabella` whose `colonna` holds the value, in the lock's snapshot.
     int ContaRighe(const QString& tabella, const QString& colonna, const QVariant& valore);
 
+    // The lock of the record being edited: by default the form's own row
+    // lock (Blocco); a register whose rows another module locks overrides
+    // both. PrendiBlocco is false when another session holds the row.
+    virtual bool PrendiBlocco(const QVariant& chiave);
+    virtual void RilasciaBlocco();
+    // The error box of a new record's stub that cancelling could not delete.
+    virtual QString MessaggioStubNonEliminato(const QString& errore) const;
+    // The list reopened in a new snapshot of the main transaction, which
+    // ends without committing (nothing is left pending on it: every write
+    // commits), on the key's row when given.
+    void RinnovaLista(const QVariant& chiave);
+
     // The pages and controls of a mode, after the frames were set.
     virtual void MostraModo(int) {}
     // F3 and F4: previous and next page.
@@ -139,10 +151,6 @@ protected:
 private:
     void ListaBeforeOpen();
     void Riapri(const QVariant& chiave);
-    // The list reopened in a new snapshot of the main transaction, which
-    // ends without committing (nothing is left pending on it: every write
-    // commits), on the key's row when given.
-    void RinnovaLista(const QVariant& chiave);
     // Ends the main transaction without committing and starts it again.
     void NuovaTransazionePrincipale();
     // The current row as it stands now, for the edit that starts.
