@@ -366,6 +366,9 @@ void TPartitaEdit1Frame::ApriGriglia(QueryDataSet& query, QTableView& griglia, c
     query.SetSQL(sql);
     query.ParamByName("CODICE").SetInt64(codice);
     query.Open();
+    // The lines of one entry are few: all of them are there at once.
+    while (!query.AllRowsKnown())
+        query.FetchMore(QueryDataSet::ChunkRows);
     auto& modello = static_cast<DataSetModel&>(*griglia.model());
     for (int colonna = 0; colonna < int(colonne.size()); ++colonna) {
         const auto& [titolo, larghezza, formato] = colonne[size_t(colonna)];
