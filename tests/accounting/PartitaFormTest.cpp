@@ -2,7 +2,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QtTest/QTest>
@@ -13,6 +12,7 @@
 #include "accounting/journal/PartitaForm.h"
 #include "dataservices/ContabSessione.h"
 #include "framework/DecodificaRitardata.h"
+#include "framework/FormatoCampi.h"
 #include "framework/RIVAvod.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -363,7 +363,7 @@ TEST_F(PartitaFormTest, LinesGoToTheGridOfTheirSectionAndTheSquaringShowsItsSide
     QAbstractItemModel& iva = *vista.GridMovimenti2->model();
     EXPECT_EQ(conti.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Importo/Impon.");
     EXPECT_EQ(conti.index(0, 2).data().toString(), "FORNITORI");
-    EXPECT_EQ(static_cast<QStyledItemDelegate*>(vista.GridMovimenti1->itemDelegateForColumn(3))->displayText(conti.index(0, 3).data(), {}), "122,00");
+    EXPECT_EQ(static_cast<FormatoCampi*>(vista.GridMovimenti1->itemDelegate())->Testo(conti.index(0, 3)), "122,00");
     EXPECT_EQ(iva.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "%Iva");
     EXPECT_EQ(iva.index(0, 1).data().toString(), "IVA 22%");
     EXPECT_EQ(vista.GridMovimenti1->columnWidth(2), 200);
@@ -407,6 +407,44 @@ TEST_F(PartitaFormTest, DecodingWaitsForTheListToStop)
     EXPECT_EQ(Edit("EditRagSocPersona")->text(), "ALFA SPA");
 }
 
+TEST_F(PartitaFormTest, TheLimeMarkerTellsThatTheDocumentHasInstalments)
+{
+    CompanyExec("INSERT INTO SCADFOR (CODICEINTERNO, CODICEPERSONA, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA) "
+                "VALUES (1, 'F1', '2026-03-05', '15/A', 'NO LINEA', 1)");
+    Open();
+    Select(1);
+    EXPECT_TRUE(W("PanelScadenze")->isVisible());
+    Select(2);
+    EXPECT_FALSE(W("PanelScadenze")->isVisible());
+    // Another supplier's instalments on the same document number do not count.
+    CompanyExec("UPDATE SCADFOR SET CODICEPERSONA='F2'");
+    Select(1);
+    EXPECT_FALSE(W("PanelScadenze")->isVisible());
+}
+
+TEST_F(PartitaFormTest, ConsultShowsTheCustomerOfTheEntry)
+{
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    Select(4);
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), "ClientiForm");
+        EXPECT_TRUE(dialog.windowTitle().startsWith("Anagrafica clienti"));
+        return int(QDialog::Rejected);
+    });
+    Click(Button("ButtonConsulta"));
+    CompanyExec("UPDATE PNOTA SET CODICECLIENTE=NULL WHERE CODICEINTERNO=4");
+    partita.AggiornaVisualizzazione();
+    Select(4);
+    dialogs.ExpectMessage("Nessun cliente specificato. Per inserire un cliente premere Edit", MessageKind::Warning);
+    Click(Button("ButtonConsulta"));
+    CompanyExec("UPDATE PNOTA SET CODICECLIENTE='XX' WHERE CODICEINTERNO=4");
+    partita.AggiornaVisualizzazione();
+    Select(4);
+    dialogs.ExpectMessage("Attenzione: codice cliente inesistente", MessageKind::Warning);
+    Click(Button("ButtonConsulta"));
+}
+
 TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
 {
     TPartitaForm& partita = Open();
@@ -427,6 +465,13 @@ TEST_F(PartitaFormTest, GridToggleAndScreenshot)
     Select(1);
     EXPECT_EQ(partita.windowTitle(), "Gestione partita doppia - Utente: mario - Ditta: ACME");
     SaveScreenshot(partita, "PartitaForm");
+    // The list's amounts with the module's mask.
+    QAbstractItemModel& lista = *partita.GridPNota->model();
+    int importo = 0;
+    while (importo < lista.columnCount() && lista.headerData(importo, Qt::Horizontal, Qt::DisplayRole).toString() != "IMPORTO")
+        ++importo;
+    ASSERT_LT(importo, lista.columnCount());
+    EXPECT_EQ(static_cast<FormatoCampi*>(partita.GridPNota->itemDelegate())->Testo(lista.index(0, importo)), "122,00");
     Click(Vista().ButtonGridOnOff);
     EXPECT_FALSE(partita.Pagina1_NotebookGrid->isVisible());
     EXPECT_EQ(Vista().ButtonGridOnOff->text(), "Grid &ON");

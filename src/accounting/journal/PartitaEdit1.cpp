@@ -2,11 +2,11 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QStyledItemDelegate>
 
 #include "dataservices/DataModuleContabF.h"
 #include "dataservices/DataModuleViduRozF.h"
 #include "framework/DecodificaRitardata.h"
+#include "framework/FormatoCampi.h"
 #include "masterdata/customers/ClientiForm.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
@@ -18,30 +18,6 @@
 namespace {
 
 constexpr int IntervalloDecodificaPartita = 200;
-
-// Cells of a numeric column written with a mask of the module (",0.00").
-class FormatoColonnaPartita : public QStyledItemDelegate {
-public:
-    FormatoColonnaPartita(const QString& maschera, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , maschera_(maschera)
-    {
-    }
-    QString displayText(const QVariant& value, const QLocale& locale) const override
-    {
-        bool numero = false;
-        const double importo = value.toDouble(&numero);
-        return value.isNull() || !numero ? QStyledItemDelegate::displayText(value, locale) : FormatFloat(maschera_, importo);
-    }
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
-    }
-
-private:
-    QString maschera_;
-};
 
 } // namespace
 
@@ -71,6 +47,12 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget* parent)
         griglia->verticalHeader()->hide();
         griglia->installEventFilter(this);
     }
+    auto* importi = new FormatoCampi(this);
+    for (const char* campo : {"IMPORTOTOTALE", "IMPONIBILE", "IMPOSTA"})
+        importi->Imposta(campo, ",0.00");
+    importi->Imposta("ALIQUOTA", ",0");
+    GridMovimenti1->setItemDelegate(importi);
+    GridMovimenti2->setItemDelegate(importi);
     modello1_.SetSource(&QueryMovimenti1);
     modello2_.SetSource(&QueryMovimenti2);
     GridMovimenti1->setModel(&modello1_);
@@ -361,7 +343,7 @@ bool TPartitaEdit1Frame::AgganciaCausale(const QString& codice)
 // ---------------------------------------------------------------- lines
 
 void TPartitaEdit1Frame::ApriGriglia(QueryDataSet& query, QTableView& griglia, const QStringList& sql, qint64 codice,
-    const std::vector<std::tuple<QString, int, QString>>& colonne)
+    const std::vector<std::pair<QString, int>>& colonne)
 {
     query.SetSQL(sql);
     query.ParamByName("CODICE").SetInt64(codice);
@@ -371,11 +353,9 @@ void TPartitaEdit1Frame::ApriGriglia(QueryDataSet& query, QTableView& griglia, c
         query.FetchMore(QueryDataSet::ChunkRows);
     auto& modello = static_cast<DataSetModel&>(*griglia.model());
     for (int colonna = 0; colonna < int(colonne.size()); ++colonna) {
-        const auto& [titolo, larghezza, formato] = colonne[size_t(colonna)];
+        const auto& [titolo, larghezza] = colonne[size_t(colonna)];
         modello.SetColumnTitle(colonna, titolo);
         griglia.setColumnWidth(colonna, larghezza);
-        delete griglia.itemDelegateForColumn(colonna);
-        griglia.setItemDelegateForColumn(colonna, formato.isEmpty() ? nullptr : new FormatoColonnaPartita(formato, &griglia));
     }
 }
 
@@ -393,15 +373,14 @@ void TPartitaEdit1Frame::AggiornaGriglieMovimenti(const QString& codiceInterno)
             "  A.IMPORTOTOTALE,", "  A.DESCRIZIONESUPPLEMENTARE", "FROM", "  PNOTAMOV A", "  LEFT JOIN PCONTI B ON A.CONTO=B.CODICE",
             "WHERE", "  A.CODICEREGISTRAZIONE=:CODICE", "  AND COALESCE(A.CODICEIVA,0)=0", "ORDER BY", "  A.NRIGA"},
         codice,
-        {{"Conto", 90, {}}, {"D/A", 25, {}}, {"Descrizione Conto", 200, {}}, {"Importo/Impon.", 95, ",0.00"},
-            {"Descrizione Suppl.", 180, {}}});
+        {{"Conto", 90}, {"D/A", 25}, {"Descrizione Conto", 200}, {"Importo/Impon.", 95}, {"Descrizione Suppl.", 180}});
     ApriGriglia(QueryMovimenti2, *GridMovimenti2,
         {"SELECT", "  A.CODICEIVA,", "  B.DESCRIZIONERIDOTTA,", "  B.ALIQUOTA,", "  A.CONTO,", "  A.DAREAVERE,", "  A.IMPONIBILE,",
             "  A.IMPOSTA", "FROM", "  PNOTAMOV A", "  LEFT JOIN CODIVA B ON A.CODICEIVA=B.CODICE", "WHERE",
             "  A.CODICEREGISTRAZIONE=:CODICE", "  AND COALESCE(A.CODICEIVA,0)>0", "ORDER BY", "  A.NRIGA"},
         codice,
-        {{"Cod.Iva", 50, {}}, {"Descrizione C.Iva", 200, {}}, {"%Iva", 35, ",0"}, {"Conto", 90, {}}, {"D/A", 25, {}},
-            {"Imponibile", 95, ",0.00"}, {"Imposta", 95, ",0.00"}});
+        {{"Cod.Iva", 50}, {"Descrizione C.Iva", 200}, {"%Iva", 35}, {"Conto", 90}, {"D/A", 25}, {"Imponibile", 95},
+            {"Imposta", 95}});
     GridMovimenti1->setCurrentIndex(modello1_.index(0, 0));
 }
 

@@ -92,7 +92,7 @@ private:
     void EditSiglaEsercizioChange();
     void EditContoChange();
     void ApriGriglia(QueryDataSet& query, QTableView& griglia, const QStringList& sql, qint64 codice,
-        const std::vector<std::tuple<QString, int, QString>>& colonne);
+        const std::vector<std::pair<QString, int>>& colonne);
     // The row's value of a field, as the header shows it.
     QString TestoCampo(const QString& campo);
     // One value read in a transaction of its own; null when there is no row.

@@ -14,6 +14,7 @@
 #include "accounting/journal/PartitaEdit1.h"
 #include "accounting/journal/PartitaEdit2.h"
 #include "dataservices/DataModuleContabF.h"
+#include "framework/FormatoCampi.h"
 #include "framework/RIVAvod.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/ProgramFolder.h"
@@ -160,6 +161,10 @@ void TPartitaForm::Inizializzazione()
     GridPNota->BinDir = hub_->GetV("BinDir");
     GridPNota->SezioneIni = hub_->GetDitta();
     GridPNota->AbilitaRicerca = true;
+    auto* importi = new FormatoCampi(GridPNota);
+    for (const char* campo : {"IMPORTO", "IMPONIBILE", "CAMBIO"})
+        importi->Imposta(campo, ",0.00");
+    GridPNota->setItemDelegate(importi);
 
     FramePartitaEdit1_1->Hub = hub_;
     FramePartitaEdit1_1->Modulo = DataModuleContab;
