@@ -5,6 +5,9 @@
 // the middle of the list to its view decoded. Beside each, the engine's own
 // time for the same statements. Runs offscreen; each figure is the best of
 // three rounds (target: first page under 300 ms, within 1.5x of the engine).
+// The form's figures include building and painting its widgets, which the
+// engine does not do: the last lines give the list's and the view's
+// statements alone.
 //
 // Run from the build folder (Release): bench/bench_partita_form [entries]
 
@@ -138,7 +141,8 @@ struct Motore {
     {
         QElapsedTimer clock;
         clock.start();
-        const QStringList letture[] = {{"SELECT * FROM CAUSALI WHERE CODICE=:C"}, {"SELECT RAGSOC, ESISTERITENUTAACC FROM FORNITO WHERE CODICE='F1' AND :C > 0"},
+        const QStringList letture[] = {{"SELECT * FROM CAUSALI WHERE CODICE=:C"},
+            {"SELECT RAGSOC, ESISTERITENUTAACC FROM FORNITO WHERE CODICE='F1' AND :C > 0"},
             {"SELECT DESCRIZIONE FROM PAGAMENT WHERE CODICE=5 AND :C > 0"},
             {"SELECT A.CONTO, A.DAREAVERE, (CASE WHEN B.CODICE IS NULL THEN 'CONTO NON RICONOSCIUTO' ELSE B.DESCRIZIONE END) "
              "AS DESCRIZIONE_CONTO, A.IMPORTOTOTALE, A.DESCRIZIONESUPPLEMENTARE FROM PNOTAMOV A LEFT JOIN PCONTI B ON "
@@ -184,12 +188,14 @@ int main(int argc, char** argv)
     hub->SetUserPerNum(1);
     auto modulo = std::make_shared<TDataModuleContabF>(hub);
     const int mezzo = entries / 2;
-    double pittura = 1e9, apertura = 1e9, passo = 1e9, salto = 1e9, motorePagina = 1e9, motorePasso = 1e9, motoreSalto = 1e9;
+    double apertura = 1e9, passo = 1e9, salto = 1e9, pittura = 1e9, lista = 1e9, decodifica = 1e9;
+    double motorePagina = 1e9, motorePasso = 1e9, motoreSalto = 1e9, motoreVista = 1e9;
     for (int round = 0; round < Rounds; ++round) {
         {
             Motore motore {hub->IBDatabase1};
             motorePagina = std::min(motorePagina, motore.PrimaPagina(QueryDataSet::ChunkRows));
             motorePasso = std::min(motorePasso, motore.Vista(2));
+            motoreVista = std::min(motoreVista, motore.Vista(3));
             motoreSalto = std::min(motoreSalto, motore.FinoA(mezzo));
         }
         QElapsedTimer clock;
@@ -201,8 +207,25 @@ int main(int argc, char** argv)
         apertura = std::min(apertura, a);
         const int righePagina = form.GridPNota->model()->rowCount();
 
+        // The list alone: its statement reopened, the first chunk read.
+        clock.restart();
+        form.QueryPNota.Close();
+        form.QueryPNota.Open();
+        lista = std::min(lista, Ms(clock));
+        Settle(form);
+
         TPartitaEdit1Frame& vista = *form.FramePartitaEdit1_1;
         vista.CompletaDecodifiche();
+        // The view's statements alone: the row moved, its decodings run.
+        clock.restart();
+        form.Posiziona(3);
+        vista.CompletaDecodifiche();
+        decodifica = std::min(decodifica, Ms(clock));
+        Settle(form);
+        form.Posiziona(1);
+        vista.CompletaDecodifiche();
+        Settle(form);
+
         clock.restart();
         form.GridPNota->setFocus();
         form.GridPNota->setCurrentIndex(form.GridPNota->model()->index(1, 0));
@@ -232,5 +255,7 @@ int main(int argc, char** argv)
     std::printf("%-40s %9.1f %9.1f %7.2f\n", "next entry and its lines shown (ms)", passo, motorePasso, passo / motorePasso);
     std::printf("%-40s %9.1f %9.1f %7.2f\n", "entry in the middle and its lines (ms)", salto, motoreSalto, salto / motoreSalto);
     std::printf("%-40s %9.1f\n", "of each, painting the form (ms)", pittura);
+    std::printf("%-40s %9.1f %9.1f %7.2f\n", "list reopened, first chunk (ms)", lista, motorePagina, lista / motorePagina);
+    std::printf("%-40s %9.1f %9.1f %7.2f\n", "view of an entry decoded (ms)", decodifica, motoreVista, decodifica / motoreVista);
     return 0;
 }

@@ -27,7 +27,8 @@ class TTabXForm;
 //
 // - A new record is inserted at once as a stub row (key, creation date,
 //   user) and edited like any other; cancelling deletes the stub.
-// - The record being edited is held by a row lock (BloccoRiga); another
+// - The record being edited is held by a row lock (BloccoRiga, or the lock
+//   a register takes through PrendiBlocco / RilasciaBlocco); another
 //   session asking for it is told that it is in use.
 // - Saving asks every edit frame, in order, for its piece of the record
 //   (PezzoSet); the editing bar writes them as one UPDATE with bound

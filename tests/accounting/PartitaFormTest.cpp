@@ -107,6 +107,42 @@ protected:
     std::unique_ptr<TPartitaForm> form;
 };
 
+// Another user acts while the form's question is on screen; the answers
+// come from the script.
+class IntantoAltroUtente final : public DialogService {
+public:
+    IntantoAltroUtente(ScriptedDialogs& risposte, std::function<void()> azione)
+        : risposte_(risposte)
+        , azione_(std::move(azione))
+        , scope_(*this)
+    {
+    }
+    void ShowMessage(MessageKind kind, const QString& text, const QString& caption) override
+    {
+        risposte_.ShowMessage(kind, text, caption);
+    }
+    bool Confirm(const QString& text, const QString& caption) override
+    {
+        if (azione_)
+            std::exchange(azione_, {})();
+        return risposte_.Confirm(text, caption);
+    }
+    int Question(const QString& text, const QStringList& buttons, const QString& caption) override
+    {
+        return risposte_.Question(text, buttons, caption);
+    }
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        return risposte_.InputQuery(caption, prompt, value);
+    }
+    int ExecModal(QDialog& dialog) override { return risposte_.ExecModal(dialog); }
+
+private:
+    ScriptedDialogs& risposte_;
+    std::function<void()> azione_;
+    ScopedDialogService scope_;
+};
+
 const QString InUso = "Attenzione: la registrazione selezionata è in uso da parte di un altro utente o è già stata eliminata";
 
 TEST_F(PartitaFormTest, PrintedJournalRuleDecidesWhichRowsAreLocked)
@@ -280,6 +316,25 @@ TEST_F(PartitaFormTest, DeletingTheTopProtocolStepsTheRegisterBackAndAGapIsAnnou
     Click(Vista().ButtonElimina);
     EXPECT_EQ(Value("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='A' AND NUMERO=1"), "0");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=1"), "0");
+}
+
+TEST_F(PartitaFormTest, ARegistrationDeletedByAnotherUserDuringTheQuestionLeavesTheRegisterAlone)
+{
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    Select(2);
+    IntantoAltroUtente altro(dialogs, [this] {
+        CompanyExec("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=2");
+        CompanyExec("DELETE FROM PNOTA WHERE CODICEINTERNO=2");
+    });
+    dialogs.AnswerConfirm(true, "Attenzione: verrà decrementato il progressivo N. Protocollo");
+    dialogs.ExpectMessage("Errore interno durante l'eliminazione:\r", MessageKind::Error);
+    Click(Vista().ButtonElimina);
+    EXPECT_EQ(Value("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='A' AND NUMERO=1"), "2");
+    EXPECT_EQ(partita.Modo(), TFormAnagrafica::Consultazione);
+    // Nothing is left pending on the main transaction.
+    partita.AggiornaVisualizzazione();
+    EXPECT_EQ(partita.QueryPNota.ContaRecord(), 3);
 }
 
 TEST_F(PartitaFormTest, DeletingACollectionReopensItsPostedInstalmentsWhenAsked)

@@ -421,6 +421,12 @@ void TPartitaForm::FramePartitaEdit1_1ButtonEliminaClick()
     try {
         esegui({"DELETE FROM PNOTAMOV", "WHERE", "  CODICEREGISTRAZIONE=:CODICE"}, perCodice);
         esegui({"DELETE FROM PNOTA", "WHERE", "  CODICEINTERNO=:CODICE"}, perCodice);
+        // The lock was released before the question: another user may have
+        // deleted the registration meanwhile, and its register must not be
+        // stepped back for it.
+        if (QueryAux1.RowsAffected() == 0)
+            throw DbError("Attenzione: la registrazione selezionata è in uso da parte di un altro utente o è già stata eliminata",
+                0, {});
         if (protocolloRegistro == UltimoDelRegistro) {
             errore = "Errore interno durante l'aggiornamento del numero protocollo:\r";
             esegui({"UPDATE REGIVA SET", "NUMEROULTIMOPROTOCOLLO=NUMEROULTIMOPROTOCOLLO-1", "WHERE", "  CODICE=:TIPO", "  AND",
