@@ -245,6 +245,24 @@ TEST_F(PartitaFormTest, TheModuleLockKeepsTwoSessionsApart)
     EXPECT_EQ(partita.Modo(), TFormAnagrafica::Consultazione);
 }
 
+TEST_F(PartitaFormTest, OpenedOnTheCallersModuleItLocksThroughThatModule)
+{
+    auto chiamante = std::make_shared<TDataModuleContabF>(hub);
+    form = std::make_unique<TPartitaForm>(nullptr, chiamante);
+    form->show();
+    EXPECT_EQ(form->DataModuleContab, chiamante);
+    Select(1);
+    Click(Vista().ButtonEdit);
+    ASSERT_EQ(form->Modo(), TFormAnagrafica::Editazione);
+    auto altro = std::make_unique<TDataModuleContabF>(NuovoHub());
+    EXPECT_FALSE(altro->CheckLockPNota("1", true));
+    // The caller's module releases what the form held.
+    chiamante->CheckLockPNota({}, false);
+    EXPECT_TRUE(altro->CheckLockPNota("1", true));
+    altro->CheckLockPNota({}, false);
+    Click(form->FramePartitaEdit2_1->ButtonAnnulla);
+}
+
 TEST_F(PartitaFormTest, NewRegistrationIsAStubThatCancelRemoves)
 {
     ScriptedDialogs dialogs;

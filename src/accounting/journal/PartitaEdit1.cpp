@@ -43,7 +43,11 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget* parent)
     GridMovimenti1 = ui->GridMovimenti1;
     GridMovimenti2 = ui->GridMovimenti2;
     for (QTableView* griglia : {GridMovimenti1, GridMovimenti2}) {
-        griglia->verticalHeader()->setDefaultSectionSize(20);
+        // The columns' widths are those of the register's small font.
+        QFont carattere = griglia->font();
+        carattere.setPointSize(8);
+        griglia->setFont(carattere);
+        griglia->verticalHeader()->setDefaultSectionSize(18);
         griglia->verticalHeader()->hide();
         griglia->installEventFilter(this);
     }
