@@ -495,10 +495,22 @@ TEST_F(PartitaFormTest, TheLimeMarkerTellsThatTheDocumentHasInstalments)
     EXPECT_FALSE(W("PanelScadenze")->isVisible());
 }
 
-TEST_F(PartitaFormTest, ConsultShowsTheCustomerOfTheEntry)
+TEST_F(PartitaFormTest, ConsultShowsTheSubjectOfTheEntry)
 {
     ScriptedDialogs dialogs;
     TPartitaForm& partita = Open();
+    Select(1);
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_TRUE(dialog.windowTitle().startsWith("Anagrafica fornitori")) << dialog.windowTitle().toStdString();
+        return int(QDialog::Rejected);
+    });
+    Click(Button("ButtonConsulta"));
+    CompanyExec("UPDATE PNOTA SET CODICEFORNITORE='XX' WHERE CODICEINTERNO=1");
+    partita.AggiornaVisualizzazione();
+    Select(1);
+    dialogs.ExpectMessage("Attenzione: codice fornitore inesistente", MessageKind::Warning);
+    Click(Button("ButtonConsulta"));
+
     Select(4);
     dialogs.HandleModal([](QDialog& dialog) {
         EXPECT_EQ(dialog.objectName(), "ClientiForm");

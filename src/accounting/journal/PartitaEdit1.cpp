@@ -8,6 +8,7 @@
 #include "framework/DecodificaRitardata.h"
 #include "framework/FormatoCampi.h"
 #include "masterdata/customers/ClientiForm.h"
+#include "masterdata/suppliers/FornitoForm.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/RUDIVEvediro.h"
@@ -129,7 +130,6 @@ void TPartitaEdit1Frame::Inizializza()
 
 void TPartitaEdit1Frame::AbilitaControlli(bool on)
 {
-    abilitato_ = on;
     for (QPushButton* button : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonChiudi})
         button->setEnabled(on);
     // Their forms (search page, document view, instalment editor) are not
@@ -138,8 +138,7 @@ void TPartitaEdit1Frame::AbilitaControlli(bool on)
              ButtonMovimenti1_Partitario, ButtonMovimenti1_PartitarioGen, ButtonTempCodiceInterno, ui->ButtonDescrSuppl})
         button->setEnabled(false);
     ButtonGridOnOff->setEnabled(on);
-    // The supplier form is not part of this build yet: "Cons." opens customers only.
-    ui->ButtonConsulta->setEnabled(tipoSoggetto_ == 0);
+    ui->ButtonConsulta->setEnabled(on);
 }
 
 void TPartitaEdit1Frame::RecordCorrente()
@@ -332,7 +331,6 @@ bool TPartitaEdit1Frame::AgganciaCausale(const QString& codice)
         tipoSoggetto_ = 1;
     }
     MostraCampo(ui->EditPersona, campoPersona_);
-    ui->ButtonConsulta->setEnabled(abilitato_ && tipoSoggetto_ == 0);
 
     for (QWidget* widget : std::initializer_list<QWidget*> {ui->LabelPagamento, ui->EditPagamento, ui->EditDescrizionePagamento})
         widget->setVisible(c.CodicePagamento);
@@ -426,8 +424,19 @@ void TPartitaEdit1Frame::ButtonConsultaClick()
         Dialogs().ShowMessage(MessageKind::Warning, "Nessun record selezionato");
         return;
     }
-    if (tipoSoggetto_ != 0)
+    if (tipoSoggetto_ == 1) {
+        const QString codice = Sorgente->FieldText("CODICEFORNITORE");
+        if (codice.isEmpty()) {
+            Dialogs().ShowMessage(MessageKind::Warning, "Nessun fornitore specificato. Per inserire un fornitore premere Edit");
+            return;
+        }
+        TFornitoForm fornitori(this, Hub);
+        if (fornitori.SettaPerConsultazione(codice))
+            Dialogs().ExecModal(fornitori);
+        else
+            Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: codice fornitore inesistente");
         return;
+    }
     const QString codice = Sorgente->FieldText("CODICECLIENTE");
     if (codice.isEmpty()) {
         Dialogs().ShowMessage(MessageKind::Warning, "Nessun cliente specificato. Per inserire un cliente premere Edit");

@@ -104,5 +104,4 @@ private:
     int tipoSoggetto_ = 0;
     QString campoPersona_; // CODICECLIENTE, CODICEFORNITORE, or empty: unbound
     QString causaleBloccata_;
-    bool abilitato_ = false;
 };
