@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 
 #include "dataservices/DataModuleCliForF.h"
 #include "masterdata/common/CliForButtonEdit.h"
