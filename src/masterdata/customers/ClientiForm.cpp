@@ -9,6 +9,7 @@
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForRicerche.h"
 #include "masterdata/customers/ClientiPagina2.h"
+#include "masterdata/customers/ClientiInfo.h"
 #include "ui_ClientiPagina2.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DataModuleDittaF.h"
@@ -64,6 +65,14 @@ TClientiForm::TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     AggiungiPagina(SchedaPagina2, FrameClientiPagina2Edit1_1, FrameClientiPagina2Edit2_1);
     connect(FrameClientiPagina2Edit2_1->ui->ButtonDuplica, &QPushButton::clicked, this,
         [this] { RunHandler([this] { FrameClientiPagina2Edit2_1ButtonDuplicaClick(); }); });
+
+    // Page Info, added last: its piece is the last of the save.
+    FrameClientiInfoEdit1_1 = new TFrameClientiInfoEdit1(nullptr, hub_);
+    FrameClientiInfoEdit1_1->setObjectName("FrameClientiInfoEdit1_1");
+    FrameClientiInfoEdit2_1 = new TFrameClientiInfoEdit2(nullptr, hub_);
+    FrameClientiInfoEdit2_1->setObjectName("FrameClientiInfoEdit2_1");
+    AggiungiPagina(SchedaInfo, FrameClientiInfoEdit1_1, FrameClientiInfoEdit2_1);
+
     Inizializzazione();
 }
 

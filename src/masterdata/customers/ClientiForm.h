@@ -3,6 +3,8 @@
 #include "masterdata/common/CliForForm.h"
 
 class TFrameClientiButtonEdit1;
+class TFrameClientiInfoEdit1;
+class TFrameClientiInfoEdit2;
 class TFrameClientiPagina2Edit1;
 class TFrameClientiPagina2Edit2;
 class TFrameClientiButtonEdit2;
@@ -37,6 +39,8 @@ public:
     TFrameClientiRicerche* const FrameClientiRicerche1;
     TFrameClientiPagina2Edit1* FrameClientiPagina2Edit1_1;
     TFrameClientiPagina2Edit2* FrameClientiPagina2Edit2_1;
+    TFrameClientiInfoEdit1* FrameClientiInfoEdit1_1;
+    TFrameClientiInfoEdit2* FrameClientiInfoEdit2_1;
 
 protected:
     bool RitornoAmmesso() override;
