@@ -56,6 +56,8 @@ public:
     void ButtonRicercheClick();
     void RicercheButtonRitornaClick();
     void RicercheButtonChiudiClick();
+    // A new subject from a QR code; the list then stands on it.
+    void ButtonQRCodeClick();
 
     std::shared_ptr<TDataModuleCliForF> DataModuleCliFor;
 
