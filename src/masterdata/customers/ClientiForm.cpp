@@ -1,10 +1,12 @@
 #include "masterdata/customers/ClientiForm.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "dataservices/DataModuleCliForF.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForRicerche.h"
+#include "masterdata/customers/FileCliente.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DataModuleDittaF.h"
 #include "session/SegnalazSvegliaForm.h"
@@ -52,6 +54,8 @@ TClientiForm::TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     , FrameClientiButtonEdit2_1(editazione)
     , FrameClientiRicerche1(ricerche)
 {
+    connect(FrameClientiButtonEdit1_1->ButtonFileCliente, &QPushButton::clicked, this,
+        [this] { RunHandler([this] { FrameClientiButtonEdit1_1ButtonFileClienteClick(); }); });
     Inizializzazione();
 }
 
@@ -120,4 +124,20 @@ bool TClientiForm::VerificaContoEsterna(bool& eliminabile)
         return false;
     eliminabile = ditta.VerificaDelPContiCliEst(CodiceCorrente.toString());
     return true;
+}
+
+void TClientiForm::FrameClientiButtonEdit1_1ButtonFileClienteClick()
+{
+    if (!QueryClienti.Active() || QueryClienti.IsEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Nessun cliente selezionato");
+        return;
+    }
+    QString base;
+    if (!FileCliente_CheckPercorsoBase(*hub_, base))
+        return;
+    const QString codice = ChiaveCorrente().toString();
+    const TFileCliente_Directory directory(base, codice, QueryClienti.FieldText("RAGSOC"));
+    QString cartella;
+    if (directory.TrovaOCreaDirectory(cartella))
+        ApriEsplora(cartella);
 }

@@ -19,6 +19,8 @@ public:
     bool SettaPerConsultazione(const QString& codice);
 
     void ButtonNuovoClick() override;
+    // The customer's file folder, found or made, opened in the file manager.
+    void FrameClientiButtonEdit1_1ButtonFileClienteClick();
 
     QueryDataSet& QueryClienti = Lista;
     TRIVAvod*& GridClienti = GridLista;
