@@ -158,7 +158,7 @@ bool TContoForm::VerificaEsistenzaConto(const QString& codice)
 
 QString TContoForm::DescrizioneDaSalvare() const
 {
-    return SostituisciApice(ui->EditDescrizione->text(), QString(QChar(0x00B4)));
+    return ApiceInAccento(ui->EditDescrizione->text());
 }
 
 void TContoForm::CreaConto(const QString& codice)

@@ -83,11 +83,6 @@ EsitoLettura LeggiPayload(const QString& testo, ValoriQr& valori, QString& error
     return EsitoLettura::Letto;
 }
 
-QString InAccento(const QString& valore)
-{
-    return SostituisciApice(valore, QString(QChar(0x00B4)));
-}
-
 } // namespace
 
 TQrCodeForm::TQrCodeForm(QWidget* owner, const QString& tipo, std::shared_ptr<TDataModuleCliForF> modulo)
@@ -209,7 +204,7 @@ void TQrCodeForm::Nuovo(bool clienti)
                     continue;
                 const QString memorizzato = queryAux_.FieldByName(campo.Colonna).AsString();
                 // Stored texts hold the acute accent in place of apostrophes.
-                if (memorizzato != InAccento(valori[k]))
+                if (memorizzato != ApiceInAccento(valori[k]))
                     differenze << campo.Trovato + memorizzato + "\r\n" << campo.QrCode + valori[k] + "\r\n";
             }
             if (!presente || differenze.size() < differenzeMinime.size())
@@ -249,7 +244,7 @@ void TQrCodeForm::Nuovo(bool clienti)
     try {
         queryAux_.ParamByName("CODICE").SetString(codice);
         for (size_t k = 0; k < CampiQr().size(); ++k)
-            queryAux_.ParamByName(CampiQr()[k].Colonna).SetString(InAccento(valori[k]));
+            queryAux_.ParamByName(CampiQr()[k].Colonna).SetString(ApiceInAccento(valori[k]));
         queryAux_.ParamByName("OP1").SetInteger(modulo_->Hub().GetNumUser());
         queryAux_.ExecQuery();
         modulo_->Hub().IBTransaction1.CommitRetaining();
