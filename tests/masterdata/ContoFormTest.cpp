@@ -6,20 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "masterdata/common/ContoForm.h"
+#include "Controllo.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 
 namespace {
-
-// A control of the dialog by its name, as the layout names it.
-template <typename T>
-T* Find(QWidget& dialog, const char* name)
-{
-    T* control = dialog.findChild<T*>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
 
 // User 1 of company ACME with two customer prefixes (one shorter than five
 // characters) and one supplier prefix.
@@ -62,14 +54,14 @@ protected:
     // The prefix chosen from the list as a user does, with the keyboard.
     static void ScegliPrefisso(TContoForm& conto, int indice)
     {
-        QComboBox* combo = Find<QComboBox>(conto, "ComboMastroConto");
+        QComboBox* combo = Controllo<QComboBox>(conto, "ComboMastroConto");
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Home);
         for (int k = 0; k < indice; ++k)
             QTest::keyClick(combo, Qt::Key_Down);
         ASSERT_EQ(combo->currentIndex(), indice);
     }
-    static void Ok(TContoForm& conto) { QTest::mouseClick(Find<QPushButton>(conto, "ButtonOk"), Qt::LeftButton); }
+    static void Ok(TContoForm& conto) { QTest::mouseClick(Controllo<QPushButton>(conto, "ButtonOk"), Qt::LeftButton); }
     QList<QStringList> Righe(const QString& sql) { return RowsOn(companyPath, sql); }
     QString Codice() const
     {
@@ -87,18 +79,18 @@ TEST_F(ContoFormTest, ANewCustomerAccountIsComposedFromTheChosenPrefixAndTheCode
     ScriptedDialogs dialogs;
     TContoForm& conto = Open("42", {}, TContoForm::Cliente);
     EXPECT_EQ(conto.windowTitle(), "Conto");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditPersona")->text(), "42");
-    EXPECT_EQ(Find<QPlainTextEdit>(conto, "MemoRagSoc")->toPlainText(), "L'Alfa Beta Costruzioni Meccaniche S.p.A.");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditSottoConto")->text(), "000042");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditDescrizione")->text(), "L'Alfa Beta Costruzioni");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditNatura")->text(), "PA");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditProgrDare")->text(), "0");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditDataUltimoAgg")->text(), QDate::currentDate().toString("dd/MM/yyyy"));
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditPersona")->text(), "42");
+    EXPECT_EQ(Controllo<QPlainTextEdit>(conto, "MemoRagSoc")->toPlainText(), "L'Alfa Beta Costruzioni Meccaniche S.p.A.");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditSottoConto")->text(), "000042");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditDescrizione")->text(), "L'Alfa Beta Costruzioni");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditNatura")->text(), "PA");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditProgrDare")->text(), "0");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditDataUltimoAgg")->text(), QDate::currentDate().toString("dd/MM/yyyy"));
     const QStringList voci {"", "01001 - Clienti Italia", "2002", "010011"};
-    ASSERT_EQ(Find<QComboBox>(conto, "ComboMastroConto")->count(), voci.size());
+    ASSERT_EQ(Controllo<QComboBox>(conto, "ComboMastroConto")->count(), voci.size());
     for (int k = 0; k < voci.size(); ++k)
-        EXPECT_EQ(Find<QComboBox>(conto, "ComboMastroConto")->itemText(k), voci[k]);
-    EXPECT_EQ(Find<QComboBox>(conto, "ComboMastroConto")->currentIndex(), -1);
+        EXPECT_EQ(Controllo<QComboBox>(conto, "ComboMastroConto")->itemText(k), voci[k]);
+    EXPECT_EQ(Controllo<QComboBox>(conto, "ComboMastroConto")->currentIndex(), -1);
     SaveScreenshot(conto, "ContoForm");
 
     // No prefix chosen: the dialog cannot be confirmed.
@@ -121,13 +113,13 @@ TEST_F(ContoFormTest, ASupplierAccountTakesTheLastSixCharactersAndNaturePP)
 {
     ScriptedDialogs dialogs;
     TContoForm& conto = Open("F234567", {}, TContoForm::Fornitore);
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditSottoConto")->text(), "234567");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditNatura")->text(), "PP");
-    ASSERT_EQ(Find<QComboBox>(conto, "ComboMastroConto")->count(), 2);
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditSottoConto")->text(), "234567");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditNatura")->text(), "PP");
+    ASSERT_EQ(Controllo<QComboBox>(conto, "ComboMastroConto")->count(), 2);
     ScegliPrefisso(conto, 1);
     // A short sub-account typed by the user is padded with zeros.
-    Find<QLineEdit>(conto, "EditSottoConto")->clear();
-    QTest::keyClicks(Find<QLineEdit>(conto, "EditSottoConto"), "9");
+    Controllo<QLineEdit>(conto, "EditSottoConto")->clear();
+    QTest::keyClicks(Controllo<QLineEdit>(conto, "EditSottoConto"), "9");
     Ok(conto);
     EXPECT_EQ(Codice(), "04001000009");
     EXPECT_EQ(Righe("SELECT NATURA, DESCRIZIONE FROM PCONTI WHERE CODICE='04001000009'"),
@@ -138,16 +130,16 @@ TEST_F(ContoFormTest, AnExistingAccountIsShownAndOkOnlyUpdatesItsDescriptionAndD
 {
     ScriptedDialogs dialogs;
     TContoForm& conto = Open("7", "01001000007", TContoForm::Cliente);
-    EXPECT_EQ(Find<QComboBox>(conto, "ComboMastroConto")->currentIndex(), 1);
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditSottoConto")->text(), "000007");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditDescrizione")->text(), "Vecchia descrizione");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditProgrDare")->text(), "1500,5");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditProgrAvere")->text(), "200");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditTotaleAPDare")->text(), "10");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditSaldoAperturaDare")->text(), "30");
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditDataUltimoAgg")->text(), "31/01/2020");
-    Find<QLineEdit>(conto, "EditDescrizione")->clear();
-    QTest::keyClicks(Find<QLineEdit>(conto, "EditDescrizione"), "Gamma d'Italia");
+    EXPECT_EQ(Controllo<QComboBox>(conto, "ComboMastroConto")->currentIndex(), 1);
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditSottoConto")->text(), "000007");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditDescrizione")->text(), "Vecchia descrizione");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditProgrDare")->text(), "1500,5");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditProgrAvere")->text(), "200");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditTotaleAPDare")->text(), "10");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditSaldoAperturaDare")->text(), "30");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditDataUltimoAgg")->text(), "31/01/2020");
+    Controllo<QLineEdit>(conto, "EditDescrizione")->clear();
+    QTest::keyClicks(Controllo<QLineEdit>(conto, "EditDescrizione"), "Gamma d'Italia");
     Ok(conto);
     EXPECT_EQ(conto.result(), QDialog::Accepted);
     EXPECT_EQ(Codice(), "01001000007");
@@ -201,7 +193,7 @@ TEST_F(ContoFormTest, YesToAbandonCreatesTheNewAccountOrOffersTheExistingOne)
         ScriptedDialogs dialogs;
         TContoForm& conto = Open("7", "01001000007", TContoForm::Cliente);
         ScegliPrefisso(conto, 1);
-        Find<QLineEdit>(conto, "EditSottoConto")->setText("77");
+        Controllo<QLineEdit>(conto, "EditSottoConto")->setText("77");
         dialogs.AnswerConfirm(true, "Abbandono il conto");
         Ok(conto);
         EXPECT_EQ(Codice(), "01001000077");
@@ -211,7 +203,7 @@ TEST_F(ContoFormTest, YesToAbandonCreatesTheNewAccountOrOffersTheExistingOne)
     // A new subject whose composed account exists: No stays, Yes loads it.
     ScriptedDialogs dialogs;
     TContoForm& conto = Open("7", {}, TContoForm::Cliente);
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditDescrizione")->text(), "Gamma Srl");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditDescrizione")->text(), "Gamma Srl");
     ScegliPrefisso(conto, 2);
     const QString domanda = "Attenzione: impossibile creare il conto impostato perchè esistente. Carico il conto esistente?";
     dialogs.AnswerConfirm(false, domanda);
@@ -220,7 +212,7 @@ TEST_F(ContoFormTest, YesToAbandonCreatesTheNewAccountOrOffersTheExistingOne)
     dialogs.AnswerConfirm(true, domanda);
     Ok(conto);
     EXPECT_EQ(conto.result(), QDialog::Accepted);
-    EXPECT_EQ(Find<QLineEdit>(conto, "EditDescrizione")->text(), "Altro");
+    EXPECT_EQ(Controllo<QLineEdit>(conto, "EditDescrizione")->text(), "Altro");
     EXPECT_EQ(Codice(), "02002000007");
     EXPECT_EQ(Righe("SELECT DESCRIZIONE FROM PCONTI WHERE CODICE='02002000007'"), (QList<QStringList> {{"Altro"}}));
 }
@@ -228,11 +220,11 @@ TEST_F(ContoFormTest, YesToAbandonCreatesTheNewAccountOrOffersTheExistingOne)
 TEST_F(ContoFormTest, CancelReturnsNothingAndTheLabelButtonsMoveTheFocus)
 {
     TContoForm& conto = Open("42", {}, TContoForm::Cliente);
-    QTest::mouseClick(Find<QPushButton>(conto, "ButtonDescrizione"), Qt::LeftButton);
-    EXPECT_EQ(conto.focusWidget(), Find<QLineEdit>(conto, "EditDescrizione"));
-    QTest::mouseClick(Find<QPushButton>(conto, "ButtonSottoConto"), Qt::LeftButton);
-    EXPECT_EQ(conto.focusWidget(), Find<QLineEdit>(conto, "EditSottoConto"));
-    QTest::mouseClick(Find<QPushButton>(conto, "ButtonCancel"), Qt::LeftButton);
+    QTest::mouseClick(Controllo<QPushButton>(conto, "ButtonDescrizione"), Qt::LeftButton);
+    EXPECT_EQ(conto.focusWidget(), Controllo<QLineEdit>(conto, "EditDescrizione"));
+    QTest::mouseClick(Controllo<QPushButton>(conto, "ButtonSottoConto"), Qt::LeftButton);
+    EXPECT_EQ(conto.focusWidget(), Controllo<QLineEdit>(conto, "EditSottoConto"));
+    QTest::mouseClick(Controllo<QPushButton>(conto, "ButtonCancel"), Qt::LeftButton);
     EXPECT_EQ(conto.result(), QDialog::Rejected);
     EXPECT_EQ(Righe("SELECT COUNT(*) FROM PCONTI"), (QList<QStringList> {{"3"}}));
 }
