@@ -24,6 +24,8 @@ public:
 
     void ButtonNuovoClick() override;
     void FrameClientiPagina2Edit2_1ButtonDuplicaClick();
+    // The customer's file folder, found or made, opened in the file manager.
+    void FrameClientiButtonEdit1_1ButtonFileClienteClick();
 
     QueryDataSet& QueryClienti = Lista;
     TRIVAvod*& GridClienti = GridLista;
