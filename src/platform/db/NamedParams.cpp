@@ -1,5 +1,7 @@
 #include "platform/db/NamedParams.h"
 
+#include <QDateTime>
+
 namespace {
 
 bool NamedParamChar(QChar c)
