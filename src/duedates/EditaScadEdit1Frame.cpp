@@ -18,6 +18,7 @@ TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget* parent)
              CheckContabPagIns })
         CheckSolaLettura(*check);
     MemoNote->setReadOnly(true);
+    MemoNote->setMaximumHeight(fontMetrics().height() * 5);
     MemoDescrizioneBanca->setReadOnly(true);
     Ritarda(TimerPersona, EditCodicePersona, { StaticRagSoc, StaticIndirizzo, StaticCitta }, [this] { TimerPersonaTimer(); });
     Ritarda(TimerPagamento, EditPagamento, { StaticPagamento }, [this] { TimerPagamentoTimer(); });

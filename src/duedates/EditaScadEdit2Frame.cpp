@@ -18,6 +18,7 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget* parent)
     : QWidget(parent)
 {
     setupUi(this);
+    MemoNote->setMaximumHeight(fontMetrics().height() * 5);
     Ritarda(TimerPersona, EditCodicePersona, { StaticRagSoc, StaticIndirizzo, StaticCitta }, [this] { TimerPersonaTimer(); });
     Ritarda(TimerPagamento, EditPagamento, { StaticPagamento }, [this] { TimerPagamentoTimer(); }, 1000);
     Ritarda(TimerNsBanca, EditNsBanca, { StaticNsBanca }, [this] { TimerNsBancaTimer(); });

@@ -99,6 +99,8 @@ TIntScadForm::TIntScadForm(QWidget* owner, bool storico, unsigned char tipo, std
         auto* pagina = new QWidget(NotebookIntScad);
         pagina->setObjectName(nome);
         auto* layout = new QVBoxLayout(pagina);
+        // The frames keep their height; the list takes what is left.
+        notebook->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         layout->addWidget(notebook);
         layout->addWidget(griglia, 1);
         NotebookIntScad->addWidget(pagina);
@@ -111,7 +113,7 @@ TIntScadForm::TIntScadForm(QWidget* owner, bool storico, unsigned char tipo, std
     EditaScad_Notebook->addWidget(FrameEditaScadEdit2_1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(NotebookIntScad);
-    resize(1100, 760);
+    resize(1180, 980);
 
     const auto gestore = [this](QPushButton* pulsante, void (TIntScadForm::*handler)()) {
         connect(pulsante, &QPushButton::clicked, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });

@@ -41,6 +41,7 @@ protected:
         auto form = std::make_unique<TIntScadForm>(nullptr, storico, tipo, hub);
         form->show();
         QApplication::setActiveWindow(form.get());
+        QApplication::processEvents(); // lays the pages out
         return form;
     }
 
@@ -114,6 +115,7 @@ TEST_F(IntScadFormTest, NewProfileChecksItsTitleSavesAndShowsIt)
         QList<QStringList>({ { "Rate dell´anno", "<null>" } }));
     EXPECT_EQ(edit->EditTitolo->text(), "Rate dell´anno");
     EXPECT_EQ(edit->EditDataStampa->Data(), QDate::currentDate());
+    QApplication::processEvents();
     SaveScreenshot(*form, "IntScadForm_nuova_interrogazione");
 
     // Closing is refused while the profile is being inserted.
@@ -311,6 +313,7 @@ TEST_F(IntScadFormTest, SessionOpensEditsAndWritesBackOnYes)
     EXPECT_EQ(form->FrameEditaScadEdit1_1->EditNDocumento->text(), "2");
     form->FrameEditaScadEdit1_1->TimerPersonaTimer();
     EXPECT_EQ(form->FrameEditaScadEdit1_1->StaticRagSoc->text(), "Bianchi");
+    QApplication::processEvents();
     SaveScreenshot(*form, "IntScadForm_sessione");
     // The profile and the instalments are held while the session lasts.
     {
@@ -336,6 +339,7 @@ TEST_F(IntScadFormTest, SessionOpensEditsAndWritesBackOnYes)
     auto* riga = form->FrameEditaScadEdit2_1;
     EXPECT_EQ(riga->EditCodice->text(), "3");
     EXPECT_EQ(riga->ButtonCodicePersona->text(), "Cod. &Cliente");
+    QApplication::processEvents();
     SaveScreenshot(*form, "IntScadForm_riga_sessione");
     riga->MemoNote->setPlainText("pagherà l'8");
     riga->EditImportoDoc->clear();
@@ -469,6 +473,7 @@ TEST_F(IntScadFormTest, HistorySessionsTakeNoLockAndNeverWriteBack)
     vista->TimerCodiceTimer();
     EXPECT_EQ(vista->StatoPagato->text(), "SI");
     EXPECT_EQ(vista->StatoEmessa->text(), "NO");
+    QApplication::processEvents();
     SaveScreenshot(*form, "IntScadForm_sessione_storico");
     {
         auto altroHub = NuovoHub();
