@@ -81,6 +81,11 @@ QString TSessioneScadenze::TabellaScadenze() const
     return tipo_ == ScadenzeClienti ? "SCADCLI" : "SCADFOR";
 }
 
+QString TSessioneScadenze::TabellaStorico() const
+{
+    return tipo_ == ScadenzeClienti ? "STOSCACLIR" : "STOSCAFORR";
+}
+
 QStringList TSessioneScadenze::ColonneSessione() const
 {
     QStringList colonne { "CODICESESSIONE", "CODICEINTERNO", "NRIGA" };
@@ -115,8 +120,18 @@ void TSessioneScadenze::Inizializza(const TTestoSQL& interrogazione, int situazi
         PrivateTransaction transazione(&hub_.IBDatabase1);
         Query query(&hub_.IBDatabase1, &*transazione);
         query.SQL() << "INSERT INTO EDITASCA(" << Elenco(colonne, {}) << ")" << "SELECT"
-                    << "  CAST(:CODICESESSIONE AS INTEGER)," << "  CODICEINTERNO," << "  ROW_NUMBER() OVER (),"
-                    << Elenco(lette, {}) << "FROM" << "  (" << interrogazione.Righe << "  )";
+                    << "  CAST(:CODICESESSIONE AS INTEGER)," << "  A.CODICEINTERNO," << "  N.NRIGA,"
+                    << Elenco(lette, "A.") << "FROM" << "  (" << "  SELECT"
+                    << (storico_ ? "    NRIGA AS CHIAVE," : "    CODICEINTERNO AS CHIAVE,")
+                    << "    ROW_NUMBER() OVER () AS NRIGA" << "  FROM" << "    (" << interrogazione.Righe << "    )"
+                    << "  ) N";
+        // Only the keys go through the profile's sort; the rows are read
+        // whole afterwards. A snapshot's rows are found by their own number.
+        if (storico_)
+            query.SQL() << "  JOIN " + TabellaStorico() + " A ON" << "  A.CODICETESTATA=:CODICETESTATA" << "  AND"
+                        << "  A.NRIGA=N.CHIAVE";
+        else
+            query.SQL() << "  JOIN " + TabellaScadenze() + " A ON" << "  A.CODICEINTERNO=N.CHIAVE";
         interrogazione.Lega(query);
         query.ParamByName("CODICESESSIONE").SetInt64(Codice.toLongLong());
         query.ExecQuery();
@@ -172,15 +187,21 @@ void TSessioneScadenze::Salva()
     sql << "WHEN NOT MATCHED AND B.NRIGA IS NULL THEN INSERT(" << Elenco(inserite, {}) << "  )" << "  VALUES("
         << Elenco(inserite, "B.") << "  )";
 
-    // The live rows are locked again, now in a transaction that sees every
-    // change the session committed, and written in that same transaction.
-    if (!BloccaScadenze(true))
-        throw std::runtime_error(
-            "Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte di un altro utente");
+    // The lock's transaction starts again, so that it sees every change the
+    // session committed, and the write itself takes the live rows back at
+    // once (no wait): nobody can change them between the lock and the write.
     Transaction& transazione = TransazioneBlocco();
+    transazione.Restart();
     Query query(&hub_.IBDatabase1, &transazione);
     query.SetSQL(sql);
     query.ParamByName("CODICESESSIONE").SetInt64(Codice.toLongLong());
-    query.ExecQuery();
+    try {
+        query.ExecQuery();
+    } catch (const DbError& errore) {
+        if (errore.IsLockConflict())
+            throw std::runtime_error(
+                "Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte di un altro utente");
+        throw;
+    }
     transazione.Commit();
 }

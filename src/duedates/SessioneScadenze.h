@@ -34,15 +34,15 @@ public:
     // when another transaction holds one of the live rows.
     bool BloccaScadenze(bool blocca);
     // Writes the session back: the live rows take the session's values, the
-    // rows created in the session are inserted. The session's live rows
-    // are locked again for the statement and it commits in that
-    // transaction, so nobody can change them between the lock and the
-    // write. Throws a plain error with the lock warning when a row is held
-    // by someone else.
+    // rows created in the session are inserted. It runs in the transaction
+    // of the instalment lock, started again, and commits there; the lock
+    // is then released. Throws a plain error with the lock warning when a
+    // row is held by someone else.
     void Salva();
 
     // The live table of the side and the history rows of its snapshots.
     QString TabellaScadenze() const;
+    QString TabellaStorico() const;
     // The columns the copy writes, in order.
     QStringList ColonneSessione() const;
 

@@ -122,6 +122,8 @@ TEST_F(SessioneScadenzeTest, AFailedWriteBackLeavesTheRowsLockedAndCanBeRepeated
     CompanyExec("UPDATE EDITASCA SET NOTE='ok' WHERE CODICEINTERNO=1");
     CompanyExec("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO) VALUES (" + sessione.Codice + ", 60)");
     EXPECT_THROW(sessione.Salva(), DbError);
+    // As the form does after a failed write-back: the session goes on, locked.
+    ASSERT_TRUE(sessione.BloccaScadenze(true));
     auto altroHub = NuovoHub();
     TDataModuleViduRozF altroModulo(altroHub);
     EXPECT_FALSE(altroModulo.CheckLockScadCli("1", true));
@@ -133,6 +135,24 @@ TEST_F(SessioneScadenzeTest, AFailedWriteBackLeavesTheRowsLockedAndCanBeRepeated
         QList<QStringList>({ { "1", "ok" }, { "60", "<null>" } }));
     sessione.Azzera();
     EXPECT_EQ(Righe("SELECT COUNT(*) FROM EDITASCA"), QList<QStringList>({ { "0" } }));
+}
+
+TEST_F(SessioneScadenzeTest, AWriteBackMeetingAHeldRowIsRefusedWithTheLockWarning)
+{
+    Rata(1, "1", "2026-03-01", "C01");
+    TSessioneScadenze sessione(*hub, *modulo, ScadenzeClienti, false);
+    ASSERT_TRUE(Apri(sessione, Profilo(ScadenzeClienti)));
+    ASSERT_TRUE(sessione.BloccaScadenze(false));
+    auto altroHub = NuovoHub();
+    TDataModuleViduRozF altroModulo(altroHub);
+    ASSERT_TRUE(altroModulo.CheckLockScadCli("1", true));
+    try {
+        sessione.Salva();
+        ADD_FAILURE() << "written over a held row";
+    } catch (const std::runtime_error& errore) {
+        EXPECT_STREQ(errore.what(),
+            "Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte di un altro utente");
+    }
 }
 
 TEST_F(SessioneScadenzeTest, SupplierSessionsLeaveTheCustomerColumnsOut)
@@ -154,12 +174,14 @@ TEST_F(SessioneScadenzeTest, SupplierSessionsLeaveTheCustomerColumnsOut)
 TEST_F(SessioneScadenzeTest, HistorySessionsCopyTheSnapshotInItsOrder)
 {
     CompanyExec("INSERT INTO STOSCACLIT (ID, TITOLO) VALUES (4, 'Marzo')");
-    for (const auto& [nriga, codice] : { std::pair { 2, 11 }, { 1, 12 }, { 3, 10 } })
+    // Numbers with gaps, as a snapshot may have them.
+    for (const auto& [nriga, codice] : { std::pair { 5, 11 }, { 1, 12 }, { 9, 10 } })
         CompanyExec(QString("INSERT INTO STOSCACLIR (CODICETESTATA, NRIGA, CODICEINTERNO, NUMERODOCUMENTO) "
                             "VALUES (4, %1, %2, 'S%2')")
                         .arg(nriga)
                         .arg(codice));
     CompanyExec("INSERT INTO STOSCACLIR (CODICETESTATA, NRIGA, CODICEINTERNO) VALUES (5, 1, 13)");
+    CompanyExec("INSERT INTO STOSCACLIR (CODICETESTATA, NRIGA, CODICEINTERNO) VALUES (5, 2, 14)");
     TSessioneScadenze sessione(*hub, *modulo, ScadenzeClienti, true);
     sessione.NuovoCodice();
     sessione.Azzera();
