@@ -94,6 +94,7 @@ TEST_F(IntScadFormTest, FourModesCaptionsTablesAndScreens)
 TEST_F(IntScadFormTest, NewProfileChecksItsTitleSavesAndShowsIt)
 {
     Profilo(1, "Aperte");
+    Profilo(2, "Rate dell´estate");
     auto form = Form();
     auto* edit = form->FrameIntScadEdit2_1;
     {
@@ -103,6 +104,9 @@ TEST_F(IntScadFormTest, NewProfileChecksItsTitleSavesAndShowsIt)
         dialogs.AnswerInput(QString(41, 'x'));
         dialogs.ExpectMessage("Attenzione: il titolo inserito è troppo lungo (max 40 car.)", MessageKind::Warning);
         dialogs.AnswerInput("Aperte");
+        dialogs.ExpectMessage("Attenzione: il titolo inserito è già stato usato", MessageKind::Warning);
+        // Stored with the acute accent, a title with an apostrophe is the same title.
+        dialogs.AnswerInput("Rate dell'estate");
         dialogs.ExpectMessage("Attenzione: il titolo inserito è già stato usato", MessageKind::Warning);
         dialogs.AnswerInput("Rate dell'anno");
         QTest::mouseClick(form->FrameIntScadEdit1_1->ButtonNuovo, Qt::LeftButton);
@@ -163,6 +167,7 @@ TEST_F(IntScadFormTest, SaveChecksRefuseWithTheirMessages)
 {
     Profilo(1, "Aperte");
     Profilo(2, "Chiuse");
+    Profilo(3, "Dell´altro");
     auto form = Form();
     {
         ScriptedDialogs dialogs;
@@ -188,6 +193,7 @@ TEST_F(IntScadFormTest, SaveChecksRefuseWithTheirMessages)
         { edit->EditCodiceNsBanca, "8", "Attenzione: la ns. banca impostata non esiste" },
         { edit->EditTitolo, "", "Attenzione: specificare un titolo" },
         { edit->EditTitolo, "Chiuse", "Attenzione: il titolo inserito è già stato usato" },
+        { edit->EditTitolo, "Dell'altro", "Attenzione: il titolo inserito è già stato usato" },
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.avviso);
@@ -201,7 +207,7 @@ TEST_F(IntScadFormTest, SaveChecksRefuseWithTheirMessages)
         caso.campo->setText(prima);
     }
     EXPECT_EQ(Righe("SELECT TITOLO, TIPOREPORT FROM INTSCAC ORDER BY ID"),
-        QList<QStringList>({ { "Aperte", "1" }, { "Chiuse", "1" } }));
+        QList<QStringList>({ { "Aperte", "1" }, { "Chiuse", "1" }, { "Dell´altro", "1" } }));
     // A title of exactly 40 characters is accepted.
     edit->EditTitolo->setText(QString(40, 'T'));
     {
