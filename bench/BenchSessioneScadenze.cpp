@@ -1,5 +1,6 @@
 // Due-date editing session over a profile of many instalments: opening it
-// (the ordered copy into EDITASCA and the instalment lock), writing it back
+// (the ordered copy into EDITASCA, the instalment lock and the check that
+// nobody changed a row in between), writing it back
 // (one MERGE, every row changed) and showing the due-date form with the session's first
 // page, beside the engine's time for the bare copy statement (the same
 // INSERT ... SELECT of every column with no profile, no order and no
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
         sessione.NuovoCodice();
         sessione.Azzera();
         sessione.Inizializza(profilo, 33);
-        if (!sessione.BloccaScadenze(true))
+        if (!sessione.BloccaScadenze(true) || !sessione.CopiaAllineata())
             std::printf("lock refused\n");
     });
     {
@@ -143,7 +144,11 @@ int main(int argc, char** argv)
         const double copia = t.nsecsElapsed() / 1e9;
         t.restart();
         sessione.BloccaScadenze(true);
-        std::printf("  of which copy %.3f s, lock %.3f s\n", copia, t.nsecsElapsed() / 1e9);
+        const double blocco = t.nsecsElapsed() / 1e9;
+        t.restart();
+        sessione.CopiaAllineata();
+        std::printf("  of which copy %.3f s, lock %.3f s, check of the copy %.3f s\n", copia, blocco,
+            t.nsecsElapsed() / 1e9);
     }
     // Every row changed in the session, before each write-back.
     const double salvataggio = Best([&] { sessione.Salva(); },
@@ -166,7 +171,7 @@ int main(int argc, char** argv)
     });
 
     std::printf("%-52s %8.3f s\n", "bare copy statement (engine floor)", nuda);
-    std::printf("%-52s %8.3f s  (%.2fx the bare copy)\n", "open a session: ordered copy and instalment lock", apertura,
+    std::printf("%-52s %8.3f s  (%.2fx the bare copy)\n", "open a session: ordered copy, lock, check", apertura,
         apertura / nuda);
     std::printf("%-52s %8.3f s  (%.2fx the bare copy)\n", "write it back: MERGE in the lock's transaction", salvataggio,
         salvataggio / nuda);

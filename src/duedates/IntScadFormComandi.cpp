@@ -213,7 +213,9 @@ void TIntScadForm::FrameIntScadEdit1_1ButtonEditaScadenzeClick()
         nonAperta();
         return;
     }
-    if (!storico_ && !Sessione.BloccaScadenze(true)) {
+    // A copied instalment changed by someone between the copy and the lock
+    // counts as one in use: the session would write back over that change.
+    if (!storico_ && (!Sessione.BloccaScadenze(true) || !Sessione.CopiaAllineata())) {
         Dialogs().ShowMessage(MessageKind::Warning,
             "Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte di un altro utente");
         nonAperta();

@@ -166,12 +166,36 @@ bool TSessioneScadenze::BloccaScadenze(bool blocca)
                                     : modulo_.CheckLockEditaScaFor(Codice, blocca);
 }
 
-void TSessioneScadenze::Salva()
+QStringList TSessioneScadenze::ColonneAggiornate() const
 {
-    QStringList aggiornate, inserite;
+    QStringList aggiornate;
     for (const char* colonna : colonneAggiornate)
         if (tipo_ == ScadenzeClienti || !SoloClienti(colonna))
             aggiornate << colonna;
+    return aggiornate;
+}
+
+bool TSessioneScadenze::CopiaAllineata()
+{
+    // In the lock's transaction: it began just before the rows were taken,
+    // so it sees every change made to them before.
+    QStringList sql { "SELECT", "  COUNT(*) AS TOT", "FROM", "  EDITASCA B", "WHERE", "  B.CODICESESSIONE=:CODICESESSIONE",
+        "  AND", "  B.NRIGA IS NOT NULL", "  AND", "  NOT EXISTS(", "    SELECT", "      *", "    FROM",
+        "      " + TabellaScadenze() + " A", "    WHERE", "      A.CODICEINTERNO=B.CODICEINTERNO" };
+    for (const QString& colonna : ColonneAggiornate())
+        sql << "      AND" << "      A." + colonna + " IS NOT DISTINCT FROM B." + colonna;
+    sql << "  )";
+    Query query(&hub_.IBDatabase1, &TransazioneBlocco());
+    query.SetSQL(sql);
+    query.ParamByName("CODICESESSIONE").SetInt64(Codice.toLongLong());
+    query.Open();
+    return query.FieldByName("TOT").AsInteger() == 0;
+}
+
+void TSessioneScadenze::Salva()
+{
+    const QStringList aggiornate = ColonneAggiornate();
+    QStringList inserite;
     for (const char* colonna : colonneInserite)
         if (tipo_ == ScadenzeClienti || !SoloClienti(colonna))
             inserite << colonna;

@@ -33,6 +33,11 @@ public:
     // Takes (or, with blocca false, releases) the instalment lock; false
     // when another transaction holds one of the live rows.
     bool BloccaScadenze(bool blocca);
+    // Right after the lock is taken: true when every copied row still equals
+    // its live instalment, false when another user changed or removed one
+    // between the copy and the lock (the session would then write back over
+    // that change).
+    bool CopiaAllineata();
     // Writes the session back: the live rows take the session's values, the
     // rows created in the session are inserted. It runs in the transaction
     // of the instalment lock, started again, and commits there; the lock
@@ -43,8 +48,10 @@ public:
     // The live table of the side and the history rows of its snapshots.
     QString TabellaScadenze() const;
     QString TabellaStorico() const;
-    // The columns the copy writes, in order.
+    // The columns the copy writes, in order, and those the write-back
+    // changes on a live instalment.
     QStringList ColonneSessione() const;
+    QStringList ColonneAggiornate() const;
 
 private:
     Transaction& TransazioneBlocco() const;

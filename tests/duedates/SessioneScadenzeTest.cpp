@@ -74,6 +74,31 @@ TEST_F(SessioneScadenzeTest, ASecondSessionOverASharedInstalmentIsRefused)
     EXPECT_TRUE(seconda.BloccaScadenze(true));
 }
 
+TEST_F(SessioneScadenzeTest, AChangeBetweenTheCopyAndTheLockIsFound)
+{
+    Rata(1, "1", "2026-03-01", "C01");
+    Rata(2, "2", "2026-03-02", "C01");
+    TSessioneScadenze sessione(*hub, *modulo, ScadenzeClienti, false);
+    ASSERT_TRUE(Apri(sessione, Profilo(ScadenzeClienti)));
+    EXPECT_TRUE(sessione.CopiaAllineata());
+
+    TSessioneScadenze seconda(*hub, *modulo, ScadenzeClienti, false);
+    ASSERT_TRUE(sessione.BloccaScadenze(false));
+    seconda.NuovoCodice();
+    seconda.Inizializza(Profilo(ScadenzeClienti), 33);
+    CompanyExec("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO=2"); // another user, meanwhile
+    ASSERT_TRUE(seconda.BloccaScadenze(true));
+    EXPECT_FALSE(seconda.CopiaAllineata());
+    // The editor of a document rewrote it under new internal codes.
+    ASSERT_TRUE(seconda.BloccaScadenze(false));
+    TSessioneScadenze terza(*hub, *modulo, ScadenzeClienti, false);
+    terza.NuovoCodice();
+    terza.Inizializza(Profilo(ScadenzeClienti), 33);
+    CompanyExec("DELETE FROM SCADCLI WHERE CODICEINTERNO=1");
+    ASSERT_TRUE(terza.BloccaScadenze(true));
+    EXPECT_FALSE(terza.CopiaAllineata());
+}
+
 TEST_F(SessioneScadenzeTest, WriteBackUpdatesFlagsAndInsertsGroupRowsOnly)
 {
     Rata(1, "1", "2026-03-01", "C01");
