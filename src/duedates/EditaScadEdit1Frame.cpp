@@ -93,6 +93,13 @@ void TEditaScadEdit1Frame::MostraRecord()
     };
     for (const auto& campo : campi)
         campo.edit->setText(testo(campo.colonna));
+    const struct {
+        QLineEdit* edit;
+        const char* colonna;
+    } importi[] = { { EditImportoRata, "IMPORTORATA" }, { EditImportoDoc, "IMPORTODOCUMENTO" } };
+    for (const auto& importo : importi)
+        if (!importo.edit->text().isEmpty())
+            importo.edit->setText(ImportoSessione(Sorgente->FieldValue(importo.colonna).toDouble()));
     // Supplier sessions have no giro of bills.
     EditIDGiroEffettoBanca->setText(Tipo == ScadenzeClienti ? testo("ID_GIRO_EFFETTO_A_BANCA") : QString());
     MemoNote->setPlainText(testo("NOTE"));

@@ -13,7 +13,9 @@
 #include "duedates/EditaScadEdit2Frame.h"
 #include "duedates/IntScadEdit1Frame.h"
 #include "duedates/IntScadEdit2Frame.h"
+#include "duedates/ScadenzeControlli.h"
 #include "framework/RIVAvod.h"
+#include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/PosizioneForm.h"
@@ -21,13 +23,15 @@
 
 namespace {
 
-// Colours of the session rows by their state: members of a grouping red,
-// paid lime, unpaid bills yellow, issued payment requests the desktop's.
-class ColoriSessione final : public QStyledItemDelegate {
+// Cells of the session list: the rows coloured by their state (members of a
+// grouping red, paid lime, unpaid bills yellow, issued payment requests the
+// desktop's colour) and the amounts with two decimals.
+class CelleSessione final : public QStyledItemDelegate {
 public:
-    ColoriSessione(DataSet& lista, QObject* parent)
-        : QStyledItemDelegate(parent)
+    CelleSessione(DataSet& lista, TRIVAvod& griglia)
+        : QStyledItemDelegate(&griglia)
         , lista_(lista)
+        , griglia_(griglia)
     {
     }
 
@@ -36,6 +40,9 @@ public:
         QStyledItemDelegate::initStyleOption(option, index);
         if (!lista_.Active() || index.row() >= lista_.RowsKnown())
             return;
+        const QString campo = griglia_.ColumnFieldName(index.column()).toUpper();
+        if ((campo == "IMPORTORATA" || campo == "IMPORTODOCUMENTO") && !index.data().isNull())
+            option->text = ImportoSessione(index.data().toDouble());
         const auto intero = [&](const char* colonna) {
             const int campo = lista_.FieldIndex(colonna);
             return campo < 0 ? 0 : lista_.Value(index.row(), campo).toInt();
@@ -55,6 +62,7 @@ public:
 
 private:
     DataSet& lista_;
+    TRIVAvod& griglia_;
 };
 
 // The grid's search runs on the list's query: while it does, the form's
@@ -179,7 +187,7 @@ void TIntScadForm::Inizializzazione()
     EditaScad_Query.BeforeOpen = [this](DataSet&) { EditaScad_QueryBeforeOpen(); };
     EditaScad_Query.BeforeClose = [this](DataSet&) { EditaScad_QueryBeforeClose(); };
     griglia(EditaScad_Grid, EditaScad_Query, SituazioneGrigliaSessione(), "EDITASCA");
-    EditaScad_Grid->setItemDelegate(new ColoriSessione(EditaScad_Query, EditaScad_Grid));
+    EditaScad_Grid->setItemDelegate(new CelleSessione(EditaScad_Query, *EditaScad_Grid));
 
     // The frames follow the current row of their list.
     const auto segui = [](TRIVAvod* griglia, DataSet& lista, std::function<void()> mostra) {

@@ -134,3 +134,8 @@ QString DescrizionePagamento(TDataModuleViduRozF& modulo, const QString& codice)
     TPagamento pagamento;
     return TryStrToInt(codice, numero) && modulo.DecodificaPagamento(numero, pagamento) ? pagamento.DESCRIZIONE : QString();
 }
+
+QString ImportoSessione(double importo)
+{
+    return FormatFloat("#,##0.00", importo);
+}

@@ -48,3 +48,7 @@ bool DecodificaPersona(TDataModuleViduRozF& modulo, unsigned char tipo, const QS
 // a whole number or not found.
 QString DescrizioneBanca(TDataModuleViduRozF& modulo, const QString& codice);
 QString DescrizionePagamento(TDataModuleViduRozF& modulo, const QString& codice);
+
+// An instalment's or document's amount as the session shows it: thousands
+// separated, two decimals.
+QString ImportoSessione(double importo);

@@ -317,6 +317,7 @@ TEST_F(IntScadFormTest, SessionOpensEditsAndWritesBackOnYes)
     EXPECT_EQ(Righe("SELECT NRIGA, CODICEINTERNO FROM EDITASCA ORDER BY NRIGA"),
         QList<QStringList>({ { "1", "2" }, { "2", "3" }, { "3", "1" } }));
     EXPECT_EQ(form->FrameEditaScadEdit1_1->EditNDocumento->text(), "2");
+    EXPECT_EQ(form->FrameEditaScadEdit1_1->EditImportoRata->text(), "2,50");
     form->FrameEditaScadEdit1_1->TimerPersonaTimer();
     EXPECT_EQ(form->FrameEditaScadEdit1_1->StaticRagSoc->text(), "Bianchi");
     QApplication::processEvents();
@@ -381,6 +382,49 @@ TEST_F(IntScadFormTest, SessionOpensEditsAndWritesBackOnYes)
     ScriptedDialogs dialogs;
     form->reject();
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(IntScadFormTest, SessionRowsAreColouredByState)
+{
+    Profilo(1, "Aperte", "SELEZIONE1=2, SELEZIONE=4, ORDINAMENTO=3");
+    for (int n = 1; n <= 6; ++n)
+        Rata(n, QString::number(n), "2026-03-03", "C01");
+    CompanyExec("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO=2");
+    CompanyExec("UPDATE SCADCLI SET PAGATO=3 WHERE CODICEINTERNO=3");
+    CompanyExec("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=4");
+    CompanyExec("UPDATE SCADCLI SET PAGATO=1, RAGGRUPPATO=1, CODICEINTRAGGRUPP=9 WHERE CODICEINTERNO=5");
+    CompanyExec("UPDATE SCADCLI SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICEINTERNO=6");
+    auto form = Form();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, "Trovate 6 scadenze");
+        form->FrameIntScadEdit1_1ButtonEditaScadenzeClick();
+    }
+    QApplication::processEvents();
+    TRIVAvod* griglia = form->EditaScad_Grid;
+    const QImage immagine = griglia->viewport()->grab().toImage();
+    const auto colore = [&](int codice) {
+        for (int riga = 0; riga < griglia->model()->rowCount(); ++riga) {
+            form->EditaScad_Query.MoveTo(riga);
+            if (form->EditaScad_Query.FieldText("CODICEINTERNO") == QString::number(codice)) {
+                const QRect cella = griglia->visualRect(griglia->model()->index(riga, 1));
+                return immagine.pixelColor(cella.left() + 2, cella.center().y());
+            }
+        }
+        return QColor();
+    };
+    const QColor base = colore(1); // the plain row (not current: the list stands on the first)
+    EXPECT_EQ(colore(2), QColor(0, 255, 0));
+    EXPECT_EQ(colore(3), QColor(0, 255, 0));
+    EXPECT_EQ(colore(4), QColor(Qt::yellow));
+    EXPECT_EQ(colore(5), QColor(Qt::red));
+    EXPECT_NE(colore(6), base);
+    EXPECT_NE(colore(6), QColor(Qt::yellow));
+    QApplication::processEvents();
+    SaveScreenshot(*form, "IntScadForm_colori_sessione");
+    ScriptedDialogs dialogs;
+    form->FrameEditaScadEdit1_1ButtonChiudiClick();
+    form->reject();
 }
 
 TEST_F(IntScadFormTest, ClosingWithNoDiscardsAndUnchangedAsksNothing)
