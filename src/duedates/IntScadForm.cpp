@@ -67,7 +67,7 @@ private:
 
 // The grid's search runs on the list's query: while it does, the form's
 // handlers leave the statement alone.
-bool InRicerca(const TRIVAvod* griglia)
+bool GrigliaInRicerca(const TRIVAvod* griglia)
 {
     return griglia->property("Tag").toInt() == 1;
 }
@@ -250,7 +250,7 @@ void TIntScadForm::IntScad_InterrogaPerInsoluti(const QString& id)
 
 void TIntScadForm::IntScad_QueryBeforeOpen()
 {
-    if (InRicerca(IntScad_Grid))
+    if (GrigliaInRicerca(IntScad_Grid))
         return;
     QStringList sql { "SELECT", "  *", "FROM", "  " + tabella_, "WHERE", "  ID IS NOT NULL" };
     if (!idRistretto_.isEmpty())
@@ -262,13 +262,13 @@ void TIntScadForm::IntScad_QueryBeforeOpen()
 
 void TIntScadForm::IntScad_QueryBeforeClose()
 {
-    if (!InRicerca(IntScad_Grid) && IntScad_Query.Active() && !IntScad_Grid->ModificaAspettoInCorso)
+    if (!GrigliaInRicerca(IntScad_Grid) && IntScad_Query.Active() && !IntScad_Grid->ModificaAspettoInCorso)
         IntScad_Grid->SalvaAspettoGriglia();
 }
 
 void TIntScadForm::EditaScad_QueryBeforeOpen()
 {
-    if (InRicerca(EditaScad_Grid))
+    if (GrigliaInRicerca(EditaScad_Grid))
         return;
     const QStringList sql { "SELECT", "  *", "FROM", "  EDITASCA", "WHERE",
         "  CODICESESSIONE=" + QString::number(Sessione.Codice.toLongLong()) };
@@ -279,7 +279,7 @@ void TIntScadForm::EditaScad_QueryBeforeOpen()
 
 void TIntScadForm::EditaScad_QueryBeforeClose()
 {
-    if (!InRicerca(EditaScad_Grid) && EditaScad_Query.Active() && !EditaScad_Grid->ModificaAspettoInCorso)
+    if (!GrigliaInRicerca(EditaScad_Grid) && EditaScad_Query.Active() && !EditaScad_Grid->ModificaAspettoInCorso)
         EditaScad_Grid->SalvaAspettoGriglia();
 }
 

@@ -22,7 +22,7 @@ const char* const InUsoOEliminata = "Attenzione: l'interrogazione selezionata è
 const char* const InUsoOStataEliminata = "Attenzione: l'interrogazione selezionata è in uso da parte di un altro "
                                          "utente o è stata eliminata";
 
-bool ListaVuota(DataSet& lista, const char* avviso)
+bool ListaScadenzeVuota(DataSet& lista, const char* avviso)
 {
     if (lista.Active() && !lista.IsEmpty())
         return false;
@@ -30,7 +30,7 @@ bool ListaVuota(DataSet& lista, const char* avviso)
     return true;
 }
 
-QString Messaggio(const std::exception& errore)
+QString TestoErroreScadenze(const std::exception& errore)
 {
     return QString::fromUtf8(errore.what());
 }
@@ -68,7 +68,7 @@ void TIntScadForm::FrameIntScadEdit1_1ButtonNuovoClick()
         hub_->IBTransaction1.CommitRetaining();
     } catch (const std::exception& errore) {
         hub_->IBTransaction1.RollbackRetaining();
-        Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante l'inserimento della nuova interrogazione:\r" + Messaggio(errore));
+        Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante l'inserimento della nuova interrogazione:\r" + TestoErroreScadenze(errore));
         return;
     }
     IntScad_SettaggioInterfaccia(1);
@@ -76,7 +76,7 @@ void TIntScadForm::FrameIntScadEdit1_1ButtonNuovoClick()
 
 void TIntScadForm::FrameIntScadEdit1_1ButtonEditClick()
 {
-    if (ListaVuota(IntScad_Query, "Nessuna interrogazione selezionata"))
+    if (ListaScadenzeVuota(IntScad_Query, "Nessuna interrogazione selezionata"))
         return;
     IDInterrogazioneCorrente = IntScad_Query.FieldText("ID");
     if (!BloccaInterrogazione(IDInterrogazioneCorrente, true)) {
@@ -89,7 +89,7 @@ void TIntScadForm::FrameIntScadEdit1_1ButtonEditClick()
 
 void TIntScadForm::FrameIntScadEdit1_1ButtonEliminaClick()
 {
-    if (ListaVuota(IntScad_Query, "Nessuna interrogazione selezionata"))
+    if (ListaScadenzeVuota(IntScad_Query, "Nessuna interrogazione selezionata"))
         return;
     IDInterrogazioneCorrente = IntScad_Query.FieldText("ID");
     const bool libera = BloccaInterrogazione(IDInterrogazioneCorrente, true);
@@ -110,7 +110,7 @@ void TIntScadForm::FrameIntScadEdit1_1ButtonEliminaClick()
         hub_->IBTransaction1.CommitRetaining();
     } catch (const std::exception& errore) {
         hub_->IBTransaction1.RollbackRetaining();
-        Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante l'eliminazione:\r" + Messaggio(errore));
+        Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante l'eliminazione:\r" + TestoErroreScadenze(errore));
         return;
     }
     IntScad_Query.Close();
@@ -135,7 +135,7 @@ void TIntScadForm::FrameIntScadEdit2_1ButtonAnnullaClick()
             hub_->IBTransaction1.CommitRetaining();
         } catch (const std::exception& errore) {
             hub_->IBTransaction1.RollbackRetaining();
-            Dialogs().ShowMessage(MessageKind::Error, "Errore interno:\r" + Messaggio(errore)
+            Dialogs().ShowMessage(MessageKind::Error, "Errore interno:\r" + TestoErroreScadenze(errore)
                     + "\r\rcancellare manualmente il record con ID " + IDInterrogazioneCorrente);
         }
     }
@@ -164,7 +164,7 @@ void TIntScadForm::EditaStad_SalvaSessione()
 
 void TIntScadForm::FrameIntScadEdit1_1ButtonEditaScadenzeClick()
 {
-    if (ListaVuota(IntScad_Query, "Nessuna interrogazione selezionata"))
+    if (ListaScadenzeVuota(IntScad_Query, "Nessuna interrogazione selezionata"))
         return;
     IDInterrogazioneCorrente = IntScad_Query.FieldText("ID");
     if (!storico_ && !BloccaInterrogazione(IDInterrogazioneCorrente, true)) {
@@ -201,7 +201,7 @@ void TIntScadForm::FrameIntScadEdit1_1ButtonEditaScadenzeClick()
         EditaScad_AzzeraSessione();
     } catch (const std::exception& errore) {
         Dialogs().ShowMessage(MessageKind::Error,
-            "Errore interno durante l'azzeramento della sessione di editazione scadenze:\n" + Messaggio(errore));
+            "Errore interno durante l'azzeramento della sessione di editazione scadenze:\n" + TestoErroreScadenze(errore));
         nonAperta();
         return;
     }
@@ -209,7 +209,7 @@ void TIntScadForm::FrameIntScadEdit1_1ButtonEditaScadenzeClick()
         EditaScad_InizializzaSessione();
     } catch (const std::exception& errore) {
         Dialogs().ShowMessage(MessageKind::Error,
-            "Errore interno durante l'inizializzazione della sessione di editazione scadenze:\n" + Messaggio(errore));
+            "Errore interno durante l'inizializzazione della sessione di editazione scadenze:\n" + TestoErroreScadenze(errore));
         nonAperta();
         return;
     }
@@ -238,7 +238,7 @@ void TIntScadForm::FrameEditaScadEdit1_1ButtonChiudiClick()
                 EditaStad_SalvaSessione();
             } catch (const std::exception& errore) {
                 Dialogs().ShowMessage(
-                    MessageKind::Error, "Errore interno durante l'aggiornamento delle scadenze:\n" + Messaggio(errore));
+                    MessageKind::Error, "Errore interno durante l'aggiornamento delle scadenze:\n" + TestoErroreScadenze(errore));
                 Sessione.BloccaScadenze(true);
                 return;
             }
@@ -251,7 +251,7 @@ void TIntScadForm::FrameEditaScadEdit1_1ButtonChiudiClick()
         EditaScad_AzzeraSessione();
     } catch (const std::exception& errore) {
         Dialogs().ShowMessage(
-            MessageKind::Error, "Errore interno durante l'azzeramento della sessione di editazione scadenze:\n" + Messaggio(errore));
+            MessageKind::Error, "Errore interno durante l'azzeramento della sessione di editazione scadenze:\n" + TestoErroreScadenze(errore));
         return;
     }
     if (!storico_)
@@ -264,7 +264,7 @@ void TIntScadForm::FrameEditaScadEdit1_1ButtonChiudiClick()
 
 void TIntScadForm::FrameEditaScadEdit1_1ButtonEditClick()
 {
-    if (ListaVuota(EditaScad_Query, "Nessuna scadenza selezionata"))
+    if (ListaScadenzeVuota(EditaScad_Query, "Nessuna scadenza selezionata"))
         return;
     RigaSessioneCorrente = EditaScad_Query.FieldText("CODICEINTERNO");
     EditaScad_SettaggioInterfaccia(2);

@@ -19,7 +19,7 @@ void TTestoSQL::Lega(QueryDataSet& query) const
 namespace {
 
 // A column holding an integer choice; NULL reads 0.
-int Scelta(const CampoInterrogazione& profilo, const QString& colonna)
+int SceltaProfilo(const CampoInterrogazione& profilo, const QString& colonna)
 {
     return profilo(colonna).toInt();
 }
@@ -68,7 +68,7 @@ void ComponiSQLInterrogazione(const CampoInterrogazione& profilo, unsigned char 
         sql.Parametri[filtro.colonna] = valore;
     }
 
-    switch (Scelta(profilo, "SELEZIONE1")) {
+    switch (SceltaProfilo(profilo, "SELEZIONE1")) {
     case 0:
         righe << "  AND" << "  COALESCE(AA.TIPODOC,0)=0";
         break;
@@ -78,7 +78,7 @@ void ComponiSQLInterrogazione(const CampoInterrogazione& profilo, unsigned char 
     default:
         break;
     }
-    switch (Scelta(profilo, "SELEZIONE")) {
+    switch (SceltaProfilo(profilo, "SELEZIONE")) {
     case 1:
         righe << "  AND" << "  COALESCE(AA.EMESSARICHIESTAPAGAMENTO,0)=0";
         break;
@@ -92,7 +92,7 @@ void ComponiSQLInterrogazione(const CampoInterrogazione& profilo, unsigned char 
         break;
     }
     righe << "ORDER BY";
-    switch (Scelta(profilo, "ORDINAMENTO")) {
+    switch (SceltaProfilo(profilo, "ORDINAMENTO")) {
     case 2:
         righe << "  BB.RAGSOC";
         break;

@@ -15,7 +15,7 @@
 
 namespace {
 
-QList<QRadioButton*> Voci(const QGroupBox& gruppo)
+QList<QRadioButton*> VociRadio(const QGroupBox& gruppo)
 {
     return gruppo.findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -24,7 +24,7 @@ QList<QRadioButton*> Voci(const QGroupBox& gruppo)
 
 int IndiceRadio(const QGroupBox& gruppo)
 {
-    const QList<QRadioButton*> voci = Voci(gruppo);
+    const QList<QRadioButton*> voci = VociRadio(gruppo);
     for (int n = 0; n < voci.size(); ++n)
         if (voci[n]->isChecked())
             return n;
@@ -33,7 +33,7 @@ int IndiceRadio(const QGroupBox& gruppo)
 
 void ImpostaIndiceRadio(QGroupBox& gruppo, int indice)
 {
-    const QList<QRadioButton*> voci = Voci(gruppo);
+    const QList<QRadioButton*> voci = VociRadio(gruppo);
     if (indice >= 0 && indice < voci.size()) {
         voci[indice]->setChecked(true);
         return;
@@ -47,7 +47,7 @@ void ImpostaIndiceRadio(QGroupBox& gruppo, int indice)
 
 void RadioSolaLettura(QGroupBox& gruppo)
 {
-    for (QRadioButton* voce : Voci(gruppo))
+    for (QRadioButton* voce : VociRadio(gruppo))
         CheckSolaLettura(*voce);
 }
 

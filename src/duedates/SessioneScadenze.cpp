@@ -53,7 +53,7 @@ bool SoloClienti(const QString& colonna)
 
 // The list as statement lines: each name with the prefix, a comma after
 // all but the last.
-QStringList Elenco(const QStringList& colonne, const QString& prefisso)
+QStringList ElencoColonne(const QStringList& colonne, const QString& prefisso)
 {
     QStringList righe;
     for (int n = 0; n < colonne.size(); ++n)
@@ -119,9 +119,9 @@ void TSessioneScadenze::Inizializza(const TTestoSQL& interrogazione, int situazi
         QStringList lette = colonne.mid(3);
         PrivateTransaction transazione(&hub_.IBDatabase1);
         Query query(&hub_.IBDatabase1, &*transazione);
-        query.SQL() << "INSERT INTO EDITASCA(" << Elenco(colonne, {}) << ")" << "SELECT"
+        query.SQL() << "INSERT INTO EDITASCA(" << ElencoColonne(colonne, {}) << ")" << "SELECT"
                     << "  CAST(:CODICESESSIONE AS INTEGER)," << "  A.CODICEINTERNO," << "  N.NRIGA,"
-                    << Elenco(lette, "A.") << "FROM" << "  (" << "  SELECT"
+                    << ElencoColonne(lette, "A.") << "FROM" << "  (" << "  SELECT"
                     << (storico_ ? "    NRIGA AS CHIAVE," : "    CODICEINTERNO AS CHIAVE,")
                     << "    ROW_NUMBER() OVER () AS NRIGA" << "  FROM" << "    (" << interrogazione.Righe << "    )"
                     << "  ) N";
@@ -208,8 +208,8 @@ void TSessioneScadenze::Salva()
     // Only the rows the session created are new: a copied row whose live
     // instalment is gone (rewritten by the editor of its document) is not
     // brought back as a second copy of it.
-    sql << "WHEN NOT MATCHED AND B.NRIGA IS NULL THEN INSERT(" << Elenco(inserite, {}) << "  )" << "  VALUES("
-        << Elenco(inserite, "B.") << "  )";
+    sql << "WHEN NOT MATCHED AND B.NRIGA IS NULL THEN INSERT(" << ElencoColonne(inserite, {}) << "  )" << "  VALUES("
+        << ElencoColonne(inserite, "B.") << "  )";
 
     // The lock's transaction starts again, so that it sees every change the
     // session committed, and the write itself takes the live rows back at

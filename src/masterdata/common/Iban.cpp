@@ -102,7 +102,7 @@ const NazioneIban nazioniIban[] = {
 };
 static_assert(std::size(nazioniIban) == 68);
 
-const NazioneIban* NazioneDi(const QString& iban)
+const NazioneIban* NazioneIbanDi(const QString& iban)
 {
     const QString sigla = iban.left(2);
     for (const NazioneIban& nazione : nazioniIban)
@@ -111,7 +111,7 @@ const NazioneIban* NazioneDi(const QString& iban)
     return nullptr;
 }
 
-QString Parte(const QString& iban, IntervalloIban intervallo)
+QString ParteIban(const QString& iban, IntervalloIban intervallo)
 {
     if (intervallo.da == 0)
         return {};
@@ -288,7 +288,7 @@ bool TIbanForm::ControllaIban()
 
 bool TIbanForm::ControllaNazione(const QString& iban, QString& messaggio)
 {
-    if (iban.size() >= 2 && IsMaiuscola(iban[0]) && IsMaiuscola(iban[1]) && NazioneDi(iban))
+    if (iban.size() >= 2 && IsMaiuscola(iban[0]) && IsMaiuscola(iban[1]) && NazioneIbanDi(iban))
         return true;
     messaggio = "Non riconosciuta la sigla nazione";
     return false;
@@ -296,7 +296,7 @@ bool TIbanForm::ControllaNazione(const QString& iban, QString& messaggio)
 
 bool TIbanForm::ControllaLunghezza(const QString& iban, QString& messaggio)
 {
-    const NazioneIban* nazione = NazioneDi(iban);
+    const NazioneIban* nazione = NazioneIbanDi(iban);
     if (nazione && iban.size() == nazione->lunghezza)
         return true;
     messaggio = QString("Non rispettata la lunghezza corretta (%1)").arg(nazione ? nazione->lunghezza : 0);
@@ -333,10 +333,10 @@ bool TIbanForm::ControllaModulo97(const QString& iban, QString& messaggio)
 
 TPartiIban TIbanForm::ScomponiIban(const QString& iban)
 {
-    const NazioneIban* nazione = NazioneDi(iban);
+    const NazioneIban* nazione = NazioneIbanDi(iban);
     if (!nazione)
         return {};
-    return { Parte(iban, nazione->banca), Parte(iban, nazione->sportello), Parte(iban, nazione->cin) };
+    return { ParteIban(iban, nazione->banca), ParteIban(iban, nazione->sportello), ParteIban(iban, nazione->cin) };
 }
 
 bool ModificaIban(QWidget* owner, QLineEdit& abi, QLineEdit& cab, QLineEdit& cin, QLineEdit& iban)
