@@ -140,7 +140,6 @@ void TIntScadForm::FrameIntScadEdit2_1ButtonAnnullaClick()
         }
     }
     IntScad_SettaggioInterfaccia(0);
-    IntScad_Aggiorna();
 }
 
 // ---------------------------------------------------------------- session
