@@ -1,0 +1,8 @@
+-- Payment types; the RiBa kinds hold "TipoPagamentoRiba=SI" in their rules.
+
+CREATE TABLE TIPIPAG (
+  CODICE INTEGER NOT NULL,
+  DESCRIZIONE VARCHAR(40),
+  REGOLE VARCHAR(255),
+  CONSTRAINT PK_TIPIPAG PRIMARY KEY (CODICE)
+);

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <memory>
+
+#include "duedates/IntScadSQL.h"
+#include "duedates/SessioneScadenze.h"
+#include "platform/data/QueryDataSet.h"
+
+class QStackedWidget;
+class TDataModuleViduRozF;
+class TEditaScadEdit1Frame;
+class TEditaScadEdit2Frame;
+class TIntScadEdit1Frame;
+class TIntScadEdit2Frame;
+class TRIVAvod;
+class TTabXForm;
+
+// The due-date form: the query profiles of the customers' or suppliers'
+// instalments (or, in history mode, their historised snapshots) on its first
+// page, and the editing session of a profile's instalments on its second.
+class TIntScadForm : public QDialog {
+    // First: the members below are built on them.
+    std::shared_ptr<TTabXForm> hub_;
+    std::unique_ptr<TDataModuleViduRozF> modulo_;
+    bool storico_;
+    unsigned char tipo_;
+
+public:
+    TIntScadForm(QWidget* owner, bool storico, unsigned char tipo, std::shared_ptr<TTabXForm> hub);
+    ~TIntScadForm() override;
+
+    // ---- published components
+    QStackedWidget* NotebookIntScad;
+    QStackedWidget* IntScad_Notebook;
+    QStackedWidget* EditaScad_Notebook;
+    TRIVAvod* IntScad_Grid;
+    TRIVAvod* EditaScad_Grid;
+    QueryDataSet IntScad_Query;
+    QueryDataSet EditaScad_Query;
+    TIntScadEdit1Frame* FrameIntScadEdit1_1;
+    TIntScadEdit2Frame* FrameIntScadEdit2_1;
+    TEditaScadEdit1Frame* FrameEditaScadEdit1_1;
+    TEditaScadEdit2Frame* FrameEditaScadEdit2_1;
+
+    // ---- state other commands read and set
+    unsigned char Tipo() const { return tipo_; }
+    bool Storico() const { return storico_; }
+    TDataModuleViduRozF& Modulo() const { return *modulo_; }
+    QString NomeTabellaInterrogazioni() const { return tabella_; }
+    QString IDInterrogazioneCorrente;
+    TSessioneScadenze Sessione;
+    QString RigaSessioneCorrente;
+    int ModoIntScad() const { return modoIntScad_; }
+    int ModoEditaScad() const { return modoEditaScad_; }
+    bool SessioneModificata = false;
+    QDate DataLavoro;
+    bool GiroCassaEffetti = false;
+    int SituazioneFinestra() const { return situazioni_[0]; }
+    int SituazioneGrigliaInterrogazioni() const { return situazioni_[1]; }
+    int SituazioneGrigliaSessione() const { return situazioni_[2]; }
+
+    void CaricaIcona();
+    // The list shows only that profile; closing its session closes the form.
+    void IntScad_InterrogaPerInsoluti(const QString& id);
+    void SettaPagina(int pagina);
+    void IntScad_SettaggioInterfaccia(int modo);
+    void EditaScad_SettaggioInterfaccia(int modo);
+    // The current profile's selection, its values bound.
+    void ComponiSQLInterrogazione(TTestoSQL& sql);
+    int EditaSca_ConteggioInterrogazione(bool soloNonRaggruppate);
+    void IntScad_Aggiorna();
+    bool IntScad_Memorizzazione();
+    bool EditaScad_Memorizzazione();
+
+    // ---- profile commands
+    void FrameIntScadEdit1_1ButtonNuovoClick();
+    void FrameIntScadEdit1_1ButtonEditClick();
+    void FrameIntScadEdit1_1ButtonEliminaClick();
+    void FrameIntScadEdit2_1ButtonMemorizzaClick();
+    void FrameIntScadEdit2_1ButtonAnnullaClick();
+
+    // ---- editing session
+    void FrameIntScadEdit1_1ButtonEditaScadenzeClick();
+    void FrameEditaScadEdit1_1ButtonChiudiClick();
+    void FrameEditaScadEdit1_1ButtonEditClick();
+    void FrameEditaScadEdit2_1ButtonMemorizzaClick();
+    void FrameEditaScadEdit2_1ButtonAnnullaClick();
+    void EditaScad_AzzeraSessione();
+    void EditaScad_InizializzaSessione();
+    void EditaStad_SalvaSessione();
+
+    // ---- handlers of the lists
+    void IntScad_QueryBeforeOpen();
+    void IntScad_QueryBeforeClose();
+    void EditaScad_QueryBeforeOpen();
+    void EditaScad_QueryBeforeClose();
+
+protected:
+    // Closing: refused during a session and while a row or profile is edited.
+    void done(int result) override;
+
+private:
+    void Inizializzazione();
+    bool BloccaInterrogazione(const QString& id, bool blocca);
+    // Makes the row of the list current, in the grid too.
+    void VaiARiga(TRIVAvod* griglia, DataSet& lista, int riga);
+    bool VaiAInterrogazione(const QString& id);
+
+    QString tabella_;
+    int situazioni_[3] = {};
+    int modoIntScad_ = 0;
+    int modoEditaScad_ = 0;
+    QString idRistretto_;
+    bool chiudiConSessione_ = false;
+};
