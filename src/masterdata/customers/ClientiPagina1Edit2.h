@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "framework/FrameAnagrafica.h"
+#include "platform/db/Query.h"
+
+class DecodificaRitardata;
+class QLineEdit;
+class TDataModuleCliForF;
+class TDataModuleDittaF;
+class TFormaXFScript;
+class TTabXForm;
+
+namespace Ui {
+class FrameClientiPagina1Edit2;
+}
+
+// Page 1 of a customer being inserted or edited: identity, fiscal codes,
+// address, contacts, accounts, payment, bank, notice, zone, the other
+// invoice holder and the other subject, withholding person type and the
+// electronic-invoice addresses. Plain controls, filled from the form's
+// current row; Memorizza checks them and hands back their columns.
+//
+// The controls are found by their objectName (the layout script
+// "Script/ClientiPagina1Edit2.txt" moves them by name). The form handles the
+// click of ButtonConto itself: it saves the customer before proposing an
+// account.
+class TFrameClientiPagina1Edit2 : public TFrameAnagrafica {
+public:
+    TFrameClientiPagina1Edit2(QWidget* parent, std::shared_ptr<TTabXForm> hub, TDataModuleCliForF& cliFor,
+        TDataModuleDittaF& ditta);
+    ~TFrameClientiPagina1Edit2() override;
+
+    void Inizializza() override;
+    void AbilitaControlli(bool abilita) override;
+    void SettaPerInserimento(const QVariant& codice) override;
+    void SettaPerEditazione() override;
+    bool Memorizza(PezzoSet& pezzo) override;
+
+    QString DecodificaConto(const QString& codice);
+    void DecodificaPagamento();
+    void DecodificaBanca();
+    // Warns when a recipient code is neither empty nor 7 characters; never refuses.
+    bool CheckSDI();
+    // With BloccoPICFCliConFatt "1": the customer has at least one invoice.
+    bool ClienteHaFatture();
+    // The filled VAT number, foreign VAT number and fiscal code become read-only.
+    void BloccaCampiFiscali(bool blocca);
+
+    // The caption buttons with an action of their own.
+    void ButtonDescrizioneSinteticaClick();
+    void ButtonControPartitaAbitualeClick();
+    void ButtonCodicePagamentoClick();
+    void ButtonBancaClick();
+    void ButtonNsBancaClick();
+    void ButtonZonaClick();
+    void ButtonIntestatarioFatturaClick();
+    void ButtonAltroSoggettoClick();
+    void ButtonIBANClick();
+    void ButtonSDIClick();
+    void CheckSegnalazioneClick();
+
+    void EditPiExit();
+    void EditCfExit();
+    void EditCodIBANExit();
+    void EditSDIExit();
+    void EditContoExit(QLineEdit& edit);
+
+    // The hidden lists that go with the drop-down lists, position by position.
+    QStringList ComboCodiceSpeseIncasso;
+    QStringList ComboDescrZone;
+    QStringList ComboUtenteCodice;
+    QStringList ComboUtenteNome;
+
+    Query QueryAux1;
+    Query QueryAux2;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    template <class T> T* Controllo(const char* nome) const;
+    void CollegaEventi();
+    void Svuota();
+    QString NomeOperatore(const QVariant& numero) const;
+    // The description of the code by a one-column SELECT with :CODICE; empty when none.
+    QString Descrizione(const QString& sql, const QVariant& codice);
+    bool ModoContabScadAttivo();
+    bool FunzioneEsterna(int id);
+    // The lookup library's answer; none when the lookup did not run.
+    std::optional<QString> Ricerca(const QString& tabella, int progettoForm, int situazioneForm, int progetto, int situazione,
+        const QString& campoPosizione, const QString& valorePosizione, bool banche, const QString& filtro = {});
+    // A code of an INTEGER column: empty, or a whole number.
+    bool ControllaNumero(QLineEdit* edit, const QString& etichetta);
+
+    std::unique_ptr<Ui::FrameClientiPagina1Edit2> ui;
+    std::shared_ptr<TTabXForm> hub_;
+    TDataModuleCliForF& cliFor_;
+    TDataModuleDittaF& ditta_;
+    std::unique_ptr<TFormaXFScript> script_;
+    std::vector<DecodificaRitardata*> decodifiche_;
+    QString codice_;
+    bool inEditazione_ = false;
+    bool avvisoCFPartitaIva_ = false;
+    bool inUscita_ = false;
+};
