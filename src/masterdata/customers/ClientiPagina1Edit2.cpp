@@ -30,16 +30,11 @@
 
 namespace {
 
-const QString PersonaFisica = QStringLiteral("Persona fisica");
-const QString PersonaGiuridica = QStringLiteral("Persona giuridica");
-
-struct CampoColonna {
-    const char* Controllo;
-    const char* Colonna;
-};
+const QString Pagina1PersonaFisica = QStringLiteral("Persona fisica");
+const QString Pagina1PersonaGiuridica = QStringLiteral("Persona giuridica");
 
 // The fields SettaPerEditazione fills with their column's text.
-const CampoColonna CampiTesto[] = {{"EditCodice", "CODICE"}, {"MemoRagSoc", "RAGSOC"},
+const CampoColonna CampiPagina1Edit2[] = {{"EditCodice", "CODICE"}, {"MemoRagSoc", "RAGSOC"},
     {"EditNaturaGiuridica", "NATURAGIURIDICA"}, {"EditCognome", "PFCOGNOME"}, {"EditNome", "PFNOME"},
     {"EditDescrizioneSintetica", "DESCRIZIONESINTETICA"}, {"EditPiEstera", "PIESTERA"}, {"EditPi", "PI"},
     {"EditCf", "CF"}, {"EditIndirizzo", "INDIRIZZO"}, {"EditCivico", "NUMEROCIVICO"}, {"EditCap", "CAP"},
@@ -57,7 +52,7 @@ const CampoColonna CampiTesto[] = {{"EditCodice", "CODICE"}, {"MemoRagSoc", "RAG
 
 // The first columns of the piece, in its order: free texts, stored with the
 // acute accent for the apostrophe.
-const CampoColonna CampiLiberi[] = {{"MemoRagSoc", "RAGSOC"}, {"EditNaturaGiuridica", "NATURAGIURIDICA"},
+const CampoColonna CampiLiberiPagina1[] = {{"MemoRagSoc", "RAGSOC"}, {"EditNaturaGiuridica", "NATURAGIURIDICA"},
     {"EditCognome", "PFCOGNOME"}, {"EditNome", "PFNOME"}, {"EditDescrizioneSintetica", "DESCRIZIONESINTETICA"},
     {"EditPiEstera", "PIESTERA"}, {"EditPi", "PI"}, {"EditCf", "CF"}, {"EditIndirizzo", "INDIRIZZO"},
     {"EditCivico", "NUMEROCIVICO"}, {"EditCap", "CAP"}, {"EditCitta", "CITTA"}, {"EditProvincia", "PROVINCIA"},
@@ -66,7 +61,7 @@ const CampoColonna CampiLiberi[] = {{"MemoRagSoc", "RAGSOC"}, {"EditNaturaGiurid
     {"EditConto", "CONTO"}, {"EditControPartitaAbituale", "CONTROPARTITAABITUALE"},
     {"EditCodicePagamento", "CODICEPAGAMENTO"}};
 
-void Avvisa(const QString& testo)
+void AvvisaPagina1(const QString& testo)
 {
     Dialogs().ShowMessage(MessageKind::Warning, testo);
 }
@@ -83,7 +78,7 @@ TFrameClientiPagina1Edit2::TFrameClientiPagina1Edit2(QWidget* parent, std::share
 {
     ui->setupUi(this);
     ui->ComboTipo->addItems({"", "C", "E"});
-    ui->ComboTipoPersonaRitAcc->addItems({"", PersonaFisica, PersonaGiuridica});
+    ui->ComboTipoPersonaRitAcc->addItems({"", Pagina1PersonaFisica, Pagina1PersonaGiuridica});
     for (QLineEdit* edit : {ui->EditCodice, ui->StaticNaturaGiuridica, ui->StaticConto, ui->StaticControPartita,
              ui->StaticPagamento, ui->EditDataCreazione, ui->EditDataUltimoAgg, ui->StaticOpCreazione,
              ui->StaticOpUltimoAgg})
@@ -312,7 +307,7 @@ void TFrameClientiPagina1Edit2::SettaPerEditazione()
     Svuota();
     DataSet& riga = *Sorgente;
     codice_ = riga.FieldText("CODICE");
-    for (const CampoColonna& campo : CampiTesto)
+    for (const CampoColonna& campo : CampiPagina1Edit2)
         ImpostaTesto(*Controllo<QWidget>(campo.Controllo), riga.FieldText(campo.Colonna));
     ui->ComboTipo->setCurrentIndex(ui->ComboTipo->findText(riga.FieldText("TIPOPAESE")));
     ui->ComboSpeseIncasso->setCurrentIndex(ComboCodiceSpeseIncasso.indexOf(riga.FieldText("SPESEINCASSO")));
@@ -372,45 +367,24 @@ void TFrameClientiPagina1Edit2::ButtonDescrizioneSinteticaClick()
 
 QString TFrameClientiPagina1Edit2::Descrizione(const QString& sql, const QVariant& codice)
 {
-    if (codice.isNull() || codice.toString().isEmpty())
-        return {};
-    QueryAux2.Close();
-    QueryAux2.SetSQL(sql);
-    QueryAux2.ParamByName("CODICE").SetValue(codice);
-    QueryAux2.Open();
-    const QString descrizione = QueryAux2.Eof() ? QString() : QueryAux2.Fields(0).AsString();
-    QueryAux2.Close();
-    return descrizione;
-}
-
-bool TFrameClientiPagina1Edit2::ModoContabScadAttivo()
-{
-    return hub_->ValoreTabX("ModoContabScad", false) == "1";
+    return DescrizioneCodice(QueryAux2, sql, codice);
 }
 
 bool TFrameClientiPagina1Edit2::FunzioneEsterna(int id)
 {
-    return !ModoContabScadAttivo() && ditta_.FunzioneEsternaAbilitata(id);
+    return FunzioneEsternaAttiva(*hub_, ditta_, id);
 }
 
 QString TFrameClientiPagina1Edit2::DecodificaConto(const QString& codice)
 {
-    if (codice.isEmpty())
-        return {};
-    if (FunzioneEsterna(ditta_.IdDecodificaPConti))
-        return ditta_.DecodificaDescrizionePContiEst(codice);
-    return DescrizioneConto(hub_->IBDatabase1, codice);
+    return DecodificaContoCliente(*hub_, ditta_, codice);
 }
 
 void TFrameClientiPagina1Edit2::DecodificaPagamento()
 {
     const QString codice = ui->EditCodicePagamento->text();
-    if (codice.isEmpty())
-        return;
-    if (FunzioneEsterna(ditta_.IdDecodificaPagament))
-        ui->StaticPagamento->setText(ditta_.DecodificaDescrizionePagamentEst(codice));
-    else
-        ui->StaticPagamento->setText(Descrizione("SELECT DESCRIZIONE FROM PAGAMENT\nWHERE CODICE=:CODICE", CodiceIntero(codice)));
+    if (!codice.isEmpty())
+        ui->StaticPagamento->setText(DecodificaPagamentoCliente(*hub_, ditta_, QueryAux2, codice));
 }
 
 void TFrameClientiPagina1Edit2::DecodificaBanca()
@@ -448,7 +422,7 @@ void TFrameClientiPagina1Edit2::EditPiExit()
         return;
     QString messaggio;
     if (!ControllaPartitaIva(ui->EditPi->text(), messaggio)) {
-        Avvisa(messaggio);
+        AvvisaPagina1(messaggio);
         ui->EditPi->setFocus();
     }
 }
@@ -462,7 +436,7 @@ void TFrameClientiPagina1Edit2::EditCfExit()
     if (ControllaCodiceFiscale(cf, true, messaggio))
         return;
     if (!ControllaPartitaIva(cf, messaggioPI)) {
-        Avvisa(messaggio);
+        AvvisaPagina1(messaggio);
         ui->EditCf->setFocus();
         return;
     }
@@ -471,7 +445,7 @@ void TFrameClientiPagina1Edit2::EditCfExit()
         avvisoCFPartitaIva_ = false;
         return;
     }
-    Avvisa("Attenzione: il codice fiscale è una partita iva (tab per proseguire)");
+    AvvisaPagina1("Attenzione: il codice fiscale è una partita iva (tab per proseguire)");
     ui->EditCf->setFocus();
     avvisoCFPartitaIva_ = true;
 }
@@ -483,7 +457,7 @@ void TFrameClientiPagina1Edit2::EditCodIBANExit()
     const QString messaggio = ControllaIBAN(ui->EditCodIBAN->text());
     if (!messaggio.isEmpty()) {
         ui->EditCodIBAN->setFocus();
-        Avvisa(messaggio);
+        AvvisaPagina1(messaggio);
     }
 }
 
@@ -496,7 +470,7 @@ bool TFrameClientiPagina1Edit2::CheckSDI()
 {
     const QString sdi = ui->EditSDI->text();
     if (!sdi.isEmpty() && sdi.size() != 7)
-        Avvisa("SDI deve essere di 7 caratteri");
+        AvvisaPagina1("SDI deve essere di 7 caratteri");
     return true;
 }
 
@@ -638,7 +612,7 @@ bool TFrameClientiPagina1Edit2::ControllaNumero(QLineEdit* edit, const QString& 
     int valore = 0;
     if (edit->text().isEmpty() || TryStrToInt(edit->text(), valore))
         return true;
-    Avvisa("Specificare un valore numerico valido per " + QM + etichetta + QM);
+    AvvisaPagina1("Specificare un valore numerico valido per " + QM + etichetta + QM);
     return false;
 }
 
@@ -653,7 +627,7 @@ bool TFrameClientiPagina1Edit2::Memorizza(PezzoSet& pezzo)
     ok = ok && ControllaNumero(ui->EditCodicePagamento, "Pagamento") && ControllaNumero(ui->EditCodiceBanca, "Banca")
         && ControllaNumero(ui->EditCodiceNsBanca, "Ns. Banca");
     if (ok && !ui->EditPi->text().isEmpty() && !ControllaPartitaIva(ui->EditPi->text(), messaggio)) {
-        Avvisa(messaggio);
+        AvvisaPagina1(messaggio);
         if (primaPagina)
             ui->EditPi->setFocus();
         ok = false;
@@ -661,7 +635,7 @@ bool TFrameClientiPagina1Edit2::Memorizza(PezzoSet& pezzo)
     if (ok && !ui->EditCf->text().isEmpty() && !ControllaCodiceFiscale(ui->EditCf->text(), true, messaggio)) {
         QString messaggioPI;
         if (!ControllaPartitaIva(ui->EditCf->text(), messaggioPI)) {
-            Avvisa(messaggio);
+            AvvisaPagina1(messaggio);
             if (primaPagina)
                 ui->EditCf->setFocus();
             ok = false;
@@ -675,12 +649,12 @@ bool TFrameClientiPagina1Edit2::Memorizza(PezzoSet& pezzo)
         doppia.ParamByName("PI").SetString(ui->EditPi->text());
         doppia.Open();
         if (!doppia.Eof())
-            Avvisa("Attenzione si sta inserendo un cliente con una Partita IVA appartenente ad un altro cliente");
+            AvvisaPagina1("Attenzione si sta inserendo un cliente con una Partita IVA appartenente ad un altro cliente");
     }
     if (ok && !ui->EditCodIBAN->text().isEmpty()) {
         messaggio = ControllaIBAN(ui->EditCodIBAN->text());
         if (!messaggio.isEmpty()) {
-            Avvisa(messaggio);
+            AvvisaPagina1(messaggio);
             if (primaPagina)
                 ui->EditCodIBAN->setFocus();
             ok = false;
@@ -690,7 +664,7 @@ bool TFrameClientiPagina1Edit2::Memorizza(PezzoSet& pezzo)
     if (!ok)
         return false;
 
-    for (const CampoColonna& campo : CampiLiberi)
+    for (const CampoColonna& campo : CampiLiberiPagina1)
         pezzo.TestoLibero(campo.Colonna, TestoDi(*Controllo<QWidget>(campo.Controllo)));
     pezzo.Testo("PERCSCONTO", ui->EditPercSconto->text());
     pezzo.TestoLibero("SPESEINCASSO",

@@ -88,7 +88,6 @@ private:
     QString NomeOperatore(const QVariant& numero) const;
     // The description of the code by a one-column SELECT with :CODICE; empty when none.
     QString Descrizione(const QString& sql, const QVariant& codice);
-    bool ModoContabScadAttivo();
     bool FunzioneEsterna(int id);
     // The lookup library's answer; none when the lookup did not run.
     std::optional<QString> Ricerca(const QString& tabella, int progettoForm, int situazioneForm, int progetto, int situazione,

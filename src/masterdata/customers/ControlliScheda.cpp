@@ -6,6 +6,7 @@
 
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"
+#include "session/DataModuleDittaF.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 
@@ -92,4 +93,40 @@ QString DescrizioneConto(Database& database, const QString& codice)
     conto.ParamByName("CODICE").SetString(codice);
     conto.Open();
     return conto.Eof() ? QString() : conto.FieldByName("DESCRIZIONE").AsString();
+}
+
+QString DescrizioneCodice(Query& query, const QString& sql, const QVariant& codice)
+{
+    if (codice.isNull() || codice.toString().isEmpty())
+        return {};
+    query.Close();
+    query.SetSQL(sql);
+    query.ParamByName("CODICE").SetValue(codice);
+    query.Open();
+    const QString descrizione = query.Eof() ? QString() : query.Fields(0).AsString();
+    query.Close();
+    return descrizione;
+}
+
+bool FunzioneEsternaAttiva(TTabXForm& hub, TDataModuleDittaF& ditta, int id)
+{
+    return hub.ValoreTabX("ModoContabScad", false) != "1" && ditta.FunzioneEsternaAbilitata(id);
+}
+
+QString DecodificaContoCliente(TTabXForm& hub, TDataModuleDittaF& ditta, const QString& codice)
+{
+    if (codice.isEmpty())
+        return {};
+    if (FunzioneEsternaAttiva(hub, ditta, ditta.IdDecodificaPConti))
+        return ditta.DecodificaDescrizionePContiEst(codice);
+    return DescrizioneConto(hub.IBDatabase1, codice);
+}
+
+QString DecodificaPagamentoCliente(TTabXForm& hub, TDataModuleDittaF& ditta, Query& query, const QString& codice)
+{
+    if (codice.isEmpty())
+        return {};
+    if (FunzioneEsternaAttiva(hub, ditta, ditta.IdDecodificaPagament))
+        return ditta.DecodificaDescrizionePagamentEst(codice);
+    return DescrizioneCodice(query, "SELECT DESCRIZIONE FROM PAGAMENT\nWHERE CODICE=:CODICE", CodiceIntero(codice));
 }

@@ -9,10 +9,18 @@
 #include <QVariant>
 
 class Database;
+class Query;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
+class TDataModuleDittaF;
 class TTabXForm;
+
+// A control of a page and the column it shows or saves.
+struct CampoColonna {
+    const char* Controllo;
+    const char* Colonna;
+};
 
 // The text of a line edit, memo or drop-down list.
 QString TestoDi(const QWidget& controllo);
@@ -36,3 +44,16 @@ void CaricaOperatori(TTabXForm& hub, QStringList& codici, QStringList& nomi);
 // The DESCRIZIONE of the PCONTI account, read in a transaction of its own;
 // empty when there is none.
 QString DescrizioneConto(Database& database, const QString& codice);
+
+// The first column of a SELECT with the one parameter :CODICE, on the
+// query's database and transaction; empty for an empty code or no row.
+QString DescrizioneCodice(Query& query, const QString& sql, const QVariant& codice);
+
+// The customer pages reach an external function of the company data module
+// only when the accounts are not kept by the module itself (ModoContabScad
+// other than "1") and the function is enabled.
+bool FunzioneEsternaAttiva(TTabXForm& hub, TDataModuleDittaF& ditta, int id);
+// The account's description: external function 8, or PCONTI.
+QString DecodificaContoCliente(TTabXForm& hub, TDataModuleDittaF& ditta, const QString& codice);
+// The payment's description: external function 6, or PAGAMENT; empty for an empty code.
+QString DecodificaPagamentoCliente(TTabXForm& hub, TDataModuleDittaF& ditta, Query& query, const QString& codice);

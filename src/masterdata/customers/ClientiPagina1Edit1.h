@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QImage>
+#include <QStringList>
+#include <memory>
+
+#include "framework/FrameAnagrafica.h"
+#include "platform/db/Query.h"
+
+class QAction;
+class QLineEdit;
+class TDataModuleCliForF;
+class TDataModuleDittaF;
+class TFormaXFScript;
+class TTabXForm;
+
+namespace Ui {
+class FrameClientiPagina1Edit1;
+}
+
+// Page 1 of the customer the form's list stands on, read-only: the row's
+// columns, the descriptions of its codes (read a short time after the row
+// last changed), the operators' names, and with AbilitaQRCliFor "1" a QR
+// picture of the code and the photo button. Its pop-up menu copies the
+// customer to the clipboard and pastes a clipboard record as a new customer.
+class TFrameClientiPagina1Edit1 : public TFrameAnagrafica {
+public:
+    TFrameClientiPagina1Edit1(QWidget* parent, std::shared_ptr<TTabXForm> hub, TDataModuleCliForF& cliFor,
+        TDataModuleDittaF& ditta);
+    ~TFrameClientiPagina1Edit1() override;
+
+    void Inizializza() override;
+    // The paste is switched off for the life of the form.
+    void DisabilitaEditazione() override;
+    void RecordCorrente() override;
+
+    QString DecodificaConto(const QString& codice);
+    void DecodificaPagamento();
+
+    void ButtonDavPhotoClick();
+    void Copiaclienteinritaglio1Click();
+    void Incollaclientedaritaglio1Click();
+
+    bool QR() const { return qr_; }
+
+    QAction* Copiaclienteinritaglio1;
+    QAction* Incollaclientedaritaglio1;
+
+    // Lookup lists filled by Inizializza, side by side.
+    QStringList ComboCodSpeseIncasso;
+    QStringList ComboSpeseIncasso;
+    QStringList ComboDescrZone;
+    QStringList ComboDescr1Zone;
+    QStringList ComboUtenteCodice;
+    QStringList ComboUtenteNome;
+
+    Query QueryAux1;
+    Query QueryAux2;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    template <class T> T* Controllo(const char* nome) const;
+    void CollegaEventi();
+    void TimerCodiceTimer();
+    void FrameResize();
+
+    std::unique_ptr<Ui::FrameClientiPagina1Edit1> ui;
+    std::shared_ptr<TTabXForm> hub_;
+    TDataModuleCliForF& cliFor_;
+    TDataModuleDittaF& ditta_;
+    std::unique_ptr<TFormaXFScript> script_;
+    QImage immagineQR_;
+    bool qr_ = false;
+};
