@@ -13,6 +13,8 @@
 #include "platform/db/Transaction.h"
 #include "session/TabXForm.h"
 
+class TDataModuleDittaF;
+
 class TDataModuleCliForF {
 public:
     // The hub's company database must be connected: Transazione2 starts here.
@@ -44,6 +46,9 @@ public:
     void ChiediNuovoCodiceClienteDaPI(bool offriDaPI, bool& daPI, QString& codice);
     void ChiediNuovoCodiceFornitore(QString& codice);
     void ChiediNuovoCodiceFornitoreDaPI(bool offriDaPI, bool& daPI, QString& codice);
+
+    // The company data module of the form that uses this one, for its frames.
+    std::shared_ptr<TDataModuleDittaF> DataModuleDitta;
 
     TTabXForm& Hub() const { return *hub_; }
     const std::shared_ptr<TTabXForm>& HubCell() const { return hub_; }

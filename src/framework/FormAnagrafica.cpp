@@ -193,6 +193,7 @@ bool TFormAnagrafica::AttivaEditazione()
         Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         return false;
     }
+    RileggiRigaCorrente();
     SettaggioInterfaccia(Editazione);
     return true;
 }
@@ -206,11 +207,16 @@ bool TFormAnagrafica::Memorizzazione()
             return false;
         record.Aggiungi(pezzo);
     }
-    // The main transaction writes the row: the form's own lock must go first.
+    // The main transaction writes the row: the form's own lock must go
+    // first, and its snapshot must not predate another user's last save of
+    // the row (that would be an update conflict), so it starts anew.
     Blocco.Rilascia();
+    Lista.Close();
+    NuovaTransazionePrincipale();
     if (!barraEditazione_->Memorizza(CodiceCorrente, record)) {
         if (!Blocco.Prendi(registro_.Tabella, registro_.Chiave, CodiceCorrente))
             Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
+        Riapri(CodiceCorrente);
         return false;
     }
     Riapri(CodiceCorrente);
@@ -244,13 +250,44 @@ void TFormAnagrafica::Annullamento()
 void TFormAnagrafica::Refresh()
 {
     const int riga = Lista.Active() ? Lista.RecNo() : 0;
+    RinnovaLista({});
+    if (Lista.MoveTo(riga))
+        RiposizionaGriglia();
+}
+
+void TFormAnagrafica::RinnovaLista(const QVariant& chiave)
+{
     Lista.Close();
+    NuovaTransazionePrincipale();
+    Lista.Open();
+    if (!chiave.isNull())
+        Posiziona(chiave);
+}
+
+void TFormAnagrafica::NuovaTransazionePrincipale()
+{
     if (hub_->IBTransaction1.Active())
         hub_->IBTransaction1.Rollback();
     hub_->IBTransaction1.StartTransaction();
-    Lista.Open();
-    if (Lista.MoveTo(riga))
-        RiposizionaGriglia();
+}
+
+void TFormAnagrafica::RileggiRigaCorrente()
+{
+    // Read in the lock's snapshot, which began when the lock was taken:
+    // nobody can have changed the row since.
+    Query& riga = Blocco.QueryAux2;
+    riga.Close();
+    riga.SetSQL(QStringList {"SELECT * FROM " + registro_.Tabella + " WHERE " + registro_.Chiave + "=:CHIAVE"});
+    riga.ParamByName("CHIAVE").SetValue(CodiceCorrente);
+    riga.Open();
+    QVariantMap valori;
+    for (int i = 0; !riga.Eof() && i < riga.FieldCount(); ++i)
+        valori.insert(riga.Fields(i).FieldName(), riga.Fields(i).Value());
+    riga.Close();
+    if (Lista.RefreshRow(Lista.RecNo(), valori)) {
+        Griglia->viewport()->update();
+        AvvisaFrame();
+    }
 }
 
 bool TFormAnagrafica::InserisciStub(const QVariant& chiave)
@@ -273,11 +310,7 @@ bool TFormAnagrafica::InserisciStub(const QVariant& chiave)
 bool TFormAnagrafica::ApriNuovoRecord(const QVariant& chiave)
 {
     CodiceCorrente = chiave;
-    Lista.Close();
-    if (hub_->IBTransaction1.Active())
-        hub_->IBTransaction1.Rollback();
-    hub_->IBTransaction1.StartTransaction();
-    Lista.Open();
+    RinnovaLista({});
     if (!Posiziona(chiave)) {
         Dialogs().ShowMessage(MessageKind::Warning, registro_.RecordNonInLista + QM + chiave.toString() + QM + " non è stato trovato in griglia");
         return false;

@@ -137,6 +137,14 @@ protected:
 private:
     void ListaBeforeOpen();
     void Riapri(const QVariant& chiave);
+    // The list reopened in a new snapshot of the main transaction, which
+    // ends without committing (nothing is left pending on it: every write
+    // commits), on the key's row when given.
+    void RinnovaLista(const QVariant& chiave);
+    // Ends the main transaction without committing and starts it again.
+    void NuovaTransazionePrincipale();
+    // The current row as it stands now, for the edit that starts.
+    void RileggiRigaCorrente();
     void RiposizionaGriglia();
     void AvvisaFrame();
 

@@ -21,6 +21,8 @@ class TTabXForm;
 // and then drives all of them through the same few calls; a frame overrides
 // the ones that concern it.
 class TFrameAnagrafica : public QFrame {
+    Q_OBJECT
+
 public:
     explicit TFrameAnagrafica(QWidget* parent = nullptr);
 

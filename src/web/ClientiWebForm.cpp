@@ -12,7 +12,7 @@
 
 #include "dataservices/DataModuleCliForF.h"
 #include "framework/RIVAvod.h"
-#include "masterdata/ClientiForm.h"
+#include "masterdata/customers/ClientiForm.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"

@@ -12,7 +12,8 @@
 #include "dataservices/DataModuleCliForF.h"
 #include "framework/RIVAvod.h"
 #include "host/Exports.h"
-#include "masterdata/ClientiForm.h"
+#include "masterdata/customers/ClientiForm.h"
+#include "masterdata/customers/ClientiRicerche.h"
 #include "platform/data/DesktopTable.h"
 #include "session/SegnalazSvegliaForm.h"
 #include "support/Screenshots.h"
@@ -199,8 +200,8 @@ TEST_F(ClientiWebFormTest, AssociationLinksTheCustomerChosenByVatNumberOnBothSid
         EXPECT_EQ(customers.EditSelezione->text(), "UPPER(PI) LIKE %01234567890%;");
         EXPECT_EQ(customers.QueryClienti.FieldText("CODICE"), "C1");
         EXPECT_EQ(customers.QueryClienti.ContaRecord(), 1);
-        SaveScreenshot(customers, "ClientiForm");
-        QTest::mouseClick(customers.ButtonRitorna, Qt::LeftButton);
+        SaveScreenshot(customers, "ClientiFormSelezione");
+        QTest::mouseClick(customers.FrameClientiRicerche1->ButtonRitorna, Qt::LeftButton);
     });
     // The customer's notice asks whether to go on.
     dialogs.HandleModal([](QDialog& dialog) {
@@ -229,16 +230,16 @@ TEST_F(ClientiWebFormTest, AssociationWritesNothingWhenNoCustomerIsTakenOrTheSho
     ChooseCustomer(dialogs, [](TClientiForm& customers) {
         EXPECT_TRUE(customers.PanelSelezione->isHidden());
         EXPECT_EQ(customers.QueryClienti.ContaRecord(), 2);
-        QTest::mouseClick(customers.ButtonChiudi, Qt::LeftButton);
+        QTest::mouseClick(customers.FrameClientiRicerche1->ButtonChiudi, Qt::LeftButton);
     });
     Click(form->ButtonAssociaCliente);
     ChooseCustomer(dialogs, [&dialogs](TClientiForm& customers) {
-        QTest::keyClicks(customers.EditCodice, "B1");
-        QTest::mouseClick(customers.ButtonAttivaSel, Qt::LeftButton);
+        QTest::keyClicks(customers.FrameClientiRicerche1->EditCodice, "B1");
+        QTest::mouseClick(customers.FrameClientiRicerche1->ButtonAttivaSel, Qt::LeftButton);
         dialogs.ExpectMessage("Cliente bloccato", MessageKind::Warning);
-        QTest::mouseClick(customers.ButtonRitorna, Qt::LeftButton);
+        QTest::mouseClick(customers.FrameClientiRicerche1->ButtonRitorna, Qt::LeftButton);
         EXPECT_TRUE(customers.isVisible());
-        QTest::mouseClick(customers.ButtonChiudi, Qt::LeftButton);
+        QTest::mouseClick(customers.FrameClientiRicerche1->ButtonChiudi, Qt::LeftButton);
     });
     Click(form->ButtonAssociaCliente);
     // A code that names no customer is refused before anything is written.
@@ -248,9 +249,9 @@ TEST_F(ClientiWebFormTest, AssociationWritesNothingWhenNoCustomerIsTakenOrTheSho
     // The shop refuses the update: CLIENTIWEB keeps its row as it was.
     shop.RunScript("ALTER TABLE users DROP COLUMN acquisitoContab;");
     ChooseCustomer(dialogs, [](TClientiForm& customers) {
-        QTest::keyClicks(customers.EditCodice, "C1");
-        QTest::mouseClick(customers.ButtonAttivaSel, Qt::LeftButton);
-        QTest::mouseClick(customers.ButtonRitorna, Qt::LeftButton);
+        QTest::keyClicks(customers.FrameClientiRicerche1->EditCodice, "C1");
+        QTest::mouseClick(customers.FrameClientiRicerche1->ButtonAttivaSel, Qt::LeftButton);
+        QTest::mouseClick(customers.FrameClientiRicerche1->ButtonRitorna, Qt::LeftButton);
     });
     dialogs.ExpectMessage("Impossibile aggiornare codice contabile su internet UPDATE users", MessageKind::Error);
     Click(form->ButtonAssociaCliente);

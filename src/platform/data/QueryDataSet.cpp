@@ -180,6 +180,20 @@ QVariant QueryDataSet::RowValue(int row, int field)
     return chunk[size_t(offset)].value(field);
 }
 
+bool QueryDataSet::RefreshRow(int row, const QVariantMap& values)
+{
+    auto it = chunks_.find(row / ChunkRows);
+    if (it == chunks_.end() || row % ChunkRows >= int(it->second.size()))
+        return false;
+    QVariantList& record = it->second[size_t(row % ChunkRows)];
+    for (int i = 0; i < FieldCount() && i < record.size(); ++i) {
+        auto value = values.constFind(Fields(i).FieldName);
+        if (value != values.constEnd())
+            record[i] = *value;
+    }
+    return true;
+}
+
 int QueryDataSet::ContaRecord()
 {
     Query count(query_.GetDatabase(), query_.GetTransaction());

@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 
+#include <QVariantMap>
+
 #include "platform/data/DataSet.h"
 
 // A data set over one SELECT on a database and a transaction: the SQL as
@@ -39,6 +41,11 @@ public:
 
     // Rows kept at most, in chunks (at least two chunks).
     void SetCacheRows(int rows);
+    // Puts values read afresh (by field name; fields not named keep theirs)
+    // in place of a row kept in the cache, so an edit starts from the row
+    // as it now stands without reading the list again. False when the row
+    // is not in the cache.
+    bool RefreshRow(int row, const QVariantMap& values);
     static constexpr int ChunkRows = 256;
 
 protected:

@@ -1,0 +1,32 @@
+#include "masterdata/customers/ClientiProgressivi.h"
+
+#include <QLineEdit>
+
+#include "platform/data/DataSet.h"
+#include "platform/format/Formats.h"
+#include "ui_ClientiProgressivi.h"
+
+TFrameClientiProgressivi::TFrameClientiProgressivi(QWidget* parent)
+    : TFrameAnagrafica(parent)
+    , ui(std::make_unique<Ui::FrameClientiProgressivi>())
+{
+    ui->setupUi(this);
+}
+
+TFrameClientiProgressivi::~TFrameClientiProgressivi() = default;
+
+void TFrameClientiProgressivi::RecordCorrente()
+{
+    const bool riga = Sorgente && Sorgente->Active() && !Sorgente->IsEmpty();
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        const QString campo = edit->objectName().mid(int(qstrlen("DBEdit")));
+        const int indice = riga ? Sorgente->FieldIndex(campo) : -1;
+        const QVariant valore = indice < 0 ? QVariant() : Sorgente->Value(Sorgente->RecNo(), indice);
+        if (valore.isNull())
+            edit->clear();
+        else if (campo == "NUMEROFATTURE")
+            edit->setText(QString::number(valore.toLongLong()));
+        else
+            edit->setText(FormatFloat("###,###,##0.00", valore.toDouble()));
+    }
+}
