@@ -32,7 +32,7 @@ protected:
     std::unique_ptr<TFrameClientiPagina1Edit1> Apri()
     {
         ApriSessione();
-        auto frame = std::make_unique<TFrameClientiPagina1Edit1>(nullptr, hub, *cliFor, *ditta);
+        auto frame = std::make_unique<TFrameClientiPagina1Edit1>(nullptr, hub, *cliFor);
         frame->Sorgente = lista.get();
         frame->Inizializza();
         frame->RecordCorrente();

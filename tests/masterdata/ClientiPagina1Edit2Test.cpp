@@ -42,7 +42,7 @@ protected:
     std::unique_ptr<TFrameClientiPagina1Edit2> Apri()
     {
         ApriSessione();
-        auto frame = std::make_unique<TFrameClientiPagina1Edit2>(nullptr, hub, *cliFor, *ditta);
+        auto frame = std::make_unique<TFrameClientiPagina1Edit2>(nullptr, hub, *cliFor);
         frame->Sorgente = lista.get();
         frame->Inizializza();
         frame->show();

@@ -40,7 +40,8 @@ void ClientiPagina1Test::ApriSessione()
 {
     hub = CreaSessioneUtente(1, {{"Archivio", "Archivio"}});
     cliFor = std::make_unique<TDataModuleCliForF>(hub);
-    ditta = std::make_unique<TDataModuleDittaF>(hub);
+    ditta = std::make_shared<TDataModuleDittaF>(hub);
+    cliFor->DataModuleDitta = ditta;
     lista = std::make_unique<QueryDataSet>(&hub->IBDatabase1, &hub->IBTransaction1);
     ApriLista();
 }

@@ -32,6 +32,6 @@ protected:
 
     std::shared_ptr<TTabXForm> hub;
     std::unique_ptr<TDataModuleCliForF> cliFor;
-    std::unique_ptr<TDataModuleDittaF> ditta;
+    std::shared_ptr<TDataModuleDittaF> ditta;
     std::unique_ptr<QueryDataSet> lista;
 };

@@ -82,14 +82,13 @@ QString Pagina1Posizionale(const QStringList& chiavi, const QStringList& valori,
 } // namespace
 
 TFrameClientiPagina1Edit1::TFrameClientiPagina1Edit1(QWidget* parent, std::shared_ptr<TTabXForm> hub,
-    TDataModuleCliForF& cliFor, TDataModuleDittaF& ditta)
+    TDataModuleCliForF& cliFor)
     : TFrameAnagrafica(parent)
     , Copiaclienteinritaglio1(new QAction("Copia cliente in ritaglio", this))
     , Incollaclientedaritaglio1(new QAction("Incolla cliente da ritaglio", this))
     , ui(std::make_unique<Ui::FrameClientiPagina1Edit1>())
     , hub_(std::move(hub))
     , cliFor_(cliFor)
-    , ditta_(ditta)
 {
     ui->setupUi(this);
     Copiaclienteinritaglio1->setObjectName("Copiaclienteinritaglio1");
@@ -126,6 +125,11 @@ TFrameClientiPagina1Edit1::TFrameClientiPagina1Edit1(QWidget* parent, std::share
 
 TFrameClientiPagina1Edit1::~TFrameClientiPagina1Edit1() = default;
 
+TDataModuleDittaF& TFrameClientiPagina1Edit1::Ditta() const
+{
+    return DataModuleDittaCliente(cliFor_);
+}
+
 template <class T> T* TFrameClientiPagina1Edit1::Controllo(const char* nome) const
 {
     return findChild<T*>(QLatin1String(nome));
@@ -150,7 +154,7 @@ void TFrameClientiPagina1Edit1::CollegaEventi()
     decodifica(ui->EditControPartitaAbituale, ui->StaticControPartita, 400,
         [this] { return DecodificaConto(ui->EditControPartitaAbituale->text()); });
     decodifica(ui->EditCodicePagamento, ui->StaticPagamento, 400,
-        [this] { return DecodificaPagamentoCliente(*hub_, ditta_, QueryAux2, ui->EditCodicePagamento->text()); });
+        [this] { return DecodificaPagamentoCliente(*hub_, Ditta(), QueryAux2, ui->EditCodicePagamento->text()); });
     decodifica(ui->EditCodiceNsBanca, ui->StaticDescrizioneNsBanca, 400, [this] {
         return DescrizioneCodice(QueryAux2, "SELECT DESCRIZIONE\nFROM BANCHE WHERE CODICE=:CODICE", CodiceIntero(ui->EditCodiceNsBanca->text()));
     });
@@ -234,12 +238,12 @@ void TFrameClientiPagina1Edit1::RecordCorrente()
 
 QString TFrameClientiPagina1Edit1::DecodificaConto(const QString& codice)
 {
-    return DecodificaContoCliente(*hub_, ditta_, codice);
+    return DecodificaContoCliente(*hub_, Ditta(), codice);
 }
 
 void TFrameClientiPagina1Edit1::DecodificaPagamento()
 {
-    ui->StaticPagamento->setText(DecodificaPagamentoCliente(*hub_, ditta_, QueryAux2, ui->EditCodicePagamento->text()));
+    ui->StaticPagamento->setText(DecodificaPagamentoCliente(*hub_, Ditta(), QueryAux2, ui->EditCodicePagamento->text()));
 }
 
 void TFrameClientiPagina1Edit1::TimerCodiceTimer()

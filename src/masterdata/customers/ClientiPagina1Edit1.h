@@ -25,8 +25,9 @@ class FrameClientiPagina1Edit1;
 // customer to the clipboard and pastes a clipboard record as a new customer.
 class TFrameClientiPagina1Edit1 : public TFrameAnagrafica {
 public:
-    TFrameClientiPagina1Edit1(QWidget* parent, std::shared_ptr<TTabXForm> hub, TDataModuleCliForF& cliFor,
-        TDataModuleDittaF& ditta);
+    // The company data module is reached through the customer data module,
+    // which the form gives one before Inizializza.
+    TFrameClientiPagina1Edit1(QWidget* parent, std::shared_ptr<TTabXForm> hub, TDataModuleCliForF& cliFor);
     ~TFrameClientiPagina1Edit1() override;
 
     void Inizializza() override;
@@ -62,6 +63,7 @@ protected:
 
 private:
     template <class T> T* Controllo(const char* nome) const;
+    TDataModuleDittaF& Ditta() const;
     void CollegaEventi();
     void TimerCodiceTimer();
     void FrameResize();
@@ -69,7 +71,6 @@ private:
     std::unique_ptr<Ui::FrameClientiPagina1Edit1> ui;
     std::shared_ptr<TTabXForm> hub_;
     TDataModuleCliForF& cliFor_;
-    TDataModuleDittaF& ditta_;
     std::unique_ptr<TFormaXFScript> script_;
     QImage immagineQR_;
     bool qr_ = false;

@@ -69,12 +69,11 @@ void AvvisaPagina1(const QString& testo)
 } // namespace
 
 TFrameClientiPagina1Edit2::TFrameClientiPagina1Edit2(QWidget* parent, std::shared_ptr<TTabXForm> hub,
-    TDataModuleCliForF& cliFor, TDataModuleDittaF& ditta)
+    TDataModuleCliForF& cliFor)
     : TFrameAnagrafica(parent)
     , ui(std::make_unique<Ui::FrameClientiPagina1Edit2>())
     , hub_(std::move(hub))
     , cliFor_(cliFor)
-    , ditta_(ditta)
 {
     ui->setupUi(this);
     ui->ComboTipo->addItems({"", "C", "E"});
@@ -94,6 +93,11 @@ TFrameClientiPagina1Edit2::TFrameClientiPagina1Edit2(QWidget* parent, std::share
 }
 
 TFrameClientiPagina1Edit2::~TFrameClientiPagina1Edit2() = default;
+
+TDataModuleDittaF& TFrameClientiPagina1Edit2::Ditta() const
+{
+    return DataModuleDittaCliente(cliFor_);
+}
 
 template <class T> T* TFrameClientiPagina1Edit2::Controllo(const char* nome) const
 {
@@ -372,19 +376,19 @@ QString TFrameClientiPagina1Edit2::Descrizione(const QString& sql, const QVarian
 
 bool TFrameClientiPagina1Edit2::FunzioneEsterna(int id)
 {
-    return FunzioneEsternaAttiva(*hub_, ditta_, id);
+    return FunzioneEsternaAttiva(*hub_, Ditta(), id);
 }
 
 QString TFrameClientiPagina1Edit2::DecodificaConto(const QString& codice)
 {
-    return DecodificaContoCliente(*hub_, ditta_, codice);
+    return DecodificaContoCliente(*hub_, Ditta(), codice);
 }
 
 void TFrameClientiPagina1Edit2::DecodificaPagamento()
 {
     const QString codice = ui->EditCodicePagamento->text();
     if (!codice.isEmpty())
-        ui->StaticPagamento->setText(DecodificaPagamentoCliente(*hub_, ditta_, QueryAux2, codice));
+        ui->StaticPagamento->setText(DecodificaPagamentoCliente(*hub_, Ditta(), QueryAux2, codice));
 }
 
 void TFrameClientiPagina1Edit2::DecodificaBanca()
@@ -479,8 +483,8 @@ void TFrameClientiPagina1Edit2::EditContoExit(QLineEdit& edit)
     QString codice = edit.text();
     if (codice.isEmpty())
         return;
-    if (FunzioneEsterna(ditta_.IdNormalizzaPConti)) {
-        codice = ditta_.NormalizzaPContiEst(codice);
+    if (FunzioneEsterna(Ditta().IdNormalizzaPConti)) {
+        codice = Ditta().NormalizzaPContiEst(codice);
         if (codice != edit.text())
             edit.setText(codice);
         return;
@@ -525,16 +529,16 @@ std::optional<QString> TFrameClientiPagina1Edit2::Ricerca(const QString& tabella
 void TFrameClientiPagina1Edit2::ButtonControPartitaAbitualeClick()
 {
     ui->EditControPartitaAbituale->setFocus();
-    if (FunzioneEsterna(ditta_.IdRicercaPConti))
-        ui->EditControPartitaAbituale->setText(ditta_.RicercaPContiEst(ui->EditControPartitaAbituale->text()));
+    if (FunzioneEsterna(Ditta().IdRicercaPConti))
+        ui->EditControPartitaAbituale->setText(Ditta().RicercaPContiEst(ui->EditControPartitaAbituale->text()));
 }
 
 void TFrameClientiPagina1Edit2::ButtonCodicePagamentoClick()
 {
     QLineEdit* campo = ui->EditCodicePagamento;
     campo->setFocus();
-    if (FunzioneEsterna(ditta_.IdRicercaPagament)) {
-        campo->setText(ditta_.RicercaPagamentEst(campo->text()));
+    if (FunzioneEsterna(Ditta().IdRicercaPagament)) {
+        campo->setText(Ditta().RicercaPagamentEst(campo->text()));
         return;
     }
     const auto risposta = Ricerca("PAGAMENT", 201, 26, 201, 27, "CODICE", campo->text(), false);

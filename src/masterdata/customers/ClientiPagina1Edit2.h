@@ -30,8 +30,9 @@ class FrameClientiPagina1Edit2;
 // account.
 class TFrameClientiPagina1Edit2 : public TFrameAnagrafica {
 public:
-    TFrameClientiPagina1Edit2(QWidget* parent, std::shared_ptr<TTabXForm> hub, TDataModuleCliForF& cliFor,
-        TDataModuleDittaF& ditta);
+    // The company data module is reached through the customer data module,
+    // which the form gives one before Inizializza.
+    TFrameClientiPagina1Edit2(QWidget* parent, std::shared_ptr<TTabXForm> hub, TDataModuleCliForF& cliFor);
     ~TFrameClientiPagina1Edit2() override;
 
     void Inizializza() override;
@@ -83,6 +84,7 @@ protected:
 
 private:
     template <class T> T* Controllo(const char* nome) const;
+    TDataModuleDittaF& Ditta() const;
     void CollegaEventi();
     void Svuota();
     QString NomeOperatore(const QVariant& numero) const;
@@ -98,7 +100,6 @@ private:
     std::unique_ptr<Ui::FrameClientiPagina1Edit2> ui;
     std::shared_ptr<TTabXForm> hub_;
     TDataModuleCliForF& cliFor_;
-    TDataModuleDittaF& ditta_;
     std::unique_ptr<TFormaXFScript> script_;
     std::vector<DecodificaRitardata*> decodifiche_;
     QString codice_;

@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <stdexcept>
+
+#include "dataservices/DataModuleCliForF.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"
 #include "session/DataModuleDittaF.h"
@@ -129,4 +132,11 @@ QString DecodificaPagamentoCliente(TTabXForm& hub, TDataModuleDittaF& ditta, Que
     if (FunzioneEsternaAttiva(hub, ditta, ditta.IdDecodificaPagament))
         return ditta.DecodificaDescrizionePagamentEst(codice);
     return DescrizioneCodice(query, "SELECT DESCRIZIONE FROM PAGAMENT\nWHERE CODICE=:CODICE", CodiceIntero(codice));
+}
+
+TDataModuleDittaF& DataModuleDittaCliente(const TDataModuleCliForF& cliFor)
+{
+    if (!cliFor.DataModuleDitta)
+        throw std::logic_error("the customer data module has no company data module");
+    return *cliFor.DataModuleDitta;
 }

@@ -13,6 +13,7 @@ class Query;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
+class TDataModuleCliForF;
 class TDataModuleDittaF;
 class TTabXForm;
 
@@ -57,3 +58,6 @@ bool FunzioneEsternaAttiva(TTabXForm& hub, TDataModuleDittaF& ditta, int id);
 QString DecodificaContoCliente(TTabXForm& hub, TDataModuleDittaF& ditta, const QString& codice);
 // The payment's description: external function 6, or PAGAMENT; empty for an empty code.
 QString DecodificaPagamentoCliente(TTabXForm& hub, TDataModuleDittaF& ditta, Query& query, const QString& codice);
+
+// The company data module the form attached to the customer data module.
+TDataModuleDittaF& DataModuleDittaCliente(const TDataModuleCliForF& cliFor);
