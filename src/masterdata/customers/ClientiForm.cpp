@@ -12,6 +12,8 @@
 #include "dataservices/DataModuleCliForF.h"
 #include "framework/RIVAvod.h"
 #include "masterdata/customers/ClientiButtonEdit.h"
+#include "masterdata/customers/ClientiPagina1Edit1.h"
+#include "masterdata/customers/ClientiPagina1Edit2.h"
 #include "masterdata/customers/ClientiProgressivi.h"
 #include "masterdata/customers/ClientiRicerche.h"
 #include "platform/sys/ProgramFolder.h"
@@ -100,6 +102,14 @@ TClientiForm::TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub)
         PaginaNotebook(*notebook, "Info");
     }
 
+    // Page 1 of the current customer: the view frame and the edit frame.
+    FrameClientiPagina1Edit1_1 = new TFrameClientiPagina1Edit1(nullptr, hub, *DataModuleCliFor);
+    FrameClientiPagina1Edit1_1->setObjectName("FrameClientiPagina1Edit1_1");
+    NoteBookConsultazione->widget(SchedaPagina1)->layout()->addWidget(FrameClientiPagina1Edit1_1);
+    FrameClientiPagina1Edit2_1 = new TFrameClientiPagina1Edit2(nullptr, hub, *DataModuleCliFor);
+    FrameClientiPagina1Edit2_1->setObjectName("FrameClientiPagina1Edit2_1");
+    NoteBookEditazione->widget(SchedaPagina1)->layout()->addWidget(FrameClientiPagina1Edit2_1);
+
     PanelClientiGridPagina1 = PannelloVuoto(pagina1, "PanelClientiGridPagina1");
     auto* righePagina1 = static_cast<QVBoxLayout*>(pagina1->layout());
     righePagina1->addWidget(NoteBookClientiEdit);
@@ -132,6 +142,8 @@ TClientiForm::TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub)
 
     CollegaGriglia(GridClienti);
     AggiungiFrameConsultazione(FrameClientiButtonEdit1_1);
+    AggiungiFrameConsultazione(FrameClientiPagina1Edit1_1);
+    AggiungiFrameEditazione(FrameClientiPagina1Edit2_1, true);
     AggiungiFrameConsultazione(FrameClientiProgressivi_1);
     ImpostaBarraEditazione(FrameClientiButtonEdit2_1);
     AggiungiFrameEditazione(FrameClientiProgressivi_2, false);

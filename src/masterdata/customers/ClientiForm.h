@@ -10,6 +10,8 @@ class TDataModuleCliForF;
 class TFrameAnagrafica;
 class TFrameClientiButtonEdit1;
 class TFrameClientiButtonEdit2;
+class TFrameClientiPagina1Edit1;
+class TFrameClientiPagina1Edit2;
 class TFrameClientiProgressivi;
 class TFrameClientiRicerche;
 
@@ -50,6 +52,8 @@ public:
     TFrameClientiButtonEdit1* FrameClientiButtonEdit1_1;
     TFrameClientiButtonEdit2* FrameClientiButtonEdit2_1;
     TFrameClientiProgressivi *FrameClientiProgressivi_1, *FrameClientiProgressivi_2;
+    TFrameClientiPagina1Edit1* FrameClientiPagina1Edit1_1;
+    TFrameClientiPagina1Edit2* FrameClientiPagina1Edit2_1;
     TFrameClientiRicerche* FrameClientiRicerche1;
 
     enum Schede { SchedaPagina1, SchedaPagina2, SchedaProgressivi, SchedaInfo, SchedaRicerche };

@@ -91,6 +91,8 @@ TFrameClientiPagina1Edit1::TFrameClientiPagina1Edit1(QWidget* parent, std::share
     , cliFor_(cliFor)
 {
     ui->setupUi(this);
+    // The controls keep the places the layout script knows: the page is never squeezed.
+    setMinimumSize(size());
     Copiaclienteinritaglio1->setObjectName("Copiaclienteinritaglio1");
     Incollaclientedaritaglio1->setObjectName("Incollaclientedaritaglio1");
     // The frame's pop-up menu serves every control on it.

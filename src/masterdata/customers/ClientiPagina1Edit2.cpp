@@ -76,6 +76,8 @@ TFrameClientiPagina1Edit2::TFrameClientiPagina1Edit2(QWidget* parent, std::share
     , cliFor_(cliFor)
 {
     ui->setupUi(this);
+    // The controls keep the places the layout script knows: the page is never squeezed.
+    setMinimumSize(size());
     ui->ComboTipo->addItems({"", "C", "E"});
     ui->ComboTipoPersonaRitAcc->addItems({"", Pagina1PersonaFisica, Pagina1PersonaGiuridica});
     for (QLineEdit* edit : {ui->EditCodice, ui->StaticNaturaGiuridica, ui->StaticConto, ui->StaticControPartita,
