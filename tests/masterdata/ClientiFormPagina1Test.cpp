@@ -28,6 +28,8 @@ protected:
         ApriSessione();
         form = std::make_unique<TClientiForm>(nullptr, hub);
         form->show();
+        QApplication::setActiveWindow(form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
         return *form;
     }
     static void Click(QPushButton* button)
@@ -77,6 +79,8 @@ TEST_F(ClientiFormPagina1Test, ACustomerEditedOnPageOneIsSavedWithItsChecks)
     SaveScreenshot(clienti, "ClientiFormPagina1Edit");
 
     // A wrong VAT number stops the save: nothing written, still editing.
+    // Leaving the field for the save button checks it first.
+    dialogs.ExpectMessage("Errore: c'è una cifra errata nella partita iva", MessageKind::Warning);
     dialogs.ExpectMessage("Errore: c'è una cifra errata nella partita iva", MessageKind::Warning);
     Click(clienti.FrameClientiButtonEdit2_1->ButtonMemorizza);
     EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
