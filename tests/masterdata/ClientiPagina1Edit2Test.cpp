@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -140,6 +141,23 @@ TEST_F(ClientiPagina1Edit2Test, AFilledPageGivesEveryColumnInOrderWithTheAcuteAc
     EXPECT_TRUE(C(*frame, "EditTestoSegnalazione")->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !C<QPlainTextEdit>(*frame, "MemoRagSocIntestatario")->toPlainText().isEmpty(); }, 5000));
     SaveScreenshot(*frame, "FrameClientiPagina1Edit2");
+}
+
+TEST_F(ClientiPagina1Edit2Test, CodesTheListsDoNotHoldAreKeptUntilTheUserChooses)
+{
+    CompanyExec("UPDATE CLIENTI SET ZONA='OVEST', TIPOPAESE='X', SPESEINCASSO='S9' WHERE CODICE='C1'");
+    ScriptedDialogs dialogs;
+    auto frame = Apri();
+    Edita(*frame, "C1");
+    EXPECT_EQ(C<QComboBox>(*frame, "ComboZona")->currentIndex(), -1);
+    PezzoSet pezzo;
+    ASSERT_TRUE(frame->Memorizza(pezzo));
+    const QStringList salvati = Assegnazioni(pezzo).filter(QRegularExpression("^(ZONA|TIPOPAESE|SPESEINCASSO)="));
+    EXPECT_EQ(salvati, (QStringList {"TIPOPAESE='X'", "SPESEINCASSO='S9'", "ZONA='OVEST'"}));
+    C<QComboBox>(*frame, "ComboZona")->setCurrentIndex(2);
+    PezzoSet scelto;
+    ASSERT_TRUE(frame->Memorizza(scelto));
+    EXPECT_TRUE(Assegnazioni(scelto).contains("ZONA='SUD'"));
 }
 
 TEST_F(ClientiPagina1Edit2Test, TheSavedPieceStoresHostileTextAsData)

@@ -282,6 +282,7 @@ void TFrameClientiPagina1Edit2::SettaPerInserimento(const QVariant& codice)
 {
     avvisoCFPartitaIva_ = false;
     Svuota();
+    fuoriLista_ = {};
     codice_ = codice.toString();
     ui->EditCodice->setText(codice_);
     ui->EditDataCreazione->setText(DateToStr(QDate::currentDate()));
@@ -315,14 +316,15 @@ void TFrameClientiPagina1Edit2::SettaPerEditazione()
     codice_ = riga.FieldText("CODICE");
     for (const CampoColonna& campo : CampiPagina1Edit2)
         ImpostaTesto(*Controllo<QWidget>(campo.Controllo), riga.FieldText(campo.Colonna));
-    ui->ComboTipo->setCurrentIndex(ui->ComboTipo->findText(riga.FieldText("TIPOPAESE")));
-    ui->ComboSpeseIncasso->setCurrentIndex(ComboCodiceSpeseIncasso.indexOf(riga.FieldText("SPESEINCASSO")));
+    fuoriLista_ = {riga.FieldText("TIPOPAESE"), riga.FieldText("SPESEINCASSO"), riga.FieldText("ZONA")};
+    ui->ComboTipo->setCurrentIndex(ui->ComboTipo->findText(fuoriLista_.TipoPaese));
+    ui->ComboSpeseIncasso->setCurrentIndex(ComboCodiceSpeseIncasso.indexOf(fuoriLista_.SpeseIncasso));
     ui->CheckBlocco->setChecked(riga.FieldText("BLOCCO") == "1");
     ui->CheckSegnalazione->setChecked(riga.FieldText("SEGNALAZIONE") == "1");
     ui->CheckSedeDiDestinazioneMerce->setChecked(riga.FieldText("SEDEDIDESTINAZIONEMERCE") == "1");
     const QString tipoPersona = riga.FieldText("TIPOPERSONA_RITACC");
     ui->ComboTipoPersonaRitAcc->setCurrentIndex(tipoPersona == "RT01" ? 1 : tipoPersona == "RT02" ? 2 : 0);
-    ui->ComboZona->setCurrentIndex(ComboDescrZone.indexOf(riga.FieldText("ZONA")));
+    ui->ComboZona->setCurrentIndex(ComboDescrZone.indexOf(fuoriLista_.Zona));
     ui->StaticOpCreazione->setText(NomeOperatore(riga.FieldValue("OP1")));
     ui->StaticOpUltimoAgg->setText(NomeOperatore(riga.FieldValue("OP2")));
     BloccaCampiFiscali(ClienteHaFatture());
@@ -670,11 +672,21 @@ bool TFrameClientiPagina1Edit2::Memorizza(PezzoSet& pezzo)
     if (!ok)
         return false;
 
-    for (const CampoColonna& campo : CampiLiberiPagina1)
-        pezzo.TestoLibero(campo.Colonna, TestoDi(*Controllo<QWidget>(campo.Controllo)));
+    // A stored code that the lists do not hold (a row deleted from its table
+    // since) shows no choice: it is kept as it was until the user chooses.
+    const auto scelta = [](const QComboBox* lista, const QString& scelto, const QString& memorizzato) {
+        return lista->currentIndex() < 0 ? memorizzato : scelto;
+    };
+    for (const CampoColonna& campo : CampiLiberiPagina1) {
+        const QString testo = TestoDi(*Controllo<QWidget>(campo.Controllo));
+        pezzo.TestoLibero(campo.Colonna,
+            campo.Colonna == QLatin1String("TIPOPAESE") ? scelta(ui->ComboTipo, testo, fuoriLista_.TipoPaese) : testo);
+    }
     pezzo.Testo("PERCSCONTO", ui->EditPercSconto->text());
     pezzo.TestoLibero("SPESEINCASSO",
-        ui->ComboSpeseIncasso->currentText().isEmpty() ? QString() : ComboCodiceSpeseIncasso.value(ui->ComboSpeseIncasso->currentIndex()));
+        scelta(ui->ComboSpeseIncasso,
+            ui->ComboSpeseIncasso->currentText().isEmpty() ? QString() : ComboCodiceSpeseIncasso.value(ui->ComboSpeseIncasso->currentIndex()),
+            fuoriLista_.SpeseIncasso));
     pezzo.Testo("CODICEBANCA", ui->EditCodiceBanca->text());
     pezzo.TestoLibero("DESCRIZIONEBANCA", ui->EditDescrizioneBanca->text());
     pezzo.Testo("CODICEBANCAABI", ui->EditCodiceBancaABI->text());
@@ -689,7 +701,9 @@ bool TFrameClientiPagina1Edit2::Memorizza(PezzoSet& pezzo)
     pezzo.Testo("TESTOSEGNALAZIONE", ui->EditTestoSegnalazione->text());
     const int tipoPersona = ui->ComboTipoPersonaRitAcc->currentIndex();
     pezzo.Testo("TIPOPERSONA_RITACC", tipoPersona == 1 ? "RT01" : tipoPersona == 2 ? "RT02" : QString());
-    pezzo.Testo("ZONA", ui->ComboZona->currentText().isEmpty() ? QString() : ComboDescrZone.value(ui->ComboZona->currentIndex()));
+    pezzo.Testo("ZONA", scelta(ui->ComboZona,
+                            ui->ComboZona->currentText().isEmpty() ? QString() : ComboDescrZone.value(ui->ComboZona->currentIndex()),
+                            fuoriLista_.Zona));
     pezzo.Testo("INTESTATARIOFATTURA", ui->EditIntestatarioFattura->text());
     pezzo.Testo("ALTROSOGGETTO", ui->EditAltroSoggetto->text());
     pezzo.TestoLibero("NOTE", ui->MemoNote->toPlainText());

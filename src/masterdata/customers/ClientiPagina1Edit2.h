@@ -102,6 +102,10 @@ private:
     TDataModuleCliForF& cliFor_;
     std::unique_ptr<TFormaXFScript> script_;
     std::vector<DecodificaRitardata*> decodifiche_;
+    // The row's codes of the three lists, as read.
+    struct {
+        QString TipoPaese, SpeseIncasso, Zona;
+    } fuoriLista_;
     QString codice_;
     bool inEditazione_ = false;
     bool avvisoCFPartitaIva_ = false;
