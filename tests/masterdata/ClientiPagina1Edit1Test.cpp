@@ -130,7 +130,7 @@ TEST_F(ClientiPagina1Edit1Test, ACopiedCustomerPastedUnderANewCodeIsEqualInTheLi
     EXPECT_TRUE(testo.contains("<MAILORDINI></MAILORDINI>\r\n"));
     EXPECT_TRUE(testo.endsWith("</OP2>\r\n"));
 
-    dialogs.HandleModal([](QDialog& dialogo) { return int(QDialog::Rejected); }); // the new-code dialog, cancelled
+    dialogs.HandleModal([](QDialog&) { return int(QDialog::Rejected); }); // the new-code dialog, cancelled
     dialogs.AnswerInput("C7", "Codice");
     frame->Incollaclientedaritaglio1->trigger();
     EXPECT_EQ(Riga("C7"), Riga("C1"));

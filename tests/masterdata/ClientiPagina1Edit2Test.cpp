@@ -268,6 +268,28 @@ TEST_F(ClientiPagina1Edit2Test, LeavingTheFiscalFieldsChecksThem)
     EXPECT_FALSE(sdi->hasFocus()); // only a warning
 }
 
+TEST_F(ClientiPagina1Edit2Test, AnAccountTypedByItsLevelsIsWrittenInFullWhenItExists)
+{
+    ScriptedDialogs dialogs;
+    auto frame = Apri();
+    Edita(*frame, "C2");
+    struct {
+        const char* campo;
+        QString digitato, atteso;
+    } const casi[] = {
+        {"EditConto", "5 10 123", "05010000123"},
+        {"EditControPartitaAbituale", "58.1.1", "58001000001"},
+        {"EditConto", "9 9 9", "9 9 9"}, // no such account: left as typed
+    };
+    for (const auto& caso : casi) {
+        auto* conto = C(*frame, caso.campo);
+        Digita(conto, caso.digitato);
+        Esci(conto);
+        EXPECT_EQ(conto->text(), caso.atteso);
+    }
+    EXPECT_TRUE(Mostra(C(*frame, "StaticControPartita"), "Merci c/vendite"));
+}
+
 TEST_F(ClientiPagina1Edit2Test, TheFiscalFieldsOfAnInvoicedCustomerAreReadOnlyWhenTheSettingSaysSo)
 {
     Setting("BloccoPICFCliConFatt", "1");
