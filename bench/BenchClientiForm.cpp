@@ -14,9 +14,9 @@
 #include <cstdio>
 
 #include "framework/RIVAvod.h"
-#include "masterdata/customers/ClientiButtonEdit.h"
+#include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/customers/ClientiForm.h"
-#include "masterdata/customers/ClientiRicerche.h"
+#include "masterdata/common/CliForRicerche.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"

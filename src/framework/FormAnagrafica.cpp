@@ -307,11 +307,12 @@ bool TFormAnagrafica::InserisciStub(const QVariant& chiave)
     }
 }
 
-bool TFormAnagrafica::ApriNuovoRecord(const QVariant& chiave)
+bool TFormAnagrafica::ApriNuovoRecord(const QVariant& chiave, bool rileggiLista)
 {
     CodiceCorrente = chiave;
-    RinnovaLista({});
-    if (!Posiziona(chiave)) {
+    if (rileggiLista)
+        RinnovaLista({});
+    if (rileggiLista && !Posiziona(chiave)) {
         Dialogs().ShowMessage(MessageKind::Warning, registro_.RecordNonInLista + QM + chiave.toString() + QM + " non è stato trovato in griglia");
         return false;
     }
@@ -404,7 +405,8 @@ void TFormAnagrafica::keyReleaseEvent(QKeyEvent* event)
         RunHandler([this] { PaginaPrecedente(); });
     else if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier && !vuota)
         RunHandler([this] { PaginaSuccessiva(); });
-    else if (event->key() == Qt::Key_Plus && event->modifiers() == (Qt::AltModifier | Qt::KeypadModifier))
+    else if (event->key() == Qt::Key_Plus && event->modifiers() == (Qt::AltModifier | Qt::KeypadModifier)
+        && registro_.RefreshDaTastiera)
         RunHandler([this] { Refresh(); });
     QDialog::keyReleaseEvent(event);
 }

@@ -61,9 +61,10 @@ public:
     void Refresh();
 
     // A new record: its stub inserted (unless the caller wrote the row), the
-    // list reopened on it and mode 1. False after a message otherwise.
+    // list reopened on it (when asked) and mode 1. False after a message
+    // otherwise.
     bool InserisciStub(const QVariant& chiave);
-    bool ApriNuovoRecord(const QVariant& chiave);
+    bool ApriNuovoRecord(const QVariant& chiave, bool rileggiLista = true);
 
     // The list on the row of the key; false when it holds no such row.
     bool Posiziona(const QVariant& chiave);
@@ -94,6 +95,7 @@ protected:
         QStringList SQLBase;      // the list's statement before the criteria
         QString MessaggioInUso;   // the row is locked by another session
         QString RecordNonInLista; // "Il cliente cod. ": a new record the list does not show
+        bool RefreshDaTastiera = true; // Alt + numeric-pad plus refreshes the list
     };
     TFormAnagrafica(QWidget* owner, std::shared_ptr<TTabXForm> hub, Registro registro);
 

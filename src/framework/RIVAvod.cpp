@@ -90,7 +90,7 @@ void TRIVAvod::Loaded()
     ricerca_ = voce(QStringLiteral("Ricerca su campo Corrente"), QKeySequence(Qt::Key_F5),
         [this] { Servizio(ServiziGriglia().RicercaCampoCorrente); });
     voce(QStringLiteral("Annulla ricerca"), QKeySequence(Qt::Key_F6), [this] { Servizio(ServiziGriglia().AnnullaRicerca); });
-    query_ = voce(QStringLiteral("Query"), QKeySequence(Qt::Key_F8), [this] { ApriQuery(); });
+    query_ = voce(QStringLiteral("Query"), QKeySequence(Qt::Key_F8), [this] { RunHandler([this] { ApriQuery(); }); });
     QAction* dimezza = voce(QStringLiteral("Dimezza larghezza colonna"), QKeySequence(Qt::Key_F9), [this] { DimezzaLarghezzaColonna(); });
     QAction* personalizza = voce(QStringLiteral("Personalizza Griglia"), QKeySequence(),
         [this] { Servizio(ServiziGriglia().PersonalizzaGriglia); });

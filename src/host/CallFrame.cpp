@@ -9,6 +9,7 @@
 #include "host/Exports.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
+#include "query/IBLquery.h"
 #include "session/DatabaseLocation.h"
 
 namespace {
@@ -45,6 +46,14 @@ void FrameEnsureApplication()
     static int argc = FrameHeadless() ? 3 : 1;
     static QApplication* application = new QApplication(argc, argv);
     Q_UNUSED(application);
+}
+
+// The services the subsystems lend each other, registered once at the first
+// call: the list grids' query tool.
+void FrameRegistraServizi()
+{
+    static const bool registrati = (RegistraQueryTool(), true);
+    Q_UNUSED(registrati);
 }
 
 } // namespace
@@ -110,6 +119,7 @@ int CopiaRisultato(char* buffer, const QString& text)
 int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& work)
 {
     ApplyModuleFormats();
+    FrameRegistraServizi();
     try {
         FrameEnsureApplication();
         return work();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "host/CallFrame.h"
+#include "framework/RIVAvod.h"
 #include "host/Exports.h"
 #include "platform/format/Formats.h"
 #include "support/HeadlessHost.h"
@@ -127,6 +128,14 @@ TEST_F(ExportsTest, ImportOpensTheSessionAndCreatesAMissingCompanyDatabase)
     EXPECT_EQ(buffer[0], 'z');
     dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
     EXPECT_EQ(ImportCorrispettiviWebE(1, buffer), 0);
+}
+
+TEST_F(ExportsTest, TheLibraryGivesTheListGridsTheirQueryTool)
+{
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(ShowImpoInternetFormX(1, 17), 0);
+    CloseTopLevelWindows();
+    EXPECT_TRUE(ServiziGriglia().ApriQueryToolUtente);
 }
 
 TEST_F(ExportsTest, FailuresStayInsideTheLibrary)

@@ -5,7 +5,7 @@
 
 #include "ClientiPagina1Fixture.h"
 #include "dataservices/NuovoCliForForm.h"
-#include "masterdata/customers/ClientiButtonEdit.h"
+#include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/customers/ClientiForm.h"
 #include "masterdata/customers/ClientiPagina1Edit1.h"
 #include "masterdata/customers/ClientiPagina1Edit2.h"

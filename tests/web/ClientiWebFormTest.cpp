@@ -13,7 +13,7 @@
 #include "framework/RIVAvod.h"
 #include "host/Exports.h"
 #include "masterdata/customers/ClientiForm.h"
-#include "masterdata/customers/ClientiRicerche.h"
+#include "masterdata/common/CliForRicerche.h"
 #include "platform/data/DesktopTable.h"
 #include "session/SegnalazSvegliaForm.h"
 #include "support/Screenshots.h"

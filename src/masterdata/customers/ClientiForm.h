@@ -1,75 +1,52 @@
 #pragma once
 
-#include <memory>
+#include "masterdata/common/CliForForm.h"
 
-#include "framework/FormAnagrafica.h"
-
-class QStackedWidget;
-class QTabBar;
-class TDataModuleCliForF;
-class TFrameAnagrafica;
 class TFrameClientiButtonEdit1;
-class TFrameClientiButtonEdit2;
 class TFrameClientiPagina1Edit1;
 class TFrameClientiPagina1Edit2;
-class TFrameClientiProgressivi;
+class TFrameClientiPagina2Edit1;
+class TFrameClientiPagina2Edit2;
+class TFrameClientiButtonEdit2;
 class TFrameClientiRicerche;
 
-// The customer register: the list of the customers over the pages that show
-// the current one (consultation) or edit it, the search page, and the
-// selection entry points through which other forms choose a customer. A
-// caller that chose reads CODICE (and any other column) from QueryClienti,
-// which stands on the chosen customer after the modal run ended Accepted.
-class TClientiForm : public TFormAnagrafica {
+// The customer register. Besides the common register it looks customers up
+// by VAT number for the web customers, refuses blocked customers and shows
+// a customer's notice when one is chosen, offers the new customer made from
+// a VAT number, and keeps the search page from a caller that only shows one
+// customer.
+class TClientiForm : public TCliForForm {
 public:
     TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub);
-    ~TClientiForm() override;
 
-    // Entry points of the callers.
-    void SettaPerRicerca();
     void SettaPerRicercaPI(const QString& partitaIva);
-    bool SettaPerEditazione(const QString& codice);
-    bool SettaPerInserimento(QString& codice);
     bool SettaPerConsultazione(const QString& codice);
-    void AbilitaRitorno(bool visible);
-    void AbilitaRefresh(bool visible);
-    void DisabilitaEditazione();
 
-    // Commands of the bars and the search page.
-    void FrameClientiButtonEdit1_1ButtonNuovoClick();
-    void FrameClientiButtonEdit1_1ButtonEliminaClick();
-    void FrameClientiButtonEdit1_1ButtonRicercheClick();
-    void FrameClientiRicerche1ButtonRitornaClick();
-    void FrameClientiRicerche1ButtonChiudiClick();
+    void ButtonNuovoClick() override;
+    void FrameClientiPagina2Edit2_1ButtonDuplicaClick();
 
     QueryDataSet& QueryClienti = Lista;
-    std::shared_ptr<TDataModuleCliForF> DataModuleCliFor;
-
-    TRIVAvod* GridClienti;
-    QTabBar* TabSetClienti;
-    QStackedWidget *NoteBookClienti, *NoteBookClientiEdit, *NoteBookConsultazione, *NoteBookEditazione;
-    QWidget *PanelClientiGridPagina1, *PanelClientiGridRicerche;
-    TFrameClientiButtonEdit1* FrameClientiButtonEdit1_1;
-    TFrameClientiButtonEdit2* FrameClientiButtonEdit2_1;
-    TFrameClientiProgressivi *FrameClientiProgressivi_1, *FrameClientiProgressivi_2;
+    TRIVAvod*& GridClienti = GridLista;
+    QTabBar*& TabSetClienti = TabSet;
+    QStackedWidget*& NoteBookClienti = NoteBook;
+    QStackedWidget*& NoteBookClientiEdit = NoteBookEdit;
+    QWidget*& PanelClientiGridPagina1 = PanelGridPagina1;
+    QWidget*& PanelClientiGridRicerche = PanelGridRicerche;
+    TFrameClientiButtonEdit1* const FrameClientiButtonEdit1_1;
+    TFrameClientiButtonEdit2* const FrameClientiButtonEdit2_1;
+    TFrameCliForProgressivi*& FrameClientiProgressivi_1 = Progressivi1;
+    TFrameCliForProgressivi*& FrameClientiProgressivi_2 = Progressivi2;
+    TFrameClientiRicerche* const FrameClientiRicerche1;
     TFrameClientiPagina1Edit1* FrameClientiPagina1Edit1_1;
     TFrameClientiPagina1Edit2* FrameClientiPagina1Edit2_1;
-    TFrameClientiRicerche* FrameClientiRicerche1;
-
-    enum Schede { SchedaPagina1, SchedaPagina2, SchedaProgressivi, SchedaInfo, SchedaRicerche };
+    TFrameClientiPagina2Edit1* FrameClientiPagina2Edit1_1;
+    TFrameClientiPagina2Edit2* FrameClientiPagina2Edit2_1;
 
 protected:
-    void MostraModo(int modo) override;
-    void PaginaPrecedente() override;
-    void PaginaSuccessiva() override;
-    void FormClose() override;
+    bool RitornoAmmesso() override;
+    bool VerificaContoEsterna(bool& eliminabile) override;
 
 private:
-    void Inizializzazione();
-    void TabSetClientiChange(int scheda);
-    void NoteBookClientiPageChanged(int pagina);
-    void Collega();
-
-    bool soloConsultazione_ = false;
-    int scheda_ = SchedaPagina1;
+    TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFrameClientiButtonEdit1* consultazione,
+        TFrameClientiButtonEdit2* editazione, TFrameClientiRicerche* ricerche);
 };

@@ -1,13 +1,18 @@
 #include "platform/data/DesktopTable.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <shapefil.h>
 #include <stdexcept>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/format/Cp1252.h"
 
 struct DesktopTable::Handle {
     DBFHandle dbf = nullptr;
+    int lock = -1; // descriptor holding the exclusive lock
 };
 
 namespace {
@@ -31,10 +36,20 @@ QByteArray NomeCampoDbf(const QString& nome)
 
 } // namespace
 
-DesktopTable::DesktopTable(const QString& path, bool scrittura) : handle_(new Handle), path_(path)
+DesktopTable::DesktopTable(const QString& path, bool scrittura, bool esclusiva) : handle_(new Handle), path_(path)
 {
+    if (esclusiva) {
+        handle_->lock = ::open(QFile::encodeName(FilePath(path)).constData(), O_RDONLY | O_CLOEXEC);
+        if (handle_->lock >= 0 && ::flock(handle_->lock, LOCK_EX | LOCK_NB) != 0) {
+            ::close(handle_->lock);
+            delete handle_;
+            throw DesktopTableInUse(QStringLiteral("Tabella in uso \"%1\"").arg(QFileInfo(path).fileName()).toStdString());
+        }
+    }
     handle_->dbf = DBFOpen(NomeFileDbf(path).constData(), scrittura ? "rb+" : "rb");
     if (!handle_->dbf) {
+        if (handle_->lock >= 0)
+            ::close(handle_->lock);
         delete handle_;
         ErroreTabella(path, QStringLiteral("Impossibile aprire la tabella"));
     }
@@ -43,7 +58,63 @@ DesktopTable::DesktopTable(const QString& path, bool scrittura) : handle_(new Ha
 DesktopTable::~DesktopTable()
 {
     DBFClose(handle_->dbf);
+    if (handle_->lock >= 0)
+        ::close(handle_->lock); // drops the lock
     delete handle_;
+}
+
+QString DesktopTable::FilePath(const QString& path)
+{
+    // As shapelib names it: the extension replaced by ".dbf".
+    const QFileInfo info(path);
+    const QString base = info.fileName().contains(u'.') ? info.fileName().left(info.fileName().lastIndexOf(u'.')) : info.fileName();
+    return QDir(info.path()).filePath(base + QStringLiteral(".dbf"));
+}
+
+bool DesktopTable::Exists(const QString& path)
+{
+    return QFileInfo::exists(FilePath(path));
+}
+
+bool DesktopTable::Remove(const QString& path)
+{
+    return QFile::remove(FilePath(path));
+}
+
+void DesktopTable::Empty()
+{
+    // dBase has no truncation: the file is written again with the same
+    // fields (the same file, so a lock held on it stays).
+    QList<QByteArray> names;
+    QList<DBFFieldType> types;
+    QList<QPair<int, int>> sizes;
+    for (int i = 0; i < DBFGetFieldCount(handle_->dbf); ++i) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0;
+        int decimals = 0;
+        types << DBFGetFieldInfo(handle_->dbf, i, name, &width, &decimals);
+        names << QByteArray(name);
+        sizes << qMakePair(width, decimals);
+    }
+    DBFClose(handle_->dbf);
+    handle_->dbf = DBFCreate(NomeFileDbf(path_).constData());
+    bool ok = handle_->dbf != nullptr;
+    for (int i = 0; ok && i < names.size(); ++i)
+        ok = DBFAddField(handle_->dbf, names[i].constData(), types[i], sizes[i].first, sizes[i].second) >= 0;
+    if (handle_->dbf)
+        DBFClose(handle_->dbf);
+    handle_->dbf = DBFOpen(NomeFileDbf(path_).constData(), "rb+");
+    if (!ok || !handle_->dbf)
+        ErroreTabella(path_, QStringLiteral("Impossibile svuotare la tabella"));
+}
+
+void DesktopTable::SetNumber(int record, const QString& field, double value)
+{
+    const int indice = DBFGetFieldIndex(handle_->dbf, NomeCampoDbf(field).constData());
+    if (indice < 0)
+        ErroreTabella(path_, "Campo " + field + " mancante nella tabella");
+    if (!DBFWriteDoubleAttribute(handle_->dbf, record, indice, value))
+        ErroreTabella(path_, QStringLiteral("Errore di scrittura nella tabella"));
 }
 
 void DesktopTable::Create(const QString& path, const QList<DesktopField>& fields)

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QString>
 #include <QVariant>
+#include <stdexcept>
 
 struct DesktopField {
     enum Kind { Text, Integer, Number, Date, Logical };
@@ -23,16 +24,32 @@ struct DesktopField {
     int Decimals = 0;
 };
 
+// An exclusive open found the table held by someone else.
+struct DesktopTableInUse : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 class DesktopTable final {
 public:
     // Opens the table; std::runtime_error naming the file when it cannot.
-    DesktopTable(const QString& path, bool scrittura);
+    // Exclusive: the table is held (an advisory lock on its file, which is
+    // how programs here say a file is in use) until it is closed, and
+    // DesktopTableInUse is raised when another holds it.
+    DesktopTable(const QString& path, bool scrittura, bool esclusiva = false);
     ~DesktopTable();
     DesktopTable(const DesktopTable&) = delete;
     DesktopTable& operator=(const DesktopTable&) = delete;
 
     // A new empty table with these fields (an existing one is replaced).
     static void Create(const QString& path, const QList<DesktopField>& fields);
+    // The file on disk that holds the table.
+    static QString FilePath(const QString& path);
+    static bool Exists(const QString& path);
+    // Deletes the table's file; false when it could not be deleted.
+    static bool Remove(const QString& path);
+
+    // Removes every record, keeping the fields (a table opened for writing).
+    void Empty();
 
     int RecordCount() const;
     bool HasField(const QString& name) const;
@@ -45,6 +62,8 @@ public:
     // Appends a record; fields not named are left empty. Raises
     // std::runtime_error when a field is missing or a value cannot be written.
     void Append(const QMap<QString, QVariant>& values);
+    // Writes a number into a record's field.
+    void SetNumber(int record, const QString& field, double value);
 
 private:
     struct Handle;

@@ -1,4 +1,4 @@
-#include "masterdata/customers/ClientiRicerche.h"
+#include "masterdata/common/CliForRicerche.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
@@ -7,7 +7,7 @@
 
 #include "platform/data/DataSet.h"
 
-TFrameClientiRicerche::TFrameClientiRicerche(QWidget* parent)
+TFrameCliForRicerche::TFrameCliForRicerche(QWidget* parent, bool partitaIva)
     : TFrameRicercheAnagrafica(parent)
 {
     auto* criteri = new QGridLayout;
@@ -29,7 +29,8 @@ TFrameClientiRicerche::TFrameClientiRicerche(QWidget* parent)
     criterio(0, ButtonCodice, "ButtonCodice", "&1. Codice", EditCodice, "EditCodice", EditCodice2, "EditCodice2");
     criterio(1, ButtonConto, "ButtonConto", "&2. Conto", EditConto, "EditConto", EditConto2, "EditConto2");
     criterio(2, ButtonRagSoc, "ButtonRagSoc", "&3. RagSoc", MemoRagSoc, "MemoRagSoc", MemoRagSoc2, "MemoRagSoc2");
-    criterio(3, ButtonPI, "ButtonPI", "&4. PI", EditPI, "EditPI", EditPI2, "EditPI2");
+    if (partitaIva)
+        criterio(3, ButtonPI, "ButtonPI", "&4. PI", EditPI, "EditPI", EditPI2, "EditPI2");
     criteri->setColumnStretch(1, 1);
     criteri->setColumnStretch(2, 1);
 
@@ -55,21 +56,27 @@ TFrameClientiRicerche::TFrameClientiRicerche(QWidget* parent)
     AggiungiCriterio(EditCodice, "CODICE", true);
     AggiungiCriterio(EditConto, "CONTO", false);
     AggiungiCriterio(MemoRagSoc, "RAGSOC", false);
-    AggiungiCriterio(EditPI, "PI", false);
+    if (EditPI)
+        AggiungiCriterio(EditPI, "PI", false);
 }
 
-void TFrameClientiRicerche::AbilitaControlli(bool on)
+void TFrameCliForRicerche::AbilitaControlli(bool on)
 {
     for (QPushButton* button :
         {ButtonCodice, ButtonConto, ButtonRagSoc, ButtonPI, ButtonAttivaSel, ButtonAnnullaSel, ButtonRitorna, ButtonChiudi})
-        button->setEnabled(on);
+        if (button)
+            button->setEnabled(on);
 }
 
-void TFrameClientiRicerche::RecordCorrente()
+void TFrameCliForRicerche::RecordCorrente()
 {
     const bool riga = Sorgente && Sorgente->Active() && !Sorgente->IsEmpty();
-    EditCodice2->setText(riga ? Sorgente->FieldText("CODICE") : QString());
-    EditConto2->setText(riga ? Sorgente->FieldText("CONTO") : QString());
-    MemoRagSoc2->setText(riga ? Sorgente->FieldText("RAGSOC") : QString());
-    EditPI2->setText(riga ? Sorgente->FieldText("PI") : QString());
+    const auto mostra = [&](QLineEdit* mirror, const char* campo) {
+        if (mirror)
+            mirror->setText(riga ? Sorgente->FieldText(campo) : QString());
+    };
+    mostra(EditCodice2, "CODICE");
+    mostra(EditConto2, "CONTO");
+    mostra(MemoRagSoc2, "RAGSOC");
+    mostra(EditPI2, "PI");
 }

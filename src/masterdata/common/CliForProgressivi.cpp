@@ -1,21 +1,21 @@
-#include "masterdata/customers/ClientiProgressivi.h"
+#include "masterdata/common/CliForProgressivi.h"
 
 #include <QLineEdit>
 
 #include "platform/data/DataSet.h"
 #include "platform/format/Formats.h"
-#include "ui_ClientiProgressivi.h"
+#include "ui_CliForProgressivi.h"
 
-TFrameClientiProgressivi::TFrameClientiProgressivi(QWidget* parent)
+TFrameCliForProgressivi::TFrameCliForProgressivi(QWidget* parent)
     : TFrameAnagrafica(parent)
-    , ui(std::make_unique<Ui::FrameClientiProgressivi>())
+    , ui(std::make_unique<Ui::FrameCliForProgressivi>())
 {
     ui->setupUi(this);
 }
 
-TFrameClientiProgressivi::~TFrameClientiProgressivi() = default;
+TFrameCliForProgressivi::~TFrameCliForProgressivi() = default;
 
-void TFrameClientiProgressivi::RecordCorrente()
+void TFrameCliForProgressivi::RecordCorrente()
 {
     const bool riga = Sorgente && Sorgente->Active() && !Sorgente->IsEmpty();
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {

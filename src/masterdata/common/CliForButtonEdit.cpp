@@ -1,8 +1,19 @@
-#include "masterdata/customers/ClientiButtonEdit.h"
+#include "masterdata/common/CliForButtonEdit.h"
 
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+// A vertical bar 100 pixels wide of buttons 28 pixels high.
+QVBoxLayout* Barra(QWidget& barra)
+{
+    barra.setFixedWidth(100);
+    auto* layout = new QVBoxLayout(&barra);
+    layout->setContentsMargins(2, 2, 2, 2);
+    return layout;
+}
 
 QPushButton* PulsanteBarra(QWidget& barra, const char* name, const QString& caption)
 {
@@ -13,87 +24,86 @@ QPushButton* PulsanteBarra(QWidget& barra, const char* name, const QString& capt
     return button;
 }
 
-TFrameClientiButtonEdit1::TFrameClientiButtonEdit1(QWidget* parent)
+} // namespace
+
+TFrameCliForButtonEdit1::TFrameCliForButtonEdit1(QWidget* parent, const QString& captionQR, bool fileCliente)
     : TFrameAnagrafica(parent)
 {
-    setFixedWidth(100);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
+    QVBoxLayout* layout = Barra(*this);
     ButtonNuovo = PulsanteBarra(*this, "ButtonNuovo", "&Nuovo");
     ButtonEdit = PulsanteBarra(*this, "ButtonEdit", "Edit &X");
     ButtonElimina = PulsanteBarra(*this, "ButtonElimina", "&Elimina");
     ButtonRicerche = PulsanteBarra(*this, "ButtonRicerche", "&Ricerche");
-    ButtonQRCode = PulsanteBarra(*this, "ButtonQRCode", "Qr Code");
-    ButtonFileCliente = PulsanteBarra(*this, "ButtonFileCliente", "File Cliente");
+    ButtonQRCode = PulsanteBarra(*this, "ButtonQRCode", captionQR);
+    if (fileCliente)
+        ButtonFileCliente = PulsanteBarra(*this, "ButtonFileCliente", "File Cliente");
     ButtonRitorna = PulsanteBarra(*this, "ButtonRitorna", "Ritorna &Z");
     ButtonChiudi = PulsanteBarra(*this, "ButtonChiudi", "Ch&iudi");
     ButtonRefresh = PulsanteBarra(*this, "ButtonRefresh", {});
     ButtonRefresh->setFixedWidth(28);
     ButtonRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    ButtonRefresh->setToolTip("Alt + (+)");
     layout->addStretch();
     ButtonRitorna->hide();
     ButtonRefresh->hide();
 }
 
-void TFrameClientiButtonEdit1::Inizializza()
+void TFrameCliForButtonEdit1::Inizializza()
 {
     editazioneDisabilitata_ = false;
 }
 
-void TFrameClientiButtonEdit1::AbilitaControlli(bool on)
+void TFrameCliForButtonEdit1::AbilitaControlli(bool on)
 {
     if (!editazioneDisabilitata_)
         for (QPushButton* button : {ButtonNuovo, ButtonEdit, ButtonElimina})
             button->setEnabled(on);
     for (QPushButton* button : {ButtonRicerche, ButtonRitorna, ButtonChiudi, ButtonFileCliente})
-        button->setEnabled(on);
+        if (button)
+            button->setEnabled(on);
 }
 
-void TFrameClientiButtonEdit1::AbilitaRefresh(bool visible)
+void TFrameCliForButtonEdit1::AbilitaRefresh(bool visible)
 {
     ButtonRefresh->setVisible(visible);
 }
 
-void TFrameClientiButtonEdit1::AbilitaRitorno(bool visible)
+void TFrameCliForButtonEdit1::AbilitaRitorno(bool visible)
 {
     ButtonRitorna->setVisible(visible);
 }
 
-void TFrameClientiButtonEdit1::SettaPerConsultazione()
+void TFrameCliForButtonEdit1::SettaPerConsultazione()
 {
     for (QPushButton* button : {ButtonNuovo, ButtonEdit, ButtonElimina, ButtonRicerche})
         button->setEnabled(false);
 }
 
-void TFrameClientiButtonEdit1::DisabilitaEditazione()
+void TFrameCliForButtonEdit1::DisabilitaEditazione()
 {
     editazioneDisabilitata_ = true;
     for (QPushButton* button : {ButtonNuovo, ButtonEdit, ButtonElimina})
         button->setEnabled(false);
 }
 
-TFrameClientiButtonEdit2::TFrameClientiButtonEdit2(QWidget* parent)
+TFrameCliForButtonEdit2::TFrameCliForButtonEdit2(QWidget* parent, const char* nomeAcquisizione, const QString& captionAcquisizione)
     : TFrameBarraEditazione(parent)
 {
-    setFixedWidth(100);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
+    QVBoxLayout* layout = Barra(*this);
     ButtonMemorizza = PulsanteBarra(*this, "ButtonMemorizza", "&Memorizza");
     ButtonAnnulla = PulsanteBarra(*this, "ButtonAnnulla", "&Annulla");
-    ButtonAcqDaForn = PulsanteBarra(*this, "ButtonAcqDaForn", "&Acq. da &Forn.");
+    ButtonAcquisizione = PulsanteBarra(*this, nomeAcquisizione, captionAcquisizione);
     layout->addStretch();
     AbilitaControlliNuovo(false);
 }
 
-void TFrameClientiButtonEdit2::AbilitaControlli(bool on)
+void TFrameCliForButtonEdit2::AbilitaControlli(bool on)
 {
     ButtonMemorizza->setEnabled(on);
     ButtonAnnulla->setEnabled(on);
 }
 
-void TFrameClientiButtonEdit2::AbilitaControlliNuovo(bool on)
+void TFrameCliForButtonEdit2::AbilitaControlliNuovo(bool on)
 {
-    ButtonAcqDaForn->setEnabled(on);
-    ButtonAcqDaForn->setVisible(on);
+    ButtonAcquisizione->setEnabled(on);
+    ButtonAcquisizione->setVisible(on);
 }

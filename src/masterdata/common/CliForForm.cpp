@@ -1,0 +1,395 @@
+#include "masterdata/common/CliForForm.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "dataservices/DataModuleCliForF.h"
+#include "framework/RIVAvod.h"
+#include "masterdata/common/CliForButtonEdit.h"
+#include "masterdata/common/CliForProgressivi.h"
+#include "masterdata/common/CliForRicerche.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "session/DataModuleDittaF.h"
+#include "session/PosizioneForm.h"
+#include "session/TabXForm.h"
+
+namespace {
+
+// A page of a notebook that holds one frame, or none yet.
+QWidget* PaginaNotebook(QStackedWidget& notebook, const QString& name, QWidget* frame = nullptr)
+{
+    auto* pagina = new QWidget(&notebook);
+    pagina->setObjectName(name);
+    auto* layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (frame)
+        layout->addWidget(frame);
+    notebook.addWidget(pagina);
+    return pagina;
+}
+
+QWidget* PannelloVuoto(QWidget* parent, const QString& name)
+{
+    auto* pannello = new QWidget(parent);
+    pannello->setObjectName(name);
+    auto* layout = new QVBoxLayout(pannello);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return pannello;
+}
+
+// A notebook page of a bar beside a notebook of the four pages.
+QStackedWidget* PaginaConBarra(QStackedWidget& notebook, const QString& name, const QString& notebookName, QWidget* barra)
+{
+    auto* pagina = new QWidget(&notebook);
+    pagina->setObjectName(name);
+    auto* pagine = new QStackedWidget(pagina);
+    pagine->setObjectName(notebookName);
+    barra->setParent(pagina);
+    auto* righe = new QHBoxLayout(pagina);
+    righe->setContentsMargins(0, 0, 0, 0);
+    righe->addWidget(pagine, 1);
+    righe->addWidget(barra);
+    notebook.addWidget(pagina);
+    return pagine;
+}
+
+} // namespace
+
+TCliForForm::TCliForForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, SoggettoCliFor soggetto,
+    TFrameCliForButtonEdit1* consultazione, TFrameCliForButtonEdit2* editazione, TFrameCliForRicerche* ricerche)
+    : TFormAnagrafica(owner, hub,
+          {soggetto.Tabella, "CODICE", {"SELECT * FROM " + soggetto.Tabella + " WHERE (CODICE IS NOT NULL)"}, soggetto.MessaggioInUso,
+              soggetto.NonInLista, soggetto.RefreshDaTastiera})
+    , DataModuleCliFor(std::make_shared<TDataModuleCliForF>(hub))
+    , BarraConsultazione(consultazione)
+    , BarraEditazione(editazione)
+    , RicercheCliFor(ricerche)
+    , soggetto_(std::move(soggetto))
+{
+    const QString& nome = soggetto_.Nome;
+    setObjectName(nome + "Form");
+
+    NoteBook = new QStackedWidget(this);
+    NoteBook->setObjectName("NoteBook" + nome);
+    // Page 0: the pages of the current subject above the list.
+    QWidget* pagina1 = PaginaNotebook(*NoteBook, "Pagina 1");
+    NoteBookEdit = new QStackedWidget(pagina1);
+    NoteBookEdit->setObjectName("NoteBook" + nome + "Edit");
+    BarraConsultazione->setObjectName("Frame" + nome + "ButtonEdit1_1");
+    BarraEditazione->setObjectName("Frame" + nome + "ButtonEdit2_1");
+    NoteBookConsultazione = PaginaConBarra(*NoteBookEdit, "Consultazione", "NoteBookConsultazione", BarraConsultazione);
+    NoteBookEditazione = PaginaConBarra(*NoteBookEdit, soggetto_.PaginaEditazione, "NoteBookEditazione", BarraEditazione);
+    Progressivi1 = new TFrameCliForProgressivi;
+    Progressivi1->setObjectName("Frame" + nome + "Progressivi_1");
+    Progressivi2 = new TFrameCliForProgressivi;
+    Progressivi2->setObjectName("Frame" + nome + "Progressivi_2");
+    for (auto [notebook, progressivi] :
+        {std::pair {NoteBookConsultazione, Progressivi1}, std::pair {NoteBookEditazione, Progressivi2}}) {
+        PaginaNotebook(*notebook, "Pagina 1");
+        PaginaNotebook(*notebook, "Pagina 2");
+        PaginaNotebook(*notebook, "Progressivi", progressivi);
+        PaginaNotebook(*notebook, "Info");
+    }
+    PanelGridPagina1 = PannelloVuoto(pagina1, "Panel" + nome + "GridPagina1");
+    auto* righePagina1 = static_cast<QVBoxLayout*>(pagina1->layout());
+    righePagina1->addWidget(NoteBookEdit);
+    righePagina1->addWidget(PanelGridPagina1, 1);
+
+    // Page 1: the search criteria above the same list.
+    QWidget* pagina2 = PaginaNotebook(*NoteBook, "Ricerche");
+    RicercheCliFor->setParent(pagina2);
+    RicercheCliFor->setObjectName("Frame" + nome + "Ricerche1");
+    PanelGridRicerche = PannelloVuoto(pagina2, "Panel" + nome + "GridRicerche");
+    auto* righePagina2 = static_cast<QVBoxLayout*>(pagina2->layout());
+    righePagina2->addWidget(RicercheCliFor);
+    righePagina2->addWidget(PanelGridRicerche, 1);
+
+    GridLista = new TRIVAvod(PanelGridPagina1);
+    GridLista->setObjectName("Grid" + nome);
+    PanelGridPagina1->layout()->addWidget(GridLista);
+
+    TabSet = new QTabBar(this);
+    TabSet->setObjectName("TabSet" + nome);
+    TabSet->setShape(QTabBar::RoundedSouth);
+    for (const char* scheda : {"Pagina 1", "Pagina 2", "Progressivi", "Info", "Ricerche"})
+        TabSet->addTab(scheda);
+    TabSet->setFocusPolicy(Qt::NoFocus);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(NoteBook, 1);
+    layout->addWidget(PanelSelezione);
+    layout->addWidget(TabSet);
+    resize(1100, 860);
+
+    CollegaGriglia(GridLista);
+    AggiungiFrameConsultazione(BarraConsultazione);
+    AggiungiFrameConsultazione(Progressivi1);
+    ImpostaBarraEditazione(BarraEditazione);
+    AggiungiFrameEditazione(Progressivi2, false);
+    ImpostaRicerche(RicercheCliFor);
+    Collega();
+}
+
+TCliForForm::~TCliForForm() = default;
+
+void TCliForForm::Collega()
+{
+    const auto gestore = [this](QPushButton* button, auto handler) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { RunHandler([this, handler] { handler(this); }); });
+    };
+    TFrameCliForButtonEdit1& consultazione = *BarraConsultazione;
+    gestore(consultazione.ButtonNuovo, std::mem_fn(&TCliForForm::ButtonNuovoClick));
+    gestore(consultazione.ButtonEdit, std::mem_fn(&TCliForForm::AttivaEditazione));
+    gestore(consultazione.ButtonElimina, std::mem_fn(&TCliForForm::ButtonEliminaClick));
+    gestore(consultazione.ButtonRicerche, std::mem_fn(&TCliForForm::ButtonRicercheClick));
+    gestore(consultazione.ButtonRitorna, [](TCliForForm* form) { form->accept(); });
+    gestore(consultazione.ButtonChiudi, [](TCliForForm* form) { form->close(); });
+    gestore(consultazione.ButtonRefresh, std::mem_fn(&TCliForForm::Refresh));
+    gestore(BarraEditazione->ButtonMemorizza, std::mem_fn(&TCliForForm::Memorizzazione));
+    gestore(BarraEditazione->ButtonAnnulla, std::mem_fn(&TCliForForm::Annullamento));
+    gestore(RicercheCliFor->ButtonAttivaSel, std::mem_fn(&TCliForForm::AttivaSelezione));
+    gestore(RicercheCliFor->ButtonAnnullaSel, std::mem_fn(&TCliForForm::AnnullaSelezione));
+    gestore(RicercheCliFor->ButtonRitorna, std::mem_fn(&TCliForForm::RicercheButtonRitornaClick));
+    gestore(RicercheCliFor->ButtonChiudi, std::mem_fn(&TCliForForm::RicercheButtonChiudiClick));
+    connect(TabSet, &QTabBar::currentChanged, this, [this](int scheda) { RunHandler([this, scheda] { TabSetChange(scheda); }); });
+}
+
+void TCliForForm::Inizializzazione()
+{
+    setWindowTitle(soggetto_.Titolo + " - Utente: " + hub_->GetNomeUser() + " - Ditta: " + hub_->GetDitta());
+    const QString icon = ProgramFolder() + "Grafica/DIDIDEVA.ICO";
+    if (QFileInfo::exists(icon))
+        setWindowIcon(QIcon(icon));
+    Selezione = false;
+    soloConsultazione_ = false;
+    DataModuleCliFor->DataModuleDitta = std::make_shared<TDataModuleDittaF>(hub_);
+    InizializzaFrame();
+    GridLista->CodiceProgetto = ProgettoAnagrafiche;
+    GridLista->SetSituazione(soggetto_.SituazioneGriglia);
+    GridLista->Utente = hub_->GetNumUser();
+    GridLista->NomeTabella = soggetto_.Tabella;
+    GridLista->TabellaPiccola = true;
+    GridLista->BinDir = hub_->GetV("BinDir");
+    GridLista->SezioneIni = hub_->GetDitta();
+    GridLista->AbilitaRicerca = true;
+    Lista.Open();
+    NoteBook->setCurrentIndex(0);
+    NoteBookEdit->setCurrentIndex(0);
+    NoteBookConsultazione->setCurrentIndex(0);
+    NoteBookEditazione->setCurrentIndex(0);
+    NoteBookPageChanged(0);
+    SettaggioInterfaccia(Consultazione);
+    CaricaPosizioneForm(*this, hub_->GetNumUser(), soggetto_.SituazioneFinestra, ProgettoAnagrafiche, hub_->IBDatabase1);
+}
+
+void TCliForForm::AggiungiPagina(int scheda, TFrameAnagrafica* consultazione, TFrameAnagrafica* editazione)
+{
+    NoteBookConsultazione->widget(scheda)->layout()->addWidget(consultazione);
+    NoteBookEditazione->widget(scheda)->layout()->addWidget(editazione);
+    AggiungiFrameConsultazione(consultazione);
+    AggiungiFrameEditazione(editazione, true);
+}
+
+void TCliForForm::MostraModo(int modo)
+{
+    NoteBookEdit->setCurrentIndex(modo == Consultazione ? 0 : 1);
+    QStackedWidget* notebook = modo == Consultazione ? NoteBookConsultazione : NoteBookEditazione;
+    if (scheda_ < SchedaRicerche)
+        notebook->setCurrentIndex(scheda_);
+    BarraEditazione->AbilitaControlliNuovo(modo == Inserimento);
+}
+
+void TCliForForm::TabSetChange(int scheda)
+{
+    const auto rifiuta = [this] {
+        const QSignalBlocker blocco(TabSet);
+        TabSet->setCurrentIndex(scheda_);
+    };
+    if (scheda == SchedaRicerche) {
+        if (soloConsultazione_)
+            return rifiuta();
+        if (Modo() != Consultazione) {
+            rifiuta();
+            Dialogs().ShowMessage(MessageKind::Warning,
+                "Attenzione: è possibile accedere alle ricerche solo in modalità di consultazione");
+            return;
+        }
+        scheda_ = scheda;
+        NoteBook->setCurrentIndex(1);
+        NoteBookPageChanged(1);
+        return;
+    }
+    scheda_ = scheda;
+    const bool cambiaPagina = NoteBook->currentIndex() != 0;
+    NoteBook->setCurrentIndex(0);
+    NoteBookEdit->setCurrentIndex(Modo() == Consultazione ? 0 : 1);
+    (Modo() == Consultazione ? NoteBookConsultazione : NoteBookEditazione)->setCurrentIndex(scheda);
+    if (cambiaPagina)
+        NoteBookPageChanged(0);
+}
+
+void TCliForForm::NoteBookPageChanged(int pagina)
+{
+    for (TFrameAnagrafica* frame : findChildren<TFrameAnagrafica*>())
+        frame->AbilitaControlli(false);
+    if (pagina == 0) {
+        BarraConsultazione->AbilitaControlli(true);
+        for (TFrameAnagrafica* frame : NoteBookConsultazione->findChildren<TFrameAnagrafica*>())
+            frame->AbilitaControlli(true);
+        PanelGridPagina1->layout()->addWidget(GridLista);
+    } else {
+        RicercheCliFor->AbilitaControlli(true);
+        PanelGridRicerche->layout()->addWidget(GridLista);
+    }
+}
+
+void TCliForForm::PaginaPrecedente()
+{
+    static const int precedente[] = {SchedaPagina1, SchedaPagina1, SchedaPagina2, SchedaProgressivi};
+    if (scheda_ < SchedaRicerche)
+        TabSet->setCurrentIndex(precedente[scheda_]);
+}
+
+void TCliForForm::PaginaSuccessiva()
+{
+    static const int successiva[] = {SchedaPagina2, SchedaProgressivi, SchedaInfo, SchedaInfo};
+    if (scheda_ < SchedaRicerche)
+        TabSet->setCurrentIndex(successiva[scheda_]);
+}
+
+void TCliForForm::SettaPerRicerca()
+{
+    Selezione = true;
+    ButtonRicercheClick();
+    TabSet->hide();
+}
+
+bool TCliForForm::SettaPerEditazione(const QString& codice)
+{
+    CodiceCorrente = codice;
+    RicercheCliFor->EditCodice->setText(codice);
+    AttivaSelezione();
+    if (Lista.IsEmpty())
+        return false;
+    Selezione = true;
+    RicercheButtonRitornaClick();
+    AttivaEditazione();
+    return true;
+}
+
+bool TCliForForm::SettaPerInserimento(QString& codice)
+{
+    ButtonNuovoClick();
+    if (Modo() != Inserimento)
+        return false;
+    codice = CodiceCorrente.toString();
+    Selezione = true;
+    return true;
+}
+
+bool TCliForForm::SettaPerConsultazione(const QString& codice)
+{
+    Selezione = true;
+    BarraConsultazione->SettaPerConsultazione();
+    return Posiziona(codice);
+}
+
+void TCliForForm::AbilitaRitorno(bool visible)
+{
+    Selezione = true;
+    BarraConsultazione->AbilitaRitorno(visible);
+}
+
+void TCliForForm::AbilitaRefresh(bool visible)
+{
+    BarraConsultazione->AbilitaRefresh(visible);
+}
+
+void TCliForForm::DisabilitaEditazione()
+{
+    for (TFrameAnagrafica* frame : NoteBookEdit->widget(0)->findChildren<TFrameAnagrafica*>())
+        frame->DisabilitaEditazione();
+}
+
+void TCliForForm::ButtonEliminaClick()
+{
+    if (Lista.IsEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "La tabella è vuota");
+        return;
+    }
+    CodiceCorrente = ChiaveCorrente();
+    Blocco.Rilascia();
+    if (!RecordAncoraPresente())
+        return;
+    // An unused account goes with its subject, in the same transaction and
+    // only once every check passed and the user confirmed.
+    std::vector<std::pair<QString, QVariant>> insieme;
+    const QString conto = Lista.FieldText("CONTO");
+    bool eliminabile = true;
+    if (!conto.isEmpty() && VerificaContoEsterna(eliminabile)) {
+        if (!eliminabile)
+            return;
+    } else if (!conto.isEmpty() && ContaRighe("PCONTI", "CODICE", conto) > 0) {
+        if (ContaRighe("PNOTAMOV", "CONTO", conto) > 0) {
+            Dialogs().ShowMessage(MessageKind::Warning, soggetto_.ContoConMovimenti);
+            return;
+        }
+        if (Dialogs().Confirm(soggetto_.ContoSenzaMovimenti))
+            insieme.push_back({"DELETE FROM PCONTI WHERE CODICE=:VALORE", conto});
+    }
+    for (const auto& [tabella, avviso] : soggetto_.Dipendenze) {
+        if (ContaRighe(tabella, soggetto_.ColonnaDocumenti, CodiceCorrente) > 0) {
+            Dialogs().ShowMessage(MessageKind::Warning, avviso);
+            return;
+        }
+    }
+    if (!Dialogs().Confirm("Eliminare il record selezionato?"))
+        return;
+    EliminaRecord(insieme);
+}
+
+void TCliForForm::ButtonRicercheClick()
+{
+    TabSet->setCurrentIndex(SchedaRicerche);
+}
+
+void TCliForForm::RicercheButtonRitornaClick()
+{
+    if (Lista.IsEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Nessun record trovato");
+        return;
+    }
+    CodiceCorrente = ChiaveCorrente();
+    if (!Selezione) {
+        TabSet->setCurrentIndex(SchedaPagina1);
+        return;
+    }
+    // Before the modal run (an entry point) there is nothing to end yet.
+    if (RitornoAmmesso() && isVisible())
+        accept();
+}
+
+void TCliForForm::RicercheButtonChiudiClick()
+{
+    if (Selezione) {
+        reject();
+        return;
+    }
+    AnnullaSelezione();
+    TabSet->setCurrentIndex(SchedaPagina1);
+}
+
+void TCliForForm::FormClose()
+{
+    DataModuleCliFor->DataModuleDitta.reset();
+    if (Lista.Active())
+        GridLista->SalvaAspettoGriglia();
+    SalvaPosizioneForm(*this, hub_->GetNumUser(), soggetto_.SituazioneFinestra, ProgettoAnagrafiche, hub_->IBDatabase1);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "framework/FormAnagrafica.h"
+
+class QStackedWidget;
+class QTabBar;
+class TDataModuleCliForF;
+class TFrameCliForButtonEdit1;
+class TFrameCliForButtonEdit2;
+class TFrameCliForProgressivi;
+class TFrameCliForRicerche;
+
+// The project code of the master-data forms and lookups: it keys their
+// saved window positions and grid layouts.
+constexpr int ProgettoAnagrafiche = 201;
+
+// What tells the customer register from the supplier register, apart from
+// the commands each form adds.
+struct SoggettoCliFor {
+    QString Nome;            // component names: "TabSet" + Nome, "Grid" + Nome, ...
+    QString Tabella;         // "CLIENTI"
+    QString Titolo;          // "Anagrafica clienti"
+    int SituazioneFinestra = 0;
+    int SituazioneGriglia = 0;
+    QString MessaggioInUso;
+    QString NonInLista;      // "Il cliente cod. "
+    QString PaginaEditazione; // name of the editing page of the notebook
+    QString ContoConMovimenti;
+    QString ContoSenzaMovimenti;
+    QString ColonnaDocumenti; // the subject's column in the document tables
+    std::vector<std::pair<QString, QString>> Dipendenze; // table, warning
+    bool RefreshDaTastiera = true;
+};
+
+// The customer and supplier registers: a list of the subjects above the
+// pages that show the current one (Pagina 1, Pagina 2, Progressivi, Info)
+// or edit it, the search page, the two button bars, and the selection
+// entry points through which other forms choose a subject. A caller that
+// chose reads CODICE (and any other column) from the list query, which
+// stands on the chosen subject after the modal run ended Accepted.
+class TCliForForm : public TFormAnagrafica {
+public:
+    ~TCliForForm() override;
+
+    // Entry points of the callers.
+    void SettaPerRicerca();
+    bool SettaPerEditazione(const QString& codice);
+    bool SettaPerInserimento(QString& codice);
+    bool SettaPerConsultazione(const QString& codice);
+    void AbilitaRitorno(bool visible);
+    void AbilitaRefresh(bool visible);
+    void DisabilitaEditazione();
+
+    // Commands of the bars and the search page.
+    virtual void ButtonNuovoClick() = 0;
+    void ButtonEliminaClick();
+    void ButtonRicercheClick();
+    void RicercheButtonRitornaClick();
+    void RicercheButtonChiudiClick();
+
+    std::shared_ptr<TDataModuleCliForF> DataModuleCliFor;
+
+    TRIVAvod* GridLista;
+    QTabBar* TabSet;
+    QStackedWidget *NoteBook, *NoteBookEdit, *NoteBookConsultazione, *NoteBookEditazione;
+    QWidget *PanelGridPagina1, *PanelGridRicerche;
+    TFrameCliForButtonEdit1* BarraConsultazione;
+    TFrameCliForButtonEdit2* BarraEditazione;
+    TFrameCliForProgressivi *Progressivi1, *Progressivi2;
+    TFrameCliForRicerche* RicercheCliFor;
+
+    enum Schede { SchedaPagina1, SchedaPagina2, SchedaProgressivi, SchedaInfo, SchedaRicerche };
+
+protected:
+    // The bars and the search frame are the register's own classes.
+    TCliForForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, SoggettoCliFor soggetto, TFrameCliForButtonEdit1* consultazione,
+        TFrameCliForButtonEdit2* editazione, TFrameCliForRicerche* ricerche);
+    // Runs after the frames are wired, before the list opens.
+    void Inizializzazione();
+    // The view and edit frames of a page, in the two notebooks; the edit
+    // frames save in the order their pages are added.
+    void AggiungiPagina(int scheda, TFrameAnagrafica* consultazione, TFrameAnagrafica* editazione);
+
+    // The subject on the search page may be returned: checks and notices.
+    virtual bool RitornoAmmesso() { return true; }
+    // The external check of a subject's account before a delete; false
+    // when the installation has none (the account is then checked here).
+    virtual bool VerificaContoEsterna(bool& eliminabile) = 0;
+
+    void MostraModo(int modo) override;
+    void PaginaPrecedente() override;
+    void PaginaSuccessiva() override;
+    void FormClose() override;
+
+    // "Ricerche" refused without a message (customers opened for consultation).
+    bool soloConsultazione_ = false;
+
+private:
+    void TabSetChange(int scheda);
+    void NoteBookPageChanged(int pagina);
+    void Collega();
+
+    SoggettoCliFor soggetto_;
+    int scheda_ = SchedaPagina1;
+};

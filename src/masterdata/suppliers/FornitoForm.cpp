@@ -1,0 +1,108 @@
+#include "masterdata/suppliers/FornitoForm.h"
+
+#include "dataservices/DataModuleCliForF.h"
+#include "masterdata/common/CliForButtonEdit.h"
+#include "masterdata/common/CliForRicerche.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Dialogs.h"
+#include "session/DataModuleDittaF.h"
+#include "session/TabXForm.h"
+
+namespace {
+
+SoggettoCliFor Fornitori()
+{
+    SoggettoCliFor fornitori;
+    fornitori.Nome = "Fornito";
+    fornitori.Tabella = "FORNITO";
+    fornitori.Titolo = "Anagrafica fornitori";
+    fornitori.SituazioneFinestra = 36;
+    fornitori.SituazioneGriglia = 37;
+    fornitori.MessaggioInUso = "Attenzione: il fornitore corrente è in uso da un'altro utente";
+    fornitori.NonInLista = "Il fornitore cod. ";
+    fornitori.PaginaEditazione = "Inserimento";
+    fornitori.ContoConMovimenti = "Attenzione: Il fornitore non si può eliminare perchè associato ad un conto con movimenti";
+    fornitori.ContoSenzaMovimenti = "Attenzione: Il fornitore è associato ad un conto senza movimenti. Elimino tale conto?";
+    fornitori.ColonnaDocumenti = "CODICEFORNITORE";
+    fornitori.Dipendenze = {
+        {"ORDF", "Attenzione: presenti ordini collegati al fornitore corrente"},
+        {"DDT", "Attenzione: presenti DDT collegati al fornitore corrente"},
+        {"DDTCAR", "Attenzione: presenti DDT di carico collegati al fornitore corrente"},
+        {"FATTURECAR", "Attenzione: presenti fatture di carico collegate al fornitore corrente"},
+        {"MOVORD", "Attenzione: presenti movimenti ordini collegati al fornitore corrente"},
+        {"MOVMAG", "Attenzione: presenti movimenti magazzino collegati al fornitore corrente"},
+    };
+    fornitori.RefreshDaTastiera = false;
+    return fornitori;
+}
+
+} // namespace
+
+TFornitoForm::TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub)
+    : TFornitoForm(owner, std::move(hub), new TFrameFornitoButtonEdit1, new TFrameFornitoButtonEdit2, new TFrameFornitoRicerche)
+{
+}
+
+TFornitoForm::TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFrameFornitoButtonEdit1* consultazione,
+    TFrameFornitoButtonEdit2* editazione, TFrameFornitoRicerche* ricerche)
+    : TCliForForm(owner, std::move(hub), Fornitori(), consultazione, editazione, ricerche)
+    , FrameFornitoButtonEdit1_1(consultazione)
+    , FrameFornitoButtonEdit2_1(editazione)
+    , FrameFornitoRicerche1(ricerche)
+{
+    AggiungiColonneMancanti();
+    Inizializzazione();
+}
+
+void TFornitoForm::AggiungiColonneMancanti()
+{
+    // Older company databases lack the supplier's own bank and block; the
+    // first opening adds them for every user.
+    const std::pair<const char*, const char*> colonne[] = {{"NSBANCA", "INTEGER"}, {"BLOCCO", "SMALLINT"}};
+    Query& query = QueryAux1;
+    for (const auto& [colonna, tipo] : colonne) {
+        query.Close();
+        query.SetSQL(QStringList {"SELECT COALESCE(COUNT(*),0) TOT ", "FROM RDB$RELATION_FIELDS",
+            "WHERE UPPER(RDB$RELATION_FIELDS.RDB$RELATION_NAME) = UPPER('FORNITO') ",
+            "AND UPPER(RDB$RELATION_FIELDS.RDB$FIELD_NAME) = UPPER(:CAMPO)"});
+        query.ParamByName("CAMPO").SetString(colonna);
+        query.Open();
+        const bool presente = query.FieldByName("TOT").AsInteger() > 0;
+        query.Close();
+        if (presente)
+            continue;
+        try {
+            query.SetSQL(QString("ALTER TABLE FORNITO ADD %1 %2").arg(colonna, tipo));
+            query.ExecQuery();
+        } catch (const DbError&) {
+            Dialogs().ShowMessage(MessageKind::Error, QString("Impossibile aggiungere il nuovo campo ") + colonna);
+        }
+        hub_->IBTransaction1.CommitRetaining();
+    }
+}
+
+void TFornitoForm::ButtonNuovoClick()
+{
+    QString codice;
+    DataModuleCliFor->ChiediNuovoCodiceFornitore(codice);
+    CodiceCorrente = codice;
+    if (!Dialogs().InputQuery("Nuovo fornitore", "Codice", codice))
+        return;
+    CodiceCorrente = codice;
+    if (DataModuleCliFor->CodiceFornitoreGiaInUso(codice)) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: il codice inserito è già in uso");
+        return;
+    }
+    // The list shows the new supplier once it is saved.
+    if (InserisciStub(codice))
+        ApriNuovoRecord(codice, false);
+}
+
+bool TFornitoForm::VerificaContoEsterna(bool& eliminabile)
+{
+    TDataModuleDittaF& ditta = *DataModuleCliFor->DataModuleDitta;
+    if (hub_->ValoreTabX("ModoContabScad", false) == "1" || !ditta.FunzioneEsternaAbilitata(ditta.IdVerificaDelPConti))
+        return false;
+    eliminabile = ditta.VerificaDelPContiForEst(CodiceCorrente.toString());
+    return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "masterdata/common/CliForForm.h"
+
+class TFrameFornitoButtonEdit1;
+class TFrameFornitoButtonEdit2;
+class TFrameFornitoRicerche;
+
+// The supplier register. Besides the common register it adds its two
+// columns of our own bank and block to FORNITO when an older company
+// database lacks them; a supplier is returned without checks.
+class TFornitoForm : public TCliForForm {
+public:
+    TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub);
+
+    void ButtonNuovoClick() override;
+
+    QueryDataSet& QueryFornito = Lista;
+    TRIVAvod*& GridFornito = GridLista;
+    QTabBar*& TabSetFornito = TabSet;
+    QStackedWidget*& NoteBookFornito = NoteBook;
+    QStackedWidget*& NoteBookFornitoEdit = NoteBookEdit;
+    QWidget*& PanelFornitoGridPagina1 = PanelGridPagina1;
+    QWidget*& PanelFornitoGridRicerche = PanelGridRicerche;
+    TFrameFornitoButtonEdit1* const FrameFornitoButtonEdit1_1;
+    TFrameFornitoButtonEdit2* const FrameFornitoButtonEdit2_1;
+    TFrameCliForProgressivi*& FrameFornitoProgressivi_1 = Progressivi1;
+    TFrameCliForProgressivi*& FrameFornitoProgressivi_2 = Progressivi2;
+    TFrameFornitoRicerche* const FrameFornitoRicerche1;
+
+protected:
+    bool VerificaContoEsterna(bool& eliminabile) override;
+
+private:
+    TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFrameFornitoButtonEdit1* consultazione,
+        TFrameFornitoButtonEdit2* editazione, TFrameFornitoRicerche* ricerche);
+    void AggiungiColonneMancanti();
+};

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <array>
+#include <map>
+#include <memory>
+
+#include "platform/data/DataSet.h"
+#include "platform/db/Transaction.h"
+#include "query/DefinizioneQuery.h"
+
+class Database;
+class DesktopTable;
+class MemoryDataSet;
+class QPlainTextEdit;
+class QPushButton;
+class QueryDataSet;
+class TableDataSet;
+
+// The statement of a query definition: its lines, and the values the tool
+// itself puts into it (search texts), bound by name.
+struct TestoSQL {
+    QStringList Righe;
+    std::map<QString, QVariant> Valori;
+
+    // The statement with the values written in, as a person would type it.
+    QString TestoConValori() const;
+};
+
+// The query engine of the query tool: turns the tool's definition into one
+// SELECT on the company database, runs it into the answer and adds the
+// columns of the pseudo-functions. Its only face is the dialog that shows
+// the statement for the clipboard.
+//
+// The user's conditions and formulas run as written; what the engine keeps
+// safe around them: every table and field name it writes is checked against
+// the catalogue and quoted, search texts are bound, the answer runs in a
+// read-only transaction of its own, and a condition may read only the
+// tables the definition names (see ControlloCondizioni.h).
+class TIBFQuerForm : public QDialog {
+    Q_OBJECT
+
+public:
+    // `baseLavoro`: base folder of the desktop work tables, the work folder
+    // when empty. Tables folder, company and program folder are kept for
+    // the tool's other parts.
+    TIBFQuerForm(QWidget* owner, int utente, Database* dati, Database* storico, DefinizioneQuery* definizione,
+        TableDataSet* tabella, const QString& cartellaTabelle, const QString& cartellaLavoro, int livelloCatena,
+        const QString& ditta, const QString& binDir, const QString& baseLavoro = {});
+    ~TIBFQuerForm() override;
+
+    // A new definition: one shown row per field of the table, in its order.
+    static void RiempiTabIntTmp(DefinizioneQuery& definizione, const DataSet& tabella);
+
+    // Runs the definition into `risposta` (single statement or union
+    // blocks); false, after the message, when it could not be run. In copy
+    // mode only fills the clipboard text.
+    bool EseguiInterrogazione(int livelloCatena, const QString& nomeTabella, QueryDataSet& risposta, bool unione);
+    // Builds and runs the statement of the rows numbered primo to ultimo.
+    bool Interroga(int primo, int ultimo, QueryDataSet& risposta);
+    // The statement of the rows numbered primo to ultimo; throws
+    // std::runtime_error for a name or condition it refuses (with the
+    // user's message, or empty for the general one).
+    TestoSQL SQLBlocco(int primo, int ultimo);
+    // The statement of the last run, as run.
+    const TestoSQL& UltimoSQL() const { return ultimo_; }
+
+    // The answer to show: the statement's rows, or after a pseudo-function
+    // the rows of its work table.
+    DataSet& Risposta();
+
+    // VCL field type code of a definition name (0 when unknown).
+    int DeterminaTipoCampo(const QString& nome);
+
+    static QString EstraiCalc(const QString& condizione);
+    static QString EstraiExtract(const QString& condizione);
+    static bool TestGroupBy(const QString& testo);
+    static QString IncrementaIdentificatore(const QString& alias);
+
+    void ButtonOkClick();
+    // Leaves the statement as built.
+    void ModificaAliasTabellaPrincipale(QueryDataSet&) { }
+
+    // ---- pseudo-functions (SOMMAPROG, INTEROKRV, SUMNOGROUP)
+    bool EseguiSommaProg(QueryDataSet& risposta, const DefinizioneQuery& righe);
+    void EseguiIntero(const DefinizioneQuery& righe);
+    static QString EstraiNomeCampoSommaProg(const QString& espressione);
+    // The field to add, and the order list (empty without a comma).
+    static std::pair<QString, QString> EstraiNomeCampoDaSommare(const QString& espressione);
+    static QString EstraiNomeCampoDaCalcolareIntero(const QString& espressione);
+    static QString EliminaSpazzi(const QString& testo);
+    // The expression with its first SUMNOGROUP(...) replaced by the sum over
+    // the rows of the block (numbered inizio to fine); empty, after the
+    // message, when that cannot be computed.
+    QString TrasformaSUMNOGROUP(const QString& tabellaPrincipale, int inizio, int fine, const QString& espressione);
+
+    // ---- answer-column codes: five digits per column (0 to 255): sort
+    // direction, sort position (two digits), total printed, display kind.
+    std::array<int, 256> Raggruppa{};
+    static int EstraiPosizioneOrdinamento(int codice);
+    int TipoRaggruppamento(int colonna) const;
+    void AggTipoRaggruppamento(int colonna, const QString& testo);
+    bool ControlloSuTotali(int colonna) const;
+
+    bool ModoCopia = false;
+    bool OrdineApplicato = false;
+
+    QPlainTextEdit* MemoPerClipboard = nullptr;
+    QPushButton* ButtonOk = nullptr;
+
+    // The columns of a table as the catalogue of the data database gives
+    // them (read once a run); throws for a table that is not there.
+    struct Colonne {
+        QString Tabella; // as the catalogue stores it
+        std::map<QString, FieldType> Tipi;
+    };
+    const Colonne& ColonneTabella(const QString& tabella);
+
+private:
+    void RiempiMemo(const TestoSQL& testo);
+    bool ApriRisposta(QueryDataSet& risposta, const TestoSQL& testo);
+    // A work table of a pseudo-function with the answer's columns and one
+    // number column per name, filled with the answer's rows; returns it open
+    // and its path.
+    std::unique_ptr<DesktopTable> CreaTabellaLavoro(const QString& nome, const QStringList& colonne, QString& percorso);
+    // The answer's rows become those of the work table.
+    void RispostaDaTabellaLavoro(DesktopTable& tabella, const QStringList& colonne);
+
+    int utente_;
+    Database* dati_;
+    Database* storico_;
+    DefinizioneQuery* definizione_;
+    TableDataSet* tabella_;
+    QString cartellaTabelle_, cartellaLavoro_, ditta_, binDir_, baseLavoro_;
+    int livelloCatena_;
+    QString tabellaPrincipale_; // of the run: the main table, or a chain's answer table
+    // The answer and the catalogue reads run here, read-only.
+    Transaction lettura_;
+    std::map<QString, std::unique_ptr<Colonne>> colonne_;
+    TestoSQL ultimo_;
+    QString messaggio_; // a refusal's own message for the current run
+    QueryDataSet* risposta_ = nullptr;
+    std::unique_ptr<MemoryDataSet> rispostaLavoro_;
+    DataSet* rispostaCorrente_ = nullptr;
+};

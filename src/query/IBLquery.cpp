@@ -1,0 +1,324 @@
+#include "query/IBLquery.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include "framework/RIVAvod.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/QueryDataSet.h"
+#include "platform/data/TableDataSet.h"
+#include "platform/db/PrivateTransaction.h"
+#include "platform/sys/IniFile.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "query/IBFquer.h"
+#include "query/ModelloDefinizione.h"
+#include "session/TabXForm.h"
+#include "ui_IBLquery.h"
+
+namespace {
+
+// What the tool keeps between openings: the caller's table of the last
+// opening and the return status (2 = the tool is open, 1 = a record was
+// returned).
+struct StatoQueryTool {
+    TableDataSet* TabellaChiamante = nullptr;
+    int StatoRitorno = 0;
+};
+
+StatoQueryTool& Stato()
+{
+    static StatoQueryTool stato;
+    return stato;
+}
+
+const QString FileIniWindows = QStringLiteral("c:\\windows\\dizivev.ini");
+const QString CartellaWindows = QStringLiteral("C:\\WINDOWS");
+
+// The host program's file.
+QString ProgrammaHost()
+{
+    return ProgramFolder() + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+// Conditions are typed in the grid up to the length the list holds.
+class DelegatoCondizione final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* riga = qobject_cast<QLineEdit*>(editor))
+            riga->setMaxLength(ModelloDefinizione::LunghezzaCondizione);
+        return editor;
+    }
+};
+
+} // namespace
+
+QString PercorsoFileIni(const QString& nomeFile)
+{
+    const qsizetype separatore = std::max(nomeFile.lastIndexOf(u'/'), nomeFile.lastIndexOf(u'\\'));
+    const QString cartella = nomeFile.left(std::max<qsizetype>(separatore, 0)) + QStringLiteral("/ini_log_err");
+    if (separatore > 0 && QDir(PercorsoLocale(cartella)).exists())
+        return cartella + QStringLiteral("/dizivev.ini");
+    return FileIniWindows;
+}
+
+QString PercorsoLocale(const QString& percorso)
+{
+    QString locale = percorso;
+    if (locale.startsWith(CartellaWindows, Qt::CaseInsensitive)
+        && (locale.size() == CartellaWindows.size() || locale[CartellaWindows.size()] == u'\\'))
+        locale = ProgramFolder() + locale.mid(CartellaWindows.size() + 1);
+    return locale.replace(u'\\', u'/');
+}
+
+void ApriQueryTool(TableDataSet& tabella, Database& database, const QString& binDir, const QString& dirLavoro,
+    const QString& sezioneIni, bool esegui, const QString& fileIni, int utente, const QString& nomeExportDefault)
+{
+    Stato().TabellaChiamante = &tabella;
+    Stato().StatoRitorno = 2;
+
+    // A connection of the tool's own, like the caller's; its transaction
+    // takes the parameters of the caller table's.
+    Database connessione;
+    connessione.SetDatabaseName(database.DatabaseName());
+    connessione.SetParams(database.Params());
+    connessione.SetSQLDialect(database.SQLDialect());
+    Transaction* chiamante = tabella.GetTransaction() ? tabella.GetTransaction() : database.DefaultTransaction();
+    PrivateTransaction transazione(&connessione, chiamante ? chiamante->Params() : QStringList{});
+    connessione.SetDefaultTransaction(&*transazione);
+    connessione.Open();
+    transazione->StartTransaction();
+    TableDataSet privata(&connessione, &*transazione);
+    privata.SetTableName(tabella.TableName());
+    privata.Open();
+
+    const QString percorsoIni = fileIni == FileIniWindows ? PercorsoFileIni(ProgrammaHost()) : fileIni;
+    // No INI file (the grids name none) gives the defaults.
+    auto daIni = [&](const QString& chiave) {
+        return percorsoIni.isEmpty() ? CartellaWindows
+                                     : IniFile(PercorsoLocale(percorsoIni)).ReadString(sezioneIni, chiave, CartellaWindows);
+    };
+    const QString lavoro = dirLavoro.isEmpty() ? daIni("Directory di lavoro") : dirLavoro;
+    const QString bin = binDir.isEmpty() ? daIni("Directory bin") : binDir;
+    {
+        TIBLQueryForm form(nullptr, &privata, PercorsoLocale(bin), PercorsoLocale(lavoro), sezioneIni, &connessione, utente);
+        form.EseguiSubito = esegui;
+        form.FileIni = percorsoIni;
+        form.NomeExportDefault = nomeExportDefault;
+        Dialogs().ExecModal(form);
+    }
+    privata.Close();
+    transazione->Rollback();
+    connessione.Close();
+}
+
+void ApriQueryToolUtente(TableDataSet& tabella, Database& database, const QString& binDir, const QString& dirLavoro,
+    const QString& sezioneIni, bool esegui, const QString& fileIni, int utente)
+{
+    ApriQueryTool(tabella, database, binDir, dirLavoro, sezioneIni, esegui, fileIni, utente, {});
+}
+
+void ApriQueryToolSenzaUtente(TableDataSet& tabella, Database& database, const QString& binDir,
+    const QString& dirLavoro, const QString& sezioneIni, bool esegui, const QString& fileIni)
+{
+    ApriQueryToolUtente(tabella, database, binDir, dirLavoro, sezioneIni, esegui, fileIni, 0);
+}
+
+void RegistraQueryTool()
+{
+    ServiziGriglia().ApriQueryToolUtente = [](TableDataSet& tabella, Database& database, const QString& binDir,
+                                               const QString& dirLavoro, const QString& sezioneIni, bool esegui,
+                                               const QString& fileIni, int utente) {
+        ApriQueryToolUtente(tabella, database, binDir, dirLavoro, sezioneIni, esegui, fileIni, utente);
+    };
+}
+
+TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QString& binDir, const QString& dirLavoro,
+    const QString& sezione, Database* storico, Database* dati, int utente)
+    : QDialog(owner)
+    , ui(std::make_unique<Ui::TIBLQueryForm>())
+    , tabella_(tabella)
+    , nomeTabella_(tabella->TableName())
+    , binDir_(binDir)
+    , dirLavoro_(dirLavoro)
+    , sezione_(sezione)
+    , storico_(storico)
+    , dati_(dati)
+    , utente_(utente)
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Query - Ditta: ") + sezione);
+
+    modificaInterna_ = true;
+    risposta_ = std::make_unique<QueryDataSet>();
+    modelloRisposta_ = std::make_unique<DataSetModel>();
+    motore_ = std::make_unique<TIBFQuerForm>(this, utente, dati_, storico_, &definizione_, tabella, QString(), dirLavoro,
+        0, sezione, binDir);
+    TIBFQuerForm::RiempiTabIntTmp(definizione_, *tabella);
+    modelloDefinizione_ = std::make_unique<ModelloDefinizione>(definizione_);
+    ui->DBGrid1->setModel(modelloDefinizione_.get());
+    ui->DBGrid1->setItemDelegateForColumn(ModelloDefinizione::ColonnaCondizione, new DelegatoCondizione(ui->DBGrid1));
+    const int carattere = ui->DBGrid1->fontMetrics().horizontalAdvance(u'0');
+    ui->DBGrid1->setColumnWidth(ModelloDefinizione::ColonnaNome, 21 * carattere + 8);
+    ui->DBGrid1->setColumnWidth(ModelloDefinizione::ColonnaMostra, 3 * carattere + 8);
+    ui->DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 4);
+    ui->DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->DBGrid1->setCurrentIndex(modelloDefinizione_->index(0, ModelloDefinizione::ColonnaCondizione));
+    ui->DBGrid2->setModel(modelloRisposta_.get());
+    ui->DBGrid2->verticalHeader()->setDefaultSectionSize(ui->DBGrid2->fontMetrics().height() + 4);
+    ui->DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->DBGrid2->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    modificaInterna_ = false;
+
+    ui->LabelEliminaCampo->hide();
+    ui->LabelAspettoBase->hide();
+    ui->LabelRaggruppaCifre->hide();
+    ui->ButtonVisualizzaRecord->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+
+    if (utente != 0) {
+        hub_ = std::make_unique<TTabXForm>(0);
+        hub_->SetUserPerNum(utente);
+        const QString numero = QString::number(utente);
+        hub_->Inserisci("SFT", "Archivio", {}, hub_->CaricaParametro("Archivio"), {}, {}, {}, {}, numero);
+        hub_->Inserisci("SFT", "TempDir", {}, hub_->CaricaParametro("Directory tabelle temporanee"), {}, {}, {}, {}, numero);
+    }
+
+    auto comando = [this](QPushButton* pulsante, void (TIBLQueryForm::*gestore)()) {
+        connect(pulsante, &QPushButton::clicked, this, [this, gestore] { RunHandler([&] { (this->*gestore)(); }); });
+    };
+    comando(ui->ButtonEseguiInterrogazione, &TIBLQueryForm::ButtonEseguiInterrogazioneClick);
+    comando(ui->ButtonRitornaQuery, &TIBLQueryForm::ButtonRitornaQueryClick);
+    comando(ui->ButtonChiudi, &TIBLQueryForm::ButtonChiudiClick);
+    comando(ui->ButtonChiudiRisposta, &TIBLQueryForm::ButtonChiudiClick);
+    // Commands whose dialogs come with the tool's editing, answer, print
+    // and export parts.
+    for (QPushButton* pulsante : {ui->ButtonSelezionaTutto, ui->ButtonDeselezionaTutto, ui->ButtonAggiungiT,
+             ui->ButtonEliminaT, ui->ButtonElabAvanzate, ui->ButtonSomma, ui->ButtonOrdina, ui->ButtonGrafico,
+             ui->ButtonStampa, ui->ButtonEsporta})
+        comando(pulsante, &TIBLQueryForm::FunzioneNonDisponibile);
+    connect(ui->ButtonVisualizzaRecord, &QToolButton::clicked, this, [this] { FunzioneNonDisponibile(); });
+
+    ui->Pagine->setCurrentWidget(ui->PaginaCampi);
+    SettaggioControlli();
+}
+
+TIBLQueryForm::~TIBLQueryForm()
+{
+    // The answer reads through the engine's transaction.
+    modelloRisposta_->SetSource(nullptr);
+    if (motore_)
+        risposta_->Close();
+    motore_.reset();
+}
+
+void TIBLQueryForm::FunzioneNonDisponibile()
+{
+    Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("Funzione non disponibile"));
+}
+
+void TIBLQueryForm::SalvaParametro(const QString& nome, const QString& valore)
+{
+    if (hub_)
+        hub_->ScriviParametroDizivev(hub_->GetDitta(), nome, valore);
+    else
+        IniFile(PercorsoLocale(PercorsoFileIni(ProgrammaHost()))).WriteString(sezione_, nome, valore);
+}
+
+QString TIBLQueryForm::CaricaParametro(const QString& nome)
+{
+    if (hub_)
+        return hub_->CaricaParametro(nome);
+    return IniFile(PercorsoLocale(PercorsoFileIni(ProgrammaHost()))).ReadString(sezione_, nome);
+}
+
+void TIBLQueryForm::SettaggioControlli()
+{
+    const bool risposta = ui->Pagine->currentWidget() == ui->PaginaRisposta;
+    for (QWidget* comando : {static_cast<QWidget*>(ui->ButtonSomma), static_cast<QWidget*>(ui->ButtonOrdina),
+             static_cast<QWidget*>(ui->ButtonGrafico), static_cast<QWidget*>(ui->ButtonStampa),
+             static_cast<QWidget*>(ui->ButtonEsporta), static_cast<QWidget*>(ui->ButtonVisualizzaRecord),
+             static_cast<QWidget*>(ui->ButtonChiudiRisposta), static_cast<QWidget*>(ui->ButtonRitornaQuery)})
+        comando->setEnabled(risposta);
+    for (QWidget* comando : {ui->ButtonEseguiInterrogazione, ui->ButtonSelezionaTutto, ui->ButtonDeselezionaTutto,
+             ui->ButtonAggiungiT, ui->ButtonEliminaT, ui->ButtonElabAvanzate, ui->ButtonChiudi})
+        comando->setEnabled(!risposta);
+}
+
+bool TIBLQueryForm::event(QEvent* evento)
+{
+    if (evento->type() == QEvent::WindowActivate)
+        RunHandler([this] { FormActivate(); });
+    return QDialog::event(evento);
+}
+
+void TIBLQueryForm::FormActivate()
+{
+    // The message of a failed run activates the form again when it closes:
+    // that activation runs nothing.
+    if (esportazioneInCorso_ || attivazioneInCorso_ || !motore_)
+        return;
+    const QScopedValueRollback attivazione(attivazioneInCorso_, true);
+    SettaggioControlli();
+    if (EseguiSubito) {
+        motore_->ModoCopia = false;
+        if (motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false))
+            SettaFormRisposta();
+        else
+            EseguiSubito = false; // else the message would come back at every activation
+    }
+}
+
+void TIBLQueryForm::ButtonEseguiInterrogazioneClick()
+{
+    // An edit still open in the grid belongs to the definition that runs.
+    ui->DBGrid1->setCurrentIndex(ui->DBGrid1->currentIndex());
+    const QModelIndex corrente = ui->DBGrid1->currentIndex();
+    ui->DBGrid1->setEnabled(false);
+    motore_->ModoCopia = false;
+    const bool riuscito = motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false);
+    ui->DBGrid1->setEnabled(true);
+    ui->DBGrid1->setCurrentIndex(corrente);
+    if (riuscito)
+        SettaFormRisposta();
+}
+
+void TIBLQueryForm::SettaFormRisposta()
+{
+    modelloRisposta_->SetSource(&motore_->Risposta());
+    ui->Pagine->setCurrentWidget(ui->PaginaRisposta);
+    SettaggioControlli();
+    ui->DBGrid2->setFocus();
+}
+
+void TIBLQueryForm::ButtonRitornaQueryClick()
+{
+    ui->Pagine->setCurrentWidget(ui->PaginaCampi);
+    SettaggioControlli();
+    ui->DBGrid1->setFocus();
+}
+
+void TIBLQueryForm::ButtonChiudiClick()
+{
+    reject();
+}
+
+void TIBLQueryForm::done(int result)
+{
+    // Closing frees the engine (with its answer) and the private hub.
+    modelloRisposta_->SetSource(nullptr);
+    risposta_->Close();
+    motore_.reset();
+    hub_.reset();
+    QDialog::done(result);
+}

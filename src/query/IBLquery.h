@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+#include "query/DefinizioneQuery.h"
+
+class Database;
+class DataSetModel;
+class ModelloDefinizione;
+class QueryDataSet;
+class TableDataSet;
+class TIBFQuerForm;
+class TTabXForm;
+namespace Ui { class TIBLQueryForm; }
+
+// ---- entries of the query tool (the list grid's F8)
+
+// Opens the tool modally on the caller's open table, through a connection,
+// transaction and table of its own copied from the caller's, and frees them
+// when the tool closes. Folders empty: read from the INI file ("Directory di
+// lavoro", "Directory bin", default "C:\WINDOWS"). User 0: parameters in the
+// INI file; otherwise in the user database through a private session hub.
+void ApriQueryTool(TableDataSet& tabella, Database& database, const QString& binDir, const QString& dirLavoro,
+    const QString& sezioneIni, bool esegui, const QString& fileIni, int utente, const QString& nomeExportDefault);
+void ApriQueryToolUtente(TableDataSet& tabella, Database& database, const QString& binDir, const QString& dirLavoro,
+    const QString& sezioneIni, bool esegui, const QString& fileIni, int utente);
+void ApriQueryToolSenzaUtente(TableDataSet& tabella, Database& database, const QString& binDir,
+    const QString& dirLavoro, const QString& sezioneIni, bool esegui, const QString& fileIni);
+
+// Gives the list grids their query tool (at library start).
+void RegistraQueryTool();
+
+// The tool's INI file for the program `nomeFile`: "c:\windows\dizivev.ini",
+// or "dizivev.ini" in the folder "ini_log_err" beside the program when that
+// folder exists.
+QString PercorsoFileIni(const QString& nomeFile);
+// A Windows path of the tool's settings as a path here: the Windows folder
+// ("C:\WINDOWS", any letter case) is the program folder, "\" becomes "/".
+QString PercorsoLocale(const QString& percorso);
+
+// The query tool's form: the field list of the definition and, after a run,
+// the answer.
+class TIBLQueryForm : public QDialog {
+    Q_OBJECT
+
+public:
+    // Queries run on `dati`, the history tables live in `storico`.
+    TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QString& binDir, const QString& dirLavoro,
+        const QString& sezione, Database* storico, Database* dati, int utente);
+    TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QString& binDir, const QString& dirLavoro,
+        const QString& sezione, Database* database, int utente)
+        : TIBLQueryForm(owner, tabella, binDir, dirLavoro, sezione, database, database, utente)
+    {
+    }
+    ~TIBLQueryForm() override;
+
+    // Set after construction.
+    bool EseguiSubito = false;
+    QString FileIni;
+    QString NomeExportDefault;
+
+    // The tool's parameter store: the user's parameters through the private
+    // hub, else the INI file of the program under the form's section.
+    void SalvaParametro(const QString& nome, const QString& valore);
+    QString CaricaParametro(const QString& nome);
+
+    void SettaggioControlli();
+    void FormActivate();
+    void ButtonEseguiInterrogazioneClick();
+    void ButtonRitornaQueryClick();
+    void ButtonChiudiClick();
+    // Shows the engine's answer in the answer view.
+    void SettaFormRisposta();
+
+    DefinizioneQuery& TabIntTmp() { return definizione_; }
+    QueryDataSet& TabRispTmp() { return *risposta_; }
+    TIBFQuerForm& Motore() { return *motore_; }
+    TTabXForm* HubPrivato() const { return hub_.get(); }
+    QString NomeTabella() const { return nomeTabella_; }
+    QString Sezione() const { return sezione_; }
+    QString DirLavoro() const { return dirLavoro_; }
+    QString BinDir() const { return binDir_; }
+
+    std::unique_ptr<Ui::TIBLQueryForm> ui;
+
+protected:
+    bool event(QEvent* event) override;
+    void done(int result) override;
+
+private:
+    void FunzioneNonDisponibile();
+
+    TableDataSet* tabella_;
+    QString nomeTabella_, binDir_, dirLavoro_, sezione_;
+    Database* storico_;
+    Database* dati_;
+    int utente_;
+    DefinizioneQuery definizione_;
+    std::unique_ptr<ModelloDefinizione> modelloDefinizione_;
+    std::unique_ptr<QueryDataSet> risposta_;
+    std::unique_ptr<DataSetModel> modelloRisposta_;
+    std::unique_ptr<TIBFQuerForm> motore_;
+    std::unique_ptr<TTabXForm> hub_;
+    bool modificaInterna_ = false;
+    bool esportazioneInCorso_ = false;
+    bool attivazioneInCorso_ = false;
+};
