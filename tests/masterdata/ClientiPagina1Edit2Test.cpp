@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTimer>
-#include <QToolButton>
 
 #include "ClientiPagina1Fixture.h"
 #include "framework/PezzoSet.h"
@@ -93,7 +92,7 @@ TEST_F(ClientiPagina1Edit2Test, AnEmptyPageGivesNullForEveryTextAndTheFlagsOff)
         "CODICEBANCAABI=NULL", "CODICESPORTELLOCAB=NULL", "CIN=NULL", "NCONTOCORRENTE=NULL", "SWIFT=NULL",
         "CODICEIBAN=NULL", "NSBANCA=NULL", "BLOCCO='0'", "SEGNALAZIONE='0'", "TESTOSEGNALAZIONE=NULL",
         "TIPOPERSONA_RITACC=NULL", "ZONA=NULL", "INTESTATARIOFATTURA=NULL", "ALTROSOGGETTO=NULL", "NOTE=NULL",
-        "PEC_PERFATTURAELETTRONICA=NULL", "SDI_PERFATTURAELETTRONICA=NULL", "SEDEDIDESTINAZIONEMERCE=0",
+        "PEC_PERFATTURAELETTRONICA=NULL", "SDI_PERFATTURAELETTRONICA=NULL", "SEDEDIDESTINAZIONEMERCE='0'",
         "UKCOMPANYREGNUM=NULL"};
     EXPECT_EQ(Assegnazioni(pezzo), atteso);
 }
@@ -118,13 +117,13 @@ TEST_F(ClientiPagina1Edit2Test, AFilledPageGivesEveryColumnInOrderWithTheAcuteAc
         "CF='RSSMRA85T10A562S'", "INDIRIZZO='Via dell´Orto'", "NUMEROCIVICO='12'", "CAP='20100'", "CITTA='Milano'",
         "PROVINCIA='MI'", "CODICEPAESE='IT'", "TIPOPAESE='C'", "NAZIONE='Italia'", "TELEFONO1='02 1234567'",
         "TELEFONO2='02 7654321'", "FAX='02 1111111'", "EMAIL='info@rossi.it'", "CONTO='05010000123'",
-        "CONTROPARTITAABITUALE='58001000001'", "CODICEPAGAMENTO='3'", "PERCSCONTO='10'", "SPESEINCASSO='S2'",
+        "CONTROPARTITAABITUALE='58001000001'", "CODICEPAGAMENTO='3'", "PERCSCONTO=10", "SPESEINCASSO='S2'",
         "CODICEBANCA='5'", "DESCRIZIONEBANCA='Banca Popolare Ag. Centro'", "CODICEBANCAABI='05428'",
         "CODICESPORTELLOCAB='11101'", "CIN='X'", "NCONTOCORRENTE='12,34'", "SWIFT='BPMOIT22'",
         "CODICEIBAN='IT60X0542811101000000123456'", "NSBANCA='1'", "BLOCCO='0'", "SEGNALAZIONE='1'",
         "TESTOSEGNALAZIONE='Pagare, subito'", "TIPOPERSONA_RITACC='RT02'", "ZONA='NORD'", "INTESTATARIOFATTURA='C2'",
         "ALTROSOGGETTO='C2'", "NOTE='Prima riga\nseconda riga'", "PEC_PERFATTURAELETTRONICA='rossi@pec.it'",
-        "SDI_PERFATTURAELETTRONICA='ABC1234'", "SEDEDIDESTINAZIONEMERCE=1", "UKCOMPANYREGNUM='UK123'"};
+        "SDI_PERFATTURAELETTRONICA='ABC1234'", "SEDEDIDESTINAZIONEMERCE='1'", "UKCOMPANYREGNUM='UK123'"};
     EXPECT_EQ(Assegnazioni(pezzo), atteso);
 
     // The page's descriptions, once the user stopped typing.
@@ -363,7 +362,7 @@ TEST_F(ClientiPagina1Edit2Test, TheBankLookupReplacesTheBankFields)
             if (griglia->model()->index(riga, 0).data().toString() == "5")
                 ScegliRiga(dialogo, riga);
     });
-    QTest::mouseClick(C<QToolButton>(*frame, "ButtonBanca"), Qt::LeftButton);
+    QTest::mouseClick(C<QPushButton>(*frame, "ButtonCodiceBanca"), Qt::LeftButton);
     EXPECT_EQ(tabella, "Ricerca - BANCHE");
     EXPECT_EQ(C(*frame, "EditCodiceBanca")->text(), "5");
     EXPECT_EQ(C(*frame, "EditDescrizioneBanca")->text(), "Banca Popolare del Commercio e della Piccola Industria ");
@@ -375,7 +374,7 @@ TEST_F(ClientiPagina1Edit2Test, TheBankLookupReplacesTheBankFields)
 
     // Cancelling the other-subject lookup empties the field.
     QuandoAppare([](QDialog& dialogo) { dialogo.reject(); });
-    QTest::mouseClick(C<QToolButton>(*frame, "ButtonAltroSoggetto"), Qt::LeftButton);
+    QTest::mouseClick(C<QPushButton>(*frame, "ButtonAltroSoggetto"), Qt::LeftButton);
     EXPECT_EQ(C(*frame, "EditAltroSoggetto")->text(), "");
 }
 
@@ -389,7 +388,7 @@ TEST_F(ClientiPagina1Edit2Test, TheIbanAndRecipientCodeDialogsFillTheirFields)
         QTest::mouseClick(dialogo.findChild<QPushButton*>("ButtonOk"), Qt::LeftButton);
         return dialogo.result();
     });
-    QTest::mouseClick(C<QToolButton>(*frame, "ButtonIBAN"), Qt::LeftButton);
+    QTest::mouseClick(C<QPushButton>(*frame, "ButtonIBAN"), Qt::LeftButton);
     EXPECT_EQ(C(*frame, "EditCodiceBancaABI")->text(), "05428");
     EXPECT_EQ(C(*frame, "EditCodiceSportelloCAB")->text(), "11101");
     EXPECT_EQ(C(*frame, "EditCIN")->text(), "X");
@@ -401,7 +400,7 @@ TEST_F(ClientiPagina1Edit2Test, TheIbanAndRecipientCodeDialogsFillTheirFields)
         QTest::mouseClick(dialogo.findChild<QPushButton*>("ButtonOk"), Qt::LeftButton);
         return dialogo.result();
     });
-    QTest::mouseClick(C<QToolButton>(*frame, "ButtonSDI"), Qt::LeftButton);
+    QTest::mouseClick(C<QPushButton>(*frame, "ButtonSDI"), Qt::LeftButton);
     EXPECT_EQ(C(*frame, "EditSDI")->text(), "M5UXCR1");
     EXPECT_TRUE(C(*frame, "EditSDI")->hasFocus());
 }
@@ -415,14 +414,14 @@ TEST_F(ClientiPagina1Edit2Test, TheSegnalazioneBoxShowsItsTextAndTheShortNameCom
     EXPECT_FALSE(C(*frame, "EditTestoSegnalazione")->isVisible());
     QTest::mouseClick(C<QCheckBox>(*frame, "CheckSegnalazione"), Qt::LeftButton, {}, QPoint(6, 10));
     EXPECT_TRUE(C(*frame, "EditTestoSegnalazione")->isVisible());
-    QTest::mouseClick(C<QToolButton>(*frame, "ButtonTesto1"), Qt::LeftButton);
+    QTest::mouseClick(C<QPushButton>(*frame, "ButtonTesto1"), Qt::LeftButton);
     EXPECT_EQ(C(*frame, "EditTestoSegnalazione")->text(), "Solo contanti");
 
     C<QPlainTextEdit>(*frame, "MemoRagSoc")->setPlainText("Bianchi Costruzioni Generali S.p.A.");
-    QTest::mouseClick(C<QToolButton>(*frame, "ButtonDescrizioneSintetica"), Qt::LeftButton);
+    QTest::mouseClick(C<QPushButton>(*frame, "ButtonDescrizioneSintetica"), Qt::LeftButton);
     EXPECT_EQ(C(*frame, "EditDescrizioneSintetica")->text(), "Bianchi Costruzioni ");
     C<QPlainTextEdit>(*frame, "MemoRagSoc")->setPlainText("Altro");
-    QTest::mouseClick(C<QToolButton>(*frame, "ButtonDescrizioneSintetica"), Qt::LeftButton);
+    QTest::mouseClick(C<QPushButton>(*frame, "ButtonDescrizioneSintetica"), Qt::LeftButton);
     EXPECT_EQ(C(*frame, "EditDescrizioneSintetica")->text(), "Bianchi Costruzioni ");
 }
 

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 
 #include "dataservices/DataModuleCliForF.h"
 #include "documents/SelDavPhoto.h"
@@ -29,28 +28,34 @@
 
 namespace {
 
-// Every control that shows a column of the current row.
-const CampoColonna CampiMostrati[] = {{"EditCodice", "CODICE"}, {"MemoRagSoc", "RAGSOC"},
-    {"EditNaturaGiuridica", "NATURAGIURIDICA"}, {"EditCognome", "PFCOGNOME"}, {"EditNome", "PFNOME"},
-    {"EditDescrizioneSintetica", "DESCRIZIONESINTETICA"}, {"EditPiEstera", "PIESTERA"}, {"EditPi", "PI"},
-    {"EditCf", "CF"}, {"EditIndirizzo", "INDIRIZZO"}, {"EditCivico", "NUMEROCIVICO"}, {"EditCap", "CAP"},
-    {"EditCitta", "CITTA"}, {"EditProvincia", "PROVINCIA"}, {"EditCodicePaese", "CODICEPAESE"},
-    {"EditTipoPaese", "TIPOPAESE"}, {"EditNazione", "NAZIONE"}, {"EditTelefono", "TELEFONO1"},
-    {"EditTelefono2", "TELEFONO2"}, {"EditFax", "FAX"}, {"EditEmail", "EMAIL"}, {"EditConto", "CONTO"},
-    {"EditControPartitaAbituale", "CONTROPARTITAABITUALE"}, {"EditCodicePagamento", "CODICEPAGAMENTO"},
-    {"EditPercSconto", "PERCSCONTO"}, {"EditCodSpeseIncasso", "SPESEINCASSO"}, {"EditCodiceBanca", "CODICEBANCA"},
-    {"EditDescrizioneBanca", "DESCRIZIONEBANCA"}, {"EditCodiceBancaABI", "CODICEBANCAABI"},
-    {"EditCodiceSportelloCAB", "CODICESPORTELLOCAB"}, {"EditCIN", "CIN"}, {"EditNContoCorrente", "NCONTOCORRENTE"},
-    {"EditSwift", "SWIFT"}, {"EditCodIBAN", "CODICEIBAN"}, {"EditCodiceNsBanca", "NSBANCA"}, {"EditNote", "NOTE"},
-    {"EditTestoSegnalazione", "TESTOSEGNALAZIONE"}, {"EditZona", "ZONA"},
-    {"EditIntestatarioFattura", "INTESTATARIOFATTURA"}, {"EditAltroSoggetto", "ALTROSOGGETTO"},
-    {"EditDataCreazione", "DATACREAZIONE"}, {"EditDataUltimoAgg", "DATAULTIMOAGGIORNAMENTO"},
-    {"EditTipoPersonaRitAcc", "TIPOPERSONA_RITACC"}, {"EditPEC", "PEC_PERFATTURAELETTRONICA"},
-    {"EditSDI", "SDI_PERFATTURAELETTRONICA"}, {"EditUKRegNum", "UKCOMPANYREGNUM"},
-    {"EditSegnalazione", "SEGNALAZIONE"}, {"EditOp1", "OP1"}, {"EditOp2", "OP2"}};
-
-const CampoColonna CaselleMostrate[] = {{"CheckBlocco", "BLOCCO"}, {"CheckSegnalazione", "SEGNALAZIONE"},
-    {"CheckSedeDiDestinazioneMerce", "SEDEDIDESTINAZIONEMERCE"}};
+// Every control that shows a column of the current row (the hidden ones
+// only to tell their handlers of a change).
+std::vector<CampoPagina> CampiVistaClientiPagina1()
+{
+    const char* const campi[][2] = {{"CODICE", "EditCodice"}, {"RAGSOC", "MemoRagSoc"},
+        {"NATURAGIURIDICA", "EditNaturaGiuridica"}, {"PFCOGNOME", "EditCognome"}, {"PFNOME", "EditNome"},
+        {"DESCRIZIONESINTETICA", "EditDescrizioneSintetica"}, {"PIESTERA", "EditPiEstera"}, {"PI", "EditPi"},
+        {"CF", "EditCf"}, {"INDIRIZZO", "EditIndirizzo"}, {"NUMEROCIVICO", "EditCivico"}, {"CAP", "EditCap"},
+        {"CITTA", "EditCitta"}, {"PROVINCIA", "EditProvincia"}, {"CODICEPAESE", "EditCodicePaese"},
+        {"TIPOPAESE", "EditTipoPaese"}, {"NAZIONE", "EditNazione"}, {"TELEFONO1", "EditTelefono"},
+        {"TELEFONO2", "EditTelefono2"}, {"FAX", "EditFax"}, {"EMAIL", "EditEmail"}, {"CONTO", "EditConto"},
+        {"CONTROPARTITAABITUALE", "EditControPartitaAbituale"}, {"CODICEPAGAMENTO", "EditCodicePagamento"},
+        {"PERCSCONTO", "EditPercSconto"}, {"SPESEINCASSO", "EditCodSpeseIncasso"}, {"CODICEBANCA", "EditCodiceBanca"},
+        {"DESCRIZIONEBANCA", "EditDescrizioneBanca"}, {"CODICEBANCAABI", "EditCodiceBancaABI"},
+        {"CODICESPORTELLOCAB", "EditCodiceSportelloCAB"}, {"CIN", "EditCIN"}, {"NCONTOCORRENTE", "EditNContoCorrente"},
+        {"SWIFT", "EditSwift"}, {"CODICEIBAN", "EditCodIBAN"}, {"NSBANCA", "EditCodiceNsBanca"}, {"NOTE", "EditNote"},
+        {"TESTOSEGNALAZIONE", "EditTestoSegnalazione"}, {"ZONA", "EditZona"},
+        {"INTESTATARIOFATTURA", "EditIntestatarioFattura"}, {"ALTROSOGGETTO", "EditAltroSoggetto"},
+        {"DATACREAZIONE", "EditDataCreazione"}, {"DATAULTIMOAGGIORNAMENTO", "EditDataUltimoAgg"},
+        {"TIPOPERSONA_RITACC", "EditTipoPersonaRitAcc"}, {"PEC_PERFATTURAELETTRONICA", "EditPEC"},
+        {"SDI_PERFATTURAELETTRONICA", "EditSDI"}, {"UKCOMPANYREGNUM", "EditUKRegNum"},
+        {"SEGNALAZIONE", "EditSegnalazione"}, {"OP1", "EditOp1"}, {"OP2", "EditOp2"}, {"BLOCCO", "CheckBlocco"},
+        {"SEGNALAZIONE", "CheckSegnalazione"}, {"SEDEDIDESTINAZIONEMERCE", "CheckSedeDiDestinazioneMerce"}};
+    std::vector<CampoPagina> vista;
+    for (const auto& [colonna, controllo] : campi)
+        vista.push_back({colonna, controllo, Scrittura::Testo});
+    return vista;
+}
 
 // The columns a pasted customer is written with, the code first.
 const std::vector<ColonnaIncollata>& ColonneIncollate()
@@ -73,26 +78,20 @@ const std::vector<ColonnaIncollata>& ColonneIncollate()
     return colonne;
 }
 
-QString Pagina1Posizionale(const QStringList& chiavi, const QStringList& valori, const QString& chiave)
-{
-    const int posizione = chiave.isEmpty() ? -1 : int(chiavi.indexOf(chiave));
-    return posizione < 0 ? QString() : valori.value(posizione);
-}
-
 } // namespace
 
 TFrameClientiPagina1Edit1::TFrameClientiPagina1Edit1(QWidget* parent, std::shared_ptr<TTabXForm> hub,
     TDataModuleCliForF& cliFor)
-    : TFrameAnagrafica(parent)
+    : TFrameCampi(parent, std::move(hub), false)
     , Copiaclienteinritaglio1(new QAction("Copia cliente in ritaglio", this))
     , Incollaclientedaritaglio1(new QAction("Incolla cliente da ritaglio", this))
     , ui(std::make_unique<Ui::FrameClientiPagina1Edit1>())
-    , hub_(std::move(hub))
     , cliFor_(cliFor)
 {
     ui->setupUi(this);
     // The controls keep the places the layout script knows: the page is never squeezed.
     setMinimumSize(size());
+    ImpostaCampi(CampiVistaClientiPagina1());
     Copiaclienteinritaglio1->setObjectName("Copiaclienteinritaglio1");
     Incollaclientedaritaglio1->setObjectName("Incollaclientedaritaglio1");
     // The frame's pop-up menu serves every control on it.
@@ -106,11 +105,7 @@ TFrameClientiPagina1Edit1::TFrameClientiPagina1Edit1(QWidget* parent, std::share
         ComeCampoSolaLettura(*edit, false);
     for (QPlainTextEdit* memo : findChildren<QPlainTextEdit*>())
         ComeCampoSolaLettura(*memo);
-    for (QCheckBox* casella : findChildren<QCheckBox*>()) {
-        casella->setAttribute(Qt::WA_TransparentForMouseEvents);
-        casella->setFocusPolicy(Qt::NoFocus);
-    }
-    for (QToolButton* didascalia : findChildren<QToolButton*>())
+    for (QPushButton* didascalia : findChildren<QPushButton*>())
         didascalia->setFocusPolicy(Qt::NoFocus);
     for (QWidget* nascosto : {static_cast<QWidget*>(ui->EditCodSpeseIncasso), static_cast<QWidget*>(ui->EditTipoPersonaRitAcc),
              static_cast<QWidget*>(ui->EditSegnalazione), static_cast<QWidget*>(ui->EditOp1),
@@ -130,11 +125,6 @@ TFrameClientiPagina1Edit1::~TFrameClientiPagina1Edit1() = default;
 TDataModuleDittaF& TFrameClientiPagina1Edit1::Ditta() const
 {
     return DataModuleDittaCliente(cliFor_);
-}
-
-template <class T> T* TFrameClientiPagina1Edit1::Controllo(const char* nome) const
-{
-    return findChild<T*>(QLatin1String(nome));
 }
 
 void TFrameClientiPagina1Edit1::CollegaEventi()
@@ -169,17 +159,17 @@ void TFrameClientiPagina1Edit1::CollegaEventi()
 
     // Descriptions from the lists of Inizializza, at once.
     connect(ui->EditCodSpeseIncasso, &QLineEdit::textChanged, this,
-        [this](const QString& codice) { ui->EditSpeseIncasso->setText(Pagina1Posizionale(ComboCodSpeseIncasso, ComboSpeseIncasso, codice)); });
+        [this](const QString& codice) { ui->EditSpeseIncasso->setText(SpeseIncasso.Descrizione(codice)); });
     connect(ui->EditZona, &QLineEdit::textChanged, this,
-        [this](const QString& codice) { ui->StaticZona->setText(Pagina1Posizionale(ComboDescrZone, ComboDescr1Zone, codice)); });
+        [this](const QString& codice) { ui->StaticZona->setText(Zone.Descrizione(codice)); });
     connect(ui->EditSegnalazione, &QLineEdit::textChanged, this, [this](const QString& valore) {
         ui->ButtonTestoSegnalazione->setVisible(valore == "1");
         ui->EditTestoSegnalazione->setVisible(valore == "1");
     });
     connect(ui->EditOp1, &QLineEdit::textChanged, this,
-        [this](const QString& numero) { ui->StaticOpCreazione->setText(Pagina1Posizionale(ComboUtenteCodice, ComboUtenteNome, numero)); });
+        [this](const QString& numero) { ui->StaticOpCreazione->setText(Operatori.Descrizione(numero)); });
     connect(ui->EditOp2, &QLineEdit::textChanged, this,
-        [this](const QString& numero) { ui->StaticOpUltimoAgg->setText(Pagina1Posizionale(ComboUtenteCodice, ComboUtenteNome, numero)); });
+        [this](const QString& numero) { ui->StaticOpUltimoAgg->setText(Operatori.Descrizione(numero)); });
     connect(ui->EditTipoPersonaRitAcc, &QLineEdit::textChanged, this, [this](const QString& tipo) {
         ui->StaticTipoPersonaRitAcc->setText(tipo == "RT01" ? "Persona fisica" : tipo == "RT02" ? "Persona giuridica" : QString());
     });
@@ -188,29 +178,11 @@ void TFrameClientiPagina1Edit1::CollegaEventi()
 void TFrameClientiPagina1Edit1::Inizializza()
 {
     Incollaclientedaritaglio1->setEnabled(true);
-    QueryAux1.SetDatabase(&hub_->IBDatabase1);
-    QueryAux1.SetTransaction(&hub_->IBTransaction1);
     QueryAux2.SetDatabase(&hub_->IBDatabase1);
     QueryAux2.SetTransaction(&hub_->IBTransaction1);
-
-    ComboCodSpeseIncasso.clear();
-    ComboSpeseIncasso.clear();
-    QueryAux1.Close();
-    QueryAux1.SetSQL("SELECT CODICE,DESCRIZIONE FROM SPESEIN ORDER BY DESCRIZIONE");
-    for (QueryAux1.Open(); !QueryAux1.Eof(); QueryAux1.Next()) {
-        ComboCodSpeseIncasso << QueryAux1.FieldByName("CODICE").AsString();
-        ComboSpeseIncasso << QueryAux1.FieldByName("DESCRIZIONE").AsString();
-    }
-    QueryAux1.Close();
-    ComboDescrZone.clear();
-    ComboDescr1Zone.clear();
-    QueryAux1.SetSQL(QStringList {"SELECT DESCRIZIONE,DESCRIZIONE1 FROM ZONE", "ORDER BY DESCRIZIONE"});
-    for (QueryAux1.Open(); !QueryAux1.Eof(); QueryAux1.Next()) {
-        ComboDescrZone << QueryAux1.FieldByName("DESCRIZIONE").AsString();
-        ComboDescr1Zone << QueryAux1.FieldByName("DESCRIZIONE1").AsString();
-    }
-    QueryAux1.Close();
-    CaricaOperatori(*hub_, ComboUtenteCodice, ComboUtenteNome);
+    SpeseIncasso.Carica(QueryAux1, {"SELECT CODICE,DESCRIZIONE FROM SPESEIN ORDER BY DESCRIZIONE"}, false);
+    Zone.Carica(QueryAux1, {"SELECT DESCRIZIONE,DESCRIZIONE1 FROM ZONE", "ORDER BY DESCRIZIONE"}, false);
+    CaricaOperatori(*hub_, Operatori);
 
     script_ = std::make_unique<TFormaXFScript>(this, ProgramFolder() + "Script/ClientiPagina1Edit1.txt");
     script_->ApplicaScriptMostrandoErrori();
@@ -231,11 +203,7 @@ void TFrameClientiPagina1Edit1::DisabilitaEditazione()
 
 void TFrameClientiPagina1Edit1::RecordCorrente()
 {
-    const bool riga = Sorgente && Sorgente->Active() && !Sorgente->IsEmpty();
-    for (const CampoColonna& campo : CampiMostrati)
-        ImpostaTesto(*Controllo<QWidget>(campo.Controllo), riga ? Sorgente->FieldText(campo.Colonna) : QString());
-    for (const CampoColonna& casella : CaselleMostrate)
-        Controllo<QCheckBox>(casella.Controllo)->setChecked(riga && Sorgente->FieldText(casella.Colonna) == "1");
+    MostraRiga();
 }
 
 QString TFrameClientiPagina1Edit1::DecodificaConto(const QString& codice)

@@ -4,7 +4,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "framework/FrameAnagrafica.h"
+#include "masterdata/common/FrameCampi.h"
+#include "masterdata/common/ListaCodificata.h"
 #include "platform/db/Query.h"
 
 class QAction;
@@ -23,7 +24,7 @@ class FrameClientiPagina1Edit1;
 // last changed), the operators' names, and with AbilitaQRCliFor "1" a QR
 // picture of the code and the photo button. Its pop-up menu copies the
 // customer to the clipboard and pastes a clipboard record as a new customer.
-class TFrameClientiPagina1Edit1 : public TFrameAnagrafica {
+class TFrameClientiPagina1Edit1 : public TFrameCampi {
 public:
     // The company data module is reached through the customer data module,
     // which the form gives one before Inizializza.
@@ -47,29 +48,21 @@ public:
     QAction* Copiaclienteinritaglio1;
     QAction* Incollaclientedaritaglio1;
 
-    // Lookup lists filled by Inizializza, side by side.
-    QStringList ComboCodSpeseIncasso;
-    QStringList ComboSpeseIncasso;
-    QStringList ComboDescrZone;
-    QStringList ComboDescr1Zone;
-    QStringList ComboUtenteCodice;
-    QStringList ComboUtenteNome;
+    // The lists the descriptions are read from, filled by Inizializza.
+    ListaCodificata SpeseIncasso, Zone, Operatori;
 
-    Query QueryAux1;
     Query QueryAux2;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    template <class T> T* Controllo(const char* nome) const;
     TDataModuleDittaF& Ditta() const;
     void CollegaEventi();
     void TimerCodiceTimer();
     void FrameResize();
 
     std::unique_ptr<Ui::FrameClientiPagina1Edit1> ui;
-    std::shared_ptr<TTabXForm> hub_;
     TDataModuleCliForF& cliFor_;
     std::unique_ptr<TFormaXFScript> script_;
     QImage immagineQR_;

@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QToolButton>
+#include <QPushButton>
 
 #include "dataservices/DataModuleCliForF.h"
 #include "dataservices/DataModuleContabF.h"
@@ -30,36 +30,36 @@
 
 namespace {
 
-const QString Pagina1PersonaFisica = QStringLiteral("Persona fisica");
-const QString Pagina1PersonaGiuridica = QStringLiteral("Persona giuridica");
-
-// The fields SettaPerEditazione fills with their column's text.
-const CampoColonna CampiPagina1Edit2[] = {{"EditCodice", "CODICE"}, {"MemoRagSoc", "RAGSOC"},
-    {"EditNaturaGiuridica", "NATURAGIURIDICA"}, {"EditCognome", "PFCOGNOME"}, {"EditNome", "PFNOME"},
-    {"EditDescrizioneSintetica", "DESCRIZIONESINTETICA"}, {"EditPiEstera", "PIESTERA"}, {"EditPi", "PI"},
-    {"EditCf", "CF"}, {"EditIndirizzo", "INDIRIZZO"}, {"EditCivico", "NUMEROCIVICO"}, {"EditCap", "CAP"},
-    {"EditCitta", "CITTA"}, {"EditProvincia", "PROVINCIA"}, {"EditCodicePaese", "CODICEPAESE"},
-    {"EditNazione", "NAZIONE"}, {"EditTelefono", "TELEFONO1"}, {"EditTelefono2", "TELEFONO2"}, {"EditFax", "FAX"},
-    {"EditEmail", "EMAIL"}, {"EditConto", "CONTO"}, {"EditControPartitaAbituale", "CONTROPARTITAABITUALE"},
-    {"EditCodicePagamento", "CODICEPAGAMENTO"}, {"EditPercSconto", "PERCSCONTO"}, {"EditCodiceBanca", "CODICEBANCA"},
-    {"EditDescrizioneBanca", "DESCRIZIONEBANCA"}, {"EditCodiceBancaABI", "CODICEBANCAABI"},
-    {"EditCodiceSportelloCAB", "CODICESPORTELLOCAB"}, {"EditCIN", "CIN"}, {"EditNContoCorrente", "NCONTOCORRENTE"},
-    {"EditSwift", "SWIFT"}, {"EditCodIBAN", "CODICEIBAN"}, {"EditCodiceNsBanca", "NSBANCA"}, {"MemoNote", "NOTE"},
-    {"EditTestoSegnalazione", "TESTOSEGNALAZIONE"}, {"EditIntestatarioFattura", "INTESTATARIOFATTURA"},
-    {"EditAltroSoggetto", "ALTROSOGGETTO"}, {"EditDataCreazione", "DATACREAZIONE"},
-    {"EditDataUltimoAgg", "DATAULTIMOAGGIORNAMENTO"}, {"EditPEC", "PEC_PERFATTURAELETTRONICA"},
-    {"EditSDI", "SDI_PERFATTURAELETTRONICA"}, {"EditUKRegNum", "UKCOMPANYREGNUM"}};
-
-// The first columns of the piece, in its order: free texts, stored with the
-// acute accent for the apostrophe.
-const CampoColonna CampiLiberiPagina1[] = {{"MemoRagSoc", "RAGSOC"}, {"EditNaturaGiuridica", "NATURAGIURIDICA"},
-    {"EditCognome", "PFCOGNOME"}, {"EditNome", "PFNOME"}, {"EditDescrizioneSintetica", "DESCRIZIONESINTETICA"},
-    {"EditPiEstera", "PIESTERA"}, {"EditPi", "PI"}, {"EditCf", "CF"}, {"EditIndirizzo", "INDIRIZZO"},
-    {"EditCivico", "NUMEROCIVICO"}, {"EditCap", "CAP"}, {"EditCitta", "CITTA"}, {"EditProvincia", "PROVINCIA"},
-    {"EditCodicePaese", "CODICEPAESE"}, {"ComboTipo", "TIPOPAESE"}, {"EditNazione", "NAZIONE"},
-    {"EditTelefono", "TELEFONO1"}, {"EditTelefono2", "TELEFONO2"}, {"EditFax", "FAX"}, {"EditEmail", "EMAIL"},
-    {"EditConto", "CONTO"}, {"EditControPartitaAbituale", "CONTROPARTITAABITUALE"},
-    {"EditCodicePagamento", "CODICEPAGAMENTO"}};
+// The page's columns in the order the save writes them: the free texts with
+// the acute accent for the apostrophe, codes and bank data as typed.
+std::vector<CampoPagina> CampiClientiPagina1()
+{
+    using S = Scrittura;
+    return {{"RAGSOC", "MemoRagSoc", S::Libero}, {"NATURAGIURIDICA", "EditNaturaGiuridica", S::Libero},
+        {"PFCOGNOME", "EditCognome", S::Libero}, {"PFNOME", "EditNome", S::Libero},
+        {"DESCRIZIONESINTETICA", "EditDescrizioneSintetica", S::Libero}, {"PIESTERA", "EditPiEstera", S::Libero},
+        {"PI", "EditPi", S::Libero}, {"CF", "EditCf", S::Libero}, {"INDIRIZZO", "EditIndirizzo", S::Libero},
+        {"NUMEROCIVICO", "EditCivico", S::Libero}, {"CAP", "EditCap", S::Libero}, {"CITTA", "EditCitta", S::Libero},
+        {"PROVINCIA", "EditProvincia", S::Libero}, {"CODICEPAESE", "EditCodicePaese", S::Libero},
+        {"TIPOPAESE", "ComboTipo", S::Lista}, {"NAZIONE", "EditNazione", S::Libero},
+        {"TELEFONO1", "EditTelefono", S::Libero}, {"TELEFONO2", "EditTelefono2", S::Libero}, {"FAX", "EditFax", S::Libero},
+        {"EMAIL", "EditEmail", S::Libero}, {"CONTO", "EditConto", S::Libero},
+        {"CONTROPARTITAABITUALE", "EditControPartitaAbituale", S::Libero},
+        {"CODICEPAGAMENTO", "EditCodicePagamento", S::Libero}, {"PERCSCONTO", "EditPercSconto", S::Numero},
+        {"SPESEINCASSO", "ComboSpeseIncasso", S::Lista}, {"CODICEBANCA", "EditCodiceBanca", S::Testo},
+        {"DESCRIZIONEBANCA", "EditDescrizioneBanca", S::Libero}, {"CODICEBANCAABI", "EditCodiceBancaABI", S::Testo},
+        {"CODICESPORTELLOCAB", "EditCodiceSportelloCAB", S::Testo}, {"CIN", "EditCIN", S::Testo},
+        {"NCONTOCORRENTE", "EditNContoCorrente", S::Testo}, {"SWIFT", "EditSwift", S::Testo},
+        {"CODICEIBAN", "EditCodIBAN", S::Testo}, {"NSBANCA", "EditCodiceNsBanca", S::Testo},
+        {"BLOCCO", "CheckBlocco", S::Flag}, {"SEGNALAZIONE", "CheckSegnalazione", S::Flag},
+        {"TESTOSEGNALAZIONE", "EditTestoSegnalazione", S::Testo},
+        {"TIPOPERSONA_RITACC", "ComboTipoPersonaRitAcc", S::Lista}, {"ZONA", "ComboZona", S::Lista},
+        {"INTESTATARIOFATTURA", "EditIntestatarioFattura", S::Testo}, {"ALTROSOGGETTO", "EditAltroSoggetto", S::Testo},
+        {"NOTE", "MemoNote", S::Libero}, {"PEC_PERFATTURAELETTRONICA", "EditPEC", S::Libero},
+        {"SDI_PERFATTURAELETTRONICA", "EditSDI", S::Libero},
+        {"SEDEDIDESTINAZIONEMERCE", "CheckSedeDiDestinazioneMerce", S::Flag},
+        {"UKCOMPANYREGNUM", "EditUKRegNum", S::Libero}};
+}
 
 void AvvisaPagina1(const QString& testo)
 {
@@ -70,16 +70,23 @@ void AvvisaPagina1(const QString& testo)
 
 TFrameClientiPagina1Edit2::TFrameClientiPagina1Edit2(QWidget* parent, std::shared_ptr<TTabXForm> hub,
     TDataModuleCliForF& cliFor)
-    : TFrameAnagrafica(parent)
+    : TFrameCampi(parent, std::move(hub), true)
     , ui(std::make_unique<Ui::FrameClientiPagina1Edit2>())
-    , hub_(std::move(hub))
     , cliFor_(cliFor)
 {
     ui->setupUi(this);
     // The controls keep the places the layout script knows: the page is never squeezed.
     setMinimumSize(size());
-    ui->ComboTipo->addItems({"", "C", "E"});
-    ui->ComboTipoPersonaRitAcc->addItems({"", Pagina1PersonaFisica, Pagina1PersonaGiuridica});
+    ImpostaCampi(CampiClientiPagina1());
+    TipiPaese.Codici = TipiPaese.Descrizioni = QStringList {"", "C", "E"};
+    TipiPersona.Codici = {"", "RT01", "RT02"};
+    TipiPersona.Descrizioni = {"", "Persona fisica", "Persona giuridica"};
+    TipiPaese.Mostra(*ui->ComboTipo);
+    TipiPersona.Mostra(*ui->ComboTipoPersonaRitAcc);
+    const std::pair<QComboBox*, ListaCodificata*> liste[] = {{ui->ComboTipo, &TipiPaese},
+        {ui->ComboSpeseIncasso, &SpeseIncasso}, {ui->ComboTipoPersonaRitAcc, &TipiPersona}, {ui->ComboZona, &Zone}};
+    for (const auto& [combo, lista] : liste)
+        CollegaLista(combo, lista);
     for (QLineEdit* edit : {ui->EditCodice, ui->StaticNaturaGiuridica, ui->StaticConto, ui->StaticControPartita,
              ui->StaticPagamento, ui->EditDataCreazione, ui->EditDataUltimoAgg, ui->StaticOpCreazione,
              ui->StaticOpUltimoAgg})
@@ -101,38 +108,15 @@ TDataModuleDittaF& TFrameClientiPagina1Edit2::Ditta() const
     return DataModuleDittaCliente(cliFor_);
 }
 
-template <class T> T* TFrameClientiPagina1Edit2::Controllo(const char* nome) const
-{
-    return findChild<T*>(QLatin1String(nome));
-}
-
 void TFrameClientiPagina1Edit2::CollegaEventi()
 {
-    // A caption moves the focus to its field; the ones with a lookup or a
-    // dialog do that first and then their own work.
-    const std::pair<QToolButton*, QWidget*> didascalie[] = {
-        {ui->ButtonRagSoc, ui->MemoRagSoc}, {ui->ButtonNaturaGiuridica, ui->EditNaturaGiuridica},
-        {ui->ButtonCognome, ui->EditCognome}, {ui->ButtonNome, ui->EditNome},
-        {ui->ButtonPiEstera, ui->EditPiEstera}, {ui->ButtonPi, ui->EditPi}, {ui->ButtonCf, ui->EditCf},
-        {ui->ButtonCap, ui->EditCap}, {ui->ButtonCitta, ui->EditCitta}, {ui->ButtonProvincia, ui->EditProvincia},
-        {ui->ButtonCodicePaese, ui->EditCodicePaese}, {ui->ButtonTipo, ui->ComboTipo},
-        {ui->ButtonNazione, ui->EditNazione}, {ui->ButtonTelefono, ui->EditTelefono},
-        {ui->ButtonTelefono2, ui->EditTelefono2}, {ui->ButtonFax, ui->EditFax}, {ui->ButtonEmail, ui->EditEmail},
-        {ui->ButtonPercSconto, ui->EditPercSconto}, {ui->ButtonSpeseIncasso, ui->ComboSpeseIncasso},
-        {ui->ButtonABI, ui->EditCodiceBancaABI}, {ui->ButtonCAB, ui->EditCodiceSportelloCAB},
-        {ui->ButtonCIN, ui->EditCIN}, {ui->ButtonCC, ui->EditNContoCorrente}, {ui->ButtonSwift, ui->EditSwift},
-        {ui->ButtonNote, ui->MemoNote}, {ui->ButtonTestoSegnalazione, ui->EditTestoSegnalazione},
-        {ui->ButtonTipoPersonaRitAcc, ui->ComboTipoPersonaRitAcc}, {ui->ButtonPEC, ui->EditPEC},
-    };
-    for (const auto& [bottone, campo] : didascalie)
-        connect(bottone, &QToolButton::clicked, campo, [campo] { campo->setFocus(); });
-
-    const std::pair<QToolButton*, void (TFrameClientiPagina1Edit2::*)()> azioni[] = {
+    // The captions with a lookup or a dialog: after the focus, their own work.
+    const std::pair<QPushButton*, void (TFrameClientiPagina1Edit2::*)()> azioni[] = {
         {ui->ButtonDescrizioneSintetica, &TFrameClientiPagina1Edit2::ButtonDescrizioneSinteticaClick},
         {ui->ButtonControPartitaAbituale, &TFrameClientiPagina1Edit2::ButtonControPartitaAbitualeClick},
         {ui->ButtonCodicePagamento, &TFrameClientiPagina1Edit2::ButtonCodicePagamentoClick},
-        {ui->ButtonBanca, &TFrameClientiPagina1Edit2::ButtonBancaClick},
-        {ui->ButtonNsBanca, &TFrameClientiPagina1Edit2::ButtonNsBancaClick},
+        {ui->ButtonCodiceBanca, &TFrameClientiPagina1Edit2::ButtonBancaClick},
+        {ui->ButtonCodiceNsBanca, &TFrameClientiPagina1Edit2::ButtonNsBancaClick},
         {ui->ButtonZona, &TFrameClientiPagina1Edit2::ButtonZonaClick},
         {ui->ButtonIntestatarioFattura, &TFrameClientiPagina1Edit2::ButtonIntestatarioFatturaClick},
         {ui->ButtonAltroSoggetto, &TFrameClientiPagina1Edit2::ButtonAltroSoggettoClick},
@@ -140,9 +124,9 @@ void TFrameClientiPagina1Edit2::CollegaEventi()
         {ui->ButtonSDI, &TFrameClientiPagina1Edit2::ButtonSDIClick},
     };
     for (const auto& [bottone, azione] : azioni)
-        connect(bottone, &QToolButton::clicked, this, [this, azione = azione] { RunHandler([this, azione] { (this->*azione)(); }); });
-    connect(ui->ButtonTesto1, &QToolButton::clicked, this, [this] { ui->EditTestoSegnalazione->setText(hub_->GetV("TestoClienti1")); });
-    connect(ui->ButtonTesto2, &QToolButton::clicked, this, [this] { ui->EditTestoSegnalazione->setText(hub_->GetV("TestoClienti2")); });
+        connect(bottone, &QPushButton::clicked, this, [this, azione = azione] { RunHandler([this, azione] { (this->*azione)(); }); });
+    connect(ui->ButtonTesto1, &QPushButton::clicked, this, [this] { ui->EditTestoSegnalazione->setText(hub_->GetV("TestoClienti1")); });
+    connect(ui->ButtonTesto2, &QPushButton::clicked, this, [this] { ui->EditTestoSegnalazione->setText(hub_->GetV("TestoClienti2")); });
     connect(ui->CheckSegnalazione, &QCheckBox::toggled, this, [this] { CheckSegnalazioneClick(); });
 
     // The descriptions beside the codes: cleared at once, read again when
@@ -215,34 +199,14 @@ bool TFrameClientiPagina1Edit2::eventFilter(QObject* watched, QEvent* event)
 
 void TFrameClientiPagina1Edit2::Inizializza()
 {
-    QueryAux1.SetDatabase(&hub_->IBDatabase1);
-    QueryAux1.SetTransaction(&hub_->IBTransaction1);
     QueryAux2.SetDatabase(&hub_->IBDatabase1);
     QueryAux2.SetTransaction(&hub_->IBTransaction1);
-
-    ui->ComboSpeseIncasso->clear();
-    ui->ComboSpeseIncasso->addItem({});
-    ComboCodiceSpeseIncasso = QStringList {QString()};
-    QueryAux1.Close();
-    QueryAux1.SetSQL("SELECT CODICE,DESCRIZIONE FROM SPESEIN ORDER BY DESCRIZIONE");
-    for (QueryAux1.Open(); !QueryAux1.Eof(); QueryAux1.Next()) {
-        ui->ComboSpeseIncasso->addItem(QueryAux1.FieldByName("DESCRIZIONE").AsString());
-        ComboCodiceSpeseIncasso << QueryAux1.FieldByName("CODICE").AsString();
-    }
-    QueryAux1.Close();
-
-    ui->ComboZona->clear();
-    ui->ComboZona->addItem({});
-    ComboDescrZone = QStringList {QString()};
-    QueryAux1.SetSQL(QStringList {"SELECT DESCRIZIONE,DESCRIZIONE1 FROM ZONE", "ORDER BY DESCRIZIONE"});
-    for (QueryAux1.Open(); !QueryAux1.Eof(); QueryAux1.Next()) {
-        const QString zona = QueryAux1.FieldByName("DESCRIZIONE").AsString();
-        ui->ComboZona->addItem(AllineaASinistra(zona, 10) + " - " + QueryAux1.FieldByName("DESCRIZIONE1").AsString());
-        ComboDescrZone << zona;
-    }
-    QueryAux1.Close();
-
-    CaricaOperatori(*hub_, ComboUtenteCodice, ComboUtenteNome);
+    SpeseIncasso.Carica(QueryAux1, {"SELECT CODICE,DESCRIZIONE FROM SPESEIN ORDER BY DESCRIZIONE"}, true);
+    SpeseIncasso.Mostra(*ui->ComboSpeseIncasso);
+    // A zone's code is its DESCRIZIONE.
+    Zone.Carica(QueryAux1, {"SELECT DESCRIZIONE,DESCRIZIONE1 FROM ZONE", "ORDER BY DESCRIZIONE"}, true);
+    Zone.MostraClassificazioni(*ui->ComboZona);
+    CaricaOperatori(*hub_, Operatori);
 
     script_ = std::make_unique<TFormaXFScript>(this, ProgramFolder() + "Script/ClientiPagina1Edit2.txt");
     script_->ApplicaScriptMostrandoErrori();
@@ -250,9 +214,9 @@ void TFrameClientiPagina1Edit2::Inizializza()
 
 void TFrameClientiPagina1Edit2::AbilitaControlli(bool abilita)
 {
-    for (QToolButton* bottone : {ui->ButtonNaturaGiuridica, ui->ButtonDescrizioneSintetica, ui->ButtonConto,
-             ui->ButtonControPartitaAbituale, ui->ButtonCodicePagamento, ui->ButtonBanca, ui->ButtonZona,
-             ui->ButtonTesto1, ui->ButtonTesto2, ui->ButtonNsBanca, ui->ButtonIBAN})
+    for (QPushButton* bottone : {ui->ButtonNaturaGiuridica, ui->ButtonDescrizioneSintetica, ui->ButtonConto,
+             ui->ButtonControPartitaAbituale, ui->ButtonCodicePagamento, ui->ButtonCodiceBanca, ui->ButtonZona,
+             ui->ButtonTesto1, ui->ButtonTesto2, ui->ButtonCodiceNsBanca, ui->ButtonIBAN})
         bottone->setEnabled(abilita);
     // The form switches its edit frames off when it leaves the edit: the
     // exit checks belong to modes 1 and 2 only.
@@ -260,50 +224,35 @@ void TFrameClientiPagina1Edit2::AbilitaControlli(bool abilita)
         inEditazione_ = false;
 }
 
-void TFrameClientiPagina1Edit2::Svuota()
+void TFrameClientiPagina1Edit2::MostraTestata(const QString& codice, const QString& creazione,
+    const QString& aggiornamento, const QVariant& op1, const QVariant& op2)
 {
-    for (QLineEdit* edit : findChildren<QLineEdit*>())
-        edit->clear();
-    for (QPlainTextEdit* memo : findChildren<QPlainTextEdit*>())
-        memo->clear();
-    for (QComboBox* combo : findChildren<QComboBox*>())
-        combo->setCurrentIndex(0);
-    for (QCheckBox* casella : findChildren<QCheckBox*>())
-        casella->setChecked(false);
-}
-
-QString TFrameClientiPagina1Edit2::NomeOperatore(const QVariant& numero) const
-{
-    const int posizione = ComboUtenteCodice.indexOf(numero.toString());
-    return posizione < 0 ? QString() : ComboUtenteNome.value(posizione);
+    ui->EditCodice->setText(codice);
+    ui->EditDataCreazione->setText(creazione);
+    ui->EditDataUltimoAgg->setText(aggiornamento);
+    ui->StaticOpCreazione->setText(Operatori.Descrizione(op1));
+    ui->StaticOpUltimoAgg->setText(Operatori.Descrizione(op2));
 }
 
 void TFrameClientiPagina1Edit2::SettaPerInserimento(const QVariant& codice)
 {
     avvisoCFPartitaIva_ = false;
-    Svuota();
-    fuoriLista_ = {};
-    codice_ = codice.toString();
-    ui->EditCodice->setText(codice_);
-    ui->EditDataCreazione->setText(DateToStr(QDate::currentDate()));
-
+    Svuota(false);
     QueryAux1.Close();
     QueryAux1.SetSQL(QStringList {"SELECT", "  OP1", "FROM", "  CLIENTI", "WHERE", "  CODICE=:CODICE"});
-    QueryAux1.ParamByName("CODICE").SetString(codice_);
+    QueryAux1.ParamByName("CODICE").SetString(codice.toString());
     QueryAux1.Open();
-    if (!QueryAux1.Eof())
-        ui->StaticOpCreazione->setText(NomeOperatore(QueryAux1.FieldByName("OP1").Value()));
+    const QVariant op1 = QueryAux1.Eof() ? QVariant() : QueryAux1.FieldByName("OP1").Value();
     QueryAux1.Close();
-
+    MostraTestata(codice.toString(), DateToStr(QDate::currentDate()), {}, op1, {});
     BloccaCampiFiscali(false);
     // The form may have filled the new row already (a new customer from a VAT-number search).
     if (Sorgente && Sorgente->Active() && !Sorgente->IsEmpty()) {
-        const std::pair<QWidget*, const char*> campi[] = {{ui->MemoRagSoc, "RAGSOC"}, {ui->EditCognome, "PFCOGNOME"},
-            {ui->EditNome, "PFNOME"}, {ui->EditPi, "PI"}, {ui->EditCf, "CF"}, {ui->EditIndirizzo, "INDIRIZZO"},
-            {ui->EditCivico, "NUMEROCIVICO"}, {ui->EditCap, "CAP"}, {ui->EditCitta, "CITTA"},
-            {ui->EditProvincia, "PROVINCIA"}, {ui->EditCodicePaese, "CODICEPAESE"}};
-        for (const auto& [campo, colonna] : campi)
-            ImpostaTesto(*campo, Sorgente->FieldText(colonna));
+        const CampoColonna campi[] = {{"MemoRagSoc", "RAGSOC"}, {"EditCognome", "PFCOGNOME"}, {"EditNome", "PFNOME"},
+            {"EditPi", "PI"}, {"EditCf", "CF"}, {"EditIndirizzo", "INDIRIZZO"}, {"EditCivico", "NUMEROCIVICO"},
+            {"EditCap", "CAP"}, {"EditCitta", "CITTA"}, {"EditProvincia", "PROVINCIA"}, {"EditCodicePaese", "CODICEPAESE"}};
+        for (const CampoColonna& campo : campi)
+            ImpostaTesto(*Controllo(campo.Controllo), Sorgente->FieldText(campo.Colonna));
     }
     inEditazione_ = true;
 }
@@ -311,22 +260,10 @@ void TFrameClientiPagina1Edit2::SettaPerInserimento(const QVariant& codice)
 void TFrameClientiPagina1Edit2::SettaPerEditazione()
 {
     avvisoCFPartitaIva_ = false;
-    Svuota();
+    MostraRiga();
     DataSet& riga = *Sorgente;
-    codice_ = riga.FieldText("CODICE");
-    for (const CampoColonna& campo : CampiPagina1Edit2)
-        ImpostaTesto(*Controllo<QWidget>(campo.Controllo), riga.FieldText(campo.Colonna));
-    fuoriLista_ = {riga.FieldText("TIPOPAESE"), riga.FieldText("SPESEINCASSO"), riga.FieldText("ZONA")};
-    ui->ComboTipo->setCurrentIndex(ui->ComboTipo->findText(fuoriLista_.TipoPaese));
-    ui->ComboSpeseIncasso->setCurrentIndex(ComboCodiceSpeseIncasso.indexOf(fuoriLista_.SpeseIncasso));
-    ui->CheckBlocco->setChecked(riga.FieldText("BLOCCO") == "1");
-    ui->CheckSegnalazione->setChecked(riga.FieldText("SEGNALAZIONE") == "1");
-    ui->CheckSedeDiDestinazioneMerce->setChecked(riga.FieldText("SEDEDIDESTINAZIONEMERCE") == "1");
-    const QString tipoPersona = riga.FieldText("TIPOPERSONA_RITACC");
-    ui->ComboTipoPersonaRitAcc->setCurrentIndex(tipoPersona == "RT01" ? 1 : tipoPersona == "RT02" ? 2 : 0);
-    ui->ComboZona->setCurrentIndex(ComboDescrZone.indexOf(fuoriLista_.Zona));
-    ui->StaticOpCreazione->setText(NomeOperatore(riga.FieldValue("OP1")));
-    ui->StaticOpUltimoAgg->setText(NomeOperatore(riga.FieldValue("OP2")));
+    MostraTestata(riga.FieldText("CODICE"), riga.FieldText("DATACREAZIONE"), riga.FieldText("DATAULTIMOAGGIORNAMENTO"),
+        riga.FieldValue("OP1"), riga.FieldValue("OP2"));
     BloccaCampiFiscali(ClienteHaFatture());
     inEditazione_ = true;
 }
@@ -576,10 +513,10 @@ void TFrameClientiPagina1Edit2::ButtonNsBancaClick()
 
 void TFrameClientiPagina1Edit2::ButtonZonaClick()
 {
-    const QString attuale = ComboDescrZone.value(ui->ComboZona->currentIndex());
+    const QString attuale = Zone.Valore(*ui->ComboZona).toString();
     const auto risposta = Ricerca("ZONE", cliFor_.CodiceProgetto, 19, cliFor_.CodiceProgetto, 20, "DESCRIZIONE", attuale, false);
     if (risposta)
-        ui->ComboZona->setCurrentIndex(std::max(0, int(ComboDescrZone.indexOf(*risposta))));
+        Zone.Seleziona(*ui->ComboZona, *risposta);
 }
 
 void TFrameClientiPagina1Edit2::ButtonIntestatarioFatturaClick()
@@ -672,44 +609,6 @@ bool TFrameClientiPagina1Edit2::Memorizza(PezzoSet& pezzo)
     if (!ok)
         return false;
 
-    // A stored code that the lists do not hold (a row deleted from its table
-    // since) shows no choice: it is kept as it was until the user chooses.
-    const auto scelta = [](const QComboBox* lista, const QString& scelto, const QString& memorizzato) {
-        return lista->currentIndex() < 0 ? memorizzato : scelto;
-    };
-    for (const CampoColonna& campo : CampiLiberiPagina1) {
-        const QString testo = TestoDi(*Controllo<QWidget>(campo.Controllo));
-        pezzo.TestoLibero(campo.Colonna,
-            campo.Colonna == QLatin1String("TIPOPAESE") ? scelta(ui->ComboTipo, testo, fuoriLista_.TipoPaese) : testo);
-    }
-    pezzo.Testo("PERCSCONTO", ui->EditPercSconto->text());
-    pezzo.TestoLibero("SPESEINCASSO",
-        scelta(ui->ComboSpeseIncasso,
-            ui->ComboSpeseIncasso->currentText().isEmpty() ? QString() : ComboCodiceSpeseIncasso.value(ui->ComboSpeseIncasso->currentIndex()),
-            fuoriLista_.SpeseIncasso));
-    pezzo.Testo("CODICEBANCA", ui->EditCodiceBanca->text());
-    pezzo.TestoLibero("DESCRIZIONEBANCA", ui->EditDescrizioneBanca->text());
-    pezzo.Testo("CODICEBANCAABI", ui->EditCodiceBancaABI->text());
-    pezzo.Testo("CODICESPORTELLOCAB", ui->EditCodiceSportelloCAB->text());
-    pezzo.Testo("CIN", ui->EditCIN->text());
-    pezzo.Testo("NCONTOCORRENTE", ui->EditNContoCorrente->text());
-    pezzo.Testo("SWIFT", ui->EditSwift->text());
-    pezzo.Testo("CODICEIBAN", ui->EditCodIBAN->text());
-    pezzo.Testo("NSBANCA", ui->EditCodiceNsBanca->text());
-    pezzo.Valore("BLOCCO", ui->CheckBlocco->isChecked() ? "1" : "0");
-    pezzo.Valore("SEGNALAZIONE", ui->CheckSegnalazione->isChecked() ? "1" : "0");
-    pezzo.Testo("TESTOSEGNALAZIONE", ui->EditTestoSegnalazione->text());
-    const int tipoPersona = ui->ComboTipoPersonaRitAcc->currentIndex();
-    pezzo.Testo("TIPOPERSONA_RITACC", tipoPersona == 1 ? "RT01" : tipoPersona == 2 ? "RT02" : QString());
-    pezzo.Testo("ZONA", scelta(ui->ComboZona,
-                            ui->ComboZona->currentText().isEmpty() ? QString() : ComboDescrZone.value(ui->ComboZona->currentIndex()),
-                            fuoriLista_.Zona));
-    pezzo.Testo("INTESTATARIOFATTURA", ui->EditIntestatarioFattura->text());
-    pezzo.Testo("ALTROSOGGETTO", ui->EditAltroSoggetto->text());
-    pezzo.TestoLibero("NOTE", ui->MemoNote->toPlainText());
-    pezzo.TestoLibero("PEC_PERFATTURAELETTRONICA", ui->EditPEC->text());
-    pezzo.TestoLibero("SDI_PERFATTURAELETTRONICA", ui->EditSDI->text());
-    pezzo.Valore("SEDEDIDESTINAZIONEMERCE", ui->CheckSedeDiDestinazioneMerce->isChecked() ? 1 : 0);
-    pezzo.TestoLibero("UKCOMPANYREGNUM", ui->EditUKRegNum->text());
+    ScriviPezzo(pezzo);
     return true;
 }

@@ -4,7 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "framework/FrameAnagrafica.h"
+#include "masterdata/common/FrameCampi.h"
+#include "masterdata/common/ListaCodificata.h"
 #include "platform/db/Query.h"
 
 class DecodificaRitardata;
@@ -22,13 +23,14 @@ class FrameClientiPagina1Edit2;
 // address, contacts, accounts, payment, bank, notice, zone, the other
 // invoice holder and the other subject, withholding person type and the
 // electronic-invoice addresses. Plain controls, filled from the form's
-// current row; Memorizza checks them and hands back their columns.
+// current row; Memorizza checks them and hands back their columns, in the
+// order of the page's column table.
 //
 // The controls are found by their objectName (the layout script
 // "Script/ClientiPagina1Edit2.txt" moves them by name). The form handles the
 // click of ButtonConto itself: it saves the customer before proposing an
 // account.
-class TFrameClientiPagina1Edit2 : public TFrameAnagrafica {
+class TFrameClientiPagina1Edit2 : public TFrameCampi {
 public:
     // The company data module is reached through the customer data module,
     // which the form gives one before Inizializza.
@@ -70,24 +72,20 @@ public:
     void EditSDIExit();
     void EditContoExit(QLineEdit& edit);
 
-    // The hidden lists that go with the drop-down lists, position by position.
-    QStringList ComboCodiceSpeseIncasso;
-    QStringList ComboDescrZone;
-    QStringList ComboUtenteCodice;
-    QStringList ComboUtenteNome;
+    // The coded lists of the drop-down lists and the operators' names.
+    ListaCodificata TipiPaese, SpeseIncasso, Zone, TipiPersona, Operatori;
 
-    Query QueryAux1;
     Query QueryAux2;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    template <class T> T* Controllo(const char* nome) const;
     TDataModuleDittaF& Ditta() const;
     void CollegaEventi();
-    void Svuota();
-    QString NomeOperatore(const QVariant& numero) const;
+    // What the column table leaves out: the code, dates and operators.
+    void MostraTestata(const QString& codice, const QString& creazione, const QString& aggiornamento,
+        const QVariant& op1, const QVariant& op2);
     // The description of the code by a one-column SELECT with :CODICE; empty when none.
     QString Descrizione(const QString& sql, const QVariant& codice);
     bool FunzioneEsterna(int id);
@@ -98,15 +96,9 @@ private:
     bool ControllaNumero(QLineEdit* edit, const QString& etichetta);
 
     std::unique_ptr<Ui::FrameClientiPagina1Edit2> ui;
-    std::shared_ptr<TTabXForm> hub_;
     TDataModuleCliForF& cliFor_;
     std::unique_ptr<TFormaXFScript> script_;
     std::vector<DecodificaRitardata*> decodifiche_;
-    // The row's codes of the three lists, as read.
-    struct {
-        QString TipoPaese, SpeseIncasso, Zona;
-    } fuoriLista_;
-    QString codice_;
     bool inEditazione_ = false;
     bool avvisoCFPartitaIva_ = false;
     bool inUscita_ = false;

@@ -1,28 +1,17 @@
 #include "masterdata/customers/ControlliScheda.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <stdexcept>
 
 #include "dataservices/DataModuleCliForF.h"
+#include "masterdata/common/ListaCodificata.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"
 #include "session/DataModuleDittaF.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
-
-QString TestoDi(const QWidget& controllo)
-{
-    if (auto* edit = qobject_cast<const QLineEdit*>(&controllo))
-        return edit->text();
-    if (auto* memo = qobject_cast<const QPlainTextEdit*>(&controllo))
-        return memo->toPlainText();
-    if (auto* combo = qobject_cast<const QComboBox*>(&controllo))
-        return combo->currentText();
-    return {};
-}
 
 void ImpostaTesto(QWidget& controllo, const QString& testo)
 {
@@ -74,18 +63,14 @@ QVariant CodiceIntero(const QString& testo)
     return ChiaveIntera(testo, codice) ? QVariant(codice) : QVariant();
 }
 
-void CaricaOperatori(TTabXForm& hub, QStringList& codici, QStringList& nomi)
+void CaricaOperatori(TTabXForm& hub, ListaCodificata& operatori)
 {
-    codici.clear();
-    nomi.clear();
+    operatori.Codici.clear();
+    operatori.Descrizioni.clear();
     if (!hub.IBDatabaseUser.Connected())
         return;
     Query utenti(&hub.IBDatabaseUser, &hub.TransazioneUser);
-    utenti.SetSQL("SELECT CODICE, NOMEUTENTE FROM UTENTI ORDER BY CODICE");
-    for (utenti.Open(); !utenti.Eof(); utenti.Next()) {
-        codici << utenti.FieldByName("CODICE").AsString();
-        nomi << utenti.FieldByName("NOMEUTENTE").AsString();
-    }
+    operatori.Carica(utenti, {"SELECT CODICE, NOMEUTENTE FROM UTENTI ORDER BY CODICE"}, false);
 }
 
 QString DescrizioneConto(Database& database, const QString& codice)

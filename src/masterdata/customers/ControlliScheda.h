@@ -9,6 +9,7 @@
 #include <QVariant>
 
 class Database;
+class ListaCodificata;
 class Query;
 class QLineEdit;
 class QPlainTextEdit;
@@ -23,8 +24,7 @@ struct CampoColonna {
     const char* Colonna;
 };
 
-// The text of a line edit, memo or drop-down list.
-QString TestoDi(const QWidget& controllo);
+// The text of a line edit or memo.
 void ImpostaTesto(QWidget& controllo, const QString& testo);
 
 // Read-only, with the background of read-only fields; tabStop: the Tab key
@@ -38,9 +38,9 @@ void LimitaMemo(QPlainTextEdit& memo, int massimo);
 // empty or not a whole number (no row can hold it).
 QVariant CodiceIntero(const QString& testo);
 
-// The operators of the user database, numbers and names side by side,
-// ordered by number; nothing when the hub has no user database.
-void CaricaOperatori(TTabXForm& hub, QStringList& codici, QStringList& nomi);
+// The operators of the user database: numbers and names, ordered by
+// number; none when the hub has no user database.
+void CaricaOperatori(TTabXForm& hub, ListaCodificata& operatori);
 
 // The DESCRIZIONE of the PCONTI account, read in a transaction of its own;
 // empty when there is none.
