@@ -146,7 +146,7 @@ void TFrameClientiPagina1Edit1::CollegaEventi()
     decodifica(ui->EditControPartitaAbituale, ui->StaticControPartita, 400,
         [this] { return DecodificaConto(ui->EditControPartitaAbituale->text()); });
     decodifica(ui->EditCodicePagamento, ui->StaticPagamento, 400,
-        [this] { return DecodificaPagamentoCliente(*hub_, Ditta(), QueryAux2, ui->EditCodicePagamento->text()); });
+        [this] { return DecodificaPagamento(); });
     decodifica(ui->EditCodiceNsBanca, ui->StaticDescrizioneNsBanca, 400, [this] {
         return DescrizioneCodice(QueryAux2, "SELECT DESCRIZIONE\nFROM BANCHE WHERE CODICE=:CODICE", CodiceIntero(ui->EditCodiceNsBanca->text()));
     });
@@ -211,9 +211,9 @@ QString TFrameClientiPagina1Edit1::DecodificaConto(const QString& codice)
     return DecodificaContoCliente(*hub_, Ditta(), codice);
 }
 
-void TFrameClientiPagina1Edit1::DecodificaPagamento()
+QString TFrameClientiPagina1Edit1::DecodificaPagamento()
 {
-    ui->StaticPagamento->setText(DecodificaPagamentoCliente(*hub_, Ditta(), QueryAux2, ui->EditCodicePagamento->text()));
+    return DecodificaPagamentoCliente(*hub_, Ditta(), QueryAux2, ui->EditCodicePagamento->text());
 }
 
 void TFrameClientiPagina1Edit1::TimerCodiceTimer()

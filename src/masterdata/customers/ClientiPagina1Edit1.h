@@ -37,7 +37,7 @@ public:
     void RecordCorrente() override;
 
     QString DecodificaConto(const QString& codice);
-    void DecodificaPagamento();
+    QString DecodificaPagamento();
 
     void ButtonDavPhotoClick();
     void Copiaclienteinritaglio1Click();

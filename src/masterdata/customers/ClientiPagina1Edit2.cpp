@@ -554,8 +554,7 @@ void TFrameClientiPagina1Edit2::ButtonSDIClick()
 
 bool TFrameClientiPagina1Edit2::ControllaNumero(QLineEdit* edit, const QString& etichetta)
 {
-    int valore = 0;
-    if (edit->text().isEmpty() || TryStrToInt(edit->text(), valore))
+    if (InteroOVuoto(edit->text()))
         return true;
     AvvisaPagina1("Specificare un valore numerico valido per " + QM + etichetta + QM);
     return false;
