@@ -121,6 +121,9 @@ protected:
     // Rows of `tabella` whose `colonna` holds the value, in the lock's snapshot.
     int ContaRighe(const QString& tabella, const QString& colonna, const QVariant& valore);
 
+    // Ends the main transaction without committing and starts it again.
+    void NuovaTransazionePrincipale();
+
     // The pages and controls of a mode, after the frames were set.
     virtual void MostraModo(int) {}
     // F3 and F4: previous and next page.
@@ -143,8 +146,6 @@ private:
     // ends without committing (nothing is left pending on it: every write
     // commits), on the key's row when given.
     void RinnovaLista(const QVariant& chiave);
-    // Ends the main transaction without committing and starts it again.
-    void NuovaTransazionePrincipale();
     // The current row as it stands now, for the edit that starts.
     void RileggiRigaCorrente();
     void RiposizionaGriglia();

@@ -41,8 +41,10 @@ protected:
 
 TEST_F(FornitoFormTest, AnOlderDatabaseGetsTheTwoColumnsOnce)
 {
+    hub.IBDatabase1.Close();
     Exec("ALTER TABLE FORNITO DROP NSBANCA");
     Exec("ALTER TABLE FORNITO DROP BLOCCO");
+    hub.IBDatabase1.Open();
     ScriptedDialogs dialogs;
     const QString types = "SELECT LIST(TRIM(RF.RDB$FIELD_NAME) || ':' || F.RDB$FIELD_TYPE, ' ') FROM RDB$RELATION_FIELDS RF "
                           "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "

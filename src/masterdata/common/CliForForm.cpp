@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -392,4 +393,20 @@ void TCliForForm::FormClose()
     if (Lista.Active())
         GridLista->SalvaAspettoGriglia();
     SalvaPosizioneForm(*this, hub_->GetNumUser(), soggetto_.SituazioneFinestra, ProgettoAnagrafiche, hub_->IBDatabase1);
+}
+
+void TCliForForm::DuplicaIntestatario(QWidget& pagina2)
+{
+    // The holder is copied as saved: the edit is saved first.
+    if (!Memorizzazione() || !AttivaEditazione())
+        return;
+    if (!Dialogs().Confirm("Duplico i dati intestatario fattura in destinatario1?"))
+        return;
+    const std::pair<const char*, const char*> copie[] = {{"RAGSOC", "MemoDRagSoc1"}, {"INDIRIZZO", "EditDIndirizzo1"},
+        {"CAP", "EditDCap1"}, {"CITTA", "EditDCitta1"}, {"PROVINCIA", "EditDProvincia1"}, {"NAZIONE", "EditDNazione1"},
+        {"CODICEPAESE", "EditDCodicePaese1"}};
+    for (const auto& [colonna, controllo] : copie)
+        pagina2.findChild<QLineEdit*>(controllo)->setText(Lista.FieldText(colonna));
+    auto* tipo = pagina2.findChild<QComboBox*>("ComboTipoPaese1");
+    tipo->setCurrentIndex(tipo->findText(Lista.FieldText("TIPOPAESE")));
 }

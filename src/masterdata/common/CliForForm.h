@@ -60,6 +60,8 @@ public:
     void ButtonRicercheClick();
     void RicercheButtonRitornaClick();
     void RicercheButtonChiudiClick();
+    // "Duplica" of page 2: the invoice holder, as saved, into destination 1.
+    void DuplicaIntestatario(QWidget& pagina2);
 
     std::shared_ptr<TDataModuleCliForF> DataModuleCliFor;
 

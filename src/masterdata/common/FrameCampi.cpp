@@ -31,7 +31,7 @@ void TFrameCampi::ImpostaCampi(std::vector<CampoPagina> campi)
     if (editazione_)
         return;
     for (const CampoPagina& campo : campi_) {
-        QWidget* controllo = Controllo(campo.Controllo);
+        QWidget* controllo = Controllo(campo.Controllo.constData());
         if (auto* edit = qobject_cast<QLineEdit*>(controllo))
             edit->setReadOnly(true);
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(controllo))
@@ -80,7 +80,7 @@ void TFrameCampi::MostraRiga()
     const bool riga = Sorgente && Sorgente->Active() && !Sorgente->IsEmpty();
     for (const CampoPagina& campo : campi_) {
         const QString valore = riga ? Sorgente->FieldText(campo.Colonna) : QString();
-        QWidget* controllo = Controllo(campo.Controllo);
+        QWidget* controllo = Controllo(campo.Controllo.constData());
         if (auto* combo = qobject_cast<QComboBox*>(controllo)) {
             if (ListaCodificata* lista = ListaDi(combo))
                 lista->Seleziona(*combo, valore);
@@ -99,7 +99,7 @@ void TFrameCampi::MostraRiga()
 void TFrameCampi::Svuota(bool mantieniSpunte)
 {
     for (const CampoPagina& campo : campi_) {
-        QWidget* controllo = Controllo(campo.Controllo);
+        QWidget* controllo = Controllo(campo.Controllo.constData());
         if (auto* combo = qobject_cast<QComboBox*>(controllo)) {
             if (ListaCodificata* lista = ListaDi(combo))
                 lista->Seleziona(*combo, {});
@@ -119,8 +119,8 @@ void TFrameCampi::Svuota(bool mantieniSpunte)
 void TFrameCampi::ScriviPezzo(PezzoSet& pezzo) const
 {
     for (const CampoPagina& campo : campi_) {
-        QWidget* controllo = Controllo(campo.Controllo);
-        const QString testo = Testo(campo.Controllo);
+        QWidget* controllo = Controllo(campo.Controllo.constData());
+        const QString testo = Testo(campo.Controllo.constData());
         switch (campo.Modo) {
         case Scrittura::Libero:
             pezzo.TestoLibero(campo.Colonna, testo);
@@ -133,6 +133,9 @@ void TFrameCampi::ScriviPezzo(PezzoSet& pezzo) const
             break;
         case Scrittura::Numero:
             pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(StrToFloat(testo)));
+            break;
+        case Scrittura::Punto:
+            pezzo.Testo(campo.Colonna, QString(testo).replace(',', '.'));
             break;
         case Scrittura::Lista: {
             auto* combo = static_cast<QComboBox*>(controllo);

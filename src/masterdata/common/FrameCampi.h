@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -18,14 +19,15 @@ enum class Scrittura {
     Testo,  // text as typed
     Data,
     Numero, // decimal comma
+    Punto,  // text, decimal commas written as points
     Lista,  // the code of the selected entry (a fixed list: its text)
     Flag,   // "1" or "0"
     Spunta, // "1" or NULL
 };
 
 struct CampoPagina {
-    const char* Colonna;
-    const char* Controllo;
+    QByteArray Colonna;
+    QByteArray Controllo;
     Scrittura Modo;
 };
 

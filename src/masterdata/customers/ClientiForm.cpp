@@ -142,18 +142,5 @@ bool TClientiForm::VerificaContoEsterna(bool& eliminabile)
 
 void TClientiForm::FrameClientiPagina2Edit2_1ButtonDuplicaClick()
 {
-    // The invoice holder is copied as saved: the edit is saved first.
-    if (!Memorizzazione() || !AttivaEditazione())
-        return;
-    if (!Dialogs().Confirm("Duplico i dati intestatario fattura in destinatario1?"))
-        return;
-    Ui::FrameClientiPagina2& pagina = *FrameClientiPagina2Edit2_1->ui;
-    pagina.MemoDRagSoc1->setText(QueryClienti.FieldText("RAGSOC"));
-    pagina.EditDIndirizzo1->setText(QueryClienti.FieldText("INDIRIZZO"));
-    pagina.EditDCap1->setText(QueryClienti.FieldText("CAP"));
-    pagina.EditDCitta1->setText(QueryClienti.FieldText("CITTA"));
-    pagina.EditDProvincia1->setText(QueryClienti.FieldText("PROVINCIA"));
-    pagina.EditDNazione1->setText(QueryClienti.FieldText("NAZIONE"));
-    pagina.EditDCodicePaese1->setText(QueryClienti.FieldText("CODICEPAESE"));
-    pagina.ComboTipoPaese1->setCurrentText(QueryClienti.FieldText("TIPOPAESE"));
+    DuplicaIntestatario(*FrameClientiPagina2Edit2_1);
 }

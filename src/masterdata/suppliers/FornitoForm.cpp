@@ -1,9 +1,13 @@
 #include "masterdata/suppliers/FornitoForm.h"
 
+#include <QPushButton>
+
 #include "dataservices/DataModuleCliForF.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForRicerche.h"
-#include "platform/db/DbError.h"
+#include "masterdata/common/ColonneMancanti.h"
+#include "masterdata/suppliers/FornitoPagina2.h"
+#include "ui_FornitoPagina2.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DataModuleDittaF.h"
 #include "session/TabXForm.h"
@@ -50,6 +54,18 @@ TFornitoForm::TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     , FrameFornitoButtonEdit2_1(editazione)
     , FrameFornitoRicerche1(ricerche)
 {
+    FrameFornitoPagina2Edit1_1 = new TFrameFornitoPagina2Edit1(nullptr, hub_);
+    FrameFornitoPagina2Edit1_1->setObjectName("FrameFornitoPagina2Edit1_1");
+    FrameFornitoPagina2Edit2_1 = new TFrameFornitoPagina2Edit2(nullptr, hub_);
+    FrameFornitoPagina2Edit2_1->setObjectName("FrameFornitoPagina2Edit2_1");
+    AggiungiPagina(SchedaPagina2, FrameFornitoPagina2Edit1_1, FrameFornitoPagina2Edit2_1);
+    FrameFornitoInfoEdit1_1 = new TFrameFornitoInfoEdit1(nullptr, hub_);
+    FrameFornitoInfoEdit1_1->setObjectName("FrameFornitoInfoEdit1_1");
+    FrameFornitoInfoEdit2_1 = new TFrameFornitoInfoEdit2(nullptr, hub_);
+    FrameFornitoInfoEdit2_1->setObjectName("FrameFornitoInfoEdit2_1");
+    AggiungiPagina(SchedaInfo, FrameFornitoInfoEdit1_1, FrameFornitoInfoEdit2_1);
+    connect(FrameFornitoPagina2Edit2_1->ui->ButtonDuplica, &QPushButton::clicked, this,
+        [this] { RunHandler([this] { DuplicaIntestatario(*FrameFornitoPagina2Edit2_1); }); });
     AggiungiColonneMancanti();
     Inizializzazione();
 }
@@ -58,27 +74,10 @@ void TFornitoForm::AggiungiColonneMancanti()
 {
     // Older company databases lack the supplier's own bank and block; the
     // first opening adds them for every user.
-    const std::pair<const char*, const char*> colonne[] = {{"NSBANCA", "INTEGER"}, {"BLOCCO", "SMALLINT"}};
-    Query& query = QueryAux1;
-    for (const auto& [colonna, tipo] : colonne) {
-        query.Close();
-        query.SetSQL(QStringList {"SELECT COALESCE(COUNT(*),0) TOT ", "FROM RDB$RELATION_FIELDS",
-            "WHERE UPPER(RDB$RELATION_FIELDS.RDB$RELATION_NAME) = UPPER('FORNITO') ",
-            "AND UPPER(RDB$RELATION_FIELDS.RDB$FIELD_NAME) = UPPER(:CAMPO)"});
-        query.ParamByName("CAMPO").SetString(colonna);
-        query.Open();
-        const bool presente = query.FieldByName("TOT").AsInteger() > 0;
-        query.Close();
-        if (presente)
-            continue;
-        try {
-            query.SetSQL(QString("ALTER TABLE FORNITO ADD %1 %2").arg(colonna, tipo));
-            query.ExecQuery();
-        } catch (const DbError&) {
-            Dialogs().ShowMessage(MessageKind::Error, QString("Impossibile aggiungere il nuovo campo ") + colonna);
-        }
-        hub_->IBTransaction1.CommitRetaining();
-    }
+    const bool nsBanca = AggiungiColonnaMancante(*hub_, "FORNITO", "NSBANCA", "INTEGER");
+    const bool blocco = AggiungiColonnaMancante(*hub_, "FORNITO", "BLOCCO", "SMALLINT");
+    if (nsBanca || blocco)
+        NuovaTransazionePrincipale();
 }
 
 void TFornitoForm::ButtonNuovoClick()

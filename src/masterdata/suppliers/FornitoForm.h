@@ -3,6 +3,10 @@
 #include "masterdata/common/CliForForm.h"
 
 class TFrameFornitoButtonEdit1;
+class TFrameFornitoInfoEdit1;
+class TFrameFornitoInfoEdit2;
+class TFrameFornitoPagina2Edit1;
+class TFrameFornitoPagina2Edit2;
 class TFrameFornitoButtonEdit2;
 class TFrameFornitoRicerche;
 
@@ -27,6 +31,10 @@ public:
     TFrameCliForProgressivi*& FrameFornitoProgressivi_1 = Progressivi1;
     TFrameCliForProgressivi*& FrameFornitoProgressivi_2 = Progressivi2;
     TFrameFornitoRicerche* const FrameFornitoRicerche1;
+    TFrameFornitoPagina2Edit1* FrameFornitoPagina2Edit1_1;
+    TFrameFornitoPagina2Edit2* FrameFornitoPagina2Edit2_1;
+    TFrameFornitoInfoEdit1* FrameFornitoInfoEdit1_1;
+    TFrameFornitoInfoEdit2* FrameFornitoInfoEdit2_1;
 
 protected:
     bool VerificaContoEsterna(bool& eliminabile) override;
