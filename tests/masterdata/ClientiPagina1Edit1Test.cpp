@@ -100,6 +100,19 @@ TEST_F(ClientiPagina1Edit1Test, TheViewShowsTheCurrentRowAndItsDescriptions)
     EXPECT_FALSE(C(*frame, "EditTestoSegnalazione")->isVisible());
 }
 
+TEST_F(ClientiPagina1Edit1Test, MovingQuicklyThroughTheListReadsOnlyTheLastRow)
+{
+    ScriptedDialogs dialogs;
+    auto frame = Apri();
+    for (const char* codice : {"C1", "C2", "C1", "C2", "C1"})
+        Vai(*frame, codice);
+    // Nothing read yet: the descriptions wait for the list to stand still.
+    EXPECT_EQ(C(*frame, "StaticConto")->text(), "");
+    EXPECT_EQ(C(*frame, "StaticPagamento")->text(), "");
+    EXPECT_TRUE(Mostra(C(*frame, "StaticConto"), "Rossi & C."));
+    EXPECT_EQ(C(*frame, "StaticPagamento")->text(), "Rimessa diretta");
+}
+
 TEST_F(ClientiPagina1Edit1Test, WithTheQrSettingTheCodeGetsItsPicture)
 {
     Setting("AbilitaQRCliFor", "1");
