@@ -100,3 +100,13 @@ typedef int32_t (*SiblingShowZide11FormD)(int32_t user, const SiblingDataSet* da
  * customer order idOrdC (ORDC.ID); mode 1. The module does not use the
  * result (the stand-in answers how many serials it committed, -1 on failure). */
 typedef int32_t (*SiblingAnteImpegnoArticoliOrdC)(int32_t user, int32_t idOrdC, int32_t mode);
+
+/* Salvek, the contacts library. ShowContattiClienteFormE shows the contact
+ * history of the customer customerCode (mode 0: that customer's contacts).
+ * Pridol, the legacy print library. ShowPartitarioCliFormE shows the ledger
+ * of the account (11 characters) read from the desktop tables of the older
+ * accounting under the user's work folder. Both return 1 when shown, and -1
+ * with the reason in the caller's buffer when it could not be shown. */
+typedef int32_t (*SiblingShowContattiClienteFormE)(int32_t user, int32_t mode, const char* customerCode, char* error,
+    int32_t size);
+typedef int32_t (*SiblingShowPartitarioCliFormE)(int32_t user, const char* account, char* error, int32_t size);

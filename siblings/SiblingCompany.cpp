@@ -24,7 +24,7 @@ void SiblingConnect(Database& database, const QString& name)
     database.Open();
 }
 
-QString SiblingArchivio(int32_t user, const QString& libraryFolder)
+QString SiblingParametro(int32_t user, const QString& libraryFolder, const QString& parameter)
 {
     const QString path = libraryFolder + "user/user.fdb";
     if (!QFileInfo(path).isFile())
@@ -34,12 +34,19 @@ QString SiblingArchivio(int32_t user, const QString& libraryFolder)
     Transaction transaction(&users);
     Query query(&users, &transaction);
     query.SetSQL({"SELECT R.VALORE", "FROM UTENTI U", "JOIN ROZUZODUVA R ON R.UTENTE = U.CODICE AND R.INTESTAZIONE = U.DITTA",
-        "WHERE U.CODICE = :UTENTE AND R.PARAMETRO = 'Archivio'"});
+        "WHERE U.CODICE = :UTENTE AND R.PARAMETRO = :PARAMETRO"});
     query.ParamByName("UTENTE").SetInteger(user);
+    query.ParamByName("PARAMETRO").SetString(parameter);
     query.Open();
-    const QString archive = query.Eof() ? QString() : query.FieldByName("VALORE").AsString().trimmed();
+    const QString value = query.Eof() ? QString() : query.FieldByName("VALORE").AsString().trimmed();
     query.Close();
     transaction.Rollback();
+    return value;
+}
+
+QString SiblingArchivio(int32_t user, const QString& libraryFolder)
+{
+    const QString archive = SiblingParametro(user, libraryFolder, "Archivio");
     if (archive.isEmpty())
         // Built with Qt: std::to_string would leave a symbol that keeps the
         // library loaded, and with it the first program folder it served.

@@ -12,4 +12,6 @@ class Database;
 // The folder the library holding `anchor` was loaded from, ending with "/".
 QString SiblingFolderOf(const void* anchor);
 void SiblingConnect(Database& database, const QString& name);
+// A parameter of the user's company in the user database; empty when unset.
+QString SiblingParametro(int32_t user, const QString& libraryFolder, const QString& parameter);
 QString SiblingArchivio(int32_t user, const QString& libraryFolder);

@@ -10,7 +10,10 @@ DecodificaRitardata::DecodificaRitardata(QLineEdit* edit, int intervalloMs, std:
 {
     Timer.setSingleShot(true);
     Timer.setInterval(intervalloMs);
-    connect(edit, &QLineEdit::textChanged, &Timer, qOverload<>(&QTimer::start));
+    connect(edit, &QLineEdit::textChanged, this, [this] {
+        if (!Condizione || Condizione())
+            Timer.start();
+    });
     connect(&Timer, &QTimer::timeout, this, [this] { RunHandler(decodifica_); });
 }
 

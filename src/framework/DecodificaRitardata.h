@@ -17,6 +17,8 @@ public:
     void Completa();
 
     QTimer Timer;
+    // When set, a change restarts the timer only while this holds.
+    std::function<bool()> Condizione;
 
 private:
     std::function<void()> decodifica_;

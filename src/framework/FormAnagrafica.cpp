@@ -9,6 +9,7 @@
 #include "framework/FrameAnagrafica.h"
 #include "framework/RIVAvod.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
@@ -189,7 +190,7 @@ bool TFormAnagrafica::AttivaEditazione()
         return false;
     }
     CodiceCorrente = ChiaveCorrente();
-    if (!Blocco.Prendi(registro_.Tabella, registro_.Chiave, CodiceCorrente)) {
+    if (!PrendiBlocco(CodiceCorrente)) {
         Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         return false;
     }
@@ -210,11 +211,11 @@ bool TFormAnagrafica::Memorizzazione()
     // The main transaction writes the row: the form's own lock must go
     // first, and its snapshot must not predate another user's last save of
     // the row (that would be an update conflict), so it starts anew.
-    Blocco.Rilascia();
+    RilasciaBlocco();
     Lista.Close();
     NuovaTransazionePrincipale();
     if (!barraEditazione_->Memorizza(CodiceCorrente, record)) {
-        if (!Blocco.Prendi(registro_.Tabella, registro_.Chiave, CodiceCorrente))
+        if (!PrendiBlocco(CodiceCorrente))
             Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         Riapri(CodiceCorrente);
         return false;
@@ -226,9 +227,25 @@ bool TFormAnagrafica::Memorizzazione()
     return true;
 }
 
-void TFormAnagrafica::Annullamento()
+bool TFormAnagrafica::PrendiBlocco(const QVariant& chiave)
+{
+    return Blocco.Prendi(registro_.Tabella, registro_.Chiave, chiave);
+}
+
+void TFormAnagrafica::RilasciaBlocco()
 {
     Blocco.Rilascia();
+}
+
+QString TFormAnagrafica::MessaggioStubNonEliminato(const QString& errore) const
+{
+    return "Errore interno: cancellare manualmente il record con " + registro_.Chiave + " " + CodiceCorrente.toString()
+        + "\n" + errore;
+}
+
+void TFormAnagrafica::Annullamento()
+{
+    RilasciaBlocco();
     if (modo_ == Inserimento) {
         QueryAux1.Close();
         QueryAux1.SetSQL(QStringList {"DELETE FROM " + registro_.Tabella + " WHERE " + registro_.Chiave + "=:CHIAVE"});
@@ -237,8 +254,7 @@ void TFormAnagrafica::Annullamento()
             QueryAux1.ExecQuery();
             hub_->IBTransaction1.CommitRetaining();
         } catch (const DbError& error) {
-            Dialogs().ShowMessage(MessageKind::Error, "Errore interno: cancellare manualmente il record con " + registro_.Chiave
-                    + " " + CodiceCorrente.toString() + "\n" + error.Message());
+            Dialogs().ShowMessage(MessageKind::Error, MessaggioStubNonEliminato(error.Message()));
         }
         Refresh();
     }
@@ -273,10 +289,10 @@ void TFormAnagrafica::NuovaTransazionePrincipale()
 
 void TFormAnagrafica::RileggiRigaCorrente()
 {
-    // Read in the lock's snapshot, which began when the lock was taken:
-    // nobody can have changed the row since.
-    Query& riga = Blocco.QueryAux2;
-    riga.Close();
+    // The last committed version: the lock keeps it from changing now.
+    Transaction lettura(&hub_->IBDatabase1);
+    lettura.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_read"});
+    Query riga(&hub_->IBDatabase1, &lettura);
     riga.SetSQL(QStringList {"SELECT * FROM " + registro_.Tabella + " WHERE " + registro_.Chiave + "=:CHIAVE"});
     riga.ParamByName("CHIAVE").SetValue(CodiceCorrente);
     riga.Open();
@@ -284,6 +300,7 @@ void TFormAnagrafica::RileggiRigaCorrente()
     for (int i = 0; !riga.Eof() && i < riga.FieldCount(); ++i)
         valori.insert(riga.Fields(i).FieldName(), riga.Fields(i).Value());
     riga.Close();
+    lettura.Commit();
     if (Lista.RefreshRow(Lista.RecNo(), valori)) {
         Griglia->viewport()->update();
         AvvisaFrame();
@@ -317,7 +334,7 @@ bool TFormAnagrafica::ApriNuovoRecord(const QVariant& chiave, bool rileggiLista)
         return false;
     }
     // The new record is held like any edited one.
-    if (!Blocco.Prendi(registro_.Tabella, registro_.Chiave, chiave)) {
+    if (!PrendiBlocco(chiave)) {
         Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         return false;
     }

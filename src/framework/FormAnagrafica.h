@@ -27,7 +27,8 @@ class TTabXForm;
 //
 // - A new record is inserted at once as a stub row (key, creation date,
 //   user) and edited like any other; cancelling deletes the stub.
-// - The record being edited is held by a row lock (BloccoRiga); another
+// - The record being edited is held by a row lock (BloccoRiga, or the lock
+//   a register takes through PrendiBlocco / RilasciaBlocco); another
 //   session asking for it is told that it is in use.
 // - Saving asks every edit frame, in order, for its piece of the record
 //   (PezzoSet); the editing bar writes them as one UPDATE with bound
@@ -123,6 +124,17 @@ protected:
 
     // Ends the main transaction without committing and starts it again.
     void NuovaTransazionePrincipale();
+    // The lock of the record being edited: by default the form's own row
+    // lock (Blocco); a register whose rows another module locks overrides
+    // both. PrendiBlocco is false when another session holds the row.
+    virtual bool PrendiBlocco(const QVariant& chiave);
+    virtual void RilasciaBlocco();
+    // The error box of a new record's stub that cancelling could not delete.
+    virtual QString MessaggioStubNonEliminato(const QString& errore) const;
+    // The list reopened in a new snapshot of the main transaction, which
+    // ends without committing (nothing is left pending on it: every write
+    // commits), on the key's row when given.
+    void RinnovaLista(const QVariant& chiave);
 
     // The pages and controls of a mode, after the frames were set.
     virtual void MostraModo(int) {}
@@ -142,10 +154,6 @@ protected:
 private:
     void ListaBeforeOpen();
     void Riapri(const QVariant& chiave);
-    // The list reopened in a new snapshot of the main transaction, which
-    // ends without committing (nothing is left pending on it: every write
-    // commits), on the key's row when given.
-    void RinnovaLista(const QVariant& chiave);
     // The current row as it stands now, for the edit that starts.
     void RileggiRigaCorrente();
     void RiposizionaGriglia();

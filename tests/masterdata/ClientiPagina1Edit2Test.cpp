@@ -405,6 +405,27 @@ TEST_F(ClientiPagina1Edit2Test, TheIbanAndRecipientCodeDialogsFillTheirFields)
     EXPECT_TRUE(C(*frame, "EditSDI")->hasFocus());
 }
 
+TEST_F(ClientiPagina1Edit2Test, TheCounterAccountLookupWritesTheChosenSubAccount)
+{
+    ScriptedDialogs dialogs;
+    auto frame = Apri();
+    Edita(*frame, "C2");
+    const auto ritorna = [&dialogs](const char* pulsante) {
+        dialogs.HandleModal([pulsante](QDialog& dialogo) {
+            QTest::mouseClick(dialogo.findChild<QPushButton*>(pulsante), Qt::LeftButton);
+            return dialogo.result();
+        });
+    };
+    auto* campo = C(*frame, "EditControPartitaAbituale");
+    ritorna("ButtonRitorna");
+    QTest::mouseClick(C<QPushButton>(*frame, "ButtonControPartitaAbituale"), Qt::LeftButton);
+    EXPECT_EQ(campo->text(), "05010000123"); // the list's first sub-account
+    Digita(campo, "58001000001");
+    ritorna("ButtonChiudi");
+    QTest::mouseClick(C<QPushButton>(*frame, "ButtonControPartitaAbituale"), Qt::LeftButton);
+    EXPECT_EQ(campo->text(), "58001000001");
+}
+
 TEST_F(ClientiPagina1Edit2Test, TheSegnalazioneBoxShowsItsTextAndTheShortNameComesFromTheName)
 {
     ScriptedDialogs dialogs;

@@ -15,6 +15,7 @@
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForProgressivi.h"
 #include "masterdata/common/CliForRicerche.h"
+#include "masterdata/common/QrCodeForm.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DataModuleDittaF.h"
@@ -153,6 +154,7 @@ void TCliForForm::Collega()
     gestore(consultazione.ButtonRitorna, [](TCliForForm* form) { form->accept(); });
     gestore(consultazione.ButtonChiudi, [](TCliForForm* form) { form->close(); });
     gestore(consultazione.ButtonRefresh, std::mem_fn(&TCliForForm::Refresh));
+    gestore(consultazione.ButtonQRCode, std::mem_fn(&TCliForForm::ButtonQRCodeClick));
     gestore(BarraEditazione->ButtonMemorizza, std::mem_fn(&TCliForForm::Memorizzazione));
     gestore(BarraEditazione->ButtonAnnulla, std::mem_fn(&TCliForForm::Annullamento));
     gestore(RicercheCliFor->ButtonAttivaSel, std::mem_fn(&TCliForForm::AttivaSelezione));
@@ -385,6 +387,15 @@ void TCliForForm::RicercheButtonChiudiClick()
     }
     AnnullaSelezione();
     TabSet->setCurrentIndex(SchedaPagina1);
+}
+
+void TCliForForm::ButtonQRCodeClick()
+{
+    TQrCodeForm qrCode(this, soggetto_.Tabella == "FORNITO" ? "fornitori" : "clienti", DataModuleCliFor);
+    if (Dialogs().ExecModal(qrCode) != QDialog::Accepted)
+        return;
+    Refresh();
+    Posiziona(qrCode.CodiceNuovo);
 }
 
 void TCliForForm::FormClose()

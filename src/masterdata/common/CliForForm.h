@@ -62,6 +62,8 @@ public:
     void RicercheButtonChiudiClick();
     // "Duplica" of page 2: the invoice holder, as saved, into destination 1.
     void DuplicaIntestatario(QWidget& pagina2);
+    // A new subject from a QR code; the list then stands on it.
+    void ButtonQRCodeClick();
 
     std::shared_ptr<TDataModuleCliForF> DataModuleCliFor;
 

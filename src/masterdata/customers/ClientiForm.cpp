@@ -3,18 +3,21 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 
 #include "dataservices/DataModuleCliForF.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForRicerche.h"
 #include "masterdata/customers/ClientiPagina1Edit1.h"
 #include "masterdata/customers/ClientiPagina1Edit2.h"
+#include "masterdata/customers/ClientiInfo.h"
 #include "masterdata/customers/ClientiPagina2.h"
-#include "ui_ClientiPagina2.h"
+#include "masterdata/customers/FileCliente.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DataModuleDittaF.h"
 #include "session/SegnalazSvegliaForm.h"
 #include "session/TabXForm.h"
+#include "ui_ClientiPagina2.h"
 
 namespace {
 
@@ -70,6 +73,16 @@ TClientiForm::TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     AggiungiPagina(SchedaPagina2, FrameClientiPagina2Edit1_1, FrameClientiPagina2Edit2_1);
     connect(FrameClientiPagina2Edit2_1->ui->ButtonDuplica, &QPushButton::clicked, this,
         [this] { RunHandler([this] { FrameClientiPagina2Edit2_1ButtonDuplicaClick(); }); });
+
+    // Page Info, added last: its piece is the last of the save.
+    FrameClientiInfoEdit1_1 = new TFrameClientiInfoEdit1(nullptr, hub_);
+    FrameClientiInfoEdit1_1->setObjectName("FrameClientiInfoEdit1_1");
+    FrameClientiInfoEdit2_1 = new TFrameClientiInfoEdit2(nullptr, hub_);
+    FrameClientiInfoEdit2_1->setObjectName("FrameClientiInfoEdit2_1");
+    AggiungiPagina(SchedaInfo, FrameClientiInfoEdit1_1, FrameClientiInfoEdit2_1);
+
+    connect(FrameClientiButtonEdit1_1->ButtonFileCliente, &QPushButton::clicked, this,
+        [this] { RunHandler([this] { FrameClientiButtonEdit1_1ButtonFileClienteClick(); }); });
     Inizializzazione();
 }
 
@@ -143,4 +156,20 @@ bool TClientiForm::VerificaContoEsterna(bool& eliminabile)
 void TClientiForm::FrameClientiPagina2Edit2_1ButtonDuplicaClick()
 {
     DuplicaIntestatario(*FrameClientiPagina2Edit2_1);
+}
+
+void TClientiForm::FrameClientiButtonEdit1_1ButtonFileClienteClick()
+{
+    if (!QueryClienti.Active() || QueryClienti.IsEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Nessun cliente selezionato");
+        return;
+    }
+    QString base;
+    if (!FileCliente_CheckPercorsoBase(*hub_, base))
+        return;
+    const QString codice = ChiaveCorrente().toString();
+    const TFileCliente_Directory directory(base, codice, QueryClienti.FieldText("RAGSOC"));
+    QString cartella;
+    if (directory.TrovaOCreaDirectory(cartella))
+        ApriEsplora(cartella);
 }

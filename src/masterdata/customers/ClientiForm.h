@@ -5,6 +5,8 @@
 class TFrameClientiButtonEdit1;
 class TFrameClientiPagina1Edit1;
 class TFrameClientiPagina1Edit2;
+class TFrameClientiInfoEdit1;
+class TFrameClientiInfoEdit2;
 class TFrameClientiPagina2Edit1;
 class TFrameClientiPagina2Edit2;
 class TFrameClientiButtonEdit2;
@@ -24,6 +26,8 @@ public:
 
     void ButtonNuovoClick() override;
     void FrameClientiPagina2Edit2_1ButtonDuplicaClick();
+    // The customer's file folder, found or made, opened in the file manager.
+    void FrameClientiButtonEdit1_1ButtonFileClienteClick();
 
     QueryDataSet& QueryClienti = Lista;
     TRIVAvod*& GridClienti = GridLista;
@@ -41,6 +45,8 @@ public:
     TFrameClientiPagina1Edit2* FrameClientiPagina1Edit2_1;
     TFrameClientiPagina2Edit1* FrameClientiPagina2Edit1_1;
     TFrameClientiPagina2Edit2* FrameClientiPagina2Edit2_1;
+    TFrameClientiInfoEdit1* FrameClientiInfoEdit1_1;
+    TFrameClientiInfoEdit2* FrameClientiInfoEdit2_1;
 
 protected:
     bool RitornoAmmesso() override;

@@ -16,6 +16,7 @@
 #include "framework/DecodificaRitardata.h"
 #include "framework/FormaXFScript.h"
 #include "masterdata/common/Iban.h"
+#include "masterdata/common/RSottoContoForm.h"
 #include "masterdata/customers/InsSDIForm.h"
 #include "masterdata/customers/ControlliScheda.h"
 #include "platform/data/DataSet.h"
@@ -469,9 +470,16 @@ std::optional<QString> TFrameClientiPagina1Edit2::Ricerca(const QString& tabella
 
 void TFrameClientiPagina1Edit2::ButtonControPartitaAbitualeClick()
 {
-    ui->EditControPartitaAbituale->setFocus();
-    if (FunzioneEsterna(Ditta().IdRicercaPConti))
-        ui->EditControPartitaAbituale->setText(Ditta().RicercaPContiEst(ui->EditControPartitaAbituale->text()));
+    QLineEdit* campo = ui->EditControPartitaAbituale;
+    campo->setFocus();
+    if (FunzioneEsterna(Ditta().IdRicercaPConti)) {
+        campo->setText(Ditta().RicercaPContiEst(campo->text()));
+        return;
+    }
+    QString codice;
+    RicercaSottoconto(this, std::make_shared<TDataModuleContabF>(hub_), campo->text(), codice);
+    if (!codice.isEmpty())
+        campo->setText(codice);
 }
 
 void TFrameClientiPagina1Edit2::ButtonCodicePagamentoClick()

@@ -21,7 +21,9 @@ public:
     int CurrentPage() const { return page_; }
     void ShowPage(int index);
     // Writes every page to the file; false when it cannot be written.
-    bool SavePdf(const QString& path);
+    // Invokable by name, also on a preview shown by a sibling library,
+    // whose copy of this class is its own.
+    Q_INVOKABLE bool SavePdf(const QString& path);
 
 private:
     void AskAndSavePdf();

@@ -1,0 +1,568 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "accounting/journal/PartitaEdit1.h"
+#include "accounting/journal/PartitaEdit2.h"
+#include "accounting/journal/PartitaForm.h"
+#include "dataservices/ContabSessione.h"
+#include "framework/DecodificaRitardata.h"
+#include "framework/FormatoCampi.h"
+#include "framework/RIVAvod.h"
+#include "support/Screenshots.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+// A small journal: purchase invoices on VAT register A/1 (protocols 1 and 2,
+// the register's counter at 2), a giro without subject, a customer
+// collection with a posted instalment.
+class PartitaFormTest : public ContabSessioneTest {
+protected:
+    void SetUp() override
+    {
+        ContabSessioneTest::SetUp();
+        module.reset();
+        for (const char* sql : {
+                 "INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOREGISTROIVA, NREGISTROIVA, NUMEROPROTOCOLLO, DATADOCUMENTO, "
+                 "NUMERODOCUMENTO, FORNITORE, CLIENTE, CODICEPAGAMENTO, IMPONIBILE, DIVISA, DESCRIZIONEAGGIUNTIVA, PULSANTESCADENZARIO) "
+                 "VALUES (1, 'FATTURA ACQUISTO', 'A', 1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 'F')",
+                 "INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOREGISTROIVA, CLIENTE, FORNITORE) VALUES (2, 'GIROCONTO', '0', 0, 0)",
+                 "INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOREGISTROIVA, CLIENTE, FORNITORE, DATADOCUMENTO, NUMERODOCUMENTO, "
+                 "DIVISA, DESCRIZIONEAGGIUNTIVA) VALUES (3, 'INCASSO CLIENTE', '0', 1, 0, 1, 1, 1, 1)",
+                 "INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE, NUMEROULTIMOPROTOCOLLO) VALUES ('A', 1, 'ACQUISTI', 2)",
+                 "INSERT INTO FORNITO (CODICE, RAGSOC, ESISTERITENUTAACC) VALUES ('F1', 'STUDIO'||ASCII_CHAR(13)||ASCII_CHAR(10)||'ROSSI', '1')",
+                 "INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C1', 'ALFA SPA')",
+                 "INSERT INTO PAGAMENT (CODICE, DESCRIZIONE) VALUES (5, 'RIMESSA DIRETTA')",
+                 "INSERT INTO DIVISE (CODICE, DESCRIZIONE, CAMBIO) VALUES (2, 'DOLLARO USA', 1.1)",
+                 "INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (22, 22, 'IVA 22%')",
+                 "INSERT INTO PCONTI (CODICE, DESCRIZIONE) VALUES ('06001000001', 'COSTI SERVIZI')",
+                 "INSERT INTO PCONTI (CODICE, DESCRIZIONE) VALUES ('04001000001', 'FORNITORI')",
+                 "INSERT INTO PCONTI (CODICE, DESCRIZIONE) VALUES ('02001000001', 'IVA SU ACQUISTI')",
+                 "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
+                 "NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, NDOCUMENTO, DATADOCUMENTO, IMPORTO, IMPONIBILE, PAGAMENTO) "
+                 "VALUES (1, '2026-03-10', 1, 'C', 1, 'A', 1, 1, 'F1', '15/A', '2026-03-05', 122, 100, 5)",
+                 "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
+                 "NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, NDOCUMENTO, DATADOCUMENTO, IMPORTO, IMPONIBILE) "
+                 "VALUES (2, '2026-03-12', 1, 'C', 1, 'A', 1, 2, 'F1', '16/A', '2026-03-11', 61, 50)",
+                 "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO) "
+                 "VALUES (3, '2026-03-15', 1, 'P', 2, 10)",
+                 "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, CODICECLIENTE, "
+                 "NDOCUMENTO, DATADOCUMENTO, IMPORTO, DIVISA) VALUES (4, '2026-03-20', 1, 'C', 3, 'C1', '7', '2026-02-01', 300, 2)",
+                 "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (1, 1, '04001000001', 'A', 122)",
+                 "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (1, 2, '06001000001', 'D', 100)",
+                 "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, CODICEIVA, IMPONIBILE, IMPOSTA) "
+                 "VALUES (1, 3, '02001000001', 'D', 22, 100, 22)",
+                 "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (2, 1, '04001000001', 'A', 61)",
+                 "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (2, 2, '99999999999', 'D', 50)",
+                 "INSERT INTO SCADCLI (CODICEINTERNO, CODICEPERSONA, PAGATO, CONTABILIZZATO, ID_CONTABILIZZATO) VALUES (1, 'C1', 1, 1, 4)",
+                 "ALTER SEQUENCE PNOTACODICEINTERNO RESTART WITH 100",
+             })
+            CompanyExec(sql);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ContabSessioneTest::TearDown();
+    }
+    void Tabx(const QString& nome, const QString& testo)
+    {
+        CompanyExec("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), '" + nome + "', '" + testo + "')");
+    }
+
+    TPartitaForm& Open()
+    {
+        form = std::make_unique<TPartitaForm>(nullptr, hub);
+        form->show();
+        return *form;
+    }
+    TPartitaEdit1Frame& Vista() { return *form->FramePartitaEdit1_1; }
+    // The view frame's controls, by the names its layout gives them.
+    QWidget* W(const char* name) { return Vista().findChild<QWidget*>(name); }
+    QLineEdit* Edit(const char* name) { return Vista().findChild<QLineEdit*>(name); }
+    QLabel* Label(const char* name) { return Vista().findChild<QLabel*>(name); }
+    QPushButton* Button(const char* name) { return Vista().findChild<QPushButton*>(name); }
+    // The list on the registration, its view decoded as after the pause.
+    void Select(int codice)
+    {
+        ASSERT_TRUE(form->Posiziona(codice)) << codice;
+        Vista().CompletaDecodifiche();
+    }
+    QString Value(const QString& sql)
+    {
+        const auto rows = Righe(sql);
+        return rows.isEmpty() ? "<none>" : rows.first().first();
+    }
+    static void Click(QPushButton* button)
+    {
+        ASSERT_TRUE(button->isEnabled() && button->isVisible()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    std::unique_ptr<TPartitaForm> form;
+};
+
+// Another user acts while the form's question is on screen; the answers
+// come from the script.
+class IntantoAltroUtente final : public DialogService {
+public:
+    IntantoAltroUtente(ScriptedDialogs& risposte, std::function<void()> azione)
+        : risposte_(risposte)
+        , azione_(std::move(azione))
+        , scope_(*this)
+    {
+    }
+    void ShowMessage(MessageKind kind, const QString& text, const QString& caption) override
+    {
+        risposte_.ShowMessage(kind, text, caption);
+    }
+    bool Confirm(const QString& text, const QString& caption) override
+    {
+        if (azione_)
+            std::exchange(azione_, {})();
+        return risposte_.Confirm(text, caption);
+    }
+    int Question(const QString& text, const QStringList& buttons, const QString& caption) override
+    {
+        return risposte_.Question(text, buttons, caption);
+    }
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        return risposte_.InputQuery(caption, prompt, value);
+    }
+    int ExecModal(QDialog& dialog) override { return risposte_.ExecModal(dialog); }
+
+private:
+    ScriptedDialogs& risposte_;
+    std::function<void()> azione_;
+    ScopedDialogService scope_;
+};
+
+const QString InUso = "Attenzione: la registrazione selezionata è in uso da parte di un altro utente o è già stata eliminata";
+
+TEST_F(PartitaFormTest, PrintedJournalRuleDecidesWhichRowsAreLocked)
+{
+    TPartitaForm& partita = Open();
+    const struct {
+        int regola;
+        qint64 riga;
+        bool bloccata;
+    } casi[] = {{0, 5, false}, {1, 0, false}, {1, 5, true}, {1, 1000000, false}, {1, 1000001, true}, {2, 999999, false},
+        {2, 1000000, true}, {3, 1, true}, {3, 1000000, true}, {3, 0, false}, {4, 5, false}, {4, 1000000, false}};
+    for (const auto& caso : casi) {
+        partita.RegolaBollato = caso.regola;
+        EXPECT_EQ(partita.BloccoStampaGiornale(caso.riga), caso.bloccata) << "BloccaReg " << caso.regola << ", row " << caso.riga;
+    }
+}
+
+TEST_F(PartitaFormTest, EditIsRefusedByDateLockPrintedJournalAndClosingInThatOrder)
+{
+    Tabx("AbilitaBloccoData", "1");
+    Tabx("DataLimiteBlocco", "10/03/2026");
+    Tabx("BloccaReg", "2");
+    CompanyExec("UPDATE PNOTA SET NRIGABOLLATO=1000000 WHERE CODICEINTERNO=2");
+    CompanyExec("INSERT INTO LOGCHIUAPECONT (DATACHIUSURA, DATAAPERTURA) VALUES ('2026-03-15', '2026-03-16')");
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    EXPECT_EQ(partita.DataBlocco, QDate(2026, 3, 10));
+    EXPECT_EQ(partita.RegolaBollato, 2);
+
+    // The lock date itself is locked.
+    Select(1);
+    dialogs.ExpectMessage("Attenzione: la registrazione presenta una data precedente alla data blocco 10/03/2026", MessageKind::Warning);
+    Click(Vista().ButtonEdit);
+    Select(2);
+    dialogs.ExpectMessage("Attenzione: la registrazione risulta già stampata in definitava nel giornale", MessageKind::Warning);
+    Click(Vista().ButtonEdit);
+    // Dated on the closing day.
+    Select(3);
+    dialogs.ExpectMessage("Attenzione: la registrazione rientra nella chiusura effettuata il 15/03/2026", MessageKind::Warning);
+    Click(Vista().ButtonEdit);
+    EXPECT_EQ(partita.Modo(), TFormAnagrafica::Consultazione);
+
+    Select(4);
+    Click(Vista().ButtonEdit);
+    EXPECT_EQ(partita.Modo(), TFormAnagrafica::Editazione);
+    EXPECT_EQ(partita.Pagina1_NotebookEdit->currentIndex(), 1);
+    EXPECT_EQ(partita.FramePartitaEdit2_1->EditCodiceInterno->text(), "4");
+    EXPECT_FALSE(partita.GridPNota->isEnabled());
+    Click(partita.FramePartitaEdit2_1->ButtonAnnulla);
+    EXPECT_EQ(partita.Modo(), TFormAnagrafica::Consultazione);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA"), "4");
+}
+
+TEST_F(PartitaFormTest, ADateLockThatIsNotADateLocksNothing)
+{
+    Tabx("AbilitaBloccoData", "1");
+    Tabx("DataLimiteBlocco", "31/02/2026");
+    Tabx("BloccaReg", "x");
+    TPartitaForm& partita = Open();
+    EXPECT_FALSE(partita.DataBlocco.isValid());
+    EXPECT_EQ(partita.RegolaBollato, 0);
+    Select(1);
+    Click(Vista().ButtonEdit);
+    EXPECT_EQ(partita.Modo(), TFormAnagrafica::Editazione);
+    Click(partita.FramePartitaEdit2_1->ButtonAnnulla);
+}
+
+TEST_F(PartitaFormTest, TheModuleLockKeepsTwoSessionsApart)
+{
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    auto altroHub = NuovoHub();
+    auto altro = std::make_unique<TDataModuleContabF>(altroHub);
+    ASSERT_TRUE(altro->CheckLockPNota("1", true));
+
+    Select(1);
+    dialogs.ExpectMessage(InUso, MessageKind::Warning);
+    Click(Vista().ButtonEdit);
+    EXPECT_EQ(partita.Modo(), TFormAnagrafica::Consultazione);
+
+    // Released by the other session: this one edits, the other is kept out.
+    ASSERT_TRUE(altro->CheckLockPNota({}, false));
+    Click(Vista().ButtonEdit);
+    ASSERT_EQ(partita.Modo(), TFormAnagrafica::Editazione);
+    EXPECT_FALSE(altro->CheckLockPNota("1", true));
+    dialogs.ExpectMessage("Memorizzare o annullare le modifiche in corso prima di chiudere la finestra", MessageKind::Warning);
+    partita.close();
+    EXPECT_TRUE(partita.isVisible());
+    Click(partita.FramePartitaEdit2_1->ButtonAnnulla);
+    EXPECT_TRUE(altro->CheckLockPNota("1", true));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=1"), "1");
+    altro.reset();
+
+    // Deleted by another user after the list was read.
+    CompanyExec("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=3");
+    CompanyExec("DELETE FROM PNOTA WHERE CODICEINTERNO=3");
+    Select(3);
+    dialogs.ExpectMessage(InUso, MessageKind::Warning);
+    Click(Vista().ButtonEdit);
+    EXPECT_EQ(partita.Modo(), TFormAnagrafica::Consultazione);
+}
+
+TEST_F(PartitaFormTest, OpenedOnTheCallersModuleItLocksThroughThatModule)
+{
+    auto chiamante = std::make_shared<TDataModuleContabF>(hub);
+    form = std::make_unique<TPartitaForm>(nullptr, chiamante);
+    form->show();
+    EXPECT_EQ(form->DataModuleContab, chiamante);
+    Select(1);
+    Click(Vista().ButtonEdit);
+    ASSERT_EQ(form->Modo(), TFormAnagrafica::Editazione);
+    auto altro = std::make_unique<TDataModuleContabF>(NuovoHub());
+    EXPECT_FALSE(altro->CheckLockPNota("1", true));
+    // The caller's module releases what the form held.
+    chiamante->CheckLockPNota({}, false);
+    EXPECT_TRUE(altro->CheckLockPNota("1", true));
+    altro->CheckLockPNota({}, false);
+    Click(form->FramePartitaEdit2_1->ButtonAnnulla);
+}
+
+TEST_F(PartitaFormTest, NewRegistrationIsAStubThatCancelRemoves)
+{
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    // The causal lock gives the new registration its causal.
+    Select(3);
+    Click(Button("ButtonCausaleUnLock"));
+    EXPECT_TRUE(Label("LabelCausaleLocked")->isVisible());
+    EXPECT_EQ(Label("LabelCausaleLocked")->text(), "2");
+    EXPECT_TRUE(Button("ButtonCausaleLock")->isVisible());
+    EXPECT_FALSE(Button("ButtonCausaleUnLock")->isVisible());
+
+    // Date and number as the module proposes them for the date last shown.
+    const QDate data = partita.DataModuleContab->ProponiDataRegistrazione(partita.UltimaDataVideo.date());
+    QString numero;
+    partita.DataModuleContab->CalcolaNRegistrazione(numero, data);
+    Click(Vista().ButtonNuovo);
+    ASSERT_EQ(partita.Modo(), TFormAnagrafica::Inserimento);
+    EXPECT_EQ(partita.FramePartitaEdit2_1->EditCodiceInterno->text(), "101");
+    EXPECT_EQ(Value("SELECT ESERCIZIO || '/' || CAUSALE || '/' || NREGISTRAZIONE || '/' || DATAREGISTRAZIONE "
+                    "FROM PNOTA WHERE CODICEINTERNO=101"),
+        "C/2/" + numero + "/" + data.toString("yyyy-MM-dd"));
+    EXPECT_FALSE(partita.GridPNota->isEnabled());
+    EXPECT_EQ(partita.Pagina1_NotebookEdit->currentIndex(), 1);
+    EXPECT_FALSE(Vista().ButtonNuovo->isEnabled());
+    dialogs.ExpectMessage("Memorizzare o annullare le modifiche in corso prima di chiudere la finestra", MessageKind::Warning);
+    partita.close();
+    EXPECT_TRUE(partita.isVisible());
+
+    Click(partita.FramePartitaEdit2_1->ButtonAnnulla);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=101"), "0");
+    EXPECT_EQ(partita.Modo(), TFormAnagrafica::Consultazione);
+    EXPECT_TRUE(partita.GridPNota->isEnabled());
+    EXPECT_TRUE(Vista().ButtonNuovo->isEnabled());
+
+    // Without the causal lock the stub has no causal.
+    Click(Button("ButtonCausaleLock"));
+    EXPECT_FALSE(Label("LabelCausaleLocked")->isVisible());
+    EXPECT_TRUE(Vista().CausaleBloccata().isEmpty());
+    Click(Vista().ButtonNuovo);
+    EXPECT_EQ(Value("SELECT COALESCE(CAUSALE, -1) FROM PNOTA WHERE CODICEINTERNO=102"), "-1");
+    Click(partita.FramePartitaEdit2_1->ButtonAnnulla);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA"), "4");
+}
+
+TEST_F(PartitaFormTest, DeletingTheTopProtocolStepsTheRegisterBackAndAGapIsAnnounced)
+{
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    // Protocol 1 of 2: a gap; answered No, nothing happens.
+    Select(1);
+    dialogs.AnswerConfirm(false, "Questa registrazione non è l'ultima nella sequenza dei protocolli: rimarrà un \"buco\"");
+    Click(Vista().ButtonElimina);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=1"), "1");
+
+    // The top protocol: lines and header go, the register steps back.
+    Select(2);
+    dialogs.AnswerConfirm(true, "Attenzione: verrà decrementato il progressivo N. Protocollo nel registro corrente\r\r"
+                                "Confermare l'eliminazione della registrazione?");
+    Click(Vista().ButtonElimina);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=2"), "0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=2"), "0");
+    EXPECT_EQ(Value("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='A' AND NUMERO=1"), "1");
+    EXPECT_EQ(partita.QueryPNota.ContaRecord(), 3);
+
+    // Now protocol 1 is the top one.
+    Select(1);
+    dialogs.AnswerConfirm(true, "Attenzione: verrà decrementato il progressivo N. Protocollo");
+    Click(Vista().ButtonElimina);
+    EXPECT_EQ(Value("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='A' AND NUMERO=1"), "0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=1"), "0");
+}
+
+TEST_F(PartitaFormTest, ARegistrationDeletedByAnotherUserDuringTheQuestionLeavesTheRegisterAlone)
+{
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    Select(2);
+    IntantoAltroUtente altro(dialogs, [this] {
+        CompanyExec("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=2");
+        CompanyExec("DELETE FROM PNOTA WHERE CODICEINTERNO=2");
+    });
+    dialogs.AnswerConfirm(true, "Attenzione: verrà decrementato il progressivo N. Protocollo");
+    dialogs.ExpectMessage("Errore interno durante l'eliminazione:\r", MessageKind::Error);
+    Click(Vista().ButtonElimina);
+    EXPECT_EQ(Value("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='A' AND NUMERO=1"), "2");
+    EXPECT_EQ(partita.Modo(), TFormAnagrafica::Consultazione);
+    // Nothing is left pending on the main transaction.
+    partita.AggiornaVisualizzazione();
+    EXPECT_EQ(partita.QueryPNota.ContaRecord(), 3);
+}
+
+TEST_F(PartitaFormTest, DeletingACollectionReopensItsPostedInstalmentsWhenAsked)
+{
+    ScriptedDialogs dialogs;
+    Open();
+    Select(4);
+    dialogs.AnswerConfirm(true, "Confermare l'eliminazione della registrazione?");
+    dialogs.AnswerConfirm(true, "Aggiornare lo scadenzario?");
+    Click(Vista().ButtonElimina);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=4"), "0");
+    EXPECT_EQ(Value("SELECT PAGATO || '/' || CONTABILIZZATO || '/' || COALESCE(ID_CONTABILIZZATO, 0) FROM SCADCLI"), "0/0/0");
+    // The register was left alone.
+    EXPECT_EQ(Value("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA"), "2");
+}
+
+TEST_F(PartitaFormTest, AnEmptyListAnswersThatNoRegistrationIsSelected)
+{
+    CompanyExec("DELETE FROM PNOTAMOV");
+    CompanyExec("DELETE FROM PNOTA");
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    dialogs.ExpectMessage("Nessuna registrazione selezionata", MessageKind::Warning);
+    Click(Vista().ButtonEdit);
+    dialogs.ExpectMessage("Nessuna registrazione selezionata", MessageKind::Warning);
+    Click(Vista().ButtonElimina);
+    EXPECT_EQ(partita.Modo(), TFormAnagrafica::Consultazione);
+}
+
+TEST_F(PartitaFormTest, TheCausalDecidesWhatTheViewShows)
+{
+    Open();
+    const auto visibili = [this] {
+        QString testo;
+        for (QWidget* widget : std::initializer_list<QWidget*> {W("EditTipoRegIva"), W("EditAnnoCompLiqIva"), W("EditNProtocollo"),
+                 W("EditDataDoc"), W("EditNDoc"), W("EditImponibile"), W("EditPersona"), W("ButtonConsulta"), W("EditPagamento"), W("EditDescrSuppl"),
+                 W("EditDivisa"), W("EditCambio"), W("ButtonScadenze")})
+            testo += widget->isVisible() ? widget->objectName().mid(widget->objectName().startsWith("Edit") ? 4 : 6) + " " : "";
+        return testo.trimmed();
+    };
+    // Purchase invoice: register, protocol, document, supplier, payment, instalments.
+    Select(1);
+    EXPECT_EQ(visibili(), "TipoRegIva AnnoCompLiqIva NProtocollo DataDoc NDoc Imponibile Persona Consulta Pagamento Scadenze");
+    EXPECT_EQ(Label("LabelPersona")->text(), "Fornitore");
+    EXPECT_EQ(Edit("EditPersona")->text(), "F1");
+    EXPECT_EQ(Edit("EditRagSocPersona")->text(), "STUDIO ROSSI");
+    EXPECT_TRUE(Vista().ButtonRitenuta->isVisible());
+    EXPECT_FALSE(Vista().ButtonRitenuta->isEnabled());
+    EXPECT_EQ(Edit("EditDescrizionePagamento")->text(), "RIMESSA DIRETTA");
+    EXPECT_EQ(Edit("EditDescrizioneCausale")->text(), "FATTURA ACQUISTO");
+    EXPECT_EQ(Edit("EditImporto")->text(), "122,00");
+    EXPECT_EQ(Edit("EditEsercizio")->text(), "CORRENTE");
+    // Giro: register type "0", no subject.
+    Select(3);
+    EXPECT_EQ(visibili(), "");
+    EXPECT_EQ(Edit("EditEsercizio")->text(), "PRECEDENTE");
+    EXPECT_EQ(Vista().TipoSoggetto(), 1);
+    // Collection: a customer, document, currency and the supplementary text.
+    Select(4);
+    EXPECT_EQ(visibili(), "DataDoc NDoc Persona Consulta DescrSuppl Divisa Cambio");
+    EXPECT_EQ(Label("LabelPersona")->text(), "Cliente");
+    EXPECT_EQ(Edit("EditRagSocPersona")->text(), "ALFA SPA");
+    EXPECT_EQ(Edit("EditDivisa")->text(), "DOLLARO USA");
+    EXPECT_FALSE(Vista().ButtonRitenuta->isVisible());
+    // An unknown causal hides all of it.
+    CompanyExec("UPDATE PNOTA SET CAUSALE=77 WHERE CODICEINTERNO=1");
+    form->AggiornaVisualizzazione();
+    Select(1);
+    EXPECT_EQ(visibili(), "");
+    EXPECT_TRUE(Edit("EditDescrizioneCausale")->text().isEmpty());
+}
+
+TEST_F(PartitaFormTest, LinesGoToTheGridOfTheirSectionAndTheSquaringShowsItsSide)
+{
+    TPartitaForm& partita = Open();
+    Select(1);
+    TPartitaEdit1Frame& vista = Vista();
+    ASSERT_EQ(vista.QueryMovimenti1.ContaRecord(), 2);
+    ASSERT_EQ(vista.QueryMovimenti2.ContaRecord(), 1);
+    QAbstractItemModel& conti = *vista.GridMovimenti1->model();
+    QAbstractItemModel& iva = *vista.GridMovimenti2->model();
+    EXPECT_EQ(conti.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Importo/Impon.");
+    EXPECT_EQ(conti.index(0, 2).data().toString(), "FORNITORI");
+    EXPECT_EQ(static_cast<FormatoCampi*>(vista.GridMovimenti1->itemDelegate())->Testo(conti.index(0, 3)), "122,00");
+    EXPECT_EQ(iva.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "%Iva");
+    EXPECT_EQ(iva.index(0, 1).data().toString(), "IVA 22%");
+    EXPECT_EQ(vista.GridMovimenti1->columnWidth(2), 200);
+    // 122 A against 100 D and the tax 22 D: square.
+    EXPECT_EQ(Edit("EditQuadratura")->text(), "0,00");
+    EXPECT_TRUE(Edit("EditSegnoQuadratura")->text().isEmpty());
+
+    // 61 A against 50 D on an account not in the chart: 11 missing in debit.
+    Select(2);
+    EXPECT_EQ(vista.QueryMovimenti2.ContaRecord(), 0);
+    EXPECT_EQ(conti.index(1, 2).data().toString(), "CONTO NON RICONOSCIUTO");
+    EXPECT_EQ(Edit("EditQuadratura")->text(), "11,00");
+    EXPECT_EQ(Edit("EditSegnoQuadratura")->text(), "D");
+
+    // F7: the balance of the current line's account, back on moving.
+    vista.GridMovimenti1->setFocus();
+    vista.GridMovimenti1->setCurrentIndex(conti.index(0, 0));
+    QTest::keyClick(&partita, Qt::Key_F7);
+    EXPECT_EQ(vista.ButtonCalcolaSaldo->text(), "F7 Calc. saldo (183,00 in D)");
+    vista.GridMovimenti1->setCurrentIndex(conti.index(1, 0));
+    EXPECT_EQ(vista.ButtonCalcolaSaldo->text(), "F7 Calc. saldo");
+
+    // The internal-code lock remembers the registration.
+    Click(Button("ButtonCodiceInternoLock"));
+    EXPECT_EQ(vista.ButtonTempCodiceInterno->text(), "2");
+}
+
+TEST_F(PartitaFormTest, DecodingWaitsForTheListToStop)
+{
+    TPartitaForm& partita = Open();
+    TPartitaEdit1Frame& vista = Vista();
+    // Passing over rows only clears; the decoding of the last one comes later.
+    ASSERT_TRUE(partita.Posiziona(1));
+    ASSERT_TRUE(partita.Posiziona(4));
+    EXPECT_TRUE(vista.TimerCodiceInterno->Timer.isActive());
+    EXPECT_FALSE(vista.QueryMovimenti1.Active());
+    EXPECT_TRUE(Edit("EditRagSocPersona")->text().isEmpty());
+    for (int attesa = 0; attesa < 100 && Edit("EditRagSocPersona")->text().isEmpty(); ++attesa)
+        QTest::qWait(20);
+    EXPECT_TRUE(vista.QueryMovimenti1.Active());
+    EXPECT_EQ(Edit("EditRagSocPersona")->text(), "ALFA SPA");
+}
+
+TEST_F(PartitaFormTest, TheLimeMarkerTellsThatTheDocumentHasInstalments)
+{
+    CompanyExec("INSERT INTO SCADFOR (CODICEINTERNO, CODICEPERSONA, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA) "
+                "VALUES (1, 'F1', '2026-03-05', '15/A', 'NO LINEA', 1)");
+    Open();
+    Select(1);
+    EXPECT_TRUE(W("PanelScadenze")->isVisible());
+    Select(2);
+    EXPECT_FALSE(W("PanelScadenze")->isVisible());
+    // Another supplier's instalments on the same document number do not count.
+    CompanyExec("UPDATE SCADFOR SET CODICEPERSONA='F2'");
+    Select(1);
+    EXPECT_FALSE(W("PanelScadenze")->isVisible());
+}
+
+TEST_F(PartitaFormTest, ConsultShowsTheSubjectOfTheEntry)
+{
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    Select(1);
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_TRUE(dialog.windowTitle().startsWith("Anagrafica fornitori")) << dialog.windowTitle().toStdString();
+        return int(QDialog::Rejected);
+    });
+    Click(Button("ButtonConsulta"));
+    CompanyExec("UPDATE PNOTA SET CODICEFORNITORE='XX' WHERE CODICEINTERNO=1");
+    partita.AggiornaVisualizzazione();
+    Select(1);
+    dialogs.ExpectMessage("Attenzione: codice fornitore inesistente", MessageKind::Warning);
+    Click(Button("ButtonConsulta"));
+
+    Select(4);
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), "ClientiForm");
+        EXPECT_TRUE(dialog.windowTitle().startsWith("Anagrafica clienti"));
+        return int(QDialog::Rejected);
+    });
+    Click(Button("ButtonConsulta"));
+    CompanyExec("UPDATE PNOTA SET CODICECLIENTE=NULL WHERE CODICEINTERNO=4");
+    partita.AggiornaVisualizzazione();
+    Select(4);
+    dialogs.ExpectMessage("Nessun cliente specificato. Per inserire un cliente premere Edit", MessageKind::Warning);
+    Click(Button("ButtonConsulta"));
+    CompanyExec("UPDATE PNOTA SET CODICECLIENTE='XX' WHERE CODICEINTERNO=4");
+    partita.AggiornaVisualizzazione();
+    Select(4);
+    dialogs.ExpectMessage("Attenzione: codice cliente inesistente", MessageKind::Warning);
+    Click(Button("ButtonConsulta"));
+}
+
+TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
+{
+    TPartitaForm& partita = Open();
+    Select(1);
+    for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonVisualizzaDoc, Vista().ButtonScadenze,
+             Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen, Vista().ButtonTempCodiceInterno,
+             partita.FramePartitaEdit2_1->ButtonMemorizza}) {
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    }
+    for (QAction* voce : partita.PopupMenuPartita->actions())
+        EXPECT_FALSE(voce->isEnabled()) << voce->objectName().toStdString();
+    EXPECT_EQ(partita.PopupMenuPartita->actions().size(), 12);
+}
+
+TEST_F(PartitaFormTest, GridToggleAndScreenshot)
+{
+    TPartitaForm& partita = Open();
+    Select(1);
+    EXPECT_EQ(partita.windowTitle(), "Gestione partita doppia - Utente: mario - Ditta: ACME");
+    SaveScreenshot(partita, "PartitaForm");
+    // The list's amounts with the module's mask.
+    QAbstractItemModel& lista = *partita.GridPNota->model();
+    int importo = 0;
+    while (importo < lista.columnCount() && lista.headerData(importo, Qt::Horizontal, Qt::DisplayRole).toString() != "IMPORTO")
+        ++importo;
+    ASSERT_LT(importo, lista.columnCount());
+    EXPECT_EQ(static_cast<FormatoCampi*>(partita.GridPNota->itemDelegate())->Testo(lista.index(0, importo)), "122,00");
+    Click(Vista().ButtonGridOnOff);
+    EXPECT_FALSE(partita.Pagina1_NotebookGrid->isVisible());
+    EXPECT_EQ(Vista().ButtonGridOnOff->text(), "Grid &ON");
+    Click(Vista().ButtonGridOnOff);
+    EXPECT_TRUE(partita.Pagina1_NotebookGrid->isVisible());
+    EXPECT_EQ(Vista().ButtonGridOnOff->text(), "Grid &OFF");
+}
+
+} // namespace
