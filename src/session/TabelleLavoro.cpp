@@ -1,5 +1,6 @@
 #include "session/TabelleLavoro.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "session/Utilita.h"

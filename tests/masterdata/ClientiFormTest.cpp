@@ -27,9 +27,9 @@ protected:
     void SetUp() override
     {
         BareSessionTest::SetUp();
-        Exec("INSERT INTO CLIENTI (CODICE, RAGSOC, CONTO, PI, BLOCCO) VALUES ('C1', 'ALFA SPA', '01000000001', '01234567890', '0')");
-        Exec("INSERT INTO CLIENTI (CODICE, RAGSOC, CONTO, PI, BLOCCO) VALUES ('C2', 'L´APE SRL', '01000000002', '09876543210', '0')");
-        Exec("INSERT INTO CLIENTI (CODICE, RAGSOC, PI, BLOCCO) VALUES ('C3', 'BETA SNC', '05555555555', '1')");
+        Exec("INSERT INTO CLIENTI (CODICE, RAGSOC, CONTO, PI, BLOCCO) VALUES ('C1', 'ALFA SPA', '01000000001', '01234560157', '0')");
+        Exec("INSERT INTO CLIENTI (CODICE, RAGSOC, CONTO, PI, BLOCCO) VALUES ('C2', 'L´APE SRL', '01000000002', '09876540155', '0')");
+        Exec("INSERT INTO CLIENTI (CODICE, RAGSOC, PI, BLOCCO) VALUES ('C3', 'BETA SNC', '05555550150', '1')");
     }
     void TearDown() override
     {
@@ -301,7 +301,7 @@ TEST_F(ClientiFormTest, SelectionEntryPointsReturnTheChosenCustomer)
     ScriptedDialogs dialogs;
     {
         TClientiForm& clienti = Open();
-        clienti.SettaPerRicercaPI("09876543210");
+        clienti.SettaPerRicercaPI("09876540155");
         EXPECT_TRUE(clienti.TabSetClienti->isHidden());
         EXPECT_EQ(clienti.QueryClienti.ContaRecord(), 1);
         dialogs.HandleModal([](QDialog& dialog) {

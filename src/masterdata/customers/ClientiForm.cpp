@@ -8,6 +8,8 @@
 #include "dataservices/DataModuleCliForF.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForRicerche.h"
+#include "masterdata/customers/ClientiPagina1Edit1.h"
+#include "masterdata/customers/ClientiPagina1Edit2.h"
 #include "masterdata/customers/ClientiInfo.h"
 #include "masterdata/customers/ClientiPagina2.h"
 #include "masterdata/customers/FileCliente.h"
@@ -59,6 +61,11 @@ TClientiForm::TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     , FrameClientiButtonEdit2_1(editazione)
     , FrameClientiRicerche1(ricerche)
 {
+    FrameClientiPagina1Edit1_1 = new TFrameClientiPagina1Edit1(nullptr, hub_, *DataModuleCliFor);
+    FrameClientiPagina1Edit1_1->setObjectName("FrameClientiPagina1Edit1_1");
+    FrameClientiPagina1Edit2_1 = new TFrameClientiPagina1Edit2(nullptr, hub_, *DataModuleCliFor);
+    FrameClientiPagina1Edit2_1->setObjectName("FrameClientiPagina1Edit2_1");
+    AggiungiPagina(SchedaPagina1, FrameClientiPagina1Edit1_1, FrameClientiPagina1Edit2_1);
     FrameClientiPagina2Edit1_1 = new TFrameClientiPagina2Edit1(nullptr, hub_);
     FrameClientiPagina2Edit1_1->setObjectName("FrameClientiPagina2Edit1_1");
     FrameClientiPagina2Edit2_1 = new TFrameClientiPagina2Edit2(nullptr, hub_);

@@ -3,6 +3,8 @@
 #include "masterdata/common/CliForForm.h"
 
 class TFrameClientiButtonEdit1;
+class TFrameClientiPagina1Edit1;
+class TFrameClientiPagina1Edit2;
 class TFrameClientiInfoEdit1;
 class TFrameClientiInfoEdit2;
 class TFrameClientiPagina2Edit1;
@@ -39,6 +41,8 @@ public:
     TFrameCliForProgressivi*& FrameClientiProgressivi_1 = Progressivi1;
     TFrameCliForProgressivi*& FrameClientiProgressivi_2 = Progressivi2;
     TFrameClientiRicerche* const FrameClientiRicerche1;
+    TFrameClientiPagina1Edit1* FrameClientiPagina1Edit1_1;
+    TFrameClientiPagina1Edit2* FrameClientiPagina1Edit2_1;
     TFrameClientiPagina2Edit1* FrameClientiPagina2Edit1_1;
     TFrameClientiPagina2Edit2* FrameClientiPagina2Edit2_1;
     TFrameClientiInfoEdit1* FrameClientiInfoEdit1_1;
