@@ -162,9 +162,11 @@ TEST_F(ClientiPagina2Test, ANewCustomerStartsEmptyAndDuplicateCopiesTheInvoiceHo
     EXPECT_TRUE(Edit().EditDCitta1->text().isEmpty());
     PezzoSet pezzo;
     ASSERT_TRUE(clienti.FrameClientiPagina2Edit2_1->Memorizza(pezzo));
-    for (const auto& assegnazione : pezzo.Assegnazioni())
-        if (assegnazione.Colonna != "ALLEGATOIVA")
-            EXPECT_TRUE(assegnazione.Valore.isNull()) << assegnazione.Colonna.toStdString();
+    for (const auto& assegnazione : pezzo.Assegnazioni()) {
+        if (assegnazione.Colonna == "ALLEGATOIVA")
+            continue;
+        EXPECT_TRUE(assegnazione.Valore.isNull()) << assegnazione.Colonna.toStdString();
+    }
 }
 
 } // namespace
