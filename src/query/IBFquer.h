@@ -105,6 +105,15 @@ public:
     void AggTipoRaggruppamento(int colonna, const QString& testo);
     bool ControlloSuTotali(int colonna) const;
 
+    // Sorts the answer on its columns (numbered from 1) in key order, every
+    // one in the same direction, through the ORDER BY tail of its statement
+    // (an answer of a work table is sorted in place); no columns removes the
+    // order the tool applied. False, after the message, when the answer
+    // could not be reopened.
+    bool OrdinaRisposta(const std::vector<int>& colonne, bool decrescente);
+    // The statement lines without the tail from the last "ORDER BY" on.
+    static void RimuoviOrdinamento(QStringList& righe);
+
     bool ModoCopia = false;
     bool OrdineApplicato = false;
 
