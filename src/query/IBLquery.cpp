@@ -375,6 +375,8 @@ void TIBLQueryForm::SettaFormRisposta()
     modelloRisposta_->SetSource(&motore_->Risposta());
     ui->Pagine->setCurrentWidget(ui->PaginaRisposta);
     MostraComandiRisposta(false);
+    for (QWidget* suggerimento : {ui->LabelEliminaCampo, ui->LabelAspettoBase, ui->LabelRaggruppaCifre})
+        suggerimento->show();
     AspettoBase();
     AggiornaMenuRisposta();
     FileLSTGenerato = false;
@@ -384,6 +386,8 @@ void TIBLQueryForm::SettaFormRisposta()
 
 void TIBLQueryForm::ButtonRitornaQueryClick()
 {
+    for (QWidget* suggerimento : {ui->LabelEliminaCampo, ui->LabelAspettoBase, ui->LabelRaggruppaCifre})
+        suggerimento->hide();
     ui->Pagine->setCurrentWidget(ui->PaginaCampi);
     SettaggioControlli();
     ui->DBGrid1->setFocus();
