@@ -50,9 +50,10 @@ void TIBLQueryForm::ApriEditorCondizione()
     ui->DBGrid1->setCurrentIndex(cella);
     ui->DBGrid1->edit(cella);
     // The caret after the text, as typing goes on from there.
-    if (auto* editor = qobject_cast<QLineEdit*>(ui->DBGrid1->indexWidget(cella) ? ui->DBGrid1->indexWidget(cella)
-                                                                                  : QApplication::focusWidget()))
-        editor->deselect(), editor->end(false);
+    if (auto* editor = qobject_cast<QLineEdit*>(ui->DBGrid1->indexWidget(cella))) {
+        editor->deselect();
+        editor->end(false);
+    }
 }
 
 void TIBLQueryForm::RiportaDefinizione()

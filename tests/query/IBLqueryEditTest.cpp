@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
@@ -273,6 +275,315 @@ TEST_F(IBLqueryEditTest, AUserBuildsAQueryFromNothingToAnAnswer)
 
     Click("ButtonRitornaQuery");
     EXPECT_EQ(Control<QStackedWidget>(*form, "Pagine")->currentWidget()->objectName(), "PaginaCampi");
+}
+
+TEST_F(IBLqueryEditTest, FunctionKeysWriteTheirConditions)
+{
+    ScriptedDialogs dialogs;
+    GoTo("CODCLI");
+    // F4 three times: an opening bracket (with the cell editor open), a
+    // pair, one more closing bracket.
+    Key(Fields(), Qt::Key_F4);
+    EXPECT_EQ(Condition("CODCLI"), "(");
+    auto* editor = qobject_cast<QLineEdit*>(Fields()->indexWidget(Fields()->currentIndex()));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), "(");
+    QTest::keyClick(editor, Qt::Key_Return);
+    Key(Fields(), Qt::Key_F4);
+    Key(Fields(), Qt::Key_F4);
+    EXPECT_EQ(Condition("CODCLI"), "())");
+    // F5 appends the name.
+    Key(Fields(), Qt::Key_F5);
+    EXPECT_EQ(Condition("CODCLI"), "())CODCLI");
+
+    // F6 on a text with 9 to 10 is refused as a range: nothing changes.
+    dialogs.HandleModal([](QDialog& dialog) {
+        Control<QLineEdit>(dialog, "EditValoreIniziale")->setText("9");
+        Control<QLineEdit>(dialog, "EditValoreFinale")->setText("10");
+        Control<QPushButton>(dialog, "BitBtnOk")->click();
+        return dialog.result();
+    });
+    dialogs.ExpectMessage("Impostare correttamente i valori del range");
+    Key(Fields(), Qt::Key_F6);
+    EXPECT_EQ(Condition("CODCLI"), "())CODCLI");
+
+    // F10 on a text and on a date.
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QLabel*>() ? dialog.findChild<QLabel*>()->text() : QString(), "Inserisci il valore:");
+        Control<QLineEdit>(dialog, "Edit1")->setText("C01");
+        Control<QPushButton>(dialog, "BitBtnOk")->click();
+        return dialog.result();
+    });
+    Key(Fields(), Qt::Key_F10);
+    EXPECT_EQ(Condition("CODCLI"), "(CODCLI='C01')");
+    dialogs.HandleModal([](QDialog& dialog) {
+        Control<QLineEdit>(dialog, "EditData1")->setText("1/2/2024");
+        Control<QPushButton>(dialog, "BitBtnOk")->click();
+        return dialog.result();
+    });
+    GoTo("DATA");
+    Key(Fields(), Qt::Key_F10);
+    EXPECT_EQ(Condition("DATA"), "(DATA='01/02/2024')");
+
+    // F7: a formula, refused without one.
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(Control<QComboBox>(dialog, "ComboBoxCampi")->currentText(), "ID");
+        Control<QPushButton>(dialog, "ButtonAggiungiCampo")->click();
+        QTest::keyClicks(Control<QLineEdit>(dialog, "EditFormula"), "+1");
+        Control<QLineEdit>(dialog, "EditNomeRisposta")->setText("X");
+        Control<QPushButton>(dialog, "BitBtnOk")->click();
+        return dialog.result();
+    });
+    GoTo("ID");
+    Key(Fields(), Qt::Key_F7);
+    EXPECT_EQ(Condition("ID"), "(CALC (ID+1) AS X)");
+    dialogs.HandleModal([](QDialog& dialog) {
+        Control<QPushButton>(dialog, "BitBtnOk")->click();
+        return dialog.result();
+    });
+    dialogs.ExpectMessage("Formula non impostata!");
+    Key(Fields(), Qt::Key_F7);
+    EXPECT_EQ(Condition("ID"), "(CALC (ID+1) AS X)");
+
+    // F8: the year of the date field, the answer name from the choice.
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(Control<QComboBox>(dialog, "ComboBoxCampiData")->count(), 1);
+        Control<QPushButton>(dialog, "BitBtnOk")->click();
+        Control<QRadioButton>(dialog, "RadioAnno")->click();
+        Control<QPushButton>(dialog, "BitBtnOk")->click();
+        return dialog.result();
+    });
+    dialogs.ExpectMessage("Selezionare il dato da estrarre!");
+    GoTo("IMPORTO");
+    Key(Fields(), Qt::Key_F8);
+    EXPECT_EQ(Condition("IMPORTO"), "(EXTRACT (YEAR from DATA)) AS Anno");
+
+    // F9: the editor's lines become one.
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "EDITAZIONE CONDIZIONE QUERY");
+        Control<QPlainTextEdit>(dialog, "Memo1")->setPlainText("(IMPORTO>1)\nOR\n(IMPORTO<0)");
+        Control<QPushButton>(dialog, "BitBtnOk")->click();
+        return dialog.result();
+    });
+    Key(Fields(), Qt::Key_F9);
+    EXPECT_EQ(Condition("IMPORTO"), "(IMPORTO>1)OR(IMPORTO<0)");
+
+    // COUNT with the default column name, then deselecting every field.
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(Control<QLineEdit>(dialog, "EditCampo")->text(), "NOTE");
+        EXPECT_EQ(Control<QLineEdit>(dialog, "EditNomeColonna")->text(), "TOT");
+        Control<QCheckBox>(dialog, "CheckBoxDeseleziona")->setChecked(true);
+        Control<QPushButton>(dialog, "ButtonOk")->click();
+        return dialog.result();
+    });
+    GoTo("NOTE");
+    Click("ButtonCount");
+    EXPECT_EQ(Condition("NOTE"), "(CALC (COUNT(NOTE)) AS TOT)");
+    EXPECT_EQ(Row("ID").Mostra, 0);
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(Control<QLineEdit>(dialog, "EditNomeColonna")->text(), "VALORE");
+        Control<QPushButton>(dialog, "ButtonOk")->click();
+        return dialog.result();
+    });
+    GoTo("ID");
+    Click("ButtonSum");
+    EXPECT_EQ(Condition("ID"), "(CALC (SUM(ID)) AS VALORE)");
+
+    // The sum with the current grouping, from the field list's menu.
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto* list = Control<QListWidget>(dialog, "ListBoxCampi");
+        EXPECT_EQ(list->count(), 2); // ID and IMPORTO
+        list->setCurrentRow(1);
+        EXPECT_EQ(Control<QLineEdit>(dialog, "EditNomeRisposta")->text(), "Tot");
+        Control<QPushButton>(dialog, "BitBtnOk")->click();
+        return dialog.result();
+    });
+    Fields()->findChild<QAction*>("Inseriscisommaconraggruppamentocorrente1")->trigger();
+    EXPECT_EQ(Condition("IMPORTO"), "(Calc (Sum(IMPORTO)) as Tot)");
+}
+
+TEST_F(IBLqueryEditTest, ProtectedRowsAndALockedQueryStayAsTheyAre)
+{
+    ScriptedDialogs dialogs;
+    AggiungiTabellaCollegata(form->TabIntTmp(), "CLIENTI", {}, ModoJoin::Left, {{"CODCLI", "CODICE"}}, {"RAGSOC"});
+    Reload();
+    const QStringList before = Definition();
+    // F3 and F4 on a linked-table header change nothing.
+    GoTo("CLIENTI = A");
+    Key(Fields(), Qt::Key_F3);
+    Key(Fields(), Qt::Key_F4);
+    EXPECT_EQ(Definition(), before);
+    // COUNT on a link row is cancelled silently.
+    dialogs.HandleModal([](QDialog& dialog) {
+        Control<QPushButton>(dialog, "ButtonOk")->click();
+        return dialog.result();
+    });
+    GoTo("A.CODICE");
+    Click("ButtonCount");
+    EXPECT_EQ(Definition(), before);
+
+    form->Bloccata = true;
+    for (const char* button : {"ButtonSelezionaTutto", "ButtonDeselezionaTutto", "ButtonAggiungiT", "ButtonEliminaT"}) {
+        dialogs.ExpectMessage("Attenzione: operazione non possibile, la Query è bloccata!");
+        Click(button);
+    }
+    GoTo("ID");
+    Key(Fields(), Qt::Key_F3);
+    EXPECT_EQ(Definition(), before);
+    // Brackets are allowed on a locked query.
+    Key(Fields(), Qt::Key_F4);
+    EXPECT_EQ(Condition("ID"), "(");
+}
+
+TEST_F(IBLqueryEditTest, ALinkedTableIsRemovedOnlyWhenNoOtherDependsOnIt)
+{
+    ScriptedDialogs dialogs;
+    AggiungiTabellaCollegata(form->TabIntTmp(), "CLIENTI", {}, ModoJoin::Left, {{"CODCLI", "CODICE"}}, {"RAGSOC", "CODICE"});
+    AggiungiTabellaCollegata(form->TabIntTmp(), "QT_DUE", {}, ModoJoin::Left, {{"A.CODICE", "CODICE"}}, {"NOME"});
+    Reload();
+    auto choose = [&](const QString& table) {
+        dialogs.HandleModal([table](QDialog& dialog) {
+            auto* tables = Control<QComboBox>(dialog, "ComboBoxTabelle");
+            EXPECT_EQ(tables->count(), 2);
+            tables->setCurrentText(table);
+            Control<QPushButton>(dialog, "BitBtnOk")->click();
+            return dialog.result();
+        });
+    };
+    choose("CLIENTI = A");
+    dialogs.ExpectMessage("Cancellazione Impossibile: la tabella da eliminare\rha un collegamento con una tabella presente nella query!");
+    Click("ButtonEliminaT");
+    EXPECT_EQ(form->TabIntTmp().size(), 12u);
+
+    choose("QT_DUE = B");
+    dialogs.AnswerQuestion(1, "Elimino la tabella e gli elementi ad essa collegata?");
+    Click("ButtonEliminaT");
+    EXPECT_EQ(form->TabIntTmp().size(), 12u);
+    choose("QT_DUE = B");
+    dialogs.AnswerQuestion(0, "Elimino la tabella e gli elementi ad essa collegata?");
+    Click("ButtonEliminaT");
+    EXPECT_EQ(Definition().mid(5), QStringList({"CLIENTI = A|9|", "A.CODICE|8|CODCLI", "A.RAGSOC|1|", "A.CODICE|1|"}));
+    EXPECT_EQ(Fields()->model()->rowCount(), 9);
+}
+
+TEST_F(IBLqueryEditTest, TheLinkedTableDialogRefusesWhatItCannotJoin)
+{
+    ScriptedDialogs dialogs;
+    AggiungiTabellaCollegata(form->TabIntTmp(), "CLIENTI", {}, ModoJoin::Left, {{"CODCLI", "CODICE"}}, {"RAGSOC"});
+    Reload();
+    dialogs.HandleModal([&](QDialog& dialog) {
+        auto& aggiungi = dynamic_cast<TIBAggForm&>(dialog);
+        auto* name = Control<QLineEdit>(aggiungi, "EditNomeTabella");
+        Control<QPushButton>(aggiungi, "ButtonRiporta")->click();
+        name->setText("CLIENTI");
+        EXPECT_EQ(name->text(), "");
+        name->setText("QT_DUE");
+        EXPECT_TRUE(aggiungi.PannelloAperto());
+        Control<QPushButton>(aggiungi, "ButtonRiporta")->click();
+        Control<QComboBox>(aggiungi, "EditNomeCampiTabPrincipale")->setCurrentText("A.RAGSOC");
+        Control<QComboBox>(aggiungi, "EditNomeCampiTabCollegata")->setCurrentText("NOME");
+        Control<QPushButton>(aggiungi, "ButtonAggiungiAllaTab")->click();
+        Control<QPushButton>(aggiungi, "ButtonRiporta")->click();
+        Control<QPushButton>(aggiungi, "ButtonSelezionaTutto")->click();
+        Control<QRadioButton>(aggiungi, "RadioLeftCondizioniPrima")->setChecked(true);
+        Control<QPushButton>(aggiungi, "ButtonRiporta")->click();
+        return aggiungi.result();
+    });
+    dialogs.ExpectMessage("Si prega di scegliere una tabella da collegare!!");
+    dialogs.ExpectMessage("Tabella gia presente nella Query!");
+    dialogs.ExpectMessage("Si prega di creare almeno un collegamento!!");
+    dialogs.ExpectMessage("Si prega di scegliere almeno un campo da visualizzare!!");
+    const QStringList before = Definition();
+    Click("ButtonAggiungiT");
+    EXPECT_EQ(Definition().mid(before.size()), QStringList({"QT_DUE = B|9|P", "B.NOME|8|A.RAGSOC", "B.CODICE|1|", "B.NOME|1|"}));
+    // The query runs with the conditions first in the join.
+    Click("ButtonEseguiInterrogazione");
+    EXPECT_EQ(Control<QStackedWidget>(*form, "Pagine")->currentWidget()->objectName(), "PaginaRisposta");
+}
+
+TEST_F(IBLqueryEditTest, TheStatementGoesToTheClipboard)
+{
+    ScriptedDialogs dialogs;
+    Row("NOTE").Condizione = "L'AQUILA";
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_TRUE(Control<QPlainTextEdit>(dialog, "MemoPerClipboard")->toPlainText().startsWith("SELECT"));
+        Control<QPushButton>(dialog, "ButtonOk")->click();
+        return dialog.result();
+    });
+    dialogs.ExpectMessage("Script SQL copiato!");
+    Fields()->findChild<QAction*>("CopiaSqlnelclipboard1")->trigger();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains("FROM ")) << qPrintable(copied);
+    EXPECT_TRUE(copied.contains("AQUILA")) << qPrintable(copied);
+    EXPECT_FALSE(form->Motore().ModoCopia);
+    EXPECT_EQ(Control<QStackedWidget>(*form, "Pagine")->currentWidget()->objectName(), "PaginaCampi");
+}
+
+TEST_F(IBLqueryEditTest, SortingRewritesTheOrderByTail)
+{
+    ScriptedDialogs dialogs;
+    Click("ButtonEseguiInterrogazione");
+    const QStringList plain = form->TabRispTmp().SQL();
+    // A key CODCLI then ID, descending: every key column descending.
+    Sort(dialogs, {"CODCLI", "ID"}, true);
+    EXPECT_EQ(SqlTail(3), QStringList({"ORDER BY", "2 DESCENDING, ", "1 DESCENDING"}));
+    EXPECT_EQ(Shown().value(0).section('|', 0, 1), "2|C02");
+    EXPECT_EQ(Shown().value(1).section('|', 0, 1), "3|C01");
+    EXPECT_EQ(form->Motore().Raggruppa[1], 10100);
+    EXPECT_EQ(form->Motore().Raggruppa[0], 10200);
+    // Sorting again replaces the tail; an empty key removes it.
+    Sort(dialogs, {"DATA"}, false);
+    EXPECT_EQ(SqlTail(2), QStringList({"ORDER BY", "3"}));
+    EXPECT_EQ(Shown().value(0).section('|', 0, 0), "3");
+    Sort(dialogs, {}, false, {"IMPORTO"});
+    EXPECT_EQ(form->TabRispTmp().SQL(), plain);
+    EXPECT_EQ(form->Motore().Raggruppa[3], 10);
+    EXPECT_FALSE(form->Motore().OrdineApplicato);
+    EXPECT_FALSE(form->FileLSTGenerato);
+}
+
+TEST_F(IBLqueryEditTest, LongTextsSumsAndCounts)
+{
+    Exec("UPDATE QT_MOV SET NOTE = '" + QString(60, 'a') + " " + QString(60, 'b') + "', IMPORTO = 0");
+    ScriptedDialogs dialogs;
+    Click("ButtonEseguiInterrogazione");
+    // An all-zero column sums to an empty text.
+    dialogs.HandleModal([](QDialog& dialog) {
+        Control<QComboBox>(dialog, "ComboBoxCampi")->setCurrentText("IMPORTO");
+        Control<QPushButton>(dialog, "ButtonCalcolaSomma")->click();
+        return int(QDialog::Rejected);
+    });
+    dialogs.ExpectMessage("");
+    Click("ButtonSomma");
+    EXPECT_EQ(dialogs.Shown().last().text, "");
+    // The answer grid's menu shows the long text.
+    QList<QAction*> items = Answer()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), "Mostra campo NOTE");
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Campo NOTE");
+        EXPECT_TRUE(Control<QPlainTextEdit>(dialog, "Memo1")->isReadOnly());
+        EXPECT_EQ(Control<QPlainTextEdit>(dialog, "Memo1")->toPlainText().size(), 121);
+        return int(QDialog::Accepted);
+    });
+    items[0]->trigger();
+    // In the record view a text longer than 100 characters takes a row per line.
+    form->MostraUnRecord();
+    EXPECT_EQ(Shown().mid(4), QStringList({"NOTE|" + QString(60, 'a'), "NOTE|" + QString(60, 'b')}));
+    EXPECT_EQ(form->LunghezzaMassimaValore, 60);
+    form->MostraUnRecord();
+    EXPECT_EQ(TIBLQueryForm::MostraBoolean(1) + TIBLQueryForm::MostraBoolean(0) + TIBLQueryForm::MostraBoolean(5),
+        "TrueFalseValore sconosciuto");
+}
+
+TEST_F(IBLqueryEditTest, RecordCountWithThousandsSeparators)
+{
+    Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 4; BEGIN WHILE (I <= 12345) DO BEGIN "
+         "INSERT INTO QT_MOV (ID, CODCLI) VALUES (:I, 'C01'); I = I + 1; END END");
+    ScriptedDialogs dialogs;
+    Click("ButtonEseguiInterrogazione");
+    dialogs.ExpectMessage("Numero record presenti: 12.345");
+    Click("ButtonNumeroRecord");
 }
 
 } // namespace
