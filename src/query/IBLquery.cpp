@@ -362,7 +362,7 @@ void TIBLQueryForm::ButtonEseguiInterrogazioneClick()
     const QModelIndex corrente = ui->DBGrid1->currentIndex();
     ui->DBGrid1->setEnabled(false);
     motore_->ModoCopia = false;
-    const bool riuscito = motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false);
+    const bool riuscito = motore_->TestQueryCollegate(QString()) && motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false);
     ui->DBGrid1->setEnabled(true);
     ui->DBGrid1->setCurrentIndex(corrente);
     if (riuscito)
@@ -378,6 +378,8 @@ void TIBLQueryForm::SettaFormRisposta()
     for (QWidget* suggerimento : {ui->LabelEliminaCampo, ui->LabelAspettoBase, ui->LabelRaggruppaCifre})
         suggerimento->show();
     AspettoBase();
+    if (ModoStorico && CodiceStorico1 != 1000)
+        ApplicaAspettoStorico(CodiceStorico1, CodiceStorico2);
     AggiornaMenuRisposta();
     FileLSTGenerato = false;
     SettaggioControlli();

@@ -7,6 +7,7 @@
 
 #include "platform/data/DataSet.h"
 #include "query/DefinizioneQuery.h"
+#include "query/IBFquer.h"
 
 class Database;
 class DataSet;
@@ -105,14 +106,14 @@ public:
 
     // One row of the answer layout: the field, its display width in
     // characters, visibility, column position and answer-column code.
-    struct RigaAspetto {
-        int NCampo = 0;
-        QString NomeCampo;
-        int Dim = 0;
-        int Vis = 1;
-        int Pos = 0;
-        int Raggruppa = 0;
-    };
+    using RigaAspetto = AspettoColonna;
+    // History mode and the codes of the stored query (set by the history
+    // commands): a run applies the stored layout that fits its answer.
+    bool ModoStorico = false;
+    int CodiceStorico1 = 0;
+    double CodiceStorico2 = 0;
+    // Applies the stored layout of (gruppo, numero) when it fits the answer.
+    bool ApplicaAspettoStorico(int gruppo, double numero);
     void DBGrid2KeyUp(int key);
     void ButtonSommaClick();
     void ButtonOrdinaClick();

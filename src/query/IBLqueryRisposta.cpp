@@ -316,7 +316,7 @@ void TIBLQueryForm::CopiaSqlnelclipboard1Click()
 {
     PostaModifica();
     motore_->ModoCopia = true;
-    const bool riuscito = motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false);
+    const bool riuscito = motore_->TestQueryCollegate(QString()) && motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false);
     motore_->ModoCopia = false;
     if (riuscito && Dialogs().ExecModal(*motore_) == QDialog::Accepted)
         Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("Script SQL copiato!"));
@@ -354,4 +354,19 @@ QString TIBLQueryForm::MostraBoolean(int valore)
     if (valore == 0)
         return QStringLiteral("False");
     return QStringLiteral("Valore sconosciuto");
+}
+
+bool TIBLQueryForm::ApplicaAspettoStorico(int gruppo, double numero)
+{
+    const QString tabella = QStringLiteral("STOASP");
+    if (!motore_->EsisteAspettoCompatibile(gruppo, tabella, motore_->Risposta(), numero))
+        return false;
+    const std::vector<AspettoColonna> storico = motore_->RecuperaAspettodaStorico(gruppo, tabella, numero);
+    AspettoBase();
+    for (const AspettoColonna& colonna : storico)
+        if (colonna.NCampo >= 0 && colonna.NCampo < int(aspetto_.size()))
+            aspetto_[size_t(colonna.NCampo)] = colonna;
+    ApplicaAspetto();
+    FileLSTGenerato = false;
+    return true;
 }
