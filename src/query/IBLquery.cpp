@@ -23,7 +23,6 @@
 #include "query/IBFquer.h"
 #include "query/ModelloDefinizione.h"
 #include "session/TabXForm.h"
-#include "session/Utilita.h"
 #include "ui_IBLquery.h"
 
 namespace {
@@ -84,13 +83,9 @@ protected:
             return;
         DataSet& dati = *modello->Source();
         const int campo = modello->ColumnAt(index.column()).Field;
-        const FieldType tipo = dati.Fields(campo).DataType;
-        const int visualizzazione = form_.Motore().TipoRaggruppamento(campo);
-        if ((tipo != FieldType::Float && tipo != FieldType::BCD) || (visualizzazione != 1 && visualizzazione != 2))
-            return;
-        const double valore = dati.Value(index.row(), campo).toDouble();
-        option->text = visualizzazione == 1 ? FormattaNumeroDueDecimali(valore) : FormattaNumeroSenzaDecimali(valore);
-        option->displayAlignment = Qt::AlignRight | Qt::AlignTop;
+        if (TIBLQueryForm::TestoNumeroRisposta(dati.Fields(campo).DataType, form_.Motore().TipoRaggruppamento(campo),
+                dati.Value(index.row(), campo), option->text))
+            option->displayAlignment = Qt::AlignRight | Qt::AlignTop;
     }
 
 private:

@@ -125,6 +125,14 @@ public:
     void CopiaSqlnelclipboard1Click();
     void PopupMostraClick(int campo);
     static QString MostraBoolean(int valore);
+    // The text of an answer cell of a float or decimal field shown with
+    // two decimals (kind 1) or none (kind 2); false for every other cell,
+    // which shows its value as it stands.
+    static bool TestoNumeroRisposta(FieldType tipo, int visualizzazione, const QVariant& valore, QString& testo);
+    // The most lines a long text of the data set needs in the print, cut at
+    // its field's display width (the record view's: at its longest value),
+    // never narrower than the field's label; 0 without long texts.
+    int DeterminaNumeroMassimoRighe(DataSet& dati);
     // Display width of an answer field as the answer opens.
     static int DimensioneIniziale(const DataField& campo);
 

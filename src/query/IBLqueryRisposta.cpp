@@ -38,17 +38,43 @@ int LeggiTutto(DataSet& dati)
     return dati.RowsKnown();
 }
 
-// A float or BCD value by its display kind; empty text for other kinds.
-QString NumeroFormattato(const QVariant& valore, int tipo)
+} // namespace
+
+bool TIBLQueryForm::TestoNumeroRisposta(FieldType tipo, int visualizzazione, const QVariant& valore, QString& testo)
 {
-    if (tipo == 1)
-        return FormattaNumeroDueDecimali(valore.toDouble());
-    if (tipo == 2)
-        return FormattaNumeroSenzaDecimali(valore.toDouble());
-    return {};
+    if ((tipo != FieldType::Float && tipo != FieldType::BCD) || (visualizzazione != 1 && visualizzazione != 2))
+        return false;
+    testo = visualizzazione == 1 ? FormattaNumeroDueDecimali(valore.toDouble()) : FormattaNumeroSenzaDecimali(valore.toDouble());
+    return true;
 }
 
-} // namespace
+int TIBLQueryForm::DeterminaNumeroMassimoRighe(DataSet& dati)
+{
+    int massimo = 0;
+    for (int campo = 0; campo < dati.FieldCount(); ++campo) {
+        const DataField& definizione = dati.Fields(campo);
+        // The record view's values are the lines of every field.
+        if (!TestoLungo(definizione.DataType) && !(&dati == vistaRecord_.get() && campo == 1))
+            continue;
+        int larghezza = &dati == vistaRecord_.get() ? LunghezzaMassimaValore : DimensioneIniziale(definizione);
+        if (&dati != vistaRecord_.get() && campo < int(aspetto_.size()))
+            larghezza = aspetto_[size_t(campo)].Dim;
+        larghezza = std::max(larghezza, int(definizione.FieldName.size()));
+        const QString testo = dati.FieldText(definizione.FieldName);
+        int righe = 0;
+        for (int posizione = 0; posizione < testo.size();) {
+            QString linea;
+            const int letti = EstraiRigaTesto(testo, linea, posizione, larghezza);
+            if (letti <= 0)
+                break;
+            if (!linea.isEmpty())
+                ++righe;
+            posizione += letti;
+        }
+        massimo = std::max(massimo, righe);
+    }
+    return massimo;
+}
 
 int TIBLQueryForm::DimensioneIniziale(const DataField& campo)
 {
@@ -270,8 +296,9 @@ void TIBLQueryForm::MostraUnRecord()
         const DataField& campo = dati.Fields(colonna.NCampo);
         const QVariant valore = dati.Value(riga, colonna.NCampo);
         const int tipo = motore_->TipoRaggruppamento(colonna.NCampo);
-        if ((campo.DataType == FieldType::Float || campo.DataType == FieldType::BCD) && (tipo == 1 || tipo == 2)) {
-            aggiungi(campo.FieldName, NumeroFormattato(valore, tipo));
+        QString numero;
+        if (TestoNumeroRisposta(campo.DataType, tipo, valore, numero)) {
+            aggiungi(campo.FieldName, numero);
         } else if (TestoLungo(campo.DataType)) {
             const QString testo = DataSet::DisplayText(valore);
             for (int posizione = 0; posizione < testo.size();) {

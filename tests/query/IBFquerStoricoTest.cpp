@@ -134,6 +134,14 @@ TEST_F(IBFquerStoricoTest, AStoredLayoutThatFitsIsApplied)
         grid->model()->fetchMore({});
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "1");
     EXPECT_EQ(form.TabAspRTmp()[3].Dim, 5);
+    // Applied again, the sort tail is replaced without any message.
+    {
+        ScriptedDialogs dialogs;
+        EXPECT_TRUE(form.ApplicaAspettoStorico(0, 3));
+        const QStringList again = form.TabRispTmp().SQL();
+        EXPECT_EQ(again, sql);
+        EXPECT_TRUE(dialogs.Shown().isEmpty());
+    }
     // A layout naming a column the answer lacks is not applied at all.
     EXPECT_FALSE(form.ApplicaAspettoStorico(0, 4));
     EXPECT_TRUE(grid->isColumnHidden(1));

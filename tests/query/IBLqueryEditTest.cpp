@@ -18,6 +18,7 @@
 
 #include "QueryTestSupport.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/data/MemoryDataSet.h"
 #include "query/IBAGG.h"
 #include "query/IBLquery.h"
 #include "query/ModelloDefinizione.h"
@@ -584,6 +585,49 @@ TEST_F(IBLqueryEditTest, RecordCountWithThousandsSeparators)
     Click("ButtonEseguiInterrogazione");
     dialogs.ExpectMessage("Numero record presenti: 12.345");
     Click("ButtonNumeroRecord");
+}
+
+TEST_F(IBLqueryEditTest, F5CyclesTheNumberDisplayOfAColumn)
+{
+    Click("ButtonEseguiInterrogazione");
+    ASSERT_EQ(Shown().size(), 3);
+    const int importo = ColumnOf("IMPORTO");
+    Answer()->setCurrentIndex(Answer()->model()->index(0, importo));
+    const QVariant value(1234.5);
+    QStringList seen;
+    for (int press = 0; press < 3; ++press) {
+        Key(Answer(), Qt::Key_F5);
+        QString text;
+        seen << (TIBLQueryForm::TestoNumeroRisposta(FieldType::Float, form->Motore().TipoRaggruppamento(3), value, text)
+                        ? text
+                        : QStringLiteral("plain"));
+    }
+    EXPECT_EQ(seen, QStringList({"1.234,50", "1.235", "plain"}));
+    QString text;
+    EXPECT_TRUE(TIBLQueryForm::TestoNumeroRisposta(FieldType::BCD, 1, QVariant(0.0), text));
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(TIBLQueryForm::TestoNumeroRisposta(FieldType::Integer, 1, value, text));
+    // F5 on an integer column changes its code only.
+    Answer()->setCurrentIndex(Answer()->model()->index(0, ColumnOf("ID")));
+    Key(Answer(), Qt::Key_F5);
+    EXPECT_EQ(form->Motore().TipoRaggruppamento(0), 1);
+    // A title longer than its column's display width is cut to it.
+    form->TabAspRTmp()[1].Dim = 3;
+    form->ApplicaAspetto();
+    EXPECT_EQ(Answer()->model()->headerData(1, Qt::Horizontal).toString(), "COD");
+}
+
+TEST_F(IBLqueryEditTest, LinesOfTheLongestTextForThePrint)
+{
+    Exec("UPDATE QT_MOV SET NOTE = 'uno due tre quattro cinque sei sette otto nove dieci' WHERE ID = 1");
+    Click("ButtonEseguiInterrogazione");
+    DataSet& answer = form->Motore().Risposta();
+    answer.MoveTo(0);
+    // NOTE shows 10 characters wide: "uno due", "tre", "quattro", "cinque sei",
+    // "sette otto", "nove dieci".
+    EXPECT_EQ(form->DeterminaNumeroMassimoRighe(answer), 6);
+    form->MostraUnRecord();
+    EXPECT_EQ(form->DeterminaNumeroMassimoRighe(form->TabRecTmp()), 1);
 }
 
 } // namespace
