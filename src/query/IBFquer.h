@@ -142,6 +142,18 @@ public:
     // Loads the stored codes, sorts the answer as they say and returns the
     // stored layout by answer field (nothing for group 1000).
     std::vector<AspettoColonna> RecuperaAspettodaStorico(int gruppo, const QString& tabellaAspetto, double numero);
+    // Checks the edited definition against its stored rows and the stored
+    // successive query against the new answer: saves it (asking, when
+    // nothing depends on it), rebuilds the successive query, or restores
+    // the stored definition after the message (false).
+    bool ValidazioneNuovaRisposta(int gruppo, const QString& cartellaTabelle, DataSet& risposta, int& numeroSuccessiva,
+        double numero);
+    // The successive query `numeroSuccessiva` rebuilt on the columns of the
+    // new answer, keeping the kinds and conditions of the fields it had.
+    void ModificaStoQuerySucc(DataSet& risposta, const QString& cartellaTabelle, int numeroSuccessiva);
+    static int GeneraNumero(const DefinizioneQuery& lista);
+    static int RecuperaMostraDaStorico(const QString& nome, const DefinizioneQuery& lista);
+    static QString RecuperaCondizione(const QString& nome, const DefinizioneQuery& lista);
     // Replaces the stored rows of (gruppo, numero) by the definition.
     void SalvaQuerySuStorico(const DefinizioneQuery& definizione, const QString& tabella, double numero, int gruppo);
     // The answer tables the tool makes: a linked query's ("0001") and a
@@ -169,6 +181,7 @@ private:
     // answer's statement; the table is dropped first when asked.
     void CreaTabellaRisposta(const QString& nome, DataSet& risposta, const TestoSQL& sql, bool sostituisci);
     bool TabellaEsiste(const QString& nome);
+    DefinizioneQuery RigheStoriche(int gruppo, double numero);
     void RiempiMemo(const TestoSQL& testo);
     bool ApriRisposta(QueryDataSet& risposta, const TestoSQL& testo);
     // A work table of a pseudo-function with the answer's columns and one

@@ -302,3 +302,127 @@ void TIBFQuerForm::SalvaQuerySuStorico(const DefinizioneQuery& definizione, cons
     }
     scrittura.Commit();
 }
+
+DefinizioneQuery TIBFQuerForm::RigheStoriche(int gruppo, double numero)
+{
+    // Read apart from the answer's snapshot: what was saved a moment ago counts.
+    Transaction storico(storico_);
+    storico.SetParams({"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+    Query stoint(storico_, &storico);
+    stoint.SetSQL({"SELECT * FROM " + NomeTraVirgolette(CheckedTableName(TabellaStoInt, *storico_, storico)) + " WHERE 1=1",
+        "AND CODICE1=:CODICE1 AND CODICE2=:CODICE2", "ORDER BY NUMERO"});
+    stoint.ParamByName("CODICE1").SetInteger(gruppo);
+    stoint.ParamByName("CODICE2").SetFloat(numero);
+    DefinizioneQuery righe;
+    for (stoint.Open(); !stoint.Eof(); stoint.Next())
+        righe.push_back({stoint.FieldByName("NUMERO").AsInteger(), stoint.FieldByName("NOME").AsString(),
+            stoint.FieldByName("MOSTRA").AsInteger(), stoint.FieldByName("CONDIZIONE").AsString()});
+    stoint.Close();
+    storico.Commit();
+    return righe;
+}
+
+int TIBFQuerForm::GeneraNumero(const DefinizioneQuery& lista)
+{
+    return lista.empty() ? 1 : lista.back().Numero + 1;
+}
+
+int TIBFQuerForm::RecuperaMostraDaStorico(const QString& nome, const DefinizioneQuery& lista)
+{
+    const auto riga = std::find_if(lista.begin(), lista.end(), [&](const RigaQuery& r) { return r.Nome == nome; });
+    return riga == lista.end() ? 0 : riga->Mostra;
+}
+
+QString TIBFQuerForm::RecuperaCondizione(const QString& nome, const DefinizioneQuery& lista)
+{
+    const auto riga = std::find_if(lista.begin(), lista.end(), [&](const RigaQuery& r) { return r.Nome == nome; });
+    return riga == lista.end() ? QString() : riga->Condizione;
+}
+
+bool TIBFQuerForm::ValidazioneNuovaRisposta(int gruppo, const QString& cartellaTabelle, DataSet& risposta,
+    int& numeroSuccessiva, double numero)
+{
+    const DefinizioneQuery salvate = RigheStoriche(gruppo, numero);
+    bool cambiata = salvate.empty() || salvate.size() != definizione_->size();
+    for (size_t i = 0; !cambiata && i < salvate.size(); ++i) {
+        const RigaQuery& a = salvate[i];
+        const RigaQuery& b = (*definizione_)[i];
+        cambiata = a.Numero != b.Numero || a.Nome != b.Nome || a.Mostra != b.Mostra || a.Condizione != b.Condizione;
+    }
+    if (!cambiata)
+        return true;
+
+    numeroSuccessiva = 0;
+    for (auto riga = definizione_->rbegin(); riga != definizione_->rend(); ++riga) {
+        if (riga->Mostra == TipoRiga::MarcaQueryCollegata && riga->Nome == QLatin1String("QUERY SUCCESSIVA")) {
+            numeroSuccessiva = riga->Condizione.toInt();
+            break;
+        }
+    }
+    bool mancante = false;
+    bool bloccante = false;
+    bool nuove = false;
+    if (numeroSuccessiva != 0) {
+        QStringList colonne;
+        for (int i = 0; i < risposta.FieldCount(); ++i)
+            colonne << risposta.Fields(i).FieldName;
+        const DefinizioneQuery successiva = RigheStoriche(2000, numeroSuccessiva);
+        for (const RigaQuery& riga : successiva) {
+            if (TestataTabella(riga.Mostra))
+                break;
+            if (!RigaCampo(riga.Mostra) || riga.Mostra > TipoRiga::CampoMostrato || colonne.contains(riga.Nome))
+                continue;
+            mancante = true;
+            bloccante = riga.Mostra == TipoRiga::CampoMostrato
+                || std::any_of(successiva.begin(), successiva.end(), [&](const RigaQuery& r) {
+                       return r.Condizione.startsWith(u'(') && r.Condizione.contains(riga.Nome);
+                   });
+            break;
+        }
+        for (const QString& colonna : colonne)
+            nuove = nuove || std::none_of(successiva.begin(), successiva.end(), [&](const RigaQuery& r) { return r.Nome == colonna; });
+    }
+    if (numeroSuccessiva == 0 || (!mancante && !nuove)) {
+        if (Dialogs().Question(QStringLiteral("Aggiornare lo storico interrogazioni?"), {QStringLiteral("OK"), QStringLiteral("Annulla")}) == 0)
+            SalvaQuerySuStorico(*definizione_, TabellaStoInt, numero, gruppo);
+        return true;
+    }
+    if (bloccante) {
+        Dialogs().ShowMessage(MessageKind::Warning,
+            QStringLiteral("Attenzione: non è possibile eseguire le modifiche apportate;Ripristino la query iniziale cancellando tali cambiamenti?"));
+        *definizione_ = salvate;
+        return false;
+    }
+    ModificaStoQuerySucc(risposta, cartellaTabelle, numeroSuccessiva);
+    SalvaQuerySuStorico(*definizione_, TabellaStoInt, numero, gruppo);
+    return true;
+}
+
+void TIBFQuerForm::ModificaStoQuerySucc(DataSet& risposta, const QString&, int numeroSuccessiva)
+{
+    // Rebuilt on the database's own history, which every other operation
+    // reads: a desktop copy would never be seen again.
+    const DefinizioneQuery salvate = RigheStoriche(2000, numeroSuccessiva);
+    DefinizioneQuery nuova;
+    auto copia = [&](RigaQuery riga) {
+        riga.Numero = GeneraNumero(nuova);
+        nuova.push_back(riga);
+    };
+    if (!salvate.empty() && salvate.front().Mostra == TipoRiga::MarcaQueryCollegata)
+        copia(salvate.front());
+    for (int i = 0; i < risposta.FieldCount(); ++i) {
+        const QString& nome = risposta.Fields(i).FieldName;
+        copia({0, nome, RecuperaMostraDaStorico(nome, salvate), RecuperaCondizione(nome, salvate)});
+    }
+    const auto testata = std::find_if(salvate.begin(), salvate.end(), [](const RigaQuery& r) { return TestataTabella(r.Mostra); });
+    for (auto riga = testata; riga != salvate.end(); ++riga)
+        if (riga->Mostra != TipoRiga::MarcaQueryCollegata && riga->Mostra != TipoRiga::RigaBlocco)
+            copia(*riga);
+    const auto ultimoCampo = std::find_if(salvate.rbegin(), salvate.rend(), [](const RigaQuery& r) {
+        return r.Mostra == TipoRiga::CampoNascosto || r.Mostra == TipoRiga::CampoMostrato;
+    });
+    if (ultimoCampo != salvate.rend())
+        for (auto riga = ultimoCampo.base(); riga != salvate.end(); ++riga)
+            copia(*riga);
+    SalvaQuerySuStorico(nuova, TabellaStoInt, numeroSuccessiva, 2000);
+}

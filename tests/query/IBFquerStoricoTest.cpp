@@ -148,4 +148,79 @@ TEST_F(IBFquerStoricoTest, AStoredLayoutThatFitsIsApplied)
     form.reject();
 }
 
+// Stored query 5 on QT_MOV (ID, CODCLI, IMPORTO shown) followed by query 9.
+class ValidazioneTest : public IBFquerStoricoTest {
+protected:
+    void StoreBase()
+    {
+        Store(0, 5, {{1, "ID", 1, ""}, {2, "CODCLI", 1, ""}, {3, "DATA", 0, ""}, {4, "IMPORTO", 1, ""}, {5, "NOTE", 0, ""},
+                        {6, "QUERY SUCCESSIVA", 4, "9"}});
+        Engine("QT_MOV");
+        definition = {{1, "ID", 1, ""}, {2, "CODCLI", 1, ""}, {3, "DATA", 0, ""}, {4, "IMPORTO", 1, ""}, {5, "NOTE", 0, ""},
+            {6, "QUERY SUCCESSIVA", 4, "9"}};
+    }
+    QStringList Stored(int group, int number)
+    {
+        return Rows(QStringLiteral("SELECT NUMERO, NOME, MOSTRA, COALESCE(CONDIZIONE, '') FROM STOINT WHERE CODICE1 = %1 AND CODICE2 = %2 ORDER BY NUMERO")
+                        .arg(group).arg(number));
+    }
+};
+
+TEST_F(ValidazioneTest, AnUnchangedDefinitionAsksNothing)
+{
+    StoreBase();
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(Run());
+    int next = -1;
+    EXPECT_TRUE(engine->ValidazioneNuovaRisposta(0, {}, engine->Risposta(), next, 5));
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+TEST_F(ValidazioneTest, AFieldTheNextQueryShowsCannotGo)
+{
+    StoreBase();
+    Store(2000, 9, {{1, "QUERY PRECEDENTE", 4, "5"}, {2, "ID", 0, ""}, {3, "CODCLI", 1, ""}, {4, "IMPORTO", 0, ""}});
+    Row("CODCLI").Mostra = 0;
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(Run());
+    dialogs.ExpectMessage("Attenzione: non è possibile eseguire le modifiche apportate;Ripristino la query iniziale cancellando tali cambiamenti?");
+    int next = 0;
+    EXPECT_FALSE(engine->ValidazioneNuovaRisposta(0, {}, engine->Risposta(), next, 5));
+    EXPECT_EQ(next, 9);
+    EXPECT_EQ(Row("CODCLI").Mostra, 1); // the stored definition is back
+}
+
+TEST_F(ValidazioneTest, HiddenUnusedFieldsMissingRebuildTheNextQuery)
+{
+    StoreBase();
+    Store(2000, 9, {{1, "QUERY PRECEDENTE", 4, "5"}, {2, "ID", 0, "(ID>1)"}, {3, "CODCLI", 1, ""}, {4, "IMPORTO", 0, ""},
+                       {5, "CLIENTI = A", 9, ""}, {6, "A.CODICE", 8, "CODCLI"}, {7, "A.RAGSOC", 1, ""}, {8, "QUERY BLOCCATA", 7, ""}});
+    // IMPORTO leaves the answer, DATA comes in.
+    Row("IMPORTO").Mostra = 0;
+    Row("DATA").Mostra = 1;
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(Run());
+    int next = 0;
+    EXPECT_TRUE(engine->ValidazioneNuovaRisposta(0, {}, engine->Risposta(), next, 5));
+    EXPECT_EQ(Stored(2000, 9), QStringList({"1|QUERY PRECEDENTE|4|5", "2|ID|0|(ID>1)", "3|CODCLI|1|", "4|DATA|0|",
+                                   "5|CLIENTI = A|9|", "6|A.CODICE|8|CODCLI", "7|A.RAGSOC|1|", "8|QUERY BLOCCATA|7|"}));
+    EXPECT_EQ(Stored(0, 5).value(3), "4|IMPORTO|0|");
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+TEST_F(ValidazioneTest, WithoutANextQueryTheUserDecides)
+{
+    Store(0, 5, {{1, "ID", 1, ""}});
+    Engine("QT_MOV");
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(Run());
+    int next = 0;
+    dialogs.AnswerQuestion(1, "Aggiornare lo storico interrogazioni?");
+    EXPECT_TRUE(engine->ValidazioneNuovaRisposta(0, {}, engine->Risposta(), next, 5));
+    EXPECT_EQ(Stored(0, 5).size(), 1);
+    dialogs.AnswerQuestion(0, "Aggiornare lo storico interrogazioni?");
+    EXPECT_TRUE(engine->ValidazioneNuovaRisposta(0, {}, engine->Risposta(), next, 5));
+    EXPECT_EQ(Stored(0, 5).size(), int(definition.size()));
+}
+
 } // namespace
