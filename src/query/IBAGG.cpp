@@ -1,6 +1,9 @@
 #include "query/IBAGG.h"
 
 #include <QHBoxLayout>
+#include <QToolButton>
+#include <algorithm>
+#include <climits>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>

@@ -2,6 +2,7 @@
 // chained queries, the stored layouts and the saving of a definition.
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "platform/data/Catalogue.h"
 #include "platform/data/QueryDataSet.h"

@@ -51,16 +51,25 @@ QString ProgrammaHost()
 }
 
 // Conditions are typed in the grid up to the length the list holds.
+// The form watches the editor for its function keys.
 class DelegatoCondizione final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    DelegatoCondizione(QObject* tasti, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , tasti_(tasti)
+    {
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* riga = qobject_cast<QLineEdit*>(editor))
             riga->setMaxLength(ModelloDefinizione::LunghezzaCondizione);
+        editor->installEventFilter(tasti_);
         return editor;
     }
+
+private:
+    QObject* tasti_;
 };
 
 // Answer cells: floats and decimals by their display kind, right-aligned;
@@ -198,7 +207,7 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
     TIBFQuerForm::RiempiTabIntTmp(definizione_, *tabella);
     modelloDefinizione_ = std::make_unique<ModelloDefinizione>(definizione_);
     ui->DBGrid1->setModel(modelloDefinizione_.get());
-    ui->DBGrid1->setItemDelegateForColumn(ModelloDefinizione::ColonnaCondizione, new DelegatoCondizione(ui->DBGrid1));
+    ui->DBGrid1->setItemDelegateForColumn(ModelloDefinizione::ColonnaCondizione, new DelegatoCondizione(this, ui->DBGrid1));
     const int carattere = ui->DBGrid1->fontMetrics().horizontalAdvance(u'0');
     ui->DBGrid1->setColumnWidth(ModelloDefinizione::ColonnaNome, 21 * carattere + 8);
     ui->DBGrid1->setColumnWidth(ModelloDefinizione::ColonnaMostra, 3 * carattere + 8);

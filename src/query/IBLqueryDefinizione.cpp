@@ -2,7 +2,9 @@
 // fields, write conditions and add or remove linked tables.
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTableView>
+#include <functional>
 
 #include "platform/data/TableDataSet.h"
 #include "platform/ui/Dialogs.h"
@@ -12,7 +14,6 @@
 #include "query/IBLquery.h"
 #include "query/ModelloDefinizione.h"
 #include "query/ScrittureCondizione.h"
-#include "session/EditData.h"
 #include "ui_IBLquery.h"
 
 namespace {
@@ -75,7 +76,11 @@ bool TIBLQueryForm::eventFilter(QObject* oggetto, QEvent* evento)
 {
     if (evento->type() == QEvent::KeyRelease) {
         const int tasto = static_cast<QKeyEvent*>(evento)->key();
-        if (oggetto == ui->DBGrid1 && tasto >= Qt::Key_F3 && tasto <= Qt::Key_F10) {
+        // The keys work in the cell editor too, on the text typed so far.
+        const bool editor = qobject_cast<QLineEdit*>(oggetto) && ui->DBGrid1->isAncestorOf(static_cast<QWidget*>(oggetto));
+        if ((oggetto == ui->DBGrid1 || editor) && tasto >= Qt::Key_F3 && tasto <= Qt::Key_F10) {
+            if (editor)
+                PostaModifica();
             RunHandler([&] { DBGrid1KeyUp(tasto); });
             return true;
         }
@@ -240,7 +245,8 @@ void TIBLQueryForm::ButtonAggiungiTClick()
     if (RifiutaSeBloccata())
         return;
     const QScopedValueRollback interna(modificaInterna_, true);
-    TIBAggForm aggiungi(this, sezione_, definizione_, *dati_, *tabella_->GetTransaction());
+    Transaction* transazione = tabella_->GetTransaction() ? tabella_->GetTransaction() : dati_->DefaultTransaction();
+    TIBAggForm aggiungi(this, sezione_, definizione_, *dati_, *transazione);
     if (Dialogs().ExecModal(aggiungi) == QDialog::Accepted)
         RiportaDefinizione();
 }

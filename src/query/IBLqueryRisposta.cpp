@@ -2,6 +2,7 @@
 // order and totals, sum, record count, record view, long texts and the copy
 // of the statement.
 #include <QAction>
+#include <algorithm>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QRadioButton>

@@ -289,7 +289,16 @@ TEST_F(IBLqueryEditTest, FunctionKeysWriteTheirConditions)
     auto* editor = qobject_cast<QLineEdit*>(Fields()->indexWidget(Fields()->currentIndex()));
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->text(), "(");
+    // F5 in the editor goes on from what was typed.
+    QTest::keyClicks(editor, "X=1)OR(");
+    QTest::keyClick(editor, Qt::Key_F5);
+    EXPECT_EQ(Condition("CODCLI"), "(X=1)OR(CODCLI");
+    Row("CODCLI").Condizione.clear();
+    Key(Fields(), Qt::Key_F4);
+    editor = qobject_cast<QLineEdit*>(Fields()->indexWidget(Fields()->currentIndex()));
+    ASSERT_TRUE(editor);
     QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(Condition("CODCLI"), "(");
     Key(Fields(), Qt::Key_F4);
     Key(Fields(), Qt::Key_F4);
     EXPECT_EQ(Condition("CODCLI"), "())");
