@@ -21,7 +21,7 @@
 
 namespace {
 
-QPushButton* Pulsante(QWidget* owner, const char* nome, const QString& testo)
+QPushButton* PulsanteQuery(QWidget* owner, const char* nome, const QString& testo)
 {
     auto* pulsante = new QPushButton(testo, owner);
     pulsante->setObjectName(nome);
@@ -29,14 +29,14 @@ QPushButton* Pulsante(QWidget* owner, const char* nome, const QString& testo)
     return pulsante;
 }
 
-template <class T> T* Controllo(QWidget* owner, const char* nome)
+template <class T> T* ControlloQuery(QWidget* owner, const char* nome)
 {
     auto* controllo = new T(owner);
     controllo->setObjectName(nome);
     return controllo;
 }
 
-QHBoxLayout* RigaPulsanti(std::initializer_list<QPushButton*> pulsanti)
+QHBoxLayout* RigaPulsantiQuery(std::initializer_list<QPushButton*> pulsanti)
 {
     auto* riga = new QHBoxLayout;
     riga->addStretch();
@@ -47,25 +47,25 @@ QHBoxLayout* RigaPulsanti(std::initializer_list<QPushButton*> pulsanti)
 
 // OK and Annulla at the bottom; OK accepts unless the dialog connects its
 // own check.
-void PulsantiOkAnnulla(QDialog* dialogo, QVBoxLayout* layout, QPushButton*& ok, QPushButton*& annulla, bool okAccetta = true)
+void PulsantiOkAnnullaQuery(QDialog* dialogo, QVBoxLayout* layout, QPushButton*& ok, QPushButton*& annulla, bool okAccetta = true)
 {
-    ok = Pulsante(dialogo, "BitBtnOk", QStringLiteral("OK"));
-    annulla = Pulsante(dialogo, "BitBtnAnnulla", QStringLiteral("Annulla"));
+    ok = PulsanteQuery(dialogo, "BitBtnOk", QStringLiteral("OK"));
+    annulla = PulsanteQuery(dialogo, "BitBtnAnnulla", QStringLiteral("Annulla"));
     ok->setDefault(true);
-    layout->addLayout(RigaPulsanti({ok, annulla}));
+    layout->addLayout(RigaPulsantiQuery({ok, annulla}));
     if (okAccetta)
         QObject::connect(ok, &QPushButton::clicked, dialogo, &QDialog::accept);
     QObject::connect(annulla, &QPushButton::clicked, dialogo, &QDialog::reject);
 }
 
-void Avviso(const QString& testo)
+void AvvisoQuery(const QString& testo)
 {
     Dialogs().ShowMessage(MessageKind::Warning, testo);
 }
 
 // A date in the short date format when the text is one; the text as it
 // stands otherwise.
-QString DataFormattata(const QString& testo, bool* valida = nullptr)
+QString DataRangeFormattata(const QString& testo, bool* valida = nullptr)
 {
     QDate data;
     const bool ok = TryStrToDate(testo.trimmed(), data);
@@ -87,20 +87,20 @@ TRangeForm::TRangeForm(QWidget* owner, bool date)
     layout->addWidget(new QLabel(QStringLiteral("Inserisci i valori dell' intervallo"), this));
     auto* griglia = new QGridLayout;
     if (date) {
-        EditValoreIniziale = Controllo<TEditData>(this, "EditValoreIniziale");
-        EditValoreFinale = Controllo<TEditData>(this, "EditValoreFinale");
+        EditValoreIniziale = ControlloQuery<TEditData>(this, "EditValoreIniziale");
+        EditValoreFinale = ControlloQuery<TEditData>(this, "EditValoreFinale");
         for (QLineEdit* edit : {EditValoreIniziale, EditValoreFinale})
-            connect(edit, &QLineEdit::editingFinished, this, [edit] { edit->setText(DataFormattata(edit->text())); });
+            connect(edit, &QLineEdit::editingFinished, this, [edit] { edit->setText(DataRangeFormattata(edit->text())); });
     } else {
-        EditValoreIniziale = Controllo<QLineEdit>(this, "EditValoreIniziale");
-        EditValoreFinale = Controllo<QLineEdit>(this, "EditValoreFinale");
+        EditValoreIniziale = ControlloQuery<QLineEdit>(this, "EditValoreIniziale");
+        EditValoreFinale = ControlloQuery<QLineEdit>(this, "EditValoreFinale");
     }
     griglia->addWidget(new QLabel(QStringLiteral("iniziale:"), this), 0, 0);
     griglia->addWidget(EditValoreIniziale, 0, 1);
     griglia->addWidget(new QLabel(QStringLiteral("finale  :"), this), 1, 0);
     griglia->addWidget(EditValoreFinale, 1, 1);
     layout->addLayout(griglia);
-    PulsantiOkAnnulla(this, layout, BitBtnOk, BitBtnAnnulla, false);
+    PulsantiOkAnnullaQuery(this, layout, BitBtnOk, BitBtnAnnulla, false);
     connect(BitBtnOk, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtnOkClick(); }); });
     EditValoreIniziale->setFocus();
 }
@@ -123,7 +123,7 @@ void TRangeForm::BitBtnOkClick()
             if (edit->text().trimmed().isEmpty())
                 continue;
             bool valida = false;
-            edit->setText(DataFormattata(edit->text(), &valida));
+            edit->setText(DataRangeFormattata(edit->text(), &valida));
             corretto = corretto && valida;
         }
     } else if (!Iniziale().isEmpty() && !Finale().isEmpty()) {
@@ -131,7 +131,7 @@ void TRangeForm::BitBtnOkClick()
         corretto = Iniziale() <= Finale();
     }
     if (!corretto) {
-        Avviso(QStringLiteral("Impostare correttamente i valori del range"));
+        AvvisoQuery(QStringLiteral("Impostare correttamente i valori del range"));
         reject();
         return;
     }
@@ -146,9 +146,9 @@ TZurIn1Form::TZurIn1Form(QWidget* owner)
     setWindowTitle(QStringLiteral("Dialog"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Inserisci il valore:"), this));
-    Edit1 = Controllo<QLineEdit>(this, "Edit1");
+    Edit1 = ControlloQuery<QLineEdit>(this, "Edit1");
     layout->addWidget(Edit1);
-    PulsantiOkAnnulla(this, layout, BitBtnOk, BitBtnAnnulla);
+    PulsantiOkAnnullaQuery(this, layout, BitBtnOk, BitBtnAnnulla);
     Edit1->setFocus();
 }
 
@@ -158,15 +158,15 @@ TZurDataForm::TZurDataForm(QWidget* owner)
     setWindowTitle(QStringLiteral("Dialog"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Inserisci la data:"), this));
-    EditData1 = Controllo<TEditData>(this, "EditData1");
+    EditData1 = ControlloQuery<TEditData>(this, "EditData1");
     layout->addWidget(EditData1);
-    PulsantiOkAnnulla(this, layout, BitBtnOk, BitBtnAnnulla);
+    PulsantiOkAnnullaQuery(this, layout, BitBtnOk, BitBtnAnnulla);
     EditData1->setFocus();
 }
 
 QString TZurDataForm::Valore() const
 {
-    return DataFormattata(EditData1->text());
+    return DataRangeFormattata(EditData1->text());
 }
 
 // ---- TFormuleForm
@@ -177,12 +177,12 @@ TFormuleForm::TFormuleForm(QWidget* owner, const QStringList& campi, const QStri
     setWindowTitle(QStringLiteral("Inserisci Formule"));
     auto* layout = new QVBoxLayout(this);
     auto* griglia = new QGridLayout;
-    ComboBoxCampi = Controllo<QComboBox>(this, "ComboBoxCampi");
+    ComboBoxCampi = ControlloQuery<QComboBox>(this, "ComboBoxCampi");
     ComboBoxCampi->addItems(campi);
     ComboBoxCampi->setCurrentIndex(std::max<qsizetype>(campi.indexOf(corrente), 0));
-    ButtonAggiungiCampo = Pulsante(this, "ButtonAggiungiCampo", QStringLiteral("Aggiungi campo alla formula"));
-    EditFormula = Controllo<QLineEdit>(this, "EditFormula");
-    EditNomeRisposta = Controllo<QLineEdit>(this, "EditNomeRisposta");
+    ButtonAggiungiCampo = PulsanteQuery(this, "ButtonAggiungiCampo", QStringLiteral("Aggiungi campo alla formula"));
+    EditFormula = ControlloQuery<QLineEdit>(this, "EditFormula");
+    EditNomeRisposta = ControlloQuery<QLineEdit>(this, "EditNomeRisposta");
     griglia->addWidget(new QLabel(QStringLiteral("Campi:"), this), 0, 0);
     griglia->addWidget(ComboBoxCampi, 0, 1);
     griglia->addWidget(ButtonAggiungiCampo, 0, 2);
@@ -204,7 +204,7 @@ TFormuleForm::TFormuleForm(QWidget* owner, const QStringList& campi, const QStri
     aiuto->setObjectName("PanelAiuto");
     aiuto->setFrameShape(QFrame::StyledPanel);
     layout->addWidget(aiuto);
-    PulsantiOkAnnulla(this, layout, BitBtnOk, BitBtnAnnulla, false);
+    PulsantiOkAnnullaQuery(this, layout, BitBtnOk, BitBtnAnnulla, false);
     connect(ButtonAggiungiCampo, &QPushButton::clicked, this, [this] { ButtonAggiungiCampoClick(); });
     connect(BitBtnOk, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtnOkClick(); }); });
 }
@@ -217,7 +217,7 @@ void TFormuleForm::ButtonAggiungiCampoClick()
 void TFormuleForm::BitBtnOkClick()
 {
     if (EditFormula->text().isEmpty()) {
-        Avviso(QStringLiteral("Formula non impostata!"));
+        AvvisoQuery(QStringLiteral("Formula non impostata!"));
         reject();
         return;
     }
@@ -231,7 +231,7 @@ TRaggMesiForm::TRaggMesiForm(QWidget* owner, const QStringList& campiData)
 {
     setWindowTitle(QStringLiteral("Estrazione anni e mesi"));
     auto* layout = new QVBoxLayout(this);
-    ComboBoxCampiData = Controllo<QComboBox>(this, "ComboBoxCampiData");
+    ComboBoxCampiData = ControlloQuery<QComboBox>(this, "ComboBoxCampiData");
     ComboBoxCampiData->addItems(campiData);
     layout->addWidget(new QLabel(QStringLiteral("Campo data:"), this));
     layout->addWidget(ComboBoxCampiData);
@@ -245,10 +245,10 @@ TRaggMesiForm::TRaggMesiForm(QWidget* owner, const QStringList& campiData)
     scelte->addWidget(RadioAnno);
     scelte->addWidget(RadioMese);
     layout->addWidget(dato);
-    EditNomeRisposta = Controllo<QLineEdit>(this, "EditNomeRisposta");
+    EditNomeRisposta = ControlloQuery<QLineEdit>(this, "EditNomeRisposta");
     layout->addWidget(new QLabel(QStringLiteral("Nome campo risposta:"), this));
     layout->addWidget(EditNomeRisposta);
-    PulsantiOkAnnulla(this, layout, BitBtnOk, BitBtnAnnulla, false);
+    PulsantiOkAnnullaQuery(this, layout, BitBtnOk, BitBtnAnnulla, false);
     for (QRadioButton* scelta : {RadioAnno, RadioMese})
         connect(scelta, &QRadioButton::toggled, this, [this, scelta](bool scelto) {
             if (scelto && EditNomeRisposta->text().isEmpty())
@@ -260,11 +260,11 @@ TRaggMesiForm::TRaggMesiForm(QWidget* owner, const QStringList& campiData)
 void TRaggMesiForm::BitBtnOkClick()
 {
     if (ComboBoxCampiData->currentText().isEmpty())
-        Avviso(QStringLiteral("Selezionare un campo data!"));
+        AvvisoQuery(QStringLiteral("Selezionare un campo data!"));
     else if (!RadioAnno->isChecked() && !RadioMese->isChecked())
-        Avviso(QStringLiteral("Selezionare il dato da estrarre!"));
+        AvvisoQuery(QStringLiteral("Selezionare il dato da estrarre!"));
     else if (EditNomeRisposta->text().isEmpty())
-        Avviso(QStringLiteral("Impostare il nome del campo di risposta!"));
+        AvvisoQuery(QStringLiteral("Impostare il nome del campo di risposta!"));
     else
         accept();
 }
@@ -276,7 +276,7 @@ TEditCondForm::TEditCondForm(QWidget* owner, const QString& condizione)
 {
     setWindowTitle(QStringLiteral("EDITAZIONE CONDIZIONE QUERY"));
     auto* layout = new QVBoxLayout(this);
-    Memo1 = Controllo<QPlainTextEdit>(this, "Memo1");
+    Memo1 = ControlloQuery<QPlainTextEdit>(this, "Memo1");
     Memo1->setPlainText(condizione);
     // The field list holds at most 1024 characters.
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
@@ -287,7 +287,7 @@ TEditCondForm::TEditCondForm(QWidget* owner, const QString& condizione)
         }
     });
     layout->addWidget(Memo1);
-    PulsantiOkAnnulla(this, layout, BitBtnOk, BitBtnAnnulla);
+    PulsantiOkAnnullaQuery(this, layout, BitBtnOk, BitBtnAnnulla);
     BitBtnOk->setDefault(false);
     resize(520, 260);
 }
@@ -303,16 +303,16 @@ TCalcSommaForm::TCalcSommaForm(QWidget* owner, const QStringList& campi)
         "Viene prodotta una somma per ogni riga di raggruppamento;\n"
         "il raggruppamento è dato dai campi visualizzati."), this);
     layout->addWidget(spiegazione);
-    ListBoxCampi = Controllo<QListWidget>(this, "ListBoxCampi");
+    ListBoxCampi = ControlloQuery<QListWidget>(this, "ListBoxCampi");
     QStringList ordinati = campi;
     ordinati.sort();
     ListBoxCampi->addItems(ordinati);
     layout->addWidget(ListBoxCampi);
-    EditNomeRisposta = Controllo<QLineEdit>(this, "EditNomeRisposta");
+    EditNomeRisposta = ControlloQuery<QLineEdit>(this, "EditNomeRisposta");
     EditNomeRisposta->setText(QStringLiteral("Tot"));
     layout->addWidget(new QLabel(QStringLiteral("Nome campo risposta:"), this));
     layout->addWidget(EditNomeRisposta);
-    PulsantiOkAnnulla(this, layout, BitBtnOk, BitBtnAnnulla, false);
+    PulsantiOkAnnullaQuery(this, layout, BitBtnOk, BitBtnAnnulla, false);
     connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
 }
 
@@ -329,12 +329,12 @@ TEliminaForm::TEliminaForm(QWidget* owner, const QStringList& testate)
 {
     setWindowTitle(QStringLiteral("Elimina tabella collegata"));
     auto* layout = new QVBoxLayout(this);
-    ComboBoxTabelle = Controllo<QComboBox>(this, "ComboBoxTabelle");
+    ComboBoxTabelle = ControlloQuery<QComboBox>(this, "ComboBoxTabelle");
     ComboBoxTabelle->addItems(testate);
     ComboBoxTabelle->setCurrentIndex(-1);
     layout->addWidget(new QLabel(QStringLiteral("Tabella da eliminare:"), this));
     layout->addWidget(ComboBoxTabelle);
-    PulsantiOkAnnulla(this, layout, BitBtnOk, BitBtnAnnulla);
+    PulsantiOkAnnullaQuery(this, layout, BitBtnOk, BitBtnAnnulla);
 }
 
 // ---- TQRaggruppamentiForm
@@ -348,21 +348,21 @@ TQRaggruppamentiForm::TQRaggruppamentiForm(QWidget* owner, const QString& campo,
                                             "di valori differenti sui campi selezionati"), this);
     testo->setWordWrap(true);
     layout->addWidget(testo);
-    EditCampo = Controllo<QLineEdit>(this, "EditCampo");
+    EditCampo = ControlloQuery<QLineEdit>(this, "EditCampo");
     EditCampo->setText(campo);
     EditCampo->setReadOnly(true);
-    EditNomeColonna = Controllo<QLineEdit>(this, "EditNomeColonna");
+    EditNomeColonna = ControlloQuery<QLineEdit>(this, "EditNomeColonna");
     EditNomeColonna->setText(nomeColonna);
-    CheckBoxDeseleziona = Controllo<QCheckBox>(this, "CheckBoxDeseleziona");
+    CheckBoxDeseleziona = ControlloQuery<QCheckBox>(this, "CheckBoxDeseleziona");
     CheckBoxDeseleziona->setText(QStringLiteral("Deseleziona tutti i campi"));
     layout->addWidget(new QLabel(QStringLiteral("Campo con il fuoco corrente"), this));
     layout->addWidget(EditCampo);
     layout->addWidget(new QLabel(QStringLiteral("Nome colonna con conteggi"), this));
     layout->addWidget(EditNomeColonna);
     layout->addWidget(CheckBoxDeseleziona);
-    ButtonOk = Pulsante(this, "ButtonOk", QStringLiteral("Ok"));
-    ButtonCancel = Pulsante(this, "ButtonCancel", QStringLiteral("Cancel"));
-    layout->addLayout(RigaPulsanti({ButtonOk, ButtonCancel}));
+    ButtonOk = PulsanteQuery(this, "ButtonOk", QStringLiteral("Ok"));
+    ButtonCancel = PulsanteQuery(this, "ButtonCancel", QStringLiteral("Cancel"));
+    layout->addLayout(RigaPulsantiQuery({ButtonOk, ButtonCancel}));
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -375,13 +375,13 @@ TSommaForm::TSommaForm(QWidget* owner, const QStringList& campi, std::function<d
 {
     setWindowTitle(QStringLiteral("Calcolo somma"));
     auto* layout = new QVBoxLayout(this);
-    ComboBoxCampi = Controllo<QComboBox>(this, "ComboBoxCampi");
+    ComboBoxCampi = ControlloQuery<QComboBox>(this, "ComboBoxCampi");
     ComboBoxCampi->addItems(campi);
     layout->addWidget(new QLabel(QStringLiteral("Campo da sommare:"), this));
     layout->addWidget(ComboBoxCampi);
-    ButtonCalcolaSomma = Pulsante(this, "ButtonCalcolaSomma", QStringLiteral("&Calcola somma"));
-    ButtonChiudi = Pulsante(this, "ButtonChiudi", QStringLiteral("Ch&iudi"));
-    layout->addLayout(RigaPulsanti({ButtonCalcolaSomma, ButtonChiudi}));
+    ButtonCalcolaSomma = PulsanteQuery(this, "ButtonCalcolaSomma", QStringLiteral("&Calcola somma"));
+    ButtonChiudi = PulsanteQuery(this, "ButtonChiudi", QStringLiteral("Ch&iudi"));
+    layout->addLayout(RigaPulsantiQuery({ButtonCalcolaSomma, ButtonChiudi}));
     connect(ButtonCalcolaSomma, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonCalcolaSommaClick(); }); });
     connect(ButtonChiudi, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -403,7 +403,7 @@ TOrdETotForm::TOrdETotForm(QWidget* owner, const QStringList& disponibili, const
     auto* layout = new QVBoxLayout(this);
     auto* griglia = new QGridLayout;
     auto lista = [&](QListWidget*& campo, const char* nome, const QString& titolo, const QStringList& voci, int colonna) {
-        campo = Controllo<QListWidget>(this, nome);
+        campo = ControlloQuery<QListWidget>(this, nome);
         campo->addItems(voci);
         griglia->addWidget(new QLabel(titolo, this), 0, colonna);
         griglia->addWidget(campo, 1, colonna);
@@ -424,9 +424,9 @@ TOrdETotForm::TOrdETotForm(QWidget* owner, const QStringList& disponibili, const
     scelte->addWidget(RadioCrescente);
     scelte->addWidget(RadioDecrescente);
     layout->addWidget(criterio);
-    ButtonAggiorna = Pulsante(this, "ButtonAggiorna", QStringLiteral("&Aggiorna"));
-    ButtonChiudi = Pulsante(this, "ButtonChiudi", QStringLiteral("Ch&iudi"));
-    layout->addLayout(RigaPulsanti({ButtonAggiorna, ButtonChiudi}));
+    ButtonAggiorna = PulsanteQuery(this, "ButtonAggiorna", QStringLiteral("&Aggiorna"));
+    ButtonChiudi = PulsanteQuery(this, "ButtonChiudi", QStringLiteral("Ch&iudi"));
+    layout->addLayout(RigaPulsantiQuery({ButtonAggiorna, ButtonChiudi}));
     connect(ButtonAggiorna, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonChiudi, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListBoxDisponibili, &QListWidget::itemDoubleClicked, this, [this] { Sposta(ListBoxDisponibili, ListBoxChiave, true); });
@@ -441,7 +441,7 @@ void TOrdETotForm::Sposta(QListWidget* da, QListWidget* a, bool chiave)
     if (!voce)
         return;
     if (chiave && a->count() >= MassimoChiave) {
-        Avviso(QStringLiteral("Attenzione: Troppi campi in Chiave di ordinamento"));
+        AvvisoQuery(QStringLiteral("Attenzione: Troppi campi in Chiave di ordinamento"));
         return;
     }
     a->addItem(da->takeItem(da->row(voce)));
@@ -456,13 +456,13 @@ TMostraMemoForm::TMostraMemoForm(QWidget* owner, const QString& campo, const QSt
     if (owner)
         setWindowIcon(owner->windowIcon());
     auto* layout = new QVBoxLayout(this);
-    Memo1 = Controllo<QPlainTextEdit>(this, "Memo1");
+    Memo1 = ControlloQuery<QPlainTextEdit>(this, "Memo1");
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setPlainText(testo);
     layout->addWidget(Memo1);
-    ButtonChiudi = Pulsante(this, "ButtonChiudi", QStringLiteral("Chiudi"));
-    layout->addLayout(RigaPulsanti({ButtonChiudi}));
+    ButtonChiudi = PulsanteQuery(this, "ButtonChiudi", QStringLiteral("Chiudi"));
+    layout->addLayout(RigaPulsantiQuery({ButtonChiudi}));
     connect(ButtonChiudi, &QPushButton::clicked, this, &QDialog::accept);
     resize(480, 320);
 }

@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr int AltezzaScelta = 120;
-constexpr int AltezzaPannello = 535;
+constexpr int AltezzaSceltaTabella = 120;
+constexpr int AltezzaPannelloCollegamento = 535;
 
-bool NomeVuoto(const QString& nome)
+bool NomeTabellaVuoto(const QString& nome)
 {
     return nome.isEmpty() || nome == QLatin1String("*.db");
 }
@@ -160,7 +160,7 @@ void TIBAggForm::MostraPannello(bool aperto)
     ui->PanelCollegamento->setVisible(aperto);
     ui->ButtonRiporta->setVisible(aperto);
     ui->ButtonAnnulla->setVisible(aperto);
-    resize(width(), aperto ? AltezzaPannello : AltezzaScelta);
+    resize(width(), aperto ? AltezzaPannelloCollegamento : AltezzaSceltaTabella);
     if (!aperto && screen())
         move(screen()->availableGeometry().center() - rect().center());
 }
@@ -202,7 +202,7 @@ void TIBAggForm::EditNomeTabellaChange()
 {
     ui->EditNomeCampiTabCollegata->clear();
     const QString nome = ui->EditNomeTabella->text();
-    if (NomeVuoto(nome)) {
+    if (NomeTabellaVuoto(nome)) {
         ui->EditNomeTabella->setFocus();
         return;
     }
@@ -268,7 +268,7 @@ void TIBAggForm::ButtonDeselezionaTuttoClick()
 void TIBAggForm::ButtonRiportaClick()
 {
     auto avviso = [](const QString& testo) { Dialogs().ShowMessage(MessageKind::Warning, testo); };
-    if (NomeVuoto(ui->EditNomeTabella->text()))
+    if (NomeTabellaVuoto(ui->EditNomeTabella->text()))
         return avviso(QStringLiteral("Si prega di scegliere una tabella da collegare!!"));
     if (pannelloAperto_ && collegamenti_.empty())
         return avviso(QStringLiteral("Si prega di creare almeno un collegamento!!"));

@@ -16,13 +16,13 @@ namespace {
 const QString TabellaStoInt = QStringLiteral("STOINT");
 const QString TabellaStoQuer = QStringLiteral("STOQUER");
 
-QString NomeTraVirgolette(const QString& nome)
+QString NomeQuotatoStorico(const QString& nome)
 {
     return '"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + '"';
 }
 
 // The column type of an answer field in a table made from the answer.
-QString TipoColonna(const DataField& campo)
+QString TipoColonnaRisposta(const DataField& campo)
 {
     switch (campo.DataType) {
     case FieldType::String: return QStringLiteral("VARCHAR(%1)").arg(std::clamp(campo.Size, 1, 8191));
@@ -43,7 +43,7 @@ QString TipoColonna(const DataField& campo)
 }
 
 // A statement that changes the database, committed at once.
-void Esegui(Database* database, const QStringList& righe, const std::map<QString, QVariant>& valori = {})
+void EseguiScrittura(Database* database, const QStringList& righe, const std::map<QString, QVariant>& valori = {})
 {
     Transaction scrittura(database);
     scrittura.SetParams({"isc_tpb_write", "isc_tpb_concurrency", "isc_tpb_nowait"});
@@ -55,7 +55,7 @@ void Esegui(Database* database, const QStringList& righe, const std::map<QString
     scrittura.Commit();
 }
 
-bool IntestazioneQueryCollegata(const RigaQuery& riga)
+bool TestataQueryCollegata(const RigaQuery& riga)
 {
     static const QRegularExpression codice(QStringLiteral("^[0-9]{4}"));
     return TestataTabella(riga.Mostra) && riga.Nome == QLatin1String("XXXXXXXX.XXX") && codice.match(riga.Condizione).hasMatch();
@@ -94,14 +94,14 @@ void TIBFQuerForm::CreaTabellaRisposta(const QString& nome, DataSet& risposta, c
     if (!NomeTabellaRisposta(nome))
         throw DbError(QStringLiteral("Tabella non ammessa per una risposta: %1").arg(nome), 0, {});
     if (sostituisci && TabellaEsiste(nome))
-        Esegui(dati_, {"DROP TABLE " + NomeTraVirgolette(nome)});
+        EseguiScrittura(dati_, {"DROP TABLE " + NomeQuotatoStorico(nome)});
     QStringList colonne;
     for (int i = 0; i < risposta.FieldCount(); ++i)
-        colonne << NomeTraVirgolette(risposta.Fields(i).FieldName) + ' ' + TipoColonna(risposta.Fields(i));
-    Esegui(dati_, {"CREATE TABLE " + NomeTraVirgolette(nome) + " (", colonne.join(QStringLiteral(",\n")), ")"});
-    QStringList inserimento{"INSERT INTO " + NomeTraVirgolette(nome)};
+        colonne << NomeQuotatoStorico(risposta.Fields(i).FieldName) + ' ' + TipoColonnaRisposta(risposta.Fields(i));
+    EseguiScrittura(dati_, {"CREATE TABLE " + NomeQuotatoStorico(nome) + " (", colonne.join(QStringLiteral(",\n")), ")"});
+    QStringList inserimento{"INSERT INTO " + NomeQuotatoStorico(nome)};
     inserimento << sql.Righe;
-    Esegui(dati_, inserimento, sql.Valori);
+    EseguiScrittura(dati_, inserimento, sql.Valori);
 }
 
 bool TIBFQuerForm::TestQueryCollegate(const QString& cartellaTabelle)
@@ -109,7 +109,7 @@ bool TIBFQuerForm::TestQueryCollegate(const QString& cartellaTabelle)
     bool risultato = true;
     const DefinizioneQuery righe = *definizione_;
     for (const RigaQuery& testata : righe) {
-        if (!IntestazioneQueryCollegata(testata))
+        if (!TestataQueryCollegata(testata))
             continue;
         const QString codice = testata.Condizione.left(4);
         const int numero = codice.toInt();
@@ -118,7 +118,7 @@ bool TIBFQuerForm::TestQueryCollegate(const QString& cartellaTabelle)
             continue;
         try {
             Query stoquer(storico_, &lettura_);
-            stoquer.SetSQL({"SELECT * FROM " + NomeTraVirgolette(CheckedTableName(TabellaStoQuer, *storico_, lettura_)),
+            stoquer.SetSQL({"SELECT * FROM " + NomeQuotatoStorico(CheckedTableName(TabellaStoQuer, *storico_, lettura_)),
                 "WHERE CODICE=:CODICE"});
             stoquer.ParamByName("CODICE").SetInteger(numero);
             stoquer.Open();
@@ -165,7 +165,7 @@ bool TIBFQuerForm::OttieniUltimaRisposta(QueryDataSet& risposta, const QString& 
             lettura_.Commit();
         {
             Query stoint(storico_, &lettura_);
-            stoint.SetSQL({"SELECT * FROM " + NomeTraVirgolette(CheckedTableName(TabellaStoInt, *storico_, lettura_)),
+            stoint.SetSQL({"SELECT * FROM " + NomeQuotatoStorico(CheckedTableName(TabellaStoInt, *storico_, lettura_)),
                 "WHERE (Codice1=:CODICE1)AND(Codice2=:CODICE2)", "ORDER BY NUMERO"});
             stoint.ParamByName("CODICE1").SetInteger(livello == 0 ? 0 : 2000);
             stoint.ParamByName("CODICE2").SetFloat(daCaricare);
@@ -201,7 +201,7 @@ void TIBFQuerForm::InizializzaRaggruppa(const QString& tabellaAspetto, int grupp
 {
     Raggruppa.fill(0);
     Query aspetto(storico_, &lettura_);
-    aspetto.SetSQL({"SELECT * FROM " + NomeTraVirgolette(CheckedTableName(tabellaAspetto, *storico_, lettura_)),
+    aspetto.SetSQL({"SELECT * FROM " + NomeQuotatoStorico(CheckedTableName(tabellaAspetto, *storico_, lettura_)),
         "WHERE (Codice1=:CODICE1)AND(Codice2=:CODICE2)"});
     aspetto.ParamByName("CODICE1").SetInteger(gruppo);
     aspetto.ParamByName("CODICE2").SetFloat(numero);
@@ -216,7 +216,7 @@ void TIBFQuerForm::InizializzaRaggruppa(const QString& tabellaAspetto, int grupp
 bool TIBFQuerForm::EsisteAspettoCompatibile(int gruppo, const QString& tabellaAspetto, const DataSet& risposta, double numero)
 {
     Query aspetto(storico_, &lettura_);
-    aspetto.SetSQL({"SELECT * FROM " + NomeTraVirgolette(CheckedTableName(tabellaAspetto, *storico_, lettura_)),
+    aspetto.SetSQL({"SELECT * FROM " + NomeQuotatoStorico(CheckedTableName(tabellaAspetto, *storico_, lettura_)),
         "WHERE (Codice1=:CODICE1)AND", "(Codice2=:CODICE2)", "ORDER BY CODICE1,CODICE2,NCampo"});
     aspetto.ParamByName("CODICE1").SetInteger(gruppo);
     aspetto.ParamByName("CODICE2").SetFloat(numero);
@@ -261,7 +261,7 @@ std::vector<AspettoColonna> TIBFQuerForm::RecuperaAspettodaStorico(int gruppo, c
         OrdinaRisposta(colonne, decrescente);
     }
     Query aspetto(storico_, &lettura_);
-    aspetto.SetSQL({"SELECT * FROM " + NomeTraVirgolette(CheckedTableName(tabellaAspetto, *storico_, lettura_)),
+    aspetto.SetSQL({"SELECT * FROM " + NomeQuotatoStorico(CheckedTableName(tabellaAspetto, *storico_, lettura_)),
         "WHERE (Codice1=:CODICE1)AND", "(Codice2=:CODICE2)", "ORDER BY NCampo"});
     aspetto.ParamByName("CODICE1").SetInteger(gruppo);
     aspetto.ParamByName("CODICE2").SetFloat(numero);
@@ -281,7 +281,7 @@ std::vector<AspettoColonna> TIBFQuerForm::RecuperaAspettodaStorico(int gruppo, c
 
 void TIBFQuerForm::SalvaQuerySuStorico(const DefinizioneQuery& definizione, const QString& tabella, double numero, int gruppo)
 {
-    const QString nome = NomeTraVirgolette(CheckedTableName(tabella, *storico_, lettura_));
+    const QString nome = NomeQuotatoStorico(CheckedTableName(tabella, *storico_, lettura_));
     Transaction scrittura(storico_);
     scrittura.SetParams({"isc_tpb_write", "isc_tpb_concurrency", "isc_tpb_nowait"});
     Query cancella(storico_, &scrittura);
@@ -310,7 +310,7 @@ DefinizioneQuery TIBFQuerForm::RigheStoriche(int gruppo, double numero)
     Transaction storico(storico_);
     storico.SetParams({"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
     Query stoint(storico_, &storico);
-    stoint.SetSQL({"SELECT * FROM " + NomeTraVirgolette(CheckedTableName(TabellaStoInt, *storico_, storico)) + " WHERE 1=1",
+    stoint.SetSQL({"SELECT * FROM " + NomeQuotatoStorico(CheckedTableName(TabellaStoInt, *storico_, storico)) + " WHERE 1=1",
         "AND CODICE1=:CODICE1 AND CODICE2=:CODICE2", "ORDER BY NUMERO"});
     stoint.ParamByName("CODICE1").SetInteger(gruppo);
     stoint.ParamByName("CODICE2").SetFloat(numero);

@@ -18,9 +18,9 @@
 
 namespace {
 
-const QString MessaggioBloccata = QStringLiteral("Attenzione: operazione non possibile, la Query è bloccata!");
+const QString MessaggioQueryBloccata = QStringLiteral("Attenzione: operazione non possibile, la Query è bloccata!");
 
-QStringList NomiCampi(const DefinizioneQuery& definizione, const std::function<bool(const RigaQuery&)>& scelta)
+QStringList NomiCampiDefinizione(const DefinizioneQuery& definizione, const std::function<bool(const RigaQuery&)>& scelta)
 {
     QStringList nomi;
     for (const RigaQuery& riga : definizione)
@@ -68,7 +68,7 @@ void TIBLQueryForm::RiportaDefinizione()
 bool TIBLQueryForm::RifiutaSeBloccata()
 {
     if (Bloccata)
-        Dialogs().ShowMessage(MessageKind::Warning, MessaggioBloccata);
+        Dialogs().ShowMessage(MessageKind::Warning, MessaggioQueryBloccata);
     return Bloccata;
 }
 
@@ -213,14 +213,14 @@ void TIBLQueryForm::InserisciFormule()
     const RigaQuery* riga = RigaCorrente();
     if (!riga)
         return;
-    TFormuleForm formule(this, NomiCampi(definizione_, [](const RigaQuery&) { return true; }), riga->Nome);
+    TFormuleForm formule(this, NomiCampiDefinizione(definizione_, [](const RigaQuery&) { return true; }), riga->Nome);
     if (Dialogs().ExecModal(formule) == QDialog::Accepted)
         ScriviCondizione(TestoFormula(formule.EditFormula->text(), formule.EditNomeRisposta->text()));
 }
 
 void TIBLQueryForm::RaggruppaMesi()
 {
-    const QStringList date = NomiCampi(definizione_, [this](const RigaQuery& riga) {
+    const QStringList date = NomiCampiDefinizione(definizione_, [this](const RigaQuery& riga) {
         const int tipo = motore_->DeterminaTipoCampo(riga.Nome);
         return tipo == 9 || tipo == 11;
     });

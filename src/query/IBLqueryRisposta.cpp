@@ -21,18 +21,18 @@
 
 namespace {
 
-bool Numerico(FieldType tipo)
+bool CampoNumericoRisposta(FieldType tipo)
 {
     return tipo == FieldType::Smallint || tipo == FieldType::Integer || tipo == FieldType::Float || tipo == FieldType::BCD;
 }
 
-bool TestoLungo(FieldType tipo)
+bool CampoTestoLungo(FieldType tipo)
 {
     return tipo == FieldType::Blob || tipo == FieldType::Memo;
 }
 
 // Every row of the data set read.
-int LeggiTutto(DataSet& dati)
+int LeggiTuttaRisposta(DataSet& dati)
 {
     while (!dati.AllRowsKnown() && dati.FetchMore(QueryDataSet::ChunkRows) > 0) {
     }
@@ -55,7 +55,7 @@ int TIBLQueryForm::DeterminaNumeroMassimoRighe(DataSet& dati)
     for (int campo = 0; campo < dati.FieldCount(); ++campo) {
         const DataField& definizione = dati.Fields(campo);
         // The record view's values are the lines of every field.
-        if (!TestoLungo(definizione.DataType) && !(&dati == vistaRecord_.get() && campo == 1))
+        if (!CampoTestoLungo(definizione.DataType) && !(&dati == vistaRecord_.get() && campo == 1))
             continue;
         int larghezza = &dati == vistaRecord_.get() ? LunghezzaMassimaValore : DimensioneIniziale(definizione);
         if (&dati != vistaRecord_.get() && campo < int(aspetto_.size()))
@@ -187,11 +187,11 @@ void TIBLQueryForm::ButtonSommaClick()
     DataSet& dati = motore_->Risposta();
     QStringList campi;
     for (int i = 0; i < dati.FieldCount(); ++i)
-        if (Numerico(dati.Fields(i).DataType))
+        if (CampoNumericoRisposta(dati.Fields(i).DataType))
             campi << dati.Fields(i).FieldName;
     TSommaForm somma(this, campi, [&dati](const QString& nome) {
         const int campo = dati.FieldIndex(nome);
-        const int righe = LeggiTutto(dati);
+        const int righe = LeggiTuttaRisposta(dati);
         double totale = 0;
         for (int riga = 0; riga < righe; ++riga)
             totale += dati.Value(riga, campo).toDouble();
@@ -215,11 +215,11 @@ void TIBLQueryForm::ButtonOrdinaClick()
         const int posizione = TIBFQuerForm::EstraiPosizioneOrdinamento(codice);
         if (codice >= 100 && posizione > 0)
             chiave.emplace_back(posizione, campo.FieldName);
-        else if (!TestoLungo(campo.DataType))
+        else if (!CampoTestoLungo(campo.DataType))
             disponibili << campo.FieldName;
         if (motore_->ControlloSuTotali(i))
             totali << campo.FieldName;
-        else if (Numerico(campo.DataType))
+        else if (CampoNumericoRisposta(campo.DataType))
             numerici << campo.FieldName;
     }
     std::stable_sort(chiave.begin(), chiave.end());
@@ -300,7 +300,7 @@ void TIBLQueryForm::MostraUnRecord()
         QString numero;
         if (TestoNumeroRisposta(campo.DataType, tipo, valore, numero)) {
             aggiungi(campo.FieldName, numero);
-        } else if (TestoLungo(campo.DataType)) {
+        } else if (CampoTestoLungo(campo.DataType)) {
             const QString testo = DataSet::DisplayText(valore);
             for (int posizione = 0; posizione < testo.size();) {
                 QString linea;
@@ -336,7 +336,7 @@ void TIBLQueryForm::ButtonNumeroRecordClick()
     DataSet& dati = motore_->Risposta();
     // The statement's rows are counted by the server; a work table's are
     // all in memory.
-    const int numero = &dati == risposta_.get() ? risposta_->ContaRecord() : LeggiTutto(dati);
+    const int numero = &dati == risposta_.get() ? risposta_->ContaRecord() : LeggiTuttaRisposta(dati);
     Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("Numero record presenti: ") + FormatFloat(QStringLiteral(",#"), numero));
 }
 
@@ -358,7 +358,7 @@ void TIBLQueryForm::AggiornaMenuRisposta()
     }
     DataSet& dati = motore_->Risposta();
     for (int i = 0; i < dati.FieldCount(); ++i) {
-        if (!TestoLungo(dati.Fields(i).DataType))
+        if (!CampoTestoLungo(dati.Fields(i).DataType))
             continue;
         auto* voce = new QAction(QStringLiteral("Mostra campo ") + dati.Fields(i).FieldName, ui->DBGrid2);
         voce->setData(i);

@@ -114,19 +114,19 @@ void DeselezionaTutto(DefinizioneQuery& definizione)
 namespace {
 
 // "TABLE = A" gives "TABLE".
-QString TabellaTestata(const RigaQuery& testata)
+QString TabellaDellaTestata(const RigaQuery& testata)
 {
     return testata.Nome.left(testata.Nome.size() - 4);
 }
 
-bool LetteraUsata(const DefinizioneQuery& definizione, QChar lettera)
+bool LetteraAliasUsata(const DefinizioneQuery& definizione, QChar lettera)
 {
     return std::any_of(definizione.begin(), definizione.end(), [&](const RigaQuery& riga) {
         return TestataTabella(riga.Mostra) && !riga.Nome.isEmpty() && riga.Nome.back() == lettera;
     });
 }
 
-void Accoda(DefinizioneQuery& definizione, const QString& nome, int mostra, const QString& condizione)
+void AccodaRigaQuery(DefinizioneQuery& definizione, const QString& nome, int mostra, const QString& condizione)
 {
     definizione.push_back({int(definizione.size()) + 1, nome, mostra, condizione});
 }
@@ -136,7 +136,7 @@ void Accoda(DefinizioneQuery& definizione, const QString& nome, int mostra, cons
 bool TabellaGiaPresente(const DefinizioneQuery& definizione, const QString& tabella, const QString& cartella)
 {
     return std::any_of(definizione.begin(), definizione.end(), [&](const RigaQuery& riga) {
-        return riga.Mostra == TipoRiga::TestataLeftJoin && TabellaTestata(riga) == tabella && riga.Condizione == cartella;
+        return riga.Mostra == TipoRiga::TestataLeftJoin && TabellaDellaTestata(riga) == tabella && riga.Condizione == cartella;
     });
 }
 
@@ -148,7 +148,7 @@ QString AliasSuccessivo(const DefinizioneQuery& definizione)
     // After a row without alias the count would start again from "A" and
     // two tables would share a letter, which joins the wrong one: the next
     // free letter is taken instead.
-    while (LetteraUsata(definizione, alias[0]))
+    while (LetteraAliasUsata(definizione, alias[0]))
         alias = TIBFQuerForm::IncrementaIdentificatore(alias);
     return alias;
 }
@@ -160,12 +160,12 @@ void AggiungiTabellaCollegata(DefinizioneQuery& definizione, const QString& tabe
     QString condizione = modo == ModoJoin::LeftCondizioniPrima ? QStringLiteral("P") : QString();
     if (!cartella.isEmpty())
         condizione = cartella;
-    Accoda(definizione, tabella + " = " + alias[0],
+    AccodaRigaQuery(definizione, tabella + " = " + alias[0],
         modo == ModoJoin::RightConBuchi ? TipoRiga::TestataRightJoin : TipoRiga::TestataLeftJoin, condizione);
     for (const CoppiaCollegamento& coppia : collegamenti)
-        Accoda(definizione, alias + coppia.CampoTabella, TipoRiga::Collegamento, coppia.CampoQuery);
+        AccodaRigaQuery(definizione, alias + coppia.CampoTabella, TipoRiga::Collegamento, coppia.CampoQuery);
     for (const QString& campo : campi)
-        Accoda(definizione, alias + campo, TipoRiga::CampoMostrato, {});
+        AccodaRigaQuery(definizione, alias + campo, TipoRiga::CampoMostrato, {});
 }
 
 QStringList TestateRimovibili(const DefinizioneQuery& definizione)
