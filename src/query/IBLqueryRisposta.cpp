@@ -208,7 +208,9 @@ void TIBLQueryForm::ButtonOrdinaClick()
     QStringList disponibili, numerici, totali;
     std::vector<std::pair<int, QString>> chiave;
     bool decrescente = false;
-    for (int i = 0; i < dati.FieldCount(); ++i) {
+    // The codes cover the first 256 fields.
+    const int campi = std::min(dati.FieldCount(), int(motore_->Raggruppa.size()));
+    for (int i = 0; i < campi; ++i) {
         const int codice = motore_->Raggruppa[size_t(i)];
         const DataField& campo = dati.Fields(i);
         decrescente = decrescente || codice > 9999;
@@ -240,7 +242,7 @@ void TIBLQueryForm::ButtonOrdinaClick()
     nomiChiave = voci(ordina.ListBoxChiave);
     totali = voci(ordina.ListBoxTotali);
     decrescente = ordina.RadioDecrescente->isChecked();
-    for (int i = 0; i < dati.FieldCount(); ++i) {
+    for (int i = 0; i < campi; ++i) {
         const QString& nome = dati.Fields(i).FieldName;
         const int posizione = int(nomiChiave.indexOf(nome)) + 1;
         const int codice = (posizione > 0 && decrescente ? 10000 : 0) + posizione * 100 + (totali.contains(nome) ? 10 : 0)
