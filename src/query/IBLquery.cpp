@@ -350,6 +350,8 @@ void TIBLQueryForm::FormActivate()
         return;
     const QScopedValueRollback attivazione(attivazioneInCorso_, true);
     SettaggioControlli();
+    if (SoloVisualizzazione)
+        VRVisualizza();
     if (EseguiSubito) {
         motore_->ModoCopia = false;
         if (motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false))
@@ -379,6 +381,8 @@ void TIBLQueryForm::SettaFormRisposta()
     modelloRisposta_->SetSource(&motore_->Risposta());
     ui->Pagine->setCurrentWidget(ui->PaginaRisposta);
     MostraComandiRisposta(false);
+    if (SoloVisualizzazione)
+        VRVisualizza();
     for (QWidget* suggerimento : {ui->LabelEliminaCampo, ui->LabelAspettoBase, ui->LabelRaggruppaCifre})
         suggerimento->show();
     AspettoBase();

@@ -112,6 +112,9 @@ public:
     bool ModoStorico = false;
     int CodiceStorico1 = 0;
     double CodiceStorico2 = 0;
+    // View-only mode: the answer view with only a close button.
+    bool SoloVisualizzazione = false;
+    void VRVisualizza();
     // Applies the stored layout of (gruppo, numero) when it fits the answer.
     bool ApplicaAspettoStorico(int gruppo, double numero);
     void DBGrid2KeyUp(int key);

@@ -400,3 +400,15 @@ bool TIBLQueryForm::ApplicaAspettoStorico(int gruppo, double numero)
     FileLSTGenerato = false;
     return true;
 }
+
+void TIBLQueryForm::VRVisualizza()
+{
+    ui->Pagine->setCurrentWidget(ui->PaginaRisposta);
+    ui->ButtonRitornaQuery->hide();
+    ui->ButtonRitornaQuery->setEnabled(false);
+    ui->ButtonChiudiRisposta->setGeometry(ui->ButtonRitornaQuery->geometry());
+    ui->ButtonChiudiRisposta->show();
+    ui->ButtonChiudiRisposta->setEnabled(true);
+    ui->PanelTastiRisposta->show();
+    ui->PanelComandiRisposta->show();
+}

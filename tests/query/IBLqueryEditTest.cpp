@@ -639,4 +639,17 @@ TEST_F(IBLqueryEditTest, LinesOfTheLongestTextForThePrint)
     EXPECT_EQ(form->DeterminaNumeroMassimoRighe(form->TabRecTmp()), 1);
 }
 
+TEST_F(IBLqueryEditTest, AViewOnlyAnswerClosesOnly)
+{
+    form->SoloVisualizzazione = true;
+    form->EseguiSubito = true;
+    form->FormActivate();
+    EXPECT_EQ(Control<QStackedWidget>(*form, "Pagine")->currentWidget()->objectName(), "PaginaRisposta");
+    EXPECT_EQ(Shown().size(), 3);
+    EXPECT_FALSE(Control<QWidget>(*form, "ButtonRitornaQuery")->isVisible());
+    EXPECT_TRUE(Control<QWidget>(*form, "ButtonChiudiRisposta")->isVisible());
+    Click("ButtonChiudiRisposta");
+    EXPECT_FALSE(form->isVisible());
+}
+
 } // namespace
