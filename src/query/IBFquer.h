@@ -160,6 +160,19 @@ public:
     // user's chain level's ("TMP_RSUCC0007_0000"); nothing else is created
     // or dropped.
     static bool NomeTabellaRisposta(const QString& nome);
+
+    // ---- desktop answer tables "R01.DB", "R02.DB", ... of a folder
+    static QString NomeTabellaR(int numero);
+    // R02 to R`numero` have the columns of R01 (also true below two tables).
+    bool AppendiTabelleCompatibili(int numero, const QString& cartella);
+    // R01 to R`numero` into the destination, which the first one replaces.
+    void AppendiTabelle(int numero, const QString& destinazione, const QString& cartella);
+    // The same columns, position by position; a width that differs asks
+    // whether to go on.
+    bool ConfrontaTracciati(const QString& tabella1, const QString& cartella1, const QString& tabella2, const QString& cartella2);
+    void CuciTabelleConBuchi(const QString&) { }
+    void CuciTabelleSenzaBuchi(const QString&) { }
+    void CreaIndiceTabellaRisposta(const QString&) { }
     static QString NomeTabellaCatena(int utente, int livello);
 
     bool ModoCopia = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/data/Catalogue.h"
+#include "platform/data/DesktopTable.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -426,4 +427,60 @@ void TIBFQuerForm::ModificaStoQuerySucc(DataSet& risposta, const QString&, int n
         for (auto riga = ultimoCampo.base(); riga != salvate.end(); ++riga)
             copia(*riga);
     SalvaQuerySuStorico(nuova, TabellaStoInt, numeroSuccessiva, 2000);
+}
+
+QString TIBFQuerForm::NomeTabellaR(int numero)
+{
+    return (numero <= 9 ? QStringLiteral("R0") : QStringLiteral("R")) + QString::number(numero) + QStringLiteral(".DB");
+}
+
+bool TIBFQuerForm::AppendiTabelleCompatibili(int numero, const QString& cartella)
+{
+    if (numero < 2)
+        return true;
+    const QList<DesktopField> primi = DesktopTable(cartella + NomeTabellaR(1), false).Fields();
+    for (int i = 2; i <= numero; ++i) {
+        const QList<DesktopField> campi = DesktopTable(cartella + NomeTabellaR(i), false).Fields();
+        if (campi.size() != primi.size())
+            return false;
+        for (qsizetype k = 0; k < campi.size(); ++k)
+            if (campi[k].Name != primi[k].Name || campi[k].Type != primi[k].Type)
+                return false;
+    }
+    return true;
+}
+
+void TIBFQuerForm::AppendiTabelle(int numero, const QString& destinazione, const QString& cartella)
+{
+    for (int i = 1; i <= numero; ++i) {
+        DesktopTable sorgente(cartella + NomeTabellaR(i), false);
+        const QList<DesktopField> campi = sorgente.Fields();
+        if (i == 1)
+            DesktopTable::Create(destinazione, campi);
+        DesktopTable arrivo(destinazione, true);
+        for (int record = 0; record < sorgente.RecordCount(); ++record) {
+            QMap<QString, QVariant> valori;
+            for (const DesktopField& campo : campi)
+                valori[campo.Name] = sorgente.Value(record, campo.Name);
+            arrivo.Append(valori);
+        }
+    }
+}
+
+bool TIBFQuerForm::ConfrontaTracciati(const QString& tabella1, const QString& cartella1, const QString& tabella2,
+    const QString& cartella2)
+{
+    const QList<DesktopField> campi1 = DesktopTable(cartella1 + tabella1, false).Fields();
+    const QList<DesktopField> campi2 = DesktopTable(cartella2 + tabella2, false).Fields();
+    if (campi1.size() != campi2.size())
+        return false;
+    for (qsizetype k = 0; k < campi1.size(); ++k) {
+        if (campi1[k].Name != campi2[k].Name || campi1[k].Type != campi2[k].Type)
+            return false;
+        if (campi1[k].Width != campi2[k].Width
+            && Dialogs().Question("Attenzione: il campo: " + campi1[k].Name + " compare con lunghezze differenti; proseguo?",
+                   {QStringLiteral("OK"), QStringLiteral("Annulla")}) != 0)
+            return false;
+    }
+    return true;
 }

@@ -1,9 +1,11 @@
+#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <gtest/gtest.h>
 
 #include "QueryTestSupport.h"
+#include "platform/data/DesktopTable.h"
 #include "query/IBLquery.h"
 #include "support/ScriptedDialogs.h"
 
@@ -221,6 +223,42 @@ TEST_F(ValidazioneTest, WithoutANextQueryTheUserDecides)
     dialogs.AnswerQuestion(0, "Aggiornare lo storico interrogazioni?");
     EXPECT_TRUE(engine->ValidazioneNuovaRisposta(0, {}, engine->Risposta(), next, 5));
     EXPECT_EQ(Stored(0, 5).size(), int(definition.size()));
+}
+
+TEST_F(IBFquerStoricoTest, DesktopAnswerTablesAreComparedAndJoined)
+{
+    EXPECT_EQ(TIBFQuerForm::NomeTabellaR(3), "R03.DB");
+    EXPECT_EQ(TIBFQuerForm::NomeTabellaR(12), "R12.DB");
+    const QString folder = Path("risposte/");
+    QDir().mkpath(folder);
+    const QList<DesktopField> fields{{"CODICE", DesktopField::Text, 10}, {"IMPORTO", DesktopField::Number, 12, 2}};
+    for (int i = 1; i <= 2; ++i) {
+        DesktopTable::Create(folder + TIBFQuerForm::NomeTabellaR(i), fields);
+        DesktopTable table(folder + TIBFQuerForm::NomeTabellaR(i), true);
+        table.Append({{"CODICE", QString("C%1").arg(i)}, {"IMPORTO", 1.5 * i}});
+    }
+    QList<DesktopField> wider = fields;
+    wider[0].Width = 20;
+    DesktopTable::Create(folder + "R03.DB", wider);
+    DesktopTable::Create(folder + "R04.DB", {{"CODICE", DesktopField::Text, 10}});
+    TIBFQuerForm& engine = Engine("QT_DUE");
+    EXPECT_TRUE(engine.AppendiTabelleCompatibili(1, folder));
+    EXPECT_TRUE(engine.AppendiTabelleCompatibili(3, folder));
+    EXPECT_FALSE(engine.AppendiTabelleCompatibili(4, folder));
+
+    engine.AppendiTabelle(2, folder + "TUTTE.DB", folder);
+    DesktopTable all(folder + "TUTTE.DB", false);
+    ASSERT_EQ(all.RecordCount(), 2);
+    EXPECT_EQ(all.Value(1, "CODICE").toString(), "C2");
+    EXPECT_DOUBLE_EQ(all.Value(1, "IMPORTO").toDouble(), 3.0);
+
+    ScriptedDialogs dialogs;
+    EXPECT_TRUE(engine.ConfrontaTracciati("R01.DB", folder, "R02.DB", folder));
+    EXPECT_FALSE(engine.ConfrontaTracciati("R01.DB", folder, "R04.DB", folder));
+    dialogs.AnswerQuestion(1, "Attenzione: il campo: CODICE compare con lunghezze differenti; proseguo?");
+    EXPECT_FALSE(engine.ConfrontaTracciati("R01.DB", folder, "R03.DB", folder));
+    dialogs.AnswerQuestion(0, "Attenzione: il campo: CODICE compare con lunghezze differenti; proseguo?");
+    EXPECT_TRUE(engine.ConfrontaTracciati("R01.DB", folder, "R03.DB", folder));
 }
 
 } // namespace
