@@ -688,3 +688,43 @@ QString TIBFQuerForm::TrasformaSUMNOGROUP(const QString& tabellaPrincipale, int 
     }
     return {};
 }
+
+void TIBFQuerForm::RimuoviOrdinamento(QStringList& righe)
+{
+    for (qsizetype i = righe.size() - 1; i >= 0; --i) {
+        if (righe[i].contains(QLatin1String("ORDER BY"))) {
+            righe.erase(righe.begin() + i, righe.end());
+            return;
+        }
+    }
+}
+
+bool TIBFQuerForm::OrdinaRisposta(const std::vector<int>& colonne, bool decrescente)
+{
+    if (rispostaLavoro_ && rispostaCorrente_ == rispostaLavoro_.get()) {
+        QStringList nomi;
+        for (int colonna : colonne)
+            nomi << rispostaLavoro_->Fields(colonna - 1).FieldName;
+        if (!nomi.isEmpty())
+            rispostaLavoro_->SortOnFields(nomi.join(u';'), false, decrescente);
+        OrdineApplicato = !colonne.empty();
+        return true;
+    }
+    if (!risposta_)
+        return false;
+    if (OrdineApplicato)
+        RimuoviOrdinamento(ultimo_.Righe);
+    if (!colonne.empty()) {
+        // One direction for the whole key: written after every column, as
+        // the database reads a direction for the column it follows only.
+        ultimo_.Righe << QStringLiteral("ORDER BY");
+        for (size_t i = 0; i < colonne.size(); ++i)
+            ultimo_.Righe << QString::number(colonne[i]) + (decrescente ? QStringLiteral(" DESCENDING") : QString())
+                    + (i + 1 < colonne.size() ? QStringLiteral(", ") : QString());
+    }
+    OrdineApplicato = !colonne.empty();
+    if (ApriRisposta(*risposta_, ultimo_))
+        return true;
+    Dialogs().ShowMessage(MessageKind::Warning, MessaggioSintassi);
+    return false;
+}

@@ -30,6 +30,17 @@ struct TestoSQL {
     QString TestoConValori() const;
 };
 
+// One column of an answer's layout: the field (from 0), its display width
+// in characters, visibility, column position and answer-column code.
+struct AspettoColonna {
+    int NCampo = 0;
+    QString NomeCampo;
+    int Dim = 0;
+    int Vis = 1;
+    int Pos = 0;
+    int Raggruppa = 0;
+};
+
 // The query engine of the query tool: turns the tool's definition into one
 // SELECT on the company database, runs it into the answer and adds the
 // columns of the pseudo-functions. Its only face is the dialog that shows
@@ -105,6 +116,65 @@ public:
     void AggTipoRaggruppamento(int colonna, const QString& testo);
     bool ControlloSuTotali(int colonna) const;
 
+    // Sorts the answer on its columns (numbered from 1) in key order, every
+    // one in the same direction, through the ORDER BY tail of its statement
+    // (an answer of a work table is sorted in place); no columns removes the
+    // order the tool applied. False, after the message, when the answer
+    // could not be reopened.
+    bool OrdinaRisposta(const std::vector<int>& colonne, bool decrescente);
+    // The statement lines without the tail from the last "ORDER BY" on.
+    static void RimuoviOrdinamento(QStringList& righe);
+
+    // ---- stored queries: linked and chained queries, stored layouts
+
+    // Every linked-query header of the definition gets its answer table
+    // (made once, from the stored query, when missing); false, after the
+    // message, when the last one could not be made.
+    bool TestQueryCollegate(const QString& cartellaTabelle);
+    // Runs the stored query `numero` and the chain that follows it on the
+    // main table; each level's answer is kept as the user's chained-answer
+    // table, the last one stays in `risposta`. Works on this engine's
+    // definition list.
+    bool OttieniUltimaRisposta(QueryDataSet& risposta, const QString& tabella, double numero);
+    void InizializzaRaggruppa(const QString& tabellaAspetto, int gruppo, double numero);
+    // A stored layout whose columns are exactly the answer's.
+    bool EsisteAspettoCompatibile(int gruppo, const QString& tabellaAspetto, const DataSet& risposta, double numero);
+    // Loads the stored codes, sorts the answer as they say and returns the
+    // stored layout by answer field (nothing for group 1000).
+    std::vector<AspettoColonna> RecuperaAspettodaStorico(int gruppo, const QString& tabellaAspetto, double numero);
+    // Checks the edited definition against its stored rows and the stored
+    // successive query against the new answer: saves it (asking, when
+    // nothing depends on it), rebuilds the successive query, or restores
+    // the stored definition after the message (false).
+    bool ValidazioneNuovaRisposta(int gruppo, const QString& cartellaTabelle, DataSet& risposta, int& numeroSuccessiva,
+        double numero);
+    // The successive query `numeroSuccessiva` rebuilt on the columns of the
+    // new answer, keeping the kinds and conditions of the fields it had.
+    void ModificaStoQuerySucc(DataSet& risposta, const QString& cartellaTabelle, int numeroSuccessiva);
+    static int GeneraNumero(const DefinizioneQuery& lista);
+    static int RecuperaMostraDaStorico(const QString& nome, const DefinizioneQuery& lista);
+    static QString RecuperaCondizione(const QString& nome, const DefinizioneQuery& lista);
+    // Replaces the stored rows of (gruppo, numero) by the definition.
+    void SalvaQuerySuStorico(const DefinizioneQuery& definizione, const QString& tabella, double numero, int gruppo);
+    // The answer tables the tool makes: a linked query's ("0001") and a
+    // user's chain level's ("TMP_RSUCC0007_0000"); nothing else is created
+    // or dropped.
+    static bool NomeTabellaRisposta(const QString& nome);
+
+    // ---- desktop answer tables "R01.DB", "R02.DB", ... of a folder
+    static QString NomeTabellaR(int numero);
+    // R02 to R`numero` have the columns of R01 (also true below two tables).
+    bool AppendiTabelleCompatibili(int numero, const QString& cartella);
+    // R01 to R`numero` into the destination, which the first one replaces.
+    void AppendiTabelle(int numero, const QString& destinazione, const QString& cartella);
+    // The same columns, position by position; a width that differs asks
+    // whether to go on.
+    bool ConfrontaTracciati(const QString& tabella1, const QString& cartella1, const QString& tabella2, const QString& cartella2);
+    void CuciTabelleConBuchi(const QString&) { }
+    void CuciTabelleSenzaBuchi(const QString&) { }
+    void CreaIndiceTabellaRisposta(const QString&) { }
+    static QString NomeTabellaCatena(int utente, int livello);
+
     bool ModoCopia = false;
     bool OrdineApplicato = false;
 
@@ -120,6 +190,11 @@ public:
     const Colonne& ColonneTabella(const QString& tabella);
 
 private:
+    // Makes the table `nome` with the answer's columns and fills it with the
+    // answer's statement; the table is dropped first when asked.
+    void CreaTabellaRisposta(const QString& nome, DataSet& risposta, const TestoSQL& sql, bool sostituisci);
+    bool TabellaEsiste(const QString& nome);
+    DefinizioneQuery RigheStoriche(int gruppo, double numero);
     void RiempiMemo(const TestoSQL& testo);
     bool ApriRisposta(QueryDataSet& risposta, const TestoSQL& testo);
     // A work table of a pseudo-function with the answer's columns and one

@@ -1,5 +1,6 @@
 #include "query/IBLquery.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -12,6 +13,7 @@
 
 #include "framework/RIVAvod.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/data/MemoryDataSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/data/TableDataSet.h"
 #include "platform/db/PrivateTransaction.h"
@@ -49,16 +51,54 @@ QString ProgrammaHost()
 }
 
 // Conditions are typed in the grid up to the length the list holds.
+// The form watches the editor for its function keys.
 class DelegatoCondizione final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    DelegatoCondizione(QObject* tasti, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , tasti_(tasti)
+    {
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* riga = qobject_cast<QLineEdit*>(editor))
             riga->setMaxLength(ModelloDefinizione::LunghezzaCondizione);
+        editor->installEventFilter(tasti_);
         return editor;
     }
+
+private:
+    QObject* tasti_;
+};
+
+// Answer cells: floats and decimals by their display kind, right-aligned;
+// every other cell left-aligned.
+class DelegatoRisposta final : public QStyledItemDelegate {
+public:
+    DelegatoRisposta(TIBLQueryForm& form, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , form_(form)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignLeft | Qt::AlignTop;
+        const auto* modello = qobject_cast<const DataSetModel*>(index.model());
+        if (!modello || !modello->Source() || form_.VistaRecordAttiva())
+            return;
+        DataSet& dati = *modello->Source();
+        const int campo = modello->ColumnAt(index.column()).Field;
+        if (TIBLQueryForm::TestoNumeroRisposta(dati.Fields(campo).DataType, form_.Motore().TipoRaggruppamento(campo),
+                dati.Value(index.row(), campo), option->text))
+            option->displayAlignment = Qt::AlignRight | Qt::AlignTop;
+    }
+
+private:
+    TIBLQueryForm& form_;
 };
 
 } // namespace
@@ -167,7 +207,7 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
     TIBFQuerForm::RiempiTabIntTmp(definizione_, *tabella);
     modelloDefinizione_ = std::make_unique<ModelloDefinizione>(definizione_);
     ui->DBGrid1->setModel(modelloDefinizione_.get());
-    ui->DBGrid1->setItemDelegateForColumn(ModelloDefinizione::ColonnaCondizione, new DelegatoCondizione(ui->DBGrid1));
+    ui->DBGrid1->setItemDelegateForColumn(ModelloDefinizione::ColonnaCondizione, new DelegatoCondizione(this, ui->DBGrid1));
     const int carattere = ui->DBGrid1->fontMetrics().horizontalAdvance(u'0');
     ui->DBGrid1->setColumnWidth(ModelloDefinizione::ColonnaNome, 21 * carattere + 8);
     ui->DBGrid1->setColumnWidth(ModelloDefinizione::ColonnaMostra, 3 * carattere + 8);
@@ -201,13 +241,44 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
     comando(ui->ButtonRitornaQuery, &TIBLQueryForm::ButtonRitornaQueryClick);
     comando(ui->ButtonChiudi, &TIBLQueryForm::ButtonChiudiClick);
     comando(ui->ButtonChiudiRisposta, &TIBLQueryForm::ButtonChiudiClick);
-    // Commands whose dialogs come with the tool's editing, answer, print
-    // and export parts.
-    for (QPushButton* pulsante : {ui->ButtonSelezionaTutto, ui->ButtonDeselezionaTutto, ui->ButtonAggiungiT,
-             ui->ButtonEliminaT, ui->ButtonElabAvanzate, ui->ButtonSomma, ui->ButtonOrdina, ui->ButtonGrafico,
-             ui->ButtonStampa, ui->ButtonEsporta})
+    comando(ui->ButtonSelezionaTutto, &TIBLQueryForm::ButtonSelezionaTuttoClick);
+    comando(ui->ButtonDeselezionaTutto, &TIBLQueryForm::ButtonDeselezionaTuttoClick);
+    comando(ui->ButtonAggiungiT, &TIBLQueryForm::ButtonAggiungiTClick);
+    comando(ui->ButtonEliminaT, &TIBLQueryForm::ButtonEliminaTClick);
+    comando(ui->ButtonCount, &TIBLQueryForm::ButtonCountClick);
+    comando(ui->ButtonSum, &TIBLQueryForm::ButtonSumClick);
+    comando(ui->ButtonSomma, &TIBLQueryForm::ButtonSommaClick);
+    comando(ui->ButtonOrdina, &TIBLQueryForm::ButtonOrdinaClick);
+    comando(ui->ButtonNumeroRecord, &TIBLQueryForm::ButtonNumeroRecordClick);
+    connect(ui->ButtonVisualizzaRecord, &QToolButton::clicked, this, [this] { RunHandler([this] { MostraUnRecord(); }); });
+    // Commands whose dialogs come with the tool's chain, print and export
+    // parts.
+    for (QPushButton* pulsante : {ui->ButtonElabAvanzate, ui->ButtonGrafico, ui->ButtonStampa, ui->ButtonEsporta})
         comando(pulsante, &TIBLQueryForm::FunzioneNonDisponibile);
-    connect(ui->ButtonVisualizzaRecord, &QToolButton::clicked, this, [this] { FunzioneNonDisponibile(); });
+
+    ui->DBGrid1->installEventFilter(this);
+    ui->DBGrid2->installEventFilter(this);
+    connect(ui->DBGrid1, &QTableView::doubleClicked, this, [this] { RunHandler([this] { DBGrid1DblClick(); }); });
+    // The field list's own menu.
+    ui->DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto voce = [this](const char* nome, const QString& testo, void (TIBLQueryForm::*gestore)()) {
+        auto* azione = new QAction(testo, ui->DBGrid1);
+        azione->setObjectName(nome);
+        connect(azione, &QAction::triggered, this, [this, gestore] { RunHandler([&] { (this->*gestore)(); }); });
+        ui->DBGrid1->addAction(azione);
+    };
+    voce("CopiaSqlnelclipboard1", QStringLiteral("Copia Sql nel clipboard"), &TIBLQueryForm::CopiaSqlnelclipboard1Click);
+    voce("Inseriscisommaconraggruppamentocorrente1", QStringLiteral("Inserisci somma con raggruppamento corrente"),
+        &TIBLQueryForm::Inseriscisommaconraggruppamentocorrente1Click);
+    ui->DBGrid2->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui->DBGrid2->setItemDelegate(new DelegatoRisposta(*this, ui->DBGrid2));
+    connect(ui->DBGrid2->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { FileLSTGenerato = false; });
+    ui->DBGrid2->horizontalHeader()->setSectionsMovable(true);
+    ui->ButtonChiudiRisposta->hide();
+
+    vistaRecord_ = std::make_unique<MemoryDataSet>();
+    vistaRecord_->AddField(QStringLiteral("NomeCampo"), FieldType::String, 40);
+    vistaRecord_->AddField(QStringLiteral("Dato"), FieldType::String, 100);
 
     ui->Pagine->setCurrentWidget(ui->PaginaCampi);
     SettaggioControlli();
@@ -220,6 +291,15 @@ TIBLQueryForm::~TIBLQueryForm()
     if (motore_)
         risposta_->Close();
     motore_.reset();
+}
+
+void TIBLQueryForm::PostaModifica()
+{
+    QWidget* editor = ui->DBGrid1->indexWidget(ui->DBGrid1->currentIndex());
+    if (!editor)
+        return;
+    emit ui->DBGrid1->itemDelegate()->commitData(editor);
+    emit ui->DBGrid1->itemDelegate()->closeEditor(editor);
 }
 
 void TIBLQueryForm::FunzioneNonDisponibile()
@@ -270,6 +350,8 @@ void TIBLQueryForm::FormActivate()
         return;
     const QScopedValueRollback attivazione(attivazioneInCorso_, true);
     SettaggioControlli();
+    if (SoloVisualizzazione)
+        VRVisualizza();
     if (EseguiSubito) {
         motore_->ModoCopia = false;
         if (motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false))
@@ -282,11 +364,11 @@ void TIBLQueryForm::FormActivate()
 void TIBLQueryForm::ButtonEseguiInterrogazioneClick()
 {
     // An edit still open in the grid belongs to the definition that runs.
-    ui->DBGrid1->setCurrentIndex(ui->DBGrid1->currentIndex());
+    PostaModifica();
     const QModelIndex corrente = ui->DBGrid1->currentIndex();
     ui->DBGrid1->setEnabled(false);
     motore_->ModoCopia = false;
-    const bool riuscito = motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false);
+    const bool riuscito = motore_->TestQueryCollegate(QString()) && motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false);
     ui->DBGrid1->setEnabled(true);
     ui->DBGrid1->setCurrentIndex(corrente);
     if (riuscito)
@@ -295,14 +377,27 @@ void TIBLQueryForm::ButtonEseguiInterrogazioneClick()
 
 void TIBLQueryForm::SettaFormRisposta()
 {
+    vistaRecordAttiva_ = false;
     modelloRisposta_->SetSource(&motore_->Risposta());
     ui->Pagine->setCurrentWidget(ui->PaginaRisposta);
+    MostraComandiRisposta(false);
+    if (SoloVisualizzazione)
+        VRVisualizza();
+    for (QWidget* suggerimento : {ui->LabelEliminaCampo, ui->LabelAspettoBase, ui->LabelRaggruppaCifre})
+        suggerimento->show();
+    AspettoBase();
+    if (ModoStorico && CodiceStorico1 != 1000)
+        ApplicaAspettoStorico(CodiceStorico1, CodiceStorico2);
+    AggiornaMenuRisposta();
+    FileLSTGenerato = false;
     SettaggioControlli();
     ui->DBGrid2->setFocus();
 }
 
 void TIBLQueryForm::ButtonRitornaQueryClick()
 {
+    for (QWidget* suggerimento : {ui->LabelEliminaCampo, ui->LabelAspettoBase, ui->LabelRaggruppaCifre})
+        suggerimento->hide();
     ui->Pagine->setCurrentWidget(ui->PaginaCampi);
     SettaggioControlli();
     ui->DBGrid1->setFocus();

@@ -3,11 +3,16 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <vector>
 
+#include "platform/data/DataSet.h"
 #include "query/DefinizioneQuery.h"
+#include "query/IBFquer.h"
 
 class Database;
+class DataSet;
 class DataSetModel;
+class MemoryDataSet;
 class ModelloDefinizione;
 class QueryDataSet;
 class TableDataSet;
@@ -74,6 +79,74 @@ public:
     // Shows the engine's answer in the answer view.
     void SettaFormRisposta();
 
+    // ---- the field list (definition editing)
+
+    // The stored query holds a lock row: the commands that change the
+    // definition's shape do nothing.
+    bool Bloccata = false;
+    void DBGrid1KeyUp(int key);
+    void DBGrid1DblClick();
+    void SelezionaRigaInt();
+    void ButtonSelezionaTuttoClick();
+    void ButtonDeselezionaTuttoClick();
+    void MettiParentesi();
+    void InserisciNomeCampo();
+    void InserisciRange();
+    void InserisciValore();
+    void InserisciFormule();
+    void RaggruppaMesi();
+    void EditorCondizione();
+    void ButtonAggiungiTClick();
+    void ButtonEliminaTClick();
+    void Inseriscisommaconraggruppamentocorrente1Click();
+    void ButtonCountClick();
+    void ButtonSumClick();
+
+    // ---- the answer
+
+    // One row of the answer layout: the field, its display width in
+    // characters, visibility, column position and answer-column code.
+    using RigaAspetto = AspettoColonna;
+    // History mode and the codes of the stored query (set by the history
+    // commands): a run applies the stored layout that fits its answer.
+    bool ModoStorico = false;
+    int CodiceStorico1 = 0;
+    double CodiceStorico2 = 0;
+    // View-only mode: the answer view with only a close button.
+    bool SoloVisualizzazione = false;
+    void VRVisualizza();
+    // Applies the stored layout of (gruppo, numero) when it fits the answer.
+    bool ApplicaAspettoStorico(int gruppo, double numero);
+    void DBGrid2KeyUp(int key);
+    void ButtonSommaClick();
+    void ButtonOrdinaClick();
+    void SalvaAspetto();
+    // Widths, visibility, positions and titles of the layout set.
+    void ApplicaAspetto();
+    void MostraUnRecord();
+    void ButtonNumeroRecordClick();
+    void CopiaSqlnelclipboard1Click();
+    void PopupMostraClick(int campo);
+    static QString MostraBoolean(int valore);
+    // The text of an answer cell of a float or decimal field shown with
+    // two decimals (kind 1) or none (kind 2); false for every other cell,
+    // which shows its value as it stands.
+    static bool TestoNumeroRisposta(FieldType tipo, int visualizzazione, const QVariant& valore, QString& testo);
+    // The most lines a long text of the data set needs in the print, cut at
+    // its field's display width (the record view's: at its longest value),
+    // never narrower than the field's label; 0 without long texts.
+    int DeterminaNumeroMassimoRighe(DataSet& dati);
+    // Display width of an answer field as the answer opens.
+    static int DimensioneIniziale(const DataField& campo);
+
+    std::vector<RigaAspetto>& TabAspRTmp() { return aspetto_; }
+    MemoryDataSet& TabRecTmp() { return *vistaRecord_; }
+    bool VistaRecordAttiva() const { return vistaRecordAttiva_; }
+    // The generated print project matches the answer as shown.
+    bool FileLSTGenerato = false;
+    // Longest value of the record view (for the print).
+    int LunghezzaMassimaValore = 100;
+
     DefinizioneQuery& TabIntTmp() { return definizione_; }
     QueryDataSet& TabRispTmp() { return *risposta_; }
     TIBFQuerForm& Motore() { return *motore_; }
@@ -87,10 +160,27 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
     void done(int result) override;
 
 private:
     void FunzioneNonDisponibile();
+    // An edit still open in the field list's cell goes into the definition.
+    void PostaModifica();
+    // The current row of the field list, null without one.
+    RigaQuery* RigaCorrente();
+    // Writes the current row's condition as the grid would (refused, and
+    // nothing done, on a row that cannot be edited).
+    bool ScriviCondizione(const QString& condizione);
+    void ApriEditorCondizione();
+    void RiportaDefinizione();
+    bool RifiutaSeBloccata();
+    void ConteggioOSomma(bool conteggio);
+    // The answer grid's field at the current column, -1 when none.
+    int CampoCorrenteRisposta() const;
+    void AspettoBase();
+    void AggiornaMenuRisposta();
+    void MostraComandiRisposta(bool vistaRecord);
 
     TableDataSet* tabella_;
     QString nomeTabella_, binDir_, dirLavoro_, sezione_;
@@ -106,4 +196,7 @@ private:
     bool modificaInterna_ = false;
     bool esportazioneInCorso_ = false;
     bool attivazioneInCorso_ = false;
+    std::vector<RigaAspetto> aspetto_;
+    std::unique_ptr<MemoryDataSet> vistaRecord_;
+    bool vistaRecordAttiva_ = false;
 };

@@ -108,6 +108,25 @@ void DesktopTable::Empty()
         ErroreTabella(path_, QStringLiteral("Impossibile svuotare la tabella"));
 }
 
+QList<DesktopField> DesktopTable::Fields() const
+{
+    QList<DesktopField> campi;
+    for (int i = 0; i < DBFGetFieldCount(handle_->dbf); ++i) {
+        char nome[XBASE_FLDNAME_LEN_READ + 1] = {};
+        DesktopField campo;
+        switch (DBFGetFieldInfo(handle_->dbf, i, nome, &campo.Width, &campo.Decimals)) {
+        case FTInteger: campo.Type = DesktopField::Integer; break;
+        case FTDouble: campo.Type = DesktopField::Number; break;
+        case FTDate: campo.Type = DesktopField::Date; break;
+        case FTLogical: campo.Type = DesktopField::Logical; break;
+        default: campo.Type = DesktopField::Text; break;
+        }
+        campo.Name = QString::fromLatin1(nome);
+        campi << campo;
+    }
+    return campi;
+}
+
 void DesktopTable::SetNumber(int record, const QString& field, double value)
 {
     const int indice = DBFGetFieldIndex(handle_->dbf, NomeCampoDbf(field).constData());

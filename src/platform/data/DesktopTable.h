@@ -52,6 +52,8 @@ public:
     void Empty();
 
     int RecordCount() const;
+    // The fields as the file stores them (names cut to 10 characters).
+    QList<DesktopField> Fields() const;
     bool HasField(const QString& name) const;
     // The value of a record's field: QString, qint64, double, QDate or bool;
     // a null QVariant for an empty field or a field the table does not have.
