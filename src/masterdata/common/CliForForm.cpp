@@ -5,16 +5,20 @@
 #include <QIcon>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include "dataservices/DataModuleCliForF.h"
+#include "dataservices/LibreriaDazeda.h"
+#include "dataservices/RichiestaDADUdev.h"
 #include "framework/RIVAvod.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForProgressivi.h"
 #include "masterdata/common/CliForRicerche.h"
+#include "masterdata/common/ContoForm.h"
 #include "masterdata/common/QrCodeForm.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
@@ -409,7 +413,7 @@ void TCliForForm::FormClose()
 void TCliForForm::DuplicaIntestatario(QWidget& pagina2)
 {
     // The holder is copied as saved: the edit is saved first.
-    if (!Memorizzazione() || !AttivaEditazione())
+    if (!SalvaERiprendi())
         return;
     if (!Dialogs().Confirm("Duplico i dati intestatario fattura in destinatario1?"))
         return;
@@ -420,4 +424,86 @@ void TCliForForm::DuplicaIntestatario(QWidget& pagina2)
         pagina2.findChild<QLineEdit*>(controllo)->setText(Lista.FieldText(colonna));
     auto* tipo = pagina2.findChild<QComboBox*>("ComboTipoPaese1");
     tipo->setCurrentIndex(tipo->findText(Lista.FieldText("TIPOPAESE")));
+}
+
+bool TCliForForm::SalvaERiprendi()
+{
+    const bool selezione = Selezione;
+    Selezione = false;
+    const bool salvato = Memorizzazione();
+    Selezione = selezione;
+    return salvato && AttivaEditazione();
+}
+
+void TCliForForm::ComandoConto(QWidget& pagina1)
+{
+    if (!SalvaERiprendi())
+        return;
+    auto* conto = pagina1.findChild<QLineEdit*>("EditConto");
+    const QString codice = pagina1.findChild<QLineEdit*>("EditCodice")->text();
+    conto->setFocus();
+    TDataModuleDittaF& ditta = *DataModuleCliFor->DataModuleDitta;
+    if (hub_->ValoreTabX("ModoContabScad", false) != "1" && ditta.FunzioneEsternaAbilitata(ditta.IdImpostaPConti)) {
+        conto->setText(soggetto_.TipoConto == TContoForm::Cliente ? ditta.ImpostaPContiCliEst(conto->text(), codice)
+                                                                  : ditta.ImpostaPContiForEst(conto->text(), codice));
+        return;
+    }
+    TContoForm dialogo(this, hub_, codice, conto->text(), soggetto_.TipoConto);
+    if (Dialogs().ExecModal(dialogo) != QDialog::Accepted)
+        return;
+    QString scelto;
+    dialogo.CodiceConto(scelto);
+    conto->setText(scelto);
+}
+
+void TCliForForm::AcquisizioneDaAltroRegistro(QWidget& pagina1, QWidget& pagina2)
+{
+    TRichiestaDADUdev richiesta;
+    richiesta.NomeTabella = soggetto_.AltroRegistro;
+    richiesta.CodiceProgettoForm = ProgettoAnagrafiche;
+    richiesta.SituazioneForm = soggetto_.SituazioneFormAltro;
+    richiesta.CodiceProgetto = ProgettoAnagrafiche;
+    richiesta.SituazioneRIVAvod = soggetto_.SituazioneGrigliaAltro;
+    richiesta.CampiRic = {{"CODICE", "Codice ID"}, {"RAGSOC", "Ragione sociale"}, {"CITTA", "Citta"}};
+    richiesta.CampiRitorno = {"CODICE"};
+    QString scelto;
+    if (!RicercaDazeda(hub_->GetNumUser(), 0, richiesta.Testo(), scelto) || scelto.isEmpty())
+        return;
+    static const std::pair<const char*, const char*> campiPagina1[] = {{"RAGSOC", "MemoRagSoc"},
+        {"DESCRIZIONESINTETICA", "EditDescrizioneSintetica"}, {"NATURAGIURIDICA", "EditNaturaGiuridica"},
+        {"INDIRIZZO", "EditIndirizzo"}, {"CAP", "EditCap"}, {"CITTA", "EditCitta"}, {"PROVINCIA", "EditProvincia"},
+        {"NAZIONE", "EditNazione"}, {"CODICEPAESE", "EditCodicePaese"}, {"TIPOPAESE", "ComboTipo"},
+        {"TELEFONO1", "EditTelefono"}, {"TELEFONO2", "EditTelefono2"}, {"FAX", "EditFax"}, {"PI", "EditPi"}, {"CF", "EditCf"},
+        {"PIESTERA", "EditPiEstera"}, {"CODICEPAGAMENTO", "EditCodicePagamento"}, {"CODICEBANCA", "EditCodiceBanca"},
+        {"DESCRIZIONEBANCA", "EditDescrizioneBanca"}, {"CODICEBANCAABI", "EditCodiceBancaABI"},
+        {"CODICESPORTELLOCAB", "EditCodiceSportelloCAB"}, {"NCONTOCORRENTE", "EditNContoCorrente"}, {"CIN", "EditCIN"},
+        {"EMAIL", "EditEmail"}, {"CODICEIBAN", "EditCodIBAN"}};
+    QStringList colonne;
+    std::vector<std::pair<QString, QWidget*>> destinazioni;
+    for (const auto& [colonna, controllo] : campiPagina1)
+        destinazioni.push_back({colonna, pagina1.findChild<QWidget*>(controllo)});
+    for (const char* n : {"1", "2"}) {
+        const std::pair<QString, QString> campiPagina2[] = {{"DRAGSOC", "MemoDRagSoc"}, {"DINDIRIZZO", "EditDIndirizzo"},
+            {"DCAP", "EditDCap"}, {"DCITTA", "EditDCitta"}, {"DPROVINCIA", "EditDProvincia"}, {"DNAZIONE", "EditDNazione"},
+            {"DCODICEPAESE", "EditDCodicePaese"}, {"DTIPOPAESE", "ComboTipoPaese"}};
+        for (const auto& [colonna, controllo] : campiPagina2)
+            destinazioni.push_back({colonna + n, pagina2.findChild<QWidget*>(controllo + n)});
+    }
+    for (const auto& [colonna, controllo] : destinazioni)
+        colonne << colonna;
+    Query lettura(&hub_->IBDatabase1, &hub_->IBTransaction1);
+    lettura.SetSQL(QStringList {"SELECT " + colonne.join(','), "FROM " + soggetto_.AltroRegistro, "WHERE CODICE=:CODICE"});
+    lettura.ParamByName("CODICE").SetString(scelto);
+    lettura.Open();
+    if (lettura.Eof())
+        return;
+    for (const auto& [colonna, controllo] : destinazioni) {
+        const QString valore = lettura.FieldByName(colonna).AsString();
+        if (auto* combo = qobject_cast<QComboBox*>(controllo))
+            combo->setCurrentIndex(combo->findText(valore));
+        else if (auto* edit = qobject_cast<QLineEdit*>(controllo))
+            edit->setText(valore);
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(controllo))
+            memo->setPlainText(valore);
+    }
 }

@@ -33,6 +33,10 @@ struct SoggettoCliFor {
     QString ColonnaDocumenti; // the subject's column in the document tables
     std::vector<std::pair<QString, QString>> Dipendenze; // table, warning
     bool RefreshDaTastiera = true;
+    int TipoConto = 0;         // the account dialog's kind: 0 customer, 1 supplier
+    QString AltroRegistro;     // "FORNITO": where the acquisition reads
+    int SituazioneFormAltro = 0;
+    int SituazioneGrigliaAltro = 0;
 };
 
 // The customer and supplier registers: a list of the subjects above the
@@ -62,6 +66,12 @@ public:
     void RicercheButtonChiudiClick();
     // "Duplica" of page 2: the invoice holder, as saved, into destination 1.
     void DuplicaIntestatario(QWidget& pagina2);
+    // "Conto" of page 1: the subject saved, edited again, and its ledger
+    // account set by the installation's function or the account dialog.
+    void ComandoConto(QWidget& pagina1);
+    // The acquisition of a new subject's data from the other register:
+    // the chosen row's data into the controls of pages 1 and 2.
+    void AcquisizioneDaAltroRegistro(QWidget& pagina1, QWidget& pagina2);
     // A new subject from a QR code; the list then stands on it.
     void ButtonQRCodeClick();
 
@@ -98,6 +108,10 @@ protected:
     void PaginaPrecedente() override;
     void PaginaSuccessiva() override;
     void FormClose() override;
+
+    // Saves the edit without ending a selection run and starts editing
+    // again: the commands that need the record as saved.
+    bool SalvaERiprendi();
 
     // "Ricerche" refused without a message (customers opened for consultation).
     bool soloConsultazione_ = false;

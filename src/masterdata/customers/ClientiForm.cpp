@@ -35,6 +35,10 @@ SoggettoCliFor Clienti()
     clienti.ContoConMovimenti = "Attenzione: Il cliente non si può eliminare perchè associato ad un conto con movimenti";
     clienti.ContoSenzaMovimenti = "Attenzione: Il cliente è associato ad un conto senza movimenti. Elimino tale conto?";
     clienti.ColonnaDocumenti = "CODICECLIENTE";
+    clienti.TipoConto = 0;
+    clienti.AltroRegistro = "FORNITO";
+    clienti.SituazioneFormAltro = 65;
+    clienti.SituazioneGrigliaAltro = 66;
     clienti.Dipendenze = {
         {"CORRISP", "Attenzione: presenti corrispettivi collegati al cliente corrente"},
         {"ORDC", "Attenzione: presenti ordini collegati al cliente corrente"},
@@ -81,6 +85,11 @@ TClientiForm::TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     FrameClientiInfoEdit2_1->setObjectName("FrameClientiInfoEdit2_1");
     AggiungiPagina(SchedaInfo, FrameClientiInfoEdit1_1, FrameClientiInfoEdit2_1);
 
+    connect(FrameClientiPagina1Edit2_1->findChild<QPushButton*>("ButtonConto"), &QPushButton::clicked, this,
+        [this] { RunHandler([this] { ComandoConto(*FrameClientiPagina1Edit2_1); }); });
+    connect(FrameClientiButtonEdit2_1->ButtonAcqDaForn, &QPushButton::clicked, this, [this] {
+        RunHandler([this] { AcquisizioneDaAltroRegistro(*FrameClientiPagina1Edit2_1, *FrameClientiPagina2Edit2_1); });
+    });
     connect(FrameClientiButtonEdit1_1->ButtonFileCliente, &QPushButton::clicked, this,
         [this] { RunHandler([this] { FrameClientiButtonEdit1_1ButtonFileClienteClick(); }); });
     Inizializzazione();

@@ -37,6 +37,10 @@ SoggettoCliFor Fornitori()
         {"MOVMAG", "Attenzione: presenti movimenti magazzino collegati al fornitore corrente"},
     };
     fornitori.RefreshDaTastiera = false;
+    fornitori.TipoConto = 1;
+    fornitori.AltroRegistro = "CLIENTI";
+    fornitori.SituazioneFormAltro = 46;
+    fornitori.SituazioneGrigliaAltro = 47;
     return fornitori;
 }
 

@@ -1,0 +1,105 @@
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include "ClientiPagina1Fixture.h"
+#include "dataservices/NuovoCliForForm.h"
+#include "masterdata/common/CliForButtonEdit.h"
+#include "masterdata/common/ContoForm.h"
+#include "masterdata/customers/ClientiForm.h"
+#include "masterdata/customers/ClientiPagina1Edit2.h"
+#include "masterdata/customers/ClientiPagina2.h"
+#include "support/ScriptedDialogs.h"
+#include "ui_ClientiPagina2.h"
+
+namespace {
+
+// The register's commands that work on page 1 and 2 together: the account
+// of a customer and the data acquired from a supplier.
+class ClientiComandiTest : public ClientiPagina1Test {
+protected:
+    void TearDown() override
+    {
+        form.reset();
+        ClientiPagina1Test::TearDown();
+    }
+    TClientiForm& Apri()
+    {
+        ApriSessione();
+        form = std::make_unique<TClientiForm>(nullptr, hub);
+        form->show();
+        return *form;
+    }
+    QLineEdit* Campo(const char* nome) { return form->FrameClientiPagina1Edit2_1->findChild<QLineEdit*>(nome); }
+
+    std::unique_ptr<TClientiForm> form;
+};
+
+TEST_F(ClientiComandiTest, TheAccountCommandSavesThenLinksTheAccountTheDialogMade)
+{
+    Setting("Mastro1Cli", "05020");
+    ScriptedDialogs dialogs;
+    TClientiForm& clienti = Apri();
+    ASSERT_TRUE(clienti.Posiziona("C2"));
+    QTest::mouseClick(clienti.FrameClientiButtonEdit1_1->ButtonEdit, Qt::LeftButton);
+    Digita(Campo("EditCitta"), "BERGAMO");
+    dialogs.HandleModal([](QDialog& dialogo) {
+        auto& conto = static_cast<TContoForm&>(dialogo);
+        auto* mastro = conto.findChild<QComboBox*>("ComboMastroConto");
+        mastro->setCurrentIndex(1);
+        QTest::mouseClick(conto.findChild<QPushButton*>("ButtonOk"), Qt::LeftButton);
+        return conto.result();
+    });
+    QTest::mouseClick(clienti.FrameClientiPagina1Edit2_1->findChild<QPushButton*>("ButtonConto"), Qt::LeftButton);
+    // Saved first, edited again, the new account in its field.
+    EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
+    EXPECT_EQ(RowsOn(companyPath, "SELECT CITTA FROM CLIENTI WHERE CODICE='C2'").value(0).value(0), "BERGAMO");
+    EXPECT_EQ(Campo("EditConto")->text(), "050200000C2");
+    EXPECT_EQ(RowsOn(companyPath, "SELECT NATURA, TIPO FROM PCONTI WHERE CODICE='050200000C2'").value(0), QStringList({"PA", "3"}));
+    QTest::mouseClick(clienti.FrameClientiButtonEdit2_1->ButtonMemorizza, Qt::LeftButton);
+    EXPECT_EQ(RowsOn(companyPath, "SELECT CONTO FROM CLIENTI WHERE CODICE='C2'").value(0).value(0), "050200000C2");
+}
+
+TEST_F(ClientiComandiTest, ANewCustomerTakesTheChosenSuppliersData)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libDazeda.so"), programFolder + "libDazeda.so"));
+    CompanyExec("INSERT INTO FORNITO (CODICE, RAGSOC, INDIRIZZO, CITTA, PI, TIPOPAESE, DRAGSOC2, DTIPOPAESE2) "
+                "VALUES ('F9', 'FORNITURE L''ALPINA', 'VIA MONTE 1', 'AOSTA', '01234560157', 'C', 'MAGAZZINO', 'E')");
+    ScriptedDialogs dialogs;
+    TClientiForm& clienti = Apri();
+    dialogs.HandleModal([](QDialog& dialog) {
+        QTest::mouseClick(static_cast<TNuovoCliForForm&>(dialog).ButtonOk, Qt::LeftButton);
+        return dialog.result();
+    });
+    dialogs.AnswerInput("N9", "Codice");
+    QTest::mouseClick(clienti.FrameClientiButtonEdit1_1->ButtonNuovo, Qt::LeftButton);
+    ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Inserimento);
+    // The supplier chosen in the lookup dialog.
+    auto* attesa = new QTimer;
+    QObject::connect(attesa, &QTimer::timeout, [attesa] {
+        auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialogo)
+            return;
+        attesa->stop();
+        attesa->deleteLater();
+        auto* griglia = dialogo->findChild<QTableView*>("GridRicerca");
+        for (int riga = 0; riga < griglia->model()->rowCount(); ++riga)
+            if (griglia->model()->index(riga, 0).data().toString() == "F9")
+                griglia->selectRow(riga);
+        QTest::mouseClick(dialogo->findChild<QPushButton*>("ButtonConferma"), Qt::LeftButton);
+    });
+    attesa->start(10);
+    QTest::mouseClick(clienti.FrameClientiButtonEdit2_1->ButtonAcqDaForn, Qt::LeftButton);
+    EXPECT_EQ(Campo("EditCitta")->text(), "AOSTA");
+    EXPECT_EQ(Campo("EditPi")->text(), "01234560157");
+    Ui::FrameClientiPagina2& pagina2 = *clienti.FrameClientiPagina2Edit2_1->ui;
+    EXPECT_EQ(pagina2.MemoDRagSoc2->text(), "MAGAZZINO");
+    EXPECT_EQ(pagina2.ComboTipoPaese2->currentText(), "E");
+    // Nothing is written before the save.
+    EXPECT_EQ(RowsOn(companyPath, "SELECT COALESCE(CITTA, '-') FROM CLIENTI WHERE CODICE='N9'").value(0).value(0), "-");
+}
+
+} // namespace
