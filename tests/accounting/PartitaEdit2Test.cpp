@@ -565,4 +565,40 @@ TEST_F(PartitaEdit2Test, EditFrameScreenshot)
     Click(F().ButtonAnnulla);
 }
 
+TEST_F(PartitaEdit2Test, APaymentToAWithholdingSupplierTakesTheAmountToPayAndDatesTheInvoiceOnlyWhenSaved)
+{
+    CompanyExec("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOREGISTROIVA, TIPOMOVIMENTO, FORNITORE, CLIENTE, DATADOCUMENTO, "
+                "NUMERODOCUMENTO) VALUES (6, 'PAGAMENTO FORNITORE', '0', 1, 1, 0, 1, 1)");
+    CompanyExec("UPDATE FORNITO SET ESISTERITENUTAACC=1");
+    CompanyExec("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, TOTALEFATTURA, IMPORTORITENUTA) "
+                "VALUES (1, '2026-03-05', '15/A', 'F1', 1, 1000, 200)");
+    Open();
+    for (const bool salva : {false, true}) {
+        ScriptedDialogs dialogs;
+        Nuova("6");
+        Edit("EditNDoc")->setText("15/A");
+        Edit("EditDataDoc")->setText("05/03/2026");
+        Edit("EditPersona")->setText("F1");
+        dialogs.ExpectMessage("Attenzione: il fornitore selezionato ha la ritenuta d'acconto, l'importo da pagare per la fattura: "
+                              "15/A del 05/03/2026 è di 800,00 euro",
+            MessageKind::Warning);
+        QTest::keyClick(Edit("EditPersona"), Qt::Key_Return);
+        EXPECT_EQ(Edit("EditImporto")->text(), "800,00");
+        if (!salva) {
+            Click(F().ButtonAnnulla);
+            EXPECT_EQ(Value("SELECT COALESCE(DATAPAGAMENTO, 'none') FROM FATTRA"), "none");
+            continue;
+        }
+        dialogs.ExpectMessage("Generazione movimenti previsti dalla causale", MessageKind::Information);
+        F().ButtonMostraMovimentiClick();
+        F().GridMovimenti1->setRowCount(0);
+        RigaConto("04001000001", "D", "800");
+        RigaConto("06001000001", "A", "800");
+        const QString data = Edit("EditDataRegistrazione")->text();
+        Click(F().ButtonMemorizza);
+        EXPECT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
+        EXPECT_EQ(Value("SELECT DATAPAGAMENTO FROM FATTRA"), data);
+    }
+}
+
 } // namespace

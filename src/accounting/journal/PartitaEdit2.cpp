@@ -192,6 +192,7 @@ void TPartitaEdit2Frame::SettaPerInserimento(const QVariant& codice)
     }
     EditCodiceInterno->setText(codice.toString());
     personaEntrata_.clear();
+    FatturaRitenutaDaPagare.clear();
     Note.clear();
     CaricaGriglie(codice.toString());
     AgganciaCausale(ui->EditCausale->text());
@@ -206,6 +207,7 @@ void TPartitaEdit2Frame::SettaPerEditazione()
         return valore.isNull() ? QString() : FormatFloat("0.##", valore.toDouble());
     };
     EditCodiceInterno->setText(testo("CODICEINTERNO"));
+    FatturaRitenutaDaPagare.clear();
     CaricaGriglie(testo("CODICEINTERNO"));
     ui->EditDataRegistrazione->setText(data("DATAREGISTRAZIONE"));
     ui->EditNRegistrazione->setText(testo("NREGISTRAZIONE"));
@@ -334,6 +336,8 @@ void TPartitaEdit2Frame::EsciDaPersona()
     TimerPersona->Timer.stop();
     LeggiRagSocPersona();
     AgganciaPagamento();
+    if (TipoPersona == 1)
+        CheckRitAcc();
 }
 
 void TPartitaEdit2Frame::ButtonImponibileClick()
@@ -405,6 +409,8 @@ void TPartitaEdit2Frame::ButtonPersonaClick()
     personaEntrata_ = risposta;
     LeggiRagSocPersona();
     AgganciaPagamento();
+    if (TipoPersona == 1)
+        CheckRitAcc();
 }
 
 void TPartitaEdit2Frame::ButtonPagamentoClick()
@@ -415,6 +421,49 @@ void TPartitaEdit2Frame::ButtonPagamentoClick()
         return;
     ui->EditPagamento->setText(risposta);
     ui->EditPagamento->setFocus();
+}
+
+void TPartitaEdit2Frame::CheckRitAcc()
+{
+    const QString fornitore = ApiceInAccento(ui->EditPersona->text());
+    if (!CausaleEsistente || Causale.TipoMovimento != 1 || TipoPersona != 1 || fornitore.isEmpty())
+        return;
+    const QVariantList ritenuta
+        = LeggiRiga({"SELECT ESISTERITENUTAACC FROM FORNITO WHERE CODICE=:CODICE"}, {{"CODICE", fornitore}}, true);
+    if (ritenuta.isEmpty() || ritenuta[0].toInt() == 0)
+        return;
+    const QString numero = ApiceInAccento(ui->EditNDoc->text());
+    const QDate data = ui->EditDataDoc->Data();
+    double importo = 0;
+    if (!LeggiImportoTestata(ui->EditImporto->text(), importo))
+        importo = 0;
+    if (!data.isValid() || numero.isEmpty())
+        return; // no document to look for: the choice from the list of unpaid invoices is not offered here
+    const QVariantList fattura = LeggiRiga(
+        {"SELECT ID, DATAPAGAMENTO, (COALESCE(TOTALEFATTURA,0) - COALESCE(IMPORTORITENUTA,0) - COALESCE(IMPORTOENASARCO,0))",
+            "AS IMPORTO FROM FATTRA WHERE DATAFATTURA=:DATA AND NUMEROFATTURA=:NUMERO AND FORNITORE=:FORNITORE AND RATA=1"},
+        {{"DATA", data}, {"NUMERO", numero}, {"FORNITORE", fornitore}});
+    const QString apertura = "Attenzione: il fornitore selezionato ha la ritenuta d'acconto";
+    if (fattura.isEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Warning,
+            apertura + " ma nello scadenzario non è stata trovata la fattura indicata nella registrazione");
+        return;
+    }
+    const double daPagare = fattura[2].toDouble();
+    const QString documento = numero + " del " + data.toString("dd/MM/yyyy");
+    if (importo == 0) {
+        Dialogs().ShowMessage(MessageKind::Warning, apertura + ", l'importo da pagare per la fattura: " + documento + " è di "
+                + FormatFloat("###,###,##0.00", daPagare) + " euro");
+        ui->EditImporto->setText(FormatFloat("0.00", daPagare));
+    } else if (std::fabs(importo - daPagare) > 0.001) {
+        Dialogs().ShowMessage(MessageKind::Warning, apertura + ", l'importo pagato per la fattura: " + documento
+                + " NON è corretto; dallo scadenzario risulta essere di " + FormatFloat("###,###,##0.00", daPagare) + " euro");
+    } else {
+        Dialogs().ShowMessage(MessageKind::Warning, apertura + ", l'importo pagato per la fattura: " + documento + " è corretto");
+    }
+    // The payment date is written by the save, with the entry: an entry
+    // cancelled afterwards leaves the invoice unpaid.
+    FatturaRitenutaDaPagare = fattura[1].toDate() != DataRegistrazione() ? fattura[0].toString() : QString();
 }
 
 bool TPartitaEdit2Frame::eventFilter(QObject* watched, QEvent* event)

@@ -52,6 +52,12 @@ public:
     // A typed header amount ("." as the decimal comma); empty is 0.
     static bool LeggiImportoTestata(const QString& testo, double& valore);
 
+    // A payment to a supplier with withholding tax: the amount checked
+    // against the invoice's amount to pay (filled in when none was typed).
+    void CheckRitAcc();
+    // The withholding-tax invoice whose payment date the next save sets.
+    QString FatturaRitenutaDaPagare;
+
     // True when the causal exists.
     bool AgganciaCausale(const QString& codice);
     void AgganciaPagamento();

@@ -268,7 +268,18 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
         }
         throw std::runtime_error(testo.toStdString());
     }
-    // 18. The protocol number, drawn only once the entry is stored.
+    // The withholding-tax invoice this payment settles: its payment date
+    // goes with the saved entry, never before.
+    if (!FatturaRitenutaDaPagare.isEmpty()) {
+        try {
+            TRitenuteAcconto(*Modulo).ImpostaDataPagamento(FatturaRitenutaDaPagare, Hub->IBTransaction1, dataRegistrazione);
+            FatturaRitenutaDaPagare.clear();
+        } catch (const std::exception& errore) {
+            Dialogs().ShowMessage(MessageKind::Error,
+                "Errore durante l'aggiornamento della scadenza ritenuta d'acconto:\r" + QString::fromStdString(errore.what()));
+        }
+    }
+        // 18. The protocol number, drawn only once the entry is stored.
     if (ui->EditNProtocollo->text().trimmed().isEmpty() && !tipoRegistro.isEmpty()) {
         const int32_t protocollo = Modulo->AssegnaNProtocolloPNota(codice, Causale.NumeroProtocollo, Hub->IBTransaction1);
         ui->EditNProtocollo->setText(QString::number(protocollo));
