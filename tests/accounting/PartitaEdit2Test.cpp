@@ -179,6 +179,8 @@ TEST_F(PartitaEdit2Test, AFoundCausalIsLockedAndShapesTheHeader)
     EXPECT_TRUE(W("ComboDivisa")->isVisible());
     EXPECT_TRUE(Button("ButtonMostraMovimenti")->isEnabled());
     EXPECT_EQ(F().findChild<QComboBox*>("ComboDivisa")->count(), 2);
+    for (const char* nome : {"ButtonDataRegistrazione", "ButtonDescrSuppl", "ButtonEditaPersona"})
+        EXPECT_FALSE(Button(nome)->isEnabled()) << nome;
 
     // The subject: 12 and Enter is completed to the width of the codes, the
     // name and payment of a known supplier follow the code.
@@ -467,6 +469,11 @@ TEST_F(PartitaEdit2Test, EditingKeepsTheStoredProtocolAlsoWhereTheCausalHidesIt)
     Modifica(1);
     Click(F().ButtonMemorizza);
     ASSERT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
+    // An entry of the previous exercise stays there.
+    Modifica(3);
+    EXPECT_EQ(Edit("EditEsercizio")->text(), "PRECEDENTE");
+    Click(F().ButtonMemorizza);
+    EXPECT_EQ(Value("SELECT ESERCIZIO FROM PNOTA WHERE CODICEINTERNO=3"), "P");
     // Entry 4's causal hides the protocol field: its number 7 stays.
     Modifica(4);
     EXPECT_FALSE(Edit("EditNProtocollo")->isVisible());

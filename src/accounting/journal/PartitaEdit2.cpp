@@ -99,6 +99,7 @@ void TPartitaEdit2Frame::Collega()
     gestore(ui->ButtonCausale, &TPartitaEdit2Frame::ButtonCausaleClick);
     gestore(ui->ButtonPersona, &TPartitaEdit2Frame::ButtonPersonaClick);
     gestore(ui->ButtonPagamento, &TPartitaEdit2Frame::ButtonPagamentoClick);
+    gestore(ui->ButtonRegIva, &TPartitaEdit2Frame::ButtonRegIvaClick);
     connect(ui->ButtonAnnoCompLiqIva, &QPushButton::clicked, ui->EditAnnoCompLiqIva, qOverload<>(&QWidget::setFocus));
     connect(ui->ButtonMeseCompLiqIva, &QPushButton::clicked, ui->EditMeseCompLiqIva, qOverload<>(&QWidget::setFocus));
     connect(ui->ComboDivisa, &QComboBox::activated, this, [this](int indice) {
@@ -146,10 +147,13 @@ void TPartitaEdit2Frame::Inizializza()
 
 void TPartitaEdit2Frame::AbilitaControlli(bool on)
 {
-    for (QPushButton* button : {ui->ButtonMemorizza, ui->ButtonAnnulla, ui->ButtonDataRegistrazione, ui->ButtonEsercizio,
-             ui->ButtonRegIva, ui->ButtonNProtocollo, ui->ButtonPersona, ui->ButtonEditaPersona, ui->ButtonPagamento,
-             ui->ButtonMostraMovimenti})
+    for (QPushButton* button : {ui->ButtonMemorizza, ui->ButtonAnnulla, ui->ButtonEsercizio, ui->ButtonRegIva,
+             ui->ButtonNProtocollo, ui->ButtonPersona, ui->ButtonPagamento, ui->ButtonMostraMovimenti})
         button->setEnabled(on);
+    // The registration-date and notes dialogs and the subject's own form
+    // are not reached from this page yet: their commands stay off.
+    for (QPushButton* button : {ui->ButtonDataRegistrazione, ui->ButtonDescrSuppl, ui->ButtonEditaPersona})
+        button->setEnabled(false);
     // A found causal cannot change: its lookup would fill a disabled edit.
     ui->ButtonCausale->setEnabled(on && !CausaleEsistente);
     ui->ButtonMostraMovimenti->setEnabled(on && CausaleEsistente);
@@ -393,6 +397,17 @@ void TPartitaEdit2Frame::ButtonCausaleClick()
     ui->EditCausale->setText(risposta);
     ui->EditCausale->setFocus();
     AgganciaCausale(risposta);
+}
+
+void TPartitaEdit2Frame::ButtonRegIvaClick()
+{
+    QString tipo = ui->EditTipoRegIva->text(), numero = ui->EditNRegIva->text();
+    if (!Modulo->RicercaRegIva(tipo, numero) || tipo.isEmpty())
+        return;
+    if (tipo != ui->EditTipoRegIva->text() || numero != ui->EditNRegIva->text())
+        ui->EditNProtocollo->clear();
+    ui->EditTipoRegIva->setText(tipo);
+    ui->EditNRegIva->setText(numero);
 }
 
 void TPartitaEdit2Frame::ButtonPersonaClick()

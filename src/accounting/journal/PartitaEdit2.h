@@ -87,6 +87,7 @@ public:
     void ButtonCausaleClick();
     void ButtonPersonaClick();
     void ButtonPagamentoClick();
+    void ButtonRegIvaClick();
 
     // Columns of the two grids.
     static constexpr int M1Conto = 0, M1DareAvere = 1, M1DescrizioneConto = 2, M1ImportoTotale = 3,
