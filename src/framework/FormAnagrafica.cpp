@@ -214,8 +214,8 @@ bool TFormAnagrafica::Memorizzazione()
     RilasciaBlocco();
     Lista.Close();
     NuovaTransazionePrincipale();
-    if (!barraEditazione_->Memorizza(CodiceCorrente, record)) {
-        if (!PrendiBlocco(CodiceCorrente))
+    if (!ScriviRecord(record)) {
+        if (modo_ != Consultazione && !PrendiBlocco(CodiceCorrente))
             Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         Riapri(CodiceCorrente);
         return false;
@@ -225,6 +225,11 @@ bool TFormAnagrafica::Memorizzazione()
     if (Selezione)
         accept();
     return true;
+}
+
+bool TFormAnagrafica::ScriviRecord(const PezzoSet& record)
+{
+    return barraEditazione_->Memorizza(CodiceCorrente, record);
 }
 
 bool TFormAnagrafica::PrendiBlocco(const QVariant& chiave)

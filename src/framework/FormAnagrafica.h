@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/BloccoRiga.h"
+#include "framework/PezzoSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Query.h"
 
@@ -129,6 +130,12 @@ protected:
     // both. PrendiBlocco is false when another session holds the row.
     virtual bool PrendiBlocco(const QVariant& chiave);
     virtual void RilasciaBlocco();
+    // Writes the edited record (CodiceCorrente) with the pieces of the edit
+    // frames: by default the editing bar's UPDATE. False when nothing was
+    // saved, after the user was told why. A register whose save is its own
+    // overrides it; a write that ends the edit (a new record that could not
+    // be kept) returns the form to mode 0 itself.
+    virtual bool ScriviRecord(const PezzoSet& record);
     // The error box of a new record's stub that cancelling could not delete.
     virtual QString MessaggioStubNonEliminato(const QString& errore) const;
     // The list reopened in a new snapshot of the main transaction, which

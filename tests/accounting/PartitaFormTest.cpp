@@ -535,8 +535,7 @@ TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
     TPartitaForm& partita = Open();
     Select(1);
     for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonVisualizzaDoc, Vista().ButtonScadenze,
-             Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen, Vista().ButtonTempCodiceInterno,
-             partita.FramePartitaEdit2_1->ButtonMemorizza}) {
+             Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen, Vista().ButtonTempCodiceInterno}) {
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     }
     for (QAction* voce : partita.PopupMenuPartita->actions())

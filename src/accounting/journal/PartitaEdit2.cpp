@@ -1,56 +1,536 @@
 #include "accounting/journal/PartitaEdit2.h"
 
-#include <QGridLayout>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QTableWidget>
+#include <QHeaderView>
+#include <cmath>
+#include <stdexcept>
 
+#include "dataservices/DataModuleContabF.h"
+#include "framework/DecodificaRitardata.h"
 #include "platform/data/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/format/Formats.h"
+#include "platform/ui/Dialogs.h"
+#include "session/EditData.h"
+#include "session/RUDIVEvediro.h"
+#include "session/TabXForm.h"
+#include "session/Utilita.h"
+#include "ui_PartitaEdit2.h"
+
+namespace {
+
+bool NumeroIntero(const QString& testo)
+{
+    bool ok = false;
+    testo.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
+bool TPartitaEdit2Frame::LeggiImportoTestata(const QString& testo, double& valore)
+{
+    valore = 0;
+    if (testo.trimmed().isEmpty())
+        return true;
+    return TryStrToFloat(QString(testo.trimmed()).replace('.', ','), valore);
+}
 
 TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget* parent)
     : TFrameAnagrafica(parent)
+    , ui(std::make_unique<Ui::PartitaEdit2Frame>())
 {
-    auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    auto* pulsanti = new QVBoxLayout;
-    ButtonMemorizza = new QPushButton("&Memorizza", this);
-    ButtonMemorizza->setObjectName("ButtonMemorizza");
-    ButtonAnnulla = new QPushButton("&Annulla", this);
-    ButtonAnnulla->setObjectName("ButtonAnnulla");
-    for (QPushButton* button : {ButtonMemorizza, ButtonAnnulla}) {
-        button->setFixedWidth(100);
-        pulsanti->addWidget(button);
+    ui->setupUi(this);
+    ButtonMemorizza = ui->ButtonMemorizza;
+    ButtonAnnulla = ui->ButtonAnnulla;
+    EditCodiceInterno = ui->EditCodiceInterno;
+    GridMovimenti1 = ui->GridMovimenti1;
+    GridMovimenti2 = ui->GridMovimenti2;
+    for (QLineEdit* edit : {ui->EditEsercizio, ui->EditDescrizioneCausale, ui->EditTipoRegIva, ui->EditNRegIva,
+             ui->EditNProtocollo, ui->EditRagSocPersona, ui->EditDescrizionePagamento, ui->EditDescrSuppl,
+             ui->EditCodiceInterno, ui->EditQuadratura, ui->EditSegnoQuadratura, ui->EditDataRegistrazione,
+             ui->EditNRegistrazione})
+        edit->setStyleSheet("QLineEdit { background: palette(window); }");
+    PreparaGriglie();
+    TimerPersona = std::make_unique<DecodificaRitardata>(ui->EditPersona, 400, [this] { LeggiRagSocPersona(); });
+    TimerPagamento = std::make_unique<DecodificaRitardata>(ui->EditPagamento, 400, [this] { LeggiDescrizionePagamento(); });
+    Collega();
+}
+
+TPartitaEdit2Frame::~TPartitaEdit2Frame() = default;
+
+void TPartitaEdit2Frame::PreparaGriglie()
+{
+    const auto prepara = [](QTableWidget* griglia, const QStringList& titoli, const QList<int>& larghezze) {
+        griglia->setColumnCount(int(titoli.size()));
+        griglia->setHorizontalHeaderLabels(titoli);
+        for (int i = 0; i < larghezze.size(); ++i)
+            griglia->setColumnWidth(i, larghezze[i]);
+        griglia->verticalHeader()->setDefaultSectionSize(20);
+        griglia->setSelectionMode(QAbstractItemView::SingleSelection);
+        griglia->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
+            | QAbstractItemView::EditKeyPressed);
+    };
+    prepara(GridMovimenti1, {"Conto", "D/A", "Descrizione Conto", "Importo/Impon.", "Descrizione Suppl."},
+        {90, 25, 200, 95, 180});
+    prepara(GridMovimenti2,
+        {"Cod.Iva", "Descrizione C.Iva", "%Iva", "Conto", "D/A", "Imponibile", "Imposta", "Descrizione Suppl."},
+        {50, 200, 35, 90, 25, 95, 95});
+    GridMovimenti2->setColumnHidden(M2DescrizioneSupplementare, true);
+    GridMovimenti1->setMinimumHeight(110);
+    GridMovimenti2->setMinimumHeight(90);
+}
+
+void TPartitaEdit2Frame::Collega()
+{
+    const auto gestore = [this](QPushButton* button, void (TPartitaEdit2Frame::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    gestore(ui->ButtonImponibile, &TPartitaEdit2Frame::ButtonImponibileClick);
+    gestore(ui->ButtonNProtocollo, &TPartitaEdit2Frame::ButtonNProtocolloClick);
+    gestore(ui->ButtonMostraMovimenti, &TPartitaEdit2Frame::ButtonMostraMovimentiClick);
+    gestore(ui->ButtonCalcolaSaldo, &TPartitaEdit2Frame::ButtonCalcolaSaldoClick);
+    gestore(ui->ButtonCausale, &TPartitaEdit2Frame::ButtonCausaleClick);
+    gestore(ui->ButtonPersona, &TPartitaEdit2Frame::ButtonPersonaClick);
+    gestore(ui->ButtonPagamento, &TPartitaEdit2Frame::ButtonPagamentoClick);
+    gestore(ui->ButtonRegIva, &TPartitaEdit2Frame::ButtonRegIvaClick);
+    connect(ui->ButtonAnnoCompLiqIva, &QPushButton::clicked, ui->EditAnnoCompLiqIva, qOverload<>(&QWidget::setFocus));
+    connect(ui->ButtonMeseCompLiqIva, &QPushButton::clicked, ui->EditMeseCompLiqIva, qOverload<>(&QWidget::setFocus));
+    connect(ui->ComboDivisa, &QComboBox::activated, this, [this](int indice) {
+        if (ui->EditCambio->text().isEmpty())
+            ui->EditCambio->setText(ui->ComboCambioDivisa->itemText(indice));
+    });
+    for (QLineEdit* edit : {ui->EditCausale, ui->EditPersona, ui->EditImporto, ui->EditImponibile, ui->EditCambio})
+        edit->installEventFilter(this);
+    for (QTableWidget* griglia : {GridMovimenti1, GridMovimenti2}) {
+        griglia->installEventFilter(this);
+        connect(griglia, &QTableWidget::currentCellChanged, this, [this, griglia](int, int, int riga, int colonna) {
+            RunHandler([&] { ColExit(griglia, riga, colonna); });
+            if (griglia == GridMovimenti1)
+                ui->ButtonCalcolaSaldo->setText("F7 Calc. saldo");
+        });
+        connect(griglia, &QTableWidget::cellChanged, this, [this, griglia](int riga, int colonna) {
+            RunHandler([&] { CellaModificata(griglia, riga, colonna); });
+        });
     }
-    pulsanti->addStretch();
-    auto* fondo = new QHBoxLayout;
-    fondo->addWidget(new QLabel("Cod. int.", this));
-    EditCodiceInterno = new QLineEdit(this);
-    EditCodiceInterno->setObjectName("EditCodiceInterno");
-    EditCodiceInterno->setReadOnly(true);
-    EditCodiceInterno->setFocusPolicy(Qt::NoFocus);
-    EditCodiceInterno->setFixedWidth(70);
-    fondo->addWidget(EditCodiceInterno);
-    fondo->addStretch();
-    layout->addLayout(pulsanti, 0, 1, 2, 1);
-    layout->setRowStretch(0, 1);
-    layout->setColumnStretch(0, 1);
-    layout->addLayout(fondo, 1, 0);
+    connect(ui->EditPersona, &QLineEdit::textEdited, ui->EditRagSocPersona, &QLineEdit::clear);
+    connect(ui->EditPagamento, &QLineEdit::textEdited, ui->EditDescrizionePagamento, &QLineEdit::clear);
+}
+
+// ---------------------------------------------------------------- state
+
+void TPartitaEdit2Frame::Inizializza()
+{
+    Causale = {};
+    CausaleEsistente = false;
+    for (QComboBox* lista : {ui->ComboDivisa, ui->ComboCodDivisa, ui->ComboCambioDivisa}) {
+        lista->clear();
+        lista->addItem({});
+    }
+    std::unique_ptr<Transaction> transazione = NuovaTransazione(Hub->IBDatabase1, 0);
+    Query divise(&Hub->IBDatabase1, transazione.get());
+    divise.SetSQL(QStringList {"SELECT CODICE, DESCRIZIONE, CAMBIO FROM DIVISE ORDER BY DESCRIZIONE"});
+    for (divise.Open(); !divise.Eof(); divise.Next()) {
+        ui->ComboDivisa->addItem(divise.FieldByName("DESCRIZIONE").AsString());
+        ui->ComboCodDivisa->addItem(divise.FieldByName("CODICE").AsString());
+        ui->ComboCambioDivisa->addItem(divise.FieldByName("CAMBIO").AsString().replace('.', ','));
+    }
+    ContoErarioIVAAcq = Hub->ValoreTabX("ContoErarioIVAAcq", false).trimmed();
+    ContoErarioIVAVen = Hub->ValoreTabX("ContoErarioIVAVen", false).trimmed();
 }
 
 void TPartitaEdit2Frame::AbilitaControlli(bool on)
 {
-    // The save of an entry is not part of this build yet.
-    ButtonMemorizza->setEnabled(false);
-    ButtonAnnulla->setEnabled(on);
+    for (QPushButton* button : {ui->ButtonMemorizza, ui->ButtonAnnulla, ui->ButtonEsercizio, ui->ButtonRegIva,
+             ui->ButtonNProtocollo, ui->ButtonPersona, ui->ButtonPagamento, ui->ButtonMostraMovimenti})
+        button->setEnabled(on);
+    // The registration-date and notes dialogs and the subject's own form
+    // are not reached from this page yet: their commands stay off.
+    for (QPushButton* button : {ui->ButtonDataRegistrazione, ui->ButtonDescrSuppl, ui->ButtonEditaPersona})
+        button->setEnabled(false);
+    // A found causal cannot change: its lookup would fill a disabled edit.
+    ui->ButtonCausale->setEnabled(on && !CausaleEsistente);
+    ui->ButtonMostraMovimenti->setEnabled(on && CausaleEsistente);
+}
+
+QVariantList TPartitaEdit2Frame::LeggiRiga(
+    const QStringList& sql, const std::vector<std::pair<QString, QVariant>>& parametri, bool principale) const
+{
+    std::unique_ptr<Transaction> propria = principale ? nullptr : NuovaTransazione(Hub->IBDatabase1, 0);
+    Query query(&Hub->IBDatabase1, principale ? &Hub->IBTransaction1 : propria.get());
+    query.SetSQL(sql);
+    for (const auto& [nome, valore] : parametri)
+        query.ParamByName(nome).SetValue(valore);
+    query.Open();
+    QVariantList riga;
+    for (int i = 0; !query.Eof() && i < query.FieldCount(); ++i)
+        riga << query.Fields(i).Value();
+    return riga;
+}
+
+static QString Esercizio(const QString& sigla)
+{
+    return sigla == "C" ? "CORRENTE" : sigla == "P" ? "PRECEDENTE" : QString();
 }
 
 void TPartitaEdit2Frame::SettaPerInserimento(const QVariant& codice)
 {
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->clear();
+    for (QComboBox* lista : findChildren<QComboBox*>())
+        lista->setCurrentIndex(-1);
+    const QVariantList stub = LeggiRiga(
+        {"SELECT DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE FROM PNOTA WHERE CODICEINTERNO=:CODICE"},
+        {{"CODICE", codice}}, true);
+    if (!stub.isEmpty()) {
+        ui->EditDataRegistrazione->setText(stub[0].toDate().toString("dd/MM/yyyy"));
+        ui->EditNRegistrazione->setText(stub[1].toString());
+        ui->EditEsercizio->setText(Esercizio(stub[2].toString()));
+        ui->EditCausale->setText(stub[3].toString());
+    }
     EditCodiceInterno->setText(codice.toString());
+    personaEntrata_.clear();
+    FatturaRitenutaDaPagare.clear();
+    Note.clear();
+    CaricaGriglie(codice.toString());
+    AgganciaCausale(ui->EditCausale->text());
 }
 
 void TPartitaEdit2Frame::SettaPerEditazione()
 {
-    EditCodiceInterno->setText(Sorgente ? Sorgente->FieldText("CODICEINTERNO") : QString());
+    const auto testo = [this](const char* campo) { return Sorgente->FieldText(campo); };
+    const auto data = [this](const char* campo) { return Sorgente->FieldValue(campo).toDate().toString("dd/MM/yyyy"); };
+    const auto numero = [this](const char* campo) {
+        const QVariant valore = Sorgente->FieldValue(campo);
+        return valore.isNull() ? QString() : FormatFloat("0.##", valore.toDouble());
+    };
+    EditCodiceInterno->setText(testo("CODICEINTERNO"));
+    FatturaRitenutaDaPagare.clear();
+    CaricaGriglie(testo("CODICEINTERNO"));
+    ui->EditDataRegistrazione->setText(data("DATAREGISTRAZIONE"));
+    ui->EditNRegistrazione->setText(testo("NREGISTRAZIONE"));
+    ui->EditCausale->setText(testo("CAUSALE"));
+    AgganciaCausale(ui->EditCausale->text());
+    ui->EditEsercizio->setText(Esercizio(testo("ESERCIZIO")));
+    const bool registro = !Causale.TipoRegistroIva.isEmpty() && Causale.TipoRegistroIva != "0";
+    ui->EditTipoRegIva->setText(registro ? testo("TIPOREGISTROIVA") : QString());
+    ui->EditNRegIva->setText(registro ? testo("NREGISTROIVA") : QString());
+    // The stored protocol is kept also where the causal hides it: emptied,
+    // the save would draw a new number and leave a gap in the register.
+    ui->EditNProtocollo->setText(testo("NPROTOCOLLO"));
+    ui->EditDataDoc->setText(Causale.DataDocumento ? data("DATADOCUMENTO") : QString());
+    ui->EditNDoc->setText(Causale.NumeroDocumento ? testo("NDOCUMENTO") : QString());
+    ui->EditImporto->setText(numero("IMPORTO"));
+    ui->EditImponibile->setText(Causale.Imponibile ? numero("IMPONIBILE") : QString());
+    ui->EditPersona->setText(Causale.CliFor == 0 ? testo("CODICECLIENTE") : Causale.CliFor == 1 ? testo("CODICEFORNITORE") : QString());
+    personaEntrata_ = ui->EditPersona->text();
+    LeggiRagSocPersona();
+    ui->EditPagamento->setText(Causale.CodicePagamento ? testo("PAGAMENTO") : QString());
+    LeggiDescrizionePagamento();
+    ui->EditDescrSuppl->setText(Causale.DescrizioneAggiuntiva ? testo("DESCRIZIONESUPPLEMENTARE") : QString());
+    Note = Causale.DescrizioneAggiuntiva ? testo("NOTE") : QString();
+    ui->ComboDivisa->setCurrentIndex(Causale.Divisa ? ui->ComboCodDivisa->findText(testo("DIVISA")) : -1);
+    ui->EditCambio->setText(Causale.Divisa ? numero("CAMBIO").replace('.', ',') : QString());
+    ui->EditAnnoCompLiqIva->setText(testo("ANNOCOMPLIQIVA"));
+    ui->EditMeseCompLiqIva->setText(testo("MESECOMPLIQIVA"));
+}
+
+QDate TPartitaEdit2Frame::DataRegistrazione() const
+{
+    return QDate::fromString(ui->EditDataRegistrazione->text(), "dd/MM/yyyy");
+}
+
+bool TPartitaEdit2Frame::AgganciaCausale(const QString& codice)
+{
+    Causale = {};
+    CausaleEsistente = !codice.trimmed().isEmpty() && NumeroIntero(codice) && Modulo->DecodificaCausale(codice.trimmed(), Causale);
+    causaleEntrata_ = ui->EditCausale->text();
+    ui->EditDescrizioneCausale->setText(Causale.Descrizione);
+    const bool registro = !Causale.TipoRegistroIva.isEmpty() && Causale.TipoRegistroIva != "0";
+    for (QWidget* w : std::initializer_list<QWidget*> {ui->ButtonRegIva, ui->EditTipoRegIva, ui->EditNRegIva,
+             ui->LabelCompLiqIva, ui->ButtonAnnoCompLiqIva, ui->ButtonMeseCompLiqIva, ui->EditAnnoCompLiqIva,
+             ui->EditMeseCompLiqIva})
+        w->setVisible(registro);
+    if (registro) {
+        ui->EditTipoRegIva->setText(Causale.TipoRegistroIva);
+        ui->EditNRegIva->setText(QString::number(Causale.NRegistroIva));
+    }
+    ui->ButtonNProtocollo->setVisible(registro && Causale.NumeroProtocollo);
+    ui->EditNProtocollo->setVisible(registro && Causale.NumeroProtocollo);
+    ui->ButtonDataDoc->setVisible(Causale.DataDocumento);
+    ui->EditDataDoc->setVisible(Causale.DataDocumento);
+    ui->ButtonNDoc->setVisible(Causale.NumeroDocumento);
+    ui->EditNDoc->setVisible(Causale.NumeroDocumento);
+    ui->ButtonImponibile->setVisible(Causale.Imponibile);
+    ui->EditImponibile->setVisible(Causale.Imponibile);
+    const bool persona = Causale.CliFor == 0 || Causale.CliFor == 1;
+    for (QWidget* w : std::initializer_list<QWidget*> {ui->ButtonPersona, ui->ButtonEditaPersona, ui->EditPersona, ui->EditRagSocPersona})
+        w->setVisible(persona);
+    if (persona) {
+        TipoPersona = Causale.CliFor;
+        ui->ButtonPersona->setText(TipoPersona == 0 ? "&Cliente" : "&Fornitore");
+    }
+    for (QWidget* w : std::initializer_list<QWidget*> {ui->ButtonPagamento, ui->EditPagamento, ui->EditDescrizionePagamento})
+        w->setVisible(Causale.CodicePagamento);
+    ui->ButtonDescrSuppl->setVisible(Causale.DescrizioneAggiuntiva);
+    ui->EditDescrSuppl->setVisible(Causale.DescrizioneAggiuntiva);
+    for (QWidget* w : std::initializer_list<QWidget*> {ui->ButtonDivisa, ui->ComboDivisa, ui->ButtonCambio, ui->EditCambio})
+        w->setVisible(Causale.Divisa);
+    ui->EditCausale->setEnabled(!CausaleEsistente);
+    ui->ButtonCausale->setEnabled(!CausaleEsistente);
+    const bool righe = GridMovimenti1->rowCount() > 0 || GridMovimenti2->rowCount() > 0;
+    ui->PanelMovimenti->setVisible(righe);
+    ui->PanelMostraMovimenti->setVisible(!righe);
+    ui->ButtonMostraMovimenti->setEnabled(CausaleEsistente);
+    if (QWidget* primo = ui->EditCausale->isEnabled() ? ui->EditCausale : ui->EditDataDoc->isVisible() ? static_cast<QWidget*>(ui->EditDataDoc) : ui->EditImporto)
+        primo->setFocus();
+    return CausaleEsistente;
+}
+
+// ---------------------------------------------------------------- header
+
+void TPartitaEdit2Frame::LeggiRagSocPersona()
+{
+    const QString codice = ui->EditPersona->text();
+    if (codice.isEmpty())
+        return;
+    const QVariantList riga = LeggiRiga(
+        {QString("SELECT RAGSOC FROM %1 WHERE CODICE=:CODICE").arg(TipoPersona == 0 ? "CLIENTI" : "FORNITO")},
+        {{"CODICE", codice}});
+    if (!riga.isEmpty())
+        ui->EditRagSocPersona->setText(riga[0].toString());
+}
+
+void TPartitaEdit2Frame::LeggiDescrizionePagamento()
+{
+    const QString codice = ui->EditPagamento->text().trimmed();
+    if (codice.isEmpty() || !NumeroIntero(codice))
+        return;
+    const QVariantList riga = LeggiRiga({"SELECT DESCRIZIONE FROM PAGAMENT WHERE CODICE=:CODICE"}, {{"CODICE", codice.toInt()}});
+    if (!riga.isEmpty())
+        ui->EditDescrizionePagamento->setText(riga[0].toString());
+}
+
+void TPartitaEdit2Frame::AgganciaPagamento()
+{
+    const QString codice = ui->EditPersona->text();
+    if (codice.isEmpty() || !ui->EditPagamento->text().isEmpty())
+        return;
+    const QVariantList riga = LeggiRiga(
+        {QString("SELECT CODICEPAGAMENTO FROM %1 WHERE CODICE=:CODICE").arg(TipoPersona == 0 ? "CLIENTI" : "FORNITO")},
+        {{"CODICE", codice}});
+    if (riga.isEmpty())
+        return;
+    ui->EditPagamento->setText(riga[0].toString());
+    TimerPagamento->Timer.stop();
+    LeggiDescrizionePagamento();
+}
+
+void TPartitaEdit2Frame::EsciDaPersona()
+{
+    if (ui->EditPersona->text() == personaEntrata_)
+        return;
+    personaEntrata_ = ui->EditPersona->text();
+    TimerPersona->Timer.stop();
+    LeggiRagSocPersona();
+    AgganciaPagamento();
+    if (TipoPersona == 1)
+        CheckRitAcc();
+}
+
+void TPartitaEdit2Frame::ButtonImponibileClick()
+{
+    if (!ui->EditImponibile->text().isEmpty() || !CausaleEsistente || Causale.IvaAutomazioni.isEmpty())
+        return;
+    double importo = 0;
+    if (!LeggiImportoTestata(ui->EditImporto->text(), importo))
+        importo = 0;
+    const QVariantList riga = NumeroIntero(Causale.IvaAutomazioni)
+        ? LeggiRiga({"SELECT ALIQUOTA FROM CODIVA WHERE CODICE=:CODICE"}, {{"CODICE", Causale.IvaAutomazioni.toInt()}}, true)
+        : QVariantList {};
+    const double aliquota = riga.isEmpty() ? 0 : riga[0].toDouble();
+    if (aliquota <= 0.009)
+        return;
+    ui->EditImponibile->setText(FormatFloat("0.00", Arrotonda(importo / (aliquota / 100 + 1), 2)));
+    ui->EditImponibile->setFocus();
+}
+
+void TPartitaEdit2Frame::ButtonNProtocolloClick()
+{
+    QString numero = ui->EditNProtocollo->text();
+    while (Dialogs().InputQuery("Modifica numero protocollo", "Impostare il numero di protocollo:", numero)) {
+        if (numero.trimmed().isEmpty()) {
+            Dialogs().ShowMessage(MessageKind::Warning, "Inserire un numero protocollo");
+            continue;
+        }
+        if (!NumeroIntero(numero)) {
+            Dialogs().ShowMessage(MessageKind::Warning, "Inserire un numero protocollo valido");
+            continue;
+        }
+        const QDate data = QDate::fromString(ui->EditDataRegistrazione->text(), "dd/MM/yyyy");
+        const QVariantList conta = LeggiRiga({"SELECT COUNT(*) AS TOT FROM PNOTA WHERE TIPOREGISTROIVA=:TIPO",
+                                                 "AND NREGISTROIVA=:NUMERO AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO",
+                                                 "AND CODICEINTERNO<>:CODICE AND NPROTOCOLLO=:PROTOCOLLO"},
+            {{"TIPO", ui->EditTipoRegIva->text()}, {"NUMERO", ui->EditNRegIva->text().toInt()}, {"ANNO", data.year()},
+                {"CODICE", EditCodiceInterno->text().toLongLong()}, {"PROTOCOLLO", numero.trimmed().toLongLong()}});
+        if (!conta.isEmpty() && conta[0].toInt() > 0) {
+            Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: il numero protocollo inserito è già stato assegnato");
+            continue;
+        }
+        ui->EditNProtocollo->setText(numero.trimmed());
+        return;
+    }
+}
+
+void TPartitaEdit2Frame::ButtonCausaleClick()
+{
+    QString risposta;
+    Modulo->RicercaCausale(ui->EditCausale->text(), risposta);
+    if (risposta.isEmpty() || CausaleEsistente)
+        return;
+    ui->EditCausale->setText(risposta);
+    ui->EditCausale->setFocus();
+    AgganciaCausale(risposta);
+}
+
+void TPartitaEdit2Frame::ButtonRegIvaClick()
+{
+    QString tipo = ui->EditTipoRegIva->text(), numero = ui->EditNRegIva->text();
+    if (!Modulo->RicercaRegIva(tipo, numero) || tipo.isEmpty())
+        return;
+    if (tipo != ui->EditTipoRegIva->text() || numero != ui->EditNRegIva->text())
+        ui->EditNProtocollo->clear();
+    ui->EditTipoRegIva->setText(tipo);
+    ui->EditNRegIva->setText(numero);
+}
+
+void TPartitaEdit2Frame::ButtonPersonaClick()
+{
+    QString risposta;
+    if (TipoPersona == 0)
+        Modulo->RicercaCliente(ui->EditPersona->text(), risposta);
+    else
+        Modulo->RicercaFornitore(ui->EditPersona->text(), risposta);
+    if (risposta.isEmpty())
+        return;
+    ui->EditPersona->setText(risposta);
+    ui->EditPersona->setFocus();
+    personaEntrata_ = risposta;
+    LeggiRagSocPersona();
+    AgganciaPagamento();
+    if (TipoPersona == 1)
+        CheckRitAcc();
+}
+
+void TPartitaEdit2Frame::ButtonPagamentoClick()
+{
+    QString risposta;
+    Modulo->RicercaPagamento(ui->EditPagamento->text(), risposta);
+    if (risposta.isEmpty())
+        return;
+    ui->EditPagamento->setText(risposta);
+    ui->EditPagamento->setFocus();
+}
+
+void TPartitaEdit2Frame::CheckRitAcc()
+{
+    const QString fornitore = ApiceInAccento(ui->EditPersona->text());
+    if (!CausaleEsistente || Causale.TipoMovimento != 1 || TipoPersona != 1 || fornitore.isEmpty())
+        return;
+    const QVariantList ritenuta
+        = LeggiRiga({"SELECT ESISTERITENUTAACC FROM FORNITO WHERE CODICE=:CODICE"}, {{"CODICE", fornitore}}, true);
+    if (ritenuta.isEmpty() || ritenuta[0].toInt() == 0)
+        return;
+    const QString numero = ApiceInAccento(ui->EditNDoc->text());
+    const QDate data = ui->EditDataDoc->Data();
+    double importo = 0;
+    if (!LeggiImportoTestata(ui->EditImporto->text(), importo))
+        importo = 0;
+    if (!data.isValid() || numero.isEmpty())
+        return; // no document to look for: the choice from the list of unpaid invoices is not offered here
+    const QVariantList fattura = LeggiRiga(
+        {"SELECT ID, DATAPAGAMENTO, (COALESCE(TOTALEFATTURA,0) - COALESCE(IMPORTORITENUTA,0) - COALESCE(IMPORTOENASARCO,0))",
+            "AS IMPORTO FROM FATTRA WHERE DATAFATTURA=:DATA AND NUMEROFATTURA=:NUMERO AND FORNITORE=:FORNITORE AND RATA=1"},
+        {{"DATA", data}, {"NUMERO", numero}, {"FORNITORE", fornitore}});
+    const QString apertura = "Attenzione: il fornitore selezionato ha la ritenuta d'acconto";
+    if (fattura.isEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Warning,
+            apertura + " ma nello scadenzario non è stata trovata la fattura indicata nella registrazione");
+        return;
+    }
+    const double daPagare = fattura[2].toDouble();
+    const QString documento = numero + " del " + data.toString("dd/MM/yyyy");
+    if (importo == 0) {
+        Dialogs().ShowMessage(MessageKind::Warning, apertura + ", l'importo da pagare per la fattura: " + documento + " è di "
+                + FormatFloat("###,###,##0.00", daPagare) + " euro");
+        ui->EditImporto->setText(FormatFloat("0.00", daPagare));
+    } else if (std::fabs(importo - daPagare) > 0.001) {
+        Dialogs().ShowMessage(MessageKind::Warning, apertura + ", l'importo pagato per la fattura: " + documento
+                + " NON è corretto; dallo scadenzario risulta essere di " + FormatFloat("###,###,##0.00", daPagare) + " euro");
+    } else {
+        Dialogs().ShowMessage(MessageKind::Warning, apertura + ", l'importo pagato per la fattura: " + documento + " è corretto");
+    }
+    // The payment date is written by the save, with the entry: an entry
+    // cancelled afterwards leaves the invoice unpaid.
+    FatturaRitenutaDaPagare = fattura[1].toDate() != DataRegistrazione() ? fattura[0].toString() : QString();
+}
+
+bool TPartitaEdit2Frame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* tasto = static_cast<QKeyEvent*>(event);
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit && tasto->text() == "." && (edit == ui->EditImporto || edit == ui->EditImponibile || edit == ui->EditCambio)) {
+            edit->insert(",");
+            return true;
+        }
+        const bool invio = tasto->key() == Qt::Key_Return || tasto->key() == Qt::Key_Enter;
+        if (invio && watched == ui->EditCausale) {
+            RunHandler([this] { AgganciaCausale(ui->EditCausale->text()); });
+            focusNextChild();
+            return true;
+        }
+        if (invio && watched == ui->EditPersona) {
+            if (NumeroIntero(ui->EditPersona->text())) {
+                bool ok = false;
+                int larghezza = Hub->ValoreTabX("CaratteriRiempimentoClienti", false).trimmed().toInt(&ok);
+                if (!ok)
+                    larghezza = 4;
+                ui->EditPersona->setText(ui->EditPersona->text().trimmed().rightJustified(larghezza, '0'));
+            }
+            RunHandler([this] { EsciDaPersona(); });
+            return true;
+        }
+        auto* griglia = qobject_cast<QTableWidget*>(watched);
+        if (griglia) { // keys typed into an open cell go to its editor
+            if (tasto->key() == Qt::Key_Insert) {
+                NuovaRiga(griglia);
+                return true;
+            }
+            if (tasto->key() == Qt::Key_Delete) {
+                EliminaRiga(griglia);
+                return true;
+            }
+            if (tasto->key() == Qt::Key_Tab && tasto->modifiers() & Qt::ControlModifier)
+                return true;
+        }
+    } else if (event->type() == QEvent::KeyRelease) {
+        auto* tasto = static_cast<QKeyEvent*>(event);
+        if (watched == GridMovimenti1)
+            RunHandler([&] { GridMovimenti1KeyUp(tasto->key(), tasto->modifiers()); });
+        else if (watched == GridMovimenti2)
+            RunHandler([&] { GridMovimenti2KeyUp(tasto->key(), tasto->modifiers()); });
+    } else if (event->type() == QEvent::FocusOut) {
+        if (watched == ui->EditCausale && ui->EditCausale->text() != causaleEntrata_)
+            RunHandler([this] { AgganciaCausale(ui->EditCausale->text()); });
+        else if (watched == ui->EditPersona)
+            RunHandler([this] { EsciDaPersona(); });
+    }
+    return TFrameAnagrafica::eventFilter(watched, event);
 }

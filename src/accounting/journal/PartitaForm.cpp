@@ -143,6 +143,7 @@ void TPartitaForm::Collega()
     gestore(vista.ButtonGridOnOff, &TPartitaForm::FramePartitaEdit1_1ButtonGridOnOffClick);
     connect(vista.ButtonChiudi, &QPushButton::clicked, this, &QDialog::close);
     gestore(FramePartitaEdit2_1->ButtonAnnulla, &TPartitaForm::Annullamento);
+    connect(FramePartitaEdit2_1->ButtonMemorizza, &QPushButton::clicked, this, [this] { RunHandler([this] { Memorizzazione(); }); });
 }
 
 void TPartitaForm::Inizializzazione()
@@ -169,6 +170,8 @@ void TPartitaForm::Inizializzazione()
     FramePartitaEdit1_1->Hub = hub_;
     FramePartitaEdit1_1->Modulo = DataModuleContab;
     AggiungiFrameConsultazione(FramePartitaEdit1_1);
+    FramePartitaEdit2_1->Hub = hub_;
+    FramePartitaEdit2_1->Modulo = DataModuleContab;
     AggiungiFrameEditazione(FramePartitaEdit2_1, false);
     InizializzaFrame();
 
@@ -208,6 +211,23 @@ void TPartitaForm::MostraModo(int modo)
 }
 
 // ---------------------------------------------------------------- locks
+
+bool TPartitaForm::ScriviRecord(const PezzoSet&)
+{
+    try {
+        if (!FramePartitaEdit2_1->Memorizza(CodiceCorrente.toString(), Modo()))
+            return false;
+    } catch (const std::exception& errore) {
+        Dialogs().ShowMessage(MessageKind::Error, QString::fromStdString(errore.what()));
+        // A new registration whose header could not be written is gone with
+        // its stub: there is nothing left to save, so the insertion ends.
+        if (FramePartitaEdit2_1->StubEliminato)
+            SettaggioInterfaccia(Consultazione);
+        return false;
+    }
+    UltimaDataVideo = QDateTime(FramePartitaEdit2_1->DataRegistrazione(), QTime::currentTime());
+    return true;
+}
 
 bool TPartitaForm::PrendiBlocco(const QVariant& chiave)
 {

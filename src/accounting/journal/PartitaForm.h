@@ -54,6 +54,8 @@ public:
     QDateTime UltimaDataVideo;  // proposes the date of a new registration
 
 protected:
+    // The edit frame checks and writes the registration itself.
+    bool ScriviRecord(const PezzoSet& record) override;
     bool PrendiBlocco(const QVariant& chiave) override;
     void RilasciaBlocco() override;
     QString MessaggioStubNonEliminato(const QString& errore) const override;
