@@ -1,0 +1,135 @@
+#include "masterdata/suppliers/FornitoPagina1Edit1.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "dataservices/DataModuleCliForF.h"
+#include "masterdata/suppliers/DaRitAcc.h"
+#include "platform/data/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Dialogs.h"
+#include "session/TabXForm.h"
+#include "session/Utilita.h"
+#include "ui_FornitoPagina1Edit1.h"
+
+namespace {
+
+// Every control that shows a column of the current row (the hidden ones
+// only to tell their handlers of a change).
+std::vector<CampoPagina> CampiVistaFornitoPagina1()
+{
+    const char* const campi[][2] = {{"CODICE", "EditCodice"}, {"RAGSOC", "MemoRagSoc"},
+        {"NATURAGIURIDICA", "EditNaturaGiuridica"}, {"PFCOGNOME", "EditCognome"}, {"PFNOME", "EditNome"},
+        {"DESCRIZIONESINTETICA", "EditDescrizioneSintetica"}, {"PIESTERA", "EditPiEstera"}, {"PI", "EditPi"},
+        {"CF", "EditCf"}, {"INDIRIZZO", "EditIndirizzo"}, {"NUMEROCIVICO", "EditCivico"}, {"CAP", "EditCap"},
+        {"CITTA", "EditCitta"}, {"PROVINCIA", "EditProvincia"}, {"CODICEPAESE", "EditCodicePaese"},
+        {"TIPOPAESE", "EditTipoPaese"}, {"NAZIONE", "EditNazione"}, {"TELEFONO1", "EditTelefono"},
+        {"TELEFONO2", "EditTelefono2"}, {"FAX", "EditFax"}, {"EMAIL", "EditEmail"}, {"CONTO", "EditConto"},
+        {"CONTROPARTITAABITUALE", "EditControPartitaAbituale"}, {"CODICEPAGAMENTO", "EditCodicePagamento"},
+        {"CODICEBANCA", "EditCodiceBanca"}, {"DESCRIZIONEBANCA", "EditDescrizioneBanca"},
+        {"CODICEBANCAABI", "EditCodiceBancaABI"}, {"CODICESPORTELLOCAB", "EditCodiceSportelloCAB"}, {"CIN", "EditCIN"},
+        {"NCONTOCORRENTE", "EditNContoCorrente"}, {"SWIFT", "EditSwift"}, {"CODICEIBAN", "EditCodIBAN"},
+        {"NSBANCA", "EditCodiceNsBanca"}, {"DATACREAZIONE", "EditDataCreazione"},
+        {"DATAULTIMOAGGIORNAMENTO", "EditDataUltimoAgg"}, {"TIPOPERSONA_RITACC", "EditTipoPersonaRitAcc"},
+        {"UKCOMPANYREGNUM", "EditUKRegNum"}, {"REGIMEFISCALE", "EditRegimeFiscale"}, {"NOTE", "EditNoteF"},
+        {"ESISTERITENUTAACC", "CheckEsisteRitenutaAcc"}, {"OP1", "EditOp1"}, {"OP2", "EditOp2"}};
+    std::vector<CampoPagina> vista;
+    for (const auto& [colonna, controllo] : campi)
+        vista.push_back({colonna, controllo, Scrittura::Testo});
+    return vista;
+}
+
+// The columns a pasted supplier is written with, the code first.
+std::vector<ColonnaIncollata> ColonneIncollateFornitori()
+{
+    using V = ValoreIncollato;
+    return {{"CODICE"}, {"CONTO"}, {"RAGSOC"}, {"DESCRIZIONESINTETICA"}, {"NATURAGIURIDICA"}, {"INDIRIZZO"}, {"CAP"},
+        {"CITTA"}, {"PROVINCIA"}, {"NAZIONE"}, {"CODICEPAESE"}, {"TIPOPAESE"}, {"TELEFONO1"}, {"TELEFONO2"}, {"FAX"},
+        {"PI"}, {"CF"}, {"PIESTERA"}, {"CODICEPAGAMENTO"}, {"CODICEBANCA"}, {"ALLEGATOIVA"}, {"MODELLO102"},
+        {"CODIVAABITUALE"}, {"NUMEROFATTURE"}, {"SALDO", V::Decimale}, {"CONTROPARTITAABITUALE"},
+        {"DATAULTIMOAGGIORNAMENTO", V::Data}, {"DESCRIZIONEBANCA"}, {"CODICEBANCAABI"}, {"CODICESPORTELLOCAB"},
+        {"NCONTOCORRENTE"}, {"ESISTERITENUTAACC"}, {"CLASSIFICAZIONE1"}, {"CLASSIFICAZIONE2"}, {"DRAGSOC1"},
+        {"DINDIRIZZO1"}, {"DCAP1"}, {"DCITTA1"}, {"DPROVINCIA1"}, {"DNAZIONE1"}, {"DCODICEPAESE1"}, {"DTIPOPAESE1"},
+        {"DRAGSOC2"}, {"DINDIRIZZO2"}, {"DCAP2"}, {"DCITTA2"}, {"DPROVINCIA2"}, {"DNAZIONE2"}, {"DCODICEPAESE2"},
+        {"DTIPOPAESE2"}, {"NOTE"}, {"INFO1"}, {"INFO2"}, {"INFO3"}, {"INFO4"}, {"INFO5"}, {"INFO6", V::Decimale},
+        {"INFO7", V::Decimale}, {"INFO8", V::Decimale}, {"INFO9"}, {"INFO10"}, {"INFO11"}, {"CIN"}, {"EMAIL"},
+        {"CODICEIBAN"}, {"MAILFATTURAZIONE"}, {"MAILORDINI"}};
+}
+
+} // namespace
+
+ListaCodificata RegimiFiscali()
+{
+    ListaCodificata regimi;
+    regimi.Codici = QStringList {""};
+    regimi.Descrizioni = QStringList {""};
+    for (const char* regime : {"RF01 Ordinario", "RF02 Contribuenti minimi", "RF04 Agricoltura e attività connesse e pesca",
+             "RF05 Vendita sali e tabacchi", "RF06 Commercio dei fiammiferi", "RF07 Editoria",
+             "RF08 Gestione di servizi di telefonia pubblica", "RF09 Rivendita di doc. di trasp. pubblico e di sosta",
+             "RF10 Intrattenimenti, giochi e altre attività", "RF11 Agenzie di viaggi e turismo", "RF12 Agriturismo",
+             "RF13 Vendite a domicilio", "RF14 Rivendita di beni usati, di oggetti d'arte, ec..",
+             "RF15 Agenzie di vendite all'asta di oggetti d'arte", "RF16 IVA per cassa P.A.", "RF17 IVA per cassa",
+             "RF18 Altro", "RF19 Forfettario"}) {
+        regimi.Codici << QString(regime).left(4);
+        regimi.Descrizioni << QString(regime);
+    }
+    return regimi;
+}
+
+TFrameFornitoPagina1Edit1::TFrameFornitoPagina1Edit1(QWidget* parent, std::shared_ptr<TTabXForm> hub,
+    TDataModuleCliForF& cliFor)
+    : TFrameCliForPagina1Edit1(parent, std::move(hub), cliFor,
+          {"FORNITO", "fornitore", "FOR", "StaticRegimeFiscale", ColonneIncollateFornitori()})
+    , ui(std::make_unique<Ui::FrameFornitoPagina1Edit1>())
+    , regimi_(RegimiFiscali())
+{
+    ui->setupUi(this);
+    ImpostaCampi(CampiVistaFornitoPagina1());
+    CollegaPagina1({ui->EditRegimeFiscale});
+    ui->ButtonDatiRitenuteAcconto->setFocusPolicy(Qt::StrongFocus);
+    connect(ui->EditRegimeFiscale, &QLineEdit::textChanged, this,
+        [this](const QString& codice) { ui->StaticRegimeFiscale->setText(regimi_.Descrizione(codice)); });
+    connect(ui->ButtonDatiRitenuteAcconto, &QPushButton::clicked, this,
+        [this] { RunHandler([this] { ButtonDatiRitenuteAccontoClick(); }); });
+}
+
+TFrameFornitoPagina1Edit1::~TFrameFornitoPagina1Edit1() = default;
+
+void TFrameFornitoPagina1Edit1::AbilitaControlli(bool abilita)
+{
+    ui->ButtonDatiRitenuteAcconto->setEnabled(abilita);
+}
+
+bool TFrameFornitoPagina1Edit1::NuovoCodice(QString& codice)
+{
+    cliFor_.ChiediNuovoCodiceFornitore(codice);
+    // An empty code names no supplier: it ends the paste like Cancel.
+    if (!Dialogs().InputQuery("Nuovo fornitore", "Codice", codice) || codice.isEmpty())
+        return false;
+    if (cliFor_.CodiceFornitoreGiaInUso(codice)) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: il codice inserito è già in uso");
+        return false;
+    }
+    return true;
+}
+
+void TFrameFornitoPagina1Edit1::ButtonDatiRitenuteAccontoClick()
+{
+    if (!Sorgente || !Sorgente->Active() || Sorgente->IsEmpty())
+        return;
+    TDaRitAccForm datiRitenuta(window(), hub_, *Sorgente);
+    if (Dialogs().ExecModal(datiRitenuta) != QDialog::Accepted)
+        return;
+    const QString codice = Sorgente->FieldText("CODICE");
+    QueryAux1.Close();
+    QueryAux1.SetSQL(QStringList {"UPDATE FORNITO SET ESISTERITENUTAACC=1", "WHERE CODICE=:CODICE"});
+    QueryAux1.ParamByName("CODICE").SetString(codice);
+    try {
+        QueryAux1.ExecQuery();
+        hub_->IBTransaction1.CommitRetaining();
+    } catch (const DbError& errore) {
+        SalvaSqlErrato("Errore.sql", QueryAux1);
+        Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante il salvataggio dei dati\r" + errore.Message());
+    }
+    RiapriSu(codice);
+}
