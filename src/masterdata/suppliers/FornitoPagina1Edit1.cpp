@@ -51,7 +51,7 @@ std::vector<ColonnaIncollata> ColonneIncollateFornitori()
         {"NCONTOCORRENTE"}, {"ESISTERITENUTAACC"}, {"CLASSIFICAZIONE1"}, {"CLASSIFICAZIONE2"}, {"DRAGSOC1"},
         {"DINDIRIZZO1"}, {"DCAP1"}, {"DCITTA1"}, {"DPROVINCIA1"}, {"DNAZIONE1"}, {"DCODICEPAESE1"}, {"DTIPOPAESE1"},
         {"DRAGSOC2"}, {"DINDIRIZZO2"}, {"DCAP2"}, {"DCITTA2"}, {"DPROVINCIA2"}, {"DNAZIONE2"}, {"DCODICEPAESE2"},
-        {"DTIPOPAESE2"}, {"NOTE"}, {"INFO1"}, {"INFO2"}, {"INFO3"}, {"INFO4"}, {"INFO5"}, {"INFO6", V::Decimale},
+        {"DTIPOPAESE2"}, {"NOTE"}, {"INFO1"}, {"INFO2", V::Decimale}, {"INFO3"}, {"INFO4"}, {"INFO5"}, {"INFO6", V::Decimale},
         {"INFO7", V::Decimale}, {"INFO8", V::Decimale}, {"INFO9"}, {"INFO10"}, {"INFO11"}, {"CIN"}, {"EMAIL"},
         {"CODICEIBAN"}, {"MAILFATTURAZIONE"}, {"MAILORDINI"}};
 }
