@@ -21,6 +21,30 @@
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 
+std::vector<CampoPagina> CampiVistaPagina1(std::initializer_list<std::pair<const char*, const char*>> propri)
+{
+    static const char* const comuni[][2] = {{"CODICE", "EditCodice"}, {"RAGSOC", "MemoRagSoc"},
+        {"NATURAGIURIDICA", "EditNaturaGiuridica"}, {"PFCOGNOME", "EditCognome"}, {"PFNOME", "EditNome"},
+        {"DESCRIZIONESINTETICA", "EditDescrizioneSintetica"}, {"PIESTERA", "EditPiEstera"}, {"PI", "EditPi"},
+        {"CF", "EditCf"}, {"INDIRIZZO", "EditIndirizzo"}, {"NUMEROCIVICO", "EditCivico"}, {"CAP", "EditCap"},
+        {"CITTA", "EditCitta"}, {"PROVINCIA", "EditProvincia"}, {"CODICEPAESE", "EditCodicePaese"},
+        {"TIPOPAESE", "EditTipoPaese"}, {"NAZIONE", "EditNazione"}, {"TELEFONO1", "EditTelefono"},
+        {"TELEFONO2", "EditTelefono2"}, {"FAX", "EditFax"}, {"EMAIL", "EditEmail"}, {"CONTO", "EditConto"},
+        {"CONTROPARTITAABITUALE", "EditControPartitaAbituale"}, {"CODICEPAGAMENTO", "EditCodicePagamento"},
+        {"CODICEBANCA", "EditCodiceBanca"}, {"DESCRIZIONEBANCA", "EditDescrizioneBanca"},
+        {"CODICEBANCAABI", "EditCodiceBancaABI"}, {"CODICESPORTELLOCAB", "EditCodiceSportelloCAB"}, {"CIN", "EditCIN"},
+        {"NCONTOCORRENTE", "EditNContoCorrente"}, {"SWIFT", "EditSwift"}, {"CODICEIBAN", "EditCodIBAN"},
+        {"NSBANCA", "EditCodiceNsBanca"}, {"DATACREAZIONE", "EditDataCreazione"},
+        {"DATAULTIMOAGGIORNAMENTO", "EditDataUltimoAgg"}, {"TIPOPERSONA_RITACC", "EditTipoPersonaRitAcc"},
+        {"UKCOMPANYREGNUM", "EditUKRegNum"}, {"OP1", "EditOp1"}, {"OP2", "EditOp2"}};
+    std::vector<CampoPagina> vista;
+    for (const auto& [colonna, controllo] : comuni)
+        vista.push_back({colonna, controllo, Scrittura::Testo});
+    for (const auto& [colonna, controllo] : propri)
+        vista.push_back({colonna, controllo, Scrittura::Testo});
+    return vista;
+}
+
 TFrameCliForPagina1Edit1::TFrameCliForPagina1Edit1(QWidget* parent, std::shared_ptr<TTabXForm> hub,
     TDataModuleCliForF& cliFor, SoggettoPagina1 soggetto)
     : TFrameCampi(parent, std::move(hub), false)
@@ -214,15 +238,21 @@ void TFrameCliForPagina1Edit1::Incollaclientedaritaglio1Click()
         Dialogs().ShowMessage(MessageKind::Warning, avviso);
         return;
     }
+    if (Scrivi())
+        RiapriSu(codice);
+}
+
+bool TFrameCliForPagina1Edit1::Scrivi()
+{
     try {
         QueryAux1.ExecQuery();
         hub_->IBTransaction1.CommitRetaining();
+        return true;
     } catch (const DbError& errore) {
         SalvaSqlErrato("Errore.sql", QueryAux1);
         Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante il salvataggio dei dati\r" + errore.Message());
-        return;
+        return false;
     }
-    RiapriSu(codice);
 }
 
 void TFrameCliForPagina1Edit1::RiapriSu(const QString& codice)

@@ -26,6 +26,11 @@ struct SoggettoPagina1 {
     std::vector<ColonnaIncollata> Incollate; // the columns of a pasted record, the code first
 };
 
+// The controls of the view that show a column of the current row (the
+// hidden ones only to tell their handlers of a change): the shared ones and
+// the subject's own, column and control.
+std::vector<CampoPagina> CampiVistaPagina1(std::initializer_list<std::pair<const char*, const char*>> propri);
+
 // Page 1 of the customer or supplier the form's list stands on, read-only:
 // the row's columns, the descriptions of its codes (read a short time after
 // the row last changed), the operators' names, the withholding person type,
@@ -69,6 +74,8 @@ protected:
     // The code a new subject gets: proposed, then typed; false when none.
     virtual bool NuovoCodice(QString& codice) = 0;
 
+    // Runs QueryAux1 and commits; a failure is saved to "Errore.sql" and told.
+    bool Scrivi();
     // The form's list read again and standing on the code.
     void RiapriSu(const QString& codice);
     QLineEdit* Edit(const char* nome) const;

@@ -12,35 +12,6 @@
 
 namespace {
 
-// Every control that shows a column of the current row (the hidden ones
-// only to tell their handlers of a change).
-std::vector<CampoPagina> CampiVistaClientiPagina1()
-{
-    const char* const campi[][2] = {{"CODICE", "EditCodice"}, {"RAGSOC", "MemoRagSoc"},
-        {"NATURAGIURIDICA", "EditNaturaGiuridica"}, {"PFCOGNOME", "EditCognome"}, {"PFNOME", "EditNome"},
-        {"DESCRIZIONESINTETICA", "EditDescrizioneSintetica"}, {"PIESTERA", "EditPiEstera"}, {"PI", "EditPi"},
-        {"CF", "EditCf"}, {"INDIRIZZO", "EditIndirizzo"}, {"NUMEROCIVICO", "EditCivico"}, {"CAP", "EditCap"},
-        {"CITTA", "EditCitta"}, {"PROVINCIA", "EditProvincia"}, {"CODICEPAESE", "EditCodicePaese"},
-        {"TIPOPAESE", "EditTipoPaese"}, {"NAZIONE", "EditNazione"}, {"TELEFONO1", "EditTelefono"},
-        {"TELEFONO2", "EditTelefono2"}, {"FAX", "EditFax"}, {"EMAIL", "EditEmail"}, {"CONTO", "EditConto"},
-        {"CONTROPARTITAABITUALE", "EditControPartitaAbituale"}, {"CODICEPAGAMENTO", "EditCodicePagamento"},
-        {"PERCSCONTO", "EditPercSconto"}, {"SPESEINCASSO", "EditCodSpeseIncasso"}, {"CODICEBANCA", "EditCodiceBanca"},
-        {"DESCRIZIONEBANCA", "EditDescrizioneBanca"}, {"CODICEBANCAABI", "EditCodiceBancaABI"},
-        {"CODICESPORTELLOCAB", "EditCodiceSportelloCAB"}, {"CIN", "EditCIN"}, {"NCONTOCORRENTE", "EditNContoCorrente"},
-        {"SWIFT", "EditSwift"}, {"CODICEIBAN", "EditCodIBAN"}, {"NSBANCA", "EditCodiceNsBanca"}, {"NOTE", "EditNote"},
-        {"TESTOSEGNALAZIONE", "EditTestoSegnalazione"}, {"ZONA", "EditZona"},
-        {"INTESTATARIOFATTURA", "EditIntestatarioFattura"}, {"ALTROSOGGETTO", "EditAltroSoggetto"},
-        {"DATACREAZIONE", "EditDataCreazione"}, {"DATAULTIMOAGGIORNAMENTO", "EditDataUltimoAgg"},
-        {"TIPOPERSONA_RITACC", "EditTipoPersonaRitAcc"}, {"PEC_PERFATTURAELETTRONICA", "EditPEC"},
-        {"SDI_PERFATTURAELETTRONICA", "EditSDI"}, {"UKCOMPANYREGNUM", "EditUKRegNum"},
-        {"SEGNALAZIONE", "EditSegnalazione"}, {"OP1", "EditOp1"}, {"OP2", "EditOp2"}, {"BLOCCO", "CheckBlocco"},
-        {"SEGNALAZIONE", "CheckSegnalazione"}, {"SEDEDIDESTINAZIONEMERCE", "CheckSedeDiDestinazioneMerce"}};
-    std::vector<CampoPagina> vista;
-    for (const auto& [colonna, controllo] : campi)
-        vista.push_back({colonna, controllo, Scrittura::Testo});
-    return vista;
-}
-
 // The columns a pasted customer is written with, the code first.
 std::vector<ColonnaIncollata> ColonneIncollateClienti()
 {
@@ -70,7 +41,12 @@ TFrameClientiPagina1Edit1::TFrameClientiPagina1Edit1(QWidget* parent, std::share
     , ui(std::make_unique<Ui::FrameClientiPagina1Edit1>())
 {
     ui->setupUi(this);
-    ImpostaCampi(CampiVistaClientiPagina1());
+    ImpostaCampi(CampiVistaPagina1({{"PERCSCONTO", "EditPercSconto"}, {"SPESEINCASSO", "EditCodSpeseIncasso"},
+        {"NOTE", "EditNote"}, {"TESTOSEGNALAZIONE", "EditTestoSegnalazione"}, {"ZONA", "EditZona"},
+        {"INTESTATARIOFATTURA", "EditIntestatarioFattura"}, {"ALTROSOGGETTO", "EditAltroSoggetto"},
+        {"PEC_PERFATTURAELETTRONICA", "EditPEC"}, {"SDI_PERFATTURAELETTRONICA", "EditSDI"},
+        {"SEGNALAZIONE", "EditSegnalazione"}, {"BLOCCO", "CheckBlocco"}, {"SEGNALAZIONE", "CheckSegnalazione"},
+        {"SEDEDIDESTINAZIONEMERCE", "CheckSedeDiDestinazioneMerce"}}));
     CollegaPagina1({ui->EditCodSpeseIncasso, ui->EditSegnalazione, ui->ButtonTestoSegnalazione, ui->EditTestoSegnalazione});
 
     Decodifica(ui->EditIntestatarioFattura, ui->MemoRagSocIntestatario, 1000, [this] {

@@ -6,38 +6,11 @@
 #include "dataservices/DataModuleCliForF.h"
 #include "masterdata/suppliers/DaRitAcc.h"
 #include "platform/data/DataSet.h"
-#include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
-#include "session/Utilita.h"
 #include "ui_FornitoPagina1Edit1.h"
 
 namespace {
-
-// Every control that shows a column of the current row (the hidden ones
-// only to tell their handlers of a change).
-std::vector<CampoPagina> CampiVistaFornitoPagina1()
-{
-    const char* const campi[][2] = {{"CODICE", "EditCodice"}, {"RAGSOC", "MemoRagSoc"},
-        {"NATURAGIURIDICA", "EditNaturaGiuridica"}, {"PFCOGNOME", "EditCognome"}, {"PFNOME", "EditNome"},
-        {"DESCRIZIONESINTETICA", "EditDescrizioneSintetica"}, {"PIESTERA", "EditPiEstera"}, {"PI", "EditPi"},
-        {"CF", "EditCf"}, {"INDIRIZZO", "EditIndirizzo"}, {"NUMEROCIVICO", "EditCivico"}, {"CAP", "EditCap"},
-        {"CITTA", "EditCitta"}, {"PROVINCIA", "EditProvincia"}, {"CODICEPAESE", "EditCodicePaese"},
-        {"TIPOPAESE", "EditTipoPaese"}, {"NAZIONE", "EditNazione"}, {"TELEFONO1", "EditTelefono"},
-        {"TELEFONO2", "EditTelefono2"}, {"FAX", "EditFax"}, {"EMAIL", "EditEmail"}, {"CONTO", "EditConto"},
-        {"CONTROPARTITAABITUALE", "EditControPartitaAbituale"}, {"CODICEPAGAMENTO", "EditCodicePagamento"},
-        {"CODICEBANCA", "EditCodiceBanca"}, {"DESCRIZIONEBANCA", "EditDescrizioneBanca"},
-        {"CODICEBANCAABI", "EditCodiceBancaABI"}, {"CODICESPORTELLOCAB", "EditCodiceSportelloCAB"}, {"CIN", "EditCIN"},
-        {"NCONTOCORRENTE", "EditNContoCorrente"}, {"SWIFT", "EditSwift"}, {"CODICEIBAN", "EditCodIBAN"},
-        {"NSBANCA", "EditCodiceNsBanca"}, {"DATACREAZIONE", "EditDataCreazione"},
-        {"DATAULTIMOAGGIORNAMENTO", "EditDataUltimoAgg"}, {"TIPOPERSONA_RITACC", "EditTipoPersonaRitAcc"},
-        {"UKCOMPANYREGNUM", "EditUKRegNum"}, {"REGIMEFISCALE", "EditRegimeFiscale"}, {"NOTE", "EditNoteF"},
-        {"ESISTERITENUTAACC", "CheckEsisteRitenutaAcc"}, {"OP1", "EditOp1"}, {"OP2", "EditOp2"}};
-    std::vector<CampoPagina> vista;
-    for (const auto& [colonna, controllo] : campi)
-        vista.push_back({colonna, controllo, Scrittura::Testo});
-    return vista;
-}
 
 // The columns a pasted supplier is written with, the code first.
 std::vector<ColonnaIncollata> ColonneIncollateFornitori()
@@ -84,7 +57,8 @@ TFrameFornitoPagina1Edit1::TFrameFornitoPagina1Edit1(QWidget* parent, std::share
     , regimi_(RegimiFiscali())
 {
     ui->setupUi(this);
-    ImpostaCampi(CampiVistaFornitoPagina1());
+    ImpostaCampi(CampiVistaPagina1({{"REGIMEFISCALE", "EditRegimeFiscale"}, {"NOTE", "EditNoteF"},
+        {"ESISTERITENUTAACC", "CheckEsisteRitenutaAcc"}}));
     CollegaPagina1({ui->EditRegimeFiscale});
     ui->ButtonDatiRitenuteAcconto->setFocusPolicy(Qt::StrongFocus);
     connect(ui->EditRegimeFiscale, &QLineEdit::textChanged, this,
@@ -124,12 +98,7 @@ void TFrameFornitoPagina1Edit1::ButtonDatiRitenuteAccontoClick()
     QueryAux1.Close();
     QueryAux1.SetSQL(QStringList {"UPDATE FORNITO SET ESISTERITENUTAACC=1", "WHERE CODICE=:CODICE"});
     QueryAux1.ParamByName("CODICE").SetString(codice);
-    try {
-        QueryAux1.ExecQuery();
-        hub_->IBTransaction1.CommitRetaining();
-    } catch (const DbError& errore) {
-        SalvaSqlErrato("Errore.sql", QueryAux1);
-        Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante il salvataggio dei dati\r" + errore.Message());
-    }
+    // The list is read again also after a failure: it shows what is stored.
+    Scrivi();
     RiapriSu(codice);
 }
