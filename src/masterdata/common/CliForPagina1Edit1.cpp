@@ -255,6 +255,23 @@ bool TFrameCliForPagina1Edit1::Scrivi()
     }
 }
 
+bool TFrameCliForPagina1Edit1::NuovoCodice(QString& codice)
+{
+    const bool fornitore = soggetto_.Tabella == "FORNITO";
+    if (fornitore)
+        cliFor_.ChiediNuovoCodiceFornitore(codice);
+    else
+        cliFor_.ChiediNuovoCodiceCliente(codice);
+    // An empty code names no subject: it ends the paste like Cancel.
+    if (!Dialogs().InputQuery("Nuovo " + soggetto_.Soggetto, "Codice", codice) || codice.isEmpty())
+        return false;
+    if (fornitore ? cliFor_.CodiceFornitoreGiaInUso(codice) : cliFor_.CodiceClienteGiaInUso(codice)) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: il codice inserito è già in uso");
+        return false;
+    }
+    return true;
+}
+
 void TFrameCliForPagina1Edit1::RiapriSu(const QString& codice)
 {
     Sorgente->Close();

@@ -71,8 +71,6 @@ protected:
     void CollegaPagina1(std::initializer_list<QWidget*> nascosti);
     // The subject's own lists and layout, before the QR panel is sized.
     virtual void InizializzaSoggetto() {}
-    // The code a new subject gets: proposed, then typed; false when none.
-    virtual bool NuovoCodice(QString& codice) = 0;
 
     // Runs QueryAux1 and commits; a failure is saved to "Errore.sql" and told.
     bool Scrivi();
@@ -87,6 +85,8 @@ protected:
     TDataModuleCliForF& cliFor_;
 
 private:
+    // The code a new subject gets: proposed, then typed; false when none.
+    bool NuovoCodice(QString& codice);
     void TimerCodiceTimer();
     void FrameResize();
 

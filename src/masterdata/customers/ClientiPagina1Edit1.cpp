@@ -75,16 +75,3 @@ void TFrameClientiPagina1Edit1::InizializzaSoggetto()
     script_ = std::make_unique<TFormaXFScript>(this, ProgramFolder() + "Script/ClientiPagina1Edit1.txt");
     script_->ApplicaScriptMostrandoErrori();
 }
-
-bool TFrameClientiPagina1Edit1::NuovoCodice(QString& codice)
-{
-    cliFor_.ChiediNuovoCodiceCliente(codice);
-    // An empty code names no customer: it ends the paste like Cancel.
-    if (!Dialogs().InputQuery("Nuovo cliente", "Codice", codice) || codice.isEmpty())
-        return false;
-    if (cliFor_.CodiceClienteGiaInUso(codice)) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: il codice inserito è già in uso");
-        return false;
-    }
-    return true;
-}

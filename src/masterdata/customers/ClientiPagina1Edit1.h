@@ -27,7 +27,6 @@ public:
 
 protected:
     void InizializzaSoggetto() override;
-    bool NuovoCodice(QString& codice) override;
 
 private:
     std::unique_ptr<Ui::FrameClientiPagina1Edit1> ui;

@@ -74,19 +74,6 @@ void TFrameFornitoPagina1Edit1::AbilitaControlli(bool abilita)
     ui->ButtonDatiRitenuteAcconto->setEnabled(abilita);
 }
 
-bool TFrameFornitoPagina1Edit1::NuovoCodice(QString& codice)
-{
-    cliFor_.ChiediNuovoCodiceFornitore(codice);
-    // An empty code names no supplier: it ends the paste like Cancel.
-    if (!Dialogs().InputQuery("Nuovo fornitore", "Codice", codice) || codice.isEmpty())
-        return false;
-    if (cliFor_.CodiceFornitoreGiaInUso(codice)) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: il codice inserito è già in uso");
-        return false;
-    }
-    return true;
-}
-
 void TFrameFornitoPagina1Edit1::ButtonDatiRitenuteAccontoClick()
 {
     if (!Sorgente || !Sorgente->Active() || Sorgente->IsEmpty())

@@ -32,9 +32,6 @@ public:
 
     std::unique_ptr<Ui::FrameFornitoPagina1Edit1> ui;
 
-protected:
-    bool NuovoCodice(QString& codice) override;
-
 private:
     ListaCodificata regimi_;
 };
