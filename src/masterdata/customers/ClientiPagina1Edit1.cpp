@@ -3,11 +3,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dataservices/DataModuleCliForF.h"
 #include "framework/FormaXFScript.h"
 #include "masterdata/common/ControlliScheda.h"
 #include "platform/sys/ProgramFolder.h"
-#include "platform/ui/Dialogs.h"
 #include "ui_ClientiPagina1Edit1.h"
 
 namespace {

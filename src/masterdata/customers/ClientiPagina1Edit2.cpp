@@ -2,31 +2,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDate>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "dataservices/DataModuleCliForF.h"
-#include "dataservices/DataModuleContabF.h"
-#include "dataservices/LibreriaDazeda.h"
 #include "dataservices/RichiestaDADUdev.h"
-#include "framework/DecodificaRitardata.h"
 #include "framework/FormaXFScript.h"
-#include "masterdata/common/Iban.h"
-#include "masterdata/common/RSottoContoForm.h"
 #include "masterdata/customers/InsSDIForm.h"
 #include "masterdata/common/ControlliScheda.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/PrivateTransaction.h"
-#include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
-#include "session/DataModuleDittaF.h"
 #include "session/TabXForm.h"
-#include "session/Utilita.h"
 #include "ui_ClientiPagina1Edit2.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dataservices/DataModuleCliForF.h"
 #include "masterdata/suppliers/DaRitAcc.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/Dialogs.h"
