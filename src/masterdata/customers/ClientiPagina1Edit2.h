@@ -2,16 +2,10 @@
 
 #include <QStringList>
 #include <memory>
-#include <optional>
 
-#include "masterdata/common/FrameCampi.h"
-#include "masterdata/common/ListaCodificata.h"
-#include "platform/db/Query.h"
+#include "masterdata/common/CliForPagina1Edit2.h"
 
-class DecodificaRitardata;
-class QLineEdit;
 class TDataModuleCliForF;
-class TDataModuleDittaF;
 class TFormaXFScript;
 class TTabXForm;
 
@@ -30,7 +24,7 @@ class FrameClientiPagina1Edit2;
 // "Script/ClientiPagina1Edit2.txt" moves them by name). The form handles the
 // click of ButtonConto itself: it saves the customer before proposing an
 // account.
-class TFrameClientiPagina1Edit2 : public TFrameCampi {
+class TFrameClientiPagina1Edit2 : public TFrameCliForPagina1Edit2 {
 public:
     // The company data module is reached through the customer data module,
     // which the form gives one before Inizializza.
@@ -43,9 +37,6 @@ public:
     void SettaPerEditazione() override;
     bool Memorizza(PezzoSet& pezzo) override;
 
-    QString DecodificaConto(const QString& codice);
-    void DecodificaPagamento();
-    void DecodificaBanca();
     // Warns when a recipient code is neither empty nor 7 characters; never refuses.
     bool CheckSDI();
     // With BloccoPICFCliConFatt "1": the customer has at least one invoice.
@@ -53,53 +44,24 @@ public:
     // The filled VAT number, foreign VAT number and fiscal code become read-only.
     void BloccaCampiFiscali(bool blocca);
 
-    // The caption buttons with an action of their own.
-    void ButtonDescrizioneSinteticaClick();
-    void ButtonControPartitaAbitualeClick();
-    void ButtonCodicePagamentoClick();
-    void ButtonBancaClick();
-    void ButtonNsBancaClick();
+    // The caption buttons with an action of their own, besides the shared ones.
     void ButtonZonaClick();
     void ButtonIntestatarioFatturaClick();
     void ButtonAltroSoggettoClick();
-    void ButtonIBANClick();
     void ButtonSDIClick();
     void CheckSegnalazioneClick();
 
-    void EditPiExit();
-    void EditCfExit();
-    void EditCodIBANExit();
     void EditSDIExit();
-    void EditContoExit(QLineEdit& edit);
 
-    // The coded lists of the drop-down lists and the operators' names.
-    ListaCodificata TipiPaese, SpeseIncasso, Zone, TipiPersona, Operatori;
-
-    Query QueryAux2;
+    // The coded lists of the customer's own drop-down lists.
+    ListaCodificata SpeseIncasso, Zone;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void Uscita(QObject* campo) override;
 
 private:
-    TDataModuleDittaF& Ditta() const;
     void CollegaEventi();
-    // What the column table leaves out: the code, dates and operators.
-    void MostraTestata(const QString& codice, const QString& creazione, const QString& aggiornamento,
-        const QVariant& op1, const QVariant& op2);
-    // The description of the code by a one-column SELECT with :CODICE; empty when none.
-    QString Descrizione(const QString& sql, const QVariant& codice);
-    bool FunzioneEsterna(int id);
-    // The lookup library's answer; none when the lookup did not run.
-    std::optional<QString> Ricerca(const QString& tabella, int progettoForm, int situazioneForm, int progetto, int situazione,
-        const QString& campoPosizione, const QString& valorePosizione, bool banche, const QString& filtro = {});
-    // A code of an INTEGER column: empty, or a whole number.
-    bool ControllaNumero(QLineEdit* edit, const QString& etichetta);
 
     std::unique_ptr<Ui::FrameClientiPagina1Edit2> ui;
-    TDataModuleCliForF& cliFor_;
     std::unique_ptr<TFormaXFScript> script_;
-    std::vector<DecodificaRitardata*> decodifiche_;
-    bool inEditazione_ = false;
-    bool avvisoCFPartitaIva_ = false;
-    bool inUscita_ = false;
 };

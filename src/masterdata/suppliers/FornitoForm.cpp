@@ -1,11 +1,14 @@
 #include "masterdata/suppliers/FornitoForm.h"
 
+#include <QAction>
 #include <QPushButton>
 
 #include "dataservices/DataModuleCliForF.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForRicerche.h"
 #include "masterdata/common/ColonneMancanti.h"
+#include "masterdata/suppliers/FornitoPagina1Edit1.h"
+#include "masterdata/suppliers/FornitoPagina1Edit2.h"
 #include "masterdata/suppliers/FornitoPagina2.h"
 #include "ui_FornitoPagina2.h"
 #include "platform/ui/Dialogs.h"
@@ -58,6 +61,12 @@ TFornitoForm::TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     , FrameFornitoButtonEdit2_1(editazione)
     , FrameFornitoRicerche1(ricerche)
 {
+    // Page 1 first: its piece opens the save.
+    FrameFornitoPagina1Edit1_1 = new TFrameFornitoPagina1Edit1(nullptr, hub_, *DataModuleCliFor);
+    FrameFornitoPagina1Edit1_1->setObjectName("FrameFornitoPagina1Edit1_1");
+    FrameFornitoPagina1Edit2_1 = new TFrameFornitoPagina1Edit2(nullptr, hub_, *DataModuleCliFor);
+    FrameFornitoPagina1Edit2_1->setObjectName("FrameFornitoPagina1Edit2_1");
+    AggiungiPagina(SchedaPagina1, FrameFornitoPagina1Edit1_1, FrameFornitoPagina1Edit2_1);
     FrameFornitoPagina2Edit1_1 = new TFrameFornitoPagina2Edit1(nullptr, hub_);
     FrameFornitoPagina2Edit1_1->setObjectName("FrameFornitoPagina2Edit1_1");
     FrameFornitoPagina2Edit2_1 = new TFrameFornitoPagina2Edit2(nullptr, hub_);
@@ -72,6 +81,12 @@ TFornitoForm::TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
         [this] { RunHandler([this] { DuplicaIntestatario(*FrameFornitoPagina2Edit2_1); }); });
     AggiungiColonneMancanti();
     Inizializzazione();
+}
+
+bool TFornitoForm::SettaPerConsultazione(const QString& codice)
+{
+    FrameFornitoPagina1Edit1_1->Copiaclienteinritaglio1->setEnabled(false);
+    return TCliForForm::SettaPerConsultazione(codice);
 }
 
 void TFornitoForm::AggiungiColonneMancanti()

@@ -4,6 +4,8 @@
 
 class TFrameFornitoButtonEdit1;
 class TFrameFornitoInfoEdit1;
+class TFrameFornitoPagina1Edit1;
+class TFrameFornitoPagina1Edit2;
 class TFrameFornitoInfoEdit2;
 class TFrameFornitoPagina2Edit1;
 class TFrameFornitoPagina2Edit2;
@@ -18,6 +20,8 @@ public:
     TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub);
 
     void ButtonNuovoClick() override;
+    // Shows one supplier: the copy to the clipboard is off.
+    bool SettaPerConsultazione(const QString& codice);
 
     QueryDataSet& QueryFornito = Lista;
     TRIVAvod*& GridFornito = GridLista;
@@ -31,6 +35,8 @@ public:
     TFrameCliForProgressivi*& FrameFornitoProgressivi_1 = Progressivi1;
     TFrameCliForProgressivi*& FrameFornitoProgressivi_2 = Progressivi2;
     TFrameFornitoRicerche* const FrameFornitoRicerche1;
+    TFrameFornitoPagina1Edit1* FrameFornitoPagina1Edit1_1;
+    TFrameFornitoPagina1Edit2* FrameFornitoPagina1Edit2_1;
     TFrameFornitoPagina2Edit1* FrameFornitoPagina2Edit1_1;
     TFrameFornitoPagina2Edit2* FrameFornitoPagina2Edit2_1;
     TFrameFornitoInfoEdit1* FrameFornitoInfoEdit1_1;

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the page frames of a customer share: text of any of their text
+// What the page frames of a customer or supplier share: text of any of their text
 // controls, the look of read-only fields, codes of whole-number columns, the
 // operators' names and the account descriptions.
 
@@ -50,7 +50,7 @@ QString DescrizioneConto(Database& database, const QString& codice);
 // query's database and transaction; empty for an empty code or no row.
 QString DescrizioneCodice(Query& query, const QString& sql, const QVariant& codice);
 
-// The customer pages reach an external function of the company data module
+// The pages reach an external function of the company data module
 // only when the accounts are not kept by the module itself (ModoContabScad
 // other than "1") and the function is enabled.
 bool FunzioneEsternaAttiva(TTabXForm& hub, TDataModuleDittaF& ditta, int id);
@@ -59,5 +59,5 @@ QString DecodificaContoCliente(TTabXForm& hub, TDataModuleDittaF& ditta, const Q
 // The payment's description: external function 6, or PAGAMENT; empty for an empty code.
 QString DecodificaPagamentoCliente(TTabXForm& hub, TDataModuleDittaF& ditta, Query& query, const QString& codice);
 
-// The company data module the form attached to the customer data module.
+// The company data module the form attached to the customer and supplier data module.
 TDataModuleDittaF& DataModuleDittaCliente(const TDataModuleCliForF& cliFor);

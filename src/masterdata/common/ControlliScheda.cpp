@@ -1,4 +1,4 @@
-#include "masterdata/customers/ControlliScheda.h"
+#include "masterdata/common/ControlliScheda.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
