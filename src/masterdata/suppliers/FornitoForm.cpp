@@ -79,6 +79,11 @@ TFornitoForm::TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     AggiungiPagina(SchedaInfo, FrameFornitoInfoEdit1_1, FrameFornitoInfoEdit2_1);
     connect(FrameFornitoPagina2Edit2_1->ui->ButtonDuplica, &QPushButton::clicked, this,
         [this] { RunHandler([this] { DuplicaIntestatario(*FrameFornitoPagina2Edit2_1); }); });
+    connect(FrameFornitoPagina1Edit2_1->findChild<QPushButton*>("ButtonConto"), &QPushButton::clicked, this,
+        [this] { RunHandler([this] { ComandoConto(*FrameFornitoPagina1Edit2_1); }); });
+    connect(FrameFornitoButtonEdit2_1->ButtonAcqDaCli, &QPushButton::clicked, this, [this] {
+        RunHandler([this] { AcquisizioneDaAltroRegistro(*FrameFornitoPagina1Edit2_1, *FrameFornitoPagina2Edit2_1); });
+    });
     AggiungiColonneMancanti();
     Inizializzazione();
 }
