@@ -1,7 +1,12 @@
 // The field list of the query form: the keys and commands that select
 // fields, write conditions and add or remove linked tables.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <functional>
