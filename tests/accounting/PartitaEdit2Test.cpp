@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "accounting/journal/LisFtRA.h"
 #include "accounting/journal/PartitaEdit1.h"
 #include "accounting/journal/PartitaEdit2.h"
 #include "accounting/journal/PartitaForm.h"
@@ -606,6 +607,46 @@ TEST_F(PartitaEdit2Test, APaymentToAWithholdingSupplierTakesTheAmountToPayAndDat
         EXPECT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
         EXPECT_EQ(Value("SELECT DATAPAGAMENTO FROM FATTRA"), data);
     }
+}
+
+TEST_F(PartitaEdit2Test, APaymentWithoutItsDocumentPicksTheInvoiceFromTheUnpaidOnes)
+{
+    CompanyExec("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOREGISTROIVA, TIPOMOVIMENTO, FORNITORE, CLIENTE, DATADOCUMENTO, "
+                "NUMERODOCUMENTO) VALUES (6, 'PAGAMENTO FORNITORE', '0', 1, 1, 0, 1, 1)");
+    CompanyExec("UPDATE FORNITO SET ESISTERITENUTAACC=1");
+    CompanyExec("INSERT INTO FORNITO (CODICE, RAGSOC, ESISTERITENUTAACC) VALUES ('F9', 'STUDIO NUOVO', 1)");
+    // Two invoices of F1, the first already paid by an entry: only the second is offered.
+    CompanyExec("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, TOTALEFATTURA, IMPORTORITENUTA) "
+                "VALUES (1, '2026-02-01', '7', 'F1', 1, 500, 100)");
+    CompanyExec("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, TOTALEFATTURA, IMPORTORITENUTA) "
+                "VALUES (2, '2026-03-05', '15/A', 'F1', 1, 1000, 200)");
+    CompanyExec("INSERT INTO PNOTA (CODICEINTERNO, CAUSALE, CODICEFORNITORE, DATADOCUMENTO, NDOCUMENTO) "
+                "VALUES (900, 6, 'F1', '2026-02-01', '7')");
+    Open();
+    ScriptedDialogs dialogs;
+    Nuova("6");
+    Edit("EditPersona")->setText("F9");
+    dialogs.ExpectMessage("Attenzione: il fornitore selezionato ha la ritenuta d'acconto ma nello scadenzario non è stata trovata "
+                          "nessuna fattura da pagare",
+        MessageKind::Warning);
+    QTest::keyClick(Edit("EditPersona"), Qt::Key_Return);
+    Click(F().ButtonAnnulla);
+
+    Nuova("6");
+    Edit("EditPersona")->setText("F1");
+    dialogs.HandleModal([](QDialog& dialogo) {
+        auto& lista = static_cast<TLisFtRAForm&>(dialogo);
+        EXPECT_EQ(lista.QueryAntep.ContaRecord(), 1);
+        EXPECT_EQ(lista.NumeroFattura(), "15/A");
+        SaveScreenshot(lista, "LisFtRAForm");
+        QTest::mouseClick(lista.ButtonOk, Qt::LeftButton);
+        return lista.result();
+    });
+    QTest::keyClick(Edit("EditPersona"), Qt::Key_Return);
+    EXPECT_EQ(Edit("EditNDoc")->text(), "15/A");
+    EXPECT_EQ(Edit("EditDataDoc")->text(), "05/03/2026");
+    EXPECT_EQ(Edit("EditImporto")->text(), "800,00");
+    Click(F().ButtonAnnulla);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "accounting/journal/LisFtRA.h"
 #include "dataservices/DataModuleContabF.h"
 #include "framework/DecodificaRitardata.h"
 #include "platform/data/DataSet.h"
@@ -452,13 +453,26 @@ void TPartitaEdit2Frame::CheckRitAcc()
     double importo = 0;
     if (!LeggiImportoTestata(ui->EditImporto->text(), importo))
         importo = 0;
-    if (!data.isValid() || numero.isEmpty())
-        return; // no document to look for: the choice from the list of unpaid invoices is not offered here
+    const QString apertura = "Attenzione: il fornitore selezionato ha la ritenuta d'acconto";
+    if (!data.isValid() || numero.isEmpty()) {
+        // No document yet: the payment is for one of the invoices still unpaid.
+        TLisFtRAForm lista(this, fornitore, Modulo);
+        if (!lista.EsistonoFatture()) {
+            Dialogs().ShowMessage(MessageKind::Warning, apertura + " ma nello scadenzario non è stata trovata nessuna fattura da pagare");
+            return;
+        }
+        if (Dialogs().ExecModal(lista) != QDialog::Accepted)
+            return;
+        ui->EditDataDoc->SetData(lista.DataFattura());
+        ui->EditNDoc->setText(lista.NumeroFattura());
+        ui->EditImporto->setText(FormatFloat("0.00", lista.ImportoDaPagare()));
+        FatturaRitenutaDaPagare = lista.DataPagamento() != DataRegistrazione() ? lista.IDFattura() : QString();
+        return;
+    }
     const QVariantList fattura = LeggiRiga(
         {"SELECT ID, DATAPAGAMENTO, (COALESCE(TOTALEFATTURA,0) - COALESCE(IMPORTORITENUTA,0) - COALESCE(IMPORTOENASARCO,0))",
             "AS IMPORTO FROM FATTRA WHERE DATAFATTURA=:DATA AND NUMEROFATTURA=:NUMERO AND FORNITORE=:FORNITORE AND RATA=1"},
         {{"DATA", data}, {"NUMERO", numero}, {"FORNITORE", fornitore}});
-    const QString apertura = "Attenzione: il fornitore selezionato ha la ritenuta d'acconto";
     if (fattura.isEmpty()) {
         Dialogs().ShowMessage(MessageKind::Warning,
             apertura + " ma nello scadenzario non è stata trovata la fattura indicata nella registrazione");
