@@ -1,6 +1,7 @@
 #include "accounting/journal/PartitaEdit2.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +72,10 @@ void TPartitaEdit2Frame::PreparaGriglie()
     const auto prepara = [](QTableWidget* griglia, const QStringList& titoli, const QList<int>& larghezze) {
         griglia->setColumnCount(int(titoli.size()));
         griglia->setHorizontalHeaderLabels(titoli);
+        // The widths are those of the register's small font, as in the view.
+        QFont carattere = griglia->font();
+        carattere.setPointSize(8);
+        griglia->setFont(carattere);
         for (int i = 0; i < larghezze.size(); ++i)
             griglia->setColumnWidth(i, larghezze[i]);
         griglia->verticalHeader()->setDefaultSectionSize(20);
