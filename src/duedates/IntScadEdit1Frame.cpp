@@ -34,10 +34,15 @@ void TIntScadEdit1Frame::Inizializza()
 
 void TIntScadEdit1Frame::AbilitaControlli(bool abilita)
 {
-    for (QPushButton* pulsante : { ButtonNuovo, ButtonElimina, ButtonEdit, ButtonStoricizza })
+    for (QPushButton* pulsante : { ButtonNuovo, ButtonElimina, ButtonEdit })
         pulsante->setEnabled(abilita && !Storico);
-    for (QPushButton* pulsante : { ButtonEsporta, ButtonEditaScadenze, ButtonStampa, ButtonSegnalazioniMail, ButtonChiudi })
+    for (QPushButton* pulsante : { ButtonEditaScadenze, ButtonChiudi })
         pulsante->setEnabled(abilita);
+    // Export, print, historisation and mail notices are not part of the
+    // module yet: their buttons stay in place, switched off, rather than
+    // answering a click with nothing.
+    for (QPushButton* pulsante : { ButtonEsporta, ButtonStampa, ButtonStoricizza, ButtonSegnalazioniMail })
+        pulsante->setEnabled(false);
 }
 
 void TIntScadEdit1Frame::MostraRecord()
