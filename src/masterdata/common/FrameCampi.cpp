@@ -22,6 +22,9 @@ TFrameCampi::TFrameCampi(QWidget* parent, std::shared_ptr<TTabXForm> hub, bool e
 void TFrameCampi::ImpostaCampi(std::vector<CampoPagina> campi)
 {
     campi_ = std::move(campi);
+    // Found once: the row shown changes at every move of the list.
+    for (CampoPagina& campo : campi_)
+        campo.Widget = Controllo(campo.Controllo.constData());
     for (QPushButton* button : findChildren<QPushButton*>()) {
         const QString nome = button->objectName().mid(int(qstrlen("Button")));
         for (const char* prefisso : {"Edit", "Memo", "Combo"})
@@ -31,7 +34,7 @@ void TFrameCampi::ImpostaCampi(std::vector<CampoPagina> campi)
     if (editazione_)
         return;
     for (const CampoPagina& campo : campi_) {
-        QWidget* controllo = Controllo(campo.Controllo.constData());
+        QWidget* controllo = campo.Widget;
         if (auto* edit = qobject_cast<QLineEdit*>(controllo))
             edit->setReadOnly(true);
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(controllo))
@@ -65,7 +68,11 @@ QWidget* TFrameCampi::Controllo(const char* nome) const
 
 QString TFrameCampi::Testo(const char* nome) const
 {
-    QWidget* controllo = Controllo(nome);
+    return TestoDi(Controllo(nome));
+}
+
+QString TFrameCampi::TestoDi(QWidget* controllo)
+{
     if (auto* memo = qobject_cast<QPlainTextEdit*>(controllo))
         return memo->toPlainText();
     if (auto* combo = qobject_cast<QComboBox*>(controllo))
@@ -80,7 +87,7 @@ void TFrameCampi::MostraRiga()
     const bool riga = Sorgente && Sorgente->Active() && !Sorgente->IsEmpty();
     for (const CampoPagina& campo : campi_) {
         const QString valore = riga ? Sorgente->FieldText(campo.Colonna) : QString();
-        QWidget* controllo = Controllo(campo.Controllo.constData());
+        QWidget* controllo = campo.Widget;
         if (auto* combo = qobject_cast<QComboBox*>(controllo)) {
             if (ListaCodificata* lista = ListaDi(combo))
                 lista->Seleziona(*combo, valore);
@@ -99,7 +106,7 @@ void TFrameCampi::MostraRiga()
 void TFrameCampi::Svuota(bool mantieniSpunte)
 {
     for (const CampoPagina& campo : campi_) {
-        QWidget* controllo = Controllo(campo.Controllo.constData());
+        QWidget* controllo = campo.Widget;
         if (auto* combo = qobject_cast<QComboBox*>(controllo)) {
             if (ListaCodificata* lista = ListaDi(combo))
                 lista->Seleziona(*combo, {});
@@ -119,8 +126,8 @@ void TFrameCampi::Svuota(bool mantieniSpunte)
 void TFrameCampi::ScriviPezzo(PezzoSet& pezzo) const
 {
     for (const CampoPagina& campo : campi_) {
-        QWidget* controllo = Controllo(campo.Controllo.constData());
-        const QString testo = Testo(campo.Controllo.constData());
+        QWidget* controllo = campo.Widget;
+        const QString testo = TestoDi(controllo);
         switch (campo.Modo) {
         case Scrittura::Libero:
             pezzo.TestoLibero(campo.Colonna, testo);

@@ -29,6 +29,7 @@ struct CampoPagina {
     QByteArray Colonna;
     QByteArray Controllo;
     Scrittura Modo;
+    QWidget* Widget = nullptr; // the control, found once by the page
 };
 
 // A page of a master-data register laid out in a Designer file, whose
@@ -60,6 +61,7 @@ protected:
 
     QWidget* Controllo(const char* nome) const;
     QString Testo(const char* nome) const;
+    static QString TestoDi(QWidget* controllo);
 
     std::shared_ptr<TTabXForm> hub_;
     Query QueryAux1;
