@@ -1,5 +1,6 @@
 #include "duedates/FileRiba.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -43,6 +44,9 @@ QString Progressivo(int numero, int cifre)
 
 QString TestoRiba(const QString& testo)
 {
+    // Most texts are plain already: they need no conversion.
+    if (std::all_of(testo.cbegin(), testo.cend(), [](QChar c) { return c.unicode() >= 32 && c.unicode() < 127; }))
+        return testo;
     QString piano = testo;
     piano.replace(QLatin1String("\r\n"), QLatin1String(" "));
     for (QChar& c : piano) {
