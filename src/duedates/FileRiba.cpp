@@ -167,11 +167,10 @@ void TFileRiba::AggiungiRata(const TRataRiba& rata)
     r14 += Z(banca_.CODICEBANCAABI, 5) + Z(banca_.CODICESPORTELLOCAB, 5) + L(banca_.NSNUMCONTOCORRENTE, 12)
         + Z(rata.CODICEBANCAABI, 5) + Z(rata.CODICESPORTELLOCAB, 5) + L(rata.NCONTOCORRENTE, contoDebitore)
         + L(p.CodiceSIACliente, 5) + "4" + L(banca_.NSNUMCONTOCORRENTE, 16);
-    // The fields end at 113, or at 114 with the CIN of mode 1; a longer run
-    // means a field wider than its room, and the record is refused below.
+    // The fields end at 113, or at 114 with the CIN of mode 1; a field wider
+    // than its room pushes the "E" past 120, and the record is refused below.
     const int fine = conCin && p.PosCinRecord14 != 2 ? 114 : 113;
-    if (r14.size() == fine)
-        r14 += Blanks(LunghezzaRecord - 1 - fine) + "E";
+    r14 += Blanks(LunghezzaRecord - 1 - fine) + "E";
 
     const QString ragSoc = TestoRiba(p.RagSocCedente);
     const QString r20 = " 20" + n + L(ragSoc.left(24), 24) + L(ragSoc.mid(24, 24), 24) + L(p.IndirizzoCedente, 24)

@@ -323,9 +323,31 @@ TEST_F(ExpRibaFormTest, TheExportCommandStopsOnMissingBankSuppliersAndBlockingWa
         });
         form->FrameIntScadEdit1_1ButtonEsportaClick();
     }
+    // A company datum missing: the check's own error, and nothing more.
+    CompanyExec("UPDATE SCADCLI SET CODICEBANCAABI='03069' WHERE CODICEINTERNO=1");
+    hub->SettaValoreTabX("FTE_CapCedente", "", false);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, "formato SETIF");
+        dialogs.ExpectMessage("Attenzione: Cap ditta non impostato", MessageKind::Error);
+        form->FrameIntScadEdit1_1ButtonEsportaClick();
+    }
+    hub->SettaValoreTabX("FTE_CapCedente", "35100", false);
+    // An amount wider than its field: refused, naming the instalment.
+    CompanyExec("UPDATE SCADCLI SET IMPORTORATA=12345678901 WHERE CODICEINTERNO=1");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, "formato SETIF");
+        dialogs.ExpectMessage("Attenzione: la scadenza del documento 1 del 10/01/2026, rata 1, cliente C01, darebbe "
+                              "un record RiBa 14 di 121 caratteri invece di 120: esportazione annullata",
+            MessageKind::Error);
+        form->FrameIntScadEdit1_1ButtonEsportaClick();
+    }
     TDataModuleViduRozF altro(NuovoHub());
     EXPECT_TRUE(altro.CheckLockIntScaC("2", true));
+    EXPECT_TRUE(altro.CheckLockScadCli("1", true));
     altro.CheckLockIntScaC({}, false);
+    altro.CheckLockScadCli({}, false);
     // Cancelling the confirmation lets the profile go too.
     {
         ScriptedDialogs dialogs;
@@ -346,6 +368,28 @@ TEST_F(ExpRibaFormTest, TheExportCommandStopsOnMissingBankSuppliersAndBlockingWa
     dialogs.ExpectMessage("Attenzione: l'esportazione RiBa è prevista solo per le scadenze dei clienti", MessageKind::Warning);
     fornitori->FrameIntScadEdit1_1ButtonEsportaClick();
     fornitori->reject();
+}
+
+TEST_F(ExpRibaFormTest, InHistoryModeTheMarksAreNotOffered)
+{
+    CompanyExec("INSERT INTO STOSCACLIT (ID, TITOLO, CODICENSBANCA) VALUES (4, 'Marzo', 3)");
+    CompanyExec("INSERT INTO STOSCACLIR (CODICETESTATA, NRIGA, CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, "
+                "NUMERORATA, CODICEPERSONA, DATASCADENZA, IMPORTORATA, DESCRIZIONEBANCA, CODICEBANCAABI, "
+                "CODICESPORTELLOCAB, CODICENSBANCA, PAGATO) VALUES (4, 1, 1, '2026-03-01', '9', 1, 'C01', "
+                "'2026-04-30', 10, 'Intesa', '03069', '12345', 3, 0)");
+    auto form = std::make_unique<TIntScadForm>(nullptr, true, ScadenzeClienti, hub);
+    ScriptedDialogs dialogs;
+    dialogs.AnswerConfirm(true, "formato SETIF");
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto& esporta = dynamic_cast<TExpRibaForm&>(dialog);
+        EXPECT_TRUE(esporta.CheckEmessaRichiestaPagamento->isHidden());
+        EXPECT_EQ(esporta.Righe().size(), 9);
+        EXPECT_EQ(esporta.Righe()[1].mid(33, 13), "0000000010,00");
+        QTest::mouseClick(esporta.ButtonChiudi, Qt::LeftButton);
+        return esporta.result();
+    });
+    form->FrameIntScadEdit1_1ButtonEsportaClick();
+    form->reject();
 }
 
 TEST_F(ExpRibaFormTest, TheWarningsDialogButtonsAndList)
