@@ -392,6 +392,36 @@ TEST_F(ExpRibaFormTest, InHistoryModeTheMarksAreNotOffered)
     form->reject();
 }
 
+TEST_F(ExpRibaFormTest, SettingsAreReadFromTheSharedRowsWithTheirDefaults)
+{
+    TParametriRiba p = TParametriRiba::DaTabX(*hub);
+    EXPECT_EQ(p.CodFissoTestaRiba, "IB");
+    EXPECT_EQ(p.CodFissoCodaRiba, "EF");
+    EXPECT_EQ(p.PosCinRecord14, 1);
+    EXPECT_EQ(p.SeparatoreDecimali, 0);
+    EXPECT_FALSE(p.DataConcessIntendenza.isValid());
+    EXPECT_FALSE(p.ProvinciaSeparata);
+    EXPECT_EQ(p.CodiceSIACliente, "A1B2C");
+    EXPECT_EQ(p.Oggi, QDate::currentDate());
+    const QList<QPair<QString, QString>> valori = { { "RIBA_CodFissoTestaRiba", "XX" }, { "RIBA_CodFissoCodaRiba", "YY" },
+        { "RIBA_PosCinRecord14", "3" }, { "RIBA_SeparatoreDecimali", "2" }, { "RIBA_DataConcessIntendenza", "10/05/2001" },
+        { "RIBA_ProvinciaSeparata", "1" }, { "RIBA_NomeSupporto", "SUP" } };
+    for (const auto& [nome, valore] : valori)
+        hub->SettaValoreTabX(nome, valore, false);
+    // Read as shared rows: a user's own row does not count.
+    hub->SettaValoreTabX("RIBA_NomeSupporto", "MIO", true);
+    p = TParametriRiba::DaTabX(*hub);
+    EXPECT_EQ(p.CodFissoTestaRiba, "XX");
+    EXPECT_EQ(p.CodFissoCodaRiba, "YY");
+    EXPECT_EQ(p.PosCinRecord14, 3);
+    EXPECT_EQ(p.SeparatoreDecimali, 2);
+    EXPECT_EQ(p.DataConcessIntendenza, QDate(2001, 5, 10));
+    EXPECT_TRUE(p.ProvinciaSeparata);
+    EXPECT_EQ(p.NomeSupporto, "SUP");
+    hub->SettaValoreTabX("RIBA_DataConcessIntendenza", "31/02/2001", false);
+    EXPECT_FALSE(TParametriRiba::DaTabX(*hub).DataConcessIntendenza.isValid());
+}
+
 TEST_F(ExpRibaFormTest, TheWarningsDialogButtonsAndList)
 {
     TSegnalazioniScadForm form(nullptr, *modulo);
