@@ -26,7 +26,7 @@
 
 namespace {
 
-QLineEdit* EditSolaLettura(const char* nome, QWidget* parent)
+QLineEdit* EditSolaLetturaExpRiba(const char* nome, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(nome);
@@ -34,7 +34,7 @@ QLineEdit* EditSolaLettura(const char* nome, QWidget* parent)
     return edit;
 }
 
-QPushButton* Pulsante(const char* nome, const QString& testo, QWidget* parent)
+QPushButton* PulsanteExpRiba(const char* nome, const QString& testo, QWidget* parent)
 {
     auto* pulsante = new QPushButton(testo, parent);
     pulsante->setObjectName(nome);
@@ -61,10 +61,10 @@ TExpRibaForm::TExpRibaForm(QWidget* owner, TDataModuleViduRozF& modulo)
 {
     setObjectName("ExpRibaForm");
     auto* gruppoBanca = new QGroupBox("Banca assuntrice", this);
-    EditBancaAssuntrice = EditSolaLettura("EditBancaAssuntrice", gruppoBanca);
-    EditABI = EditSolaLettura("EditABI", gruppoBanca);
-    EditCAB = EditSolaLettura("EditCAB", gruppoBanca);
-    EditContoCorrente = EditSolaLettura("EditContoCorrente", gruppoBanca);
+    EditBancaAssuntrice = EditSolaLetturaExpRiba("EditBancaAssuntrice", gruppoBanca);
+    EditABI = EditSolaLetturaExpRiba("EditABI", gruppoBanca);
+    EditCAB = EditSolaLetturaExpRiba("EditCAB", gruppoBanca);
+    EditContoCorrente = EditSolaLetturaExpRiba("EditContoCorrente", gruppoBanca);
     auto* grigliaBanca = new QGridLayout(gruppoBanca);
     grigliaBanca->addWidget(new QLabel("Banca:", gruppoBanca), 0, 0);
     grigliaBanca->addWidget(EditBancaAssuntrice, 0, 1, 1, 5);
@@ -75,8 +75,8 @@ TExpRibaForm::TExpRibaForm(QWidget* owner, TDataModuleViduRozF& modulo)
     grigliaBanca->addWidget(new QLabel("C/C:", gruppoBanca), 1, 4);
     grigliaBanca->addWidget(EditContoCorrente, 1, 5);
 
-    EditFileDestinazione = EditSolaLettura("EditFileDestinazione", this);
-    ButtonFileDestinazione = Pulsante("ButtonFileDestinazione", "File &Destinazione", this);
+    EditFileDestinazione = EditSolaLetturaExpRiba("EditFileDestinazione", this);
+    ButtonFileDestinazione = PulsanteExpRiba("ButtonFileDestinazione", "File &Destinazione", this);
     auto* rigaFile = new QHBoxLayout;
     rigaFile->addWidget(ButtonFileDestinazione);
     rigaFile->addWidget(EditFileDestinazione, 1);
@@ -89,8 +89,8 @@ TExpRibaForm::TExpRibaForm(QWidget* owner, TDataModuleViduRozF& modulo)
 
     CheckEmessaRichiestaPagamento = new QCheckBox("Segna emessa richiesta pagamento", this);
     CheckEmessaRichiestaPagamento->setObjectName("CheckEmessaRichiestaPagamento");
-    ButtonEsporta = Pulsante("ButtonEsporta", "&Esporta", this);
-    ButtonChiudi = Pulsante("ButtonChiudi", "&Chiudi", this);
+    ButtonEsporta = PulsanteExpRiba("ButtonEsporta", "&Esporta", this);
+    ButtonChiudi = PulsanteExpRiba("ButtonChiudi", "&Chiudi", this);
     auto* rigaComandi = new QHBoxLayout;
     rigaComandi->addWidget(CheckEmessaRichiestaPagamento);
     rigaComandi->addStretch(1);

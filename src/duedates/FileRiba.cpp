@@ -10,32 +10,32 @@
 
 namespace {
 
-const int LunghezzaRecord = 120;
+const int LunghezzaRecordRiba = 120;
 
 // Left-aligned, cut to the width, blanks on the right.
-QString L(const QString& testo, int larghezza)
+QString CampoL(const QString& testo, int larghezza)
 {
     return TestoRiba(testo).left(larghezza).leftJustified(larghezza, u' ');
 }
 
 // Right-aligned, every blank of the field a zero: bank codes stored without
 // their leading zeros reach the bank complete.
-QString Z(const QString& testo, int larghezza)
+QString CampoZ(const QString& testo, int larghezza)
 {
     return TestoRiba(testo).left(larghezza).rightJustified(larghezza, u' ').replace(u' ', u'0');
 }
 
-QString Blanks(int larghezza)
+QString SpaziRiba(int larghezza)
 {
     return QString(larghezza, u' ');
 }
 
-QString Ddmmyy(const QDate& data)
+QString DataRiba(const QDate& data)
 {
-    return L(data.toString("ddMMyy"), 6);
+    return CampoL(data.toString("ddMMyy"), 6);
 }
 
-QString Progressivo(int numero, int cifre)
+QString ProgressivoRiba(int numero, int cifre)
 {
     return QString::number(numero).rightJustified(cifre, u'0');
 }
@@ -91,7 +91,7 @@ QString FormattaImportoRiba(double importo, int larghezza, int modo, const QStri
 QByteArray ContenutoFileRiba(const QStringList& righe)
 {
     QByteArray contenuto;
-    contenuto.reserve(righe.size() * (LunghezzaRecord + 2));
+    contenuto.reserve(righe.size() * (LunghezzaRecordRiba + 2));
     for (const QString& riga : righe) {
         contenuto += riga.toLatin1();
         contenuto += "\r\n";
@@ -141,13 +141,13 @@ TFileRiba::TFileRiba(const TParametriRiba& parametri, const TBanca& nsBanca)
     : parametri_(parametri)
     , banca_(nsBanca)
 {
-    const QString oggi = Ddmmyy(parametri_.Oggi);
-    righe_ << " " + L(parametri_.CodFissoTestaRiba, 2) + L(parametri_.CodiceSIACliente, 5)
-            + Z(banca_.CODICEBANCAABI, 5) + oggi + L(parametri_.NomeSupporto, 20) + oggi + Blanks(68) + "E"
-            + Blanks(6);
+    const QString oggi = DataRiba(parametri_.Oggi);
+    righe_ << " " + CampoL(parametri_.CodFissoTestaRiba, 2) + CampoL(parametri_.CodiceSIACliente, 5)
+            + CampoZ(banca_.CODICEBANCAABI, 5) + oggi + CampoL(parametri_.NomeSupporto, 20) + oggi + SpaziRiba(68)
+            + "E" + SpaziRiba(6);
 }
 
-QString TFileRiba::Amount(double importo, int larghezza) const
+QString TFileRiba::ImportoCampo(double importo, int larghezza) const
 {
     return FormattaImportoRiba(importo, larghezza, parametri_.SeparatoreDecimali, parametri_.SeparatoreSpecificato);
 }
@@ -155,48 +155,52 @@ QString TFileRiba::Amount(double importo, int larghezza) const
 void TFileRiba::AggiungiRata(const TRataRiba& rata)
 {
     const int numero = rate_ + 1;
-    const QString n = Progressivo(numero, 7);
-    const QString oggi = Ddmmyy(parametri_.Oggi);
+    const QString n = ProgressivoRiba(numero, 7);
+    const QString oggi = DataRiba(parametri_.Oggi);
     const TParametriRiba& p = parametri_;
 
     const bool conCin = p.PosCinRecord14 != 3 && !banca_.CODICECIN.isEmpty();
     const int contoDebitore = p.PosCinRecord14 == 2 && conCin ? 11 : 12;
-    QString r14 = " 14" + n + oggi + Blanks(6) + Ddmmyy(rata.DATASCADENZA) + "30000" + Amount(rata.IMPORTORATA, 13) + "-";
+    QString r14 = " 14" + n + oggi + SpaziRiba(6) + DataRiba(rata.DATASCADENZA) + "30000"
+        + ImportoCampo(rata.IMPORTORATA, 13) + "-";
     if (conCin)
         r14 += TestoRiba(banca_.CODICECIN);
-    r14 += Z(banca_.CODICEBANCAABI, 5) + Z(banca_.CODICESPORTELLOCAB, 5) + L(banca_.NSNUMCONTOCORRENTE, 12)
-        + Z(rata.CODICEBANCAABI, 5) + Z(rata.CODICESPORTELLOCAB, 5) + L(rata.NCONTOCORRENTE, contoDebitore)
-        + L(p.CodiceSIACliente, 5) + "4" + L(banca_.NSNUMCONTOCORRENTE, 16);
+    r14 += CampoZ(banca_.CODICEBANCAABI, 5) + CampoZ(banca_.CODICESPORTELLOCAB, 5)
+        + CampoL(banca_.NSNUMCONTOCORRENTE, 12) + CampoZ(rata.CODICEBANCAABI, 5) + CampoZ(rata.CODICESPORTELLOCAB, 5)
+        + CampoL(rata.NCONTOCORRENTE, contoDebitore) + CampoL(p.CodiceSIACliente, 5) + "4"
+        + CampoL(banca_.NSNUMCONTOCORRENTE, 16);
     // The fields end at 113, or at 114 with the CIN of mode 1; a field wider
     // than its room pushes the "E" past 120, and the record is refused below.
     const int fine = conCin && p.PosCinRecord14 != 2 ? 114 : 113;
-    r14 += Blanks(LunghezzaRecord - 1 - fine) + "E";
+    r14 += SpaziRiba(LunghezzaRecordRiba - 1 - fine) + "E";
 
     const QString ragSoc = TestoRiba(p.RagSocCedente);
-    const QString r20 = " 20" + n + L(ragSoc.left(24), 24) + L(ragSoc.mid(24, 24), 24) + L(p.IndirizzoCedente, 24)
-        + L(p.CapCedente + " " + p.CittaCedente + " " + p.ProvinciaCedente, 24) + Blanks(14);
+    const QString r20 = " 20" + n + CampoL(ragSoc.left(24), 24) + CampoL(ragSoc.mid(24, 24), 24)
+        + CampoL(p.IndirizzoCedente, 24)
+        + CampoL(p.CapCedente + " " + p.CittaCedente + " " + p.ProvinciaCedente, 24) + SpaziRiba(14);
 
-    const QString r30 = " 30" + n + L(rata.RAGSOC, 60) + L(rata.ID_FISC, 16) + Blanks(34);
+    const QString r30 = " 30" + n + CampoL(rata.RAGSOC, 60) + CampoL(rata.ID_FISC, 16) + SpaziRiba(34);
 
-    const QString localita = p.ProvinciaSeparata ? L(rata.CITTA, 23) + L(rata.PROVINCIA, 2)
-                                                 : L(rata.CITTA + " " + rata.PROVINCIA, 25);
-    const QString r40 = " 40" + n + L(rata.INDIRIZZO, 30) + L(rata.CAP, 5) + localita + L(rata.DESCRIZIONEBANCA, 50);
+    const QString localita = p.ProvinciaSeparata ? CampoL(rata.CITTA, 23) + CampoL(rata.PROVINCIA, 2)
+                                                 : CampoL(rata.CITTA + " " + rata.PROVINCIA, 25);
+    const QString r40
+        = " 40" + n + CampoL(rata.INDIRIZZO, 30) + CampoL(rata.CAP, 5) + localita + CampoL(rata.DESCRIZIONEBANCA, 50);
 
     QString riferimento = "FATTURA " + rata.NUMERODOCUMENTO + " DEL " + rata.DATADOCUMENTO.toString("dd/MM/yyyy");
     if (!rata.NOTE.isEmpty())
         riferimento += " " + rata.NOTE;
-    const QString r50 = " 50" + n + L(riferimento, 80) + Blanks(10)
-        + L(p.PICedente.isEmpty() ? p.CFCedente : p.PICedente, 16) + Blanks(4);
+    const QString r50 = " 50" + n + CampoL(riferimento, 80) + SpaziRiba(10)
+        + CampoL(p.PICedente.isEmpty() ? p.CFCedente : p.PICedente, 16) + SpaziRiba(4);
 
-    const QString r51 = " 51" + n + Progressivo(numero, 10) + L(p.RagSocCedente, 20) + L(p.ProvinciaIntendenza, 15)
-        + L(p.NumAutorizzIntendenza, 10).replace(u' ', u'0')
-        + (p.DataConcessIntendenza.isValid() ? Ddmmyy(p.DataConcessIntendenza) : QString("000000")) + Blanks(49);
+    const QString r51 = " 51" + n + ProgressivoRiba(numero, 10) + CampoL(p.RagSocCedente, 20)
+        + CampoL(p.ProvinciaIntendenza, 15) + CampoL(p.NumAutorizzIntendenza, 10).replace(u' ', u'0')
+        + (p.DataConcessIntendenza.isValid() ? DataRiba(p.DataConcessIntendenza) : QString("000000")) + SpaziRiba(49);
 
-    const QString r70 = " 70" + n + Blanks(110);
+    const QString r70 = " 70" + n + SpaziRiba(110);
 
     const QStringList record { r14, r20, r30, r40, r50, r51, r70 };
     for (const QString& r : record) {
-        if (r.size() != LunghezzaRecord)
+        if (r.size() != LunghezzaRecordRiba)
             throw std::runtime_error(QString("Attenzione: la scadenza del documento " + rata.NUMERODOCUMENTO + " del "
                 + rata.DATADOCUMENTO.toString("dd/MM/yyyy") + ", rata " + QString::number(rata.NUMERORATA)
                 + ", cliente " + rata.CODICEPERSONA + ", darebbe un record RiBa " + r.mid(1, 2)
@@ -210,12 +214,12 @@ void TFileRiba::AggiungiRata(const TRataRiba& rata)
 
 void TFileRiba::Chiudi()
 {
-    const QString oggi = Ddmmyy(parametri_.Oggi);
-    const QString coda = " " + L(parametri_.CodFissoCodaRiba, 2) + L(parametri_.CodiceSIACliente, 5)
-        + Z(banca_.CODICEBANCAABI, 5) + oggi + L(parametri_.NomeSupporto, 20) + oggi + Progressivo(rate_, 7)
-        + Amount(double(totaleCentesimi_) / 100, 15) + "000000000000000" + Progressivo(rate_ * 7 + 2, 7)
-        + "00000000" + Blanks(16) + "E" + Blanks(6);
-    if (coda.size() != LunghezzaRecord)
+    const QString oggi = DataRiba(parametri_.Oggi);
+    const QString coda = " " + CampoL(parametri_.CodFissoCodaRiba, 2) + CampoL(parametri_.CodiceSIACliente, 5)
+        + CampoZ(banca_.CODICEBANCAABI, 5) + oggi + CampoL(parametri_.NomeSupporto, 20) + oggi
+        + ProgressivoRiba(rate_, 7) + ImportoCampo(double(totaleCentesimi_) / 100, 15) + "000000000000000"
+        + ProgressivoRiba(rate_ * 7 + 2, 7) + "00000000" + SpaziRiba(16) + "E" + SpaziRiba(6);
+    if (coda.size() != LunghezzaRecordRiba)
         throw std::runtime_error(QString("Attenzione: il totale delle scadenze darebbe un record RiBa di coda di "
             + QString::number(coda.size()) + " caratteri invece di 120: esportazione annullata")
                                      .toStdString());

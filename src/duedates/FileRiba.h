@@ -82,7 +82,7 @@ public:
     int Rate() const { return rate_; }
 
 private:
-    QString Amount(double importo, int larghezza) const;
+    QString ImportoCampo(double importo, int larghezza) const;
 
     TParametriRiba parametri_;
     TBanca banca_;

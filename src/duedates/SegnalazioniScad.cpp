@@ -17,7 +17,7 @@
 
 namespace {
 
-QFrame* Pannello(const char* nome, QWidget* parent)
+QFrame* PannelloSegnalazioni(const char* nome, QWidget* parent)
 {
     auto* pannello = new QFrame(parent);
     pannello->setObjectName(nome);
@@ -56,7 +56,7 @@ TSegnalazioniScadForm::TSegnalazioniScadForm(QWidget* owner, TDataModuleViduRozF
     for (const auto& [colonna, larghezza] : { std::pair { 0, 80 }, { 1, 90 }, { 2, 80 }, { 3, 45 } })
         ListViewSegnalazioni->setColumnWidth(colonna, larghezza);
 
-    PanelMessaggio = Pannello("PanelMessaggio", this);
+    PanelMessaggio = PannelloSegnalazioni("PanelMessaggio", this);
     PanelMessaggio->setFrameShape(QFrame::Box);
     PanelMessaggio->setAutoFillBackground(true);
     LabelMessaggio = new QLabel(PanelMessaggio);
@@ -65,13 +65,13 @@ TSegnalazioniScadForm::TSegnalazioniScadForm(QWidget* owner, TDataModuleViduRozF
     (new QVBoxLayout(PanelMessaggio))->addWidget(LabelMessaggio);
     PanelMessaggio->hide();
 
-    PanelChiudi = Pannello("PanelChiudi", this);
+    PanelChiudi = PannelloSegnalazioni("PanelChiudi", this);
     ButtonChiudi = PulsanteSegnalazioni("ButtonChiudi", "Chiudi", QStyle::SP_DialogCloseButton, PanelChiudi);
     auto* rigaChiudi = new QHBoxLayout(PanelChiudi);
     rigaChiudi->addStretch(1);
     rigaChiudi->addWidget(ButtonChiudi);
 
-    PanelOkCancel = Pannello("PanelOkCancel", this);
+    PanelOkCancel = PannelloSegnalazioni("PanelOkCancel", this);
     ButtonOk = PulsanteSegnalazioni("ButtonOk", "Ok", QStyle::SP_DialogOkButton, PanelOkCancel);
     ButtonCancel = PulsanteSegnalazioni("ButtonCancel", "Cancel", QStyle::SP_DialogCancelButton, PanelOkCancel);
     auto* rigaOk = new QHBoxLayout(PanelOkCancel);
