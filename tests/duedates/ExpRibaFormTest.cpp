@@ -158,6 +158,18 @@ TEST_F(ExpRibaFormTest, TheDialogShowsTheFileWritesItWhereToldAndMarksTheSession
     EXPECT_EQ(Leggi(percorso), "vecchio");
 }
 
+TEST_F(ExpRibaFormTest, TheDebtorIsTheAlternativePersonWhenEnabled)
+{
+    RigaSessione(77, 11, "C01");
+    CompanyExec("UPDATE EDITASCA SET CODICEPERSONAALTERNATIVO='C02'");
+    for (const auto& [abilita, debitore] : { std::pair { "", "Rossi S.r.l." }, { "1", "Societa Pero" } }) {
+        hub->SettaValoreTabX("AbilitaCodPersAlternativo", abilita, false);
+        TExpRibaForm form(nullptr, *modulo);
+        form.CaricaScadenze("77", banca, { 11 });
+        EXPECT_EQ(form.Righe()[3].mid(10, 60).trimmed(), debitore);
+    }
+}
+
 TEST_F(ExpRibaFormTest, RefusalsAndClosingStoreTheFolder)
 {
     // Not an existing folder: the company database's folder.
@@ -178,6 +190,17 @@ TEST_F(ExpRibaFormTest, RefusalsAndClosingStoreTheFolder)
         form.ButtonEsportaClick();
     }
     EXPECT_FALSE(QFile::exists(Path("nessuna/R.TXT")));
+    // A file that cannot be written is reported, and nothing is marked.
+    QDir().mkpath(cartella + "/CARTELLA.TXT");
+    form.EditFileDestinazione->setText(cartella + "/CARTELLA.TXT");
+    form.CheckEmessaRichiestaPagamento->setChecked(true);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, "Sovrascrivere il file?");
+        dialogs.ExpectMessage("Impossibile scrivere il file \"" + cartella + "/CARTELLA.TXT\"", MessageKind::Error);
+        QTest::mouseClick(form.ButtonEsporta, Qt::LeftButton);
+    }
+    EXPECT_EQ(Righe("SELECT COUNT(*) FROM EDITASCA WHERE EMESSARICHIESTAPAGAMENTO=1"), QList<QStringList>({ { "0" } }));
 
     // The file dialog's choice replaces the path.
     {
