@@ -28,6 +28,19 @@ QString TestoLatin1FTE(const QString& testo)
     return t;
 }
 
+QString TestoAsciiFTE(const QString& testo)
+{
+    const QString scomposto = TestoLatin1FTE(testo).normalized(QString::NormalizationForm_D);
+    QString ascii;
+    ascii.reserve(scomposto.size());
+    for (const QChar c : scomposto) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        ascii += c.unicode() < 128 ? c : QChar(u'?');
+    }
+    return ascii;
+}
+
 // ---- code tables
 
 namespace {

@@ -21,6 +21,10 @@
 // "…" -> "..."), so that coding them never yields a character the schema
 // refuses.
 QString TestoLatin1FTE(const QString& testo);
+// The same text in Basic Latin, for the fields and files that take nothing
+// else: accented letters lose their accent, other characters outside ASCII
+// become "?".
+QString TestoAsciiFTE(const QString& testo);
 
 bool PaeseUE(const QString& codice);
 

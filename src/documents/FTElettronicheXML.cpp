@@ -25,14 +25,7 @@ QString TestoLatino(const QString& testo, int massimo)
 // "?".
 QString TestoBase(const QString& testo, int massimo)
 {
-    const QString scomposto = TestoLatin1FTE(testo).normalized(QString::NormalizationForm_D);
-    QString ascii;
-    for (const QChar c : scomposto) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        ascii += c.unicode() < 128 ? c : QChar(u'?');
-    }
-    return CodificaTestoXML(ascii.left(massimo));
+    return CodificaTestoXML(TestoAsciiFTE(testo).left(massimo));
 }
 
 QString ImportoXML(double valore)

@@ -131,6 +131,7 @@ TIntScadForm::TIntScadForm(QWidget* owner, bool storico, unsigned char tipo, std
     gestore(FrameIntScadEdit1_1->ButtonElimina, &TIntScadForm::FrameIntScadEdit1_1ButtonEliminaClick);
     gestore(FrameIntScadEdit1_1->ButtonAggiorna, &TIntScadForm::IntScad_Aggiorna);
     gestore(FrameIntScadEdit1_1->ButtonEditaScadenze, &TIntScadForm::FrameIntScadEdit1_1ButtonEditaScadenzeClick);
+    gestore(FrameIntScadEdit1_1->ButtonEsporta, &TIntScadForm::FrameIntScadEdit1_1ButtonEsportaClick);
     connect(FrameIntScadEdit1_1->ButtonChiudi, &QPushButton::clicked, this, &QDialog::reject);
     gestore(FrameIntScadEdit2_1->ButtonMemorizza, &TIntScadForm::FrameIntScadEdit2_1ButtonMemorizzaClick);
     gestore(FrameIntScadEdit2_1->ButtonAnnulla, &TIntScadForm::FrameIntScadEdit2_1ButtonAnnullaClick);

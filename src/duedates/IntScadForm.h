@@ -80,6 +80,8 @@ public:
     void FrameIntScadEdit1_1ButtonEliminaClick();
     void FrameIntScadEdit2_1ButtonMemorizzaClick();
     void FrameIntScadEdit2_1ButtonAnnullaClick();
+    // The RiBa file of the profile's instalments.
+    void FrameIntScadEdit1_1ButtonEsportaClick();
 
     // ---- editing session
     void FrameIntScadEdit1_1ButtonEditaScadenzeClick();

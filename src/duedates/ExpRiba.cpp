@@ -1,0 +1,273 @@
+#include "duedates/ExpRiba.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "dataservices/DataModuleViduRozF.h"
+#include "platform/db/PrivateTransaction.h"
+#include "platform/db/Query.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "session/TabXForm.h"
+
+namespace {
+
+QLineEdit* EditSolaLetturaExpRiba(const char* nome, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(nome);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+QPushButton* PulsanteExpRiba(const char* nome, const QString& testo, QWidget* parent)
+{
+    auto* pulsante = new QPushButton(testo, parent);
+    pulsante->setObjectName(nome);
+    return pulsante;
+}
+
+// The first characters of the company's name in a file name: a "/" or any
+// other sign there must not turn the name into another folder.
+QString PrefissoNomeFile(const QString& ragioneSociale)
+{
+    QString prefisso = TestoRiba(ragioneSociale).left(2);
+    for (QChar& c : prefisso) {
+        if (!c.isLetterOrNumber())
+            c = u'_';
+    }
+    return prefisso;
+}
+
+} // namespace
+
+TExpRibaForm::TExpRibaForm(QWidget* owner, TDataModuleViduRozF& modulo)
+    : QDialog(owner)
+    , hub_(modulo.Hub())
+{
+    setObjectName("ExpRibaForm");
+    auto* gruppoBanca = new QGroupBox("Banca assuntrice", this);
+    EditBancaAssuntrice = EditSolaLetturaExpRiba("EditBancaAssuntrice", gruppoBanca);
+    EditABI = EditSolaLetturaExpRiba("EditABI", gruppoBanca);
+    EditCAB = EditSolaLetturaExpRiba("EditCAB", gruppoBanca);
+    EditContoCorrente = EditSolaLetturaExpRiba("EditContoCorrente", gruppoBanca);
+    auto* grigliaBanca = new QGridLayout(gruppoBanca);
+    grigliaBanca->addWidget(new QLabel("Banca:", gruppoBanca), 0, 0);
+    grigliaBanca->addWidget(EditBancaAssuntrice, 0, 1, 1, 5);
+    grigliaBanca->addWidget(new QLabel("ABI:", gruppoBanca), 1, 0);
+    grigliaBanca->addWidget(EditABI, 1, 1);
+    grigliaBanca->addWidget(new QLabel("CAB:", gruppoBanca), 1, 2);
+    grigliaBanca->addWidget(EditCAB, 1, 3);
+    grigliaBanca->addWidget(new QLabel("C/C:", gruppoBanca), 1, 4);
+    grigliaBanca->addWidget(EditContoCorrente, 1, 5);
+
+    EditFileDestinazione = EditSolaLetturaExpRiba("EditFileDestinazione", this);
+    ButtonFileDestinazione = PulsanteExpRiba("ButtonFileDestinazione", "File &Destinazione", this);
+    auto* rigaFile = new QHBoxLayout;
+    rigaFile->addWidget(ButtonFileDestinazione);
+    rigaFile->addWidget(EditFileDestinazione, 1);
+
+    MemoExpRiba = new QPlainTextEdit(this);
+    MemoExpRiba->setObjectName("MemoExpRiba");
+    MemoExpRiba->setReadOnly(true);
+    MemoExpRiba->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoExpRiba->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    CheckEmessaRichiestaPagamento = new QCheckBox("Segna emessa richiesta pagamento", this);
+    CheckEmessaRichiestaPagamento->setObjectName("CheckEmessaRichiestaPagamento");
+    ButtonEsporta = PulsanteExpRiba("ButtonEsporta", "&Esporta", this);
+    ButtonChiudi = PulsanteExpRiba("ButtonChiudi", "&Chiudi", this);
+    auto* rigaComandi = new QHBoxLayout;
+    rigaComandi->addWidget(CheckEmessaRichiestaPagamento);
+    rigaComandi->addStretch(1);
+    rigaComandi->addWidget(ButtonEsporta);
+    rigaComandi->addWidget(ButtonChiudi);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(gruppoBanca);
+    layout->addLayout(rigaFile);
+    layout->addWidget(new QLabel("Anteprima esportazione:", this));
+    layout->addWidget(MemoExpRiba, 1);
+    layout->addLayout(rigaComandi);
+    resize(1000, 620);
+
+    connect(ButtonFileDestinazione, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonFileDestinazioneClick(); }); });
+    connect(ButtonEsporta, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonEsportaClick(); }); });
+    connect(ButtonChiudi, &QPushButton::clicked, this, [this] { ButtonChiudiClick(); });
+
+    modulo.ResetBanca(banca_);
+    codici_.clear();
+    setWindowTitle("Export Ri.Ba. - Utente: " + hub_.GetNomeUser() + " - Ditta: " + hub_.GetDitta());
+    const QString icona = ProgramFolder() + "Grafica/VIDUROZ.ICO";
+    if (QFile::exists(icona))
+        setWindowIcon(QIcon(icona));
+
+    parametri_ = TParametriRiba::DaTabX(hub_);
+    QString cartella = hub_.ValoreTabX("PercorsoExportRIBA", false);
+    if (cartella.isEmpty() || !QFileInfo(cartella).isDir())
+        cartella = QFileInfo(hub_.GetV("Archivio")).path();
+    if (!cartella.endsWith(u'/'))
+        cartella += u'/';
+    EditFileDestinazione->setText(
+        cartella + PrefissoNomeFile(parametri_.RagSocCedente) + parametri_.Oggi.toString("yyMMdd") + ".TXT");
+}
+
+void TExpRibaForm::CaricaScadenze(const QString& sessione, const TBanca& nsBanca, const ArrayOfInteger& codici)
+{
+    MemoExpRiba->clear();
+    righe_.clear();
+    sessione_ = sessione;
+    banca_ = nsBanca;
+    codici_ = codici;
+    EditBancaAssuntrice->setText(banca_.DESCRIZIONE);
+    EditABI->setText(banca_.CODICEBANCAABI);
+    EditCAB->setText(banca_.CODICESPORTELLOCAB);
+    EditContoCorrente->setText(banca_.NSNUMCONTOCORRENTE);
+
+    const bool alternativo = hub_.ValoreTabX("AbilitaCodPersAlternativo", false) == "1";
+    PrivateTransaction transazione(&hub_.IBDatabase1);
+    Query query(&hub_.IBDatabase1, &*transazione);
+    query.SetSQL(QStringList { "SELECT", "  A.IMPORTORATA,", "  A.DATASCADENZA,", "  A.DATADOCUMENTO,",
+        "  A.NUMERODOCUMENTO,", "  A.NUMERORATA,", "  A.CODICEPERSONA,", "  A.CODICEBANCAABI,",
+        "  A.CODICESPORTELLOCAB,", "  A.NCONTOCORRENTE,", "  A.DESCRIZIONEBANCA,",
+        "  COALESCE(A.CODICEINTRAGGRUPP,0) AS CODICEINTRAGGRUPP,", "  A.NOTE,", "  B.RAGSOC,", "  B.INDIRIZZO,",
+        "  B.CAP,", "  B.CITTA,", "  B.PROVINCIA,", "  COALESCE(COALESCE(B.PI,B.PIESTERA),B.CF) AS ID_FISC", "FROM",
+        "  EDITASCA A", "  LEFT JOIN CLIENTI B ON",
+        alternativo ? "  COALESCE(A.CODICEPERSONAALTERNATIVO,A.CODICEPERSONA)=B.CODICE" : "  A.CODICEPERSONA=B.CODICE",
+        "WHERE", "  A.CODICESESSIONE=:CODICESESSIONE", "  AND", "  A.CODICEINTERNO=:CODICEINTERNO" });
+    query.Prepare();
+
+    TFileRiba file(parametri_, banca_);
+    for (const int32_t codice : codici_) {
+        query.Close();
+        query.ParamByName("CODICESESSIONE").SetInt64(sessione_.toLongLong());
+        query.ParamByName("CODICEINTERNO").SetInteger(codice);
+        query.Open();
+        if (query.Eof())
+            throw std::runtime_error(
+                QString("Attenzione: scadenza %1 non trovata nella sessione di editazione").arg(codice).toStdString());
+        const auto testo = [&query](const char* campo) { return query.FieldByName(campo).AsString(); };
+        TRataRiba rata;
+        rata.IMPORTORATA = query.FieldByName("IMPORTORATA").AsFloat();
+        rata.DATASCADENZA = query.FieldByName("DATASCADENZA").AsDate();
+        rata.DATADOCUMENTO = query.FieldByName("DATADOCUMENTO").AsDate();
+        rata.NUMERODOCUMENTO = testo("NUMERODOCUMENTO");
+        rata.NUMERORATA = query.FieldByName("NUMERORATA").AsInteger();
+        rata.CODICEPERSONA = testo("CODICEPERSONA");
+        rata.CODICEBANCAABI = testo("CODICEBANCAABI");
+        rata.CODICESPORTELLOCAB = testo("CODICESPORTELLOCAB");
+        rata.NCONTOCORRENTE = testo("NCONTOCORRENTE");
+        rata.DESCRIZIONEBANCA = testo("DESCRIZIONEBANCA");
+        rata.NOTE = testo("NOTE");
+        rata.RAGSOC = testo("RAGSOC");
+        rata.INDIRIZZO = testo("INDIRIZZO");
+        rata.CAP = testo("CAP");
+        rata.CITTA = testo("CITTA");
+        rata.PROVINCIA = testo("PROVINCIA");
+        rata.ID_FISC = testo("ID_FISC");
+        file.AggiungiRata(rata);
+    }
+    query.Close();
+    file.Chiudi();
+    righe_ = file.Righe();
+    MemoExpRiba->setPlainText(righe_.join(u'\n'));
+}
+
+void TExpRibaForm::ButtonFileDestinazioneClick()
+{
+    const QFileInfo attuale(EditFileDestinazione->text());
+    QFileDialog dialogo(this, "Selezione nome file da generare", attuale.path(), "*.TXT");
+    dialogo.setObjectName("DialogFileDestinazione");
+    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    dialogo.setFileMode(QFileDialog::AnyFile);
+    dialogo.selectFile(attuale.fileName());
+    if (Dialogs().ExecModal(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return;
+    EditFileDestinazione->setText(dialogo.selectedFiles().constFirst());
+}
+
+void TExpRibaForm::ButtonEsportaClick()
+{
+    if (righe_.isEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Nessun dato da esportare");
+        return;
+    }
+    // The path is the user's own text: it goes to the file system as it is,
+    // never through a shell.
+    const QString percorso = EditFileDestinazione->text();
+    const QFileInfo file(percorso);
+    if (percorso.isEmpty() || file.fileName().isEmpty() || !file.absoluteDir().exists()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Il percorso impostato non esiste");
+        return;
+    }
+    if (file.exists()
+        && !Dialogs().Confirm("Attenzione: il file di destinazione è già esistente.\nSovrascrivere il file?"))
+        return;
+
+    // Written whole or not at all: the bank must never receive a cut file.
+    QSaveFile uscita(percorso);
+    if (!uscita.open(QIODevice::WriteOnly) || uscita.write(ContenutoFileRiba(righe_)) < 0 || !uscita.commit())
+        throw std::runtime_error(
+            QString("Impossibile scrivere il file \"" + percorso + "\": " + uscita.errorString()).toStdString());
+
+    if (!CheckEmessaRichiestaPagamento->isHidden() && CheckEmessaRichiestaPagamento->isChecked()) {
+        try {
+            MarcaEmessaRichiesta();
+        } catch (const std::exception& errore) {
+            Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante il settaggio di \"emessa richiesta "
+                                                      "pagamento\":\n"
+                    + QString::fromUtf8(errore.what()));
+            return;
+        }
+    }
+    Dialogs().ShowMessage(MessageKind::Information, "Esportazione file terminata");
+    accept();
+}
+
+void TExpRibaForm::MarcaEmessaRichiesta()
+{
+    // All the exported rows of the session or none: the transaction is
+    // rolled back by its guard when one update fails.
+    PrivateTransaction transazione(&hub_.IBDatabase1);
+    Query query(&hub_.IBDatabase1, &*transazione);
+    query.SetSQL(QStringList { "UPDATE EDITASCA SET", "EMESSARICHIESTAPAGAMENTO=1", "WHERE",
+        "  CODICESESSIONE=:CODICESESSIONE", "  AND", "  CODICEINTERNO=:CODICEINTERNO" });
+    query.Prepare();
+    for (const int32_t codice : codici_) {
+        query.ParamByName("CODICESESSIONE").SetInt64(sessione_.toLongLong());
+        query.ParamByName("CODICEINTERNO").SetInteger(codice);
+        query.ExecQuery();
+    }
+    transazione->Commit();
+}
+
+void TExpRibaForm::ButtonChiudiClick()
+{
+    reject();
+}
+
+void TExpRibaForm::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TExpRibaForm::FormClose()
+{
+    codici_.clear();
+    hub_.SettaValoreTabX("PercorsoExportRIBA", QFileInfo(EditFileDestinazione->text()).path(), false);
+}
