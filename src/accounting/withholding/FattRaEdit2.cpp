@@ -60,6 +60,7 @@ TFattRaEdit2Frame::TFattRaEdit2Frame(QWidget* parent)
         if (edit->isReadOnly())
             edit->setStyleSheet("background-color: palette(window);");
     }
+    ui->MemoRagSoc->setStyleSheet("background-color: palette(window);");
     const std::pair<QPushButton*, QWidget*> fuochi[] = {{ui->ButtonCompensi, ui->EditCompensi}, {ui->ButtonIva, ui->EditIva},
         {ui->ButtonRimborsi, ui->EditRimborsi}, {ui->ButtonSommaNonSogg, ui->EditSommaNonSogg},
         {ui->ButtonPercDaAssRiten, ui->EditPercDaAssRiten}, {ui->ButtonPercRitAcconto, ui->EditPercRitAcconto},
