@@ -63,6 +63,11 @@ QString FattRaErrore(const std::exception& errore)
     return QString::fromUtf8(errore.what());
 }
 
+void FattRaNonConsentita(const QString& motivo)
+{
+    Dialogs().ShowMessage(MessageKind::Warning, "Operazione non consentita\r\n" + motivo);
+}
+
 } // namespace
 
 TFattRaForm::TFattRaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> modulo)
@@ -476,7 +481,7 @@ void TFattRaForm::FrameFattRaEdit1ButtonGiroRitenutaClick()
     try {
         giroRitenuta.Prepara();
     } catch (const std::exception& errore) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Operazione non consentita\r\n" + FattRaErrore(errore));
+        FattRaNonConsentita(FattRaErrore(errore));
         return;
     }
     TConfGiroRitAccForm conferma(this, proposta);
@@ -498,30 +503,34 @@ void TFattRaForm::FrameFattRaEdit1ButtonGiroRitenutaMassivoClick()
 {
     const QString filtro = FrameFattRaEdit1->EditFiltroDataScadVers->text().trimmed();
     const QDate data = FrameFattRaEdit1->EditFiltroDataScadVers->Data();
-    const auto nonConsentita = [](const QString& testo) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Operazione non consentita\r\n" + testo);
-    };
     if (filtro.isEmpty())
-        return nonConsentita("Impostare una data scad. vers. di filtro");
+        return FattRaNonConsentita("Impostare una data scad. vers. di filtro");
     if (!data.isValid())
-        return nonConsentita("Data scad. vers. di filtro impostata non valida");
+        return FattRaNonConsentita("Data scad. vers. di filtro impostata non valida");
     if (!QueryFattRa.Active() || QueryFattRa.IsEmpty())
-        return nonConsentita("Il filtro impostato non individua nessun record");
+        return FattRaNonConsentita("Il filtro impostato non individua nessun record");
 
+    // The list's controls come back, and the list is read again, however
+    // the command ends.
+    const auto ripristina = [this] {
+        GridFattRa->setEnabled(true);
+        RinnovaLista({});
+    };
+    try {
+        GiroMassivo(data);
+    } catch (...) {
+        ripristina();
+        throw;
+    }
+    ripristina();
+}
+
+void TFattRaForm::GiroMassivo(const QDate& data)
+{
     TGiroRitenutaComponent giroRitenuta(DataModuleContab);
     giroRitenuta.SettaDataRegistrazione(data);
     auto memo = std::make_unique<TMemoDlgForm>(this);
     QWidget* pannello = NotebookFattRa->widget(0);
-    // The list's controls come back, and the list is read again, however
-    // the command ends.
-    struct Ripristino {
-        TFattRaForm& form;
-        ~Ripristino()
-        {
-            form.GridFattRa->setEnabled(true);
-            form.RinnovaLista({});
-        }
-    } ripristino {*this};
 
     struct Ritenuta {
         int ID;
@@ -556,7 +565,7 @@ void TFattRaForm::FrameFattRaEdit1ButtonGiroRitenutaMassivoClick()
     }
     memo.reset();
     if (daPostare.empty())
-        return nonConsentita("Nessuna ritenuta da contabilizzare");
+        return FattRaNonConsentita("Nessuna ritenuta da contabilizzare");
     if (!Dialogs().Confirm(QString("Effettuare il giro per le %1 ritenute individuate?").arg(daPostare.size())))
         return;
 

@@ -70,6 +70,9 @@ private:
     // A posted row: its registration shown, or a lost reference mended.
     void MostraGiro(qint64 codice);
     bool RegistrazioneEsiste(qint64 codice);
+    // The check pass over the rows of the list not yet posted, then, when
+    // none is refused, the posting pass.
+    void GiroMassivo(const QDate& data);
 
     bool criteriInLista_ = false;
     QDate filtroInLista_;
