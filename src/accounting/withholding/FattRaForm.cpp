@@ -574,8 +574,9 @@ void TFattRaForm::GiroMassivo(const QDate& data)
         std::unique_ptr<TFrameDialog> avviso(MostraFrameDialog(pannello, "Elaborazione", true));
         avviso->BarraProgresso->setRange(0, int(daPostare.size()));
         repaint();
+        int passo = 0;
         for (const Ritenuta& ritenuta : daPostare) {
-            avviso->BarraProgresso->setValue(avviso->BarraProgresso->value() + 1);
+            avviso->BarraProgresso->setValue(++passo);
             giroRitenuta.ID = ritenuta.ID;
             try {
                 giroRitenuta.Prepara();
