@@ -310,11 +310,22 @@ TEST_F(FattRaFormTest, SearchSelectsByBoundCriteria)
     EXPECT_TRUE(ricerche.EditFornitore->text().isEmpty());
 }
 
-TEST_F(FattRaFormTest, DeleteAsksAndRemovesTheRow)
+TEST_F(FattRaFormTest, DeleteProbesTheLockAsksAndRemovesTheRow)
 {
     ScriptedDialogs dialogs;
     TFattRaForm& fattRa = Open();
     ASSERT_TRUE(fattRa.Posiziona(2));
+    // Another user editing the row holds it.
+    {
+        auto altro = std::make_shared<TDataModuleContabF>(NuovoHub());
+        ASSERT_TRUE(altro->CheckLockFattRa("2", true));
+        const QString inUso = "Attenzione: il record selezionato è in uso da parte di un altro utente o è già stato eliminato";
+        dialogs.ExpectMessage(inUso, MessageKind::Warning);
+        Click(fattRa.FrameFattRaEdit1->ButtonElimina);
+        dialogs.ExpectMessage(inUso, MessageKind::Warning);
+        Click(fattRa.FrameFattRaEdit1->ButtonEdit);
+        EXPECT_EQ(fattRa.Modo(), TFormAnagrafica::Consultazione);
+    }
     dialogs.AnswerConfirm(false, "Confermare l'eliminazione?");
     Click(fattRa.FrameFattRaEdit1->ButtonElimina);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM FATTRA"), "3");
