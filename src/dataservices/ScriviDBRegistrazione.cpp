@@ -124,7 +124,7 @@ void TScriviDBRegistrazione::ImpostaTestata(TPNota& pnota)
         pnota.MeseCompLiqIva == 0 ? QString() : QString::number(pnota.MeseCompLiqIva).rightJustified(2, '0'));
 }
 
-void TScriviDBRegistrazione::Scrivi(TRegistrazione& registrazione)
+void TScriviDBRegistrazione::Scrivi(TRegistrazione& registrazione, const std::function<void(const TPNota&)>& insieme)
 {
     // A registration number is the journal's order of record: from its
     // reading to the commit of the entry that takes it no other writer
@@ -183,6 +183,8 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione& registrazione)
                                              .toStdString());
             }
         }
+        if (insieme)
+            insieme(pnota);
         transazione_.CommitRetaining();
     } catch (...) {
         // Nothing of a refused entry may stay pending on the caller's

@@ -5,6 +5,8 @@
 // rolls the caller's transaction back (keeping it open): nothing of the
 // entry stays, and nothing else the caller had pending on it either.
 
+#include <functional>
+
 #include "dataservices/DataModuleContabF.h"
 #include "platform/db/Query.h"
 #include "session/BloccoInAttesa.h"
@@ -22,7 +24,12 @@ public:
     // holding the named situation "PNOTA_NREGISTRAZIONE" until the entry is
     // committed: writers in other sessions wait their turn for theirs. Throws std::runtime_error with the
     // message for the user when the database refuses a row.
-    void Scrivi(TRegistrazione& registrazione);
+    //
+    // `insieme`, when given, runs after the lines and before the commit, on
+    // the same transaction, with the entry numbered: what the caller writes
+    // there (the mark of what the entry posts) is committed with the entry,
+    // and a failure of it (rethrown as it came) leaves neither written.
+    void Scrivi(TRegistrazione& registrazione, const std::function<void(const TPNota&)>& insieme = {});
 
 private:
     void ImpostaTestata(TPNota& pnota);

@@ -58,6 +58,7 @@ void TFormAnagrafica::CollegaGriglia(TRIVAvod* griglia)
         griglia(dataSet);
         if (Ricerche)
             Ricerche->LegaCriteriDiRicerca(Lista);
+        LegaParametriLista(Lista);
     };
     connect(&Lista, &DataSet::Opened, this, [this] { RiposizionaGriglia(); });
     connect(Griglia->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
@@ -113,6 +114,7 @@ void TFormAnagrafica::ListaBeforeOpen()
         descrizione = Ricerche->AggiungiSQLCriteriDiRicerca(sql);
     else if (Ricerche)
         Ricerche->DimenticaCriteri();
+    descrizione += AggiungiSQLLista(sql, !PanelSelezione->isHidden());
     Lista.SetSQL(sql);
     EditSelezione->setText(descrizione);
     Griglia->SQLIniziale = sql;

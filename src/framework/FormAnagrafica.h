@@ -143,6 +143,14 @@ protected:
     // commits), on the key's row when given.
     void RinnovaLista(const QVariant& chiave);
 
+    // Lines of the register's own after the search criteria (a filter of
+    // the form itself, criteria of a register whose values are typed): their
+    // values are bound by LegaParametriLista at every opening, also by the
+    // grid's searches that reuse the lines. Returns the description of what
+    // it added, shown beside "SELEZIONE ATTIVA:".
+    virtual QString AggiungiSQLLista(QStringList&, bool /*selezioneAttiva*/) { return {}; }
+    virtual void LegaParametriLista(QueryDataSet&) {}
+
     // The pages and controls of a mode, after the frames were set.
     virtual void MostraModo(int) {}
     // F3 and F4: previous and next page.

@@ -309,6 +309,32 @@ void TPartitaForm::AggiornaVisualizzazione()
     RinnovaLista(QueryPNota.Active() && !QueryPNota.IsEmpty() ? ChiaveCorrente() : QVariant());
 }
 
+void TPartitaForm::ImpostaRicercaRegistrazioneSingola(const QString& codice)
+{
+    registrazioneSingola_ = codice;
+    AttivaSelezione();
+}
+
+QString TPartitaForm::AggiungiSQLLista(QStringList& sql, bool selezioneAttiva)
+{
+    registrazioneSingolaInLista_ = selezioneAttiva && !registrazioneSingola_.isEmpty();
+    if (!registrazioneSingolaInLista_)
+        return {};
+    sql << "  AND" << "  CODICEINTERNO=:CODICEINTERNOSINGOLO";
+    return "CODICEINTERNO=" + registrazioneSingola_ + ";";
+}
+
+void TPartitaForm::LegaParametriLista(QueryDataSet& lista)
+{
+    if (!registrazioneSingolaInLista_)
+        return;
+    qint64 codice = 0;
+    if (ChiaveIntera(registrazioneSingola_, codice))
+        lista.ParamByName("CODICEINTERNOSINGOLO").SetInt64(codice);
+    else
+        lista.ParamByName("CODICEINTERNOSINGOLO").SetNull();
+}
+
 void TPartitaForm::FramePartitaEdit1_1ButtonNuovoClick()
 {
     qint64 codice = 0;

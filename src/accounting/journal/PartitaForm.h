@@ -31,6 +31,10 @@ public:
     bool BloccoStampaGiornale(qint64 riga) const;
     // The list read again, on the registration it stood on.
     void AggiornaVisualizzazione();
+    // The list restricted to one registration (an internal code), as a
+    // selection its user can cancel; a code that is not a number selects
+    // nothing.
+    void ImpostaRicercaRegistrazioneSingola(const QString& codice);
 
     void FramePartitaEdit1_1ButtonNuovoClick();
     void FramePartitaEdit1_1ButtonEditClick();
@@ -59,6 +63,8 @@ protected:
     bool PrendiBlocco(const QVariant& chiave) override;
     void RilasciaBlocco() override;
     QString MessaggioStubNonEliminato(const QString& errore) const override;
+    QString AggiungiSQLLista(QStringList& sql, bool selezioneAttiva) override;
+    void LegaParametriLista(QueryDataSet& lista) override;
     void MostraModo(int modo) override;
     void FormClose() override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -74,4 +80,8 @@ private:
     QVariant UltimoProtocollo(const QString& tipo, int numero, int anno);
     int ContaScadenzeContabilizzate(qint64 codice);
     void RipristinaScadenzeContabilizzate(qint64 codice);
+
+    // The registration the selection stands on (ImpostaRicercaRegistrazioneSingola).
+    QString registrazioneSingola_;
+    bool registrazioneSingolaInLista_ = false;
 };
