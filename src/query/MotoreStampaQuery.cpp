@@ -1,0 +1,362 @@
+#include "query/MotoreStampaQuery.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/data/DataSet.h"
+#include "platform/data/DesktopTable.h"
+#include "platform/format/Formats.h"
+#include "platform/report/GridPrint.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/TableReport.h"
+#include "platform/ui/Dialogs.h"
+#include "query/Gentabst.h"
+
+namespace {
+
+const QChar CitazioneLST(0xA8);
+
+// A project's text is not one this print can lay out.
+struct ProgettoNonValido : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A project length (thousandths of a millimetre) in page units.
+int Unita(const QString& valore)
+{
+    return int(std::lround(valore.trimmed().toDouble() / 10.0));
+}
+
+// "(l,t,r,b)" in page units.
+QRect Rettangolo(const QString& valore)
+{
+    const QStringList parti = QString(valore).remove(u'(').remove(u')').split(u',');
+    if (parti.size() != 4)
+        return {};
+    return QRect(QPoint(Unita(parti[0]), Unita(parti[1])), QPoint(Unita(parti[2]), Unita(parti[3])));
+}
+
+// The attributes of a column line (",Width=…,Align=2,…,Text=¨…¨"): commas
+// inside brackets, braces and the text quotes do not split.
+QMap<QString, QString> AttributiColonna(const QString& riga)
+{
+    QMap<QString, QString> attributi;
+    int profondita = 0;
+    bool citato = false;
+    QString pezzo;
+    auto chiudi = [&] {
+        const qsizetype uguale = pezzo.indexOf(u'=');
+        if (uguale > 0)
+            attributi.insert(pezzo.left(uguale).trimmed(), pezzo.mid(uguale + 1));
+        pezzo.clear();
+    };
+    for (const QChar c : riga) {
+        if (c == CitazioneLST)
+            citato = !citato;
+        else if (!citato && (c == u'(' || c == u'{'))
+            ++profondita;
+        else if (!citato && (c == u')' || c == u'}'))
+            --profondita;
+        if (c == u',' && !citato && profondita == 0)
+            chiudi();
+        else
+            pezzo += c;
+    }
+    chiudi();
+    QString& testo = attributi[QStringLiteral("Text")];
+    if (testo.startsWith(CitazioneLST) && testo.endsWith(CitazioneLST) && testo.size() >= 2)
+        testo = testo.mid(1, testo.size() - 2);
+    return attributi;
+}
+
+// The column lines of a table's sub-section, in order.
+std::vector<QMap<QString, QString>> Colonne(const report::ProjectSection* sezione)
+{
+    std::vector<QMap<QString, QString>> colonne;
+    if (!sezione)
+        return colonne;
+    for (const auto& [chiave, valore] : sezione->keys)
+        if (chiave.startsWith(u','))
+            colonne.push_back(AttributiColonna(chiave + u'=' + valore));
+    return colonne;
+}
+
+// The size in points of a project's font line "{(r,g,b),size,…}".
+double PuntiFont(const QString& font, double predefinito)
+{
+    const qsizetype dopoColore = font.indexOf(QStringLiteral("),"));
+    if (dopoColore < 0)
+        return predefinito;
+    bool numero = false;
+    const double punti = font.mid(dopoColore + 2).section(u',', 0, 0).toDouble(&numero);
+    return numero && punti > 0 ? punti : predefinito;
+}
+
+const report::ProjectSection* Oggetto(const report::ProjectSection& radice, const QString& nome)
+{
+    for (const report::ProjectSection* oggetto : radice.Children(QStringLiteral("[Object]")))
+        if (oggetto->Value(QStringLiteral("ObjectName")) == nome)
+            return oggetto;
+    return nullptr;
+}
+
+std::unique_ptr<report::ProjectSection> LeggiProgetto(const QString& progetto)
+{
+    QFile file(progetto);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Attenzione: file " + progetto.toStdString() + " non trovato, impossibile continuare");
+    try {
+        return report::ReadProject(file.readAll());
+    } catch (const std::runtime_error& errore) {
+        throw ProgettoNonValido(errore.what());
+    }
+}
+
+QSize Foglio(const report::ProjectSection& radice)
+{
+    const report::ProjectSection* pagina = radice.Child(QStringLiteral("[Layout]"));
+    if (!pagina)
+        return {21000, 29690};
+    return {Unita(pagina->Value(QStringLiteral("xSize"), QStringLiteral("210000"))),
+        Unita(pagina->Value(QStringLiteral("ySize"), QStringLiteral("296900")))};
+}
+
+QString MessaggioNonValido(const QString& progetto)
+{
+    return QStringLiteral("Attenzione: il file ") + progetto
+        + QStringLiteral(" non è un report valido per questa query\r\nSugg.: controllare i campi con totali alla fine.");
+}
+
+// Shows the pages in the preview (option 512) or prints them.
+bool Emetti(int opzioni, const report::PageSpool& pagine, const QString& titolo, QWidget* finestra)
+{
+    if (opzioni == OpzioneAnteprimaStampa) {
+        report::ReportPreview anteprima(pagine, titolo, finestra);
+        Dialogs().ExecModal(anteprima);
+        return true;
+    }
+    QPrinter stampante;
+    report::OrientPrinter(stampante, pagine.PageSize());
+    if (report::PrintPages(pagine, stampante))
+        return true;
+    Dialogs().ShowMessage(MessageKind::Error, QStringLiteral("Impossibile stampare su ") + stampante.printerName());
+    return false;
+}
+
+// Runs a layout; the two messages of a project that cannot be used.
+template <class Impagina> bool Esegui(int opzioni, const QString& progetto, QWidget* finestra, Impagina impagina)
+{
+    std::unique_ptr<report::PageSpool> pagine;
+    if (!QFileInfo(progetto).isFile()) {
+        Dialogs().ShowMessage(MessageKind::Warning,
+            QStringLiteral("Attenzione: file ") + progetto + QStringLiteral(" non trovato, impossibile continuare"));
+        return false;
+    }
+    try {
+        pagine = impagina();
+    } catch (const ProgettoNonValido&) {
+        Dialogs().ShowMessage(MessageKind::Warning, MessaggioNonValido(progetto));
+        return false;
+    }
+    return Emetti(opzioni, *pagine, QFileInfo(progetto).completeBaseName(), finestra);
+}
+
+} // namespace
+
+QString ValutaEspressioneLST(const QString& espressione, const std::function<QVariant(const QString&)>& valore)
+{
+    const QString testo = espressione.trimmed();
+    if (testo.size() >= 2 && testo.startsWith(u'"') && testo.endsWith(u'"') && testo.count(u'"') == 2)
+        return testo.mid(1, testo.size() - 2);
+    if (testo.startsWith(QStringLiteral("Fstr$(")) && testo.endsWith(u')')) {
+        const QString argomenti = testo.mid(6, testo.size() - 7);
+        const qsizetype virgola = argomenti.indexOf(u',');
+        const QString maschera = argomenti.mid(virgola + 1).section(u'"', 1, 1);
+        const QVariant numero = valore(argomenti.left(virgola).trimmed());
+        if (numero.isNull())
+            return {};
+        const qsizetype punto = maschera.indexOf(u'.');
+        const int decimali = punto < 0 ? 0 : int(maschera.size() - punto - 1);
+        return FormatFloat(QStringLiteral("#,##0") + (decimali > 0 ? u'.' + QString(decimali, u'0') : QString()),
+            numero.toDouble());
+    }
+    return DataSet::DisplayText(valore(testo));
+}
+
+std::unique_ptr<report::PageSpool> ImpaginaReportLstAvanzato(const QString& progetto, const DatiStampaAvanzata& dati,
+    const QString& cartella)
+{
+    const auto radice = LeggiProgetto(progetto);
+    const report::ProjectSection* tabella = Oggetto(*radice, QStringLiteral("Elenco"));
+    if (!tabella || !tabella->Child(QStringLiteral("[Columns]")))
+        throw ProgettoNonValido("the project has no list");
+
+    report::TableLayout impaginazione;
+    impaginazione.page = Foglio(*radice);
+    const QRect area = Rettangolo(tabella->Value(QStringLiteral("Rect")));
+    impaginazione.tableOrigin = area.topLeft();
+    impaginazione.tableBottom = area.bottom();
+    impaginazione.fontPoints = PuntiFont(tabella->Value(QStringLiteral("Font")), 10);
+
+    const auto dettagli = Colonne(tabella->Child(QStringLiteral("[Columns]")));
+    const auto totali = Colonne(tabella->Child(QStringLiteral("[Columns1]")));
+    const auto titoli = Colonne(tabella->Child(QStringLiteral("[HeaderColumns]")));
+    for (size_t i = 0; i < dettagli.size(); ++i) {
+        report::ReportColumn colonna;
+        colonna.width = Unita(dettagli[i].value(QStringLiteral("Width")));
+        colonna.align = dettagli[i].value(QStringLiteral("Align")).toInt();
+        colonna.titleAlign = 0;
+        colonna.field = dettagli[i].value(QStringLiteral("Text"));
+        if (i < titoli.size())
+            colonna.title = ValutaEspressioneLST(titoli[i].value(QStringLiteral("Text")), [](const QString&) { return QVariant(); });
+        impaginazione.columns.push_back(colonna);
+    }
+
+    // The variables the text objects print; the page-number object is
+    // the renderer's page number.
+    const QVariantMap variabili{{QStringLiteral("Titolo"), dati.Titolo}, {QStringLiteral("Note"), dati.Note},
+        {QStringLiteral("NumeraPagine"), QStringLiteral("Si")}};
+    QRect areaTitoli;
+    for (const report::ProjectSection* oggetto : radice->Children(QStringLiteral("[Object]"))) {
+        const report::ProjectSection* righe = oggetto->Child(QStringLiteral("[Lines]"));
+        if (oggetto->Value(QStringLiteral("ObjectName")) != QStringLiteral("Testo") || !righe)
+            continue;
+        const QRect rettangolo = Rettangolo(oggetto->Value(QStringLiteral("Rect")));
+        for (const auto& colonna : Colonne(righe)) {
+            const QString testo = colonna.value(QStringLiteral("Text"));
+            if (testo.contains(QStringLiteral("Page()"))) {
+                impaginazione.pageNumbers = true;
+                impaginazione.pageNumberArea = rettangolo;
+            } else {
+                impaginazione.headings << ValutaEspressioneLST(testo, [&](const QString& nome) { return variabili.value(nome); });
+                areaTitoli = areaTitoli.united(rettangolo);
+            }
+        }
+    }
+    impaginazione.headingArea = areaTitoli;
+
+    DataSet& insieme = *dati.Dati;
+    std::vector<double> somme(size_t(insieme.FieldCount()), 0.0);
+    bool conTotali = false;
+    for (const CampoStampa& campo : dati.Campi)
+        conTotali = conTotali || (campo.Visibile && campo.Totalizzato);
+    conTotali = conTotali && !dati.VistaRecord;
+
+    int riga = 0;
+    auto valore = [&](const QString& nome) -> QVariant {
+        if (nome.startsWith(QStringLiteral("Totale."))) {
+            const int campo = insieme.FieldIndex(nome.mid(7));
+            return campo >= 0 ? QVariant(somme[size_t(campo)]) : QVariant();
+        }
+        const int campo = insieme.FieldIndex(nome);
+        return campo >= 0 ? insieme.Value(riga, campo) : QVariant();
+    };
+
+    auto pagine = std::make_unique<report::PageSpool>(impaginazione.page, cartella);
+    report::TableWriter scrittore(impaginazione, *pagine);
+    QStringList valori;
+    for (; insieme.MoveTo(riga); ++riga) {
+        valori.clear();
+        for (const report::ReportColumn& colonna : impaginazione.columns)
+            valori << ValutaEspressioneLST(colonna.field, valore);
+        scrittore.Row(valori);
+        if (conTotali)
+            for (size_t campo = 0; campo < dati.Campi.size() && campo < somme.size(); ++campo)
+                if (dati.Campi[campo].Totalizzato && AllineatoADestraLST(dati.Campi[campo].Tipo))
+                    somme[campo] += insieme.Value(riga, int(campo)).toDouble();
+    }
+    if (conTotali) {
+        // The totals line shows the sums where the project asks for them.
+        valori.clear();
+        for (size_t i = 0; i < impaginazione.columns.size(); ++i)
+            valori << (i < totali.size() ? ValutaEspressioneLST(totali[i].value(QStringLiteral("Text")), valore) : QString());
+        scrittore.Row(valori, true);
+    }
+    scrittore.Finish();
+    return pagine;
+}
+
+std::unique_ptr<report::PageSpool> ImpaginaPagineTesto(QSize foglio, QRect area, double punti, DesktopTable& testatt,
+    DesktopTable& righet, const QString& cartella)
+{
+    // The list never runs off the sheet, whatever its rectangle says.
+    area = area.intersected(QRect(QPoint(0, 0), foglio).adjusted(600, 600, -600, -600));
+    if (area.isEmpty())
+        throw ProgettoNonValido("the list lies outside the page");
+
+    // Rows of RIGHET per page, in order.
+    std::vector<std::vector<QString>> righePagina(size_t(testatt.RecordCount()));
+    std::vector<qint64> numeri;
+    for (int pagina = 0; pagina < testatt.RecordCount(); ++pagina)
+        numeri.push_back(testatt.Value(pagina, QStringLiteral("NumeroPagina")).toLongLong());
+    int piuRighe = 1;
+    for (int riga = 0, pagina = 0; riga < righet.RecordCount(); ++riga) {
+        const qint64 numero = righet.Value(riga, QStringLiteral("NumeroPagina")).toLongLong();
+        while (pagina < int(numeri.size()) && numeri[size_t(pagina)] != numero)
+            ++pagina;
+        if (pagina == int(numeri.size()))
+            break;
+        righePagina[size_t(pagina)].push_back(righet.Value(riga, QStringLiteral("Descrizione")).toString());
+        piuRighe = std::max(piuRighe, int(righePagina[size_t(pagina)].size()));
+    }
+
+    // A text page's line (137 characters) and its page's lines fit the
+    // list's area: the font given, made smaller where it must.
+    const double larghezzaCarattere = 0.6;
+    punti = std::min(punti, area.width() / (LunghezzaRigaTesto * larghezzaCarattere) / report::kUnitsPerPoint);
+    punti = std::min(punti, area.height() / (piuRighe * 1.2) / report::kUnitsPerPoint);
+    const int altezzaRiga = int(std::floor(punti * 1.2 * report::kUnitsPerPoint));
+
+    auto pagine = std::make_unique<report::PageSpool>(foglio, cartella);
+    report::ReportPage pagina;
+    for (const auto& righe : righePagina) {
+        pagina.Clear();
+        int y = area.top();
+        for (const QString& testo : righe) {
+            pagina.AddFixedText(QRect(area.left(), y, area.width(), altezzaRiga), punti, testo);
+            y += altezzaRiga;
+        }
+        pagine->Add(pagina);
+    }
+    return pagine;
+}
+
+std::unique_ptr<report::PageSpool> ImpaginaReportLSTStandard(const QString& progetto, DesktopTable& testatt,
+    DesktopTable& righet, const QString& cartella)
+{
+    const auto radice = LeggiProgetto(progetto);
+    const report::ProjectSection* tabella = Oggetto(*radice, QStringLiteral("Elenco"));
+    if (!tabella)
+        throw ProgettoNonValido("the project has no list");
+    return ImpaginaPagineTesto(Foglio(*radice), Rettangolo(tabella->Value(QStringLiteral("Rect"))),
+        PuntiFont(tabella->Value(QStringLiteral("Font")), 8), testatt, righet, cartella);
+}
+
+bool StampaReportLstAvanzato(int opzioni, const QString& progetto, const DatiStampaAvanzata& dati, QWidget* finestra)
+{
+    return Esegui(opzioni, progetto, finestra, [&] { return ImpaginaReportLstAvanzato(progetto, dati); });
+}
+
+bool StampaReportLSTStandard(int opzioni, const QString& progetto, DesktopTable& testatt, DesktopTable& righet,
+    QWidget* finestra)
+{
+    return Esegui(opzioni, progetto, finestra, [&] { return ImpaginaReportLSTStandard(progetto, testatt, righet); });
+}
+
+bool StampaTestoVeloce(const QString& modello, DesktopTable& testatt, DesktopTable& righet, QWidget* finestra)
+{
+    if (!QFileInfo(modello).isFile()) {
+        Dialogs().ShowMessage(MessageKind::Warning, QStringLiteral("ATTENZIONE: directory bin errata o CRW non inizializzato"));
+        return false;
+    }
+    // The template gives the name; the pages are A4 with 12 mm margins, in
+    // the fixed-pitch face of the text pages.
+    const QSize foglio(21000, 29690);
+    const auto pagine = ImpaginaPagineTesto(foglio, QRect(QPoint(1200, 1200), QPoint(19800, 28500)), 8, testatt, righet, {});
+    report::ReportPreview anteprima(*pagine, QStringLiteral("STAMPA QUERY"), finestra);
+    Dialogs().ExecModal(anteprima);
+    return true;
+}
