@@ -204,14 +204,22 @@ std::unique_ptr<report::PageSpool> ImpaginaReportLstAvanzato(const QString& prog
     const auto dettagli = Colonne(tabella->Child(QStringLiteral("[Columns]")));
     const auto totali = Colonne(tabella->Child(QStringLiteral("[Columns1]")));
     const auto titoli = Colonne(tabella->Child(QStringLiteral("[HeaderColumns]")));
+    // The header line follows the grid's order, the detail line the
+    // fields': a column takes the title that names its field, so that a
+    // column moved in the grid keeps its own title.
+    QStringList nomiTitoli;
+    for (const auto& titolo : titoli)
+        nomiTitoli << ValutaEspressioneLST(titolo.value(QStringLiteral("Text")), [](const QString&) { return QVariant(); });
     for (size_t i = 0; i < dettagli.size(); ++i) {
         report::ReportColumn colonna;
         colonna.width = Unita(dettagli[i].value(QStringLiteral("Width")));
         colonna.align = dettagli[i].value(QStringLiteral("Align")).toInt();
         colonna.titleAlign = 0;
         colonna.field = dettagli[i].value(QStringLiteral("Text"));
-        if (i < titoli.size())
-            colonna.title = ValutaEspressioneLST(titoli[i].value(QStringLiteral("Text")), [](const QString&) { return QVariant(); });
+        QString campo = colonna.field;
+        if (campo.startsWith(QStringLiteral("Fstr$(")))
+            campo = campo.mid(6).section(u',', 0, 0).trimmed();
+        colonna.title = nomiTitoli.contains(campo) ? campo : nomiTitoli.value(qsizetype(i));
         impaginazione.columns.push_back(colonna);
     }
 

@@ -14,7 +14,7 @@ namespace {
 const QString Virgolette = QString(QChar(0xA8));
 const QString SpaziColonna = QStringLiteral(",Space=(1000,500,1000,500),bRTF=FALSE,Text=");
 
-// The project's lines, written at the end as one file.
+// The project's lines, written at the end as one file (its folder made when missing).
 class TestoProgetto {
 public:
     TestoProgetto& operator<<(const QString& riga)
@@ -25,10 +25,9 @@ public:
     }
     void Scrivi(const QString& file) const
     {
-        // One level of folder, as the engine's installations have it.
         const QFileInfo info(file);
         if (!info.dir().exists())
-            QDir().mkdir(info.absolutePath());
+            QDir().mkpath(info.absolutePath());
         QSaveFile uscita(file);
         if (!uscita.open(QIODevice::WriteOnly) || uscita.write(ToCp1252(testo_)) < 0 || !uscita.commit())
             throw std::runtime_error("Impossibile scrivere il file " + file.toStdString());
