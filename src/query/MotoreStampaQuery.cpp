@@ -295,20 +295,18 @@ std::unique_ptr<report::PageSpool> ImpaginaPagineTesto(QSize foglio, QRect area,
     if (area.isEmpty())
         throw ProgettoNonValido("the list lies outside the page");
 
-    // Rows of RIGHET per page, in order.
-    std::vector<std::vector<QString>> righePagina(size_t(testatt.RecordCount()));
+    // The pages of TESTATT, and the most lines a page has in RIGHET (whose
+    // rows come page after page): the lines go onto the pages one page at a
+    // time, so a long print costs disk, not memory.
     std::vector<qint64> numeri;
     for (int pagina = 0; pagina < testatt.RecordCount(); ++pagina)
         numeri.push_back(testatt.Value(pagina, QStringLiteral("NumeroPagina")).toLongLong());
     int piuRighe = 1;
-    for (int riga = 0, pagina = 0; riga < righet.RecordCount(); ++riga) {
-        const qint64 numero = righet.Value(riga, QStringLiteral("NumeroPagina")).toLongLong();
-        while (pagina < int(numeri.size()) && numeri[size_t(pagina)] != numero)
-            ++pagina;
-        if (pagina == int(numeri.size()))
-            break;
-        righePagina[size_t(pagina)].push_back(righet.Value(riga, QStringLiteral("Descrizione")).toString());
-        piuRighe = std::max(piuRighe, int(righePagina[size_t(pagina)].size()));
+    for (int riga = 0, righe = 0; riga < righet.RecordCount(); ++riga) {
+        const bool nuova = riga > 0
+            && righet.Value(riga, QStringLiteral("NumeroPagina")) != righet.Value(riga - 1, QStringLiteral("NumeroPagina"));
+        righe = nuova ? 1 : righe + 1;
+        piuRighe = std::max(piuRighe, righe);
     }
 
     // A text page's line (137 characters) and its page's lines fit the
@@ -320,13 +318,17 @@ std::unique_ptr<report::PageSpool> ImpaginaPagineTesto(QSize foglio, QRect area,
 
     auto pagine = std::make_unique<report::PageSpool>(foglio, cartella);
     report::ReportPage pagina;
-    for (const auto& righe : righePagina) {
+    int riga = 0;
+    for (const qint64 numero : numeri) {
         pagina.Clear();
-        int y = area.top();
-        for (const QString& testo : righe) {
-            pagina.AddFixedText(QRect(area.left(), y, area.width(), altezzaRiga), punti, testo);
-            y += altezzaRiga;
-        }
+        // Lines of other pages before this one's (none in the builder's tables) are passed over.
+        while (riga < righet.RecordCount() && righet.Value(riga, QStringLiteral("NumeroPagina")).toLongLong() < numero)
+            ++riga;
+        for (int y = area.top(); riga < righet.RecordCount()
+             && righet.Value(riga, QStringLiteral("NumeroPagina")).toLongLong() == numero;
+             ++riga, y += altezzaRiga)
+            pagina.AddFixedText(QRect(area.left(), y, area.width(), altezzaRiga), punti,
+                righet.Value(riga, QStringLiteral("Descrizione")).toString());
         pagine->Add(pagina);
     }
     return pagine;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -468,6 +469,73 @@ TEST_F(QueryFormPrintTest, StandardPrintOfTheTextPages)
     Pictures(Path("standard.pdf"), "QueryStampaStandard");
     EXPECT_EQ(text.count(u'\f'), 4);
     EXPECT_TRUE(text.contains("11.404,55"));
+}
+
+TEST_F(QueryFormPrintTest, ALongMemoPrintsOneLineForEachOfItsWrappedLines)
+{
+    ScriptedDialogs dialogs;
+    Exec("UPDATE QT_MOV SET NOTE = 'alfa beta gamma delta' WHERE ID = 1");
+    form->findChild<QPushButton*>("ButtonRitornaQuery")->click();
+    form->findChild<QPushButton*>("ButtonEseguiInterrogazione")->click();
+    Print(dialogs, [](TTitStForm& print) {
+        print.SetTipo(1);
+        print.CheckStampaMemoEstesi->setChecked(true);
+    }, Path("memo.pdf"));
+    DesktopTable lines(Path("lavoro/STAMPE/TEXT/RIGHET/RIGHET.DB"), false);
+    EXPECT_EQ(lines.Value(5, "Descrizione").toString(), "|1          |C01                 |15/01/2021|     10,50|alfa beta |");
+    EXPECT_EQ(lines.Value(6, "Descrizione").toString(), "|           |                    |          |          |gamma     |");
+    EXPECT_EQ(lines.Value(7, "Descrizione").toString(), "|           |                    |          |          |delta     |");
+    EXPECT_TRUE(lines.Value(8, "Descrizione").toString().startsWith("|2 "));
+}
+
+TEST_F(QueryFormPrintTest, TheFastKindWithoutItsTemplatePrintsNothing)
+{
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto& print = dynamic_cast<TTitStForm&>(dialog);
+        print.SetTipo(2);
+        print.OKBtn->click();
+        return dialog.result();
+    });
+    dialogs.ExpectMessage("ATTENZIONE: directory bin errata o CRW non inizializzato");
+    form->findChild<QPushButton*>("ButtonStampa")->click();
+    EXPECT_EQ(IniFile(Ini()).ReadString("ACME", "ReportQuery"), "TEXT");
+}
+
+TEST_F(QueryFormPrintTest, TheRecordViewPrintsNamesAndValues)
+{
+    ScriptedDialogs dialogs;
+    form->MostraUnRecord();
+    Print(dialogs, [](TTitStForm&) {}, Path("record.pdf"));
+    const QStringList project = Lines(Path("bin/Report/DEZTemp.lst"));
+    EXPECT_FALSE(project.contains(" [Columns1]"));
+    // The value column is at least 45 characters wide.
+    EXPECT_TRUE(project.contains(QRegularExpression("^  ,Width=90000,Separator=TRUE.*Text=\u00A8Dato\u00A8$")));
+    const QString text = PdfText(Path("record.pdf"));
+    EXPECT_TRUE(text.contains(QRegularExpression("IMPORTO +10,50")));
+    EXPECT_TRUE(text.contains(QRegularExpression("CODCLI +C01")));
+}
+
+TEST_F(QueryFormPrintTest, TheDesignerAfterAStandardPrintOffersOnlyTheTextLine)
+{
+    ScriptedDialogs dialogs;
+    form->TipoStampaCorrente = 1;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        auto& print = dynamic_cast<TTitStForm&>(dialog);
+        print.EditNomeReport->setText("VENDITE");
+        print.ButtonEditReport->setVisible(true);
+        print.ButtonEditReport->click();
+        return int(QDialog::Rejected);
+    });
+    dialogs.HandleModal([&](QDialog& designer) {
+        auto* names = designer.findChild<QListWidget*>();
+        QStringList listed;
+        for (int i = 0; names && i < names->count(); ++i)
+            listed << names->item(i)->text();
+        EXPECT_EQ(listed, QStringList({"NumeraPagine", "Titolo", "Note", "Descrizione"}));
+        return int(QDialog::Rejected);
+    });
+    form->findChild<QPushButton*>("ButtonStampa")->click();
 }
 
 } // namespace
