@@ -287,6 +287,9 @@ std::unique_ptr<report::PageSpool> ImpaginaReportLstAvanzato(const QString& prog
     return pagine;
 }
 
+namespace {
+
+// The text pages, one printed page for each page of TESTATT, in the area.
 std::unique_ptr<report::PageSpool> ImpaginaPagineTesto(QSize foglio, QRect area, double punti, DesktopTable& testatt,
     DesktopTable& righet, const QString& cartella)
 {
@@ -333,6 +336,8 @@ std::unique_ptr<report::PageSpool> ImpaginaPagineTesto(QSize foglio, QRect area,
     }
     return pagine;
 }
+
+} // namespace
 
 std::unique_ptr<report::PageSpool> ImpaginaReportLSTStandard(const QString& progetto, DesktopTable& testatt,
     DesktopTable& righet, const QString& cartella)
