@@ -20,28 +20,28 @@ namespace {
 const QChar CitazioneLST(0xA8);
 
 // A project's text is not one this print can lay out.
-struct ProgettoNonValido : std::runtime_error {
+struct ProgettoNonValidoLST : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 // A project length (thousandths of a millimetre) in page units.
-int Unita(const QString& valore)
+int UnitaLST(const QString& valore)
 {
     return int(std::lround(valore.trimmed().toDouble() / 10.0));
 }
 
 // "(l,t,r,b)" in page units.
-QRect Rettangolo(const QString& valore)
+QRect RettangoloLST(const QString& valore)
 {
     const QStringList parti = QString(valore).remove(u'(').remove(u')').split(u',');
     if (parti.size() != 4)
         return {};
-    return QRect(QPoint(Unita(parti[0]), Unita(parti[1])), QPoint(Unita(parti[2]), Unita(parti[3])));
+    return QRect(QPoint(UnitaLST(parti[0]), UnitaLST(parti[1])), QPoint(UnitaLST(parti[2]), UnitaLST(parti[3])));
 }
 
 // The attributes of a column line (",Width=…,Align=2,…,Text=¨…¨"): commas
 // inside brackets, braces and the text quotes do not split.
-QMap<QString, QString> AttributiColonna(const QString& riga)
+QMap<QString, QString> AttributiColonnaLST(const QString& riga)
 {
     QMap<QString, QString> attributi;
     int profondita = 0;
@@ -73,19 +73,19 @@ QMap<QString, QString> AttributiColonna(const QString& riga)
 }
 
 // The column lines of a table's sub-section, in order.
-std::vector<QMap<QString, QString>> Colonne(const report::ProjectSection* sezione)
+std::vector<QMap<QString, QString>> ColonneLST(const report::ProjectSection* sezione)
 {
     std::vector<QMap<QString, QString>> colonne;
     if (!sezione)
         return colonne;
     for (const auto& [chiave, valore] : sezione->keys)
         if (chiave.startsWith(u','))
-            colonne.push_back(AttributiColonna(chiave + u'=' + valore));
+            colonne.push_back(AttributiColonnaLST(chiave + u'=' + valore));
     return colonne;
 }
 
 // The size in points of a project's font line "{(r,g,b),size,…}".
-double PuntiFont(const QString& font, double predefinito)
+double PuntiFontLST(const QString& font, double predefinito)
 {
     const qsizetype dopoColore = font.indexOf(QStringLiteral("),"));
     if (dopoColore < 0)
@@ -95,7 +95,7 @@ double PuntiFont(const QString& font, double predefinito)
     return numero && punti > 0 ? punti : predefinito;
 }
 
-const report::ProjectSection* Oggetto(const report::ProjectSection& radice, const QString& nome)
+const report::ProjectSection* OggettoLST(const report::ProjectSection& radice, const QString& nome)
 {
     for (const report::ProjectSection* oggetto : radice.Children(QStringLiteral("[Object]")))
         if (oggetto->Value(QStringLiteral("ObjectName")) == nome)
@@ -103,7 +103,7 @@ const report::ProjectSection* Oggetto(const report::ProjectSection& radice, cons
     return nullptr;
 }
 
-std::unique_ptr<report::ProjectSection> LeggiProgetto(const QString& progetto)
+std::unique_ptr<report::ProjectSection> LeggiProgettoLST(const QString& progetto)
 {
     QFile file(progetto);
     if (!file.open(QIODevice::ReadOnly))
@@ -111,27 +111,27 @@ std::unique_ptr<report::ProjectSection> LeggiProgetto(const QString& progetto)
     try {
         return report::ReadProject(file.readAll());
     } catch (const std::runtime_error& errore) {
-        throw ProgettoNonValido(errore.what());
+        throw ProgettoNonValidoLST(errore.what());
     }
 }
 
-QSize Foglio(const report::ProjectSection& radice)
+QSize FoglioLST(const report::ProjectSection& radice)
 {
     const report::ProjectSection* pagina = radice.Child(QStringLiteral("[Layout]"));
     if (!pagina)
         return {21000, 29690};
-    return {Unita(pagina->Value(QStringLiteral("xSize"), QStringLiteral("210000"))),
-        Unita(pagina->Value(QStringLiteral("ySize"), QStringLiteral("296900")))};
+    return {UnitaLST(pagina->Value(QStringLiteral("xSize"), QStringLiteral("210000"))),
+        UnitaLST(pagina->Value(QStringLiteral("ySize"), QStringLiteral("296900")))};
 }
 
-QString MessaggioNonValido(const QString& progetto)
+QString MessaggioNonValidoLST(const QString& progetto)
 {
     return QStringLiteral("Attenzione: il file ") + progetto
         + QStringLiteral(" non è un report valido per questa query\r\nSugg.: controllare i campi con totali alla fine.");
 }
 
 // Shows the pages in the preview (option 512) or prints them.
-bool Emetti(int opzioni, const report::PageSpool& pagine, const QString& titolo, QWidget* finestra)
+bool EmettiLST(int opzioni, const report::PageSpool& pagine, const QString& titolo, QWidget* finestra)
 {
     if (opzioni == OpzioneAnteprimaStampa) {
         report::ReportPreview anteprima(pagine, titolo, finestra);
@@ -147,7 +147,7 @@ bool Emetti(int opzioni, const report::PageSpool& pagine, const QString& titolo,
 }
 
 // Runs a layout; the two messages of a project that cannot be used.
-template <class Impagina> bool Esegui(int opzioni, const QString& progetto, QWidget* finestra, Impagina impagina)
+template <class Impagina> bool EseguiLST(int opzioni, const QString& progetto, QWidget* finestra, Impagina impagina)
 {
     std::unique_ptr<report::PageSpool> pagine;
     if (!QFileInfo(progetto).isFile()) {
@@ -157,11 +157,11 @@ template <class Impagina> bool Esegui(int opzioni, const QString& progetto, QWid
     }
     try {
         pagine = impagina();
-    } catch (const ProgettoNonValido&) {
-        Dialogs().ShowMessage(MessageKind::Warning, MessaggioNonValido(progetto));
+    } catch (const ProgettoNonValidoLST&) {
+        Dialogs().ShowMessage(MessageKind::Warning, MessaggioNonValidoLST(progetto));
         return false;
     }
-    return Emetti(opzioni, *pagine, QFileInfo(progetto).completeBaseName(), finestra);
+    return EmettiLST(opzioni, *pagine, QFileInfo(progetto).completeBaseName(), finestra);
 }
 
 } // namespace
@@ -189,21 +189,21 @@ QString ValutaEspressioneLST(const QString& espressione, const std::function<QVa
 std::unique_ptr<report::PageSpool> ImpaginaReportLstAvanzato(const QString& progetto, const DatiStampaAvanzata& dati,
     const QString& cartella)
 {
-    const auto radice = LeggiProgetto(progetto);
-    const report::ProjectSection* tabella = Oggetto(*radice, QStringLiteral("Elenco"));
+    const auto radice = LeggiProgettoLST(progetto);
+    const report::ProjectSection* tabella = OggettoLST(*radice, QStringLiteral("Elenco"));
     if (!tabella || !tabella->Child(QStringLiteral("[Columns]")))
-        throw ProgettoNonValido("the project has no list");
+        throw ProgettoNonValidoLST("the project has no list");
 
     report::TableLayout impaginazione;
-    impaginazione.page = Foglio(*radice);
-    const QRect area = Rettangolo(tabella->Value(QStringLiteral("Rect")));
+    impaginazione.page = FoglioLST(*radice);
+    const QRect area = RettangoloLST(tabella->Value(QStringLiteral("Rect")));
     impaginazione.tableOrigin = area.topLeft();
     impaginazione.tableBottom = area.bottom();
-    impaginazione.fontPoints = PuntiFont(tabella->Value(QStringLiteral("Font")), 10);
+    impaginazione.fontPoints = PuntiFontLST(tabella->Value(QStringLiteral("Font")), 10);
 
-    const auto dettagli = Colonne(tabella->Child(QStringLiteral("[Columns]")));
-    const auto totali = Colonne(tabella->Child(QStringLiteral("[Columns1]")));
-    const auto titoli = Colonne(tabella->Child(QStringLiteral("[HeaderColumns]")));
+    const auto dettagli = ColonneLST(tabella->Child(QStringLiteral("[Columns]")));
+    const auto totali = ColonneLST(tabella->Child(QStringLiteral("[Columns1]")));
+    const auto titoli = ColonneLST(tabella->Child(QStringLiteral("[HeaderColumns]")));
     // The header line follows the grid's order, the detail line the
     // fields': a column takes the title that names its field, so that a
     // column moved in the grid keeps its own title.
@@ -212,7 +212,7 @@ std::unique_ptr<report::PageSpool> ImpaginaReportLstAvanzato(const QString& prog
         nomiTitoli << ValutaEspressioneLST(titolo.value(QStringLiteral("Text")), [](const QString&) { return QVariant(); });
     for (size_t i = 0; i < dettagli.size(); ++i) {
         report::ReportColumn colonna;
-        colonna.width = Unita(dettagli[i].value(QStringLiteral("Width")));
+        colonna.width = UnitaLST(dettagli[i].value(QStringLiteral("Width")));
         colonna.align = dettagli[i].value(QStringLiteral("Align")).toInt();
         colonna.titleAlign = 0;
         colonna.field = dettagli[i].value(QStringLiteral("Text"));
@@ -232,8 +232,8 @@ std::unique_ptr<report::PageSpool> ImpaginaReportLstAvanzato(const QString& prog
         const report::ProjectSection* righe = oggetto->Child(QStringLiteral("[Lines]"));
         if (oggetto->Value(QStringLiteral("ObjectName")) != QStringLiteral("Testo") || !righe)
             continue;
-        const QRect rettangolo = Rettangolo(oggetto->Value(QStringLiteral("Rect")));
-        for (const auto& colonna : Colonne(righe)) {
+        const QRect rettangolo = RettangoloLST(oggetto->Value(QStringLiteral("Rect")));
+        for (const auto& colonna : ColonneLST(righe)) {
             const QString testo = colonna.value(QStringLiteral("Text"));
             if (testo.contains(QStringLiteral("Page()"))) {
                 impaginazione.pageNumbers = true;
@@ -296,7 +296,7 @@ std::unique_ptr<report::PageSpool> ImpaginaPagineTesto(QSize foglio, QRect area,
     // The list never runs off the sheet, whatever its rectangle says.
     area = area.intersected(QRect(QPoint(0, 0), foglio).adjusted(600, 600, -600, -600));
     if (area.isEmpty())
-        throw ProgettoNonValido("the list lies outside the page");
+        throw ProgettoNonValidoLST("the list lies outside the page");
 
     // The pages of TESTATT, and the most lines a page has in RIGHET (whose
     // rows come page after page): the lines go onto the pages one page at a
@@ -342,23 +342,23 @@ std::unique_ptr<report::PageSpool> ImpaginaPagineTesto(QSize foglio, QRect area,
 std::unique_ptr<report::PageSpool> ImpaginaReportLSTStandard(const QString& progetto, DesktopTable& testatt,
     DesktopTable& righet, const QString& cartella)
 {
-    const auto radice = LeggiProgetto(progetto);
-    const report::ProjectSection* tabella = Oggetto(*radice, QStringLiteral("Elenco"));
+    const auto radice = LeggiProgettoLST(progetto);
+    const report::ProjectSection* tabella = OggettoLST(*radice, QStringLiteral("Elenco"));
     if (!tabella)
-        throw ProgettoNonValido("the project has no list");
-    return ImpaginaPagineTesto(Foglio(*radice), Rettangolo(tabella->Value(QStringLiteral("Rect"))),
-        PuntiFont(tabella->Value(QStringLiteral("Font")), 8), testatt, righet, cartella);
+        throw ProgettoNonValidoLST("the project has no list");
+    return ImpaginaPagineTesto(FoglioLST(*radice), RettangoloLST(tabella->Value(QStringLiteral("Rect"))),
+        PuntiFontLST(tabella->Value(QStringLiteral("Font")), 8), testatt, righet, cartella);
 }
 
 bool StampaReportLstAvanzato(int opzioni, const QString& progetto, const DatiStampaAvanzata& dati, QWidget* finestra)
 {
-    return Esegui(opzioni, progetto, finestra, [&] { return ImpaginaReportLstAvanzato(progetto, dati); });
+    return EseguiLST(opzioni, progetto, finestra, [&] { return ImpaginaReportLstAvanzato(progetto, dati); });
 }
 
 bool StampaReportLSTStandard(int opzioni, const QString& progetto, DesktopTable& testatt, DesktopTable& righet,
     QWidget* finestra)
 {
-    return Esegui(opzioni, progetto, finestra, [&] { return ImpaginaReportLSTStandard(progetto, testatt, righet); });
+    return EseguiLST(opzioni, progetto, finestra, [&] { return ImpaginaReportLSTStandard(progetto, testatt, righet); });
 }
 
 bool StampaTestoVeloce(const QString& modello, DesktopTable& testatt, DesktopTable& righet, QWidget* finestra)

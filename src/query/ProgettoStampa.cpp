@@ -37,7 +37,7 @@ private:
     QString testo_;
 };
 
-void Timbro(TestoProgetto& p, bool conUtente)
+void TimbroLST(TestoProgetto& p, bool conUtente)
 {
     p << QStringLiteral(" Created=01.01.2000/00:00") << QStringLiteral(" CreatedBy=DivirAve")
       << QStringLiteral(" CreatedByDLL=DivirAve");
@@ -49,7 +49,7 @@ void Timbro(TestoProgetto& p, bool conUtente)
         p << QStringLiteral(" LastModifiedUser=DivirAve") << QStringLiteral(" LastModifiedMachine=DivirAve");
 }
 
-void Pagina(TestoProgetto& p, int larghezza, int altezza, int orientamento)
+void PaginaLST(TestoProgetto& p, int larghezza, int altezza, int orientamento)
 {
     p << QStringLiteral("[Layout]") << QStringLiteral(" P1.Template=") << QStringLiteral(" P2.Template=");
     for (const QString prefisso : {QString(), QStringLiteral("P1."), QStringLiteral("P2.")})
@@ -66,7 +66,7 @@ void Pagina(TestoProgetto& p, int larghezza, int altezza, int orientamento)
       << QStringLiteral("[UserSection]");
 }
 
-void Livelli(TestoProgetto& p)
+void LivelliLST(TestoProgetto& p)
 {
     const struct {
         const char* nome;
@@ -81,7 +81,7 @@ void Livelli(TestoProgetto& p)
           << QStringLiteral(" Visible=TRUE") << QStringLiteral(" LayerID=") + QString::number(numero++);
 }
 
-void VariabiliUtente(TestoProgetto& p)
+void VariabiliUtenteLST(TestoProgetto& p)
 {
     p << QStringLiteral("[UserVariables]");
     for (int i = 1; i <= 50; ++i)
@@ -90,7 +90,7 @@ void VariabiliUtente(TestoProgetto& p)
         p << QStringLiteral(" User%1=@Utente%2").arg(i + 50).arg(i, 2, 10, QChar('0'));
 }
 
-void SottoSezione(TestoProgetto& p, const QString& nome, const QStringList& righe)
+void SottoSezioneLST(TestoProgetto& p, const QString& nome, const QStringList& righe)
 {
     p << ' ' + nome << QStringLiteral("  {");
     for (const QString& riga : righe)
@@ -98,7 +98,7 @@ void SottoSezione(TestoProgetto& p, const QString& nome, const QStringList& righ
     p << QStringLiteral("  }");
 }
 
-QStringList Cornici(int quante)
+QStringList CorniciLST(int quante)
 {
     QStringList righe;
     for (int i = 0; i < quante; ++i)
@@ -106,7 +106,7 @@ QStringList Cornici(int quante)
     return righe;
 }
 
-QString Fstr(const QString& base, const QString& maschera)
+QString FstrLST(const QString& base, const QString& maschera)
 {
     return QStringLiteral("Fstr$(") + base + QStringLiteral(",\"") + maschera + QStringLiteral("\",1)");
 }
@@ -161,14 +161,14 @@ QString FormattazioneCampoReportLSTAvanzato(const CampoStampa& campo, const QStr
     switch (campo.TipoRaggruppamento) {
     case 0:
         if (campo.Tipo == FieldType::Float)
-            return Fstr(base, QStringLiteral("---,---,---,--&.######"));
+            return FstrLST(base, QStringLiteral("---,---,---,--&.######"));
         if (campo.Tipo == FieldType::BCD) {
             const int decimali = campo.Decimali >= 1 && campo.Decimali <= 6 && campo.Decimali != 2 ? campo.Decimali : 2;
-            return Fstr(base, QStringLiteral("---,---,---,--&.") + QString(decimali, u'#'));
+            return FstrLST(base, QStringLiteral("---,---,---,--&.") + QString(decimali, u'#'));
         }
         return base;
-    case 1: return Fstr(base, QStringLiteral("---,---,---,--&.##"));
-    case 2: return Fstr(base, QStringLiteral("---,---,---,---"));
+    case 1: return FstrLST(base, QStringLiteral("---,---,---,--&.##"));
+    case 2: return FstrLST(base, QStringLiteral("---,---,---,---"));
     default: return {};
     }
 }
@@ -180,12 +180,12 @@ bool CreaFileLSTAvanzato(const QString& file, const InsiemeStampa& insieme)
     p << QStringLiteral("[List description]") << QStringLiteral("[Description]") << QStringLiteral(" Text=Report")
       << QStringLiteral(" FileVersion=3") << QStringLiteral(" Units=SCM-Units") << QStringLiteral(" TextQuote.Start=168")
       << QStringLiteral(" TextQuote.End=168");
-    Timbro(p, false);
-    Pagina(p, orizzontale ? 296300 : 210000, orizzontale ? 210000 : 296300, orizzontale ? 2 : 1);
+    TimbroLST(p, false);
+    PaginaLST(p, orizzontale ? 296300 : 210000, orizzontale ? 210000 : 296300, orizzontale ? 2 : 1);
     p << QStringLiteral("[SumVariables]");
     for (int i = 1; i <= 50; ++i)
         p << QStringLiteral(" Sum%1=@Sum%2;F;").arg(i).arg(i, 2, 10, QChar('0'));
-    Livelli(p);
+    LivelliLST(p);
 
     p << QStringLiteral("[Object]") << QStringLiteral(" ObjectID=6") << QStringLiteral(" ObjectName=Elenco")
       << QStringLiteral(" Identifier=")
@@ -195,7 +195,7 @@ bool CreaFileLSTAvanzato(const QString& file, const InsiemeStampa& insieme)
       << QStringLiteral(" LinkToID=0") << QStringLiteral(" LinkMode=32") << QStringLiteral(" LinkTest=-1948")
       << QStringLiteral(" LayerID=0") << QStringLiteral(" GroupID=0") << LineaFontTabella(insieme.Font, insieme.ColoreFont)
       << QStringLiteral(" bFooterOnBottom=FALSE") << QStringLiteral(" bFillBottom=FALSE") << QStringLiteral(" bTransparent=TRUE");
-    SottoSezione(p, QStringLiteral("[ColumnsX]"),
+    SottoSezioneLST(p, QStringLiteral("[ColumnsX]"),
         {QStringLiteral("bStripes=FALSE"), QStringLiteral("StripesRaster=2"), QStringLiteral("StripesRasterColor=(255,255,0)"),
             QStringLiteral("bWrapAllowed=FALSE")});
 
@@ -228,9 +228,9 @@ bool CreaFileLSTAvanzato(const QString& file, const InsiemeStampa& insieme)
                      : QStringLiteral(",Separator=TRUE,SepWidth=0,Expression=TRUE"))
             + SpaziColonna + Virgolette + FormattazioneCampoReportLSTAvanzato(campo, QStringLiteral("DETTAGLI")) + Virgolette;
     });
-    dettagli << Cornici(colonneGriglia) << QStringLiteral("LFont=default") << QStringLiteral("LCondition=TipoRiga='DETTAGLI'")
+    dettagli << CorniciLST(colonneGriglia) << QStringLiteral("LFont=default") << QStringLiteral("LCondition=TipoRiga='DETTAGLI'")
              << QStringLiteral("IgnoreEmpty=1");
-    SottoSezione(p, QStringLiteral("[Columns]"), dettagli);
+    SottoSezioneLST(p, QStringLiteral("[Columns]"), dettagli);
 
     if (!insieme.VistaRecord) {
         const QString fontTotali = TestoFontTotali(insieme.Font, insieme.ColoreFont);
@@ -241,9 +241,9 @@ bool CreaFileLSTAvanzato(const QString& file, const InsiemeStampa& insieme)
             return QStringLiteral(",Separator=TRUE,SepWidth=0,Expression=TRUE,") + fontTotali + SpaziColonna + Virgolette
                 + testo + Virgolette;
         });
-        totali << Cornici(colonneGriglia) << QStringLiteral("LFont=default") << QStringLiteral("LCondition=TipoRiga='TOTALI'")
+        totali << CorniciLST(colonneGriglia) << QStringLiteral("LFont=default") << QStringLiteral("LCondition=TipoRiga='TOTALI'")
                << QStringLiteral("IgnoreEmpty=1");
-        SottoSezione(p, QStringLiteral("[Columns1]"), totali);
+        SottoSezioneLST(p, QStringLiteral("[Columns1]"), totali);
     }
 
     QStringList titoli;
@@ -257,10 +257,10 @@ bool CreaFileLSTAvanzato(const QString& file, const InsiemeStampa& insieme)
                 + QStringLiteral(",Separator=TRUE,SepWidth=0,Expression=TRUE") + SpaziColonna + Virgolette + u'"' + campo.Nome
                 + u'"' + Virgolette;
     }
-    titoli << Cornici(colonneGriglia);
+    titoli << CorniciLST(colonneGriglia);
     titoli << QStringLiteral("LFont=default") << QStringLiteral("LCondition=") << QStringLiteral("IgnoreEmpty=1");
-    SottoSezione(p, QStringLiteral("[HeaderColumns]"), titoli);
-    SottoSezione(p, QStringLiteral("[GroupColumnsX]"), {QStringLiteral("DataLineMustFollow=TRUE")});
+    SottoSezioneLST(p, QStringLiteral("[HeaderColumns]"), titoli);
+    SottoSezioneLST(p, QStringLiteral("[GroupColumnsX]"), {QStringLiteral("DataLineMustFollow=TRUE")});
 
     auto testo = [&](const QString& rettangolo, const QString& riga) {
         p << QStringLiteral("[Object]") << QStringLiteral(" ObjectID=1") << QStringLiteral(" ObjectName=Testo")
@@ -269,14 +269,14 @@ bool CreaFileLSTAvanzato(const QString& file, const InsiemeStampa& insieme)
           << QStringLiteral(" Condition=") << QStringLiteral(" LinkID=3") << QStringLiteral(" LinkToID=0")
           << QStringLiteral(" LinkMode=32") << QStringLiteral(" LinkTest=-15880") << QStringLiteral(" LayerID=0")
           << QStringLiteral(" GroupID=0") << QStringLiteral(" bWYSIWYGDialog=TRUE") << QStringLiteral(" bPageWrap=FALSE");
-        SottoSezione(p, QStringLiteral("[Lines]"), {QStringLiteral(",OptimSpaces=TRUE,Text=") + Virgolette + riga + Virgolette});
+        SottoSezioneLST(p, QStringLiteral("[Lines]"), {QStringLiteral(",OptimSpaces=TRUE,Text=") + Virgolette + riga + Virgolette});
     };
     if (insieme.NumeraPagine)
         testo(orizzontale ? QStringLiteral(" Rect=(242500,196700,269400,204100)") : QStringLiteral(" Rect=(161600,276700,188500,284100)"),
             QStringLiteral("\"Pagina n° \"+str$(Page(),2,0)"));
     testo(QStringLiteral(" Rect=(12200,7900,194400,13400)"), QStringLiteral("Titolo"));
     testo(QStringLiteral(" Rect=(12200,17000,194400,25400)"), QStringLiteral("Note"));
-    VariabiliUtente(p);
+    VariabiliUtenteLST(p);
     p.Scrivi(file);
     return conTotali;
 }
@@ -287,14 +287,14 @@ void CreaFileLSTStandard(const QString& file, const QFont& font, const QColor& c
     p << QStringLiteral("[List description]") << QStringLiteral("[Description]") << QStringLiteral(" Text=Stampa Query")
       << QStringLiteral(" FileVersion=3") << QStringLiteral(" Units=SCM-Units") << QStringLiteral(" TextQuote.Start=168")
       << QStringLiteral(" TextQuote.End=168");
-    Timbro(p, true);
-    Pagina(p, 210000, 296900, 1);
+    TimbroLST(p, true);
+    PaginaLST(p, 210000, 296900, 1);
     p << QStringLiteral("[SumVariables]");
     for (int i = 1; i <= 25; ++i)
         p << QStringLiteral(" Sum%1=@Sum%2;F;").arg(i).arg(i, 2, 10, QChar('0'));
     for (int i = 26; i <= 50; ++i)
         p << QStringLiteral(" Sum%1=@Summe%1;F;").arg(i);
-    Livelli(p);
+    LivelliLST(p);
     p << QStringLiteral("[Object]") << QStringLiteral(" ObjectID=6") << QStringLiteral(" ObjectName=Elenco")
       << QStringLiteral(" Identifier=") << QStringLiteral(" Rect=(12000,6000,196700,276700)")
       << QStringLiteral(" FgColor=(255,255,255)") << QStringLiteral(" BkColor=(255,255,255)") << QStringLiteral(" Locked=FALSE")
@@ -302,17 +302,15 @@ void CreaFileLSTStandard(const QString& file, const QFont& font, const QColor& c
       << QStringLiteral(" LinkMode=32") << QStringLiteral(" LinkTest=-26860") << QStringLiteral(" LayerID=0")
       << QStringLiteral(" GroupID=0") << LineaFontTabella(font, colore) << QStringLiteral(" bFooterOnBottom=FALSE")
       << QStringLiteral(" bFillBottom=FALSE") << QStringLiteral(" bTransparent=TRUE");
-    SottoSezione(p, QStringLiteral("[ColumnsX]"),
+    SottoSezioneLST(p, QStringLiteral("[ColumnsX]"),
         {QStringLiteral("bStripes=FALSE"), QStringLiteral("StripesRaster=1"), QStringLiteral("StripesRasterColor=(192,192,192)"),
             QStringLiteral("bWrapAllowed=FALSE")});
-    SottoSezione(p, QStringLiteral("[Columns]"),
-        {QStringLiteral(",Width=269000,Separator=TRUE,SepWidth=0,Expression=TRUE") + SpaziColonna + Virgolette
-                + QStringLiteral("Descrizione") + Virgolette,
-            QStringLiteral("Frame0=,Show=TRUE,Width=0,SpaceOut=0"), QStringLiteral("Frame1=,Show=TRUE,Width=0,SpaceOut=0"),
-            QStringLiteral("Frame2=,Show=TRUE,Width=0,SpaceOut=0"), QStringLiteral("Frame3=,Show=TRUE,Width=0,SpaceOut=0"),
-            QStringLiteral("LFont=default"), QStringLiteral("LCondition="), QStringLiteral("IgnoreEmpty=1")});
-    SottoSezione(p, QStringLiteral("[GroupColumnsX]"), {QStringLiteral("DataLineMustFollow=TRUE")});
-    VariabiliUtente(p);
+    SottoSezioneLST(p, QStringLiteral("[Columns]"),
+        QStringList{QStringLiteral(",Width=269000,Separator=TRUE,SepWidth=0,Expression=TRUE") + SpaziColonna + Virgolette
+            + QStringLiteral("Descrizione") + Virgolette}
+            + CorniciLST(4) + QStringList{QStringLiteral("LFont=default"), QStringLiteral("LCondition="), QStringLiteral("IgnoreEmpty=1")});
+    SottoSezioneLST(p, QStringLiteral("[GroupColumnsX]"), {QStringLiteral("DataLineMustFollow=TRUE")});
+    VariabiliUtenteLST(p);
     p.Scrivi(file);
 }
 
