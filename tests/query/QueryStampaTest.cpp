@@ -538,4 +538,32 @@ TEST_F(QueryFormPrintTest, TheDesignerAfterAStandardPrintOffersOnlyTheTextLine)
     form->findChild<QPushButton*>("ButtonStampa")->click();
 }
 
+TEST_F(QueryFormPrintTest, AProjectEditedInTheDesignerIsPrintedOnceAsEdited)
+{
+    ScriptedDialogs dialogs;
+    // The designer writes the project; the user changes a column title there.
+    dialogs.HandleModal([&](QDialog& dialog) {
+        dynamic_cast<TTitStForm&>(dialog).ButtonEditReport->click();
+        return int(QDialog::Rejected);
+    });
+    dialogs.HandleModal([&](QDialog&) {
+        const QString project = Path("bin/Report/DEZTemp.lst");
+        QByteArray text = ReadAll(project);
+        text.replace("\"CODCLI\"", "\"CLIENTE\"");
+        QFile file(project);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return int(QDialog::Rejected);
+    });
+    form->findChild<QPushButton*>("ButtonStampa")->click();
+    EXPECT_TRUE(form->FileLSTGenerato);
+
+    Print(dialogs, [](TTitStForm&) {}, Path("designed.pdf"));
+    EXPECT_TRUE(PdfText(Path("designed.pdf")).contains("CLIENTE"));
+    // The run marked the project out of date: the next print writes it anew.
+    Print(dialogs, [](TTitStForm&) {}, Path("again.pdf"));
+    EXPECT_FALSE(PdfText(Path("again.pdf")).contains("CLIENTE"));
+    EXPECT_TRUE(PdfText(Path("again.pdf")).contains("CODCLI"));
+}
+
 } // namespace
