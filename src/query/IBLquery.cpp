@@ -251,9 +251,9 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
     comando(ui->ButtonOrdina, &TIBLQueryForm::ButtonOrdinaClick);
     comando(ui->ButtonNumeroRecord, &TIBLQueryForm::ButtonNumeroRecordClick);
     connect(ui->ButtonVisualizzaRecord, &QToolButton::clicked, this, [this] { RunHandler([this] { MostraUnRecord(); }); });
-    // Commands whose dialogs come with the tool's chain, print and export
-    // parts.
-    for (QPushButton* pulsante : {ui->ButtonElabAvanzate, ui->ButtonGrafico, ui->ButtonStampa, ui->ButtonEsporta})
+    comando(ui->ButtonStampa, &TIBLQueryForm::ButtonStampaClick);
+    // Commands whose dialogs come with the tool's chain and export parts.
+    for (QPushButton* pulsante : {ui->ButtonElabAvanzate, ui->ButtonGrafico, ui->ButtonEsporta})
         comando(pulsante, &TIBLQueryForm::FunzioneNonDisponibile);
 
     ui->DBGrid1->installEventFilter(this);
@@ -307,19 +307,24 @@ void TIBLQueryForm::FunzioneNonDisponibile()
     Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("Funzione non disponibile"));
 }
 
+QString TIBLQueryForm::FileIniStrumento()
+{
+    return PercorsoLocale(PercorsoFileIni(ProgrammaHost()));
+}
+
 void TIBLQueryForm::SalvaParametro(const QString& nome, const QString& valore)
 {
     if (hub_)
         hub_->ScriviParametroDizivev(hub_->GetDitta(), nome, valore);
     else
-        IniFile(PercorsoLocale(PercorsoFileIni(ProgrammaHost()))).WriteString(sezione_, nome, valore);
+        IniFile(FileIniStrumento()).WriteString(sezione_, nome, valore);
 }
 
 QString TIBLQueryForm::CaricaParametro(const QString& nome)
 {
     if (hub_)
         return hub_->CaricaParametro(nome);
-    return IniFile(PercorsoLocale(PercorsoFileIni(ProgrammaHost()))).ReadString(sezione_, nome);
+    return IniFile(FileIniStrumento()).ReadString(sezione_, nome);
 }
 
 void TIBLQueryForm::SettaggioControlli()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
+#include <QFont>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -16,8 +18,11 @@ class MemoryDataSet;
 class ModelloDefinizione;
 class QueryDataSet;
 class TableDataSet;
+class TGenTabStForm;
 class TIBFQuerForm;
 class TTabXForm;
+class TTitStForm;
+struct InsiemeStampa;
 namespace Ui { class TIBLQueryForm; }
 
 // ---- entries of the query tool (the list grid's F8)
@@ -147,6 +152,30 @@ public:
     // Longest value of the record view (for the print).
     int LunghezzaMassimaValore = 100;
 
+    // ---- the print
+
+    int TipoStampaCorrente = 0;
+    bool NumeraPagineStampa = true;
+    bool MemoEstesiStampa = false;
+    QFont FontStampa;
+    QColor ColoreFontStampa = Qt::black;
+    QString TitoloStampaQuery, NoteStampaQuery;
+    bool ConTotali = false;
+    std::vector<double> SommeColonne;
+    void ButtonStampaClick();
+    // Bound to the print settings dialog's controls at every print.
+    void ButtonEditReportClick();
+    void ButtonFontStampaClick();
+    void EditMemoEstesiClick();
+    void CambiamentoOpzioni();
+    // Write the report project for the answer as shown.
+    void CreaFileLSTAvanzato(const QString& file);
+    void CreaFileLSTStandard(const QString& file);
+    // The answer (or the record view) laid out as text pages.
+    std::unique_ptr<TGenTabStForm> CostruisciPagineTesto(bool memoEstesi);
+    // The tool's INI file (the print settings live there).
+    static QString FileIniStrumento();
+
     DefinizioneQuery& TabIntTmp() { return definizione_; }
     QueryDataSet& TabRispTmp() { return *risposta_; }
     TIBFQuerForm& Motore() { return *motore_; }
@@ -181,6 +210,9 @@ private:
     void AspettoBase();
     void AggiornaMenuRisposta();
     void MostraComandiRisposta(bool vistaRecord);
+    // The set the print prints: the record view or the answer.
+    DataSet& DatiDaStampare();
+    InsiemeStampa InsiemeDaStampare();
 
     TableDataSet* tabella_;
     QString nomeTabella_, binDir_, dirLavoro_, sezione_;
@@ -199,4 +231,5 @@ private:
     std::vector<RigaAspetto> aspetto_;
     std::unique_ptr<MemoryDataSet> vistaRecord_;
     bool vistaRecordAttiva_ = false;
+    TTitStForm* dialogoStampa_ = nullptr; // while the print settings dialog is open
 };

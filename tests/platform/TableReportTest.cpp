@@ -77,3 +77,19 @@ TEST(TableReportSuite, ATotalsCaptionSpansTheColumnsBeforeItsValuesOnOneLine)
 }
 
 } // namespace
+
+TEST(TableReportSuite, ALineOfATextPageKeepsItsFixedPitchThroughTheSpool)
+{
+    ReportPage page;
+    page.AddFixedText(QRect(100, 200, 18000, 300), 6.5, "|ID |NOME      |");
+    PageSpool spool(QSize(21000, 29690));
+    spool.Add(page);
+    const auto ops = spool.Page(0).Ops();
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].kind, ReportOp::FixedText);
+    EXPECT_EQ(ops[0].pointTenths, 65);
+    EXPECT_EQ(ops[0].text, "|ID |NOME      |");
+    // Every character as wide as the next: the columns of the page stay in line.
+    const QFontMetricsF metrics(ReportFixedFont(6.5));
+    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance("|"), metrics.horizontalAdvance("W"));
+}

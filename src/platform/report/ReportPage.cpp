@@ -38,6 +38,25 @@ QFont ReportFont(double points, bool bold)
     return font;
 }
 
+QFont ReportFixedFont(double points)
+{
+    static const QString family = [] {
+        const QString face = QStringLiteral("DejaVu Sans Mono");
+        if (!QFontDatabase::families().contains(face)) {
+            const int id = QFontDatabase::addApplicationFont(
+                QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+            if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
+                return QFontDatabase::applicationFontFamilies(id).first();
+        }
+        return face;
+    }();
+    QFont font(family);
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(std::max(1, int(std::lround(points * kUnitsPerPoint))));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
 void ReportPage::AddText(const QRect& area, int flags, double points, bool bold, const QString& text)
 {
     ReportOp op;
@@ -46,6 +65,17 @@ void ReportPage::AddText(const QRect& area, int flags, double points, bool bold,
     op.flags = flags;
     op.pointTenths = qint16(std::lround(points * 10));
     op.bold = bold;
+    op.text = text;
+    ops_.push_back(std::move(op));
+}
+
+void ReportPage::AddFixedText(const QRect& area, double points, const QString& text)
+{
+    ReportOp op;
+    op.kind = ReportOp::FixedText;
+    op.area = area;
+    op.flags = Qt::AlignLeft | Qt::AlignTop;
+    op.pointTenths = qint16(std::lround(points * 10));
     op.text = text;
     ops_.push_back(std::move(op));
 }
@@ -82,6 +112,11 @@ void ReportPage::Paint(QPainter& painter) const
                 bold = op.bold;
                 painter.setFont(ReportFont(size / 10.0, bold));
             }
+            painter.drawText(op.area, op.flags, op.text);
+            break;
+        case ReportOp::FixedText:
+            painter.setFont(ReportFixedFont(op.pointTenths / 10.0));
+            size = -1; // the next proportional text sets its font again
             painter.drawText(op.area, op.flags, op.text);
             break;
         case ReportOp::Line: painter.drawLine(op.area.topLeft(), op.area.bottomRight()); break;

@@ -29,7 +29,9 @@ constexpr double kUnitsPerPoint = 2540.0 / 72.0;
 QString ReportFontFamily();
 
 struct ReportOp {
-    enum Kind : quint8 { Text, Line, Fill };
+    // FixedText: a line of a text page, in the fixed-pitch face so that
+    // its columns stay in line.
+    enum Kind : quint8 { Text, Line, Fill, FixedText };
     Kind kind = Text;
     QRect area;          // Text, Fill: the box; Line: from top-left to bottom-right
     qint32 flags = 0;    // Text: Qt::AlignmentFlag | Qt::TextWordWrap
@@ -42,6 +44,7 @@ struct ReportOp {
 class ReportPage {
 public:
     void AddText(const QRect& area, int flags, double points, bool bold, const QString& text);
+    void AddFixedText(const QRect& area, double points, const QString& text);
     void AddLine(const QPoint& from, const QPoint& to);
     void AddFill(const QRect& area, QColor colour);
     const std::vector<ReportOp>& Ops() const { return ops_; }
@@ -58,6 +61,8 @@ private:
 
 // The font a report text of that size is painted with, in page units.
 QFont ReportFont(double points, bool bold);
+// The fixed-pitch face of the text pages (fonts-dejavu-core's mono face).
+QFont ReportFixedFont(double points);
 
 // Finished pages on a temporary file beside the report (only their offsets in
 // memory): a list of many thousand pages is laid out, shown and written with
