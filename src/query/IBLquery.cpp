@@ -20,6 +20,7 @@
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "query/Grafico.h"
 #include "query/IBFquer.h"
 #include "query/ModelloDefinizione.h"
 #include "session/TabXForm.h"
@@ -253,7 +254,8 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
     connect(ui->ButtonVisualizzaRecord, &QToolButton::clicked, this, [this] { RunHandler([this] { MostraUnRecord(); }); });
     // Commands whose dialogs come with the tool's chain, print and export
     // parts.
-    for (QPushButton* pulsante : {ui->ButtonElabAvanzate, ui->ButtonGrafico, ui->ButtonStampa, ui->ButtonEsporta})
+    comando(ui->ButtonGrafico, &TIBLQueryForm::ButtonGraficoClick);
+    for (QPushButton* pulsante : {ui->ButtonElabAvanzate, ui->ButtonStampa, ui->ButtonEsporta})
         comando(pulsante, &TIBLQueryForm::FunzioneNonDisponibile);
 
     ui->DBGrid1->installEventFilter(this);
@@ -401,6 +403,13 @@ void TIBLQueryForm::ButtonRitornaQueryClick()
     ui->Pagine->setCurrentWidget(ui->PaginaCampi);
     SettaggioControlli();
     ui->DBGrid1->setFocus();
+}
+
+void TIBLQueryForm::ButtonGraficoClick()
+{
+    TGraficoForm grafico(this, &motore_->Risposta(), dirLavoro_, binDir_, sezione_);
+    grafico.setFont(font());
+    Dialogs().ExecModal(grafico);
 }
 
 void TIBLQueryForm::ButtonChiudiClick()

@@ -76,6 +76,7 @@ public:
     void ButtonEseguiInterrogazioneClick();
     void ButtonRitornaQueryClick();
     void ButtonChiudiClick();
+    void ButtonGraficoClick();
     // Shows the engine's answer in the answer view.
     void SettaFormRisposta();
 
