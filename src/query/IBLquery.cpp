@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QStyle>
@@ -22,6 +23,7 @@
 #include "platform/ui/Dialogs.h"
 #include "query/Grafico.h"
 #include "query/IBFquer.h"
+#include "session/SemaforiSituazioni.h"
 #include "query/ModelloDefinizione.h"
 #include "session/TabXForm.h"
 #include "ui_IBLquery.h"
@@ -255,7 +257,8 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
     // Commands whose dialogs come with the tool's chain, print and export
     // parts.
     comando(ui->ButtonGrafico, &TIBLQueryForm::ButtonGraficoClick);
-    for (QPushButton* pulsante : {ui->ButtonElabAvanzate, ui->ButtonStampa, ui->ButtonEsporta})
+    comando(ui->ButtonElabAvanzate, &TIBLQueryForm::ButtonElabAvanzateClick);
+    for (QPushButton* pulsante : {ui->ButtonStampa, ui->ButtonEsporta})
         comando(pulsante, &TIBLQueryForm::FunzioneNonDisponibile);
 
     ui->DBGrid1->installEventFilter(this);
@@ -270,6 +273,17 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
         ui->DBGrid1->addAction(azione);
     };
     voce("CopiaSqlnelclipboard1", QStringLiteral("Copia Sql nel clipboard"), &TIBLQueryForm::CopiaSqlnelclipboard1Click);
+    voce("Precedente1", QStringLiteral("Precedente\tF11"), &TIBLQueryForm::Precedente1Click);
+    voce("Successiva1", QStringLiteral("Successiva\tF12"), &TIBLQueryForm::Successiva1Click);
+    // The chain's keys, shown while they lead somewhere.
+    labelF11_ = new QLabel(QStringLiteral("F11 Prec."), ui->PanelComandi);
+    labelF11_->setObjectName("LabelF11");
+    labelF12_ = new QLabel(QStringLiteral("F12 Succ."), ui->PanelComandi);
+    labelF12_->setObjectName("LabelF12");
+    ui->LayoutComandi->addWidget(labelF11_);
+    ui->LayoutComandi->addWidget(labelF12_);
+    labelF11_->hide();
+    labelF12_->hide();
     voce("Inseriscisommaconraggruppamentocorrente1", QStringLiteral("Inserisci somma con raggruppamento corrente"),
         &TIBLQueryForm::Inseriscisommaconraggruppamentocorrente1Click);
     ui->DBGrid2->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -288,6 +302,7 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
 
 TIBLQueryForm::~TIBLQueryForm()
 {
+    LiberaSemaforoQuerySucc();
     // The answer reads through the engine's transaction.
     modelloRisposta_->SetSource(nullptr);
     if (motore_)
@@ -352,6 +367,12 @@ void TIBLQueryForm::FormActivate()
         return;
     const QScopedValueRollback attivazione(attivazioneInCorso_, true);
     SettaggioControlli();
+    // Once: a later activation (a message box closing) must not throw the
+    // user's changes away.
+    if (ModoStorico && !storicoCaricato_) {
+        storicoCaricato_ = true;
+        CheckArchiviStorico();
+    }
     if (SoloVisualizzazione)
         VRVisualizza();
     if (EseguiSubito) {
@@ -370,7 +391,7 @@ void TIBLQueryForm::ButtonEseguiInterrogazioneClick()
     const QModelIndex corrente = ui->DBGrid1->currentIndex();
     ui->DBGrid1->setEnabled(false);
     motore_->ModoCopia = false;
-    const bool riuscito = motore_->TestQueryCollegate(QString()) && motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false);
+    const bool riuscito = motore_->TestQueryCollegate(QString()) && motore_->EseguiInterrogazione(NumeroCatena, nomeTabella_, *risposta_, Affiancata);
     ui->DBGrid1->setEnabled(true);
     ui->DBGrid1->setCurrentIndex(corrente);
     if (riuscito)
@@ -414,7 +435,8 @@ void TIBLQueryForm::ButtonGraficoClick()
 
 void TIBLQueryForm::ButtonChiudiClick()
 {
-    reject();
+    if (!ModoStorico || LasciaStorico())
+        reject();
 }
 
 void TIBLQueryForm::done(int result)
