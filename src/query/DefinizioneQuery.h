@@ -26,6 +26,11 @@ constexpr int Collegamento = 8;          // link row of the linked table above i
 constexpr int TestataLeftJoin = 9;
 } // namespace TipoRiga
 
+// Names of the marker rows.
+inline const QString NomeMarcaSuccessiva = QStringLiteral("QUERY SUCCESSIVA");
+inline const QString NomeMarcaPrecedente = QStringLiteral("QUERY PRECEDENTE");
+inline const QString NomeRigaBlocco = QStringLiteral("QUERY BLOCCATA");
+
 using DefinizioneQuery = std::vector<RigaQuery>;
 
 // Shown in the answer (kinds 1, 5 and 6).

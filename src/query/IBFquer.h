@@ -63,6 +63,11 @@ public:
         const QString& ditta, const QString& binDir, const QString& baseLavoro = {});
     ~TIBFQuerForm() override;
 
+    // The position in a chain of the query the definition is (0: the base
+    // query on the main table; from 1 on the query reads the answer table of
+    // the position before).
+    void ImpostaLivelloCatena(int livello) { livelloCatena_ = livello; }
+
     // A new definition: one shown row per field of the table, in its order.
     static void RiempiTabIntTmp(DefinizioneQuery& definizione, const DataSet& tabella);
 
@@ -189,12 +194,20 @@ public:
     };
     const Colonne& ColonneTabella(const QString& tabella);
 
-private:
     // Makes the table `nome` with the answer's columns and fills it with the
     // answer's statement; the table is dropped first when asked.
     void CreaTabellaRisposta(const QString& nome, DataSet& risposta, const TestoSQL& sql, bool sostituisci);
-    bool TabellaEsiste(const QString& nome);
+    // Ends the read transaction of the answers (close the answer first): the
+    // next run reads a fresh snapshot, where a table made since is seen.
+    void NuovaLettura();
+    // Drops an answer table of the tool when it is there; a table another
+    // session still reads stays (and is said so in the log).
+    void EliminaTabellaRisposta(const QString& nome);
+    // The stored rows of (gruppo, numero) in number order.
     DefinizioneQuery RigheStoriche(int gruppo, double numero);
+
+private:
+    bool TabellaEsiste(const QString& nome);
     void RiempiMemo(const TestoSQL& testo);
     bool ApriRisposta(QueryDataSet& risposta, const TestoSQL& testo);
     // A work table of a pseudo-function with the answer's columns and one

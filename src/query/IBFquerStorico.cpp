@@ -56,6 +56,21 @@ void EseguiScrittura(Database* database, const QStringList& righe, const std::ma
     scrittura.Commit();
 }
 
+// The declared length of each text column of the table, by column name.
+std::map<QString, int> LunghezzeTesti(const QString& tabella, Database* database, Transaction& transazione)
+{
+    Query colonne(database, &transazione);
+    colonne.SetSQL({"SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF",
+        "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE",
+        "WHERE RF.RDB$RELATION_NAME = :TABELLA AND F.RDB$CHARACTER_LENGTH IS NOT NULL"});
+    colonne.ParamByName("TABELLA").SetString(tabella);
+    std::map<QString, int> lunghezze;
+    for (colonne.Open(); !colonne.Eof(); colonne.Next())
+        lunghezze[colonne.Fields(0).AsString()] = colonne.Fields(1).AsInteger();
+    colonne.Close();
+    return lunghezze;
+}
+
 bool TestataQueryCollegata(const RigaQuery& riga)
 {
     static const QRegularExpression codice(QStringLiteral("^[0-9]{4}"));
@@ -88,6 +103,23 @@ bool TIBFQuerForm::TabellaEsiste(const QString& nome)
     esiste.Close();
     catalogo.Commit();
     return trovata;
+}
+
+void TIBFQuerForm::NuovaLettura()
+{
+    if (lettura_.Active())
+        lettura_.Commit();
+}
+
+void TIBFQuerForm::EliminaTabellaRisposta(const QString& nome)
+{
+    if (!NomeTabellaRisposta(nome) || !TabellaEsiste(nome))
+        return;
+    try {
+        EseguiScrittura(dati_, {"DROP TABLE " + NomeQuotatoStorico(nome)});
+    } catch (const DbError& errore) {
+        qWarning("Tabella %s non eliminata: %s", qPrintable(nome), errore.what());
+    }
 }
 
 void TIBFQuerForm::CreaTabellaRisposta(const QString& nome, DataSet& risposta, const TestoSQL& sql, bool sostituisci)
@@ -178,7 +210,7 @@ bool TIBFQuerForm::OttieniUltimaRisposta(QueryDataSet& risposta, const QString& 
                 if (dopoBlocco && riga.Mostra != TipoRiga::MarcaQueryCollegata)
                     unione = true;
                 dopoBlocco = dopoBlocco || riga.Mostra == TipoRiga::RigaBlocco;
-                if (riga.Mostra == TipoRiga::MarcaQueryCollegata && riga.Nome == QLatin1String("QUERY SUCCESSIVA")) {
+                if (riga.Mostra == TipoRiga::MarcaQueryCollegata && riga.Nome == NomeMarcaSuccessiva) {
                     successiva = true;
                     daCaricare = riga.Condizione.toDouble();
                 }
@@ -282,7 +314,13 @@ std::vector<AspettoColonna> TIBFQuerForm::RecuperaAspettodaStorico(int gruppo, c
 
 void TIBFQuerForm::SalvaQuerySuStorico(const DefinizioneQuery& definizione, const QString& tabella, double numero, int gruppo)
 {
-    const QString nome = NomeQuotatoStorico(CheckedTableName(tabella, *storico_, lettura_));
+    const QString verificata = CheckedTableName(tabella, *storico_, lettura_);
+    const QString nome = NomeQuotatoStorico(verificata);
+    // A name or condition longer than the history table holds is stored as
+    // much of it as fits (the next comparison then finds the query changed).
+    std::map<QString, int> lunghezze = LunghezzeTesti(verificata, storico_, lettura_);
+    const int lunghezzaNome = lunghezze.count("NOME") ? lunghezze["NOME"] : -1;
+    const int lunghezzaCondizione = lunghezze.count("CONDIZIONE") ? lunghezze["CONDIZIONE"] : -1;
     Transaction scrittura(storico_);
     scrittura.SetParams({"isc_tpb_write", "isc_tpb_concurrency", "isc_tpb_nowait"});
     Query cancella(storico_, &scrittura);
@@ -297,9 +335,9 @@ void TIBFQuerForm::SalvaQuerySuStorico(const DefinizioneQuery& definizione, cons
         inserisci.ParamByName("CODICE1").SetInteger(gruppo);
         inserisci.ParamByName("CODICE2").SetFloat(numero);
         inserisci.ParamByName("NUMERO").SetInteger(riga.Numero);
-        inserisci.ParamByName("NOME").SetString(riga.Nome);
+        inserisci.ParamByName("NOME").SetString(riga.Nome.left(lunghezzaNome));
         inserisci.ParamByName("MOSTRA").SetInteger(riga.Mostra);
-        inserisci.ParamByName("CONDIZIONE").SetString(riga.Condizione);
+        inserisci.ParamByName("CONDIZIONE").SetString(riga.Condizione.left(lunghezzaCondizione));
         inserisci.ExecQuery();
     }
     scrittura.Commit();
@@ -356,7 +394,7 @@ bool TIBFQuerForm::ValidazioneNuovaRisposta(int gruppo, const QString& cartellaT
 
     numeroSuccessiva = 0;
     for (auto riga = definizione_->rbegin(); riga != definizione_->rend(); ++riga) {
-        if (riga->Mostra == TipoRiga::MarcaQueryCollegata && riga->Nome == QLatin1String("QUERY SUCCESSIVA")) {
+        if (riga->Mostra == TipoRiga::MarcaQueryCollegata && riga->Nome == NomeMarcaSuccessiva) {
             numeroSuccessiva = riga->Condizione.toInt();
             break;
         }

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QStyle>
@@ -20,7 +21,9 @@
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "query/Grafico.h"
 #include "query/IBFquer.h"
+#include "session/SemaforiSituazioni.h"
 #include "query/ModelloDefinizione.h"
 #include "session/TabXForm.h"
 #include "ui_IBLquery.h"
@@ -252,8 +255,10 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
     comando(ui->ButtonNumeroRecord, &TIBLQueryForm::ButtonNumeroRecordClick);
     connect(ui->ButtonVisualizzaRecord, &QToolButton::clicked, this, [this] { RunHandler([this] { MostraUnRecord(); }); });
     comando(ui->ButtonStampa, &TIBLQueryForm::ButtonStampaClick);
-    // Commands whose dialogs come with the tool's chain and export parts.
-    for (QPushButton* pulsante : {ui->ButtonElabAvanzate, ui->ButtonGrafico, ui->ButtonEsporta})
+    comando(ui->ButtonGrafico, &TIBLQueryForm::ButtonGraficoClick);
+    comando(ui->ButtonElabAvanzate, &TIBLQueryForm::ButtonElabAvanzateClick);
+    // The export's dialogs come with the tool's export part.
+    for (QPushButton* pulsante : {ui->ButtonEsporta})
         comando(pulsante, &TIBLQueryForm::FunzioneNonDisponibile);
 
     ui->DBGrid1->installEventFilter(this);
@@ -268,6 +273,17 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
         ui->DBGrid1->addAction(azione);
     };
     voce("CopiaSqlnelclipboard1", QStringLiteral("Copia Sql nel clipboard"), &TIBLQueryForm::CopiaSqlnelclipboard1Click);
+    voce("Precedente1", QStringLiteral("Precedente\tF11"), &TIBLQueryForm::Precedente1Click);
+    voce("Successiva1", QStringLiteral("Successiva\tF12"), &TIBLQueryForm::Successiva1Click);
+    // The chain's keys, shown while they lead somewhere.
+    labelF11_ = new QLabel(QStringLiteral("F11 Prec."), ui->PanelComandi);
+    labelF11_->setObjectName("LabelF11");
+    labelF12_ = new QLabel(QStringLiteral("F12 Succ."), ui->PanelComandi);
+    labelF12_->setObjectName("LabelF12");
+    ui->LayoutComandi->addWidget(labelF11_);
+    ui->LayoutComandi->addWidget(labelF12_);
+    labelF11_->hide();
+    labelF12_->hide();
     voce("Inseriscisommaconraggruppamentocorrente1", QStringLiteral("Inserisci somma con raggruppamento corrente"),
         &TIBLQueryForm::Inseriscisommaconraggruppamentocorrente1Click);
     ui->DBGrid2->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -286,6 +302,7 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
 
 TIBLQueryForm::~TIBLQueryForm()
 {
+    LiberaSemaforoQuerySucc();
     // The answer reads through the engine's transaction.
     modelloRisposta_->SetSource(nullptr);
     if (motore_)
@@ -355,6 +372,12 @@ void TIBLQueryForm::FormActivate()
         return;
     const QScopedValueRollback attivazione(attivazioneInCorso_, true);
     SettaggioControlli();
+    // Once: a later activation (a message box closing) must not throw the
+    // user's changes away.
+    if (ModoStorico && !storicoCaricato_) {
+        storicoCaricato_ = true;
+        CheckArchiviStorico();
+    }
     if (SoloVisualizzazione)
         VRVisualizza();
     if (EseguiSubito) {
@@ -373,7 +396,7 @@ void TIBLQueryForm::ButtonEseguiInterrogazioneClick()
     const QModelIndex corrente = ui->DBGrid1->currentIndex();
     ui->DBGrid1->setEnabled(false);
     motore_->ModoCopia = false;
-    const bool riuscito = motore_->TestQueryCollegate(QString()) && motore_->EseguiInterrogazione(0, nomeTabella_, *risposta_, false);
+    const bool riuscito = motore_->TestQueryCollegate(QString()) && motore_->EseguiInterrogazione(NumeroCatena, nomeTabella_, *risposta_, Affiancata);
     ui->DBGrid1->setEnabled(true);
     ui->DBGrid1->setCurrentIndex(corrente);
     if (riuscito)
@@ -408,9 +431,17 @@ void TIBLQueryForm::ButtonRitornaQueryClick()
     ui->DBGrid1->setFocus();
 }
 
+void TIBLQueryForm::ButtonGraficoClick()
+{
+    TGraficoForm grafico(this, &motore_->Risposta(), dirLavoro_, binDir_, sezione_);
+    grafico.setFont(font());
+    Dialogs().ExecModal(grafico);
+}
+
 void TIBLQueryForm::ButtonChiudiClick()
 {
-    reject();
+    if (!ModoStorico || LasciaStorico())
+        reject();
 }
 
 void TIBLQueryForm::done(int result)

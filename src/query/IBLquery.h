@@ -20,8 +20,11 @@ class QueryDataSet;
 class TableDataSet;
 class TGenTabStForm;
 class TIBFQuerForm;
+class QLabel;
+class TSemaforiSituazioni;
 class TTabXForm;
 class TTitStForm;
+class Transaction;
 struct InsiemeStampa;
 namespace Ui { class TIBLQueryForm; }
 
@@ -81,6 +84,7 @@ public:
     void ButtonEseguiInterrogazioneClick();
     void ButtonRitornaQueryClick();
     void ButtonChiudiClick();
+    void ButtonGraficoClick();
     // Shows the engine's answer in the answer view.
     void SettaFormRisposta();
 
@@ -106,6 +110,51 @@ public:
     void Inseriscisommaconraggruppamentocorrente1Click();
     void ButtonCountClick();
     void ButtonSumClick();
+
+    // ---- advanced commands
+
+    // The definition carries side-by-side queries (UNION blocks after its
+    // lock row).
+    bool Affiancata = false;
+    // Chained queries: the definition holds chain markers; the position in
+    // the chain (0: the base query; changed by the chain's steps) and the
+    // identifier of the current one.
+    bool Successiva = false;
+    int NumeroCatena = 0;
+    double IdentificatoreCatena = 0;
+    void ButtonElabAvanzateClick();
+    void AggiungiUnioneQuery();
+    void EliminaUltimaQueryAffiancata();
+
+    // ---- history archive (STOINT, STOASP) and chained queries
+
+    // Made by whoever prepares the database, never by the tool itself.
+    void CreaTabStoInt();
+    void CreaTabStoAsp();
+    // Loads the stored query of the form's codes (at the first activation in
+    // history mode).
+    void CheckArchiviStorico();
+    void RecuperaInterrogazionedaStorico(int codice1, double codice2);
+    void SalvaInterrogazioneSuStorico(int codice1, double codice2);
+    void SalvaAspettoSuStorico(int codice1, double codice2);
+    // True when the stored rows differ from the current ones.
+    bool ControllaInterrogazioneSalvata(int codice1, double codice2);
+    bool ControllaAspettoSalvato(int codice1, double codice2);
+    void EliminaInterrogazioneDaStorico(int codice1, double codice2);
+    void EliminaAspettoDaStorico(int codice1, double codice2);
+    bool F11Abilitato = false;
+    bool F12Abilitato = false;
+    void MostraF11F12();
+    // One session per user on the chain ("QUERY_SUCC_" + user number).
+    bool OccupaSemaforoQuerySucc();
+    void LiberaSemaforoQuerySucc();
+    // A new chained query's identifier: the largest stored one plus one.
+    double NumeroQuerySuccessiva();
+    void PassaAQuerySuccessiva();
+    void PassaAQueryPrecedente(bool chiedi);
+    void EliminaUltimaQuerySuccessiva();
+    void Precedente1Click();
+    void Successiva1Click();
 
     // ---- the answer
 
@@ -194,6 +243,23 @@ protected:
 
 private:
     void FunzioneNonDisponibile();
+    // The transaction the main table is read through.
+    Transaction& TransazioneDati();
+    void ComandoCatena(const QString& comando);
+    void EseguiDDLStorico(const QStringList& sql);
+    // Leaving in history mode: compares and saves as the user decides;
+    // false when the form stays (a chained query goes back one step).
+    bool LasciaStorico();
+    // Runs the current query of the chain and shows its answer.
+    bool EseguiPerCatena();
+    // The answer of the current chain position as the user's table.
+    void MemorizzaRispostaCatena();
+    static TestoSQL TestoSenzaOrdinamento(const TestoSQL& sql);
+    void AzzeraStatoCatena();
+    void PosizioneCatena(int numero);
+    // Closes the answer and ends its read transaction (a step along the
+    // chain reads afresh, and may drop the tables the answer read).
+    void RiavviaLettura();
     // An edit still open in the field list's cell goes into the definition.
     void PostaModifica();
     // The current row of the field list, null without one.
@@ -229,6 +295,10 @@ private:
     bool esportazioneInCorso_ = false;
     bool attivazioneInCorso_ = false;
     std::vector<RigaAspetto> aspetto_;
+    bool storicoCaricato_ = false;
+    QLabel* labelF11_ = nullptr;
+    QLabel* labelF12_ = nullptr;
+    std::unique_ptr<TSemaforiSituazioni> semaforo_;
     std::unique_ptr<MemoryDataSet> vistaRecord_;
     bool vistaRecordAttiva_ = false;
     TTitStForm* dialogoStampa_ = nullptr; // while the print settings dialog is open

@@ -89,6 +89,14 @@ bool TIBLQueryForm::eventFilter(QObject* oggetto, QEvent* evento)
             RunHandler([&] { DBGrid1KeyUp(tasto); });
             return true;
         }
+        if (tasto == Qt::Key_F11 && F11Abilitato) {
+            RunHandler([this] { Precedente1Click(); });
+            return true;
+        }
+        if (tasto == Qt::Key_F12 && F12Abilitato) {
+            RunHandler([this] { Successiva1Click(); });
+            return true;
+        }
         if (oggetto == ui->DBGrid2 && tasto >= Qt::Key_F3 && tasto <= Qt::Key_F7) {
             RunHandler([&] { DBGrid2KeyUp(tasto); });
             return true;
@@ -250,8 +258,7 @@ void TIBLQueryForm::ButtonAggiungiTClick()
     if (RifiutaSeBloccata())
         return;
     const QScopedValueRollback interna(modificaInterna_, true);
-    Transaction* transazione = tabella_->GetTransaction() ? tabella_->GetTransaction() : dati_->DefaultTransaction();
-    TIBAggForm aggiungi(this, sezione_, definizione_, *dati_, *transazione);
+    TIBAggForm aggiungi(this, sezione_, definizione_, *dati_, TransazioneDati());
     if (Dialogs().ExecModal(aggiungi) == QDialog::Accepted)
         RiportaDefinizione();
 }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "platform/data/TableDataSet.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
+#include "query/Grafico.h"
 #include "query/IBFquer.h"
 #include "query/IBLquery.h"
 #include "session/TabXForm.h"
@@ -157,6 +159,30 @@ TEST_F(IBLqueryTest, RunAtOnceShowsTheAnswerOnActivation)
     QApplication::setActiveWindow(&form);
     QTRY_COMPARE(Control<QStackedWidget>(form, "Pagine")->currentWidget()->objectName(), QString("PaginaRisposta"));
     EXPECT_EQ(Rows(Control<QTableView>(form, "DBGrid2")), 3);
+    form.reject();
+}
+
+TEST_F(IBLqueryTest, TheChartButtonChartsTheAnswer)
+{
+    TableDataSet table(&db, &tr);
+    table.SetTableName("CLIENTI");
+    table.Open();
+    TIBLQueryForm form(nullptr, &table, DIVIRAVE_BINARY_DIR, Path("lavoro/"), "ACME", &db, 0);
+    form.show();
+    Control<QPushButton>(form, "ButtonEseguiInterrogazione")->click();
+    ScriptedDialogs dialogs;
+    QStringList fields;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        auto& chart = dynamic_cast<TGraficoForm&>(dialog);
+        EXPECT_EQ(chart.windowTitle(), "Elaborazione grafici");
+        EXPECT_EQ(chart.font(), form.font());
+        for (int i = 0; i < chart.EditDescrizione1->count(); ++i)
+            fields << chart.EditDescrizione1->itemText(i);
+        chart.ButtonChiudi->click();
+        return chart.result();
+    });
+    Control<QPushButton>(form, "ButtonGrafico")->click();
+    EXPECT_TRUE(fields.contains("RAGSOC"));
     form.reject();
 }
 
