@@ -21,7 +21,7 @@
 namespace {
 
 const QString NomeGrafTmp = QStringLiteral("GRAFTMP.DB");
-constexpr int LunghezzaDescrizione = 20;
+constexpr int LarghezzaTestoGrafTmp = 20;
 
 bool TipoDescrizione(FieldType tipo)
 {
@@ -343,8 +343,8 @@ void TGraficoForm::CreaTabGrafTmp()
     } catch (const std::exception&) {
         // A folder that cannot be made shows as the table's own error below.
     }
-    DesktopTable::Create(percorsoGrafTmp_, {{"Descrizione1", DesktopField::Text, LunghezzaDescrizione},
-                                               {"Descrizione2", DesktopField::Text, LunghezzaDescrizione},
+    DesktopTable::Create(percorsoGrafTmp_, {{"Descrizione1", DesktopField::Text, LarghezzaTestoGrafTmp},
+                                               {"Descrizione2", DesktopField::Text, LarghezzaTestoGrafTmp},
                                                {"Valore", DesktopField::Number, 20, 6}});
     tabGrafTmp_ = std::make_unique<DesktopTable>(percorsoGrafTmp_, true, true);
 }
@@ -365,8 +365,8 @@ void TGraficoForm::RiempiTabGrafTmp()
             QString testo = DataSet::DisplayText(risposta_->Value(riga, campoDescrizione));
             if (originale)
                 testo = QStringLiteral("%1.").arg(riga + 1, cifre, 10, QChar(u'0')) + testo;
-            tabGrafTmp_->Append({{"Descrizione1", testo.left(LunghezzaDescrizione)},
-                {"Descrizione2", valore.left(LunghezzaDescrizione)},
+            tabGrafTmp_->Append({{"Descrizione1", testo.left(LarghezzaTestoGrafTmp)},
+                {"Descrizione2", valore.left(LarghezzaTestoGrafTmp)},
                 {"Valore", risposta_->Value(riga, campoValore).toDouble()}});
         }
     }
