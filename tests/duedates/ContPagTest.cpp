@@ -258,9 +258,14 @@ TEST_F(ContPagTest, AnInstalmentIsNeverPostedTwiceByTwoConnections)
         dialogs.ExpectMessage("Contabilizzazione effettuata");
         primo->ButtonContabilizzaClick();
     }
+    // The second one's main transaction now sees what the first committed
+    // (as after any refresh of its lists): only the marks can stop it.
+    altroHub->IBTransaction1.Restart();
     {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r", MessageKind::Error);
+        dialogs.ExpectMessage("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r"
+                              "la scadenza cod.int. 1 risulta già contabilizzata",
+            MessageKind::Error);
         secondo->ButtonContabilizzaClick();
     }
     EXPECT_FALSE(secondo->ContabilizzazioneEffettuata());
@@ -294,9 +299,11 @@ TEST_F(ContPagTest, HistoryPostingsMarkTheLiveRowOnceOnly)
         primo->ButtonContabilizzaClick();
     }
     EXPECT_TRUE(primo->Anteprima().empty()); // the live row says posted
+    altroHub->IBTransaction1.Restart();
     {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r");
+        dialogs.ExpectMessage("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r"
+                              "la scadenza cod.int. 1 risulta già contabilizzata");
         secondo->ButtonContabilizzaClick();
     }
     const auto marca = Righe("SELECT CONTABILIZZATO, ID_CONTABILIZZATO FROM SCADCLI");
