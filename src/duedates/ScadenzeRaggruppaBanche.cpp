@@ -29,6 +29,11 @@ void TIntScadForm::FrameEditaScadEdit1_1ButtonRaggruppaClick()
     if (Dialogs().ExecModal(dialogo) != QDialog::Accepted)
         return;
     SessioneModificata = true;
+    // The group row was committed in a transaction of the data module: a
+    // new snapshot of the main transaction, which holds nothing pending
+    // between commands, shows it.
+    EditaScad_Query.Close();
+    hub_->IBTransaction1.Restart();
     EditaScad_Grid->AnnullaRicerca();
     RigaSessioneCorrente = QString::number(dialogo.CodiceRaggruppamento);
     EditaScad_Riapri(RigaSessioneCorrente);
@@ -47,6 +52,8 @@ void TIntScadForm::FrameEditaScadEdit1_1ButtonRagruppaTuttoClick()
     if (Dialogs().ExecModal(dialogo) != QDialog::Accepted)
         return;
     SessioneModificata = true;
+    EditaScad_Query.Close();
+    hub_->IBTransaction1.Restart();
     EditaScad_Riapri(riga);
 }
 
