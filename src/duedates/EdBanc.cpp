@@ -228,6 +228,7 @@ void TEdBancForm::AssegnaBanca(const QString& scadenza, const QString& banca)
         query.ExecQuery();
         Modificato = true;
     } catch (const std::exception& errore) {
+        qWarning("Bank assignment failed: %s", errore.what());
         Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante la modifica");
     }
     AggiornaAnteprima();

@@ -2,12 +2,14 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "ScadenzeFixture.h"
 #include "duedates/ContPag.h"
 #include "duedates/IntScadSQL.h"
 #include "support/ScriptedDialogs.h"
+#include "session/InsDataForm.h"
 #include "support/Screenshots.h"
 
 namespace {
@@ -309,6 +311,43 @@ TEST_F(ContPagTest, HistoryPostingsMarkTheLiveRowOnceOnly)
     const auto marca = Righe("SELECT CONTABILIZZATO, ID_CONTABILIZZATO FROM SCADCLI");
     EXPECT_EQ(marca.value(0).value(0), "1");
     EXPECT_EQ(Righe("SELECT CODICEINTERNO FROM PNOTA"), QList<QStringList>({ { marca.value(0).value(1) } }));
+}
+
+TEST_F(ContPagTest, F3GivesEveryRowOneDateAndEmissionSelectsIssuedRows)
+{
+    RigaSessione(1, "101", "100", "2026-03-05", "C01", "PAGATO=1, EMESSARICHIESTAPAGAMENTO=1");
+    RigaSessione(2, "102", "30", "2026-03-06", "C01", "PAGATO=0, EMESSARICHIESTAPAGAMENTO=1");
+    auto dialogo = Dialogo();
+    ASSERT_TRUE(dialogo->CaricaAnteprima());
+    ASSERT_EQ(dialogo->Anteprima().size(), 1u);
+    dialogo->ImpostaEmissione(true);
+    EXPECT_EQ(dialogo->windowTitle(), "Contabilizza emissione pagamenti - Utente: mario - Ditta: ACME");
+    ASSERT_TRUE(dialogo->CaricaAnteprima());
+    ASSERT_EQ(dialogo->Anteprima().size(), 2u);
+    EXPECT_FALSE(dialogo->CheckUnicaRegistrazione->isChecked());
+    {
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([](QDialog& shown) {
+            auto& data = dynamic_cast<TInsDataForm&>(shown);
+            EXPECT_EQ(data.windowTitle(), "Riass. data contab.");
+            EXPECT_EQ(data.GetData(), QDate(2026, 3, 5));
+            data.SetData(QDate(2026, 4, 1));
+            return int(QDialog::Accepted);
+        });
+        dialogs.ExpectMessage("Data riassegnata", MessageKind::Information);
+        QTest::keyRelease(dialogo->GridAnteprima, Qt::Key_F3);
+    }
+    for (const auto& riga : dialogo->Anteprima())
+        EXPECT_EQ(riga.DataContabilizzazione, QDate(2026, 4, 1));
+    dialogo->CheckUnicaRegistrazione->setChecked(true);
+    dialogo->EditCausalePag->setText("2");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Contabilizzazione effettuata");
+        dialogo->ButtonContabilizzaClick();
+    }
+    EXPECT_EQ(Righe("SELECT DATAREGISTRAZIONE, CAST(IMPORTO * 100 AS BIGINT) FROM PNOTA"),
+        QList<QStringList>({ { "01/04/2026", "13000" } }));
 }
 
 TEST_F(ContPagTest, GroupedBillDescription)

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ScadenzeFixture.h"
+#include "duedates/ContPag.h"
 #include "duedates/EdBanc.h"
 #include "duedates/EditaScadEdit1Frame.h"
 #include "duedates/IntScadForm.h"
@@ -428,6 +430,49 @@ TEST_F(SessioneComandiTest, ProposalGivesTheSubjectsBank)
         });
         form->FrameEditaScadEdit1_1ButtonProponiNsBancaClick();
     }
+    Chiudi(*form);
+}
+
+TEST_F(SessioneComandiTest, PostingFromTheSessionPageFlagsTheSession)
+{
+    for (const char* riga : { "INSERT INTO PCONTI (CODICE) VALUES ('04001000001')",
+             "INSERT INTO PCONTI (CODICE) VALUES ('01001000001')", "UPDATE CLIENTI SET CONTO='04001000001'",
+             "INSERT INTO CAUSALI (CODICE, CONTO1, DA1) VALUES (10, '01001000001', 'D')",
+             "INSERT INTO CAUPAGC (ID, CAUSALECONTABILE) VALUES (1, 10)" })
+        CompanyExec(riga);
+    Rata(1, "1", "2026-03-01", "C01");
+    Rata(2, "2", "2026-03-02", "C02");
+    auto form = Sessione(2);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(
+            "Non è stata individuata nessuna scadenza contabilizzabile nella sessione di editazione corrente", MessageKind::Warning);
+        QTest::mouseClick(form->FrameEditaScadEdit1_1->ButtonContabilizzaPagato, Qt::LeftButton);
+    }
+    EXPECT_FALSE(form->SessioneModificata);
+    form->EditaScad_Riapri("2");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, "Settare pagata la scadenza selezionata?");
+        form->FrameEditaScadEdit1_1ButtonSegnaViduRozataClick();
+    }
+    form->SessioneModificata = false;
+    {
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([&](QDialog& dialogo) {
+            auto& contab = dynamic_cast<TContPagForm&>(dialogo);
+            EXPECT_EQ(contab.Anteprima().size(), 1u);
+            contab.EditCausalePag->setText("1");
+            ScriptedDialogs interni;
+            interni.ExpectMessage("Contabilizzazione effettuata");
+            contab.ButtonContabilizzaClick();
+            return int(QDialog::Rejected);
+        });
+        form->FrameEditaScadEdit1_1ButtonContabilizzaPagatoClick();
+    }
+    EXPECT_TRUE(form->SessioneModificata);
+    EXPECT_EQ(Corrente(*form), "2");
+    EXPECT_EQ(form->FrameEditaScadEdit1_1->EditIDContabilizzato->text(), Righe("SELECT CODICEINTERNO FROM PNOTA").value(0).value(0));
     Chiudi(*form);
 }
 
