@@ -506,6 +506,7 @@ void TContPagForm::Contabilizza(const Causale& causale)
                     .toStdString());
         }
         scrittore.Scrivi(registrazione);
+        ++scritte_;
     };
 
     try {

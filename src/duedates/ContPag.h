@@ -52,6 +52,9 @@ public:
     void ImpostaEmissione(bool emissione);
     bool CaricaAnteprima();
     bool ContabilizzazioneEffettuata() const { return contabilizzato_; }
+    // Entries written by the runs, a failed run's included: their marks are
+    // in the session too.
+    int RegistrazioniScritte() const { return scritte_; }
     bool ControlloSuEmissione() const;
     QString TabellaScadenze() const;
     void ComponiDescrSupplStd2(qint64 codice, QString& descrizione);
@@ -92,6 +95,7 @@ private:
     QString sessione_;
     bool emissione_ = false;
     bool contabilizzato_ = false;
+    int scritte_ = 0;
     int stdContabScad_ = 0;
     std::vector<Riga> righe_;
 };

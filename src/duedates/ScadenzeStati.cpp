@@ -219,7 +219,10 @@ void TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaPagatoClick()
         return;
     }
     Dialogs().ExecModal(dialogo);
-    if (!storico_ && dialogo.ContabilizzazioneEffettuata())
+    // A run stopped half way has posted and marked the rows before the
+    // failure: they too must reach the live table, or a later session would
+    // post them again.
+    if (!storico_ && (dialogo.ContabilizzazioneEffettuata() || dialogo.RegistrazioniScritte() > 0))
         SessioneModificata = true;
     EditaScad_Riapri(riga);
 }

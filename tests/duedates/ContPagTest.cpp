@@ -278,6 +278,39 @@ TEST_F(ContPagTest, AnInstalmentIsNeverPostedTwiceByTwoConnections)
     EXPECT_FALSE(secondo->CaricaAnteprima());
 }
 
+TEST_F(ContPagTest, ARunStoppedHalfWayKeepsWhatItPostedAndSaysSo)
+{
+    RigaSessione(1, "101", "100", "2026-03-05");
+    RigaSessione(2, "102", "30", "2026-03-06");
+    auto altroHub = NuovoHub();
+    TDataModuleViduRozF altroModulo(altroHub);
+    auto secondo = Dialogo(altroHub, &altroModulo);
+    ASSERT_TRUE(secondo->CaricaAnteprima()); // rows 1 and 2
+    // Meanwhile row 2 alone is posted by the first connection.
+    CompanyExec("UPDATE EDITASCA SET PAGATO=0 WHERE CODICEINTERNO=1");
+    auto primo = Dialogo();
+    ASSERT_TRUE(primo->CaricaAnteprima());
+    primo->EditCausalePag->setText("2");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Contabilizzazione effettuata");
+        primo->ButtonContabilizzaClick();
+    }
+    altroHub->IBTransaction1.Restart();
+    secondo->EditCausalePag->setText("2");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("la scadenza cod.int. 2 risulta già contabilizzata", MessageKind::Error);
+        secondo->ButtonContabilizzaClick();
+    }
+    EXPECT_FALSE(secondo->ContabilizzazioneEffettuata());
+    EXPECT_EQ(secondo->RegistrazioniScritte(), 1);
+    EXPECT_EQ(Righe("SELECT E.CODICEINTERNO, COUNT(*) FROM EDITASCA E JOIN PNOTA P ON P.CODICEINTERNO=E.ID_CONTABILIZZATO "
+                    "GROUP BY E.CODICEINTERNO ORDER BY 1"),
+        QList<QStringList>({ { "1", "1" }, { "2", "1" } }));
+    EXPECT_EQ(Righe("SELECT COUNT(*) FROM PNOTA").value(0).value(0), "2");
+}
+
 TEST_F(ContPagTest, HistoryPostingsMarkTheLiveRowOnceOnly)
 {
     Rata(1, "101", "2026-03-05", "C01");
