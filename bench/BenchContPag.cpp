@@ -5,7 +5,8 @@
 // the journal writer alone writing the same entries (no checks, no marks),
 // and the floor: the same header and line inserts and the same mark as bare
 // prepared statements with the numbers known, one commit per entry.
-// Forced writes off and on; each figure is the best of the runs.
+// Forced writes off and on; each figure is the best of the runs; "x floor"
+// is the posting's time over the floor's.
 //
 // Run from the build folder (Release): bench/bench_contpag [instalments] [runs]
 
@@ -250,7 +251,7 @@ int main(int argc, char** argv)
 
     std::printf("posting of %d paid instalments, one entry of 1 header + 3 lines each, best of %d runs\n", instalments, runs);
     std::printf("%-7s %10s %12s %12s %12s %12s\n", "forced", "preview s", "posting e/s", "writer e/s", "floor e/s",
-        "floor/post");
+        "x floor");
     for (const bool forced : { false, true }) {
         const QString model = work.filePath(QString("model-%1.fdb").arg(forced));
         MakeCompany(model, forced, instalments);

@@ -301,8 +301,13 @@ void TEdBancForm::ButtonOkClick()
 
 void TEdBancForm::ButtonCancelClick()
 {
-    hub_.IBTransaction1.RollbackRetaining();
     reject();
+}
+
+void TEdBancForm::reject()
+{
+    hub_.IBTransaction1.RollbackRetaining();
+    QDialog::reject();
 }
 
 void TEdBancForm::ButtonHelpClick()

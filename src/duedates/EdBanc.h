@@ -42,6 +42,9 @@ public:
 
 protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
+    // However the dialog is closed without Ok, its assignments are undone:
+    // left pending, the next commit of the session would keep them.
+    void reject() override;
 
 private:
     QString Campo(const char* colonna) const;

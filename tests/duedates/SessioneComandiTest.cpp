@@ -386,6 +386,19 @@ TEST_F(SessioneComandiTest, BankShortcutsAssignAndCancelUndoesEveryAssignment)
     }
     EXPECT_EQ(banche(), QList<QStringList>({ { "1", "0" }, { "2", "5" } }));
     EXPECT_TRUE(form->SessioneModificata);
+    // Closed with Esc: undone as with Cancel.
+    {
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([&](QDialog& dialogo) {
+            auto& banca = dynamic_cast<TEdBancForm&>(dialogo);
+            tasto(banca, 0, 0, Qt::Key_F2);
+            QTest::keyClick(&banca, Qt::Key_Escape);
+            return banca.result();
+        });
+        form->FrameEditaScadEdit1_1ButtonEditaBancheClick();
+    }
+    hub->IBTransaction1.CommitRetaining();
+    EXPECT_EQ(banche(), QList<QStringList>({ { "1", "0" }, { "2", "5" } }));
     Chiudi(*form);
 }
 
