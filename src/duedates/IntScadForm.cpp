@@ -139,6 +139,14 @@ TIntScadForm::TIntScadForm(QWidget* owner, bool storico, unsigned char tipo, std
     gestore(FrameEditaScadEdit1_1->ButtonEdit, &TIntScadForm::FrameEditaScadEdit1_1ButtonEditClick);
     gestore(FrameEditaScadEdit2_1->ButtonMemorizza, &TIntScadForm::FrameEditaScadEdit2_1ButtonMemorizzaClick);
     gestore(FrameEditaScadEdit2_1->ButtonAnnulla, &TIntScadForm::FrameEditaScadEdit2_1ButtonAnnullaClick);
+    gestore(FrameEditaScadEdit1_1->ButtonTuttoRichiesta, &TIntScadForm::FrameEditaScadEdit1_1ButtonTuttoRichiestaClick);
+    gestore(FrameEditaScadEdit1_1->ButtonTuttoPagato, &TIntScadForm::FrameEditaScadEdit1_1ButtonTuttoPagatoClick);
+    gestore(FrameEditaScadEdit1_1->ButtonSegnaViduRozata, &TIntScadForm::FrameEditaScadEdit1_1ButtonSegnaViduRozataClick);
+    gestore(FrameEditaScadEdit1_1->ButtonRaggruppa, &TIntScadForm::FrameEditaScadEdit1_1ButtonRaggruppaClick);
+    gestore(FrameEditaScadEdit1_1->ButtonRagruppaTutto, &TIntScadForm::FrameEditaScadEdit1_1ButtonRagruppaTuttoClick);
+    gestore(FrameEditaScadEdit1_1->ButtonEditaBanche, &TIntScadForm::FrameEditaScadEdit1_1ButtonEditaBancheClick);
+    gestore(FrameEditaScadEdit1_1->ButtonProponiNsBanca, &TIntScadForm::FrameEditaScadEdit1_1ButtonProponiNsBancaClick);
+    gestore(FrameEditaScadEdit1_1->ButtonContabilizzaPagato, &TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaPagatoClick);
 
     Inizializzazione();
 }
@@ -418,11 +426,19 @@ bool TIntScadForm::EditaScad_Memorizzazione()
         Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8(errore.what()));
         return false;
     }
+    EditaScad_Riapri(RigaSessioneCorrente);
+    EditaScad_SettaggioInterfaccia(0);
+    return true;
+}
+
+bool TIntScadForm::EditaScad_Riapri(const QString& codice)
+{
     EditaScad_Query.Close();
     EditaScad_Query.Open();
-    if (EditaScad_Query.Locate("CODICEINTERNO", { RigaSessioneCorrente.toLongLong() }))
-        VaiARiga(EditaScad_Grid, EditaScad_Query, EditaScad_Query.RecNo());
-    EditaScad_SettaggioInterfaccia(0);
+    FrameEditaScadEdit1_1->SettaTotScadenze();
+    if (codice.isEmpty() || !EditaScad_Query.Locate("CODICEINTERNO", { codice.toLongLong() }))
+        return false;
+    VaiARiga(EditaScad_Grid, EditaScad_Query, EditaScad_Query.RecNo());
     return true;
 }
 

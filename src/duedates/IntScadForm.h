@@ -92,6 +92,23 @@ public:
     void EditaScad_AzzeraSessione();
     void EditaScad_InizializzaSessione();
     void EditaStad_SalvaSessione();
+    // Reopens the session list and makes the row of that internal code
+    // current; false when the list does not hold it.
+    bool EditaScad_Riapri(const QString& codice);
+
+    // ---- state marks, grouping, banks and postings of the session
+    void FrameEditaScadEdit1_1ButtonTuttoRichiestaClick();
+    void FrameEditaScadEdit1_1ButtonTuttoPagatoClick();
+    void FrameEditaScadEdit1_1ButtonSegnaViduRozataClick();
+    void EditaSca_TuttoRichiesta();
+    void EditaSca_TuttoPagato();
+    void EditaSca_TuttoRichiesta_Sto();
+    void EditaSca_TuttoPagato_Sto();
+    void FrameEditaScadEdit1_1ButtonRaggruppaClick();
+    void FrameEditaScadEdit1_1ButtonRagruppaTuttoClick();
+    void FrameEditaScadEdit1_1ButtonEditaBancheClick();
+    void FrameEditaScadEdit1_1ButtonProponiNsBancaClick();
+    void FrameEditaScadEdit1_1ButtonContabilizzaPagatoClick();
 
     // ---- handlers of the lists
     void IntScad_QueryBeforeOpen();
@@ -109,6 +126,12 @@ private:
     // Makes the row of the list current, in the grid too.
     void VaiARiga(TRIVAvod* griglia, DataSet& lista, int riga);
     bool VaiAInterrogazione(const QString& id);
+    // Marks of the whole session, or of the live rows of a history session.
+    void SegnaTutto(const QString& domanda, const QString& colonna, bool soloNonRaggruppate);
+    void SegnaTuttoStorico(const QString& domanda, const QString& colonna, bool soloNonRaggruppate);
+    // Rows of the history session whose copy no longer matches the live row
+    // in the columns compared.
+    int DifferenzeStorico(const QStringList& confronto);
 
     QString tabella_;
     int situazioni_[3] = {};
