@@ -36,12 +36,12 @@ void TIntScadEdit1Frame::AbilitaControlli(bool abilita)
 {
     for (QPushButton* pulsante : { ButtonNuovo, ButtonElimina, ButtonEdit })
         pulsante->setEnabled(abilita && !Storico);
-    for (QPushButton* pulsante : { ButtonEditaScadenze, ButtonChiudi })
+    for (QPushButton* pulsante : { ButtonEditaScadenze, ButtonStampa, ButtonChiudi })
         pulsante->setEnabled(abilita);
-    // Export, print, historisation and mail notices are not part of the
-    // module yet: their buttons stay in place, switched off, rather than
-    // answering a click with nothing.
-    for (QPushButton* pulsante : { ButtonEsporta, ButtonStampa, ButtonStoricizza, ButtonSegnalazioniMail })
+    // Export, historisation and mail notices are not part of the module
+    // yet: their buttons stay in place, switched off, rather than answering
+    // a click with nothing.
+    for (QPushButton* pulsante : { ButtonEsporta, ButtonStoricizza, ButtonSegnalazioniMail })
         pulsante->setEnabled(false);
 }
 
