@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -52,6 +53,10 @@ protected:
                  "SET GENERATOR IDINTSCACCOUNTER TO 100",
              })
             CompanyExec(riga);
+        // The report projects of the program folder.
+        QDir().mkpath(hub->GetV("BinDir") + "Report");
+        for (const char* report : {"Scadenze.LST", "ScadenzeNote.LST", "ScadenzeBonifici.LST", "ScadenzeTotali.LST"})
+            QFile::copy(QStringLiteral(DIVIRAVE_SOURCE_DIR "/report/") + report, hub->GetV("BinDir") + "Report/" + report);
     }
 
     // A customer profile selecting the open instalments.
@@ -161,7 +166,7 @@ TEST_F(IntScadStampaTest, ThirtyOneRowsAtFifteenPerPageGiveThreeHeadersAndTheirT
     EXPECT_EQ(prima.DatoPerNome("TIPODOC")->Stringa(), "FT");
 
     const QString testo = Pdf(*modello, "IntScadStampa_Scadenze");
-    for (const char* atteso : {"Aperte di marzo", "Stampa interrogazione scadenze", "Pag. 1 di", "Totale parziale", "127,50", "Riunite del"})
+    for (const char* atteso : {"Aperte di marzo", "Stampa interrogazione scadenze", "Pag. 1 di", "Totale parziale", "127,50", "01234567897", "IT60X0569611000000012345X01", "Partita IVA"})
         EXPECT_TRUE(testo.contains(atteso)) << atteso << "\n" << testo.toStdString();
     EXPECT_TRUE(PdfText(Path("IntScadStampa_Scadenze.pdf")).contains("511,50"));
 }
