@@ -36,12 +36,12 @@ void TIntScadEdit1Frame::AbilitaControlli(bool abilita)
 {
     for (QPushButton* pulsante : { ButtonNuovo, ButtonElimina, ButtonEdit })
         pulsante->setEnabled(abilita && !Storico);
-    for (QPushButton* pulsante : { ButtonEditaScadenze, ButtonStampa, ButtonChiudi })
+    for (QPushButton* pulsante : { ButtonEditaScadenze, ButtonStampa, ButtonSegnalazioniMail, ButtonChiudi })
         pulsante->setEnabled(abilita);
-    // Export, historisation and mail notices are not part of the module
-    // yet: their buttons stay in place, switched off, rather than answering
-    // a click with nothing.
-    for (QPushButton* pulsante : { ButtonEsporta, ButtonStoricizza, ButtonSegnalazioniMail })
+    // Export and historisation are not part of the module yet: their
+    // buttons stay in place, switched off, rather than answering a click
+    // with nothing.
+    for (QPushButton* pulsante : { ButtonEsporta, ButtonStoricizza })
         pulsante->setEnabled(false);
 }
 
