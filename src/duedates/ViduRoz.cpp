@@ -348,6 +348,7 @@ void TViduRozForm::Posta()
     r.ID_Contabilizzato_PagIns = Intero(ui->EditIDContabilizzatoPagIns->text());
     r.ID_Giro_Effetto_A_Banca = tipo_ == 0 ? Intero(ui->EditIDGiroEffetto->text()) : 0;
     inModifica_ = false;
+    nuova_ = false;
     AggiornaGriglia();
 }
 
@@ -388,6 +389,7 @@ void TViduRozForm::ButtonNuovoClick()
     AggiornaGriglia();
     VaiARiga(int(righe_.size()) - 1);
     inModifica_ = true;
+    nuova_ = true;
     ui->EditDataScadenza->setFocus();
 }
 
@@ -425,6 +427,14 @@ void TViduRozForm::ButtonAzzeraTuttoClick()
 
 void TViduRozForm::ButtonAnnullaClick()
 {
+    // A row added and never posted goes away with its changes.
+    if (nuova_ && inModifica_ && corrente_ == righe_.size() - 1) {
+        righe_.removeLast();
+        nuova_ = false;
+        AggiornaGriglia();
+        VaiARiga(int(righe_.size()) - 1);
+        return;
+    }
     MostraRiga();
 }
 

@@ -128,4 +128,5 @@ private:
     int corrente_ = -1;
     bool inModifica_ = false; // the row fields hold changes not yet posted
     bool mostrando_ = false;  // the row fields are being filled from the row
+    bool nuova_ = false;      // the current row was added and not yet posted
 };

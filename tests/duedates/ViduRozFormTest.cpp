@@ -213,6 +213,9 @@ TEST_F(ViduRozFormTest, NewRowsAreNumberedAndDeletingRenumbers)
     Scrivi(form->ui->EditImporto, "1");
     form->ui->ButtonAnnulla->click();
     EXPECT_EQ(form->ui->EditImporto->text(), "300,5");
+    form->ui->ButtonNuovo->click();
+    form->ui->ButtonAnnulla->click();
+    EXPECT_EQ(form->Righe().size(), 3);
     {
         ScriptedDialogs dialogs;
         dialogs.AnswerConfirm(true, "Cancellare tutte le scadenze?");
