@@ -110,3 +110,7 @@ typedef int32_t (*SiblingAnteImpegnoArticoliOrdC)(int32_t user, int32_t idOrdC, 
 typedef int32_t (*SiblingShowContattiClienteFormE)(int32_t user, int32_t mode, const char* customerCode, char* error,
     int32_t size);
 typedef int32_t (*SiblingShowPartitarioCliFormE)(int32_t user, const char* account, char* error, int32_t size);
+/* Salvek: AnteprimaListaSel previews the contact list listId (CONTATT_LISTE.ID)
+ * with its contacts. The module does not use the result (the stand-in
+ * answers how many contacts it listed, -1 on failure). */
+typedef int32_t (*SiblingAnteprimaListaSel)(int32_t user, int32_t listId);

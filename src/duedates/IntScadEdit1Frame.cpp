@@ -36,12 +36,11 @@ void TIntScadEdit1Frame::AbilitaControlli(bool abilita)
 {
     for (QPushButton* pulsante : { ButtonNuovo, ButtonElimina, ButtonEdit })
         pulsante->setEnabled(abilita && !Storico);
-    for (QPushButton* pulsante : { ButtonEditaScadenze, ButtonEsporta, ButtonChiudi })
+    for (QPushButton* pulsante : { ButtonEditaScadenze, ButtonEsporta, ButtonStampa, ButtonSegnalazioniMail, ButtonChiudi })
         pulsante->setEnabled(abilita);
-    // Print, historisation and mail notices are not part of the module yet:
-    // their buttons stay in place, switched off, rather than answering a
-    // click with nothing.
-    for (QPushButton* pulsante : { ButtonStampa, ButtonStoricizza, ButtonSegnalazioniMail })
+    // Historisation is not part of the module yet: its button stays in
+    // place, switched off, rather than answering a click with nothing.
+    for (QPushButton* pulsante : { ButtonStoricizza })
         pulsante->setEnabled(false);
 }
 

@@ -13,6 +13,8 @@
 #include "duedates/EditaScadEdit2Frame.h"
 #include "duedates/IntScadEdit1Frame.h"
 #include "duedates/IntScadEdit2Frame.h"
+#include "duedates/IntScadStampa.h"
+#include "duedates/MailScadCli.h"
 #include "duedates/ScadenzeControlli.h"
 #include "framework/RIVAvod.h"
 #include "platform/format/Formats.h"
@@ -132,6 +134,10 @@ TIntScadForm::TIntScadForm(QWidget* owner, bool storico, unsigned char tipo, std
     gestore(FrameIntScadEdit1_1->ButtonAggiorna, &TIntScadForm::IntScad_Aggiorna);
     gestore(FrameIntScadEdit1_1->ButtonEditaScadenze, &TIntScadForm::FrameIntScadEdit1_1ButtonEditaScadenzeClick);
     gestore(FrameIntScadEdit1_1->ButtonEsporta, &TIntScadForm::FrameIntScadEdit1_1ButtonEsportaClick);
+    connect(FrameIntScadEdit1_1->ButtonStampa, &QPushButton::clicked, this,
+        [this] { RunHandler([this] { TIntScadStampa(*this).FrameIntScadEdit1_1ButtonStampaClick(); }); });
+    connect(FrameIntScadEdit1_1->ButtonSegnalazioniMail, &QPushButton::clicked, this,
+        [this] { RunHandler([this] { SegnalazioniMail(*this); }); });
     connect(FrameIntScadEdit1_1->ButtonChiudi, &QPushButton::clicked, this, &QDialog::reject);
     gestore(FrameIntScadEdit2_1->ButtonMemorizza, &TIntScadForm::FrameIntScadEdit2_1ButtonMemorizzaClick);
     gestore(FrameIntScadEdit2_1->ButtonAnnulla, &TIntScadForm::FrameIntScadEdit2_1ButtonAnnullaClick);

@@ -11,6 +11,9 @@
 #include "accounting/journal/PartitaEdit2.h"
 #include "accounting/journal/PartitaForm.h"
 #include "dataservices/ContabSessione.h"
+#include "dataservices/DataModuleContabF.h"
+#include "duedates/ViduRoz.h"
+#include "ui_PartitaEdit1.h"
 #include "framework/DecodificaRitardata.h"
 #include "framework/FormatoCampi.h"
 #include "framework/RIVAvod.h"
@@ -534,13 +537,58 @@ TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
 {
     TPartitaForm& partita = Open();
     Select(1);
-    for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonVisualizzaDoc, Vista().ButtonScadenze,
+    for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonVisualizzaDoc,
              Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen, Vista().ButtonTempCodiceInterno}) {
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     }
     for (QAction* voce : partita.PopupMenuPartita->actions())
         EXPECT_FALSE(voce->isEnabled()) << voce->objectName().toStdString();
     EXPECT_EQ(partita.PopupMenuPartita->actions().size(), 12);
+}
+
+TEST_F(PartitaFormTest, InstalmentsButtonOpensTheEditorOfTheDocument)
+{
+    CompanyExec("UPDATE FORNITO SET CODICEBANCA=3, DESCRIZIONEBANCA='Banca Uno', CODICEBANCAABI='05428', NSBANCA=4 WHERE CODICE='F1'");
+    CompanyExec("INSERT INTO SCADFOR (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, CODICEPERSONA, "
+                "DATASCADENZA, IMPORTORATA) VALUES (1, '2026-03-05', '15/A', 'NO LINEA', 1, 'F1', '2026-04-30', 122)");
+    TPartitaForm& partita = Open();
+    Select(1);
+    ASSERT_TRUE(Vista().ButtonScadenze->isVisible());
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([this](QDialog& dialog) {
+        auto& editor = dynamic_cast<TViduRozForm&>(dialog);
+        const TViduRozInfo& info = editor.Info();
+        EXPECT_EQ(info.Tipo, 1);
+        EXPECT_EQ(info.DataDocumento, QDate(2026, 3, 5));
+        EXPECT_EQ(info.NumeroDocumento, "15/A");
+        EXPECT_EQ(info.TipoDocumento, "FT");
+        EXPECT_EQ(info.CodicePersona, "F1");
+        EXPECT_EQ(info.TipoPersona, "F");
+        EXPECT_EQ(info.CodicePagamento, 5);
+        EXPECT_EQ(info.CodiceBanca, 3);
+        EXPECT_EQ(info.ABI, "05428");
+        EXPECT_EQ(info.CodiceNsBanca, 4);
+        EXPECT_DOUBLE_EQ(info.TotaleDocumento, 122);
+        EXPECT_DOUBLE_EQ(info.TotaleImposta, 22);
+        EXPECT_EQ(editor.Righe().size(), 1);
+        // The registration stays locked while its instalments are edited.
+        TDataModuleContabF altro(ContabSessioneTest::NuovoHub());
+        EXPECT_FALSE(altro.CheckLockPNota("1", true));
+        return int(QDialog::Rejected);
+    });
+    Click(Vista().ButtonScadenze);
+    EXPECT_TRUE(Vista().ui->PanelScadenze->isVisible());
+    TDataModuleContabF altro(ContabSessioneTest::NuovoHub());
+    EXPECT_TRUE(altro.CheckLockPNota("1", true));
+    altro.CheckLockPNota({}, false);
+
+    // A registration without document references opens nothing.
+    Select(3);
+    CompanyExec("UPDATE CAUSALI SET PULSANTESCADENZARIO='C' WHERE CODICE=2");
+    partita.AggiornaVisualizzazione();
+    Select(3);
+    dialogs.ExpectMessage("I riferimenti documento sono mancanti o incompleti", MessageKind::Warning);
+    Click(Vista().ButtonScadenze);
 }
 
 TEST_F(PartitaFormTest, GridToggleAndScreenshot)

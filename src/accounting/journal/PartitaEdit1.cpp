@@ -130,11 +130,11 @@ void TPartitaEdit1Frame::Inizializza()
 
 void TPartitaEdit1Frame::AbilitaControlli(bool on)
 {
-    for (QPushButton* button : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonChiudi})
+    for (QPushButton* button : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonChiudi, ButtonScadenze})
         button->setEnabled(on);
-    // Their forms (search page, document view, instalment editor) are not
-    // part of this build yet: visible, never enabled.
-    for (QPushButton* button : {ButtonRicerche, ButtonVisualizzaDoc, ButtonScadenze, ButtonRitenuta,
+    // Their forms (search page, document view) are not part of this build
+    // yet: visible, never enabled.
+    for (QPushButton* button : {ButtonRicerche, ButtonVisualizzaDoc, ButtonRitenuta,
              ButtonMovimenti1_Partitario, ButtonMovimenti1_PartitarioGen, ButtonTempCodiceInterno, ui->ButtonDescrSuppl})
         button->setEnabled(false);
     ButtonGridOnOff->setEnabled(on);

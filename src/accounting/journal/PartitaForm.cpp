@@ -141,6 +141,7 @@ void TPartitaForm::Collega()
     gestore(vista.ButtonElimina, &TPartitaForm::FramePartitaEdit1_1ButtonEliminaClick);
     gestore(vista.ButtonAggiorna, &TPartitaForm::AggiornaVisualizzazione);
     gestore(vista.ButtonGridOnOff, &TPartitaForm::FramePartitaEdit1_1ButtonGridOnOffClick);
+    gestore(vista.ButtonScadenze, &TPartitaForm::FramePartitaEdit1_1ButtonScadenzeClick);
     connect(vista.ButtonChiudi, &QPushButton::clicked, this, &QDialog::close);
     gestore(FramePartitaEdit2_1->ButtonAnnulla, &TPartitaForm::Annullamento);
     connect(FramePartitaEdit2_1->ButtonMemorizza, &QPushButton::clicked, this, [this] { RunHandler([this] { Memorizzazione(); }); });

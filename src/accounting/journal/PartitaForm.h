@@ -40,6 +40,7 @@ public:
     void FramePartitaEdit1_1ButtonEditClick();
     void FramePartitaEdit1_1ButtonEliminaClick();
     void FramePartitaEdit1_1ButtonGridOnOffClick();
+    void FramePartitaEdit1_1ButtonScadenzeClick();
 
     QueryDataSet& QueryPNota = Lista;
     std::shared_ptr<TDataModuleContabF> DataModuleContab;

@@ -1,12 +1,15 @@
 #include "platform/report/ModelReport.h"
 
+#include <QFile>
 #include <QXmlStreamReader>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/format/Formats.h"
 #include "platform/report/GenericLayout.h"
+#include "platform/report/GridPrint.h"
 #include "platform/report/TableReport.h"
 
 namespace report {
@@ -149,12 +152,38 @@ private:
         }
         return *builder_;
     }
+    // The report's own project, when it is there and holds a table: its
+    // columns pick the fields the list shows, by name, with their widths.
+    std::optional<TableLayout> DesignedLayout(const QStringList& headings)
+    {
+        QFile project(file_.report);
+        if (file_.report.isEmpty() || !project.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        TableLayout layout = GridLayoutFromProject(project.readAll());
+        layout.headings = headings;
+        for (const ReportColumn& column : layout.columns) {
+            const auto field = std::find_if(fields_.begin(), fields_.end(), [&](const ModelField& f) { return f.name == column.field; });
+            designed_.push_back(field == fields_.end() ? -1 : int(field - fields_.begin()));
+        }
+        return layout;
+    }
+    // Values in the order of the model's fields, as the list's columns show them.
+    QStringList Shown(const QStringList& values) const
+    {
+        if (designed_.empty())
+            return values;
+        QStringList shown;
+        for (int field : designed_)
+            shown << (field >= 0 && field < values.size() ? values[field] : QString());
+        return shown;
+    }
     void StartWriter()
     {
         QStringList headings = headings_;
         if (!file_.title.isEmpty() || headings.isEmpty())
             headings << (file_.title.isEmpty() ? QStringLiteral("Stampa") : file_.title);
-        const TableLayout layout = Builder().Build(headings);
+        const std::optional<TableLayout> designed = DesignedLayout(headings);
+        const TableLayout layout = designed ? *designed : Builder().Build(headings);
         spool_.SetPageSize(layout.page);
         blockWidth_ = layout.headingArea.width();
         blockPoints_ = layout.fontPoints;
@@ -183,7 +212,7 @@ private:
                             values << (i < columns.size() ? GenericValue(columns[i], text) : text);
                         }
                         if (render_) {
-                            writer_->Row(values);
+                            writer_->Row(Shown(values));
                             ++file_.rows;
                         } else
                             builder_->Measure(values);
@@ -226,7 +255,7 @@ private:
         if (!any)
             return;
         if (render_)
-            writer_->Total(caption, values);
+            writer_->Total(caption, Shown(values));
         else
             builder_->Measure(values);
     }
@@ -240,6 +269,7 @@ private:
     std::vector<ModelField> variables_, fields_;
     std::vector<double> totals_;
     std::unique_ptr<GenericLayoutBuilder> builder_;
+    std::vector<int> designed_; // per column of a designed layout, its model field (-1 none)
     std::unique_ptr<TableWriter> writer_;
     int blockWidth_ = 0;
     double blockPoints_ = kGenericPoints;

@@ -1,6 +1,8 @@
 #pragma once
 
-// The report model's XML file (root RaduveZIZ) in the generic list layout:
+// The report model's XML file (root RaduveZIZ) in the generic list layout
+// (or, when the model's report project exists and holds a table, in that
+// table's columns):
 // the text constants and the print's title at the top of every page, each
 // header's fields above its rows, partial totals of the amounts after each
 // header's rows and grand totals at the end.
