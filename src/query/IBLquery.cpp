@@ -253,8 +253,9 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
     connect(ui->ButtonVisualizzaRecord, &QToolButton::clicked, this, [this] { RunHandler([this] { MostraUnRecord(); }); });
     // Commands whose dialogs come with the tool's chain, print and export
     // parts.
-    for (QPushButton* pulsante : {ui->ButtonElabAvanzate, ui->ButtonGrafico, ui->ButtonStampa, ui->ButtonEsporta})
+    for (QPushButton* pulsante : {ui->ButtonElabAvanzate, ui->ButtonGrafico, ui->ButtonStampa})
         comando(pulsante, &TIBLQueryForm::FunzioneNonDisponibile);
+    comando(ui->ButtonEsporta, &TIBLQueryForm::ButtonEsportaClick);
 
     ui->DBGrid1->installEventFilter(this);
     ui->DBGrid2->installEventFilter(this);
