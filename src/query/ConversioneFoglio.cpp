@@ -150,44 +150,46 @@ void TSofficeConvertTo::Verifica()
         ErroreConversione(QStringLiteral("Text Delimiter non specificato"));
 }
 
-QStringList TSofficeConvertTo::Argomenti(const QString& profilo) const
+QStringList TSofficeConvertTo::Argomenti(const QString& profilo, const QString& cartellaUscita) const
 {
-    const QString filtro = QStringLiteral("Text - txt - csv (StarCalc):%1,%2,%3,%4,0,0,%5")
+    const QString filtro = QStringLiteral("Text - txt - csv (StarCalc):%1,%2,%3,%4,0,%5,%6")
                                .arg(Separatore.unicode())
                                .arg(TextDelimiter.unicode())
                                .arg(CharacterSet)
                                .arg(PrimaRiga)
+                               .arg(Lingua)
                                .arg(QuotedAsText ? QStringLiteral("true") : QStringLiteral("false"));
     return {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profilo).toString(),
         QStringLiteral("--convert-to"),
         FormatoOutput == 0 ? QStringLiteral("xls:MS Excel 97") : QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
-        QStringLiteral("--infilter=") + filtro, QStringLiteral("--outdir"), QFileInfo(FileOutput).absolutePath(),
+        QStringLiteral("--infilter=") + filtro, QStringLiteral("--outdir"), cartellaUscita,
         FileInput};
 }
 
 void TSofficeConvertTo::EseguiConversione()
 {
     // A profile of its own: a suite already open for the user, or another
-    // conversion running, cannot take the run over or lock it out.
-    QTemporaryDir profilo;
-    if (!profilo.isValid())
-        ErroreConversione(QStringLiteral("Impossibile creare la cartella temporanea del profilo LibreOffice"));
+    // conversion running, cannot take the run over or lock it out. The
+    // suite writes into a folder of its own too: it cuts an output folder
+    // at a ";".
+    QTemporaryDir profilo, uscita;
+    if (!profilo.isValid() || !uscita.isValid())
+        ErroreConversione(QStringLiteral("Impossibile creare le cartelle temporanee della conversione LibreOffice"));
     const QString programma = QDir(DirectoryBin).filePath(QStringLiteral("soffice"));
     RunOptions opzioni;
     opzioni.TimeLimitMs = TempoMassimoMs;
-    const RunResult esito = RunAndWait(programma, Argomenti(profilo.path()), opzioni);
+    const RunResult esito = RunAndWait(programma, Argomenti(profilo.path(), uscita.path()), opzioni);
     if (!esito.Started)
         ErroreConversione(QStringLiteral("CreateProcess Error: ") + esito.StartError);
     if (esito.TimedOut)
         ErroreConversione(QStringLiteral("Conversione LibreOffice interrotta dopo %1 secondi").arg(TempoMassimoMs / 1000));
     const QString estensione = FormatoOutput == 0 ? QStringLiteral(".xls") : QStringLiteral(".xlsx");
-    const QString cartella = QFileInfo(FileOutput).absolutePath() + u'/';
-    const QString prodotto = cartella + CambiaEstensione(QFileInfo(FileInput).fileName(), estensione);
+    const QString prodotto = uscita.filePath(CambiaEstensione(QFileInfo(FileInput).fileName(), estensione));
     const QString errori = ErroriDiUscita(esito.ErrorOutput);
     // The suite reports most failures on its error output with exit code 0.
     if (!errori.isEmpty() || esito.ExitCode != 0 || !TFile::Exists(prodotto))
         ErroreConversione(errori.isEmpty()
                 ? QStringLiteral("Conversione LibreOffice fallita (codice %1): file \"%2\" non creato").arg(esito.ExitCode).arg(prodotto)
                 : errori);
-    TFile::Move(prodotto, CambiaEstensione(QFileInfo(FileOutput).fileName(), estensione));
+    TFile::Copy(prodotto, CambiaEstensione(FileOutput, estensione));
 }

@@ -51,6 +51,9 @@ public:
     QString FileInput;
     QString FileOutput;
     int CharacterSet = 76; // UTF-8
+    // Language of the numbers in the CSV: the module writes a decimal
+    // comma, which the suite reads as a number only in such a language.
+    int Lingua = 1040; // Italian
     // The suite may take a while to start the first time; a run that takes
     // longer than this is stopped and reported.
     int TempoMassimoMs = 180 * 1000;
@@ -59,5 +62,5 @@ public:
     void Verifica();
     void EseguiConversione();
     // The arguments of the suite's command line.
-    QStringList Argomenti(const QString& profilo) const;
+    QStringList Argomenti(const QString& profilo, const QString& cartellaUscita) const;
 };

@@ -281,9 +281,12 @@ void ScriviTestoRisposta(RigheRisposta& righe, const OpzioniTesto& opzioni, cons
                     cella = SostituisciACapo(cella, opzioni.TagACapo);
             } else if (colonna.Tipo == FieldType::Memo || colonna.Tipo == FieldType::Blob) {
                 // What an editor shows for a long text: a placeholder.
-                cella = colonna.Tipo == FieldType::Memo ? QStringLiteral("(MEMO)") : QStringLiteral("(BLOB)");
+                if (!valore.isNull())
+                    cella = colonna.Tipo == FieldType::Memo ? QStringLiteral("(MEMO)") : QStringLiteral("(BLOB)");
             } else {
                 cella = SostituisciACapoConSpazio(DataSet::DisplayText(valore).left(w));
+                if (opzioni.SeparatoreInValori)
+                    cella.replace(opzioni.Separatore, QStringLiteral(","));
             }
             riga += chiudiCella(cella, i);
         }

@@ -65,6 +65,9 @@ struct OpzioniTesto {
     QString TagACapo;
     bool SaltaIntestazioni = false;
     bool QualificaCampi = false;
+    // A separator inside a value becomes ",": the file is read back by
+    // columns (the spreadsheet conversions), not by a person.
+    bool SeparatoreInValori = false;
 };
 
 // Column width of a field in the text file: its display width, or its

@@ -134,7 +134,9 @@ void TIBLQueryForm::EsportaNuovo()
             TAvanzamentoForm avanzamento(this);
             avanzamento.show();
             QApplication::processEvents();
-            ScriviTestoRisposta(righe, OpzioniDialogo(dialogo, separatore), percorso,
+            OpzioniTesto opzioni = OpzioniDialogo(dialogo, separatore);
+            opzioni.SeparatoreInValori = tipo != QLatin1String("Testo");
+            ScriviTestoRisposta(righe, opzioni, percorso,
                 [this](int campo) { return motore_->TipoRaggruppamento(campo); },
                 [&](int scritte) {
                     if (totale > 0)
@@ -211,8 +213,14 @@ bool TIBLQueryForm::CreaCopiaTabellaExportFDB(const QString& nomeDigitato)
                 .arg(nomeDigitato));
         return false;
     }
-    Transaction& transazione = *dati_->DefaultTransaction();
-    if (EsisteTabella(nome, *dati_, transazione)) {
+    // The table's statements run in a transaction of their own: the tool's
+    // transaction keeps the snapshot of its start, which sees neither the
+    // tables made since nor the catalogue as it stands.
+    Transaction catalogo(dati_);
+    catalogo.SetParams({"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+    const bool esiste = EsisteTabella(nome, *dati_, catalogo);
+    catalogo.Commit();
+    if (esiste) {
         if (!nome.startsWith(QLatin1String("TMP"))) {
             Dialogs().ShowMessage(MessageKind::Warning,
                 QStringLiteral("La tabella esiste già: impossibile procedere.\r\rAssegnare un altro nome (si consigliano "
@@ -223,22 +231,20 @@ bool TIBLQueryForm::CreaCopiaTabellaExportFDB(const QString& nomeDigitato)
                                               "sovrascritta: procedo con sovrascrittura?")))
             return false;
         try {
-            Statement elimina(dati_, &transazione);
-            elimina.SetSQL(QStringLiteral("DROP TABLE ") + Quotato(nome));
-            elimina.ExecQuery();
+            Transaction elimina(dati_);
+            elimina.SetParams({"isc_tpb_write", "isc_tpb_concurrency", "isc_tpb_nowait"});
+            Statement drop(dati_, &elimina);
+            drop.SetSQL(QStringLiteral("DROP TABLE ") + Quotato(nome));
+            drop.ExecQuery();
+            elimina.Commit();
         } catch (const std::exception& errore) {
-            transazione.RollbackRetaining();
             Dialogs().ShowMessage(MessageKind::Error, QStringLiteral("Fallita eliminazione tabella:\r") + QString::fromUtf8(errore.what()));
             return false;
         }
     }
-    if (transazione.Active())
-        transazione.CommitRetaining();
     try {
         CreaCopiaTabellaExport(QStringLiteral("IB"), nome, QString());
     } catch (const std::exception& errore) {
-        if (transazione.Active())
-            transazione.RollbackRetaining();
         Dialogs().ShowMessage(MessageKind::Error, QStringLiteral("Operazione fallita:\r") + QString::fromUtf8(errore.what()));
         return false;
     }
@@ -248,7 +254,8 @@ bool TIBLQueryForm::CreaCopiaTabellaExportFDB(const QString& nomeDigitato)
 
 void TIBLQueryForm::CreaCopiaTabellaExport(const QString& /*tipo*/, const QString& nome, const QString& /*cartella*/)
 {
-    Transaction& transazione = *dati_->DefaultTransaction();
+    Transaction transazione(dati_);
+    transazione.SetParams({"isc_tpb_write", "isc_tpb_concurrency", "isc_tpb_nowait"});
     DataSet& risposta = motore_->Risposta();
     QStringList colonne;
     for (int i = 0; i < risposta.FieldCount(); ++i)
@@ -269,9 +276,9 @@ void TIBLQueryForm::CreaCopiaTabellaExport(const QString& /*tipo*/, const QStrin
         inserisci.ParamByName(parametro).SetValue(valore);
     try {
         inserisci.ExecQuery();
-        transazione.CommitRetaining();
+        transazione.Commit();
     } catch (const std::exception& errore) {
-        transazione.RollbackRetaining();
+        transazione.Rollback();
         // Kept in the tool's work folder for support, never in whatever
         // folder happens to be current.
         SalvaSqlErrato(dirLavoro_ + QStringLiteral("queryib.sql"), inserisci);
