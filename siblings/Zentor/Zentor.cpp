@@ -75,7 +75,10 @@ int32_t ZentorExport(const char* sql, const char* databaseFile, const char* fold
         query.Open();
 
         const QString path = QDir(ZentorText(folder)).filePath(ZentorText(fileName));
-        lxw_workbook* workbook = workbook_new(QFile::encodeName(path).constData());
+        // Rows go to the file as they come: memory does not grow with them.
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
         if (!workbook)
             return -3;
         lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);

@@ -251,8 +251,7 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
     comando(ui->ButtonOrdina, &TIBLQueryForm::ButtonOrdinaClick);
     comando(ui->ButtonNumeroRecord, &TIBLQueryForm::ButtonNumeroRecordClick);
     connect(ui->ButtonVisualizzaRecord, &QToolButton::clicked, this, [this] { RunHandler([this] { MostraUnRecord(); }); });
-    // Commands whose dialogs come with the tool's chain, print and export
-    // parts.
+    // Commands whose dialogs come with the tool's chain and print parts.
     for (QPushButton* pulsante : {ui->ButtonElabAvanzate, ui->ButtonGrafico, ui->ButtonStampa})
         comando(pulsante, &TIBLQueryForm::FunzioneNonDisponibile);
     comando(ui->ButtonEsporta, &TIBLQueryForm::ButtonEsportaClick);

@@ -494,4 +494,29 @@ TEST_F(EsportaQueryTest, AFailedExportSaysWhyBeforeTheEarlierExportIsOffered)
     EXPECT_FALSE(QFile::exists(Path("manca/x.txt")));
 }
 
+TEST_F(EsportaQueryTest, TheWorkbookIsOpenedWithTheFileAsOneArgument)
+{
+    const QString folder = Path("apri 'a'; \"b\"/");
+    QDir().mkpath(folder);
+    // A spreadsheet program that writes down the arguments it was given.
+    const QString program = Path("foglio.sh");
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.argomenti\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Export([&](TQIBEspForm& dialog) {
+        Kind(dialog, 3);
+        Place(dialog, folder, "x; $(touch rotto).xlsx");
+        dialog.ui->EditEseguibileExcel->setText(program);
+        return "BitBtnApriExcel";
+    });
+    // The program runs on its own: wait until it has written its line.
+    for (int i = 0; i < 200 && !Read(program + ".argomenti").endsWith('|'); ++i)
+        QTest::qWait(25);
+    EXPECT_EQ(Read(program + ".argomenti"), (folder + "x; $(touch rotto).xlsx|").toUtf8());
+    EXPECT_FALSE(QFile::exists(Path("rotto")));
+    EXPECT_FALSE(QFile::exists(folder + "rotto"));
+}
+
 } // namespace
