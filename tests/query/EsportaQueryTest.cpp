@@ -13,6 +13,7 @@
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
 #include "query/ConversioneFoglio.h"
+#include "query/EsportaQuery.h"
 #include "query/IBLquery.h"
 #include "query/QIBEsp.h"
 #include "support/Screenshots.h"
@@ -420,6 +421,23 @@ TEST(ConversioneFoglioTest, ColumnLettersAndExtensions)
     EXPECT_EQ(CambiaEstensione("/a.b/CLIENTI", ".xls"), "/a.b/CLIENTI.xls");
 }
 
+TEST(EsportaQueryTesto, MemoTextsAndQualifiedHeadings)
+{
+    EXPECT_EQ(SostituisciACapo("a\r\nb\nc\rd", "<BR>"), "a<BR>b<BR>c<BR>d");
+    EXPECT_EQ(EsportaRTFInChiaro(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 L\u00b4uno\\par citt\\'e0 \\{x\\}}")),
+        QStringLiteral("L'uno\r\ncitt\u00e0 {x}"));
+    EXPECT_EQ(EsportaRTFInChiaro(QStringLiteral("l\u00b4altro")), "l'altro");
+    EXPECT_EQ(IntestazioneQualificata({"RAGSOC", FieldType::String, 30, 0, true}), "*A30_RAGSOC");
+    EXPECT_EQ(IntestazioneQualificata({"DATA", FieldType::Date, 4, 0, false}), "D_DATA");
+    EXPECT_EQ(IntestazioneQualificata({"PREZZO", FieldType::BCD, 8, 2, false}), "N2_PREZZO");
+    EXPECT_EQ(IntestazioneQualificata({"QUANDO", FieldType::DateTime, 8, 0, false}), "TS_QUANDO");
+    EXPECT_EQ(IntestazioneQualificata({"SI", FieldType::Boolean, 1, 0, false}), "X_SI");
+    EXPECT_EQ(LarghezzaColonna({"PREZZO", FieldType::BCD, 8, 2, false}), 19);
+    EXPECT_EQ(LarghezzaColonna({"N", FieldType::Largeint, 8, 0, false}), 15);
+    EXPECT_EQ(LarghezzaColonna({"QUANDO", FieldType::DateTime, 8, 0, false}), 18);
+    EXPECT_EQ(LarghezzaColonna({"UNA_DATA_LUNGA", FieldType::Date, 4, 0, false}), 14);
+}
+
 TEST_F(EsportaQueryTest, TheUtf8CopyReplacesAnEarlierOne)
 {
     QFile text(Path("t.csv"));
@@ -486,12 +504,17 @@ TEST_F(EsportaQueryTest, AFailedExportSaysWhyBeforeTheEarlierExportIsOffered)
         },
         [&] {
             dialogs.ExpectMessage("Impossibile creare il file", MessageKind::Error);
-            dialogs.HandleModal([](QDialog& dialog) {
-                dialog.findChild<QPushButton*>("CancelBtn")->click();
+            // The earlier export writes the answer's visible fields.
+            dialogs.HandleModal([&](QDialog& dialog) {
+                Place(dynamic_cast<TQIBEspForm&>(dialog), Path("") + "/", "vecchio.txt");
+                dialog.findChild<QPushButton*>("OKBtn")->click();
                 return dialog.result();
             });
+            dialogs.ExpectMessage("EXPORT SU FILE TERMINATO !!!");
         });
     EXPECT_FALSE(QFile::exists(Path("manca/x.txt")));
+    EXPECT_EQ(Read(Path("vecchio.txt")).split('\n').mid(0, 2),
+        QList<QByteArray>({"CODICE;RAGSOC;DATA;IMPORTO;VALORE;NUM;NOTE\r", "A1;Rossi Mario Srl di Milano;31/03/2024;1234,5;3,14159265;7;(MEMO)\r"}));
 }
 
 TEST_F(EsportaQueryTest, TheWorkbookIsOpenedWithTheFileAsOneArgument)
