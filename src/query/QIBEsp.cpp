@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <iterator>
 
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
@@ -20,6 +21,12 @@ namespace {
 
 const char* const ParoleTipo[] = {"Testo", "IB", "Excel", "ExcelX", "ExcelL", "ExcelLTesto", "LibreOfficeXLS",
     "LibreOfficeXLSX"};
+constexpr int NumeroTipi = int(std::size(ParoleTipo));
+
+QRadioButton* VoceTipo(const QWidget& gruppo, int tipo)
+{
+    return gruppo.findChild<QRadioButton*>(QStringLiteral("EditTipoExport%1").arg(tipo));
+}
 
 QString ConSeparatoreFinale(const QString& cartella)
 {
@@ -52,9 +59,8 @@ TQIBEspForm::TQIBEspForm(QWidget* owner, QString& nomeFile, QString& separatore,
     ui->EditSeparatore->setText(separatore);
 
     auto* tipi = new QButtonGroup(this);
-    const QList<QRadioButton*> voci = ui->EditTipoExport->findChildren<QRadioButton*>();
-    for (int i = 0; i < voci.size(); ++i)
-        tipi->addButton(ui->EditTipoExport->findChild<QRadioButton*>(QStringLiteral("EditTipoExport%1").arg(i)), i);
+    for (int i = 0; i < NumeroTipi; ++i)
+        tipi->addButton(VoceTipo(*ui->EditTipoExport, i), i);
     connect(tipi, &QButtonGroup::idClicked, this, [this] { RunHandler([this] { EditTipoExportClick(); }); });
 
     CaricaImpostazioni();
@@ -100,8 +106,8 @@ QString TQIBEspForm::CartellaBase()
 
 int TQIBEspForm::TipoSelezionato() const
 {
-    for (int i = 0; i < 8; ++i) {
-        if (ui->EditTipoExport->findChild<QRadioButton*>(QStringLiteral("EditTipoExport%1").arg(i))->isChecked())
+    for (int i = 0; i < NumeroTipi; ++i) {
+        if (VoceTipo(*ui->EditTipoExport, i)->isChecked())
             return i;
     }
     return 0;
@@ -109,7 +115,7 @@ int TQIBEspForm::TipoSelezionato() const
 
 void TQIBEspForm::SelezionaTipo(int tipo)
 {
-    ui->EditTipoExport->findChild<QRadioButton*>(QStringLiteral("EditTipoExport%1").arg(tipo))->setChecked(true);
+    VoceTipo(*ui->EditTipoExport, tipo)->setChecked(true);
     EditTipoExportClick();
 }
 
