@@ -195,6 +195,11 @@ struct TextCase {
     const char* tag;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.golden;
+}
+
 class EsportaTestoTest : public EsportaQueryTest, public ::testing::WithParamInterface<TextCase> { };
 
 TEST_P(EsportaTestoTest, TheTextFileMatchesItsGoldenCopy)
@@ -316,6 +321,11 @@ struct FoglioCase {
     const char* written;  // the file the export leaves
     bool numbersAsText;
 };
+
+void PrintTo(const FoglioCase& c, std::ostream* os)
+{
+    *os << "kind " << c.kind;
+}
 
 class EsportaFoglioTest : public EsportaQueryTest, public ::testing::WithParamInterface<FoglioCase> { };
 
