@@ -25,6 +25,15 @@
  * list ("0;2;5;" counts from 0) as numbers. 1 when the file was written. */
 typedef int32_t (*SiblingCSVToXLSNum)(const char* csvPath, const char* spreadsheetPath, const char* separator,
     const char* numericColumns);
+/* Vidazi: the same with every column written as text. */
+typedef int32_t (*SiblingCSVToXLS)(const char* csvPath, const char* spreadsheetPath, const char* separator);
+
+/* Zentor: runs the SELECT (lines joined by CR LF, values written in) on the
+ * database file and writes its rows as a workbook named fileName in folder;
+ * templateFile (null: none) is the workbook to start from. Below 0 on
+ * failure. ExportXlsAnsi writes the older format, ExportXlsXAnsi .xlsx. */
+typedef int32_t (*SiblingExportXls)(const char* sql, const char* databaseFile, const char* folder, const char* fileName,
+    const char* templateFile);
 
 /* External functions of table CHIAMATEESTERNE, by the shape of their call.
  * The buffer arrives holding the input (or the word naming what is asked);

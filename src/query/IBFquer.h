@@ -165,6 +165,8 @@ public:
     // user's chain level's ("TMP_RSUCC0007_0000"); nothing else is created
     // or dropped.
     static bool NomeTabellaRisposta(const QString& nome);
+    // The column type of an answer field in a table made from the answer.
+    static QString TipoColonnaRisposta(const DataField& campo);
 
     // ---- desktop answer tables "R01.DB", "R02.DB", ... of a folder
     static QString NomeTabellaR(int numero);

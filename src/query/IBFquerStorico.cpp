@@ -22,8 +22,9 @@ QString NomeQuotatoStorico(const QString& nome)
     return '"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + '"';
 }
 
-// The column type of an answer field in a table made from the answer.
-QString TipoColonnaRisposta(const DataField& campo)
+} // namespace
+
+QString TIBFQuerForm::TipoColonnaRisposta(const DataField& campo)
 {
     switch (campo.DataType) {
     case FieldType::String: return QStringLiteral("VARCHAR(%1)").arg(std::clamp(campo.Size, 1, 8191));
@@ -42,6 +43,8 @@ QString TipoColonnaRisposta(const DataField& campo)
     }
     return QStringLiteral("VARCHAR(255)");
 }
+
+namespace {
 
 // A statement that changes the database, committed at once.
 void EseguiScrittura(Database* database, const QStringList& righe, const std::map<QString, QVariant>& valori = {})

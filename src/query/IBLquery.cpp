@@ -257,9 +257,7 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
     comando(ui->ButtonStampa, &TIBLQueryForm::ButtonStampaClick);
     comando(ui->ButtonGrafico, &TIBLQueryForm::ButtonGraficoClick);
     comando(ui->ButtonElabAvanzate, &TIBLQueryForm::ButtonElabAvanzateClick);
-    // The export's dialogs come with the tool's export part.
-    for (QPushButton* pulsante : {ui->ButtonEsporta})
-        comando(pulsante, &TIBLQueryForm::FunzioneNonDisponibile);
+    comando(ui->ButtonEsporta, &TIBLQueryForm::ButtonEsportaClick);
 
     ui->DBGrid1->installEventFilter(this);
     ui->DBGrid2->installEventFilter(this);
@@ -317,11 +315,6 @@ void TIBLQueryForm::PostaModifica()
         return;
     emit ui->DBGrid1->itemDelegate()->commitData(editor);
     emit ui->DBGrid1->itemDelegate()->closeEditor(editor);
-}
-
-void TIBLQueryForm::FunzioneNonDisponibile()
-{
-    Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("Funzione non disponibile"));
 }
 
 QString TIBLQueryForm::FileIniStrumento()

@@ -193,6 +193,19 @@ public:
     // Display width of an answer field as the answer opens.
     static int DimensioneIniziale(const DataField& campo);
 
+    // ---- the export of the answer
+
+    void ButtonEsportaClick();
+    void EsportaNuovo();
+    // The earlier text export, when the new one failed.
+    void EsportaVecchio();
+    // A new table of the company database from the answer; true when made.
+    bool CreaCopiaTabellaExportFDB(const QString& nome);
+    void CreaCopiaTabellaExport(const QString& tipo, const QString& nome, const QString& cartella);
+    // The answer as a workbook converted by the office suite; false when
+    // the user declined at the row limit. Throws with the converter's text.
+    bool EsportaXLSLibreOffice(bool xlsx, const QString& fileOutput, const QString& programma, bool rigaIntervallo);
+
     std::vector<RigaAspetto>& TabAspRTmp() { return aspetto_; }
     MemoryDataSet& TabRecTmp() { return *vistaRecord_; }
     bool VistaRecordAttiva() const { return vistaRecordAttiva_; }
@@ -242,7 +255,6 @@ protected:
     void done(int result) override;
 
 private:
-    void FunzioneNonDisponibile();
     // The transaction the main table is read through.
     Transaction& TransazioneDati();
     void ComandoCatena(const QString& comando);
@@ -260,6 +272,12 @@ private:
     // Closes the answer and ends its read transaction (a step along the
     // chain reads afresh, and may drop the tables the answer read).
     void RiavviaLettura();
+    // The spreadsheet library's workbook (kinds "Excel", "ExcelX"); false
+    // after the message when it failed.
+    bool EsportaLibreriaFoglio(bool xlsx, const QString& cartella, const QString& nomeFile, const QString& modello,
+        int risultato);
+    // Opens the file in the spreadsheet program of the parameters.
+    void ApriFoglioCalcolo(const QString& file);
     // An edit still open in the field list's cell goes into the definition.
     void PostaModifica();
     // The current row of the field list, null without one.

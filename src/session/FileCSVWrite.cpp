@@ -52,7 +52,8 @@ void TFileCSVWrite::WriteRow()
 {
     if (!stream_)
         throw std::runtime_error(QStringLiteral("File \"%1\" non aperto").arg(FileName).toStdString());
-    const QByteArray row = ToCp1252(Values.join(Separator) + QStringLiteral("\r\n"));
+    const QString text = Values.join(Separator) + QStringLiteral("\r\n");
+    const QByteArray row = Utf8 ? text.toUtf8() : ToCp1252(text);
     if (stream_->write(row) != row.size())
         FileCSVRaise(*stream_);
     ++RowCount;

@@ -25,4 +25,6 @@ public:
     // is kept whole inside double quotes (quotes doubled) instead of being
     // cleaned, as spreadsheet programs read it.
     bool Quota = false;
+    // Rows in UTF-8 instead of Windows-1252.
+    bool Utf8 = false;
 };
