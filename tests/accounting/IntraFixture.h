@@ -52,13 +52,15 @@ protected:
                  "IF (GEN_ID(GUASTO, 0)=NEW.CAUSALE) THEN EXCEPTION GUASTO_PROVA; END",
                  "CREATE TRIGGER SCADFOR_GUASTO FOR SCADFOR BEFORE INSERT AS BEGIN "
                  "IF (GEN_ID(GUASTO, 0)=0) THEN EXCEPTION GUASTO_PROVA; END",
+                 "CREATE TRIGGER FORNITO_GUASTO FOR FORNITO BEFORE UPDATE AS BEGIN "
+                 "IF (GEN_ID(GUASTO, 0)=-2) THEN EXCEPTION GUASTO_PROVA; END",
                  "ALTER SEQUENCE PNOTACODICEINTERNO RESTART WITH 99",
              })
             CompanyExec(sql);
     }
 
     // The database refuses from now on the entries of the causal (0: the
-    // instalments), until Ripara.
+    // instalments, -2: any change of a supplier), until Ripara.
     void Guasto(int causale) { CompanyExec(QString("SET GENERATOR GUASTO TO %1").arg(causale)); }
     void Ripara() { CompanyExec("SET GENERATOR GUASTO TO -1"); }
     void Tabx(const QString& nome, const QString& testo)
