@@ -293,6 +293,21 @@ TEST_F(FtFornIntraTest, TheRegistrationDateDialogReRunsTheProtocolWarnings)
     EXPECT_EQ(U().EditDataRegistrazione->text(), "11/03/2026");
     EXPECT_TRUE(U().LabelAvvisoForn->isVisible());
     EXPECT_TRUE(U().LabelAvvisoCli->isVisible());
+
+    // Under the date lock the lock's own date is refused; a cancel leaves
+    // the date as it was.
+    hub->SettaValoreTabX("AbilitaBloccoData", "1", false);
+    hub->SettaValoreTabX("DataLimiteBlocco", "12/03/2026", false);
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto& data = static_cast<TDataRegForm&>(dialog);
+        data.EditDataRegistrazione->setText("12/03/2026");
+        data.ButtonOkClick();
+        return data.result();
+    });
+    dialogs.ExpectMessage("Attenzione: la registrazione presenta una data precedente alla data blocco 03/12/2026",
+        MessageKind::Warning);
+    QTest::mouseClick(U().ButtonDataRegistro, Qt::LeftButton);
+    EXPECT_EQ(U().EditDataRegistrazione->text(), "11/03/2026");
 }
 
 } // namespace
