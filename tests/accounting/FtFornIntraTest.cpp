@@ -9,6 +9,8 @@
 #include "IntraFixture.h"
 #include "accounting/intra/FtFornIntra.h"
 #include "accounting/journal/DataRegForm.h"
+#include "masterdata/common/CliForButtonEdit.h"
+#include "masterdata/suppliers/FornitoForm.h"
 #include "session/EditData.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -308,6 +310,32 @@ TEST_F(FtFornIntraTest, TheRegistrationDateDialogReRunsTheProtocolWarnings)
         MessageKind::Warning);
     QTest::mouseClick(U().ButtonDataRegistro, Qt::LeftButton);
     EXPECT_EQ(U().EditDataRegistrazione->text(), "11/03/2026");
+}
+
+// "&3.Edit": the supplier form chooses the supplier, whose payment fills
+// an empty payment field; a code that does not exist is said and the form
+// opens all the same.
+TEST_F(FtFornIntraTest, TheSupplierFormChoosesTheSupplier)
+{
+    Apri();
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto& fornitori = static_cast<TFornitoForm&>(dialog);
+        EXPECT_TRUE(fornitori.Posiziona("F1"));
+        QTest::mouseClick(fornitori.FrameFornitoButtonEdit1_1->ButtonRitorna, Qt::LeftButton);
+        return fornitori.result();
+    });
+    QTest::mouseClick(U().ButtonEditaFor, Qt::LeftButton);
+    EXPECT_EQ(U().EditCodiceFornitore->text(), "F1");
+    EXPECT_EQ(U().StaticFornitore->text(), "LIEFERANT GMBH");
+    EXPECT_EQ(U().EditPagamentoFor->text(), "5");
+    EXPECT_EQ(U().StaticPagamentoFor->text(), "BONIFICO 30-60");
+
+    U().EditCodiceFornitore->setText("ZZ");
+    dialogs.ExpectMessage("Attenzione: codice fornitore inesistente", MessageKind::Warning);
+    dialogs.HandleModal([](QDialog&) { return int(QDialog::Rejected); });
+    QTest::mouseClick(U().ButtonEditaFor, Qt::LeftButton);
+    EXPECT_EQ(U().EditCodiceFornitore->text(), "ZZ");
 }
 
 } // namespace
