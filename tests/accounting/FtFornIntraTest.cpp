@@ -103,17 +103,29 @@ TEST_F(FtFornIntraTest, OpensWithTheKindsAndCurrenciesAndAKindFillsItsCausals)
 TEST_F(FtFornIntraTest, CodeFieldsDecodeCompleteAndWarn)
 {
     CompanyExec("INSERT INTO FORNITO (CODICE, RAGSOC, CONTO) VALUES ('0012', 'DODICI', '04001000001')");
+    CompanyExec("INSERT INTO CLIENTI (CODICE, RAGSOC, CONTO) VALUES ('0000C1', 'SEI CIFRE', '01001000001')");
     CompanyExec("INSERT INTO SCADFOR (CODICEINTERNO, CODICEPERSONA, DATADOCUMENTO, NUMERODOCUMENTO) "
                 "VALUES (-1, 'F1', '2026-03-02', 'DE77')");
     Apri();
     QTest::keyClicks(U().EditImporto, "12.5");
     EXPECT_EQ(U().EditImporto->text(), "12,5");
 
-    U().EditCodiceFornitore->setFocus();
-    QTest::keyClicks(U().EditCodiceFornitore, "12");
-    QTest::keyClick(U().EditCodiceFornitore, Qt::Key_Return);
-    EXPECT_EQ(U().EditCodiceFornitore->text(), "0012");
-    EXPECT_EQ(U().StaticFornitore->text(), "DODICI");
+    {
+        // Enter completes the code and does not press OK.
+        ScriptedDialogs nessuno;
+        U().EditCodiceFornitore->setFocus();
+        QTest::keyClicks(U().EditCodiceFornitore, "12");
+        QTest::keyClick(U().EditCodiceFornitore, Qt::Key_Return);
+        EXPECT_EQ(U().EditCodiceFornitore->text(), "0012");
+        EXPECT_EQ(U().StaticFornitore->text(), "DODICI");
+        EXPECT_TRUE(nessuno.Shown().isEmpty());
+    }
+    hub->SettaValoreTabX("CaratteriRiempimentoClienti", "6", false);
+    U().EditCodiceCliente->setText("C1");
+    QTest::keyClick(U().EditCodiceCliente, Qt::Key_Enter);
+    EXPECT_EQ(U().EditCodiceCliente->text(), "0000C1");
+    EXPECT_EQ(U().StaticCliente->text(), "SEI CIFRE");
+    U().EditCodiceCliente->clear();
 
     U().EditDataDocumento->setText("02/03/2026");
     U().EditNDocumento->setText("DE77");

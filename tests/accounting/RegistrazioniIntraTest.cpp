@@ -125,6 +125,20 @@ TEST_F(RegistrazioniIntraTest, ExistingInstalmentsOrNoPaymentWriteNoInstalments)
     EXPECT_EQ(Registrazioni(10).size(), 2);
 }
 
+// The form accepts a purchase causal without VAT register (its
+// counter-party slot has a side): the purchase then takes no protocol and
+// the posting goes on.
+TEST_F(RegistrazioniIntraTest, ACausalWithoutVatRegisterGivesNoProtocolAndThePostingGoesOn)
+{
+    CompanyExec("UPDATE CAUSALI SET TIPOREGISTROIVA=NULL, NREGISTROIVA=0 WHERE CODICE=10");
+    TDatiFtIntra dati = Dati();
+    ASSERT_TRUE(module->DecodificaCausale("10", dati.Acquisto));
+    TRegistrazioniIntra registrazioni(*module);
+    ASSERT_TRUE(registrazioni.Esegui(dati));
+    EXPECT_EQ(Righe("SELECT CAUSALE, COALESCE(NPROTOCOLLO, 0) FROM PNOTA ORDER BY CODICEINTERNO"),
+        QList<QStringList>({{"10", "0"}, {"11", "1"}, {"12", "0"}}));
+}
+
 TEST_F(RegistrazioniIntraTest, NoVatAndCausalSlotsInsteadOfTheCounterAccount)
 {
     CompanyExec("UPDATE CAUSALI SET MOVIMENTACPARTITA=0, CONTO2='06001000001', DA2='D', TIPOIMPORTO2=1, "

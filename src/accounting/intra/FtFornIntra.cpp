@@ -195,7 +195,12 @@ bool TFtFornIntraForm::eventFilter(QObject* oggetto, QEvent* evento)
         else if (edit == ui->EditDataDocumento)
             esegui([this] { EditDataDocumentoExit(); });
         break;
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+        // Enter in a code field completes the code (on its release): it
+        // does not press the default button.
+        const int key = static_cast<QKeyEvent*>(evento)->key();
+        if ((edit == ui->EditCodiceFornitore || edit == ui->EditCodiceCliente) && (key == Qt::Key_Return || key == Qt::Key_Enter))
+            return true;
         // The decimal comma: a typed "." becomes ",".
         if ((edit == ui->EditImporto || edit == ui->EditImponibile || edit == ui->EditCambio)
             && static_cast<QKeyEvent*>(evento)->text() == ".") {
@@ -203,6 +208,7 @@ bool TFtFornIntraForm::eventFilter(QObject* oggetto, QEvent* evento)
             return true;
         }
         break;
+    }
     case QEvent::KeyRelease: {
         const int key = static_cast<QKeyEvent*>(evento)->key();
         if (edit == ui->EditCodiceFornitore)

@@ -355,7 +355,13 @@ bool TRegistrazioniIntra::Esegui(const TDatiFtIntra& dati)
         acquisto.Codice = registrazioneAcquisto.PNota.CodiceInterno;
     }
     CodiceInternoAcquisto = QString::number(acquisto.Codice);
-    if (acquisto.Protocollo == 0) {
+    // A causal without a VAT register passes the form's checks: its
+    // registration has no protocol to be given, rather than a posting that
+    // stops after it every time.
+    const auto conRegistro = [](const TCausale& causale) {
+        return !causale.TipoRegistroIva.isEmpty() && causale.NRegistroIva != 0;
+    };
+    if (acquisto.Protocollo == 0 && conRegistro(dati.Acquisto)) {
         try {
             acquisto.Protocollo
                 = modulo_.AssegnaNProtocolloPNota(CodiceInternoAcquisto, dati.Acquisto.NumeroProtocollo, hub.IBTransaction1);
@@ -386,7 +392,7 @@ bool TRegistrazioniIntra::Esegui(const TDatiFtIntra& dati)
         }
         vendita.Codice = registrazioneVendita.PNota.CodiceInterno;
     }
-    if (vendita.Protocollo == 0) {
+    if (vendita.Protocollo == 0 && conRegistro(dati.Vendita)) {
         try {
             vendita.Protocollo = modulo_.AssegnaNProtocolloPNota(
                 QString::number(vendita.Codice), dati.Vendita.NumeroProtocollo, hub.IBTransaction1);
