@@ -17,11 +17,6 @@ namespace {
 const QString TabellaStoInt = QStringLiteral("STOINT");
 const QString TabellaStoQuer = QStringLiteral("STOQUER");
 
-QString NomeQuotatoStorico(const QString& nome)
-{
-    return '"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + '"';
-}
-
 } // namespace
 
 QString TIBFQuerForm::TipoColonnaRisposta(const DataField& campo)
@@ -119,7 +114,7 @@ void TIBFQuerForm::EliminaTabellaRisposta(const QString& nome)
     if (!NomeTabellaRisposta(nome) || !TabellaEsiste(nome))
         return;
     try {
-        EseguiScrittura(dati_, {"DROP TABLE " + NomeQuotatoStorico(nome)});
+        EseguiScrittura(dati_, {"DROP TABLE " + QuotedIdentifier(nome)});
     } catch (const DbError& errore) {
         qWarning("Tabella %s non eliminata: %s", qPrintable(nome), errore.what());
     }
@@ -130,12 +125,12 @@ void TIBFQuerForm::CreaTabellaRisposta(const QString& nome, DataSet& risposta, c
     if (!NomeTabellaRisposta(nome))
         throw DbError(QStringLiteral("Tabella non ammessa per una risposta: %1").arg(nome), 0, {});
     if (sostituisci && TabellaEsiste(nome))
-        EseguiScrittura(dati_, {"DROP TABLE " + NomeQuotatoStorico(nome)});
+        EseguiScrittura(dati_, {"DROP TABLE " + QuotedIdentifier(nome)});
     QStringList colonne;
     for (int i = 0; i < risposta.FieldCount(); ++i)
-        colonne << NomeQuotatoStorico(risposta.Fields(i).FieldName) + ' ' + TipoColonnaRisposta(risposta.Fields(i));
-    EseguiScrittura(dati_, {"CREATE TABLE " + NomeQuotatoStorico(nome) + " (", colonne.join(QStringLiteral(",\n")), ")"});
-    QStringList inserimento{"INSERT INTO " + NomeQuotatoStorico(nome)};
+        colonne << QuotedIdentifier(risposta.Fields(i).FieldName) + ' ' + TipoColonnaRisposta(risposta.Fields(i));
+    EseguiScrittura(dati_, {"CREATE TABLE " + QuotedIdentifier(nome) + " (", colonne.join(QStringLiteral(",\n")), ")"});
+    QStringList inserimento{"INSERT INTO " + QuotedIdentifier(nome)};
     inserimento << sql.Righe;
     EseguiScrittura(dati_, inserimento, sql.Valori);
 }
@@ -154,7 +149,7 @@ bool TIBFQuerForm::TestQueryCollegate(const QString& cartellaTabelle)
             continue;
         try {
             Query stoquer(storico_, &lettura_);
-            stoquer.SetSQL({"SELECT * FROM " + NomeQuotatoStorico(CheckedTableName(TabellaStoQuer, *storico_, lettura_)),
+            stoquer.SetSQL({"SELECT * FROM " + QuotedIdentifier(CheckedTableName(TabellaStoQuer, *storico_, lettura_)),
                 "WHERE CODICE=:CODICE"});
             stoquer.ParamByName("CODICE").SetInteger(numero);
             stoquer.Open();
@@ -201,7 +196,7 @@ bool TIBFQuerForm::OttieniUltimaRisposta(QueryDataSet& risposta, const QString& 
             lettura_.Commit();
         {
             Query stoint(storico_, &lettura_);
-            stoint.SetSQL({"SELECT * FROM " + NomeQuotatoStorico(CheckedTableName(TabellaStoInt, *storico_, lettura_)),
+            stoint.SetSQL({"SELECT * FROM " + QuotedIdentifier(CheckedTableName(TabellaStoInt, *storico_, lettura_)),
                 "WHERE (Codice1=:CODICE1)AND(Codice2=:CODICE2)", "ORDER BY NUMERO"});
             stoint.ParamByName("CODICE1").SetInteger(livello == 0 ? 0 : 2000);
             stoint.ParamByName("CODICE2").SetFloat(daCaricare);
@@ -237,7 +232,7 @@ void TIBFQuerForm::InizializzaRaggruppa(const QString& tabellaAspetto, int grupp
 {
     Raggruppa.fill(0);
     Query aspetto(storico_, &lettura_);
-    aspetto.SetSQL({"SELECT * FROM " + NomeQuotatoStorico(CheckedTableName(tabellaAspetto, *storico_, lettura_)),
+    aspetto.SetSQL({"SELECT * FROM " + QuotedIdentifier(CheckedTableName(tabellaAspetto, *storico_, lettura_)),
         "WHERE (Codice1=:CODICE1)AND(Codice2=:CODICE2)"});
     aspetto.ParamByName("CODICE1").SetInteger(gruppo);
     aspetto.ParamByName("CODICE2").SetFloat(numero);
@@ -252,7 +247,7 @@ void TIBFQuerForm::InizializzaRaggruppa(const QString& tabellaAspetto, int grupp
 bool TIBFQuerForm::EsisteAspettoCompatibile(int gruppo, const QString& tabellaAspetto, const DataSet& risposta, double numero)
 {
     Query aspetto(storico_, &lettura_);
-    aspetto.SetSQL({"SELECT * FROM " + NomeQuotatoStorico(CheckedTableName(tabellaAspetto, *storico_, lettura_)),
+    aspetto.SetSQL({"SELECT * FROM " + QuotedIdentifier(CheckedTableName(tabellaAspetto, *storico_, lettura_)),
         "WHERE (Codice1=:CODICE1)AND", "(Codice2=:CODICE2)", "ORDER BY CODICE1,CODICE2,NCampo"});
     aspetto.ParamByName("CODICE1").SetInteger(gruppo);
     aspetto.ParamByName("CODICE2").SetFloat(numero);
@@ -297,7 +292,7 @@ std::vector<AspettoColonna> TIBFQuerForm::RecuperaAspettodaStorico(int gruppo, c
         OrdinaRisposta(colonne, decrescente);
     }
     Query aspetto(storico_, &lettura_);
-    aspetto.SetSQL({"SELECT * FROM " + NomeQuotatoStorico(CheckedTableName(tabellaAspetto, *storico_, lettura_)),
+    aspetto.SetSQL({"SELECT * FROM " + QuotedIdentifier(CheckedTableName(tabellaAspetto, *storico_, lettura_)),
         "WHERE (Codice1=:CODICE1)AND", "(Codice2=:CODICE2)", "ORDER BY NCampo"});
     aspetto.ParamByName("CODICE1").SetInteger(gruppo);
     aspetto.ParamByName("CODICE2").SetFloat(numero);
@@ -318,7 +313,7 @@ std::vector<AspettoColonna> TIBFQuerForm::RecuperaAspettodaStorico(int gruppo, c
 void TIBFQuerForm::SalvaQuerySuStorico(const DefinizioneQuery& definizione, const QString& tabella, double numero, int gruppo)
 {
     const QString verificata = CheckedTableName(tabella, *storico_, lettura_);
-    const QString nome = NomeQuotatoStorico(verificata);
+    const QString nome = QuotedIdentifier(verificata);
     // A name or condition longer than the history table holds is stored as
     // much of it as fits (the next comparison then finds the query changed).
     std::map<QString, int> lunghezze = LunghezzeTesti(verificata, storico_, lettura_);
@@ -352,7 +347,7 @@ DefinizioneQuery TIBFQuerForm::RigheStoriche(int gruppo, double numero)
     Transaction storico(storico_);
     storico.SetParams({"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
     Query stoint(storico_, &storico);
-    stoint.SetSQL({"SELECT * FROM " + NomeQuotatoStorico(CheckedTableName(TabellaStoInt, *storico_, storico)) + " WHERE 1=1",
+    stoint.SetSQL({"SELECT * FROM " + QuotedIdentifier(CheckedTableName(TabellaStoInt, *storico_, storico)) + " WHERE 1=1",
         "AND CODICE1=:CODICE1 AND CODICE2=:CODICE2", "ORDER BY NUMERO"});
     stoint.ParamByName("CODICE1").SetInteger(gruppo);
     stoint.ParamByName("CODICE2").SetFloat(numero);

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "SiblingAbi.h"
+#include "platform/data/Catalogue.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Database.h"
 #include "platform/format/Formats.h"
@@ -86,11 +87,6 @@ bool NomeTabellaValido(const QString& nome)
 {
     static const QRegularExpression identificatore(QStringLiteral("^[A-Z][A-Z0-9_$]{0,30}$"));
     return identificatore.match(nome).hasMatch();
-}
-
-QString Quotato(const QString& nome)
-{
-    return u'"' + nome + u'"';
 }
 
 } // namespace
@@ -234,7 +230,7 @@ bool TIBLQueryForm::CreaCopiaTabellaExportFDB(const QString& nomeDigitato)
             Transaction elimina(dati_);
             elimina.SetParams({"isc_tpb_write", "isc_tpb_concurrency", "isc_tpb_nowait"});
             Statement drop(dati_, &elimina);
-            drop.SetSQL(QStringLiteral("DROP TABLE ") + Quotato(nome));
+            drop.SetSQL(QStringLiteral("DROP TABLE ") + QuotedIdentifier(nome));
             drop.ExecQuery();
             elimina.Commit();
         } catch (const std::exception& errore) {
@@ -259,17 +255,17 @@ void TIBLQueryForm::CreaCopiaTabellaExport(const QString& /*tipo*/, const QStrin
     DataSet& risposta = motore_->Risposta();
     QStringList colonne;
     for (int i = 0; i < risposta.FieldCount(); ++i)
-        colonne << Quotato(QString(risposta.Fields(i).FieldName).replace(u'"', QStringLiteral("\"\""))) + u' '
+        colonne << QuotedIdentifier(risposta.Fields(i).FieldName) + u' '
                 + TIBFQuerForm::TipoColonnaRisposta(risposta.Fields(i));
     Statement crea(dati_, &transazione);
-    crea.SetSQL({QStringLiteral("CREATE TABLE ") + Quotato(nome) + QStringLiteral(" ("), colonne.join(QStringLiteral(",\n")),
+    crea.SetSQL({QStringLiteral("CREATE TABLE ") + QuotedIdentifier(nome) + QStringLiteral(" ("), colonne.join(QStringLiteral(",\n")),
         QStringLiteral(")")});
     crea.ExecQuery();
     transazione.CommitRetaining();
 
     const TestoSQL& sql = motore_->UltimoSQL();
     Statement inserisci(dati_, &transazione);
-    QStringList righe{QStringLiteral("INSERT INTO ") + Quotato(nome) + u' '};
+    QStringList righe{QStringLiteral("INSERT INTO ") + QuotedIdentifier(nome) + u' '};
     righe << sql.Righe;
     inserisci.SetSQL(righe);
     for (const auto& [parametro, valore] : sql.Valori)

@@ -21,11 +21,6 @@ const QString TabStoInt = QStringLiteral("STOINT");
 const QString TabStoAsp = QStringLiteral("STOASP");
 constexpr int GruppoCatena = 2000;
 
-QString Quotato(const QString& nome)
-{
-    return '"' + nome + '"';
-}
-
 // A statement on the history database, committed with its own transaction.
 void EseguiSuStorico(Database* storico, const QStringList& sql, int codice1, double codice2)
 {
@@ -131,12 +126,12 @@ void TIBLQueryForm::SalvaAspettoSuStorico(int codice1, double codice2)
     Transaction scrittura(storico_);
     scrittura.SetParams({"isc_tpb_write", "isc_tpb_concurrency", "isc_tpb_nowait"});
     Query cancella(storico_, &scrittura);
-    cancella.SetSQL({"DELETE FROM " + Quotato(TabStoAsp), "WHERE (Codice1=:CODICE1)AND", "(Codice2=:CODICE2)"});
+    cancella.SetSQL({"DELETE FROM " + QuotedIdentifier(TabStoAsp), "WHERE (Codice1=:CODICE1)AND", "(Codice2=:CODICE2)"});
     cancella.ParamByName("CODICE1").SetInteger(codice1);
     cancella.ParamByName("CODICE2").SetFloat(codice2);
     cancella.ExecQuery();
     Query inserisci(storico_, &scrittura);
-    inserisci.SetSQL({"INSERT INTO " + Quotato(TabStoAsp) + " (CODICE1,CODICE2,NCAMPO,NOMECAMPO,DIM,VIS,POS,RAGGRUPPA)",
+    inserisci.SetSQL({"INSERT INTO " + QuotedIdentifier(TabStoAsp) + " (CODICE1,CODICE2,NCAMPO,NOMECAMPO,DIM,VIS,POS,RAGGRUPPA)",
         "VALUES(:CODICE1,:CODICE2,:NCAMPO,:NOMECAMPO,:DIM,:VIS,:POS,:RAGGRUPPA)"});
     for (const RigaAspetto& riga : aspetto_) {
         inserisci.ParamByName("CODICE1").SetInteger(codice1);
@@ -169,7 +164,7 @@ bool TIBLQueryForm::ControllaAspettoSalvato(int codice1, double codice2)
     Transaction lettura(storico_);
     lettura.SetParams({"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
     Query stoasp(storico_, &lettura);
-    stoasp.SetSQL({"SELECT * FROM " + Quotato(TabStoAsp), "WHERE (Codice1=:CODICE1)AND", "(Codice2=:CODICE2)", "ORDER BY NCAMPO"});
+    stoasp.SetSQL({"SELECT * FROM " + QuotedIdentifier(TabStoAsp), "WHERE (Codice1=:CODICE1)AND", "(Codice2=:CODICE2)", "ORDER BY NCAMPO"});
     stoasp.ParamByName("CODICE1").SetInteger(codice1);
     stoasp.ParamByName("CODICE2").SetFloat(codice2);
     std::vector<RigaAspetto> salvato;
@@ -193,13 +188,13 @@ bool TIBLQueryForm::ControllaAspettoSalvato(int codice1, double codice2)
 
 void TIBLQueryForm::EliminaInterrogazioneDaStorico(int codice1, double codice2)
 {
-    EseguiSuStorico(storico_, {"DELETE FROM " + Quotato(TabStoInt), "WHERE (Codice1=:CODICE1)AND", "(Codice2=:CODICE2)"},
+    EseguiSuStorico(storico_, {"DELETE FROM " + QuotedIdentifier(TabStoInt), "WHERE (Codice1=:CODICE1)AND", "(Codice2=:CODICE2)"},
         codice1, codice2);
 }
 
 void TIBLQueryForm::EliminaAspettoDaStorico(int codice1, double codice2)
 {
-    EseguiSuStorico(storico_, {"DELETE FROM " + Quotato(TabStoAsp), "WHERE (Codice1=:CODICE1)AND", "(Codice2=:CODICE2)"},
+    EseguiSuStorico(storico_, {"DELETE FROM " + QuotedIdentifier(TabStoAsp), "WHERE (Codice1=:CODICE1)AND", "(Codice2=:CODICE2)"},
         codice1, codice2);
 }
 
@@ -295,7 +290,7 @@ double TIBLQueryForm::NumeroQuerySuccessiva()
     Transaction lettura(storico_);
     lettura.SetParams({"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
     Query massimo(storico_, &lettura);
-    massimo.SetSQL({"SELECT MAX(Codice2) FROM " + Quotato(TabStoInt), "WHERE Codice1=2000"});
+    massimo.SetSQL({"SELECT MAX(Codice2) FROM " + QuotedIdentifier(TabStoInt), "WHERE Codice1=2000"});
     massimo.Open();
     const double numero = massimo.Fields(0).IsNull() ? 1 : massimo.Fields(0).AsFloat() + 1;
     massimo.Close();

@@ -39,23 +39,18 @@ Transaction& TabelleTransazione(QueryDataSet& dataSet)
     return *transaction;
 }
 
-QString TabelleNomeQuotato(const QString& name)
-{
-    return '"' + QString(name).replace('"', "\"\"") + '"';
-}
-
 // The first field, the table's integer key, as a quoted column name.
 QString TabelleCampoChiave(QueryDataSet& dataSet)
 {
     if (dataSet.FieldCount() == 0)
         dataSet.Prepare();
     const DataField& field = dataSet.Fields(0);
-    return TabelleNomeQuotato(field.ColumnName.isEmpty() ? field.FieldName : field.ColumnName);
+    return QuotedIdentifier(field.ColumnName.isEmpty() ? field.FieldName : field.ColumnName);
 }
 
 QString TabelleTabella(const QString& name, QueryDataSet& dataSet)
 {
-    return TabelleNomeQuotato(CheckedTableName(name.trimmed(), *dataSet.GetDatabase(), TabelleTransazione(dataSet)));
+    return QuotedIdentifier(CheckedTableName(name.trimmed(), *dataSet.GetDatabase(), TabelleTransazione(dataSet)));
 }
 
 // The table the data set edits: its own for a table object, else the source

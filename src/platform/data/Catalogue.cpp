@@ -5,6 +5,11 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+QString QuotedIdentifier(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
 QString CheckedTableName(const QString& name, Database& database, Transaction& transaction)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));

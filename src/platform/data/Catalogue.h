@@ -10,6 +10,10 @@ class Transaction;
 // What the database's own catalogue says about its tables. Names that come
 // from settings, forms or users enter a statement only after these checks.
 
+// The name as a quoted identifier of a statement ("NAME", a quote inside
+// doubled), so that it can only ever name an object.
+QString QuotedIdentifier(const QString& name);
+
 // The table's name when it is a plain identifier naming a table of the
 // database; otherwise a DbError "Tabella non trovata nel database: NAME".
 QString CheckedTableName(const QString& name, Database& database, Transaction& transaction);
