@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <malloc.h>
 
 #include "dataservices/CalcolaPartitario.h"
 #include "dataservices/MostraPartitario.h"
@@ -210,6 +211,7 @@ int main(int argc, char** argv)
     auto ledger = [&](const char* what, const QDate& from) {
         mostra.DataInizio = from;
         mostra.TotaliIniziali = from.isValid();
+        malloc_trim(0); // what an earlier measurement freed goes back to the system
         const double before = ProcessMemory("VmRSS:");
         ResetPeak();
         const double seconds = Best([&] { mostra.Esegui(Conto); });
