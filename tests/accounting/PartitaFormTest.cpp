@@ -534,12 +534,13 @@ TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
 {
     TPartitaForm& partita = Open();
     Select(1);
-    for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonVisualizzaDoc, Vista().ButtonScadenze,
-             Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen, Vista().ButtonTempCodiceInterno}) {
+    for (QPushButton* button : {Vista().ButtonVisualizzaDoc, Vista().ButtonScadenze, Vista().ButtonTempCodiceInterno}) {
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     }
+    for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen})
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     for (QAction* voce : partita.PopupMenuPartita->actions())
-        EXPECT_FALSE(voce->isEnabled()) << voce->objectName().toStdString();
+        EXPECT_EQ(voce->isEnabled(), voce->objectName() == "Mostrapartitari1") << voce->objectName().toStdString();
     EXPECT_EQ(partita.PopupMenuPartita->actions().size(), 12);
 }
 
