@@ -84,6 +84,8 @@ void TPartitaForm::CostruisciPartitari(QWidget* pagina)
         edit->setObjectName(nome);
         edit->setReadOnly(true);
         edit->setFont(fisso);
+        // The 14 characters of an amount right-aligned, and the frame.
+        edit->setMinimumWidth(QFontMetrics(fisso).horizontalAdvance(QString(15, QLatin1Char('0'))) + 8);
         return edit;
     };
     Pagina1_Partitari_EditDataInizio = new TEditData(pagina);

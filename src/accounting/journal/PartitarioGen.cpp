@@ -100,6 +100,10 @@ TPartitarioGenForm::TPartitarioGenForm(QWidget* owner, std::shared_ptr<TDataModu
             GridPConti->SalvaAspettoGriglia();
     };
     GridPConti->SetSorgenteDati(&QueryPConti);
+    QueryPConti.BeforeOpen = [this, griglia = QueryPConti.BeforeOpen](DataSet& dataSet) {
+        griglia(dataSet);
+        LegaCriteri();
+    };
     GridPConti->TabellaPiccola = true;
     GridPConti->BinDir = hub.GetV("BinDir");
     GridPConti->SezioneIni = hub.GetDitta();
@@ -133,6 +137,16 @@ void TPartitarioGenForm::QueryPContiBeforeOpen()
         sql << "  )";
     }
     QueryPConti.SetSQL(sql);
+    GridPConti->SQLIniziale = sql;
+    GridPConti->CaricaAspettoGriglia();
+}
+
+// After the grid added its own lines to the statement.
+void TPartitarioGenForm::LegaCriteri()
+{
+    if (GridPConti->property("Tag").toInt() == 1)
+        return;
+    const QString codice = EditCodice->text(), descrizione = EditDescrizione->text();
     if (!codice.isEmpty())
         QueryPConti.ParamByName("CODICE").SetString(codice);
     if (!descrizione.isEmpty()) {
@@ -140,8 +154,6 @@ void TPartitarioGenForm::QueryPContiBeforeOpen()
         if (descrizione.contains('\''))
             QueryPConti.ParamByName("DESCRIZIONE2").SetString(ApiceInAccento(descrizione));
     }
-    GridPConti->SQLIniziale = sql;
-    GridPConti->CaricaAspettoGriglia();
 }
 
 void TPartitarioGenForm::EditCodiceInvio(bool conferma)

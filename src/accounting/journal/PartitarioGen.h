@@ -39,6 +39,7 @@ protected:
 
 private:
     void QueryPContiBeforeOpen();
+    void LegaCriteri();
 
     std::shared_ptr<TDataModuleContabF> modulo_;
 };

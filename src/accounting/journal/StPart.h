@@ -23,6 +23,7 @@ public:
         const QString& sessione = {});
     ~TStPartForm() override;
 
+    const TPartitario& Partitario() const { return partitario_; }
     void ImpostaDataInizio(const QDate& data);
     void ImpostaDataFine(const QDate& data);
     // Checks the options and hands them to the print object.
