@@ -540,7 +540,8 @@ TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
     for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     for (QAction* voce : partita.PopupMenuPartita->actions())
-        EXPECT_EQ(voce->isEnabled(), voce->objectName() == "Mostrapartitari1") << voce->objectName().toStdString();
+        EXPECT_EQ(voce->isEnabled(), QStringList({"Mostrapartitari1", "Incassocliente1", "Pagamentofornitore1"}).contains(voce->objectName()))
+            << voce->objectName().toStdString();
     EXPECT_EQ(partita.PopupMenuPartita->actions().size(), 12);
 }
 

@@ -105,8 +105,8 @@ TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
     GridPNota->setObjectName("GridPNota");
     Pagina1_Registrazioni_Panel->layout()->addWidget(GridPNota);
 
-    // The special registrations and the unpaid bills (due-date form) are not
-    // part of this build yet: their items are there, disabled.
+    // The other special registrations and the unpaid bills (due-date form)
+    // are not part of this build yet: their items are there, disabled.
     PopupMenuPartita = new QMenu(this);
     PopupMenuPartita->setObjectName("PopupMenuPartita");
     const std::pair<const char*, const char*> voci[] = {{"Nuovaregistrazioneinsoluto1", "Registrazione insoluti"},
@@ -122,6 +122,11 @@ TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
     }
     QAction* partitarioGenerico = PopupMenuPartita->findChild<QAction*>("Mostrapartitari1");
     partitarioGenerico->setEnabled(true);
+    for (const auto& [nome, tipo] : {std::pair {"Incassocliente1", 0}, {"Pagamentofornitore1", 1}}) {
+        QAction* voce = PopupMenuPartita->findChild<QAction*>(nome);
+        voce->setEnabled(true);
+        connect(voce, &QAction::triggered, this, [this, tipo = tipo] { RunHandler([this, tipo] { IncassoPagamento(tipo); }); });
+    }
     connect(partitarioGenerico, &QAction::triggered, this,
         [this] { RunHandler([this] { FramePartitaEdit1_1ButtonMovimenti1_PartitarioGenClick(); }); });
     QWidget* pannelloDati = FramePartitaEdit1_1->ui->PanelDati;
@@ -503,8 +508,6 @@ void TPartitaForm::FramePartitaEdit1_1ButtonGridOnOffClick()
 
 void TPartitaForm::keyReleaseEvent(QKeyEvent* event)
 {
-    // The payment keys (F11, F12) reach forms that are not part of this
-    // build yet.
     const bool pagina1 = event->modifiers() == Qt::NoModifier && NotebookPartita->currentIndex() == 0;
     if (pagina1 && event->key() == Qt::Key_F7)
         FramePartitaEdit1_1->ButtonCalcolaSaldo->click();
@@ -512,6 +515,8 @@ void TPartitaForm::keyReleaseEvent(QKeyEvent* event)
         RunHandler([this] { FramePartitaEdit1_1ButtonMovimenti1_PartitarioClick(); });
     else if (pagina1 && Modo() == Consultazione && event->key() == Qt::Key_F10)
         RunHandler([this] { FramePartitaEdit1_1ButtonMovimenti1_PartitarioGenClick(); });
+    else if (pagina1 && Modo() == Consultazione && (event->key() == Qt::Key_F11 || event->key() == Qt::Key_F12))
+        RunHandler([this, tipo = event->key() == Qt::Key_F11 ? 1 : 0] { IncassoPagamento(tipo); });
     TFormAnagrafica::keyReleaseEvent(event);
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "accounting/journal/FramePartitaRicerche.h"
+#include "accounting/journal/IncCliPagFor.h"
 #include "accounting/journal/PartitaEdit1.h"
 #include "accounting/journal/PartitaForm.h"
 #include "accounting/journal/PartitarioGen.h"
@@ -126,6 +127,7 @@ void TPartitaForm::CostruisciPartitari(QWidget* pagina)
 void TPartitaForm::CollegaPartitari()
 {
     transazionePartitario_.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
+    Pagina1_Partitari_EditDataInizio->setText(hub_->ValoreTabX("DataInizioPartitarioDefault", false));
     QueryPartitario.SetDatabase(&hub_->IBDatabase1);
     QueryPartitario.SetTransaction(&transazionePartitario_);
     GridPartitario->CodiceProgetto = DataModuleContab->CodiceProgetto();
@@ -349,6 +351,27 @@ void TPartitaForm::Pagina1_Partitari_ButtonStampaClick()
     stampa.ImpostaDataInizio(mostraPartitario_->DataInizio);
     stampa.ImpostaDataFine(mostraPartitario_->DataFine);
     Dialogs().ExecModal(stampa);
+}
+
+// ---------------------------------------------------------------- collection and payment
+
+void TPartitaForm::IncassoPagamento(int tipo)
+{
+    if (tipo == 0)
+        AggiornaVisualizzazione();
+    TIncCliPagForForm incasso(this, DataModuleContab, tipo);
+    if (QueryPNota.Active() && !QueryPNota.IsEmpty()) {
+        const QString soggetto = QueryPNota.FieldText(tipo == 1 ? "CODICEFORNITORE" : "CODICECLIENTE");
+        if (!soggetto.isEmpty()) {
+            incasso.EditSoggetto->setText(soggetto);
+            incasso.ButtonAnalizzaScadenze->click();
+        }
+    }
+    if (Dialogs().ExecModal(incasso) != QDialog::Accepted)
+        return;
+    ImpostaRicercaRegistrazioneSingola(incasso.CodiceRegistrazione);
+    if (modalitaPagina1_ == 1)
+        SettaModalitaPagina1(0);
 }
 
 // ---------------------------------------------------------------- search page
