@@ -1,4 +1,8 @@
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QTableWidget>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -534,10 +538,11 @@ TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
 {
     TPartitaForm& partita = Open();
     Select(1);
-    for (QPushButton* button : {Vista().ButtonVisualizzaDoc, Vista().ButtonScadenze, Vista().ButtonTempCodiceInterno}) {
+    for (QPushButton* button : {Vista().ButtonScadenze, Vista().ButtonTempCodiceInterno}) {
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     }
-    for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen})
+    for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen,
+             Vista().ButtonVisualizzaDoc})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     for (QAction* voce : partita.PopupMenuPartita->actions())
         EXPECT_EQ(voce->isEnabled(), QStringList({"Mostrapartitari1", "Incassocliente1", "Pagamentofornitore1"}).contains(voce->objectName()))
@@ -564,6 +569,48 @@ TEST_F(PartitaFormTest, GridToggleAndScreenshot)
     Click(Vista().ButtonGridOnOff);
     EXPECT_TRUE(partita.Pagina1_NotebookGrid->isVisible());
     EXPECT_EQ(Vista().ButtonGridOnOff->text(), "Grid &OFF");
+}
+
+} // namespace
+
+namespace {
+
+// The document button shows the purchase invoice the registration came
+// from in the document viewer, after the checks of the registration.
+TEST_F(PartitaFormTest, TheDocumentButtonShowsTheInvoiceInTheViewer)
+{
+    CompanyExec("INSERT INTO TIPOREG (CODICE, TIPOIVA) VALUES ('A', 'C')");
+    CompanyExec("INSERT INTO FATTURECAR (ID, LINEA, NDOCUMENTO, IDPNOTA) VALUES (7, 'ACQ', '15/A', 1)");
+    TPartitaForm& partita = Open();
+    ScriptedDialogs dialogs;
+    Select(3);
+    dialogs.ExpectMessage("La registrazione non ha un registro IVA", MessageKind::Warning);
+    Click(Vista().ButtonVisualizzaDoc);
+    Select(2);
+    dialogs.ExpectMessage("Documento non trovato", MessageKind::Warning);
+    Click(Vista().ButtonVisualizzaDoc);
+    Select(1);
+    dialogs.ExpectMessage("Attenzione: file \"Nemra.dll\" mancante", MessageKind::Warning);
+    Click(Vista().ButtonVisualizzaDoc);
+
+    ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libNemra.so"), programFolder + "libNemra.so"));
+    QString titolo, righe;
+    QTimer chiudi;
+    chiudi.setInterval(50);
+    QObject::connect(&chiudi, &QTimer::timeout, [&] {
+        if (auto* finestra = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            finestra && finestra->objectName() == "VisualizzaFatturaForm") {
+            titolo = finestra->windowTitle();
+            if (auto* griglia = finestra->findChild<QTableWidget*>("GridDocumento"))
+                for (int riga = 0; riga < griglia->rowCount(); ++riga)
+                    righe += griglia->item(riga, 0)->text() + "=" + griglia->item(riga, 1)->text() + ";";
+            finestra->reject();
+        }
+    });
+    chiudi.start();
+    Click(Vista().ButtonVisualizzaDoc);
+    EXPECT_EQ(titolo, "Fattura di acquisto ID 7 linea ACQ - N. 15/A");
+    EXPECT_TRUE(righe.contains("NDOCUMENTO=15/A;")) << righe.toStdString();
 }
 
 } // namespace

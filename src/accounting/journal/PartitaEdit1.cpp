@@ -133,11 +133,11 @@ void TPartitaEdit1Frame::AbilitaControlli(bool on)
 {
     for (QPushButton* button : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonChiudi})
         button->setEnabled(on);
-    for (QPushButton* button : {ButtonRicerche, ButtonMovimenti1_Partitario, ButtonMovimenti1_PartitarioGen})
+    for (QPushButton* button : {ButtonRicerche, ButtonMovimenti1_Partitario, ButtonMovimenti1_PartitarioGen, ButtonVisualizzaDoc})
         button->setEnabled(on);
-    // Their forms (document view, instalment editor, withholding tax) are
-    // not part of this build yet: visible, never enabled.
-    for (QPushButton* button : {ButtonVisualizzaDoc, ButtonScadenze, ButtonRitenuta, ButtonTempCodiceInterno,
+    // Their forms (instalment editor, withholding tax) are not part of this
+    // build yet: visible, never enabled.
+    for (QPushButton* button : {ButtonScadenze, ButtonRitenuta, ButtonTempCodiceInterno,
              ui->ButtonDescrSuppl})
         button->setEnabled(false);
     ButtonGridOnOff->setEnabled(on);

@@ -65,6 +65,8 @@ public:
     void Pagina1_Partitari_ButtonStampaClick();
     void FramePartitaEdit1_1ButtonMovimenti1_PartitarioClick();
     void FramePartitaEdit1_1ButtonMovimenti1_PartitarioGenClick();
+    // The invoice the registration came from, in the document viewer.
+    void FramePartitaEdit1_1ButtonVisualizzaDocClick();
     // "Incasso cliente" (0, F12) and "Pagamento fornitore" (1, F11).
     void IncassoPagamento(int tipo);
 

@@ -1,5 +1,7 @@
 // The journal form's ledger page and search page.
 
+#include "SiblingAbi.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include "framework/RIVAvod.h"
 #include "platform/db/DbError.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/SiblingLibrary.h"
 #include "platform/ui/Dialogs.h"
 #include "session/EditData.h"
 #include "session/TabXForm.h"
@@ -181,6 +184,7 @@ void TPartitaForm::CollegaPartitari()
     gestore(FramePartitaEdit1_1->ButtonMovimenti1_Partitario, &TPartitaForm::FramePartitaEdit1_1ButtonMovimenti1_PartitarioClick);
     gestore(FramePartitaEdit1_1->ButtonMovimenti1_PartitarioGen,
         &TPartitaForm::FramePartitaEdit1_1ButtonMovimenti1_PartitarioGenClick);
+    gestore(FramePartitaEdit1_1->ButtonVisualizzaDoc, &TPartitaForm::FramePartitaEdit1_1ButtonVisualizzaDocClick);
     gestore(FramePartitaRicerche1->ButtonAttivaSel, &TPartitaForm::FramePartitaRicerche1ButtonAttivaSelClick);
     gestore(FramePartitaRicerche1->ButtonAnnullaSel, &TPartitaForm::FramePartitaRicerche1ButtonAnnullaSelClick);
     gestore(FramePartitaRicerche1->ButtonRitorna, &TPartitaForm::FramePartitaRicerche1ButtonRitornaClick);
@@ -351,6 +355,65 @@ void TPartitaForm::Pagina1_Partitari_ButtonStampaClick()
     stampa.ImpostaDataInizio(mostraPartitario_->DataInizio);
     stampa.ImpostaDataFine(mostraPartitario_->DataFine);
     Dialogs().ExecModal(stampa);
+}
+
+// ---------------------------------------------------------------- document view
+
+void TPartitaForm::FramePartitaEdit1_1ButtonVisualizzaDocClick()
+{
+    AggiornaVisualizzazione();
+    if (!QueryPNota.Active() || QueryPNota.IsEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Nessuna registrazione selezionata");
+        return;
+    }
+    const QString registro = QueryPNota.FieldText("TIPOREGISTROIVA");
+    if (registro.isEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "La registrazione non ha un registro IVA");
+        return;
+    }
+    Query tipo(&hub_->IBDatabase1, &hub_->IBTransaction1);
+    tipo.SetSQL(QStringList {"SELECT", "  TIPOIVA", "FROM", "  TIPOREG", "WHERE", "  CODICE=:CODICE"});
+    tipo.ParamByName("CODICE").SetString(registro);
+    tipo.Open();
+    if (tipo.Eof()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Registro IVA non riconosciuto");
+        return;
+    }
+    const bool acquisto = tipo.FieldByName("TIPOIVA").AsString() == "C";
+    tipo.Close();
+    // The lock stays until the next one is asked for.
+    CodiceCorrente = ChiaveCorrente();
+    if (!PrendiBlocco(CodiceCorrente)) {
+        Dialogs().ShowMessage(MessageKind::Warning,
+            "Attenzione: la registrazione selezionata è in uso da parte di un altro utente o è già stata eliminata");
+        return;
+    }
+    Transaction privata(&hub_->IBDatabase1);
+    Query documento(&hub_->IBDatabase1, &privata);
+    documento.SetSQL(QStringList {"SELECT", "  ID,", "  LINEA", "FROM", acquisto ? "  FATTURECAR" : "  FATTURE", "WHERE",
+        "  IDPNOTA=:CODICE"});
+    documento.ParamByName("CODICE").SetInt64(CodiceCorrente.toLongLong());
+    documento.Open();
+    if (documento.Eof()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Documento non trovato");
+        return;
+    }
+    const int id = documento.FieldByName("ID").AsInteger();
+    // The viewer takes at most 8 characters and the terminating zero.
+    const QByteArray linea = documento.FieldByName("LINEA").AsString().left(8).toLatin1().left(8);
+    documento.Close();
+    privata.Commit();
+    SiblingLibrary nemra(QStringLiteral("Nemra"));
+    if (!nemra.Loaded()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: file \"Nemra.dll\" mancante");
+        return;
+    }
+    const auto visualizza = nemra.Resolve<SiblingVisualizzaFattura>(acquisto ? "VisualizzaFatturaCarico" : "VisualizzaFattura");
+    if (!visualizza) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: funzione di chiamata non trovata nel file \"Nemra.dll\"");
+        return;
+    }
+    visualizza(hub_->GetNumUser(), id, linea.constData());
 }
 
 // ---------------------------------------------------------------- collection and payment
