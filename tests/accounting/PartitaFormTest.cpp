@@ -545,7 +545,7 @@ TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
              Vista().ButtonVisualizzaDoc})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     for (QAction* voce : partita.PopupMenuPartita->actions())
-        EXPECT_EQ(voce->isEnabled(), QStringList({"Mostrapartitari1", "Incassocliente1", "Pagamentofornitore1"}).contains(voce->objectName()))
+        EXPECT_EQ(voce->isEnabled(), QStringList({"Mostrapartitari1", "Incassocliente1", "Pagamentofornitore1", "Girobolladoganale1"}).contains(voce->objectName()))
             << voce->objectName().toStdString();
     EXPECT_EQ(partita.PopupMenuPartita->actions().size(), 12);
 }
@@ -611,6 +611,55 @@ TEST_F(PartitaFormTest, TheDocumentButtonShowsTheInvoiceInTheViewer)
     Click(Vista().ButtonVisualizzaDoc);
     EXPECT_EQ(titolo, "Fattura di acquisto ID 7 linea ACQ - N. 15/A");
     EXPECT_TRUE(righe.contains("NDOCUMENTO=15/A;")) << righe.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A customs bill of three account lines and a VAT line: its giro turns the
+// first two account lines round, once.
+TEST_F(PartitaFormTest, TheCustomsGiroTurnsTheFirstTwoAccountLinesOnce)
+{
+    for (const char* sql : {"INSERT INTO CAUSALI (CODICE, DESCRIZIONE) VALUES (7, 'BOLLA DOGANALE')",
+             "INSERT INTO CAUSALI (CODICE, DESCRIZIONE) VALUES (8, 'GIRO BOLLA')",
+             "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, DATADOCUMENTO, "
+             "IMPORTO) VALUES (10, '2026-03-25', 1, 'C', 7, 'D55', '2026-03-20', 300)",
+             "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, CODICEIVA, IMPONIBILE, IMPOSTA) "
+             "VALUES (10, 1, '02001000001', 'D', 22, 100, 22)",
+             "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (10, 2, '04001000001', 'A', 300)",
+             "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (10, 3, '06001000001', 'D', 278)",
+             "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (10, 4, '99999999999', 'D', 5)"})
+        CompanyExec(sql);
+    Tabx("CausaleBolleDoga", "7");
+    Tabx("CausaleGiroBolleDoga", "8");
+    TPartitaForm& partita = Open();
+    ScriptedDialogs dialogs;
+    Select(1);
+    dialogs.ExpectMessage("La registrazione corrente non è compatibile con la causale parametrizzata per le bolle doganali",
+        MessageKind::Warning);
+    partita.Girobolladoganale1Click();
+    Select(10);
+    dialogs.AnswerConfirm(false, "Confermare il giro bolla doganale?\r(Verranno girati solo i primi 2 movimenti della registrazione)");
+    partita.Girobolladoganale1Click();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=8"), "0");
+    dialogs.AnswerConfirm(true, "Confermare il giro bolla doganale?");
+    dialogs.ExpectMessage("Giro effettuato", MessageKind::Information);
+    partita.Girobolladoganale1Click();
+    const QString giro = Value("SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE=8");
+    EXPECT_EQ(Righe("SELECT DATAREGISTRAZIONE, ESERCIZIO, IMPORTO, DESCRIZIONESUPPLEMENTARE FROM PNOTA WHERE CODICEINTERNO=" + giro),
+        QList<QStringList>({{"25/03/2026", "C", "300", "GCTO DDT.DOG. D55 20/03/26"}}));
+    EXPECT_EQ(Righe("SELECT NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=" + giro + " ORDER BY 1"),
+        QList<QStringList>({{"1", "04001000001", "D", "300"}, {"2", "06001000001", "A", "278"}}));
+    EXPECT_EQ(partita.EditSelezione->text(), "CODICEINTERNO=" + giro + ";");
+
+    // The same giro again is refused with the number of the one there is.
+    const QString numero = Value("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=" + giro);
+    partita.AnnullaSelezione();
+    Select(10);
+    dialogs.ExpectMessage("Attenzione: è già presente il giro conto\r(NRegistrazione: " + numero + ")", MessageKind::Warning);
+    partita.Girobolladoganale1Click();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=8"), "1");
 }
 
 } // namespace

@@ -122,6 +122,9 @@ TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
     }
     QAction* partitarioGenerico = PopupMenuPartita->findChild<QAction*>("Mostrapartitari1");
     partitarioGenerico->setEnabled(true);
+    QAction* giro = PopupMenuPartita->findChild<QAction*>("Girobolladoganale1");
+    giro->setEnabled(true);
+    connect(giro, &QAction::triggered, this, [this] { RunHandler([this] { Girobolladoganale1Click(); }); });
     for (const auto& [nome, tipo] : {std::pair {"Incassocliente1", 0}, {"Pagamentofornitore1", 1}}) {
         QAction* voce = PopupMenuPartita->findChild<QAction*>(nome);
         voce->setEnabled(true);

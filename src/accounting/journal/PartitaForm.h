@@ -67,6 +67,9 @@ public:
     void FramePartitaEdit1_1ButtonMovimenti1_PartitarioGenClick();
     // The invoice the registration came from, in the document viewer.
     void FramePartitaEdit1_1ButtonVisualizzaDocClick();
+    // "Giro bolla doganale": the first two account lines of a customs bill
+    // turned round in a registration of the giro causal.
+    void Girobolladoganale1Click();
     // "Incasso cliente" (0, F12) and "Pagamento fornitore" (1, F11).
     void IncassoPagamento(int tipo);
 
