@@ -11,10 +11,12 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "accounting/journal/Insolut.h"
 #include "accounting/journal/PartitaEdit1.h"
 #include "accounting/journal/PartitaEdit2.h"
 #include "accounting/journal/PartitaForm.h"
 #include "dataservices/ContabSessione.h"
+#include "duedates/IntScadForm.h"
 #include "framework/DecodificaRitardata.h"
 #include "framework/FormatoCampi.h"
 #include "framework/RIVAvod.h"
@@ -545,7 +547,8 @@ TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
              Vista().ButtonVisualizzaDoc})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     for (QAction* voce : partita.PopupMenuPartita->actions())
-        EXPECT_EQ(voce->isEnabled(), QStringList({"Mostrapartitari1", "Incassocliente1", "Pagamentofornitore1", "Girobolladoganale1"}).contains(voce->objectName()))
+        EXPECT_EQ(voce->isEnabled(), QStringList({"Mostrapartitari1", "Incassocliente1", "Pagamentofornitore1", "Girobolladoganale1",
+                                       "Nuovaregistrazioneinsoluto1"}).contains(voce->objectName()))
             << voce->objectName().toStdString();
     EXPECT_EQ(partita.PopupMenuPartita->actions().size(), 12);
 }
@@ -660,6 +663,44 @@ TEST_F(PartitaFormTest, TheCustomsGiroTurnsTheFirstTwoAccountLinesOnce)
     dialogs.ExpectMessage("Attenzione: è già presente il giro conto\r(NRegistrazione: " + numero + ")", MessageKind::Warning);
     partita.Girobolladoganale1Click();
     EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=8"), "1");
+}
+
+} // namespace
+
+namespace {
+
+// The user's unpaid-bills profile (ID minus the user's number) is inserted
+// the first time and afterwards only takes the new customer and date.
+TEST_F(PartitaFormTest, TheUnpaidBillsProfileIsInsertedOnceThenUpdated)
+{
+    CompanyExec("INSERT INTO TIPIPAG (CODICE, DESCRIZIONE, REGOLE) VALUES (4, 'RIBA', 'TipoPagamentoRiba=SI')");
+    CompanyExec("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C2', 'BETA SRL')");
+    TPartitaForm& partita = Open();
+    ScriptedDialogs dialogs;
+    Select(4);
+    const auto scegli = [&](const QString& cliente, const QString& data, const QString& atteso) {
+        dialogs.HandleModal([=](QDialog& dialog) {
+            auto& scelta = static_cast<TInsolutForm&>(dialog);
+            EXPECT_EQ(scelta.EditCliente->text(), atteso);
+            scelta.EditCliente->setText(cliente);
+            scelta.EditDataScadInizio->setText(data);
+            scelta.ButtonOk->click();
+            return scelta.result();
+        });
+        dialogs.HandleModal([](QDialog& dialog) {
+            EXPECT_NE(dynamic_cast<TIntScadForm*>(&dialog), nullptr);
+            return int(QDialog::Rejected);
+        });
+        partita.Nuovaregistrazioneinsoluto1Click();
+    };
+    scegli("C1", "01/02/2026", "C1");
+    EXPECT_EQ(Righe("SELECT ID, TITOLO, DATASCADENZAINIZIALE, CODICECLIFOR, CODICETIPOPAGAMENTO, TIPOREPORT, SELEZIONE FROM INTSCAC"),
+        QList<QStringList>({{"-1", "Insoluti (utente mario)", "01/02/2026", "C1", "4", "1", "2"}}));
+    CompanyExec("UPDATE INTSCAC SET TITOLO='Mio profilo', DATASCADENZAFINALE='2026-12-31'");
+    scegli("C2", "", "C1");
+    EXPECT_EQ(Righe("SELECT ID, TITOLO, DATASCADENZAINIZIALE, DATASCADENZAFINALE, CODICECLIFOR, CODICETIPOPAGAMENTO FROM INTSCAC"),
+        QList<QStringList>({{"-1", "Mio profilo", "<null>", "<null>", "C2", "4"}}));
+    EXPECT_EQ(hub->ValoreTabX("DataInizioScadInsoluti", true), "01/02/2026");
 }
 
 } // namespace

@@ -122,6 +122,9 @@ TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
     }
     QAction* partitarioGenerico = PopupMenuPartita->findChild<QAction*>("Mostrapartitari1");
     partitarioGenerico->setEnabled(true);
+    QAction* insoluti = PopupMenuPartita->findChild<QAction*>("Nuovaregistrazioneinsoluto1");
+    insoluti->setEnabled(true);
+    connect(insoluti, &QAction::triggered, this, [this] { RunHandler([this] { Nuovaregistrazioneinsoluto1Click(); }); });
     QAction* giro = PopupMenuPartita->findChild<QAction*>("Girobolladoganale1");
     giro->setEnabled(true);
     connect(giro, &QAction::triggered, this, [this] { RunHandler([this] { Girobolladoganale1Click(); }); });

@@ -67,6 +67,9 @@ public:
     void FramePartitaEdit1_1ButtonMovimenti1_PartitarioGenClick();
     // The invoice the registration came from, in the document viewer.
     void FramePartitaEdit1_1ButtonVisualizzaDocClick();
+    // "Registrazione insoluti": the user's unpaid-bills profile of the
+    // due-date form set to the customer and date chosen, and that form.
+    void Nuovaregistrazioneinsoluto1Click();
     // "Giro bolla doganale": the first two account lines of a customs bill
     // turned round in a registration of the giro causal.
     void Girobolladoganale1Click();

@@ -424,6 +424,7 @@ void TPartitaForm::IncassoPagamento(int tipo)
         AggiornaVisualizzazione();
     TIncCliPagForForm incasso(this, DataModuleContab, tipo);
     if (QueryPNota.Active() && !QueryPNota.IsEmpty()) {
+        ChiaveCorrente(); // the list on the grid's row
         const QString soggetto = QueryPNota.FieldText(tipo == 1 ? "CODICEFORNITORE" : "CODICECLIENTE");
         if (!soggetto.isEmpty()) {
             incasso.EditSoggetto->setText(soggetto);

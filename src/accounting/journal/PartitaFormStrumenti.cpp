@@ -1,12 +1,81 @@
 // The journal form's tools menu.
 
 #include "accounting/journal/PartitaForm.h"
+
+#include <QLineEdit>
+
+#include "accounting/journal/Insolut.h"
 #include "dataservices/DataModuleContabF.h"
 #include "dataservices/ScriviDBRegistrazione.h"
 #include "platform/db/DbError.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
+#include "duedates/IntScadForm.h"
+#include "session/EditData.h"
 #include "session/TabXForm.h"
+
+void TPartitaForm::Nuovaregistrazioneinsoluto1Click()
+{
+    TInsolutForm scelta(this, DataModuleContab);
+    if (QueryPNota.Active() && !QueryPNota.IsEmpty()) {
+        ChiaveCorrente(); // the list on the grid's row
+        scelta.EditCliente->setText(QueryPNota.FieldText("CODICECLIENTE"));
+    }
+    if (Dialogs().ExecModal(scelta) != QDialog::Accepted)
+        return;
+    const QString cliente = scelta.EditCliente->text();
+    const QDate inizio = scelta.EditDataScadInizio->Data();
+    AggiornaVisualizzazione();
+
+    const qint64 id = -qint64(hub_->GetNumUser());
+    Query profilo(&hub_->IBDatabase1, &hub_->IBTransaction1);
+    try {
+        profilo.SetSQL(QStringList {"SELECT", "  COUNT(*) AS TOT", "FROM", "  INTSCAC", "WHERE", "  ID=:ID"});
+        profilo.ParamByName("ID").SetInt64(id);
+        profilo.Open();
+        const bool esiste = profilo.FieldByName("TOT").AsInteger() > 0;
+        profilo.Close();
+        if (!esiste) {
+            Query tipo(&hub_->IBDatabase1, &hub_->IBTransaction1);
+            tipo.SetSQL(QStringList {"SELECT FIRST 1", "  CODICE", "FROM", "  TIPIPAG", "WHERE",
+                "  REGOLE CONTAINING 'TipoPagamentoRiba=SI'", "ORDER BY", "  DESCRIZIONE"});
+            tipo.Open();
+            const QVariant riba = tipo.Eof() ? QVariant() : tipo.FieldByName("CODICE").Value();
+            tipo.Close();
+            profilo.SetSQL(QStringList {"INSERT INTO INTSCAC(", "ID,", "TITOLO,", "DATASCADENZAINIZIALE,", "CODICECLIFOR,",
+                "CODICETIPOPAGAMENTO,", "TIPOREPORT,", "SELEZIONE,", "SELEZIONE1,", "ORDINAMENTO,", "NOTECREDITODETR", ")",
+                "VALUES(", ":ID,", ":TITOLO,", ":DATA,", ":CLIENTE,", ":TIPO,", "1,", "2,", "0,", "0,", "0", ")"});
+            profilo.ParamByName("TITOLO").SetString("Insoluti (utente " + hub_->GetNomeUser() + ")");
+            if (riba.isNull())
+                profilo.ParamByName("TIPO").SetNull();
+            else
+                profilo.ParamByName("TIPO").SetInt64(riba.toLongLong());
+        } else {
+            profilo.SetSQL(QStringList {"UPDATE INTSCAC SET", "DATASCADENZAINIZIALE=:DATA,", "DATASCADENZAFINALE=NULL,",
+                "CODICECLIFOR=:CLIENTE", "WHERE", "  ID=:ID"});
+        }
+        profilo.ParamByName("ID").SetInt64(id);
+        if (inizio.isValid())
+            profilo.ParamByName("DATA").SetDate(inizio);
+        else
+            profilo.ParamByName("DATA").SetNull();
+        profilo.ParamByName("CLIENTE").SetString(cliente);
+        profilo.ExecQuery();
+        hub_->IBTransaction1.CommitRetaining();
+    } catch (const std::exception& errore) {
+        hub_->IBTransaction1.RollbackRetaining();
+        const auto* db = dynamic_cast<const DbError*>(&errore);
+        Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante il settaggio dell'interrogazione scadenze\r"
+                + (db ? db->Message() : QString::fromUtf8(errore.what())));
+        return;
+    }
+    {
+        TIntScadForm scadenze(this, false, 0, hub_);
+        scadenze.IntScad_InterrogaPerInsoluti(QString::number(id));
+        Dialogs().ExecModal(scadenze);
+    }
+    AggiornaVisualizzazione();
+}
 
 void TPartitaForm::Girobolladoganale1Click()
 {
