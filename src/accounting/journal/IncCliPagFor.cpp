@@ -89,6 +89,7 @@ TIncCliPagForForm::TIncCliPagForForm(QWidget* owner, std::shared_ptr<TDataModule
     LabelImportoTot = new QLabel(this);
     LabelImportoTot->setObjectName("LabelImportoTot");
     LabelImportoTot->setStyleSheet("color: teal");
+    LabelImportoTot->setMinimumWidth(120);
     auto* importoTot = new QLabel("Importo tot.:", this);
     importoTot->setStyleSheet("color: teal");
     auto* alto = new QGridLayout;
@@ -293,9 +294,12 @@ void TIncCliPagForForm::ButtonAnalizzaScadenzeClick()
         {"NUMERORATA", "N° Rata"}, {"PAGATO", "Pagato"}, {"SOGGETTO", clienti ? "Cliente" : "Fornitore"},
         {"RAGSOC", "Ragione Sociale"}};
     for (const auto& [campo, titolo] : titoli)
-        modello_.setHeaderData(QueryAntep.FieldIndex(campo), Qt::Horizontal, QString::fromUtf8(titolo));
+        modello_.SetColumnTitle(QueryAntep.FieldIndex(campo), QString::fromUtf8(titolo));
     for (const char* nascosto : {"CODICEINTERNO", "NOTE", "IDDOCUMENTO"})
         GridAntep->setColumnHidden(QueryAntep.FieldIndex(nascosto), true);
+    // The columns as wide as their contents: fixed pixel widths cut the
+    // dates in this platform's font.
+    GridAntep->resizeColumnsToContents();
     if (!QueryAntep.IsEmpty()) {
         GridAntep->selectRow(0);
         RigaCambiata();
