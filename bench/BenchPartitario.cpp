@@ -1,19 +1,25 @@
 // Ledger and balance speed on a journal where one account has 1,000,000
 // lines: entries of 2 lines (the account and a counter-account, some of
-// them VAT lines) over four years. Measures the ledger of the whole
-// account, the ledger from a date with its opening row, and the account's
-// balance since the last closing; prints the plan of each statement.
-// Each measurement runs three times; the fastest counts.
+// them VAT lines) over four years. Measures the ledger as the journal form
+// gets it (computed and written to the work table) for the whole account
+// and from a date with its opening row, each with the peak memory it adds
+// to the process and its ratio to the engine's own fetch of the ledger
+// statements in the same run, and the account's balance since the last
+// closing; prints the plan of each statement. Each measurement runs three
+// times; the fastest counts.
 //
 // Run from the build folder (Release): bench/bench_partitario [lines]
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <malloc.h>
 
 #include "dataservices/CalcolaPartitario.h"
+#include "dataservices/MostraPartitario.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
@@ -105,6 +111,27 @@ void MakeUser(const QString& programFolder, const QString& company)
     tr.Commit();
 }
 
+// Resident memory of the process in MB: now, or the peak since the last
+// ResetPeak ("VmHWM").
+double ProcessMemory(const char* key)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// Linux restarts the peak from the current size when "5" is written here.
+void ResetPeak()
+{
+    QFile refs("/proc/self/clear_refs");
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 template <typename F>
 double Best(F&& f)
 {
@@ -150,54 +177,59 @@ int main(int argc, char** argv)
     auto hub = std::make_shared<TTabXForm>(0);
     hub->SetUserPerNum(1);
     TDataModuleContabF module(hub);
-    TCalcolaPartitario calcolo(module);
-    TPartitario partitario;
-    const double ledger = Best([&] {
-        module.ResetPartitario(partitario);
-        partitario.Conto = Conto;
-        calcolo.Calcola(partitario);
-    });
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("%-44s %8.3f s  (%d rows, balance %.2f)\n", "ledger of the whole account", ledger,
-        int(partitario.Righe.size()), partitario.Righe.last().SaldoProg);
-    calcolo.DataInizio = QDate(2025, 1, 1);
-    calcolo.TotaliIniziali = true;
-    const double fromDate = Best([&] {
-        module.ResetPartitario(partitario);
-        partitario.Conto = Conto;
-        calcolo.Calcola(partitario);
-    });
-    std::printf("%-44s %8.3f s  (%d rows, opening %.2f)\n", "ledger from 01/01/2025 with opening row", fromDate,
-        int(partitario.Righe.size()), partitario.Righe.first().SaldoProg);
-    double saldo = 0;
-    QString segno;
-    const double balance = Best([&] { module.CalcolaSaldo(Conto, saldo, segno); });
-    std::printf("%-44s %8.3f s  (%.2f %s)\n", "balance since the last closing", balance, saldo, qPrintable(segno));
-
     Database& db = hub->IBDatabase1;
-    // The floor under the figures above: the engine fetching the ledger's
-    // two statements with nothing done to the rows.
-    auto fetchOnly = [&](const QString& sql) {
+    // The floor under the ledger: the engine fetching the ledger's two
+    // statements with nothing done to the rows.
+    auto fetchOnly = [&](const QString& sql, const QDate& from = {}) {
         return Best([&] {
             Transaction tr(&db);
             Query q(&db, &tr);
             q.SetSQL(sql);
+            if (from.isValid())
+                q.SQL() << " AND B.DATAREGISTRAZIONE>=:DATAINIZIO";
             q.ParamByName("CONTO").SetString(Conto);
+            if (from.isValid())
+                q.ParamByName("DATAINIZIO").SetDate(from);
             int rows = 0;
             for (q.Open(); !q.Eof(); q.Next())
                 ++rows;
             tr.Commit();
         });
     };
-    std::printf("%-44s %8.3f s\n", "engine fetch of the ledger lines",
-        fetchOnly("SELECT A.DAREAVERE, A.IMPORTOTOTALE, A.IMPOSTA, A.CODICEIVA, A.DESCRIZIONESUPPLEMENTARE, A.NRIGA,"
-                  " B.CODICEINTERNO, B.DATAREGISTRAZIONE, B.NREGISTRAZIONE, B.DESCRIZIONESUPPLEMENTARE, B.NPROTOCOLLO,"
-                  " B.NDOCUMENTO, B.DATADOCUMENTO, B.CAUSALE FROM PNOTAMOV A INNER JOIN PNOTA B ON"
-                  " A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:CONTO"));
-    std::printf("%-44s %8.3f s\n", "engine fetch of the counter-account lines",
-        fetchOnly("SELECT O.CODICEREGISTRAZIONE, O.NRIGA, O.CONTO, O.DAREAVERE, COALESCE(O.CODICEIVA,0) FROM PNOTAMOV A"
-                  " INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO INNER JOIN PNOTAMOV O ON"
-                  " O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE+0 WHERE A.CONTO=:CONTO AND O.CONTO IS DISTINCT FROM :CONTO"));
+    auto engine = [&](const QDate& from) {
+        return fetchOnly("SELECT A.DAREAVERE, A.IMPORTOTOTALE, A.IMPOSTA, A.CODICEIVA, A.DESCRIZIONESUPPLEMENTARE, A.NRIGA,"
+                         " B.CODICEINTERNO, B.DATAREGISTRAZIONE, B.NREGISTRAZIONE, B.DESCRIZIONESUPPLEMENTARE, B.NPROTOCOLLO,"
+                         " B.NDOCUMENTO, B.DATADOCUMENTO, B.CAUSALE FROM PNOTAMOV A INNER JOIN PNOTA B ON"
+                         " A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:CONTO", from)
+            + fetchOnly("SELECT O.CODICEREGISTRAZIONE, O.NRIGA, O.CONTO, O.DAREAVERE, COALESCE(O.CODICEIVA,0) FROM PNOTAMOV A"
+                        " INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO INNER JOIN PNOTAMOV O ON"
+                        " O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE+0 WHERE A.CONTO=:CONTO AND O.CONTO IS DISTINCT FROM :CONTO",
+                from);
+    };
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    TMostraPartitario mostra(nullptr, module);
+    auto ledger = [&](const char* what, const QDate& from) {
+        mostra.DataInizio = from;
+        mostra.TotaliIniziali = from.isValid();
+        malloc_trim(0); // what an earlier measurement freed goes back to the system
+        const double before = ProcessMemory("VmRSS:");
+        ResetPeak();
+        const double seconds = Best([&] { mostra.Esegui(Conto); });
+        const double peak = ProcessMemory("VmHWM:") - before;
+        const double floor = engine(from);
+        const TPartitario partitario = mostra.OttieniPartitario();
+        std::printf("%-44s %8.3f s  %6.0f MB peak above the %4.0f MB before  engine %6.3f s  ratio %.2f  (%d lines,"
+                    " debit %.2f, credit %.2f)\n",
+            what, seconds, peak, before, floor, seconds / floor, int(partitario.NumeroRighe), partitario.TotaleDare,
+            partitario.TotaleAvere);
+    };
+    ledger("ledger of the whole account", QDate());
+    ledger("ledger from 01/01/2025 with opening row", QDate(2025, 1, 1));
+    double saldo = 0;
+    QString segno;
+    const double balance = Best([&] { module.CalcolaSaldo(Conto, saldo, segno); });
+    std::printf("%-44s %8.3f s  (%.2f %s)\n", "balance since the last closing", balance, saldo, qPrintable(segno));
+
     std::printf("%-44s %8.3f s\n", "engine count of the account's lines",
         fetchOnly("SELECT COUNT(*) FROM PNOTAMOV WHERE CONTO=:CONTO"));
     PrintPlan(db, "ledger lines",

@@ -110,6 +110,12 @@ typedef int32_t (*SiblingShowZide11FormD)(int32_t user, const SiblingDataSet* da
  * result (the stand-in answers how many serials it committed, -1 on failure). */
 typedef int32_t (*SiblingAnteImpegnoArticoliOrdC)(int32_t user, int32_t idOrdC, int32_t mode);
 
+/* Nemra, the document viewer. VisualizzaFattura shows the sales invoice
+ * FATTURE.ID id, VisualizzaFatturaCarico the purchase invoice FATTURECAR.ID
+ * id; line is the document's line (at most 8 characters). The module does
+ * not use the result. */
+typedef int32_t (*SiblingVisualizzaFattura)(int32_t user, int32_t id, const char* line);
+
 /* Salvek, the contacts library. ShowContattiClienteFormE shows the contact
  * history of the customer customerCode (mode 0: that customer's contacts).
  * Pridol, the legacy print library. ShowPartitarioCliFormE shows the ledger

@@ -34,22 +34,6 @@ QString PartitarioUnisci(const QString& primo, const QString& secondo)
     return primo + QLatin1Char(' ') + secondo;
 }
 
-// One journal line of the ledger account as the main statement reads it.
-struct PartitarioLinea {
-    int CodiceInterno = 0;
-    QDate DataRegistrazione;
-    qint64 NRegistrazione = 0;
-    int NRiga = 0;
-    QString DareAvere;
-    double Importo = 0;
-    QString DescrizioneRiga;
-    QString DescrizioneTestata;
-    int NProtocollo = 0;
-    QString NDocumento;
-    QDate DataDocumento;
-    QVariant Causale;
-};
-
 } // namespace
 
 TCalcolaPartitario::TCalcolaPartitario(TDataModuleContabF& modulo)
@@ -108,45 +92,50 @@ QString TCalcolaPartitario::DescrizioneConto(const QString& conto)
     return *descrizioniConti_.insert(conto, descrizione);
 }
 
-// Every line of another account in the entries the ledger shows, read in
-// one pass instead of two searches per ledger line. The "+0" keeps the
-// optimizer from starting at the other lines (all of the journal): it
-// starts at the account's own lines and reaches the others by key.
-void TCalcolaPartitario::LeggiAltreRighe(const QString& conto)
+// One of the ledger's statements opened with the account and the period
+// bound, its rows ordered by registration date and number first.
+std::unique_ptr<Query> TCalcolaPartitario::ApriRighe(
+    const QStringList& sql, const QStringList& ordine, const QString& conto)
+{
+    auto query = std::make_unique<Query>(&modulo_.Hub().IBDatabase1, &transazione_);
+    query->SetSQL(sql);
+    if (DataInizio.isValid())
+        query->SQL() << "  AND" << "  B.DATAREGISTRAZIONE>=:DATAINIZIO";
+    if (DataFine.isValid())
+        query->SQL() << "  AND" << "  B.DATAREGISTRAZIONE<=:DATAFINE";
+    query->SQL() << "ORDER BY" << ordine;
+    query->ParamByName("CONTO").SetString(conto);
+    if (DataInizio.isValid())
+        query->ParamByName("DATAINIZIO").SetDate(DataInizio);
+    if (DataFine.isValid())
+        query->ParamByName("DATAFINE").SetDate(DataFine);
+    query->Open();
+    return query;
+}
+
+// The lines of another account in the entries of one date and number: the
+// candidates for counter-account. Both statements come in the same order,
+// so those of the key are the next ones of `altre`.
+void TCalcolaPartitario::LeggiAltreRighe(Query& altre, const Chiave& chiave)
 {
     altreRighe_.clear();
-    Query query(&modulo_.Hub().IBDatabase1, &transazione_);
-    query.SetSQL({"SELECT", "  O.CODICEREGISTRAZIONE,", "  O.NRIGA,", "  O.CONTO,", "  O.DAREAVERE,",
-        "  COALESCE(O.CODICEIVA,0) AS CODICEIVA", "FROM", "  PNOTAMOV A", "  INNER JOIN PNOTA B ON",
-        "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO", "  INNER JOIN PNOTAMOV O ON",
-        "  O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE+0", "WHERE", "  A.CONTO=:CONTO", "  AND",
-        "  O.CONTO IS DISTINCT FROM :CONTO"});
-    if (DataInizio.isValid())
-        query.SQL() << "  AND" << "  B.DATAREGISTRAZIONE>=:DATAINIZIO";
-    if (DataFine.isValid())
-        query.SQL() << "  AND" << "  B.DATAREGISTRAZIONE<=:DATAFINE";
-    query.ParamByName("CONTO").SetString(conto);
-    if (DataInizio.isValid())
-        query.ParamByName("DATAINIZIO").SetDate(DataInizio);
-    if (DataFine.isValid())
-        query.ParamByName("DATAFINE").SetDate(DataFine);
-    query.Open();
-    Field& registrazione = query.FieldByName("CODICEREGISTRAZIONE");
-    Field& nriga = query.FieldByName("NRIGA");
-    Field& contoRiga = query.FieldByName("CONTO");
-    Field& dareAvere = query.FieldByName("DAREAVERE");
-    Field& codiceIva = query.FieldByName("CODICEIVA");
-    for (; !query.Eof(); query.Next())
-        altreRighe_.push_back({registrazione.AsInteger(), nriga.AsInteger(), contoRiga.AsString(),
-            dareAvere.AsString(), codiceIva.AsInteger()});
-    query.Close();
-    auto chiave = [](const AltraRiga& riga) { return std::pair(riga.CodiceRegistrazione, riga.NRiga); };
-    std::sort(altreRighe_.begin(), altreRighe_.end(),
-        [&](const AltraRiga& a, const AltraRiga& b) { return chiave(a) < chiave(b); });
-    // An entry with two lines of the ledger account brings its others twice.
-    altreRighe_.erase(std::unique(altreRighe_.begin(), altreRighe_.end(),
-                          [&](const AltraRiga& a, const AltraRiga& b) { return chiave(a) == chiave(b); }),
-        altreRighe_.end());
+    Field& data = altre.FieldByName("DATAREGISTRAZIONE");
+    Field& numero = altre.FieldByName("NREGISTRAZIONE");
+    Field& registrazione = altre.FieldByName("CODICEREGISTRAZIONE");
+    Field& nriga = altre.FieldByName("NRIGA");
+    Field& contoRiga = altre.FieldByName("CONTO");
+    Field& dareAvere = altre.FieldByName("DAREAVERE");
+    Field& codiceIva = altre.FieldByName("CODICEIVA");
+    for (; !altre.Eof(); altre.Next()) {
+        if (Chiave {data.AsDate(), numero.IsNull() ? std::nullopt : std::optional(numero.AsInt64())} != chiave)
+            break;
+        AltraRiga riga {registrazione.AsInteger(), nriga.AsInteger(), contoRiga.AsString(), dareAvere.AsString(),
+            codiceIva.AsInteger()};
+        // An entry with two lines of the ledger account brings its others twice.
+        if (altreRighe_.empty() || altreRighe_.back().CodiceRegistrazione != riga.CodiceRegistrazione
+            || altreRighe_.back().NRiga != riga.NRiga)
+            altreRighe_.push_back(std::move(riga));
+    }
 }
 
 // The nearest lines on another side, after the line for a debit and
@@ -202,73 +191,45 @@ void TCalcolaPartitario::ImpostaTipoCliFor(TPartitario& partitario)
 
 void TCalcolaPartitario::Calcola(TPartitario& partitario)
 {
+    bool prima = true;
+    Calcola(partitario, [&](const TPartitario_Riga& riga) {
+        if (prima)
+            partitario.Righe.clear();
+        prima = false;
+        partitario.Righe.push_back(riga);
+    });
+}
+
+void TCalcolaPartitario::Calcola(TPartitario& partitario, const Destinazione& destinazione)
+{
     transazione_.Restart();
     causali_.clear();
     descrizioniConti_.clear();
 
-    // The lines are sorted here rather than by the server: the server would
-    // sort whole wide rows, this sorts small records in memory.
-    Query query(&modulo_.Hub().IBDatabase1, &transazione_);
-    query.SetSQL({"SELECT", "  A.DAREAVERE,", "  A.IMPORTOTOTALE,", "  A.IMPOSTA,", "  A.CODICEIVA,",
-        "  A.DESCRIZIONESUPPLEMENTARE AS PNOTAMOV_DESCR,", "  A.NRIGA,", "  B.CODICEINTERNO,",
+    // The server sorts both statements the same way (its sort spills to
+    // disk past its memory limit); rows of one date and number are read
+    // together, for the counter-account looks at the other lines of their
+    // entry.
+    std::unique_ptr<Query> proprie = ApriRighe({"SELECT", "  A.DAREAVERE,", "  A.IMPORTOTOTALE,", "  A.IMPOSTA,",
+        "  A.CODICEIVA,", "  A.DESCRIZIONESUPPLEMENTARE AS PNOTAMOV_DESCR,", "  A.NRIGA,", "  B.CODICEINTERNO,",
         "  B.DATAREGISTRAZIONE,", "  B.NREGISTRAZIONE,", "  B.DESCRIZIONESUPPLEMENTARE AS PNOTA_DESCR,",
         "  B.NPROTOCOLLO,", "  B.NDOCUMENTO,", "  B.DATADOCUMENTO,", "  B.CAUSALE", "FROM", "  PNOTAMOV A",
-        "  INNER JOIN PNOTA B ON", "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO", "WHERE", "  A.CONTO=:CONTO"});
-    if (DataInizio.isValid())
-        query.SQL() << "  AND" << "  B.DATAREGISTRAZIONE>=:DATAINIZIO";
-    if (DataFine.isValid())
-        query.SQL() << "  AND" << "  B.DATAREGISTRAZIONE<=:DATAFINE";
-    query.ParamByName("CONTO").SetString(partitario.Conto);
-    if (DataInizio.isValid())
-        query.ParamByName("DATAINIZIO").SetDate(DataInizio);
-    if (DataFine.isValid())
-        query.ParamByName("DATAFINE").SetDate(DataFine);
-    query.Open();
-    std::vector<PartitarioLinea> linee;
-    {
-        Field& dareAvere = query.FieldByName("DAREAVERE");
-        Field& totale = query.FieldByName("IMPORTOTOTALE");
-        Field& imposta = query.FieldByName("IMPOSTA");
-        Field& codiceIva = query.FieldByName("CODICEIVA");
-        Field& descrizioneRiga = query.FieldByName("PNOTAMOV_DESCR");
-        Field& nriga = query.FieldByName("NRIGA");
-        Field& codiceInterno = query.FieldByName("CODICEINTERNO");
-        Field& data = query.FieldByName("DATAREGISTRAZIONE");
-        Field& numero = query.FieldByName("NREGISTRAZIONE");
-        Field& descrizioneTestata = query.FieldByName("PNOTA_DESCR");
-        Field& protocollo = query.FieldByName("NPROTOCOLLO");
-        Field& documento = query.FieldByName("NDOCUMENTO");
-        Field& dataDocumento = query.FieldByName("DATADOCUMENTO");
-        Field& causale = query.FieldByName("CAUSALE");
-        for (; !query.Eof(); query.Next()) {
-            PartitarioLinea linea;
-            linea.CodiceInterno = codiceInterno.AsInteger();
-            linea.DataRegistrazione = data.AsDate();
-            // Lines of an entry without number come first, as the server orders NULL.
-            linea.NRegistrazione = numero.IsNull() ? std::numeric_limits<qint64>::min() : numero.AsInt64();
-            linea.NRiga = nriga.AsInteger();
-            linea.DareAvere = dareAvere.AsString();
-            linea.Importo = codiceIva.AsInteger() >= 1 ? imposta.AsFloat() : totale.AsFloat();
-            linea.DescrizioneRiga = descrizioneRiga.AsString();
-            linea.DescrizioneTestata = descrizioneTestata.AsString();
-            linea.NProtocollo = protocollo.AsInteger();
-            linea.NDocumento = documento.AsString();
-            linea.DataDocumento = dataDocumento.AsDate();
-            linea.Causale = causale.Value();
-            linee.push_back(std::move(linea));
-        }
-    }
-    query.Close();
-    if (linee.empty())
+        "  INNER JOIN PNOTA B ON", "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO", "WHERE", "  A.CONTO=:CONTO"},
+        {"  B.DATAREGISTRAZIONE,", "  B.NREGISTRAZIONE,", "  A.NRIGA"}, partitario.Conto);
+    if (proprie->Eof())
         return;
-    std::sort(linee.begin(), linee.end(), [](const PartitarioLinea& a, const PartitarioLinea& b) {
-        return std::tie(a.DataRegistrazione, a.NRegistrazione, a.NRiga)
-            < std::tie(b.DataRegistrazione, b.NRegistrazione, b.NRiga);
-    });
-    LeggiAltreRighe(partitario.Conto);
+    // The "+0" keeps the optimizer from starting at the other lines (all of
+    // the journal): it starts at the account's own lines and reaches the
+    // others by key.
+    std::unique_ptr<Query> altre = ApriRighe({"SELECT", "  B.DATAREGISTRAZIONE,", "  B.NREGISTRAZIONE,",
+        "  O.CODICEREGISTRAZIONE,", "  O.NRIGA,", "  O.CONTO,", "  O.DAREAVERE,",
+        "  COALESCE(O.CODICEIVA,0) AS CODICEIVA", "FROM", "  PNOTAMOV A", "  INNER JOIN PNOTA B ON",
+        "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO", "  INNER JOIN PNOTAMOV O ON",
+        "  O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE+0", "WHERE", "  A.CONTO=:CONTO", "  AND",
+        "  O.CONTO IS DISTINCT FROM :CONTO"},
+        {"  B.DATAREGISTRAZIONE,", "  B.NREGISTRAZIONE,", "  O.CODICEREGISTRAZIONE,", "  O.NRIGA"}, partitario.Conto);
 
-    partitario.NumeroRighe = int32_t(linee.size());
-    int indice = 0;
+    partitario.NumeroRighe = 0;
     if (TotaliIniziali && DataInizio.isValid()) {
         TProgrPConti precedenti;
         precedenti.Conto = partitario.Conto;
@@ -280,12 +241,8 @@ void TCalcolaPartitario::Calcola(TPartitario& partitario)
         apertura.Avere = precedenti.TotaleAvere;
         apertura.DescrizioneOperazione = QStringLiteral("Totali iniziali");
         apertura.SaldoProg = PartitarioAlCentesimo(precedenti.TotaleDare - precedenti.TotaleAvere);
-        partitario.Righe = {apertura};
-        indice = 1;
-    } else {
-        partitario.Righe.clear();
+        destinazione(apertura);
     }
-    partitario.Righe.resize(indice + partitario.NumeroRighe);
     if (BarraProgresso)
         BarraProgresso->setValue(0);
 
@@ -294,53 +251,83 @@ void TCalcolaPartitario::Calcola(TPartitario& partitario)
     if (!numero)
         ordineDescSupp = 0;
 
-    int contatore = 0;
-    for (const PartitarioLinea& linea : linee) {
-        ++contatore;
-        if (BarraProgresso) {
-            const int posizione = int(std::lround(contatore * 100.0 / partitario.NumeroRighe));
-            if (BarraProgresso->value() != posizione)
-                BarraProgresso->setValue(posizione);
+    Field& dareAvere = proprie->FieldByName("DAREAVERE");
+    Field& totale = proprie->FieldByName("IMPORTOTOTALE");
+    Field& imposta = proprie->FieldByName("IMPOSTA");
+    Field& codiceIva = proprie->FieldByName("CODICEIVA");
+    Field& descrizioneRiga = proprie->FieldByName("PNOTAMOV_DESCR");
+    Field& nriga = proprie->FieldByName("NRIGA");
+    Field& codiceInterno = proprie->FieldByName("CODICEINTERNO");
+    Field& data = proprie->FieldByName("DATAREGISTRAZIONE");
+    Field& nregistrazione = proprie->FieldByName("NREGISTRAZIONE");
+    Field& descrizioneTestata = proprie->FieldByName("PNOTA_DESCR");
+    Field& protocollo = proprie->FieldByName("NPROTOCOLLO");
+    Field& documento = proprie->FieldByName("NDOCUMENTO");
+    Field& dataDocumento = proprie->FieldByName("DATADOCUMENTO");
+    Field& causaleRiga = proprie->FieldByName("CAUSALE");
+
+    // The bar follows the dates: the count of the lines is not known
+    // before the last one.
+    const QDate primaData = data.AsDate();
+    const QDate ultimaData = std::max(DataFine.isValid() ? DataFine : QDate::currentDate(), primaData);
+    const qint64 giorni = std::max<qint64>(primaData.daysTo(ultimaData), 1);
+
+    std::optional<Chiave> chiaveAltre;
+    for (; !proprie->Eof(); proprie->Next()) {
+        const Chiave chiave {data.AsDate(), nregistrazione.IsNull() ? std::nullopt : std::optional(nregistrazione.AsInt64())};
+        if (chiave != chiaveAltre) {
+            LeggiAltreRighe(*altre, chiave);
+            chiaveAltre = chiave;
+            if (BarraProgresso) {
+                const int posizione = int(std::min<qint64>(primaData.daysTo(chiave.Data) * 100 / giorni, 100));
+                if (BarraProgresso->value() != posizione)
+                    BarraProgresso->setValue(posizione);
+            }
         }
-        TPartitario_Riga& riga = partitario.Righe[indice++];
-        riga.CodiceInternoReg = linea.CodiceInterno;
-        riga.DataRegistrazione = linea.DataRegistrazione;
-        riga.NRegistrazione = linea.NRegistrazione == std::numeric_limits<qint64>::min() ? 0 : int32_t(linea.NRegistrazione);
-        const std::optional<Causale>& causale = LeggiCausale(linea.Causale);
+        ++partitario.NumeroRighe;
+        TPartitario_Riga riga;
+        riga.CodiceInternoReg = codiceInterno.AsInteger();
+        riga.DataRegistrazione = chiave.Data;
+        riga.NRegistrazione = chiave.Numero ? int32_t(*chiave.Numero) : 0;
+        const std::optional<Causale>& causale = LeggiCausale(causaleRiga.Value());
         riga.Causale = causale ? causale->Descrizione : QStringLiteral("Causale sconosciuta");
 
-        const QString testata = linea.DescrizioneTestata;
-        const QString descrizioneRiga
-            = linea.DescrizioneRiga == QLatin1String("Arrotondata imposta") ? QString() : linea.DescrizioneRiga;
+        const QString testata = descrizioneTestata.AsString();
+        const QString descrizione = descrizioneRiga.AsString();
+        const QString propria = descrizione == QLatin1String("Arrotondata imposta") ? QString() : descrizione;
         QString supplementare;
         switch (ordineDescSupp) {
-        case 0: supplementare = PartitarioUnisci(testata, descrizioneRiga); break;
-        case 1: supplementare = PartitarioUnisci(descrizioneRiga, testata); break;
-        case 2: supplementare = descrizioneRiga.isEmpty() ? testata : descrizioneRiga; break;
+        case 0: supplementare = PartitarioUnisci(testata, propria); break;
+        case 1: supplementare = PartitarioUnisci(propria, testata); break;
+        case 2: supplementare = propria.isEmpty() ? testata : propria; break;
         default: break;
         }
         riga.DescrizioneSupplementare = PartitarioSenzaACapo(supplementare).left(30);
 
-        if (linea.DareAvere == QLatin1String("D")) {
-            riga.Dare = linea.Importo;
-            partitario.TotaleDare += linea.Importo;
-        } else if (linea.DareAvere == QLatin1String("A")) {
-            riga.Avere = linea.Importo;
-            partitario.TotaleAvere += linea.Importo;
+        const QString lato = dareAvere.AsString();
+        const double importo = codiceIva.AsInteger() >= 1 ? imposta.AsFloat() : totale.AsFloat();
+        if (lato == QLatin1String("D")) {
+            riga.Dare = importo;
+            partitario.TotaleDare += importo;
+        } else if (lato == QLatin1String("A")) {
+            riga.Avere = importo;
+            partitario.TotaleAvere += importo;
         }
         riga.SaldoProg = PartitarioAlCentesimo(partitario.TotaleDare - partitario.TotaleAvere);
-        riga.ControPartita = ControPartita(linea.CodiceInterno, linea.NRiga, linea.DareAvere);
+        riga.ControPartita = ControPartita(riga.CodiceInternoReg, nriga.AsInteger(), lato);
 
+        riga.NumeroDocumento = documento.AsString();
+        riga.DataDocumento = dataDocumento.AsDate();
         QString operazione;
         if (causale) {
             if (causale->AutoCompDescrSint)
                 operazione = causale->DescrizioneSintetica;
-            if (causale->AutoCompNumDoc && !linea.NDocumento.isEmpty())
-                operazione = (operazione + QStringLiteral(" n.") + linea.NDocumento).trimmed();
-            if (causale->AutoCompDataDoc && linea.DataDocumento.isValid()) {
+            if (causale->AutoCompNumDoc && !riga.NumeroDocumento.isEmpty())
+                operazione = (operazione + QStringLiteral(" n.") + riga.NumeroDocumento).trimmed();
+            if (causale->AutoCompDataDoc && riga.DataDocumento.isValid()) {
                 if (!operazione.isEmpty())
                     operazione += causale->AutoCompSepNumData.isEmpty() ? QStringLiteral(" ") : causale->AutoCompSepNumData;
-                operazione += DateToStr(linea.DataDocumento);
+                operazione += DateToStr(riga.DataDocumento);
             }
         }
         if (operazione.isEmpty())
@@ -348,10 +335,13 @@ void TCalcolaPartitario::Calcola(TPartitario& partitario)
         if (!riga.DescrizioneSupplementare.isEmpty())
             operazione = (operazione + QLatin1Char(' ') + riga.DescrizioneSupplementare).trimmed();
         riga.DescrizioneOperazione = PartitarioSenzaACapo(operazione).left(60);
-
-        riga.NProtocollo = linea.NProtocollo;
-        riga.DataDocumento = linea.DataDocumento;
-        riga.NumeroDocumento = linea.NDocumento;
+        riga.NProtocollo = protocollo.AsInteger();
+        destinazione(riga);
     }
+    proprie->Close();
+    altre->Close();
+    altreRighe_.clear();
+    if (BarraProgresso)
+        BarraProgresso->setValue(100);
     ImpostaTipoCliFor(partitario);
 }

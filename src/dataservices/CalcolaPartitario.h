@@ -4,8 +4,12 @@
 // registration order, each with its amount, the running balance, the
 // counter-account of its entry and a composed operation description,
 // optionally after a row of the totals carried from before the range.
+// The rows flow out one registration date and number at a time, so an
+// account of millions of lines takes no more memory than one of ten.
 
 #include <QHash>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "dataservices/CalcoloProgrPConti.h"
@@ -19,9 +23,13 @@ public:
     TCalcolaPartitario(const TCalcolaPartitario&) = delete;
     TCalcolaPartitario& operator=(const TCalcolaPartitario&) = delete;
 
+    using Destinazione = std::function<void(const TPartitario_Riga&)>;
     // In: Conto, the totals the running balance starts from, TipoCliFor;
-    // out: everything. An account without lines in the range leaves the
-    // record as it came.
+    // out: the totals, the line count and TipoCliFor, with every row handed
+    // to `destinazione` in ledger order (Righe is left alone). An account
+    // without lines in the range leaves the record as it came.
+    void Calcola(TPartitario& partitario, const Destinazione& destinazione);
+    // The same with the rows collected in Righe.
     void Calcola(TPartitario& partitario);
 
     QDate DataInizio; // null: no bound
@@ -47,7 +55,15 @@ private:
         QString AutoCompSepNumData;
         bool AutoCompDataDoc = false;
     };
-    void LeggiAltreRighe(const QString& conto);
+    // Lines of one registration date and number, the key both streams of
+    // the ledger are ordered by.
+    struct Chiave {
+        QDate Data;
+        std::optional<qint64> Numero;
+        bool operator==(const Chiave&) const = default;
+    };
+    std::unique_ptr<Query> ApriRighe(const QStringList& sql, const QStringList& ordine, const QString& conto);
+    void LeggiAltreRighe(Query& altre, const Chiave& chiave);
     QString ControPartita(int codiceRegistrazione, int nriga, const QString& dareAvere);
     const std::optional<Causale>& LeggiCausale(const QVariant& codice);
     QString DescrizioneConto(const QString& conto);

@@ -1,8 +1,6 @@
 #include "dataservices/MostraPartitario.h"
 
 #include <QCoreApplication>
-#include <QProgressBar>
-#include <cmath>
 
 #include "dataservices/CalcolaPartitario.h"
 #include "session/ComunicazioneForm.h"
@@ -74,19 +72,47 @@ bool TMostraPartitario::Esegui(const QString& conto)
     TComunicazioneForm finestra(owner_, QStringLiteral("Calcolo partitario in corso"), true);
     finestra.show();
     QCoreApplication::processEvents();
-    {
+    if (!codiceSessione_.isEmpty()) {
+        try {
+            Azzera();
+        } catch (const std::exception& error) {
+            throw std::runtime_error(
+                ("Errore durante l'azzeramento della sessione\r" + MostraMessaggio(error)).toStdString());
+        }
+    }
+    codiceSessione_ = modulo_.Hub().ValoreGeneratore("SESSIONE_PARTITARI_COUNTER");
+    modulo_.ResetPartitario(partitario_);
+    partitario_.Conto = conto;
+
+    // Each row goes to the work table as it is computed: the grid reads it
+    // back in pages, so no ledger is ever whole in memory.
+    Transaction transazione(&modulo_.Hub().IBDatabase1);
+    try {
+        Query insert(&modulo_.Hub().IBDatabase1, &transazione);
         TCalcolaPartitario calcolo(modulo_);
         calcolo.DataInizio = DataInizio;
         calcolo.DataFine = DataFine;
         calcolo.TotaliIniziali = TotaliIniziali;
         calcolo.BarraProgresso = finestra.BarraProgresso;
-        modulo_.ResetPartitario(partitario_);
-        partitario_.Conto = conto;
-        calcolo.Calcola(partitario_);
+        int nriga = 0;
+        calcolo.Calcola(partitario_, [&](const TPartitario_Riga& riga) {
+            if (nriga == 0)
+                Prepara(insert);
+            try {
+                Scrivi(insert, ++nriga, riga);
+            } catch (const std::exception& error) {
+                throw std::runtime_error(
+                    ("Errore durante la composizione del partitario\r" + MostraMessaggio(error)).toStdString());
+            }
+        });
+        if (transazione.Active()) // started by the first row
+            transazione.Commit();
+    } catch (...) {
+        if (transazione.Active())
+            transazione.Rollback();
+        throw;
     }
-    finestra.ImpostaMessaggio(QStringLiteral("Preparazione della visualizzazione"));
-    finestra.ImpostaPosizione(0);
-    return Scrivi(finestra.BarraProgresso);
+    return true;
 }
 
 // Removes this object's last ledger and every ledger 500 or more sessions
@@ -110,59 +136,36 @@ void TMostraPartitario::Azzera()
     }
 }
 
-bool TMostraPartitario::Scrivi(QProgressBar* barra)
+void TMostraPartitario::Prepara(Query& insert)
 {
-    if (!codiceSessione_.isEmpty()) {
-        try {
-            Azzera();
-        } catch (const std::exception& error) {
-            throw std::runtime_error(
-                ("Errore durante l'azzeramento della sessione\r" + MostraMessaggio(error)).toStdString());
-        }
-    }
-    codiceSessione_ = modulo_.Hub().ValoreGeneratore("SESSIONE_PARTITARI_COUNTER");
-
-    Transaction transazione(&modulo_.Hub().IBDatabase1);
-    Query insert(&modulo_.Hub().IBDatabase1, &transazione);
     insert.SetSQL({"INSERT INTO PARTITARI(", "CODICESESSIONE,", "NRIGA,", "DATAREGISTRAZIONE,", "NREGISTRAZIONE,",
         "CAUSALE,", "DESCRIZIONESUPPLEMENTARE,", "DARE,", "AVERE,", "CONTROPARTITA,", "DESCRIZIONEOPERAZIONE,",
         "NPROTOCOLLO,", "SALDOPROG,", "CODICEINTERNOREG,", "DATADOCUMENTO,", "NUMERODOCUMENTO", ")", "VALUES(",
         ":CODICESESSIONE,", ":NRIGA,", ":DATAREGISTRAZIONE,", ":NREGISTRAZIONE,", ":CAUSALE,",
         ":DESCRIZIONESUPPLEMENTARE,", ":DARE,", ":AVERE,", ":CONTROPARTITA,", ":DESCRIZIONEOPERAZIONE,",
         ":NPROTOCOLLO,", ":SALDOPROG,", ":CODICEINTERNOREG,", ":DATADOCUMENTO,", ":NUMERODOCUMENTO", ")"});
-    try {
-        insert.Prepare();
-        insert.ParamByName("CODICESESSIONE").SetInt64(codiceSessione_.toLongLong());
-        auto p = [&insert](const char* nome) -> Param& { return insert.ParamByName(nome); };
-        const int righe = int(partitario_.Righe.size());
-        for (int i = 1; i <= righe; ++i) {
-            const TPartitario_Riga& riga = partitario_.Righe[i - 1];
-            if (barra)
-                barra->setValue(int(std::lround(i * 100.0 / righe)));
-            p("NRIGA").SetInteger(i);
-            MostraData(p("DATAREGISTRAZIONE"), riga.DataRegistrazione);
-            MostraIntero(p("NREGISTRAZIONE"), riga.NRegistrazione);
-            MostraIntero(p("NPROTOCOLLO"), riga.NProtocollo);
-            MostraIntero(p("CODICEINTERNOREG"), riga.CodiceInternoReg);
-            MostraData(p("DATADOCUMENTO"), riga.DataDocumento);
-            MostraTesto(p("CAUSALE"), riga.Causale);
-            MostraTesto(p("DESCRIZIONESUPPLEMENTARE"), riga.DescrizioneSupplementare);
-            MostraTesto(p("CONTROPARTITA"), riga.ControPartita);
-            MostraTesto(p("DESCRIZIONEOPERAZIONE"), riga.DescrizioneOperazione);
-            MostraTesto(p("NUMERODOCUMENTO"), riga.NumeroDocumento);
-            MostraImporto(p("DARE"), riga.Dare);
-            MostraImporto(p("AVERE"), riga.Avere);
-            p("SALDOPROG").SetFloat(riga.SaldoProg);
-            insert.ExecQuery();
-        }
-        transazione.Commit();
-    } catch (const std::exception& error) {
-        if (transazione.Active())
-            transazione.Rollback();
-        throw std::runtime_error(
-            ("Errore durante la composizione del partitario\r" + MostraMessaggio(error)).toStdString());
-    }
-    return true;
+    insert.Prepare();
+    insert.ParamByName("CODICESESSIONE").SetInt64(codiceSessione_.toLongLong());
+}
+
+void TMostraPartitario::Scrivi(Query& insert, int nriga, const TPartitario_Riga& riga)
+{
+    auto p = [&insert](const char* nome) -> Param& { return insert.ParamByName(nome); };
+    p("NRIGA").SetInteger(nriga);
+    MostraData(p("DATAREGISTRAZIONE"), riga.DataRegistrazione);
+    MostraIntero(p("NREGISTRAZIONE"), riga.NRegistrazione);
+    MostraIntero(p("NPROTOCOLLO"), riga.NProtocollo);
+    MostraIntero(p("CODICEINTERNOREG"), riga.CodiceInternoReg);
+    MostraData(p("DATADOCUMENTO"), riga.DataDocumento);
+    MostraTesto(p("CAUSALE"), riga.Causale);
+    MostraTesto(p("DESCRIZIONESUPPLEMENTARE"), riga.DescrizioneSupplementare);
+    MostraTesto(p("CONTROPARTITA"), riga.ControPartita);
+    MostraTesto(p("DESCRIZIONEOPERAZIONE"), riga.DescrizioneOperazione);
+    MostraTesto(p("NUMERODOCUMENTO"), riga.NumeroDocumento);
+    MostraImporto(p("DARE"), riga.Dare);
+    MostraImporto(p("AVERE"), riga.Avere);
+    p("SALDOPROG").SetFloat(riga.SaldoProg);
+    insert.ExecQuery();
 }
 
 void TMostraPartitario::ImpostaOrdinamentoGriglia(int situazione, Transaction& transazione)

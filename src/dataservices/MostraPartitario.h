@@ -22,6 +22,8 @@ public:
     // the message for the user.
     bool Esegui(const QString& conto);
     QString CodiceSessione() const { return codiceSessione_; }
+    // The computed ledger without its rows, which are in PARTITARI under
+    // the session code, numbered by NRIGA from 1.
     TPartitario OttieniPartitario() const { return partitario_; }
     // The stored layout of the ledger grid sorts by NRIGA only.
     void ImpostaOrdinamentoGriglia(int situazione, Transaction& transazione);
@@ -31,7 +33,8 @@ public:
     bool TotaliIniziali = false;
 
 private:
-    bool Scrivi(class QProgressBar* barra);
+    void Prepara(Query& insert);
+    void Scrivi(Query& insert, int nriga, const TPartitario_Riga& riga);
     void Azzera();
 
     QWidget* owner_;

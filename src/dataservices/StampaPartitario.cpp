@@ -132,10 +132,10 @@ std::unique_ptr<TStDEZStampa2> TStampaPartitario::PreparaStampa(const TPartitari
     query.Close();
 
     DatiClient& righe = stampa->DatiRighe;
-    const int numero = int(partitario.Righe.size());
-    for (int i = 0; i < numero; ++i) {
-        finestra.ImpostaPosizione(int(std::lround((i + 1) * 100.0 / numero)));
-        const TPartitario_Riga& riga = partitario.Righe[i];
+    const int numero = std::max(CodiceSessione.isEmpty() ? int(partitario.Righe.size()) : partitario.NumeroRighe + 1, 1);
+    int i = 0;
+    PerOgniRiga(partitario, [&](const TPartitario_Riga& riga) {
+        finestra.ImpostaPosizione(int(std::min<long>(std::lround(++i * 100.0 / numero), 100)));
         righe.Inserisci();
         righe.Imposta("DataRegistrazione", StampaData(riga.DataRegistrazione));
         righe.Imposta("CodiceInternoReg", riga.CodiceInternoReg);
@@ -151,7 +151,7 @@ std::unique_ptr<TStDEZStampa2> TStampaPartitario::PreparaStampa(const TPartitari
         righe.Imposta("DataDocumento", StampaData(riga.DataDocumento));
         righe.Imposta("NumeroDocumento", riga.NumeroDocumento.left(20));
         righe.Registra();
-    }
+    });
 
     // By default the balance stands in the column that squares the account.
     const bool colonnaPropria = modulo_.Hub().ValoreTabX("ColonnaRiportoSaldo", false) == "1";
@@ -197,7 +197,7 @@ bool TStampaPartitario::EsportaCSV(const TPartitario& partitario, const QString&
                           "NumeroDocumento")
                       .split(QLatin1Char(';'));
     file.WriteRow();
-    for (const TPartitario_Riga& riga : partitario.Righe) {
+    PerOgniRiga(partitario, [&](const TPartitario_Riga& riga) {
         const QString valori[] = {QString::number(riga.CodiceInternoReg), StampaData(riga.DataRegistrazione),
             QString::number(riga.NRegistrazione), riga.Causale, riga.DescrizioneSupplementare, FloatToStr(riga.Dare),
             FloatToStr(riga.Avere), FloatToStr(riga.SaldoProg), riga.ControPartita, riga.DescrizioneOperazione,
@@ -207,7 +207,41 @@ bool TStampaPartitario::EsportaCSV(const TPartitario& partitario, const QString&
         for (int i = 0; i < 13; ++i)
             file.SetValue(i, valori[i]);
         file.WriteRow();
-    }
+    });
     file.CloseFile();
     return true;
+}
+
+void TStampaPartitario::PerOgniRiga(
+    const TPartitario& partitario, const std::function<void(const TPartitario_Riga&)>& fai)
+{
+    if (CodiceSessione.isEmpty()) {
+        for (const TPartitario_Riga& riga : partitario.Righe)
+            fai(riga);
+        return;
+    }
+    Transaction transazione(&modulo_.Hub().IBDatabase1);
+    transazione.SetParams({"isc_tpb_concurrency", "isc_tpb_read", "isc_tpb_nowait"});
+    Query query(&modulo_.Hub().IBDatabase1, &transazione);
+    query.SetSQL({"SELECT", "  *", "FROM", "  PARTITARI", "WHERE", "  CODICESESSIONE=:SESSIONE", "ORDER BY", "  NRIGA"});
+    query.ParamByName("SESSIONE").SetInt64(CodiceSessione.toLongLong());
+    query.Open();
+    TPartitario_Riga riga;
+    for (; !query.Eof(); query.Next()) {
+        riga.CodiceInternoReg = query.FieldByName("CODICEINTERNOREG").AsInteger();
+        riga.DataRegistrazione = query.FieldByName("DATAREGISTRAZIONE").AsDate();
+        riga.NRegistrazione = query.FieldByName("NREGISTRAZIONE").AsInteger();
+        riga.Causale = query.FieldByName("CAUSALE").AsString();
+        riga.DescrizioneSupplementare = query.FieldByName("DESCRIZIONESUPPLEMENTARE").AsString();
+        riga.Dare = query.FieldByName("DARE").AsFloat();
+        riga.Avere = query.FieldByName("AVERE").AsFloat();
+        riga.SaldoProg = query.FieldByName("SALDOPROG").AsFloat();
+        riga.ControPartita = query.FieldByName("CONTROPARTITA").AsString();
+        riga.DescrizioneOperazione = query.FieldByName("DESCRIZIONEOPERAZIONE").AsString();
+        riga.NProtocollo = query.FieldByName("NPROTOCOLLO").AsInteger();
+        riga.DataDocumento = query.FieldByName("DATADOCUMENTO").AsDate();
+        riga.NumeroDocumento = query.FieldByName("NUMERODOCUMENTO").AsString();
+        fai(riga);
+    }
+    transazione.Commit();
 }

@@ -4,6 +4,7 @@
 // project "Report/StPartitario.LST" of the program folder, and writes it
 // as a ";"-separated text file.
 
+#include <functional>
 #include <memory>
 
 #include "dataservices/DataModuleContabF.h"
@@ -34,8 +35,14 @@ public:
     QDate DataFine;
     QString BinDir;
     QString TabTempDir;
+    // Set: the rows are those of that ledger in the work table, read in
+    // order as they are printed or written, and the record's Righe are not
+    // looked at.
+    QString CodiceSessione;
 
 private:
+    void PerOgniRiga(const TPartitario& partitario, const std::function<void(const TPartitario_Riga&)>& fai);
+
     QWidget* owner_;
     TDataModuleContabF& modulo_;
     TStDEZStampa2::CreaMotore crea_;

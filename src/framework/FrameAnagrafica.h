@@ -77,12 +77,12 @@ public:
 
     // Appends one line per filled criterion, in the order they were added;
     // returns the description shown beside "SELEZIONE ATTIVA:".
-    QString AggiungiSQLCriteriDiRicerca(QStringList& sql);
+    virtual QString AggiungiSQLCriteriDiRicerca(QStringList& sql);
     // Binds the values of the lines last appended.
-    void LegaCriteriDiRicerca(QueryDataSet& query) const;
-    void AnnullaCriteriDiRicerca();
+    virtual void LegaCriteriDiRicerca(QueryDataSet& query) const;
+    virtual void AnnullaCriteriDiRicerca();
     // Forgets the values: the selection is off.
-    void DimenticaCriteri() { valori_.clear(); }
+    virtual void DimenticaCriteri() { valori_.clear(); }
 
     // Enter in a criterion runs this (the form's "Attiva Selez.").
     std::function<void()> AttivaSelezione;

@@ -1,4 +1,8 @@
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QTableWidget>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -7,11 +11,13 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "accounting/journal/Insolut.h"
 #include "accounting/journal/PartitaEdit1.h"
 #include "accounting/journal/PartitaEdit2.h"
 #include "accounting/journal/PartitaForm.h"
 #include "dataservices/ContabSessione.h"
 #include "dataservices/DataModuleContabF.h"
+#include "duedates/IntScadForm.h"
 #include "duedates/ViduRoz.h"
 #include "ui_PartitaEdit1.h"
 #include "framework/DecodificaRitardata.h"
@@ -537,12 +543,16 @@ TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
 {
     TPartitaForm& partita = Open();
     Select(1);
-    for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonVisualizzaDoc,
-             Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen, Vista().ButtonTempCodiceInterno}) {
+    for (QPushButton* button : {Vista().ButtonRitenuta, Vista().ButtonTempCodiceInterno}) {
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     }
+    for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen,
+             Vista().ButtonVisualizzaDoc})
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     for (QAction* voce : partita.PopupMenuPartita->actions())
-        EXPECT_FALSE(voce->isEnabled()) << voce->objectName().toStdString();
+        EXPECT_EQ(voce->isEnabled(), QStringList({"Mostrapartitari1", "Incassocliente1", "Pagamentofornitore1", "Girobolladoganale1",
+                                       "Nuovaregistrazioneinsoluto1"}).contains(voce->objectName()))
+            << voce->objectName().toStdString();
     EXPECT_EQ(partita.PopupMenuPartita->actions().size(), 12);
 }
 
@@ -610,6 +620,135 @@ TEST_F(PartitaFormTest, GridToggleAndScreenshot)
     Click(Vista().ButtonGridOnOff);
     EXPECT_TRUE(partita.Pagina1_NotebookGrid->isVisible());
     EXPECT_EQ(Vista().ButtonGridOnOff->text(), "Grid &OFF");
+}
+
+} // namespace
+
+namespace {
+
+// The document button shows the purchase invoice the registration came
+// from in the document viewer, after the checks of the registration.
+TEST_F(PartitaFormTest, TheDocumentButtonShowsTheInvoiceInTheViewer)
+{
+    CompanyExec("INSERT INTO TIPOREG (CODICE, TIPOIVA) VALUES ('A', 'C')");
+    CompanyExec("INSERT INTO FATTURECAR (ID, LINEA, NDOCUMENTO, IDPNOTA) VALUES (7, 'ACQ', '15/A', 1)");
+    TPartitaForm& partita = Open();
+    ScriptedDialogs dialogs;
+    Select(3);
+    dialogs.ExpectMessage("La registrazione non ha un registro IVA", MessageKind::Warning);
+    Click(Vista().ButtonVisualizzaDoc);
+    Select(2);
+    dialogs.ExpectMessage("Documento non trovato", MessageKind::Warning);
+    Click(Vista().ButtonVisualizzaDoc);
+    Select(1);
+    dialogs.ExpectMessage("Attenzione: file \"Nemra.dll\" mancante", MessageKind::Warning);
+    Click(Vista().ButtonVisualizzaDoc);
+
+    ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libNemra.so"), programFolder + "libNemra.so"));
+    QString titolo, righe;
+    QTimer chiudi;
+    chiudi.setInterval(50);
+    QObject::connect(&chiudi, &QTimer::timeout, [&] {
+        if (auto* finestra = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            finestra && finestra->objectName() == "VisualizzaFatturaForm") {
+            titolo = finestra->windowTitle();
+            if (auto* griglia = finestra->findChild<QTableWidget*>("GridDocumento"))
+                for (int riga = 0; riga < griglia->rowCount(); ++riga)
+                    righe += griglia->item(riga, 0)->text() + "=" + griglia->item(riga, 1)->text() + ";";
+            finestra->reject();
+        }
+    });
+    chiudi.start();
+    Click(Vista().ButtonVisualizzaDoc);
+    EXPECT_EQ(titolo, "Fattura di acquisto ID 7 linea ACQ - N. 15/A");
+    EXPECT_TRUE(righe.contains("NDOCUMENTO=15/A;")) << righe.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A customs bill of three account lines and a VAT line: its giro turns the
+// first two account lines round, once.
+TEST_F(PartitaFormTest, TheCustomsGiroTurnsTheFirstTwoAccountLinesOnce)
+{
+    for (const char* sql : {"INSERT INTO CAUSALI (CODICE, DESCRIZIONE) VALUES (7, 'BOLLA DOGANALE')",
+             "INSERT INTO CAUSALI (CODICE, DESCRIZIONE) VALUES (8, 'GIRO BOLLA')",
+             "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, DATADOCUMENTO, "
+             "IMPORTO) VALUES (10, '2026-03-25', 1, 'C', 7, 'D55', '2026-03-20', 300)",
+             "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, CODICEIVA, IMPONIBILE, IMPOSTA) "
+             "VALUES (10, 1, '02001000001', 'D', 22, 100, 22)",
+             "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (10, 2, '04001000001', 'A', 300)",
+             "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (10, 3, '06001000001', 'D', 278)",
+             "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (10, 4, '99999999999', 'D', 5)"})
+        CompanyExec(sql);
+    Tabx("CausaleBolleDoga", "7");
+    Tabx("CausaleGiroBolleDoga", "8");
+    TPartitaForm& partita = Open();
+    ScriptedDialogs dialogs;
+    Select(1);
+    dialogs.ExpectMessage("La registrazione corrente non è compatibile con la causale parametrizzata per le bolle doganali",
+        MessageKind::Warning);
+    partita.Girobolladoganale1Click();
+    Select(10);
+    dialogs.AnswerConfirm(false, "Confermare il giro bolla doganale?\r(Verranno girati solo i primi 2 movimenti della registrazione)");
+    partita.Girobolladoganale1Click();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=8"), "0");
+    dialogs.AnswerConfirm(true, "Confermare il giro bolla doganale?");
+    dialogs.ExpectMessage("Giro effettuato", MessageKind::Information);
+    partita.Girobolladoganale1Click();
+    const QString giro = Value("SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE=8");
+    EXPECT_EQ(Righe("SELECT DATAREGISTRAZIONE, ESERCIZIO, IMPORTO, DESCRIZIONESUPPLEMENTARE FROM PNOTA WHERE CODICEINTERNO=" + giro),
+        QList<QStringList>({{"25/03/2026", "C", "300", "GCTO DDT.DOG. D55 20/03/26"}}));
+    EXPECT_EQ(Righe("SELECT NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=" + giro + " ORDER BY 1"),
+        QList<QStringList>({{"1", "04001000001", "D", "300"}, {"2", "06001000001", "A", "278"}}));
+    EXPECT_EQ(partita.EditSelezione->text(), "CODICEINTERNO=" + giro + ";");
+
+    // The same giro again is refused with the number of the one there is.
+    const QString numero = Value("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=" + giro);
+    partita.AnnullaSelezione();
+    Select(10);
+    dialogs.ExpectMessage("Attenzione: è già presente il giro conto\r(NRegistrazione: " + numero + ")", MessageKind::Warning);
+    partita.Girobolladoganale1Click();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=8"), "1");
+}
+
+} // namespace
+
+namespace {
+
+// The user's unpaid-bills profile (ID minus the user's number) is inserted
+// the first time and afterwards only takes the new customer and date.
+TEST_F(PartitaFormTest, TheUnpaidBillsProfileIsInsertedOnceThenUpdated)
+{
+    CompanyExec("INSERT INTO TIPIPAG (CODICE, DESCRIZIONE, REGOLE) VALUES (4, 'RIBA', 'TipoPagamentoRiba=SI')");
+    CompanyExec("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C2', 'BETA SRL')");
+    TPartitaForm& partita = Open();
+    ScriptedDialogs dialogs;
+    Select(4);
+    const auto scegli = [&](const QString& cliente, const QString& data, const QString& atteso) {
+        dialogs.HandleModal([=](QDialog& dialog) {
+            auto& scelta = static_cast<TInsolutForm&>(dialog);
+            EXPECT_EQ(scelta.EditCliente->text(), atteso);
+            scelta.EditCliente->setText(cliente);
+            scelta.EditDataScadInizio->setText(data);
+            scelta.ButtonOk->click();
+            return scelta.result();
+        });
+        dialogs.HandleModal([](QDialog& dialog) {
+            EXPECT_NE(dynamic_cast<TIntScadForm*>(&dialog), nullptr);
+            return int(QDialog::Rejected);
+        });
+        partita.Nuovaregistrazioneinsoluto1Click();
+    };
+    scegli("C1", "01/02/2026", "C1");
+    EXPECT_EQ(Righe("SELECT ID, TITOLO, DATASCADENZAINIZIALE, CODICECLIFOR, CODICETIPOPAGAMENTO, TIPOREPORT, SELEZIONE FROM INTSCAC"),
+        QList<QStringList>({{"-1", "Insoluti (utente mario)", "01/02/2026", "C1", "4", "1", "2"}}));
+    CompanyExec("UPDATE INTSCAC SET TITOLO='Mio profilo', DATASCADENZAFINALE='2026-12-31'");
+    scegli("C2", "", "C1");
+    EXPECT_EQ(Righe("SELECT ID, TITOLO, DATASCADENZAINIZIALE, DATASCADENZAFINALE, CODICECLIFOR, CODICETIPOPAGAMENTO FROM INTSCAC"),
+        QList<QStringList>({{"-1", "Mio profilo", "<null>", "<null>", "C2", "4"}}));
+    EXPECT_EQ(hub->ValoreTabX("DataInizioScadInsoluti", true), "01/02/2026");
 }
 
 } // namespace

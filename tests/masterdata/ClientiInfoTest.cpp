@@ -15,6 +15,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "accounting/journal/PartitaForm.h"
+
 #include "dataservices/ContabilitaDesktop.h"
 #include "framework/DecodificaRitardata.h"
 #include "masterdata/common/CliForButtonEdit.h"
@@ -375,14 +377,22 @@ TEST_F(ClientiInfoTest, BalanceAndLedgerInDatabaseMode)
     Select("C1");
     Click(Child<QPushButton>(View(), "ButtonSaldoContabile"));
     EXPECT_EQ(Child<QLabel>(View(), "LabelSaldo")->text(), Expected(debit, credit, "D", "A"));
-    // The ledger of the company's accounting is not part of the module yet.
-    dialogs.ExpectMessage("Funzione non disponibile", MessageKind::Information);
-    Click(Child<QPushButton>(View(), "ButtonPartitario"));
-    // The birth data's captions are the ledger's too.
-    dialogs.ExpectMessage("Funzione non disponibile", MessageKind::Information);
-    Click(Child<QPushButton>(View(), "ButtonDataNascita"));
-    dialogs.ExpectMessage("Funzione non disponibile", MessageKind::Information);
-    Click(Child<QPushButton>(View(), "ButtonLuogoNascita"));
+    // The journal form opens on the ledger of the customer's account; the
+    // birth data's captions are the ledger's too.
+    for (const char* button : {"ButtonPartitario", "ButtonDataNascita", "ButtonLuogoNascita"}) {
+        dialogs.HandleModal([&](QDialog& dialog) {
+            auto* partita = dynamic_cast<TPartitaForm*>(&dialog);
+            EXPECT_NE(partita, nullptr) << button;
+            if (!partita)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(partita->ModalitaPagina1(), 1);
+            EXPECT_EQ(partita->Pagina1_Partitari_LabelConto->text(), "01000000001 ALFA SPA");
+            EXPECT_EQ(partita->Pagina1_Partitari_LabelTotMov->text(), "4 mov.");
+            EXPECT_EQ(partita->QueryPartitario.FieldText("CODICEINTERNOREG"), "1");
+            return int(QDialog::Rejected);
+        });
+        Click(Child<QPushButton>(View(), button));
+    }
 
     // No account: neither service goes on.
     Select("C2");

@@ -102,8 +102,9 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget* parent)
     clic(ui->ButtonCausaleUnLock, &TPartitaEdit1Frame::ButtonCausaleUnLockClick);
     const auto naviga = [this](QToolButton* button, auto sposta) {
         connect(button, &QToolButton::clicked, this, [this, sposta] {
-            if (Sorgente && Sorgente->Active() && !Sorgente->IsEmpty())
-                RunHandler([this, sposta] { sposta(*Sorgente); });
+            DataSet* lista = Navigatore ? Navigatore : Sorgente;
+            if (lista && lista->Active() && !lista->IsEmpty())
+                RunHandler([lista, sposta] { sposta(*lista); });
         });
     };
     naviga(ui->ButtonPrimo, [](DataSet& lista) { lista.First(); });
@@ -132,10 +133,10 @@ void TPartitaEdit1Frame::AbilitaControlli(bool on)
 {
     for (QPushButton* button : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonChiudi, ButtonScadenze})
         button->setEnabled(on);
-    // Their forms (search page, document view) are not part of this build
-    // yet: visible, never enabled.
-    for (QPushButton* button : {ButtonRicerche, ButtonVisualizzaDoc, ButtonRitenuta,
-             ButtonMovimenti1_Partitario, ButtonMovimenti1_PartitarioGen, ButtonTempCodiceInterno, ui->ButtonDescrSuppl})
+    for (QPushButton* button : {ButtonRicerche, ButtonMovimenti1_Partitario, ButtonMovimenti1_PartitarioGen, ButtonVisualizzaDoc})
+        button->setEnabled(on);
+    // Their commands are not part of this build yet: visible, never enabled.
+    for (QPushButton* button : {ButtonRitenuta, ButtonTempCodiceInterno, ui->ButtonDescrSuppl})
         button->setEnabled(false);
     ButtonGridOnOff->setEnabled(on);
     ui->ButtonConsulta->setEnabled(on);

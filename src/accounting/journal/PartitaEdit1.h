@@ -64,6 +64,10 @@ public:
     void ButtonCausaleLockClick();
     void ButtonCausaleUnLockClick();
 
+    // The data set the navigator moves: the ledger while the form shows it,
+    // else (null) the registrations.
+    DataSet* Navigatore = nullptr;
+
     std::unique_ptr<Ui::PartitaEdit1Frame> ui;
     QueryDataSet QueryMovimenti1; // account lines
     QueryDataSet QueryMovimenti2; // VAT lines

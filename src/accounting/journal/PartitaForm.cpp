@@ -9,11 +9,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "accounting/journal/FramePartitaRicerche.h"
 #include "accounting/journal/PartitaEdit1.h"
 #include "accounting/journal/PartitaEdit2.h"
 #include "dataservices/DataModuleContabF.h"
+#include "dataservices/MostraPartitario.h"
 #include "framework/FormatoCampi.h"
 #include "framework/RIVAvod.h"
 #include "platform/db/DbError.h"
@@ -56,6 +59,7 @@ TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
               "Attenzione: la registrazione selezionata è in uso da parte di un altro utente o è già stata eliminata",
               "La registrazione cod.int. "})
     , DataModuleContab(std::move(modulo))
+    , transazionePartitario_(&hub_->IBDatabase1)
 {
     setObjectName("PartitaForm");
 
@@ -81,14 +85,16 @@ TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
     new QVBoxLayout(Pagina1_Registrazioni_Panel);
     Pagina1_Registrazioni_Panel->layout()->setContentsMargins(0, 0, 0, 0);
     static_cast<QVBoxLayout*>(registrazioni->layout())->addWidget(Pagina1_Registrazioni_Panel, 1);
-    PaginaPartita(*Pagina1_NotebookGrid, "Partitari");
+    CostruisciPartitari(PaginaPartita(*Pagina1_NotebookGrid, "Partitari"));
     auto* righePagina1 = new QHBoxLayout;
     righePagina1->setContentsMargins(0, 0, 0, 0);
     righePagina1->addWidget(Pagina1_NotebookEdit);
     righePagina1->addWidget(Pagina1_NotebookGrid, 1);
     static_cast<QVBoxLayout*>(pagina1->layout())->addLayout(righePagina1);
 
-    QWidget* ricerche = PaginaPartita(*NotebookPartita, "Ricerche");
+    FramePartitaRicerche1 = new TFramePartitaRicerche;
+    FramePartitaRicerche1->setObjectName("FramePartitaRicerche1");
+    QWidget* ricerche = PaginaPartita(*NotebookPartita, "Ricerche", FramePartitaRicerche1);
     Ricerche_PanelGrid = new QWidget(ricerche);
     Ricerche_PanelGrid->setObjectName("Ricerche_PanelGrid");
     new QVBoxLayout(Ricerche_PanelGrid);
@@ -99,8 +105,8 @@ TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
     GridPNota->setObjectName("GridPNota");
     Pagina1_Registrazioni_Panel->layout()->addWidget(GridPNota);
 
-    // The special registrations, the unpaid bills (due-date form) and the
-    // ledger are not part of this build yet: their items are there, disabled.
+    // The other special registrations and the unpaid bills (due-date form)
+    // are not part of this build yet: their items are there, disabled.
     PopupMenuPartita = new QMenu(this);
     PopupMenuPartita->setObjectName("PopupMenuPartita");
     const std::pair<const char*, const char*> voci[] = {{"Nuovaregistrazioneinsoluto1", "Registrazione insoluti"},
@@ -114,6 +120,21 @@ TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
         voce->setObjectName(nome);
         voce->setEnabled(false);
     }
+    QAction* partitarioGenerico = PopupMenuPartita->findChild<QAction*>("Mostrapartitari1");
+    partitarioGenerico->setEnabled(true);
+    QAction* insoluti = PopupMenuPartita->findChild<QAction*>("Nuovaregistrazioneinsoluto1");
+    insoluti->setEnabled(true);
+    connect(insoluti, &QAction::triggered, this, [this] { RunHandler([this] { Nuovaregistrazioneinsoluto1Click(); }); });
+    QAction* giro = PopupMenuPartita->findChild<QAction*>("Girobolladoganale1");
+    giro->setEnabled(true);
+    connect(giro, &QAction::triggered, this, [this] { RunHandler([this] { Girobolladoganale1Click(); }); });
+    for (const auto& [nome, tipo] : {std::pair {"Incassocliente1", 0}, {"Pagamentofornitore1", 1}}) {
+        QAction* voce = PopupMenuPartita->findChild<QAction*>(nome);
+        voce->setEnabled(true);
+        connect(voce, &QAction::triggered, this, [this, tipo = tipo] { RunHandler([this, tipo] { IncassoPagamento(tipo); }); });
+    }
+    connect(partitarioGenerico, &QAction::triggered, this,
+        [this] { RunHandler([this] { FramePartitaEdit1_1ButtonMovimenti1_PartitarioGenClick(); }); });
     QWidget* pannelloDati = FramePartitaEdit1_1->ui->PanelDati;
     pannelloDati->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pannelloDati, &QWidget::customContextMenuRequested, this,
@@ -174,7 +195,11 @@ void TPartitaForm::Inizializzazione()
     FramePartitaEdit2_1->Hub = hub_;
     FramePartitaEdit2_1->Modulo = DataModuleContab;
     AggiungiFrameEditazione(FramePartitaEdit2_1, false);
+    FramePartitaRicerche1->Hub = hub_;
+    FramePartitaRicerche1->Modulo = DataModuleContab;
+    ImpostaRicerche(FramePartitaRicerche1);
     InizializzaFrame();
+    CollegaPartitari();
 
     SettaPagina(0);
     SettaggioInterfaccia(Consultazione);
@@ -196,10 +221,12 @@ void TPartitaForm::SettaPagina(int pagina)
 {
     NotebookPartita->setCurrentIndex(pagina);
     FramePartitaEdit1_1->AbilitaControlli(false);
+    FramePartitaRicerche1->AbilitaControlli(false);
     if (pagina == 0) {
         FramePartitaEdit1_1->AbilitaControlli(true);
         Pagina1_Registrazioni_Panel->layout()->addWidget(GridPNota);
     } else {
+        FramePartitaRicerche1->AbilitaControlli(true);
         Ricerche_PanelGrid->layout()->addWidget(GridPNota);
     }
 }
@@ -308,32 +335,6 @@ bool TPartitaForm::ControllaRegistrazione(bool tutti, bool rilasciaBlocco)
 void TPartitaForm::AggiornaVisualizzazione()
 {
     RinnovaLista(QueryPNota.Active() && !QueryPNota.IsEmpty() ? ChiaveCorrente() : QVariant());
-}
-
-void TPartitaForm::ImpostaRicercaRegistrazioneSingola(const QString& codice)
-{
-    registrazioneSingola_ = codice;
-    AttivaSelezione();
-}
-
-QString TPartitaForm::AggiungiSQLLista(QStringList& sql, bool selezioneAttiva)
-{
-    registrazioneSingolaInLista_ = selezioneAttiva && !registrazioneSingola_.isEmpty();
-    if (!registrazioneSingolaInLista_)
-        return {};
-    sql << "  AND" << "  CODICEINTERNO=:CODICEINTERNOSINGOLO";
-    return "CODICEINTERNO=" + registrazioneSingola_ + ";";
-}
-
-void TPartitaForm::LegaParametriLista(QueryDataSet& lista)
-{
-    if (!registrazioneSingolaInLista_)
-        return;
-    qint64 codice = 0;
-    if (ChiaveIntera(registrazioneSingola_, codice))
-        lista.ParamByName("CODICEINTERNOSINGOLO").SetInt64(codice);
-    else
-        lista.ParamByName("CODICEINTERNOSINGOLO").SetNull();
 }
 
 void TPartitaForm::FramePartitaEdit1_1ButtonNuovoClick()
@@ -514,16 +515,26 @@ void TPartitaForm::FramePartitaEdit1_1ButtonGridOnOffClick()
 
 void TPartitaForm::keyReleaseEvent(QKeyEvent* event)
 {
-    // The ledger keys (F8, F10) and the payment keys (F11, F12) reach forms
-    // that are not part of this build yet.
-    if (event->key() == Qt::Key_F7 && event->modifiers() == Qt::NoModifier && NotebookPartita->currentIndex() == 0)
+    const bool pagina1 = event->modifiers() == Qt::NoModifier && NotebookPartita->currentIndex() == 0;
+    if (pagina1 && event->key() == Qt::Key_F7)
         FramePartitaEdit1_1->ButtonCalcolaSaldo->click();
+    else if (pagina1 && Modo() == Consultazione && event->key() == Qt::Key_F8 && !GridPNota->hasFocus())
+        RunHandler([this] { FramePartitaEdit1_1ButtonMovimenti1_PartitarioClick(); });
+    else if (pagina1 && Modo() == Consultazione && event->key() == Qt::Key_F10)
+        RunHandler([this] { FramePartitaEdit1_1ButtonMovimenti1_PartitarioGenClick(); });
+    else if (pagina1 && Modo() == Consultazione && (event->key() == Qt::Key_F11 || event->key() == Qt::Key_F12))
+        RunHandler([this, tipo = event->key() == Qt::Key_F11 ? 1 : 0] { IncassoPagamento(tipo); });
     TFormAnagrafica::keyReleaseEvent(event);
 }
 
 void TPartitaForm::FormClose()
 {
     RilasciaBlocco();
+    Pagina1_Partitari_Timer->stop();
+    if (QueryPartitario.Active())
+        GridPartitario->SalvaAspettoGriglia();
+    QueryPartitario.Close();
+    mostraPartitario_.reset();
     if (QueryPNota.Active())
         GridPNota->SalvaAspettoGriglia();
     SalvaPosizioneForm(*this, hub_->GetNumUser(), SituazioneFinestraPartita, DataModuleContab->CodiceProgetto(), hub_->IBDatabase1);

@@ -4,10 +4,19 @@
 #include <memory>
 
 #include "framework/FormAnagrafica.h"
+#include "platform/db/Transaction.h"
 
+class QCheckBox;
+class QLabel;
+class QLineEdit;
 class QMenu;
+class QPushButton;
 class QStackedWidget;
+class QTimer;
 class TDataModuleContabF;
+class TEditData;
+class TFramePartitaRicerche;
+class TMostraPartitario;
 class TPartitaEdit1Frame;
 class TPartitaEdit2Frame;
 
@@ -42,6 +51,34 @@ public:
     void FramePartitaEdit1_1ButtonGridOnOffClick();
     void FramePartitaEdit1_1ButtonScadenzeClick();
 
+    // Search page.
+    void FramePartitaRicerche1ButtonAttivaSelClick();
+    void FramePartitaRicerche1ButtonAnnullaSelClick();
+    void FramePartitaRicerche1ButtonRitornaClick();
+    void FramePartitaRicerche1ButtonChiudiClick();
+
+    // The ledger page: the ledger of an account over the page's period,
+    // false (after its message) when it could not be computed or is empty.
+    bool CaricaPartitario(const QString& conto);
+    // 0 the registrations grid, 1 the ledger grid.
+    void SettaModalitaPagina1(int flag);
+    int ModalitaPagina1() const { return modalitaPagina1_; }
+    void Pagina1_Partitari_ButtonTornaARegClick();
+    void Pagina1_Partitari_ButtonRicalcolaClick();
+    void Pagina1_Partitari_ButtonStampaClick();
+    void FramePartitaEdit1_1ButtonMovimenti1_PartitarioClick();
+    void FramePartitaEdit1_1ButtonMovimenti1_PartitarioGenClick();
+    // The invoice the registration came from, in the document viewer.
+    void FramePartitaEdit1_1ButtonVisualizzaDocClick();
+    // "Registrazione insoluti": the user's unpaid-bills profile of the
+    // due-date form set to the customer and date chosen, and that form.
+    void Nuovaregistrazioneinsoluto1Click();
+    // "Giro bolla doganale": the first two account lines of a customs bill
+    // turned round in a registration of the giro causal.
+    void Girobolladoganale1Click();
+    // "Incasso cliente" (0, F12) and "Pagamento fornitore" (1, F11).
+    void IncassoPagamento(int tipo);
+
     QueryDataSet& QueryPNota = Lista;
     std::shared_ptr<TDataModuleContabF> DataModuleContab;
 
@@ -51,6 +88,18 @@ public:
     TPartitaEdit1Frame* FramePartitaEdit1_1;
     TPartitaEdit2Frame* FramePartitaEdit2_1;
     QMenu* PopupMenuPartita;
+    TFramePartitaRicerche* FramePartitaRicerche1;
+
+    // The ledger page.
+    QueryDataSet QueryPartitario; // on a transaction of its own
+    TRIVAvod* GridPartitario;
+    QLabel *Pagina1_Partitari_LabelConto, *Pagina1_Partitari_LabelTotMov;
+    QPushButton *Pagina1_Partitari_ButtonRicalcola, *Pagina1_Partitari_ButtonTornaAReg, *Pagina1_Partitari_ButtonStampa;
+    TEditData *Pagina1_Partitari_EditDataInizio, *Pagina1_Partitari_EditDataFine;
+    QCheckBox* Pagina1_Partitari_CheckTotInizioAnno;
+    QLineEdit *Pagina1_Partitari_EditTotDare, *Pagina1_Partitari_EditTotAvere, *Pagina1_Partitari_EditSaldoDare,
+        *Pagina1_Partitari_EditSaldoAvere;
+    QTimer* Pagina1_Partitari_Timer;
 
     // Read at opening from TABX (and the closings), as the guard uses them.
     QDate DataBlocco;           // null: no date lock
@@ -64,8 +113,6 @@ protected:
     bool PrendiBlocco(const QVariant& chiave) override;
     void RilasciaBlocco() override;
     QString MessaggioStubNonEliminato(const QString& errore) const override;
-    QString AggiungiSQLLista(QStringList& sql, bool selezioneAttiva) override;
-    void LegaParametriLista(QueryDataSet& lista) override;
     void MostraModo(int modo) override;
     void FormClose() override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -81,8 +128,14 @@ private:
     QVariant UltimoProtocollo(const QString& tipo, int numero, int anno);
     int ContaScadenzeContabilizzate(qint64 codice);
     void RipristinaScadenzeContabilizzate(qint64 codice);
+    void CostruisciPartitari(QWidget* pagina);
+    void CollegaPartitari();
+    // The ledger row moved: its registration is shown a moment later.
+    void PartitarioRigaCambiata();
+    void Pagina1_Partitari_TimerTimer();
 
-    // The registration the selection stands on (ImpostaRicercaRegistrazioneSingola).
-    QString registrazioneSingola_;
-    bool registrazioneSingolaInLista_ = false;
+    int modalitaPagina1_ = 0;
+    Transaction transazionePartitario_;
+    std::unique_ptr<TMostraPartitario> mostraPartitario_;
+    QString codiceInternoPartitario_; // the registration of the ledger row followed
 };

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "SiblingAbi.h"
+#include "accounting/journal/PartitaForm.h"
 #include "dataservices/ContabilitaDesktop.h"
 #include "dataservices/DataModuleContabF.h"
 #include "framework/DecodificaRitardata.h"
@@ -308,9 +309,11 @@ void TFrameClientiInfoEdit1::ButtonPartitarioClick()
 // form's (TPartitaForm, loaded with CaricaPartitario on the account and
 // shown modally when that succeeds); until that form is part of the module
 // the command says it is not available.
-void TFrameClientiInfoEdit1::MostraPartitario(const QString&)
+void TFrameClientiInfoEdit1::MostraPartitario(const QString& conto)
 {
-    Dialogs().ShowMessage(MessageKind::Information, "Funzione non disponibile");
+    TPartitaForm partita(this, hub_);
+    if (partita.CaricaPartitario(conto))
+        Dialogs().ExecModal(partita);
 }
 
 TFrameClientiInfoEdit2::TFrameClientiInfoEdit2(QWidget* parent, std::shared_ptr<TTabXForm> hub)
