@@ -3,6 +3,7 @@
 // written into the bank's presentation file.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <algorithm>
 #include <memory>
 
