@@ -91,6 +91,9 @@ public:
     void FrameEditaScadEdit2_1ButtonAnnullaClick();
     void EditaScad_AzzeraSessione();
     void EditaScad_InizializzaSessione();
+    // A new editing session of the profile's instalments: emptied, filled
+    // and its rows locked. False after the message.
+    bool PreparaSessioneBloccata();
     void EditaStad_SalvaSessione();
     // Reopens the session list and makes the row of that internal code
     // current; false when the list does not hold it.

@@ -37,6 +37,33 @@ QString TestoErroreScadenze(const std::exception& errore)
 
 } // namespace
 
+bool TIntScadForm::PreparaSessioneBloccata()
+{
+    Sessione.NuovoCodice();
+    try {
+        EditaScad_AzzeraSessione();
+    } catch (const std::exception& errore) {
+        Dialogs().ShowMessage(MessageKind::Error,
+            "Errore interno durante l'azzeramento della sessione di editazione scadenze:\n" + TestoErroreScadenze(errore));
+        return false;
+    }
+    try {
+        EditaScad_InizializzaSessione();
+    } catch (const std::exception& errore) {
+        Dialogs().ShowMessage(MessageKind::Error,
+            "Errore interno durante l'inizializzazione della sessione di editazione scadenze:\n" + TestoErroreScadenze(errore));
+        return false;
+    }
+    // A copied instalment changed by someone between the copy and the lock
+    // counts as one in use: the session would write back over that change.
+    if (!storico_ && (!Sessione.BloccaScadenze(true) || !Sessione.CopiaAllineata())) {
+        Dialogs().ShowMessage(MessageKind::Warning,
+            "Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte di un altro utente");
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- profiles
 
 void TIntScadForm::FrameIntScadEdit1_1ButtonNuovoClick()
@@ -195,28 +222,7 @@ void TIntScadForm::FrameIntScadEdit1_1ButtonEditaScadenzeClick()
     TComunicazioneForm avviso(this, "Caricamento scadenze", false);
     avviso.show();
     QApplication::processEvents();
-    Sessione.NuovoCodice();
-    try {
-        EditaScad_AzzeraSessione();
-    } catch (const std::exception& errore) {
-        Dialogs().ShowMessage(MessageKind::Error,
-            "Errore interno durante l'azzeramento della sessione di editazione scadenze:\n" + TestoErroreScadenze(errore));
-        nonAperta();
-        return;
-    }
-    try {
-        EditaScad_InizializzaSessione();
-    } catch (const std::exception& errore) {
-        Dialogs().ShowMessage(MessageKind::Error,
-            "Errore interno durante l'inizializzazione della sessione di editazione scadenze:\n" + TestoErroreScadenze(errore));
-        nonAperta();
-        return;
-    }
-    // A copied instalment changed by someone between the copy and the lock
-    // counts as one in use: the session would write back over that change.
-    if (!storico_ && (!Sessione.BloccaScadenze(true) || !Sessione.CopiaAllineata())) {
-        Dialogs().ShowMessage(MessageKind::Warning,
-            "Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte di un altro utente");
+    if (!PreparaSessioneBloccata()) {
         nonAperta();
         return;
     }

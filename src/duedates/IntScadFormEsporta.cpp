@@ -108,28 +108,7 @@ void TIntScadForm::FrameIntScadEdit1_1ButtonEsportaClick()
     avviso = std::make_unique<TComunicazioneForm>(this, "Caricamento scadenze", false);
     avviso->show();
     QApplication::processEvents();
-    Sessione.NuovoCodice();
-    try {
-        EditaScad_AzzeraSessione();
-    } catch (const std::exception& errore) {
-        Dialogs().ShowMessage(MessageKind::Error,
-            "Errore interno durante l'azzeramento della sessione di editazione scadenze:\n" + QString::fromUtf8(errore.what()));
-        passiFinali();
-        return;
-    }
-    try {
-        EditaScad_InizializzaSessione();
-    } catch (const std::exception& errore) {
-        Dialogs().ShowMessage(MessageKind::Error,
-            "Errore interno durante l'inizializzazione della sessione di editazione scadenze:\n" + QString::fromUtf8(errore.what()));
-        passiFinali();
-        return;
-    }
-    // As for editing: a copy that no longer matches its live row would
-    // write an old value back when the marks are saved.
-    if (!storico_ && (!Sessione.BloccaScadenze(true) || !Sessione.CopiaAllineata())) {
-        Dialogs().ShowMessage(MessageKind::Warning,
-            "Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte di un altro utente");
+    if (!PreparaSessioneBloccata()) {
         passiFinali();
         return;
     }

@@ -602,48 +602,36 @@ void TFtFornIntraForm::ButtonClienteClick()
     RicercaSoggetto(Cliente());
 }
 
-void TFtFornIntraForm::ButtonPagamentoForClick()
+void TFtFornIntraForm::Ricerca(QLineEdit* edit, void (TDataModuleContabF::*ricerca)(const QString&, QString&),
+    bool (TFtFornIntraForm::*decodifica)())
 {
     QString risposta;
-    modulo_->RicercaPagamento(ui->EditPagamentoFor->text(), risposta);
+    (modulo_.get()->*ricerca)(edit->text(), risposta);
+    edit->setFocus();
     if (risposta.isEmpty())
         return;
-    ui->EditPagamentoFor->setFocus();
-    ui->EditPagamentoFor->setText(risposta);
-    DecodificaPagamentoFornitore();
+    edit->setText(risposta);
+    (this->*decodifica)();
+}
+
+void TFtFornIntraForm::ButtonPagamentoForClick()
+{
+    Ricerca(ui->EditPagamentoFor, &TDataModuleContabF::RicercaPagamento, &TFtFornIntraForm::DecodificaPagamentoFornitore);
 }
 
 void TFtFornIntraForm::ButtonPagamentoCliClick()
 {
-    QString risposta;
-    modulo_->RicercaPagamento(ui->EditPagamentoCli->text(), risposta);
-    if (risposta.isEmpty())
-        return;
-    ui->EditPagamentoCli->setFocus();
-    ui->EditPagamentoCli->setText(risposta);
-    DecodificaPagamentoCliente();
+    Ricerca(ui->EditPagamentoCli, &TDataModuleContabF::RicercaPagamento, &TFtFornIntraForm::DecodificaPagamentoCliente);
 }
 
 void TFtFornIntraForm::ButtonCodIVAFornitoreClick()
 {
-    QString risposta;
-    modulo_->RicercaCodiceIva(ui->EditCodIVAFornitore->text(), risposta);
-    ui->EditCodIVAFornitore->setFocus();
-    if (risposta.isEmpty())
-        return;
-    ui->EditCodIVAFornitore->setText(risposta);
-    DecodificaCodIVAFornitore();
+    Ricerca(ui->EditCodIVAFornitore, &TDataModuleContabF::RicercaCodiceIva, &TFtFornIntraForm::DecodificaCodIVAFornitore);
 }
 
 void TFtFornIntraForm::ButtonCodIVAClienteClick()
 {
-    QString risposta;
-    modulo_->RicercaCodiceIva(ui->EditCodIVACliente->text(), risposta);
-    ui->EditCodIVACliente->setFocus();
-    if (risposta.isEmpty())
-        return;
-    ui->EditCodIVACliente->setText(risposta);
-    DecodificaCodIVACliente();
+    Ricerca(ui->EditCodIVACliente, &TDataModuleContabF::RicercaCodiceIva, &TFtFornIntraForm::DecodificaCodIVACliente);
 }
 
 void TFtFornIntraForm::EditaSoggetto(const Lato& lato)

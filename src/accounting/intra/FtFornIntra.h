@@ -77,6 +77,10 @@ protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
 
 private:
+    // A lookup of the data module from the edit's text: the choice goes into
+    // the edit and is decoded.
+    void Ricerca(QLineEdit* edit, void (TDataModuleContabF::*ricerca)(const QString&, QString&),
+        bool (TFtFornIntraForm::*decodifica)());
     struct Lato; // the controls of the supplier's or the customer's side
     Lato Fornitore();
     Lato Cliente();
