@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "accounting/journal/PartitaForm.h"
 #include "host/Exports.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
@@ -49,10 +50,10 @@ void FrameEnsureApplication()
 }
 
 // The services the subsystems lend each other, registered once at the first
-// call: the list grids' query tool.
+// call: the list grids' query tool, the registers' account ledger.
 void FrameRegistraServizi()
 {
-    static const bool registrati = (RegistraQueryTool(), true);
+    static const bool registrati = (RegistraQueryTool(), RegistraPartitarioAnagrafiche(), true);
     Q_UNUSED(registrati);
 }
 

@@ -20,6 +20,7 @@
 #include "dataservices/ContabilitaDesktop.h"
 #include "framework/DecodificaRitardata.h"
 #include "masterdata/common/CliForButtonEdit.h"
+#include "masterdata/common/ServiziAnagrafiche.h"
 #include "masterdata/customers/ClientiForm.h"
 #include "masterdata/customers/ClientiInfo.h"
 #include "platform/format/Formats.h"
@@ -377,8 +378,13 @@ TEST_F(ClientiInfoTest, BalanceAndLedgerInDatabaseMode)
     Select("C1");
     Click(Child<QPushButton>(View(), "ButtonSaldoContabile"));
     EXPECT_EQ(Child<QLabel>(View(), "LabelSaldo")->text(), Expected(debit, credit, "D", "A"));
+    // Without the journal the ledger is not there to show.
+    ServiziAnagrafiche().MostraPartitario = nullptr;
+    dialogs.ExpectMessage("Funzione non disponibile");
+    Click(Child<QPushButton>(View(), "ButtonPartitario"));
     // The journal form opens on the ledger of the customer's account; the
     // birth data's captions are the ledger's too.
+    RegistraPartitarioAnagrafiche();
     for (const char* button : {"ButtonPartitario", "ButtonDataNascita", "ButtonLuogoNascita"}) {
         dialogs.HandleModal([&](QDialog& dialog) {
             auto* partita = dynamic_cast<TPartitaForm*>(&dialog);

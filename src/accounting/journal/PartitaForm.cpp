@@ -19,6 +19,7 @@
 #include "dataservices/MostraPartitario.h"
 #include "framework/FormatoCampi.h"
 #include "framework/RIVAvod.h"
+#include "masterdata/common/ServiziAnagrafiche.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
@@ -47,6 +48,15 @@ QWidget* PaginaPartita(QStackedWidget& notebook, const QString& name, QWidget* c
 }
 
 } // namespace
+
+void RegistraPartitarioAnagrafiche()
+{
+    ServiziAnagrafiche().MostraPartitario = [](QWidget* owner, std::shared_ptr<TTabXForm> hub, const QString& conto) {
+        TPartitaForm partita(owner, std::move(hub));
+        if (partita.CaricaPartitario(conto))
+            Dialogs().ExecModal(partita);
+    };
+}
 
 TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TTabXForm> hub)
     : TPartitaForm(owner, std::make_shared<TDataModuleContabF>(std::move(hub)))

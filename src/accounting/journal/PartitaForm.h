@@ -24,6 +24,9 @@ class TPartitaEdit2Frame;
 // beside the view of the selected one, or the page on which one is inserted
 // or edited. A registration is changed only under the accounting module's
 // lock and only when no date lock, printed journal or closing covers it.
+// Lends the registers the ledger of an account (at library start).
+void RegistraPartitarioAnagrafiche();
+
 class TPartitaForm : public TFormAnagrafica {
 public:
     // With a module of its own (freed with the form, the last to hold it)...

@@ -4,10 +4,10 @@
 #include <QPlainTextEdit>
 
 #include "SiblingAbi.h"
-#include "accounting/journal/PartitaForm.h"
 #include "dataservices/ContabilitaDesktop.h"
 #include "dataservices/DataModuleContabF.h"
 #include "framework/DecodificaRitardata.h"
+#include "masterdata/common/ServiziAnagrafiche.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Transaction.h"
 #include "platform/format/Formats.h"
@@ -305,15 +305,15 @@ void TFrameClientiInfoEdit1::ButtonPartitarioClick()
     MostraPartitario(conto);
 }
 
-// The ledger of the company database's accounting is the journal-entry
-// form's (TPartitaForm, loaded with CaricaPartitario on the account and
-// shown modally when that succeeds); until that form is part of the module
-// the command says it is not available.
+// The ledger of the company database's accounting is the journal's, lent
+// by the accounting module.
 void TFrameClientiInfoEdit1::MostraPartitario(const QString& conto)
 {
-    TPartitaForm partita(this, hub_);
-    if (partita.CaricaPartitario(conto))
-        Dialogs().ExecModal(partita);
+    if (!ServiziAnagrafiche().MostraPartitario) {
+        Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("Funzione non disponibile"));
+        return;
+    }
+    ServiziAnagrafiche().MostraPartitario(this, hub_, conto);
 }
 
 TFrameClientiInfoEdit2::TFrameClientiInfoEdit2(QWidget* parent, std::shared_ptr<TTabXForm> hub)

@@ -1,0 +1,7 @@
+#include "masterdata/common/ServiziAnagrafiche.h"
+
+TServiziAnagrafiche& ServiziAnagrafiche()
+{
+    static TServiziAnagrafiche servizi;
+    return servizi;
+}
