@@ -2,10 +2,12 @@
 
 #include <QDialog>
 #include <QGroupBox>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 
 #include "platform/data/DesktopTable.h"
+#include "platform/report/ChartJob.h"
 
 class DataSet;
 class QComboBox;
@@ -48,8 +50,9 @@ public:
     QString FormulaDescrizione(const QLineEdit* edit, const QString& asse) const;
     // Where GRAFTMP was last filled.
     QString PercorsoGrafTmp() const { return percorsoGrafTmp_; }
-    // The chart window of the last "Visualizza" (it outlives the dialog).
-    QWidget* UltimaFinestra() const { return ultimaFinestra_; }
+    // The chart window of the last "Visualizza" (it outlives the dialog;
+    // null once closed).
+    report::ChartWindow* UltimaFinestra() const { return ultimaFinestra_; }
 
     QLabel* Label1;
     QComboBox* EditDescrizione1;
@@ -94,5 +97,5 @@ private:
     QString percorsoGrafTmp_;
     std::unique_ptr<DesktopTable> tabGrafTmp_;
     bool grafTmpUsata_ = false;
-    QWidget* ultimaFinestra_ = nullptr;
+    QPointer<report::ChartWindow> ultimaFinestra_;
 };

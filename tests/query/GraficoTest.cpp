@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -220,6 +221,27 @@ TEST_F(GraficoTest, OriginalOrderNumbersTheDescriptionsAgainForEachValueField)
     form->RadioGroup4->Voci[1]->click();
     form->ButtonVisualizza->click();
     EXPECT_EQ(GrafTmp(form->PercorsoGrafTmp()).value(11), "12.Citta 11|IMPORTO|120");
+}
+
+TEST_F(GraficoTest, TheChartWindowSavesItsChartAsPdf)
+{
+    auto form = Form();
+    Choose(*form, "CITTA", "IMPORTO");
+    form->EditTitolo->setText("Vendite per citta");
+    form->RadioGroup1->Voci[1]->click();
+    form->ButtonVisualizza->click();
+    ASSERT_TRUE(form->UltimaFinestra());
+    auto* window = form->UltimaFinestra();
+    EXPECT_TRUE(window->findChild<QPushButton*>("ButtonStampa"));
+    const QString pdf = Path("grafico.pdf");
+    ASSERT_TRUE(window->SavePdf(pdf));
+    // The page as an image, for a look.
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", {"-png", "-r", "50", "-singlefile", pdf, QString(DIVIRAVE_BINARY_DIR "/screens/GraficoStampa")});
+    ASSERT_TRUE(pdftoppm.waitForFinished(30000));
+    EXPECT_EQ(pdftoppm.exitCode(), 0);
+    EXPECT_GT(QImage(QString(DIVIRAVE_BINARY_DIR "/screens/GraficoStampa.png")).width(), 0);
+    window->close();
 }
 
 TEST_F(GraficoTest, FormulasQuoteTheirTexts)

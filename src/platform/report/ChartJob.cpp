@@ -1,6 +1,12 @@
 #include "platform/report/ChartJob.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
@@ -28,6 +34,7 @@
 #include <stdexcept>
 
 #include "platform/data/DesktopTable.h"
+#include "platform/ui/Dialogs.h"
 
 namespace report {
 
@@ -72,7 +79,69 @@ void NamePies(QChart& chart)
     });
 }
 
+// The chart drawn on the printer's page, as large as the page allows.
+bool PaintChart(QChartView& view, QPrinter& printer)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    view.render(&painter, QRectF(0, 0, page.width(), page.height()), view.viewport()->rect(), Qt::KeepAspectRatio);
+    return painter.end();
+}
+
 } // namespace
+
+ChartWindow::ChartWindow(QChart* chart)
+    : view_(new QChartView(chart, this))
+{
+    setObjectName("ChartWindow");
+    view_->setRenderHint(QPainter::Antialiasing);
+    auto* print = new QPushButton(QStringLiteral("Stampa"), this);
+    print->setObjectName("ButtonStampa");
+    auto* pdf = new QPushButton(QStringLiteral("Salva PDF"), this);
+    pdf->setObjectName("ButtonSalvaPdf");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(print);
+    buttons->addWidget(pdf);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(view_, 1);
+    layout->addLayout(buttons);
+    connect(print, &QPushButton::clicked, this, [this] { RunHandler([this] { Print(); }); });
+    connect(pdf, &QPushButton::clicked, this, [this] { RunHandler([this] { AskAndSavePdf(); }); });
+}
+
+bool ChartWindow::SavePdf(const QString& path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(windowTitle());
+    return PaintChart(*view_, printer);
+}
+
+void ChartWindow::AskAndSavePdf()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salva PDF"), windowTitle() + ".pdf",
+        QStringLiteral("PDF (*.pdf)"));
+    if (!path.isEmpty() && !SavePdf(path))
+        Dialogs().ShowMessage(MessageKind::Error, QStringLiteral("Impossibile scrivere il file ") + path);
+}
+
+void ChartWindow::Print()
+{
+    QPrinter printer;
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, this);
+    if (Dialogs().ExecModal(dialog) != QDialog::Accepted)
+        return;
+    if (!PaintChart(*view_, printer))
+        Dialogs().ShowMessage(MessageKind::Error, QStringLiteral("Impossibile stampare su ") + printer.printerName());
+}
 
 ChartJob::ChartJob(QMap<QString, QString> settings) : settings_(std::move(settings)) { }
 
@@ -165,14 +234,11 @@ void ChartJob::Start()
     ReadTable();
     if (!toWindow_)
         return;
-    auto* view = new QChartView(BuildChart().release());
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    view->setWindowTitle(windowTitle_);
-    view->setGeometry(windowGeometry_);
-    view->chart()->setParent(view);
-    window_ = view;
-    view->show();
+    window_ = new ChartWindow(BuildChart().release());
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    window_->setWindowTitle(windowTitle_);
+    window_->setGeometry(windowGeometry_);
+    window_->show();
 }
 
 std::unique_ptr<QChart> ChartJob::BuildChart() const

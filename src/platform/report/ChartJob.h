@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QWidget>
 #include <QMap>
 #include <QRect>
 #include <QStringList>
@@ -9,9 +10,25 @@
 #include <memory>
 
 class QChart;
-class QWidget;
+class QChartView;
 
 namespace report {
+
+// The window of a chart: the chart, and its print and PDF commands.
+class ChartWindow : public QWidget {
+public:
+    explicit ChartWindow(QChart* chart);
+    // The chart on a landscape page of the file; false when the file cannot
+    // be written.
+    bool SavePdf(const QString& path);
+    QChartView* View() const { return view_; }
+
+private:
+    void Print();
+    void AskAndSavePdf();
+
+    QChartView* view_;
+};
 
 // A chart print job: a chart template, the work table that holds the data
 // and the formulas that give the chart its texts.
@@ -49,7 +66,7 @@ public:
     // The chart drawn by Start(), as an image of the given size.
     QImage Render(int width, int height) const;
     // The window shown by Start(), null without one.
-    QWidget* Window() const { return window_; }
+    ChartWindow* Window() const { return window_; }
     // A chart of the data read by Start() (the caller owns it).
     std::unique_ptr<QChart> BuildChart() const;
 
@@ -75,7 +92,7 @@ private:
     QRect windowGeometry_;
     bool toWindow_ = false;
     Data data_;
-    QWidget* window_ = nullptr;
+    ChartWindow* window_ = nullptr;
 };
 
 } // namespace report
