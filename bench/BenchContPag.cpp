@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchSupport.h"
 #include "dataservices/DataModuleContabF.h"
 #include "dataservices/DataModuleViduRozF.h"
 #include "dataservices/ScriviDBRegistrazione.h"
@@ -90,25 +91,6 @@ void MakeCompany(const QString& path, bool forced, int instalments)
         q.ParamByName("I").SetFloat(Importo(i));
         q.ExecQuery();
     }
-    tr.Commit();
-}
-
-void MakeUser(const QString& programFolder, const QString& company)
-{
-    QDir().mkpath(programFolder + "user");
-    Database db;
-    db.SetDatabaseName(programFolder + "user/user.fdb");
-    db.SetParams({ "PAGE_SIZE 4096" });
-    db.CreateDatabase();
-    RunSqlScriptFile(db, Source + "/schema/user/10_utenti.sql");
-    Transaction tr(&db);
-    Query q(&db, &tr);
-    q.SetSQL("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'bench', 'BENCH')");
-    q.ExecQuery();
-    q.SetSQL("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)"
-             " VALUES (1, 'BENCH', 'Archivio', :V, 1)");
-    q.ParamByName("V").SetString(company);
-    q.ExecQuery();
     tr.Commit();
 }
 
@@ -247,7 +229,7 @@ int main(int argc, char** argv)
     const QString program = work.path() + "/prog/";
     SetProgramFolder(program);
     const QString run = program + "run.fdb";
-    MakeUser(program, run);
+    MakeBenchUser(program, run);
 
     std::printf("posting of %d paid instalments, one entry of 1 header + 3 lines each, best of %d runs\n", instalments, runs);
     std::printf("%-7s %10s %12s %12s %12s %12s\n", "forced", "preview s", "posting e/s", "writer e/s", "floor e/s",

@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "host/Exports.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
@@ -157,24 +158,6 @@ void MakeCompany(const QString& path, const QString& shop, const QList<Setting>&
     tr.Commit();
 }
 
-void MakeUser(const QString& programFolder, const QString& company)
-{
-    QDir().mkpath(programFolder + "user");
-    Database db;
-    db.SetDatabaseName(programFolder + "user/user.fdb");
-    db.SetParams({"PAGE_SIZE 4096"});
-    db.CreateDatabase();
-    RunSqlScriptFile(db, Source + "/schema/user/10_utenti.sql");
-    Transaction tr(&db);
-    Query q(&db, &tr);
-    q.SetSQL("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'bench', 'BENCH')");
-    q.ExecQuery();
-    q.SetSQL("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) VALUES (1, 'BENCH', 'Archivio', :V, 1)");
-    q.ParamByName("V").SetString(company);
-    q.ExecQuery();
-    tr.Commit();
-}
-
 // The setup leaves written pages in the shop server's buffer pool and in the
 // system's cache; written out before a measurement, they do not compete with
 // the synchronous writes being measured (a real shop server has disks of its
@@ -251,7 +234,7 @@ qint64 PageWrites(Database& db)
 double TimeImport(const QString& programFolder, const QString& company, const QString& shop)
 {
     QFile::remove(programFolder + "user/user.fdb");
-    MakeUser(programFolder, company);
+    MakeBenchUser(programFolder, company);
     std::vector<char> buffer(DIVIRAVE_RESULT_BUFFER_SIZE, 0);
     SettleDisk();
     // Held open through the import, so that the engine's counters of the

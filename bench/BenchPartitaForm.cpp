@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "accounting/journal/PartitaEdit1.h"
 #include "accounting/journal/PartitaForm.h"
 #include "dataservices/DataModuleContabF.h"
@@ -75,24 +76,6 @@ void MakeCompany(const QString& path, int entries)
         "      VALUES (:I, 2, '06001000001', 'D', 122);",
         "    I = I + 1;", "  END", "END"});
     sql.ExecQuery();
-    tr.Commit();
-}
-
-void MakeUser(const QString& programFolder, const QString& company)
-{
-    QDir().mkpath(programFolder + "user");
-    Database db;
-    db.SetDatabaseName(programFolder + "user/user.fdb");
-    db.SetParams({"PAGE_SIZE 4096"});
-    db.CreateDatabase();
-    RunSqlScriptFile(db, Source + "/schema/user/10_utenti.sql");
-    Transaction tr(&db);
-    Query q(&db, &tr);
-    q.SetSQL("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'bench', 'BENCH')");
-    q.ExecQuery();
-    q.SetSQL("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO) VALUES (1, 'BENCH', 'Archivio', :V, 1)");
-    q.ParamByName("V").SetString(company);
-    q.ExecQuery();
     tr.Commit();
 }
 
@@ -181,7 +164,7 @@ int main(int argc, char** argv)
     QElapsedTimer build;
     build.start();
     MakeCompany(company, entries);
-    MakeUser(program, company);
+    MakeBenchUser(program, company);
     std::printf("journal of %d entries, %d lines (built in %.1f s)\n", entries, 2 * entries, build.nsecsElapsed() / 1e9);
 
     auto hub = std::make_shared<TTabXForm>(0);

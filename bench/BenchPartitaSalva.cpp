@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "accounting/journal/PartitaEdit2.h"
 #include "dataservices/DataModuleContabF.h"
 #include "platform/db/Query.h"
@@ -51,25 +52,6 @@ void MakeCompany(const QString& path, bool forcedWrites)
         sql.SetSQL(fixed);
         sql.ExecQuery();
     }
-    tr.Commit();
-}
-
-void MakeUser(const QString& programFolder)
-{
-    QDir().mkpath(programFolder + "user");
-    Database db;
-    db.SetDatabaseName(programFolder + "user/user.fdb");
-    db.SetParams({"PAGE_SIZE 4096"});
-    db.CreateDatabase();
-    RunSqlScriptFile(db, Source + "/schema/user/10_utenti.sql");
-    Transaction tr(&db);
-    Query q(&db, &tr);
-    q.SetSQL("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'bench', 'BENCH')");
-    q.ExecQuery();
-    q.SetSQL("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)"
-             " VALUES (1, 'BENCH', 'Archivio', :V, 1)");
-    q.ParamByName("V").SetString(programFolder + "run.fdb");
-    q.ExecQuery();
     tr.Commit();
 }
 
@@ -176,7 +158,7 @@ int main(int argc, char** argv)
     qputenv("FIREBIRD_LOCK", work.filePath("lock").toLocal8Bit());
     const QString program = work.path() + "/prog/";
     SetProgramFolder(program);
-    MakeUser(program);
+    MakeBenchUser(program, program + "run.fdb");
     const QString run = program + "run.fdb";
 
     std::printf("journal entries of 1 header + 4 lines saved through the edit frame, %d entries, best of %d runs\n",

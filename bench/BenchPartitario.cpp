@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <malloc.h>
 
+#include "BenchSupport.h"
 #include "dataservices/CalcolaPartitario.h"
 #include "dataservices/MostraPartitario.h"
 #include "platform/db/Query.h"
@@ -92,25 +93,6 @@ void MakeCompany(const QString& path, int lines)
     tr.Commit();
 }
 
-void MakeUser(const QString& programFolder, const QString& company)
-{
-    QDir().mkpath(programFolder + "user");
-    Database db;
-    db.SetDatabaseName(programFolder + "user/user.fdb");
-    db.SetParams({"PAGE_SIZE 4096"});
-    db.CreateDatabase();
-    RunSqlScriptFile(db, Source + "/schema/user/10_utenti.sql");
-    Transaction tr(&db);
-    Query q(&db, &tr);
-    q.SetSQL("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'bench', 'BENCH')");
-    q.ExecQuery();
-    q.SetSQL("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)"
-             " VALUES (1, 'BENCH', 'Archivio', :V, 1)");
-    q.ParamByName("V").SetString(company);
-    q.ExecQuery();
-    tr.Commit();
-}
-
 // Resident memory of the process in MB: now, or the peak since the last
 // ResetPeak ("VmHWM").
 double ProcessMemory(const char* key)
@@ -170,7 +152,7 @@ int main(int argc, char** argv)
     QElapsedTimer build;
     build.start();
     MakeCompany(company, lines);
-    MakeUser(program, company);
+    MakeBenchUser(program, company);
     std::printf("journal: %d entries of 2 lines, %d lines on account %s (built in %.1f s)\n", lines, lines,
         qPrintable(Conto), build.nsecsElapsed() / 1e9);
 

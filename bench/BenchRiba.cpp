@@ -23,6 +23,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "dataservices/DataModuleViduRozF.h"
 #include "duedates/ExpRiba.h"
 #include "duedates/FileRiba.h"
@@ -72,25 +73,6 @@ void MakeCompany(const QString& path, int instalments)
     }
     q.SetSQL("INSERT INTO BANCHE (CODICE, DESCRIZIONE, CODICEBANCAABI, CODICESPORTELLOCAB, CODICECIN,"
              " NSNUMCONTOCORRENTE, NSBANCA) VALUES (3, 'Banca Uno', '05428', '11101', 'X', '000012345678', 1)");
-    q.ExecQuery();
-    tr.Commit();
-}
-
-void MakeUser(const QString& programFolder, const QString& company)
-{
-    QDir().mkpath(programFolder + "user");
-    Database db;
-    db.SetDatabaseName(programFolder + "user/user.fdb");
-    db.SetParams({ "PAGE_SIZE 4096" });
-    db.CreateDatabase();
-    RunSqlScriptFile(db, Source + "/schema/user/10_utenti.sql");
-    Transaction tr(&db);
-    Query q(&db, &tr);
-    q.SetSQL("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'bench', 'BENCH')");
-    q.ExecQuery();
-    q.SetSQL("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)"
-             " VALUES (1, 'BENCH', 'Archivio', :V, 1)");
-    q.ParamByName("V").SetString(company);
     q.ExecQuery();
     tr.Commit();
 }
@@ -151,7 +133,7 @@ int main(int argc, char** argv)
     SetProgramFolder(program);
     const QString company = work.filePath("company.fdb");
     MakeCompany(company, instalments);
-    MakeUser(program, company);
+    MakeBenchUser(program, company);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("RiBa file of %d instalments (%d records)\n", instalments, instalments * 7 + 2);
 

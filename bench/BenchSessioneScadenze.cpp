@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchSupport.h"
 #include "dataservices/DataModuleViduRozF.h"
 #include "duedates/IntScadForm.h"
 #include "duedates/SessioneScadenze.h"
@@ -56,25 +57,6 @@ void MakeCompany(const QString& path, int instalments)
     tr.Commit();
 }
 
-void MakeUser(const QString& programFolder, const QString& company)
-{
-    QDir().mkpath(programFolder + "user");
-    Database db;
-    db.SetDatabaseName(programFolder + "user/user.fdb");
-    db.SetParams({ "PAGE_SIZE 4096" });
-    db.CreateDatabase();
-    RunSqlScriptFile(db, Source + "/schema/user/10_utenti.sql");
-    Transaction tr(&db);
-    Query q(&db, &tr);
-    q.SetSQL("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'bench', 'BENCH')");
-    q.ExecQuery();
-    q.SetSQL("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)"
-             " VALUES (1, 'BENCH', 'Archivio', :V, 1)");
-    q.ParamByName("V").SetString(company);
-    q.ExecQuery();
-    tr.Commit();
-}
-
 template <typename F, typename P = void (*)()>
 double Best(F&& f, P&& prepara = [] {})
 {
@@ -104,7 +86,7 @@ int main(int argc, char** argv)
     SetProgramFolder(program);
     const QString company = work.filePath("company.fdb");
     MakeCompany(company, instalments);
-    MakeUser(program, company);
+    MakeBenchUser(program, company);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("profile of %d customer instalments, by due date\n", instalments);
 
