@@ -357,9 +357,10 @@ bool TFormAnagrafica::RecordAncoraPresente()
     return false;
 }
 
-int TFormAnagrafica::ContaRighe(const QString& tabella, const QString& colonna, const QVariant& valore)
+namespace {
+
+int ContaRigheCon(Query& conta, const QString& tabella, const QString& colonna, const QVariant& valore)
 {
-    Query& conta = Blocco.QueryAux2;
     conta.Close();
     conta.SetSQL(QStringList {"SELECT", "   COUNT(*) AS TOT", "FROM", "   " + tabella, "WHERE", "   " + colonna + "=:VALORE"});
     conta.ParamByName("VALORE").SetValue(valore);
@@ -367,6 +368,19 @@ int TFormAnagrafica::ContaRighe(const QString& tabella, const QString& colonna, 
     const int totale = conta.FieldByName("TOT").AsInteger();
     conta.Close();
     return totale;
+}
+
+} // namespace
+
+int TFormAnagrafica::ContaRighe(const QString& tabella, const QString& colonna, const QVariant& valore)
+{
+    return ContaRigheCon(Blocco.QueryAux2, tabella, colonna, valore);
+}
+
+int TFormAnagrafica::ContaRighe(Transaction& blocco, const QString& tabella, const QString& colonna, const QVariant& valore)
+{
+    Query conta(&hub_->IBDatabase1, &blocco);
+    return ContaRigheCon(conta, tabella, colonna, valore);
 }
 
 bool TFormAnagrafica::EliminaRecord(const std::vector<std::pair<QString, QVariant>>& insieme)

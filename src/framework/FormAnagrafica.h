@@ -122,6 +122,10 @@ protected:
     bool RecordAncoraPresente();
     // Rows of `tabella` whose `colonna` holds the value, in the lock's snapshot.
     int ContaRighe(const QString& tabella, const QString& colonna, const QVariant& valore);
+    // The same in the snapshot of another lock (a register whose rows a
+    // module locks): a row another user deleted after the list was read gives
+    // that lock nothing to hold and no failure, and this tells.
+    int ContaRighe(Transaction& blocco, const QString& tabella, const QString& colonna, const QVariant& valore);
 
     // Ends the main transaction without committing and starts it again.
     void NuovaTransazionePrincipale();

@@ -271,14 +271,7 @@ bool TPartitaForm::PrendiBlocco(const QVariant& chiave)
 {
     if (!DataModuleContab->CheckLockPNota(chiave.toString(), true))
         return false;
-    // A registration another user deleted after the list was read gives the
-    // lock no row to hold, and no failure: the lock's snapshot, begun just
-    // now, tells.
-    Query conta(&hub_->IBDatabase1, &DataModuleContab->TransactionLockPNota);
-    conta.SetSQL(QStringList {"SELECT", "  COUNT(*) AS TOT", "FROM", "  PNOTA", "WHERE", "  CODICEINTERNO=:CODICE"});
-    conta.ParamByName("CODICE").SetValue(chiave);
-    conta.Open();
-    if (conta.FieldByName("TOT").AsInteger() > 0)
+    if (ContaRighe(DataModuleContab->TransactionLockPNota, "PNOTA", "CODICEINTERNO", chiave) > 0)
         return true;
     RilasciaBlocco();
     return false;

@@ -237,13 +237,7 @@ bool TFattRaForm::PrendiBlocco(const QVariant& chiave)
 {
     if (!DataModuleContab->CheckLockFattRa(chiave.toString(), true))
         return false;
-    // A row another user deleted gives the lock nothing to hold and no
-    // failure: the lock's snapshot, begun just now, tells.
-    Query conta(&hub_->IBDatabase1, &DataModuleContab->TransactionLockFattRa);
-    conta.SetSQL(QStringList {"SELECT", "  COUNT(*) AS TOT", "FROM", "  FATTRA", "WHERE", "  ID=:ID"});
-    conta.ParamByName("ID").SetValue(chiave);
-    conta.Open();
-    if (conta.FieldByName("TOT").AsInteger() > 0)
+    if (ContaRighe(DataModuleContab->TransactionLockFattRa, "FATTRA", "ID", chiave) > 0)
         return true;
     RilasciaBlocco();
     return false;
