@@ -134,6 +134,7 @@ TIntScadForm::TIntScadForm(QWidget* owner, bool storico, unsigned char tipo, std
     gestore(FrameIntScadEdit1_1->ButtonAggiorna, &TIntScadForm::IntScad_Aggiorna);
     gestore(FrameIntScadEdit1_1->ButtonEditaScadenze, &TIntScadForm::FrameIntScadEdit1_1ButtonEditaScadenzeClick);
     gestore(FrameIntScadEdit1_1->ButtonEsporta, &TIntScadForm::FrameIntScadEdit1_1ButtonEsportaClick);
+    gestore(FrameIntScadEdit1_1->ButtonStoricizza, &TIntScadForm::FrameIntScadEdit1_1ButtonStoricizzaClick);
     connect(FrameIntScadEdit1_1->ButtonStampa, &QPushButton::clicked, this,
         [this] { RunHandler([this] { TIntScadStampa(*this).FrameIntScadEdit1_1ButtonStampaClick(); }); });
     connect(FrameIntScadEdit1_1->ButtonSegnalazioniMail, &QPushButton::clicked, this,

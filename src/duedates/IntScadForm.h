@@ -82,6 +82,8 @@ public:
     void FrameIntScadEdit2_1ButtonAnnullaClick();
     // The RiBa file of the profile's instalments.
     void FrameIntScadEdit1_1ButtonEsportaClick();
+    // Copies the profile and the instalments it selects under a new history header.
+    void FrameIntScadEdit1_1ButtonStoricizzaClick();
 
     // ---- editing session
     void FrameIntScadEdit1_1ButtonEditaScadenzeClick();
