@@ -112,6 +112,13 @@ public:
     void FrameEditaScadEdit1_1ButtonProponiNsBancaClick();
     void FrameEditaScadEdit1_1ButtonContabilizzaPagatoClick();
 
+    // ---- giro in cash of bills to the bank
+    // Sets GiroCassaEffetti for the session just opened.
+    void CheckGiroCassaEffetti();
+    void FrameEditaScadEdit1_1ButtonGiroEffettiBancaClick();
+    void EditaSta_GiroEffettiBanca();
+    void EditaSta_GiroEffettiBanca_Sto();
+
     // ---- handlers of the lists
     void IntScad_QueryBeforeOpen();
     void IntScad_QueryBeforeClose();
@@ -134,6 +141,9 @@ private:
     // Rows of the history session whose copy no longer matches the live row
     // in the columns compared.
     int DifferenzeStorico(const QStringList& confronto);
+    // One giro entry for the session; its marks go to the session rows or,
+    // with sulleScadenze, to the live rows.
+    void GiroEffettiBanca(bool sulleScadenze);
 
     QString tabella_;
     int situazioni_[3] = {};
