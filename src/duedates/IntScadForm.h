@@ -112,6 +112,9 @@ public:
     void FrameEditaScadEdit1_1ButtonProponiNsBancaClick();
     void FrameEditaScadEdit1_1ButtonContabilizzaPagatoClick();
 
+    // ---- posting of a historised list (bank slip)
+    void FrameEditaScadEdit1_1ButtonContabilizzaDistintaClick();
+
     // ---- giro in cash of bills to the bank
     // Sets GiroCassaEffetti for the session just opened.
     void CheckGiroCassaEffetti();
