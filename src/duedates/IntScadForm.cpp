@@ -154,6 +154,8 @@ TIntScadForm::TIntScadForm(QWidget* owner, bool storico, unsigned char tipo, std
     gestore(FrameEditaScadEdit1_1->ButtonEditaBanche, &TIntScadForm::FrameEditaScadEdit1_1ButtonEditaBancheClick);
     gestore(FrameEditaScadEdit1_1->ButtonProponiNsBanca, &TIntScadForm::FrameEditaScadEdit1_1ButtonProponiNsBancaClick);
     gestore(FrameEditaScadEdit1_1->ButtonContabilizzaPagato, &TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaPagatoClick);
+    gestore(FrameEditaScadEdit1_1->ButtonSegnaInsoluto, &TIntScadForm::FrameEditaScadEdit1_1ButtonSegnaInsolutoClick);
+    gestore(FrameEditaScadEdit1_1->ButtonContabilizzaInsoluto, &TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaInsolutoClick);
     gestore(FrameEditaScadEdit1_1->ButtonContabilizzaDistinta, &TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaDistintaClick);
     gestore(FrameEditaScadEdit1_1->ButtonGiroEffettiBanca, &TIntScadForm::FrameEditaScadEdit1_1ButtonGiroEffettiBancaClick);
 

@@ -112,6 +112,10 @@ public:
     void FrameEditaScadEdit1_1ButtonProponiNsBancaClick();
     void FrameEditaScadEdit1_1ButtonContabilizzaPagatoClick();
 
+    // ---- unpaid bills
+    void FrameEditaScadEdit1_1ButtonSegnaInsolutoClick();
+    void FrameEditaScadEdit1_1ButtonContabilizzaInsolutoClick();
+
     // ---- posting of a historised list (bank slip)
     void FrameEditaScadEdit1_1ButtonContabilizzaDistintaClick();
 
@@ -147,6 +151,9 @@ private:
     // One giro entry for the session; its marks go to the session rows or,
     // with sulleScadenze, to the live rows.
     void GiroEffettiBanca(bool sulleScadenze);
+    // A group member current: asks, then makes its group row current. False
+    // when the command stops.
+    bool PosizionaSuCapogruppo(const QString& domanda);
 
     QString tabella_;
     int situazioni_[3] = {};
