@@ -14,7 +14,7 @@
 
 namespace {
 
-QPlainTextEdit* Riquadro(QWidget* owner, const char* nome, const QRect& posizione)
+QPlainTextEdit* RiquadroInsoluto(QWidget* owner, const char* nome, const QRect& posizione)
 {
     auto* memo = new QPlainTextEdit(owner);
     memo->setObjectName(nome);
@@ -25,7 +25,7 @@ QPlainTextEdit* Riquadro(QWidget* owner, const char* nome, const QRect& posizion
     return memo;
 }
 
-QLabel* Etichetta(QWidget* owner, const QString& testo, const QRect& posizione, const char* nome = "")
+QLabel* EtichettaInsoluto(QWidget* owner, const QString& testo, const QRect& posizione, const char* nome = "")
 {
     auto* etichetta = new QLabel(testo, owner);
     etichetta->setObjectName(nome);
@@ -45,25 +45,25 @@ TContabInsolutForm::TContabInsolutForm(QWidget* owner)
         setWindowIcon(QIcon(icona));
     setFixedSize(660, 520);
 
-    Etichetta(this, "Causale:", { 12, 12, 70, 22 });
-    StaticCausaleCodice = Etichetta(this, {}, { 90, 12, 60, 22 }, "StaticCausaleCodice");
-    StaticCausaleDescrizione = Etichetta(this, {}, { 156, 12, 490, 22 }, "StaticCausaleDescrizione");
+    EtichettaInsoluto(this, "Causale:", { 12, 12, 70, 22 });
+    StaticCausaleCodice = EtichettaInsoluto(this, {}, { 90, 12, 60, 22 }, "StaticCausaleCodice");
+    StaticCausaleDescrizione = EtichettaInsoluto(this, {}, { 156, 12, 490, 22 }, "StaticCausaleDescrizione");
     for (QLabel* campo : { StaticCausaleCodice, StaticCausaleDescrizione })
         campo->setFrameShape(QFrame::Panel);
-    Etichetta(this, "Cliente:", { 12, 42, 70, 22 });
-    StaticClienteCodice = Etichetta(this, {}, { 90, 42, 60, 22 }, "StaticClienteCodice");
+    EtichettaInsoluto(this, "Cliente:", { 12, 42, 70, 22 });
+    StaticClienteCodice = EtichettaInsoluto(this, {}, { 90, 42, 60, 22 }, "StaticClienteCodice");
     StaticClienteCodice->setFrameShape(QFrame::Panel);
-    StaticClienteRagSoc = Riquadro(this, "StaticClienteRagSoc", { 156, 42, 490, 40 });
+    StaticClienteRagSoc = RiquadroInsoluto(this, "StaticClienteRagSoc", { 156, 42, 490, 40 });
 
-    Etichetta(this, "Riepilogo scadenze e dati di contabilizzazione:", { 12, 92, 400, 22 });
-    MemoRiepilogo = Riquadro(this, "MemoRiepilogo", { 12, 116, 634, 300 });
+    EtichettaInsoluto(this, "Riepilogo scadenze e dati di contabilizzazione:", { 12, 92, 400, 22 });
+    MemoRiepilogo = RiquadroInsoluto(this, "MemoRiepilogo", { 12, 116, 634, 300 });
     MemoRiepilogo->setFont(QFont("Courier New"));
     MemoRiepilogo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoRiepilogo->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    ImageNotaCred = Etichetta(this, {}, { 12, 424, 24, 24 }, "ImageNotaCred");
+    ImageNotaCred = EtichettaInsoluto(this, {}, { 12, 424, 24, 24 }, "ImageNotaCred");
     ImageNotaCred->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(24, 24));
-    LabelNotaCred = Etichetta(this, "Rilevata nota di credito nel riepilogo", { 42, 424, 400, 24 }, "LabelNotaCred");
+    LabelNotaCred = EtichettaInsoluto(this, "Rilevata nota di credito nel riepilogo", { 42, 424, 400, 24 }, "LabelNotaCred");
     LabelNotaCred->setStyleSheet("color: red; font-weight: bold");
     ImageNotaCred->hide();
     LabelNotaCred->hide();
@@ -75,7 +75,7 @@ TContabInsolutForm::TContabInsolutForm(QWidget* owner)
     EditDataRegistraz = new TEditData(this);
     EditDataRegistraz->setObjectName("EditDataRegistraz");
     EditDataRegistraz->setGeometry(116, 470, 100, 25);
-    Etichetta(this, "Avviare la contabilizzazione?", { 300, 470, 180, 25 });
+    EtichettaInsoluto(this, "Avviare la contabilizzazione?", { 300, 470, 180, 25 });
     ButtonSi = new QPushButton("Si", this);
     ButtonSi->setObjectName("ButtonSi");
     ButtonSi->setDefault(true);

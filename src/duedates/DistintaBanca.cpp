@@ -14,7 +14,7 @@ namespace {
 const char* const ScadenzeInUso
     = "Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte di un altro utente";
 
-QString Messaggio(const std::exception& errore)
+QString MessaggioDistinta(const std::exception& errore)
 {
     return QString::fromUtf8(errore.what());
 }
@@ -114,7 +114,7 @@ void TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaDistintaClick()
             hub_->IBTransaction1.CommitRetaining();
         } catch (const std::exception& errore) {
             hub_->IBTransaction1.RollbackRetaining();
-            Dialogs().ShowMessage(MessageKind::Error, passo + Messaggio(errore));
+            Dialogs().ShowMessage(MessageKind::Error, passo + MessaggioDistinta(errore));
             rilascia();
             return;
         }
@@ -156,7 +156,7 @@ void TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaDistintaClick()
                 hub_->IBTransaction1.CommitRetaining();
             } catch (const std::exception& e) {
                 hub_->IBTransaction1.RollbackRetaining();
-                Dialogs().ShowMessage(MessageKind::Error, errore + Messaggio(e));
+                Dialogs().ShowMessage(MessageKind::Error, errore + MessaggioDistinta(e));
             }
         };
         copiaMarche(clienti ? "SCADCLI" : "SCADFOR", "Errore interno durante l'aggiornamento delle scadenze:\r");
