@@ -34,14 +34,10 @@ void TIntScadEdit1Frame::Inizializza()
 
 void TIntScadEdit1Frame::AbilitaControlli(bool abilita)
 {
-    for (QPushButton* pulsante : { ButtonNuovo, ButtonElimina, ButtonEdit })
+    for (QPushButton* pulsante : { ButtonNuovo, ButtonElimina, ButtonEdit, ButtonStoricizza })
         pulsante->setEnabled(abilita && !Storico);
     for (QPushButton* pulsante : { ButtonEditaScadenze, ButtonEsporta, ButtonStampa, ButtonSegnalazioniMail, ButtonChiudi })
         pulsante->setEnabled(abilita);
-    // Historisation is not part of the module yet: its button stays in
-    // place, switched off, rather than answering a click with nothing.
-    for (QPushButton* pulsante : { ButtonStoricizza })
-        pulsante->setEnabled(false);
 }
 
 void TIntScadEdit1Frame::MostraRecord()

@@ -134,6 +134,7 @@ TIntScadForm::TIntScadForm(QWidget* owner, bool storico, unsigned char tipo, std
     gestore(FrameIntScadEdit1_1->ButtonAggiorna, &TIntScadForm::IntScad_Aggiorna);
     gestore(FrameIntScadEdit1_1->ButtonEditaScadenze, &TIntScadForm::FrameIntScadEdit1_1ButtonEditaScadenzeClick);
     gestore(FrameIntScadEdit1_1->ButtonEsporta, &TIntScadForm::FrameIntScadEdit1_1ButtonEsportaClick);
+    gestore(FrameIntScadEdit1_1->ButtonStoricizza, &TIntScadForm::FrameIntScadEdit1_1ButtonStoricizzaClick);
     connect(FrameIntScadEdit1_1->ButtonStampa, &QPushButton::clicked, this,
         [this] { RunHandler([this] { TIntScadStampa(*this).FrameIntScadEdit1_1ButtonStampaClick(); }); });
     connect(FrameIntScadEdit1_1->ButtonSegnalazioniMail, &QPushButton::clicked, this,
@@ -153,6 +154,10 @@ TIntScadForm::TIntScadForm(QWidget* owner, bool storico, unsigned char tipo, std
     gestore(FrameEditaScadEdit1_1->ButtonEditaBanche, &TIntScadForm::FrameEditaScadEdit1_1ButtonEditaBancheClick);
     gestore(FrameEditaScadEdit1_1->ButtonProponiNsBanca, &TIntScadForm::FrameEditaScadEdit1_1ButtonProponiNsBancaClick);
     gestore(FrameEditaScadEdit1_1->ButtonContabilizzaPagato, &TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaPagatoClick);
+    gestore(FrameEditaScadEdit1_1->ButtonSegnaInsoluto, &TIntScadForm::FrameEditaScadEdit1_1ButtonSegnaInsolutoClick);
+    gestore(FrameEditaScadEdit1_1->ButtonContabilizzaInsoluto, &TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaInsolutoClick);
+    gestore(FrameEditaScadEdit1_1->ButtonContabilizzaDistinta, &TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaDistintaClick);
+    gestore(FrameEditaScadEdit1_1->ButtonGiroEffettiBanca, &TIntScadForm::FrameEditaScadEdit1_1ButtonGiroEffettiBancaClick);
 
     Inizializzazione();
 }

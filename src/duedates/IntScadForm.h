@@ -82,6 +82,8 @@ public:
     void FrameIntScadEdit2_1ButtonAnnullaClick();
     // The RiBa file of the profile's instalments.
     void FrameIntScadEdit1_1ButtonEsportaClick();
+    // Copies the profile and the instalments it selects under a new history header.
+    void FrameIntScadEdit1_1ButtonStoricizzaClick();
 
     // ---- editing session
     void FrameIntScadEdit1_1ButtonEditaScadenzeClick();
@@ -113,6 +115,20 @@ public:
     void FrameEditaScadEdit1_1ButtonProponiNsBancaClick();
     void FrameEditaScadEdit1_1ButtonContabilizzaPagatoClick();
 
+    // ---- unpaid bills
+    void FrameEditaScadEdit1_1ButtonSegnaInsolutoClick();
+    void FrameEditaScadEdit1_1ButtonContabilizzaInsolutoClick();
+
+    // ---- posting of a historised list (bank slip)
+    void FrameEditaScadEdit1_1ButtonContabilizzaDistintaClick();
+
+    // ---- giro in cash of bills to the bank
+    // Sets GiroCassaEffetti for the session just opened.
+    void CheckGiroCassaEffetti();
+    void FrameEditaScadEdit1_1ButtonGiroEffettiBancaClick();
+    void EditaSta_GiroEffettiBanca();
+    void EditaSta_GiroEffettiBanca_Sto();
+
     // ---- handlers of the lists
     void IntScad_QueryBeforeOpen();
     void IntScad_QueryBeforeClose();
@@ -135,6 +151,12 @@ private:
     // Rows of the history session whose copy no longer matches the live row
     // in the columns compared.
     int DifferenzeStorico(const QStringList& confronto);
+    // One giro entry for the session; its marks go to the session rows or,
+    // with sulleScadenze, to the live rows.
+    void GiroEffettiBanca(bool sulleScadenze);
+    // A group member current: asks, then makes its group row current. False
+    // when the command stops.
+    bool PosizionaSuCapogruppo(const QString& domanda);
 
     QString tabella_;
     int situazioni_[3] = {};

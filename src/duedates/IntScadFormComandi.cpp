@@ -226,6 +226,13 @@ void TIntScadForm::FrameIntScadEdit1_1ButtonEditaScadenzeClick()
         nonAperta();
         return;
     }
+    // The flag only chooses how the session posts: a failed read leaves it off.
+    try {
+        CheckGiroCassaEffetti();
+    } catch (const std::exception& errore) {
+        GiroCassaEffetti = false;
+        qWarning("Giro in cassa effetti: %s", errore.what());
+    }
     IntScad_Aggiorna();
     SessioneModificata = false;
     SettaPagina(1);
