@@ -133,10 +133,11 @@ void TPartitaEdit1Frame::AbilitaControlli(bool on)
 {
     for (QPushButton* button : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonChiudi, ButtonScadenze})
         button->setEnabled(on);
-    for (QPushButton* button : {ButtonRicerche, ButtonMovimenti1_Partitario, ButtonMovimenti1_PartitarioGen, ButtonVisualizzaDoc})
+    for (QPushButton* button : {ButtonRicerche, ButtonMovimenti1_Partitario, ButtonMovimenti1_PartitarioGen, ButtonVisualizzaDoc,
+             ButtonRitenuta})
         button->setEnabled(on);
     // Their commands are not part of this build yet: visible, never enabled.
-    for (QPushButton* button : {ButtonRitenuta, ButtonTempCodiceInterno, ui->ButtonDescrSuppl})
+    for (QPushButton* button : {ButtonTempCodiceInterno, ui->ButtonDescrSuppl})
         button->setEnabled(false);
     ButtonGridOnOff->setEnabled(on);
     ui->ButtonConsulta->setEnabled(on);
