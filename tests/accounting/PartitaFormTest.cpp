@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -14,6 +15,7 @@
 #include "accounting/intra/FtFornIntra.h"
 #include "accounting/intra/RevChar.h"
 #include "accounting/journal/Insolut.h"
+#include "accounting/journal/NoteContabF.h"
 #include "accounting/journal/PartitaEdit1.h"
 #include "accounting/journal/PartitaEdit2.h"
 #include "accounting/journal/PartitaForm.h"
@@ -549,7 +551,7 @@ TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
     Select(1);
     EXPECT_FALSE(Vista().ButtonTempCodiceInterno->isEnabled());
     for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen,
-             Vista().ButtonVisualizzaDoc, Vista().ButtonRitenuta})
+             Vista().ButtonVisualizzaDoc, Vista().ButtonRitenuta, Button("ButtonDescrSuppl")})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     // The items without an action stay disabled.
     for (QAction* voce : partita.PopupMenuPartita->actions())
@@ -959,6 +961,38 @@ TEST_F(PartitaFormTest, IntraInvoicesOpenOnTheProposedDate)
     });
     partita.PopupMenuPartita->findChild<QAction*>("FatturefornitoreINTRA1")->trigger();
     EXPECT_FALSE(partita.Selezione);
+}
+
+// "Descrizione supplementare" shows the notes of the registration, or its
+// supplementary description when it has none, in a dialog that only shows.
+TEST_F(PartitaFormTest, TheSupplementaryDescriptionShowsTheNotesReadOnly)
+{
+    CompanyExec("UPDATE PNOTA SET DESCRIZIONESUPPLEMENTARE='SALDO FT. 7' WHERE CODICEINTERNO=4");
+    TPartitaForm& partita = Open();
+    Select(4);
+    ScriptedDialogs dialogs;
+    const auto mostra = [&](const QString& atteso) {
+        dialogs.HandleModal([&, atteso](QDialog& dialog) {
+            auto& note = dynamic_cast<TNoteContabFForm&>(dialog);
+            EXPECT_EQ(note.windowTitle(), "Descrizione");
+            EXPECT_EQ(note.LabelTitolo->text(), "Descrizione supplementare:");
+            EXPECT_EQ(note.LeggiNote(), atteso);
+            EXPECT_TRUE(note.MemoNote->isReadOnly());
+            EXPECT_TRUE(note.ButtonOk2->isVisible());
+            EXPECT_FALSE(note.ButtonOk->isVisible());
+            EXPECT_FALSE(note.ButtonCancel->isVisible());
+            EXPECT_EQ(note.size(), QSize(600, 400));
+            SaveScreenshot(note, "NoteContabFForm");
+            note.ButtonOk2->click();
+            return note.result();
+        });
+        Click(Button("ButtonDescrSuppl"));
+    };
+    mostra("SALDO FT. 7");
+    CompanyExec("UPDATE PNOTA SET NOTE='Saldo della fattura 7' || ASCII_CHAR(10) || 'con abbuono' WHERE CODICEINTERNO=4");
+    partita.AggiornaVisualizzazione();
+    Select(4);
+    mostra("Saldo della fattura 7\ncon abbuono");
 }
 
 } // namespace
