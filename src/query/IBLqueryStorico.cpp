@@ -5,6 +5,7 @@
 #include <QScopedValueRollback>
 
 #include "platform/data/Catalogue.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/data/TableDataSet.h"
 #include "platform/db/DbError.h"

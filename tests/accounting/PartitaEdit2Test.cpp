@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "accounting/journal/DataRegForm.h"
 #include "accounting/journal/LisFtRA.h"
 #include "accounting/journal/PartitaEdit1.h"
 #include "accounting/journal/PartitaEdit2.h"
@@ -180,7 +181,8 @@ TEST_F(PartitaEdit2Test, AFoundCausalIsLockedAndShapesTheHeader)
     EXPECT_TRUE(W("ComboDivisa")->isVisible());
     EXPECT_TRUE(Button("ButtonMostraMovimenti")->isEnabled());
     EXPECT_EQ(F().findChild<QComboBox*>("ComboDivisa")->count(), 2);
-    for (const char* nome : {"ButtonDataRegistrazione", "ButtonDescrSuppl", "ButtonEditaPersona"})
+    EXPECT_TRUE(Button("ButtonDataRegistrazione")->isEnabled());
+    for (const char* nome : {"ButtonDescrSuppl", "ButtonEditaPersona"})
         EXPECT_FALSE(Button(nome)->isEnabled()) << nome;
 
     // The subject: 12 and Enter is completed to the width of the codes, the
@@ -646,6 +648,37 @@ TEST_F(PartitaEdit2Test, APaymentWithoutItsDocumentPicksTheInvoiceFromTheUnpaidO
     EXPECT_EQ(Edit("EditNDoc")->text(), "15/A");
     EXPECT_EQ(Edit("EditDataDoc")->text(), "05/03/2026");
     EXPECT_EQ(Edit("EditImporto")->text(), "800,00");
+    Click(F().ButtonAnnulla);
+}
+
+// "&Data e Numero Reg." takes the date of the registration-date dialog,
+// refused there on the lock date, and numbers the registration in its day.
+TEST_F(PartitaEdit2Test, TheRegistrationDateDialogSetsTheDateAndItsNumber)
+{
+    Tabx("AbilitaBloccoData", "1");
+    Tabx("DataLimiteBlocco", "10/03/2026");
+    Open();
+    Modifica(3);
+    ScriptedDialogs dialogs;
+    const auto scegli = [&](const QString& data, const QString& avviso = {}) {
+        dialogs.HandleModal([this, data](QDialog& dialog) {
+            auto& scelta = dynamic_cast<TDataRegForm&>(dialog);
+            EXPECT_EQ(scelta.EditDataRegistrazione->text(), Edit("EditDataRegistrazione")->text());
+            scelta.EditDataRegistrazione->setText(data);
+            scelta.ButtonOk->click();
+            return scelta.isVisible() ? int(QDialog::Rejected) : scelta.result();
+        });
+        if (!avviso.isEmpty())
+            dialogs.ExpectMessage(avviso, MessageKind::Warning);
+        Click(Button("ButtonDataRegistrazione"));
+    };
+    scegli("10/03/2026", "Attenzione: la registrazione presenta una data precedente alla data blocco 03/10/2026");
+    EXPECT_EQ(Edit("EditDataRegistrazione")->text(), "20/03/2026");
+    EXPECT_EQ(Edit("EditNRegistrazione")->text(), "1");
+    // Registration 2 is number 1 of 12 March.
+    scegli("12/03/2026");
+    EXPECT_EQ(Edit("EditDataRegistrazione")->text(), "12/03/2026");
+    EXPECT_EQ(Edit("EditNRegistrazione")->text(), "2");
     Click(F().ButtonAnnulla);
 }
 

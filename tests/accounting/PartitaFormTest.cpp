@@ -5,20 +5,27 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "accounting/intra/FtFornIntra.h"
+#include "accounting/intra/RevChar.h"
 #include "accounting/journal/Insolut.h"
+#include "accounting/journal/NoteContabF.h"
 #include "accounting/journal/PartitaEdit1.h"
 #include "accounting/journal/PartitaEdit2.h"
 #include "accounting/journal/PartitaForm.h"
+#include "accounting/withholding/FattRaForm.h"
 #include "dataservices/ContabSessione.h"
 #include "dataservices/DataModuleContabF.h"
 #include "duedates/IntScadForm.h"
 #include "duedates/ViduRoz.h"
+#include "session/EditData.h"
+#include "ui_FtFornIntra.h"
 #include "ui_PartitaEdit1.h"
 #include "framework/DecodificaRitardata.h"
 #include "framework/FormatoCampi.h"
@@ -409,7 +416,6 @@ TEST_F(PartitaFormTest, TheCausalDecidesWhatTheViewShows)
     EXPECT_EQ(Edit("EditPersona")->text(), "F1");
     EXPECT_EQ(Edit("EditRagSocPersona")->text(), "STUDIO ROSSI");
     EXPECT_TRUE(Vista().ButtonRitenuta->isVisible());
-    EXPECT_FALSE(Vista().ButtonRitenuta->isEnabled());
     EXPECT_EQ(Edit("EditDescrizionePagamento")->text(), "RIMESSA DIRETTA");
     EXPECT_EQ(Edit("EditDescrizioneCausale")->text(), "FATTURA ACQUISTO");
     EXPECT_EQ(Edit("EditImporto")->text(), "122,00");
@@ -543,15 +549,15 @@ TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
 {
     TPartitaForm& partita = Open();
     Select(1);
-    for (QPushButton* button : {Vista().ButtonRitenuta, Vista().ButtonTempCodiceInterno}) {
-        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
-    }
+    EXPECT_FALSE(Vista().ButtonTempCodiceInterno->isEnabled());
     for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen,
-             Vista().ButtonVisualizzaDoc})
+             Vista().ButtonVisualizzaDoc, Vista().ButtonRitenuta, Button("ButtonDescrSuppl")})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    // The items without an action stay disabled.
     for (QAction* voce : partita.PopupMenuPartita->actions())
         EXPECT_EQ(voce->isEnabled(), QStringList({"Mostrapartitari1", "Incassocliente1", "Pagamentofornitore1", "Girobolladoganale1",
-                                       "Nuovaregistrazioneinsoluto1"}).contains(voce->objectName()))
+                                       "Nuovaregistrazioneinsoluto1", "Reversecharge1", "FatturefornitoreINTRA1"})
+                                         .contains(voce->objectName()))
             << voce->objectName().toStdString();
     EXPECT_EQ(partita.PopupMenuPartita->actions().size(), 12);
 }
@@ -749,6 +755,244 @@ TEST_F(PartitaFormTest, TheUnpaidBillsProfileIsInsertedOnceThenUpdated)
     EXPECT_EQ(Righe("SELECT ID, TITOLO, DATASCADENZAINIZIALE, DATASCADENZAFINALE, CODICECLIFOR, CODICETIPOPAGAMENTO FROM INTSCAC"),
         QList<QStringList>({{"-1", "Mio profilo", "<null>", "<null>", "C2", "4"}}));
     EXPECT_EQ(hub->ValoreTabX("DataInizioScadInsoluti", true), "01/02/2026");
+}
+
+// "Ritenuta" on a supplier invoice with a stamp duty of 2.00 on a taxable
+// of 1000.00: the record is created once, with the stamp duty taken out of
+// the fees, and opened again the second time.
+TEST_F(PartitaFormTest, WithholdingTwiceCreatesOneRecordWithoutTheStampDuty)
+{
+    for (const char* sql : {"INSERT INTO CAURITA (CODICE, PERCIMPDAASSARIT, PERCENTUALERITACC, ENASARCO, PERCENASARCO) "
+                            "VALUES (1, 100, 20, 0, 8.5)",
+             "INSERT INTO FORNRA (CODICE, CAUSALERITENUTA) VALUES ('F1', 1)",
+             "INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (15, 0, 'BOLLO')",
+             "UPDATE PNOTA SET IMPONIBILE=1000 WHERE CODICEINTERNO=1",
+             "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, CODICEIVA, IMPONIBILE, IMPOSTA) "
+             "VALUES (1, 4, '06001000001', 'D', 15, 2, 0)"})
+        CompanyExec(sql);
+    Tabx("FTE_CodIVABollo", "15");
+    Tabx("MetodoDataPagamentoRitAcc", "1");
+    TPartitaForm& partita = Open();
+    ScriptedDialogs dialogs;
+    Select(1);
+    ASSERT_TRUE(Vista().ButtonRitenuta->isVisible());
+    QString aperta;
+    const auto apri = [&] {
+        dialogs.HandleModal([&](QDialog& dialog) {
+            auto* ritenute = dynamic_cast<TFattRaForm*>(&dialog);
+            EXPECT_NE(ritenute, nullptr);
+            if (ritenute)
+                aperta = ritenute->QueryFattRa.FieldText("ID");
+            return int(QDialog::Rejected);
+        });
+        Click(Vista().ButtonRitenuta);
+    };
+    apri();
+    const QString campi = "SELECT ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, COMPENSI, IVA, RIMBORSI, PERCRITENUTA, "
+                          "PERCENSARCO, DATAPAGAMENTO FROM FATTRA";
+    const auto righe = Righe(campi);
+    ASSERT_EQ(righe.size(), 1);
+    EXPECT_EQ(righe.first().mid(1), QStringList({"05/03/2026", "15/A", "F1", "1", "998", "22", "2", "20", "0", "05/03/2026"}));
+    EXPECT_EQ(aperta, righe.first().first());
+    apri();
+    EXPECT_EQ(Righe(campi), righe);
+    EXPECT_EQ(aperta, righe.first().first());
+    EXPECT_EQ(partita.QueryPNota.FieldText("CODICEINTERNO"), "1");
+
+    // Method 1 takes the registration's taxable as it is.
+    CompanyExec("DELETE FROM FATTRA");
+    hub->SettaValoreTabX("MetodoComponesiRitAcc", "1", false);
+    apri();
+    EXPECT_EQ(Value("SELECT COMPENSI FROM FATTRA"), "1000");
+}
+
+// The withholding expected from the original invoice's pension-fund data is
+// compared with the computed one (198.80): 1.00 apart is
+// accepted, 1.01 is reported, and the record is saved either way.
+TEST_F(PartitaFormTest, AWithholdingMoreThanOneEuroFromTheInvoiceIsReported)
+{
+    for (const char* sql : {"INSERT INTO CAURITA (CODICE, PERCIMPDAASSARIT, PERCENTUALERITACC, ENASARCO) VALUES (1, 100, 20, 0)",
+             "INSERT INTO FORNRA (CODICE, CAUSALERITENUTA) VALUES ('F1', 1)", "UPDATE PNOTA SET IMPONIBILE=998 WHERE CODICEINTERNO=1",
+             "INSERT INTO FATTURECAR (ID, LINEA, NDOCUMENTO, DATADOCUMENTO, CODICEFORNITORE, IMPORTOCONTRIBUTOCASSAPREV, "
+             "IMPONIBILECASSAPREV) VALUES (7, 'ACQ', '15/A', '2026-03-05', 'F1', 4, 999)"})
+        CompanyExec(sql);
+    TPartitaForm& partita = Open();
+    Select(1);
+    for (const auto& [imponibile, avviso] : {std::pair {"999", false}, {"999.05", true}}) {
+        SCOPED_TRACE(imponibile);
+        CompanyExec("DELETE FROM FATTRA");
+        CompanyExec(QString("UPDATE FATTURECAR SET IMPONIBILECASSAPREV=%1").arg(imponibile));
+        ScriptedDialogs dialogs;
+        if (avviso)
+            dialogs.ExpectMessage("Sospetto calcolo erato importo ritenuta (198,80) desunto da confronto con dati fattura originale "
+                                  "(199,81)",
+                MessageKind::Warning);
+        dialogs.HandleModal([](QDialog&) { return int(QDialog::Rejected); });
+        Click(Vista().ButtonRitenuta);
+        EXPECT_EQ(Righe("SELECT ALTRESOMMENONSOGG, IMPORTORITENUTA FROM FATTRA"), QList<QStringList>({{"4", "198,8"}}));
+    }
+    // A registration without the invoice's references creates nothing.
+    Select(3);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Attenzione: non è stata impostata la data della fattura", MessageKind::Warning);
+    partita.FramePartitaEdit1_1ButtonRitenutaClick();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM FATTRA"), "1");
+}
+
+// The reverse-charge VAT codes of the setting are whole codes: 2 is not 22.
+TEST_F(PartitaFormTest, InstalmentsLeaveOutTheTaxOfTheReverseChargeCodesOnly)
+{
+    CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (2, 22, 'REVERSE')");
+    TPartitaForm& partita = Open();
+    for (const auto& [codice, impostazione, totale, iva] : {std::tuple {22, "2;", 122.0, 22.0}, {22, "22;", 100.0, 0.0},
+             {2, "22;", 122.0, 22.0}, {2, "4, 2", 100.0, 0.0}}) {
+        SCOPED_TRACE(impostazione);
+        CompanyExec(QString("UPDATE PNOTAMOV SET CODICEIVA=%1 WHERE CODICEREGISTRAZIONE=1 AND NRIGA=3").arg(codice));
+        hub->SettaValoreTabX("CodIVAAcqReverse", impostazione, false);
+        partita.AggiornaVisualizzazione();
+        Select(1);
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([totale = totale, iva = iva](QDialog& dialog) {
+            const TViduRozInfo& info = dynamic_cast<TViduRozForm&>(dialog).Info();
+            EXPECT_DOUBLE_EQ(info.TotaleDocumento, totale);
+            EXPECT_DOUBLE_EQ(info.TotaleImposta, iva);
+            return int(QDialog::Rejected);
+        });
+        Click(Vista().ButtonScadenze);
+    }
+}
+
+// "Reverse charge" checks the settings and the purchase in order, each
+// refusal a warning; a setting that names no supplier column is refused
+// before it reaches a statement, and a purchase whose compensating sale
+// and giro are both written is not generated again.
+TEST_F(PartitaFormTest, TheReverseChargeGuardWarnsInOrderThenOpensTheForm)
+{
+    for (const char* sql : {"INSERT INTO CAUSALI (CODICE, DESCRIZIONE, CLIENTE, FORNITORE, CONTO1, TIPOIMPORTO1) "
+                            "VALUES (11, 'VENDITA REV. CH.', 1, 0, '02002000001', 1)",
+             "INSERT INTO CAUSALI (CODICE, DESCRIZIONE, CLIENTE, FORNITORE) VALUES (12, 'GIRO REV. CH.', 0, 0)"})
+        CompanyExec(sql);
+    TPartitaForm& partita = Open();
+    Select(1);
+    QAction* voce = partita.PopupMenuPartita->findChild<QAction*>("Reversecharge1");
+    const auto prova = [&](const QStringList& avvisi) {
+        ScriptedDialogs dialogs;
+        for (const QString& avviso : avvisi)
+            dialogs.ExpectMessage(avviso, MessageKind::Warning);
+        voce->trigger();
+        EXPECT_EQ(dialogs.Shown().size(), avvisi.size());
+    };
+    const auto imposta = [&](const char* nome, const QString& valore) { hub->SettaValoreTabX(nome, valore, false); };
+
+    prova({"Attenzione: manca la configurazione della causale di acquisto Reverse Charge",
+        "Attenzione: la causale \"\" (acquisto Reverse Charge) non è codificata"});
+    imposta("CausaleAcqRevChar", "2");
+    prova({"Attenzione: la registrazione corrente non ha la causale di acquisto Reverse Charge"});
+    imposta("CausaleAcqRevChar", "1");
+    prova({"Attenzione: manca la configurazione della causale di vendita compensativa Reverse Charge",
+        "Attenzione: la causale \"\" (vendita compensativa Reverse Charge) non è codificata"});
+    imposta("CausaleVenCompRevChar", "11");
+    prova({"Attenzione: la causale \"11\" (vendita compensativa Reverse Charge) non ha nessun conto configurato di tipo \"IVA "
+           "IMPONIBILE\""});
+    CompanyExec("UPDATE CAUSALI SET TIPOIMPORTO1=5 WHERE CODICE=11");
+    prova({"Attenzione: il conto \"02002000001\" (ricavi Reverse Charge) non è codificato"});
+    CompanyExec("INSERT INTO PCONTI (CODICE, TIPO, DESCRIZIONE) VALUES ('02002000001', 3, 'IVA SU VENDITE')");
+    prova({"Attenzione: manca la configurazione della causale di giro compensativo Reverse Charge",
+        "Attenzione: la causale \"\" (giro compensativo Reverse Charge) non è codificata"});
+    imposta("CausaleGiroRevChar", "12");
+    prova({"Attenzione: non è stato impostato il nome del campo nei fornitori che indica il cliente di riferimento per il giro "
+           "compensativo Reverse Charge"});
+    imposta("CampoRifCliRevChar", "RAGSOC FROM FORNITO;");
+    prova({"Attenzione: il campo \"RAGSOC FROM FORNITO;\" impostato per il cliente di riferimento del giro compensativo Reverse "
+           "Charge non esiste nei fornitori"});
+    imposta("CampoRifCliRevChar", "CODICECLIENTERIF");
+    prova({"Attenzione: manca la configurazione del conto ricavi Reverse Charge"});
+    imposta("ContoRicaviRevChar", "05001000001");
+    prova({"Attenzione: il conto \"05001000001\" (ricavi Reverse Charge) non è codificato"});
+    CompanyExec("INSERT INTO PCONTI (CODICE, TIPO, DESCRIZIONE) VALUES ('05001000001', 3, 'RICAVI REV. CH.')");
+
+    // The compensating sale on the reference customer and the giro without
+    // subject, both written: done. The sale alone: the form completes it.
+    for (const char* sql : {"INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, "
+                            "CODICECLIENTE, DESCRIZIONESUPPLEMENTARE) VALUES (60, '2026-03-10', 2, 'C', 11, 'C1', "
+                            "'Rif.Ft.Rev.Ch.15/A-05/03/2026')",
+             "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, DESCRIZIONESUPPLEMENTARE) "
+             "VALUES (61, '2026-03-10', 3, 'C', 12, 'Rif.Ft.Rev.Ch.15/A-05/03/2026')"})
+        CompanyExec(sql);
+    partita.AggiornaVisualizzazione();
+    Select(1);
+    prova({"Attenzione: per la fattura n° 15/A del 05/03/2026 risulta già presente una registrazione Reverse Charge"});
+    CompanyExec("DELETE FROM PNOTA WHERE CODICEINTERNO=61");
+
+    prova({"Attenzione: la registrazione fa riferimento al fornitore \"F1\" che non ha un conto impostato"});
+    CompanyExec("UPDATE FORNITO SET CONTO='04009000009', CODICECLIENTERIF='C9' WHERE CODICE='F1'");
+    prova({"Attenzione: la registrazione fa riferimento al fornitore \"F1\" che ha il conto \"04009000009\" non codificato"});
+    CompanyExec("UPDATE FORNITO SET CONTO='04001000001' WHERE CODICE='F1'");
+    prova({"Attenzione: il cliente compensativo di riferimento \"C9\" non è codificato"});
+    CompanyExec("UPDATE FORNITO SET CODICECLIENTERIF='C1' WHERE CODICE='F1'");
+    CompanyExec("UPDATE CLIENTI SET CONTO='04002000001' WHERE CODICE='C1'");
+    prova({"Attenzione: il cliente compensativo di riferimento \"C1\" ha il conto \"04002000001\" che non è codificato"});
+    CompanyExec("INSERT INTO PCONTI (CODICE, TIPO, DESCRIZIONE) VALUES ('04002000001', 3, 'CLIENTI')");
+
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto* reverse = dynamic_cast<TRevCharForm*>(&dialog);
+        EXPECT_NE(reverse, nullptr);
+        if (reverse)
+            EXPECT_EQ(reverse->ClienteRiferimento, "C1");
+        return int(QDialog::Rejected);
+    });
+    voce->trigger();
+}
+
+// "Fatture fornitore INTRA" opens the intra-EU invoice form on the date
+// proposed after the last one on screen.
+TEST_F(PartitaFormTest, IntraInvoicesOpenOnTheProposedDate)
+{
+    TPartitaForm& partita = Open();
+    const QDate proposta = partita.DataModuleContab->ProponiDataRegistrazione(partita.UltimaDataVideo.date());
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        auto* intra = dynamic_cast<TFtFornIntraForm*>(&dialog);
+        EXPECT_NE(intra, nullptr);
+        if (intra)
+            EXPECT_EQ(intra->ui->EditDataRegistrazione->Data(), proposta);
+        return int(QDialog::Rejected);
+    });
+    partita.PopupMenuPartita->findChild<QAction*>("FatturefornitoreINTRA1")->trigger();
+    EXPECT_FALSE(partita.Selezione);
+}
+
+// "Descrizione supplementare" shows the notes of the registration, or its
+// supplementary description when it has none, in a dialog that only shows.
+TEST_F(PartitaFormTest, TheSupplementaryDescriptionShowsTheNotesReadOnly)
+{
+    CompanyExec("UPDATE PNOTA SET DESCRIZIONESUPPLEMENTARE='SALDO FT. 7' WHERE CODICEINTERNO=4");
+    TPartitaForm& partita = Open();
+    Select(4);
+    ScriptedDialogs dialogs;
+    const auto mostra = [&](const QString& atteso) {
+        dialogs.HandleModal([&, atteso](QDialog& dialog) {
+            auto& note = dynamic_cast<TNoteContabFForm&>(dialog);
+            EXPECT_EQ(note.windowTitle(), "Descrizione");
+            EXPECT_EQ(note.LabelTitolo->text(), "Descrizione supplementare:");
+            EXPECT_EQ(note.LeggiNote(), atteso);
+            EXPECT_TRUE(note.MemoNote->isReadOnly());
+            EXPECT_TRUE(note.ButtonOk2->isVisible());
+            EXPECT_FALSE(note.ButtonOk->isVisible());
+            EXPECT_FALSE(note.ButtonCancel->isVisible());
+            EXPECT_EQ(note.size(), QSize(600, 400));
+            SaveScreenshot(note, "NoteContabFForm");
+            note.ButtonOk2->click();
+            return note.result();
+        });
+        Click(Button("ButtonDescrSuppl"));
+    };
+    mostra("SALDO FT. 7");
+    CompanyExec("UPDATE PNOTA SET NOTE='Saldo della fattura 7' || ASCII_CHAR(10) || 'con abbuono' WHERE CODICEINTERNO=4");
+    partita.AggiornaVisualizzazione();
+    Select(4);
+    mostra("Saldo della fattura 7\ncon abbuono");
 }
 
 } // namespace

@@ -46,6 +46,17 @@ QString ColonnaFornitori(TTabXForm& hub, const QString& nome)
     return "\"" + query.FieldByName("NOME").AsString() + "\"";
 }
 
+QString AvvisoColonnaFornitori(const QString& nome)
+{
+    return "Attenzione: il campo " + QM + nome + QM
+        + " impostato per il cliente di riferimento del giro compensativo Reverse Charge non esiste nei fornitori";
+}
+
+QString DescrizioneRevChar(const QString& numeroDocumento, const QString& dataDocumento)
+{
+    return ("Rif.Ft.Rev.Ch." + numeroDocumento + "-" + dataDocumento).left(30);
+}
+
 TRevCharForm::TRevCharForm(QWidget* owner, const QString& codiceInterno, std::shared_ptr<TDataModuleContabF> modulo)
     : QDialog(owner)
     , modulo_(std::move(modulo))
@@ -90,9 +101,7 @@ TRevCharForm::TRevCharForm(QWidget* owner, const QString& codiceInterno, std::sh
     // statement.
     colonnaRif_ = ColonnaFornitori(hub_, CampoRifCliRevChar);
     if (colonnaRif_.isEmpty())
-        Dialogs().ShowMessage(MessageKind::Warning,
-            "Attenzione: il campo " + QM + CampoRifCliRevChar + QM
-                + " impostato per il cliente di riferimento del giro compensativo Reverse Charge non esiste nei fornitori");
+        Dialogs().ShowMessage(MessageKind::Warning, AvvisoColonnaFornitori(CampoRifCliRevChar));
     LeggiRegistrazione(codiceInterno);
     ButtonGenCli->setEnabled(!colonnaRif_.isEmpty() && ClienteRiferimento.isEmpty());
 }
@@ -130,7 +139,7 @@ void TRevCharForm::LeggiRegistrazione(const QString& codiceInterno)
 
 QString TRevCharForm::Descrizione() const
 {
-    return ("Rif.Ft.Rev.Ch." + numeroDocumento_ + "-" + dataDocumento_).left(30);
+    return DescrizioneRevChar(numeroDocumento_, dataDocumento_);
 }
 
 void TRevCharForm::ButtonGenCliClick()

@@ -13,6 +13,12 @@ class TTabXForm;
 // quoted, fit to stand in a statement; empty when the setting names no
 // column of FORNITO.
 QString ColonnaFornitori(TTabXForm& hub, const QString& nome);
+// The warning for a setting that names no column of FORNITO.
+QString AvvisoColonnaFornitori(const QString& nome);
+// The description the compensating registrations of a purchase invoice
+// carry (its number and date as dd/mm/yyyy), before the stored text's
+// apostrophe substitution.
+QString DescrizioneRevChar(const QString& numeroDocumento, const QString& dataDocumento);
 
 // Completes a purchase registration under the reverse-charge causal: the
 // transitory customer that stands for the supplier, and the compensating

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include "accounting/journal/NoteContabF.h"
 #include "dataservices/DataModuleContabF.h"
 #include "dataservices/DataModuleViduRozF.h"
 #include "framework/DecodificaRitardata.h"
@@ -97,6 +98,7 @@ TPartitaEdit1Frame::TPartitaEdit1Frame(QWidget* parent)
     };
     clic(ui->ButtonCalcolaSaldo, &TPartitaEdit1Frame::ButtonCalcolaSaldoClick);
     clic(ui->ButtonConsulta, &TPartitaEdit1Frame::ButtonConsultaClick);
+    clic(ui->ButtonDescrSuppl, &TPartitaEdit1Frame::ButtonDescrSupplClick);
     clic(ui->ButtonCodiceInternoLock, &TPartitaEdit1Frame::ButtonCodiceInternoLockClick);
     clic(ui->ButtonCausaleLock, &TPartitaEdit1Frame::ButtonCausaleLockClick);
     clic(ui->ButtonCausaleUnLock, &TPartitaEdit1Frame::ButtonCausaleUnLockClick);
@@ -133,13 +135,21 @@ void TPartitaEdit1Frame::AbilitaControlli(bool on)
 {
     for (QPushButton* button : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonChiudi, ButtonScadenze})
         button->setEnabled(on);
-    for (QPushButton* button : {ButtonRicerche, ButtonMovimenti1_Partitario, ButtonMovimenti1_PartitarioGen, ButtonVisualizzaDoc})
+    for (QPushButton* button : {ButtonRicerche, ButtonMovimenti1_Partitario, ButtonMovimenti1_PartitarioGen, ButtonVisualizzaDoc,
+             ButtonRitenuta, ui->ButtonDescrSuppl})
         button->setEnabled(on);
-    // Their commands are not part of this build yet: visible, never enabled.
-    for (QPushButton* button : {ButtonRitenuta, ButtonTempCodiceInterno, ui->ButtonDescrSuppl})
-        button->setEnabled(false);
+    // Its command is not part of this build yet: visible, never enabled.
+    ButtonTempCodiceInterno->setEnabled(false);
     ButtonGridOnOff->setEnabled(on);
     ui->ButtonConsulta->setEnabled(on);
+}
+
+void TPartitaEdit1Frame::ButtonDescrSupplClick()
+{
+    const QString note = TestoCampo("NOTE");
+    TNoteContabFForm dialogo(
+        this, "Descrizione", "Descrizione supplementare:", note.isEmpty() ? TestoCampo("DESCRIZIONESUPPLEMENTARE") : note, true);
+    Dialogs().ExecModal(dialogo);
 }
 
 void TPartitaEdit1Frame::RecordCorrente()

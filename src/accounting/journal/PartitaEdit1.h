@@ -60,6 +60,9 @@ public:
     // Handlers of the frame's own components.
     void ButtonCalcolaSaldoClick();
     void ButtonConsultaClick();
+    // The row's notes, or its supplementary description when it has none,
+    // shown in the notes dialog.
+    void ButtonDescrSupplClick();
     void ButtonCodiceInternoLockClick();
     void ButtonCausaleLockClick();
     void ButtonCausaleUnLockClick();

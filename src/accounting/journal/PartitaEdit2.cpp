@@ -11,6 +11,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "accounting/journal/DataRegForm.h"
 #include "accounting/journal/LisFtRA.h"
 #include "dataservices/DataModuleContabF.h"
 #include "framework/DecodificaRitardata.h"
@@ -106,6 +107,7 @@ void TPartitaEdit2Frame::Collega()
     gestore(ui->ButtonPersona, &TPartitaEdit2Frame::ButtonPersonaClick);
     gestore(ui->ButtonPagamento, &TPartitaEdit2Frame::ButtonPagamentoClick);
     gestore(ui->ButtonRegIva, &TPartitaEdit2Frame::ButtonRegIvaClick);
+    gestore(ui->ButtonDataRegistrazione, &TPartitaEdit2Frame::ButtonDataRegistrazioneClick);
     connect(ui->ButtonAnnoCompLiqIva, &QPushButton::clicked, ui->EditAnnoCompLiqIva, qOverload<>(&QWidget::setFocus));
     connect(ui->ButtonMeseCompLiqIva, &QPushButton::clicked, ui->EditMeseCompLiqIva, qOverload<>(&QWidget::setFocus));
     connect(ui->ComboDivisa, &QComboBox::activated, this, [this](int indice) {
@@ -154,11 +156,12 @@ void TPartitaEdit2Frame::Inizializza()
 void TPartitaEdit2Frame::AbilitaControlli(bool on)
 {
     for (QPushButton* button : {ui->ButtonMemorizza, ui->ButtonAnnulla, ui->ButtonEsercizio, ui->ButtonRegIva,
-             ui->ButtonNProtocollo, ui->ButtonPersona, ui->ButtonPagamento, ui->ButtonMostraMovimenti})
+             ui->ButtonNProtocollo, ui->ButtonPersona, ui->ButtonPagamento, ui->ButtonMostraMovimenti,
+             ui->ButtonDataRegistrazione})
         button->setEnabled(on);
-    // The registration-date and notes dialogs and the subject's own form
-    // are not reached from this page yet: their commands stay off.
-    for (QPushButton* button : {ui->ButtonDataRegistrazione, ui->ButtonDescrSuppl, ui->ButtonEditaPersona})
+    // The notes dialog and the subject's own form are not reached from this
+    // page yet: their commands stay off.
+    for (QPushButton* button : {ui->ButtonDescrSuppl, ui->ButtonEditaPersona})
         button->setEnabled(false);
     // A found causal cannot change: its lookup would fill a disabled edit.
     ui->ButtonCausale->setEnabled(on && !CausaleEsistente);
@@ -552,4 +555,17 @@ bool TPartitaEdit2Frame::eventFilter(QObject* watched, QEvent* event)
             RunHandler([this] { EsciDaPersona(); });
     }
     return TFrameAnagrafica::eventFilter(watched, event);
+}
+
+void TPartitaEdit2Frame::ButtonDataRegistrazioneClick()
+{
+    TDataRegForm dialogo(this, Modulo);
+    dialogo.EditDataRegistrazione->setText(ui->EditDataRegistrazione->text());
+    if (Dialogs().ExecModal(dialogo) != QDialog::Accepted)
+        return;
+    const QDate data = dialogo.EditDataRegistrazione->Data();
+    ui->EditDataRegistrazione->setText(data.toString("dd/MM/yyyy"));
+    QString numero;
+    Modulo->CalcolaNRegistrazione(numero, data);
+    ui->EditNRegistrazione->setText(numero);
 }

@@ -88,6 +88,9 @@ public:
     void ButtonPersonaClick();
     void ButtonPagamentoClick();
     void ButtonRegIvaClick();
+    // The date chosen in the registration-date dialog, and the number of
+    // the registration recomputed for that day.
+    void ButtonDataRegistrazioneClick();
 
     // Columns of the two grids.
     static constexpr int M1Conto = 0, M1DareAvere = 1, M1DescrizioneConto = 2, M1ImportoTotale = 3,

@@ -115,8 +115,7 @@ TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
     GridPNota->setObjectName("GridPNota");
     Pagina1_Registrazioni_Panel->layout()->addWidget(GridPNota);
 
-    // The other special registrations and the unpaid bills (due-date form)
-    // are not part of this build yet: their items are there, disabled.
+    // The items without an action are there, disabled.
     PopupMenuPartita = new QMenu(this);
     PopupMenuPartita->setObjectName("PopupMenuPartita");
     const std::pair<const char*, const char*> voci[] = {{"Nuovaregistrazioneinsoluto1", "Registrazione insoluti"},
@@ -135,9 +134,13 @@ TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
     QAction* insoluti = PopupMenuPartita->findChild<QAction*>("Nuovaregistrazioneinsoluto1");
     insoluti->setEnabled(true);
     connect(insoluti, &QAction::triggered, this, [this] { RunHandler([this] { Nuovaregistrazioneinsoluto1Click(); }); });
-    QAction* giro = PopupMenuPartita->findChild<QAction*>("Girobolladoganale1");
-    giro->setEnabled(true);
-    connect(giro, &QAction::triggered, this, [this] { RunHandler([this] { Girobolladoganale1Click(); }); });
+    for (const auto& [nome, handler] : {std::pair {"Girobolladoganale1", &TPartitaForm::Girobolladoganale1Click},
+             {"Reversecharge1", &TPartitaForm::Reversecharge1Click},
+             {"FatturefornitoreINTRA1", &TPartitaForm::FatturefornitoreINTRA1Click}}) {
+        QAction* voce = PopupMenuPartita->findChild<QAction*>(nome);
+        voce->setEnabled(true);
+        connect(voce, &QAction::triggered, this, [this, handler = handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    }
     for (const auto& [nome, tipo] : {std::pair {"Incassocliente1", 0}, {"Pagamentofornitore1", 1}}) {
         QAction* voce = PopupMenuPartita->findChild<QAction*>(nome);
         voce->setEnabled(true);
@@ -173,6 +176,7 @@ void TPartitaForm::Collega()
     gestore(vista.ButtonAggiorna, &TPartitaForm::AggiornaVisualizzazione);
     gestore(vista.ButtonGridOnOff, &TPartitaForm::FramePartitaEdit1_1ButtonGridOnOffClick);
     gestore(vista.ButtonScadenze, &TPartitaForm::FramePartitaEdit1_1ButtonScadenzeClick);
+    gestore(vista.ButtonRitenuta, &TPartitaForm::FramePartitaEdit1_1ButtonRitenutaClick);
     connect(vista.ButtonChiudi, &QPushButton::clicked, this, &QDialog::close);
     gestore(FramePartitaEdit2_1->ButtonAnnulla, &TPartitaForm::Annullamento);
     connect(FramePartitaEdit2_1->ButtonMemorizza, &QPushButton::clicked, this, [this] { RunHandler([this] { Memorizzazione(); }); });

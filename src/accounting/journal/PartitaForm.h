@@ -53,6 +53,9 @@ public:
     void FramePartitaEdit1_1ButtonEliminaClick();
     void FramePartitaEdit1_1ButtonGridOnOffClick();
     void FramePartitaEdit1_1ButtonScadenzeClick();
+    // The withholding-tax record of the selected supplier invoice, created
+    // the first time, then opened in the withholding-tax invoices form.
+    void FramePartitaEdit1_1ButtonRitenutaClick();
 
     // Search page.
     void FramePartitaRicerche1ButtonAttivaSelClick();
@@ -81,6 +84,12 @@ public:
     void Girobolladoganale1Click();
     // "Incasso cliente" (0, F12) and "Pagamento fornitore" (1, F11).
     void IncassoPagamento(int tipo);
+    // "Reverse charge": the settings and the purchase checked, then the
+    // form that writes its compensating registrations.
+    void Reversecharge1Click();
+    // "Fatture fornitore INTRA": the intra-EU invoice form, and the
+    // registration it wrote selected.
+    void FatturefornitoreINTRA1Click();
 
     QueryDataSet& QueryPNota = Lista;
     std::shared_ptr<TDataModuleContabF> DataModuleContab;

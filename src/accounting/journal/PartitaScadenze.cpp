@@ -1,6 +1,8 @@
 // "Scadenze" of the journal: the instalment editor of the selected
 // registration's document.
 
+#include <QRegularExpression>
+
 #include "accounting/journal/PartitaEdit1.h"
 #include "accounting/journal/PartitaForm.h"
 #include "dataservices/DataModuleContabF.h"
@@ -8,6 +10,18 @@
 #include "duedates/ViduRoz.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
+
+namespace {
+
+// The VAT codes of reverse-charge purchases, as whole codes: the setting
+// lists them with any separator, and code 2 is not code 22.
+QStringList CodiciIvaReverse(const QString& impostazione)
+{
+    static const QRegularExpression separatori(QStringLiteral("[^0-9]+"));
+    return impostazione.split(separatori, Qt::SkipEmptyParts);
+}
+
+} // namespace
 
 void TPartitaForm::FramePartitaEdit1_1ButtonScadenzeClick()
 {
@@ -49,10 +63,10 @@ void TPartitaForm::FramePartitaEdit1_1ButtonScadenzeClick()
         const double importo = QueryPNota.FieldValue("IMPORTO").toDouble();
         double totale = importo;
         double iva = importo - QueryPNota.FieldValue("IMPONIBILE").toDouble();
-        const QString reverse = hub_->ValoreTabX("CodIVAAcqReverse", false);
+        const QStringList reverse = CodiciIvaReverse(hub_->ValoreTabX("CodIVAAcqReverse", false));
         if (!reverse.isEmpty())
             for (const TPNotaMov& riga : movimenti)
-                if (!riga.CodiceIva.isEmpty() && reverse.contains(riga.CodiceIva)) {
+                if (!riga.CodiceIva.isEmpty() && reverse.contains(riga.CodiceIva.trimmed())) {
                     totale -= riga.Imposta;
                     iva -= riga.Imposta;
                 }
