@@ -157,6 +157,8 @@ private:
     // A group member current: asks, then makes its group row current. False
     // when the command stops.
     bool PosizionaSuCapogruppo(const QString& domanda);
+    // Warns and answers false unless the payment term exists and is a RiBa.
+    bool PagamentoRiba(const QString& pagamento);
 
     QString tabella_;
     int situazioni_[3] = {};
