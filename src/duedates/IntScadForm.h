@@ -118,6 +118,8 @@ public:
     // ---- unpaid bills
     void FrameEditaScadEdit1_1ButtonSegnaInsolutoClick();
     void FrameEditaScadEdit1_1ButtonContabilizzaInsolutoClick();
+    void FrameEditaScadEdit1_1ButtonSegnaPagInsolutoClick();
+    void FrameEditaScadEdit1_1ButtonContabPagInsolutoClick();
 
     // ---- posting of a historised list (bank slip)
     void FrameEditaScadEdit1_1ButtonContabilizzaDistintaClick();
