@@ -57,6 +57,8 @@ QString ContPagDescrizione(const TContPagForm::Riga& riga)
     return "FT N° " + riga.NumeroDoc + " del " + ContPagData(riga.DataDoc);
 }
 
+} // namespace
+
 bool ContPagContoEsiste(Database& database, const QString& conto)
 {
     PrivateTransaction transazione(&database);
@@ -66,8 +68,6 @@ bool ContPagContoEsiste(Database& database, const QString& conto)
     query.Open();
     return query.FieldByName("TOT").AsInteger() > 0;
 }
-
-} // namespace
 
 // The payment causal and what the posting takes from its accounting causal.
 struct TContPagForm::Causale {
@@ -573,12 +573,17 @@ void TContPagForm::Contabilizza(const Causale& causale)
 
 void TContPagForm::ComponiDescrSupplStd2(qint64 codice, QString& descrizione)
 {
+    descrizione = ComponiDescrizioneEffetti(hub_->IBDatabase1, sessione_, TabellaScadenze(), codice);
+}
+
+QString ComponiDescrizioneEffetti(Database& database, const QString& sessione, const QString& tabella, qint64 codice)
+{
     const QString segno = "    CASE COALESCE(TIPODOC,0) WHEN 0 THEN '+' WHEN 1 THEN '-' END AS TIPO";
-    PrivateTransaction transazione(&hub_->IBDatabase1);
-    Query query(&hub_->IBDatabase1, &*transazione);
+    PrivateTransaction transazione(&database);
+    Query query(&database, &*transazione);
     query.SetSQL({ "SELECT", "  DATASCADENZA,", "  NUMERODOCUMENTO,", segno, "FROM", "  EDITASCA", "WHERE",
         "  CODICESESSIONE=:SESSIONE", "  AND", "  CODICEINTERNO=:CODICE" });
-    query.ParamByName("SESSIONE").SetInt64(sessione_.toLongLong());
+    query.ParamByName("SESSIONE").SetInt64(sessione.toLongLong());
     query.ParamByName("CODICE").SetInt64(codice);
     query.Open();
     const QDate scadenza = query.Eof() ? QDate() : query.FieldByName("DATASCADENZA").AsDate();
@@ -589,19 +594,18 @@ void TContPagForm::ComponiDescrSupplStd2(qint64 codice, QString& descrizione)
     query.SetSQL({ "SELECT", "  NUMERODOCUMENTO,", segno, "FROM", "  (", "    SELECT", "      NUMERODOCUMENTO,",
         "      TIPODOC", "    FROM", "      EDITASCA", "    WHERE", "      CODICESESSIONE=:SESSIONE", "      AND",
         "      CODICEINTRAGGRUPP=:CODICE", "    UNION", "    SELECT", "      NUMERODOCUMENTO,", "      TIPODOC", "    FROM",
-        "      " + TabellaScadenze(), "    WHERE", "      CODICEINTRAGGRUPP=:CODICE", "  )", "ORDER BY",
+        "      " + tabella, "    WHERE", "      CODICEINTRAGGRUPP=:CODICE", "  )", "ORDER BY",
         "  NUMERODOCUMENTO" });
-    query.ParamByName("SESSIONE").SetInt64(sessione_.toLongLong());
+    query.ParamByName("SESSIONE").SetInt64(sessione.toLongLong());
     query.ParamByName("CODICE").SetInt64(codice);
     query.Open();
     const QString coda = " sc." + ContPagData(scadenza);
     if (query.Eof()) {
-        descrizione = "EF.FT. n." + QString(tipo == "-" ? "-" : "") + numero + coda;
-        return;
+        return "EF.FT. n." + QString(tipo == "-" ? "-" : "") + numero + coda;
     }
-    descrizione = "EF.FT. n." + QString(query.FieldByName("TIPO").AsString() == "-" ? "-" : "")
+    QString descrizione = "EF.FT. n." + QString(query.FieldByName("TIPO").AsString() == "-" ? "-" : "")
         + query.FieldByName("NUMERODOCUMENTO").AsString();
     for (query.Next(); !query.Eof(); query.Next())
         descrizione += query.FieldByName("TIPO").AsString() + query.FieldByName("NUMERODOCUMENTO").AsString();
-    descrizione += coda;
+    return descrizione + coda;
 }

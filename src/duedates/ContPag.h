@@ -14,6 +14,7 @@ class QTableWidget;
 class TDataModuleContabF;
 class TDataModuleViduRozF;
 class TTabXForm;
+class Database;
 
 // The posting of the paid (or issued) instalments of an editing session:
 // a preview of what can be posted, a payment causal, the posting dates, and
@@ -99,3 +100,9 @@ private:
     int stdContabScad_ = 0;
     std::vector<Riga> righe_;
 };
+
+// True when the account is in the chart of accounts.
+bool ContPagContoEsiste(Database& database, const QString& conto);
+// The compact description of a bill and of the documents grouped under it
+// (session rows and live rows of the table), e.g. "EF.FT. n.12-13+15 sc.31/01/2024".
+QString ComponiDescrizioneEffetti(Database& database, const QString& sessione, const QString& tabella, qint64 codice);

@@ -51,13 +51,9 @@ void TEditaScadEdit1Frame::AbilitaControlli(bool abilita)
 {
     if (!Storico) {
         for (QPushButton* pulsante : { ButtonEdit, ButtonRaggruppa, ButtonTuttoRichiesta, ButtonTuttoPagato,
-                 ButtonContabilizzaPagato, ButtonSegnaInsoluto, ButtonContabilizzaInsoluto, ButtonSegnaViduRozata })
+                 ButtonContabilizzaPagato, ButtonSegnaInsoluto, ButtonContabilizzaInsoluto, ButtonSegnaViduRozata,
+                 ButtonSegnaPagInsoluto, ButtonContabPagInsoluto })
             pulsante->setEnabled(abilita);
-        // The payment of unpaid bills is not part of the module yet: its
-        // buttons stay in place, switched off, rather than answering a click
-        // with nothing.
-        for (QPushButton* pulsante : { ButtonSegnaPagInsoluto, ButtonContabPagInsoluto })
-            pulsante->setEnabled(false);
         if (Tipo == ScadenzeClienti)
             ButtonGiroEffettiBanca->setEnabled(abilita);
     }

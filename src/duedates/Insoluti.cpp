@@ -58,6 +58,24 @@ bool TIntScadForm::PosizionaSuCapogruppo(const QString& domanda)
     return true;
 }
 
+bool TIntScadForm::PagamentoRiba(const QString& pagamento)
+{
+    Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
+    query.SetSQL(QStringList { "SELECT", "  MODALITAPAGAMENTO", "FROM", "  PAGAMENT", "WHERE", "  CODICE=:CODICE" });
+    query.ParamByName("CODICE").SetInt64(pagamento.toLongLong());
+    query.Open();
+    const QString inizio = "La scadenza selezionata ha il pagamento " + Virgolette(pagamento) + " che ";
+    if (query.Eof()) {
+        Dialogs().ShowMessage(MessageKind::Warning, inizio + "non risulta codificato");
+        return false;
+    }
+    if (query.FieldByName("MODALITAPAGAMENTO").AsString() != "MP12") {
+        Dialogs().ShowMessage(MessageKind::Warning, inizio + "non è di tipo Riba (MP12)");
+        return false;
+    }
+    return true;
+}
+
 void TIntScadForm::FrameEditaScadEdit1_1ButtonSegnaInsolutoClick()
 {
     if (!PosizionaSuCapogruppo("Scadenza raggruppata: impossibile assegnare insoluto alla singola scadenza. Mi posiziono "
@@ -72,21 +90,8 @@ void TIntScadForm::FrameEditaScadEdit1_1ButtonSegnaInsolutoClick()
         Dialogs().ShowMessage(MessageKind::Warning, "La scadenza selezionata non ha un pagamento assegnato");
         return;
     }
-    {
-        Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
-        query.SetSQL(QStringList { "SELECT", "  MODALITAPAGAMENTO", "FROM", "  PAGAMENT", "WHERE", "  CODICE=:CODICE" });
-        query.ParamByName("CODICE").SetInt64(pagamento.toLongLong());
-        query.Open();
-        const QString inizio = "La scadenza selezionata ha il pagamento " + Virgolette(pagamento) + " che ";
-        if (query.Eof()) {
-            Dialogs().ShowMessage(MessageKind::Warning, inizio + "non risulta codificato");
-            return;
-        }
-        if (query.FieldByName("MODALITAPAGAMENTO").AsString() != "MP12") {
-            Dialogs().ShowMessage(MessageKind::Warning, inizio + "non è di tipo Riba (MP12)");
-            return;
-        }
-    }
+    if (!PagamentoRiba(pagamento))
+        return;
     const bool capogruppo = EditaScad_Query.FieldText("CODICEINTRAGGRUPP").toLongLong() < 0;
     if (!Dialogs().Confirm(capogruppo ? "Scadenza capogruppo: assegnare lo stato di insoluto alla scadenza corrente ed "
                                         "anche alle singole scadenze raggruppate?"

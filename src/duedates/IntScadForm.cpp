@@ -156,6 +156,8 @@ TIntScadForm::TIntScadForm(QWidget* owner, bool storico, unsigned char tipo, std
     gestore(FrameEditaScadEdit1_1->ButtonContabilizzaPagato, &TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaPagatoClick);
     gestore(FrameEditaScadEdit1_1->ButtonSegnaInsoluto, &TIntScadForm::FrameEditaScadEdit1_1ButtonSegnaInsolutoClick);
     gestore(FrameEditaScadEdit1_1->ButtonContabilizzaInsoluto, &TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaInsolutoClick);
+    gestore(FrameEditaScadEdit1_1->ButtonSegnaPagInsoluto, &TIntScadForm::FrameEditaScadEdit1_1ButtonSegnaPagInsolutoClick);
+    gestore(FrameEditaScadEdit1_1->ButtonContabPagInsoluto, &TIntScadForm::FrameEditaScadEdit1_1ButtonContabPagInsolutoClick);
     gestore(FrameEditaScadEdit1_1->ButtonContabilizzaDistinta, &TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaDistintaClick);
     gestore(FrameEditaScadEdit1_1->ButtonGiroEffettiBanca, &TIntScadForm::FrameEditaScadEdit1_1ButtonGiroEffettiBancaClick);
 

@@ -118,6 +118,8 @@ public:
     // ---- unpaid bills
     void FrameEditaScadEdit1_1ButtonSegnaInsolutoClick();
     void FrameEditaScadEdit1_1ButtonContabilizzaInsolutoClick();
+    void FrameEditaScadEdit1_1ButtonSegnaPagInsolutoClick();
+    void FrameEditaScadEdit1_1ButtonContabPagInsolutoClick();
 
     // ---- posting of a historised list (bank slip)
     void FrameEditaScadEdit1_1ButtonContabilizzaDistintaClick();
@@ -157,6 +159,8 @@ private:
     // A group member current: asks, then makes its group row current. False
     // when the command stops.
     bool PosizionaSuCapogruppo(const QString& domanda);
+    // Warns and answers false unless the payment term exists and is a RiBa.
+    bool PagamentoRiba(const QString& pagamento);
 
     QString tabella_;
     int situazioni_[3] = {};
