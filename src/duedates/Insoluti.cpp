@@ -76,13 +76,14 @@ bool TIntScadForm::PagamentoRiba(const QString& pagamento)
     return true;
 }
 
-void TIntScadForm::FrameEditaScadEdit1_1ButtonSegnaInsolutoClick()
+void TIntScadForm::AssegnaStatoInsoluto(int stato, const QString& gia, const QString& confermaGruppo,
+    const QString& confermaSingola, const QString& errore)
 {
     if (!PosizionaSuCapogruppo("Scadenza raggruppata: impossibile assegnare insoluto alla singola scadenza. Mi posiziono "
                                "sulla scadenza capogruppo?"))
         return;
-    if (EditaScad_Query.FieldText("PAGATO") == "2") {
-        Dialogs().ShowMessage(MessageKind::Warning, "La scadenza selezionata risulta già insoluta");
+    if (EditaScad_Query.FieldText("PAGATO") == QString::number(stato)) {
+        Dialogs().ShowMessage(MessageKind::Warning, gia);
         return;
     }
     const QString pagamento = EditaScad_Query.FieldText("CODICEPAGAMENTO");
@@ -93,27 +94,33 @@ void TIntScadForm::FrameEditaScadEdit1_1ButtonSegnaInsolutoClick()
     if (!PagamentoRiba(pagamento))
         return;
     const bool capogruppo = EditaScad_Query.FieldText("CODICEINTRAGGRUPP").toLongLong() < 0;
-    if (!Dialogs().Confirm(capogruppo ? "Scadenza capogruppo: assegnare lo stato di insoluto alla scadenza corrente ed "
-                                        "anche alle singole scadenze raggruppate?"
-                                      : "Settare insoluta la scadenza selezionata?"))
+    if (!Dialogs().Confirm(capogruppo ? confermaGruppo : confermaSingola))
         return;
     RigaSessioneCorrente = EditaScad_Query.FieldText("CODICEINTERNO");
     try {
         Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
-        query.SetSQL(QStringList { "UPDATE EDITASCA SET", "PAGATO=2", "WHERE", "  CODICESESSIONE=:SESSIONE", "  AND",
+        query.SetSQL(QStringList { "UPDATE EDITASCA SET", "PAGATO=:STATO", "WHERE", "  CODICESESSIONE=:SESSIONE", "  AND",
             "  (", "    CODICEINTERNO=:CODICE", "    OR", "    (CODICEINTRAGGRUPP=:CODICE AND RAGGRUPPATO=1)", "  )" });
+        query.ParamByName("STATO").SetInteger(stato);
         query.ParamByName("SESSIONE").SetInt64(Sessione.Codice.toLongLong());
         query.ParamByName("CODICE").SetInt64(RigaSessioneCorrente.toLongLong());
         query.ExecQuery();
         hub_->IBTransaction1.CommitRetaining();
-    } catch (const std::exception& errore) {
+    } catch (const std::exception& eccezione) {
         hub_->IBTransaction1.RollbackRetaining();
-        Dialogs().ShowMessage(MessageKind::Error,
-            "Errore interno durante l'assegnazione insoluto:\r" + QString::fromUtf8(errore.what()));
+        Dialogs().ShowMessage(MessageKind::Error, errore + ":\r" + QString::fromUtf8(eccezione.what()));
         return;
     }
     SessioneModificata = true;
     EditaScad_Riapri(RigaSessioneCorrente);
+}
+
+void TIntScadForm::FrameEditaScadEdit1_1ButtonSegnaInsolutoClick()
+{
+    AssegnaStatoInsoluto(2, "La scadenza selezionata risulta già insoluta",
+        "Scadenza capogruppo: assegnare lo stato di insoluto alla scadenza corrente ed anche alle singole scadenze "
+        "raggruppate?",
+        "Settare insoluta la scadenza selezionata?", "Errore interno durante l'assegnazione insoluto");
 }
 
 void TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaInsolutoClick()

@@ -96,6 +96,10 @@ public:
     // A new editing session of the profile's instalments: emptied, filled
     // and its rows locked. False after the message.
     bool PreparaSessioneBloccata();
+    // Marks the current instalment (a group row with its members) unpaid
+    // (2) or unpaid and then paid (3), after the checks and the question.
+    void AssegnaStatoInsoluto(int stato, const QString& gia, const QString& confermaGruppo,
+        const QString& confermaSingola, const QString& errore);
     void EditaStad_SalvaSessione();
     // Reopens the session list and makes the row of that internal code
     // current; false when the list does not hold it.

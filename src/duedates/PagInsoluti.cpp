@@ -50,42 +50,10 @@ struct ErroreMarcaPagIns : std::runtime_error {
 
 void TIntScadForm::FrameEditaScadEdit1_1ButtonSegnaPagInsolutoClick()
 {
-    if (!PosizionaSuCapogruppo("Scadenza raggruppata: impossibile assegnare insoluto alla singola scadenza. Mi posiziono "
-                               "sulla scadenza capogruppo?"))
-        return;
-    if (EditaScad_Query.FieldText("PAGATO") == "3") {
-        Dialogs().ShowMessage(MessageKind::Warning, "Per la scadenza selezionata risulta già pagato l'insoluto");
-        return;
-    }
-    const QString pagamento = EditaScad_Query.FieldText("CODICEPAGAMENTO");
-    if (pagamento.isEmpty()) {
-        Dialogs().ShowMessage(MessageKind::Warning, "La scadenza selezionata non ha un pagamento assegnato");
-        return;
-    }
-    if (!PagamentoRiba(pagamento))
-        return;
-    const bool capogruppo = EditaScad_Query.FieldText("CODICEINTRAGGRUPP").toLongLong() < 0;
-    if (!Dialogs().Confirm(capogruppo ? "Scadenza capogruppo: assegnare lo stato di insoluto pagato alla scadenza corrente "
-                                        "ed anche alle singole scadenze raggruppate?"
-                                      : "Settare insoluto pagato della scadenza selezionata?"))
-        return;
-    RigaSessioneCorrente = EditaScad_Query.FieldText("CODICEINTERNO");
-    try {
-        Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
-        query.SetSQL(QStringList { "UPDATE EDITASCA SET", "PAGATO=3", "WHERE", "  CODICESESSIONE=:SESSIONE", "  AND",
-            "  (", "    CODICEINTERNO=:CODICE", "    OR", "    (CODICEINTRAGGRUPP=:CODICE AND RAGGRUPPATO=1)", "  )" });
-        query.ParamByName("SESSIONE").SetInt64(Sessione.Codice.toLongLong());
-        query.ParamByName("CODICE").SetInt64(RigaSessioneCorrente.toLongLong());
-        query.ExecQuery();
-        hub_->IBTransaction1.CommitRetaining();
-    } catch (const std::exception& errore) {
-        hub_->IBTransaction1.RollbackRetaining();
-        Dialogs().ShowMessage(MessageKind::Error,
-            "Errore interno durante l'assegnazione insoluto pagato:\r" + QString::fromUtf8(errore.what()));
-        return;
-    }
-    SessioneModificata = true;
-    EditaScad_Riapri(RigaSessioneCorrente);
+    AssegnaStatoInsoluto(3, "Per la scadenza selezionata risulta già pagato l'insoluto",
+        "Scadenza capogruppo: assegnare lo stato di insoluto pagato alla scadenza corrente ed anche alle singole "
+        "scadenze raggruppate?",
+        "Settare insoluto pagato della scadenza selezionata?", "Errore interno durante l'assegnazione insoluto pagato");
 }
 
 void TIntScadForm::FrameEditaScadEdit1_1ButtonContabPagInsolutoClick()
