@@ -116,7 +116,6 @@ public:
         : motore_(motore)
         , principale_(motore.ColonneTabella(tabellaPrincipale).Tabella)
         , aliasPrincipale_(aliasPrincipale)
-        , tabelle_{principale_}
     {
         for (const RigaQuery& riga : righe)
             if (TestataTabella(riga.Mostra))
@@ -136,8 +135,6 @@ public:
         const bool prefisso = testata.Mostra == TipoRiga::TestataRightJoin || testata.Condizione != QLatin1String("P");
         const QString tabella = motore_.ColonneTabella((prefisso ? testata.Condizione : QString()) + nome.left(nome.size() - 4)).Tabella;
         alias_[lettera] = tabella;
-        if (!tabelle_.contains(tabella))
-            tabelle_ << tabella;
         return {tabella, lettera};
     }
 
@@ -161,14 +158,13 @@ public:
         return prefisso + '"' + campo + '"';
     }
 
-    // A condition or formula of the user's, refused when it reaches beyond
-    // the block's tables.
+    // A condition or formula of the user's, refused when it could write.
     void Controlla(const QString& testo, const QString& campo) const
     {
-        const ParteNonAmmessa parte = ControllaTestoUtente(testo, tabelle_);
-        if (parte.tipo == ParteNonAmmessa::Tabella)
+        const ParteNonAmmessa parte = ControllaTestoUtente(testo, motore_.RoutineDatabase());
+        if (parte.tipo == ParteNonAmmessa::Routine)
             throw DefinizioneRifiutata(
-                QStringLiteral("La condizione del campo %1 legge la tabella %2, che non fa parte della query").arg(campo, parte.testo));
+                QStringLiteral("La condizione del campo %1 chiama %2, una routine del database che non è ammessa in una query").arg(campo, parte.testo));
         if (parte.tipo == ParteNonAmmessa::Parola)
             throw DefinizioneRifiutata(
                 QStringLiteral("La condizione del campo %1 contiene \"%2\", che non è ammesso in una query").arg(campo, parte.testo));
@@ -198,7 +194,6 @@ private:
     TIBFQuerForm& motore_;
     QString principale_;
     QString aliasPrincipale_;
-    QStringList tabelle_;
     std::map<QChar, QString> alias_;
 };
 
@@ -281,6 +276,27 @@ const TIBFQuerForm::Colonne& TIBFQuerForm::ColonneTabella(const QString& tabella
         throw DefinizioneRifiutata();
     }
     return *colonne_.emplace(chiave, std::move(colonne)).first->second;
+}
+
+const QStringList& TIBFQuerForm::RoutineDatabase()
+{
+    if (routine_)
+        return *routine_;
+    // Legacy external functions are the installation's own library
+    // (string and date helpers) and stay callable.
+    QStringList nomi;
+    try {
+        Query catalogo(dati_, &lettura_);
+        catalogo.SetSQL({"SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES",
+            "UNION ALL SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$LEGACY_FLAG, 0) = 0",
+            "UNION ALL SELECT TRIM(RDB$PACKAGE_NAME) FROM RDB$PACKAGES"});
+        for (catalogo.Open(); !catalogo.Eof(); catalogo.Next())
+            nomi << catalogo.Fields(0).AsString();
+    } catch (const DbError&) {
+        throw DefinizioneRifiutata();
+    }
+    routine_ = nomi;
+    return *routine_;
 }
 
 int TIBFQuerForm::DeterminaTipoCampo(const QString& nome)
@@ -552,8 +568,10 @@ bool TIBFQuerForm::EseguiInterrogazione(int livelloCatena, const QString& nomeTa
 {
     tabellaPrincipale_ = livelloCatena > 0 ? TabellaCatena(utente_, livelloCatena) : nomeTabella;
     messaggio_.clear();
-    // Columns are read afresh at every run: a table may have changed.
+    // Columns and routines are read afresh at every run: they may have
+    // changed.
     colonne_.clear();
+    routine_.reset();
     bool riuscito = false;
     if (!unione) {
         OrdineApplicato = false;

@@ -188,8 +188,8 @@ TEST_F(IBFquerPseudoTest, SumNoGroupWritesTheBlocksTotalIntoTheExpression)
 
     dialogs.ExpectMessage("Errore nell' esecuzione di SUMNOGROUP");
     EXPECT_EQ(engine.TrasformaSUMNOGROUP("QT_MOV", 1, 8, "SUMNOGROUP(NONCE)"), "");
-    dialogs.ExpectMessage("legge la tabella FORNITO");
-    EXPECT_EQ(engine.TrasformaSUMNOGROUP("QT_MOV", 1, 8, "SUMNOGROUP((SELECT COUNT(*) FROM FORNITO))"), "");
+    dialogs.ExpectMessage("contiene \"GEN_ID\"");
+    EXPECT_EQ(engine.TrasformaSUMNOGROUP("QT_MOV", 1, 8, "SUMNOGROUP(q'{'}' || GEN_ID(PNOTACODICEINTERNO, 1))"), "");
 }
 
 } // namespace
