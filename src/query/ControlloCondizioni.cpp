@@ -8,6 +8,7 @@ namespace {
 struct Simbolo {
     enum Tipo { Parola, NomeTraVirgolette, Altro } tipo;
     QString testo; // words in capitals
+    qsizetype inizio = 0, fine = 0; // of a word, in the UTF-8 bytes
 };
 
 // The database's character classes: ASCII letters (and the braces) start a
@@ -55,9 +56,8 @@ qsizetype FineLetteraleQ(const QByteArray& t, qsizetype inizio)
 // The text as the database's lexer sees it; literals and comments are left
 // out, an unterminated one runs to the end of the text (the database
 // refuses such a text).
-std::vector<Simbolo> Simboli(const QString& testo)
+std::vector<Simbolo> Simboli(const QByteArray& t)
 {
-    const QByteArray t = testo.toUtf8();
     std::vector<Simbolo> simboli;
     const qsizetype n = t.size();
     qsizetype i = 0;
@@ -95,7 +95,7 @@ std::vector<Simbolo> Simboli(const QString& testo)
             qsizetype j = i + 1;
             while (j < n && CarattereNome(t[j]))
                 ++j;
-            simboli.push_back({c == '_' ? Simbolo::Altro : Simbolo::Parola, QString::fromLatin1(t.mid(i, j - i)).toUpper()});
+            simboli.push_back({c == '_' ? Simbolo::Altro : Simbolo::Parola, QString::fromLatin1(t.mid(i, j - i)).toUpper(), i, j});
             i = j;
         } else {
             simboli.push_back({Simbolo::Altro, QString::fromLatin1(t.mid(i, 1))});
@@ -109,7 +109,7 @@ std::vector<Simbolo> Simboli(const QString& testo)
 
 ParteNonAmmessa ControllaTestoUtente(const QString& testo, const QStringList& routine)
 {
-    const std::vector<Simbolo> simboli = Simboli(testo);
+    const std::vector<Simbolo> simboli = Simboli(testo.toUtf8());
     const size_t n = simboli.size();
     for (size_t i = 0; i < n; ++i) {
         const Simbolo& s = simboli[i];
@@ -133,4 +133,19 @@ ParteNonAmmessa ControllaTestoUtente(const QString& testo, const QStringList& ro
         }
     }
     return {};
+}
+
+QString SostituisciNome(const QString& testo, const QString& nome, const QString& sostituto)
+{
+    const QByteArray t = testo.toUtf8();
+    const QByteArray cercato = nome.toUtf8();
+    QByteArray risultato;
+    qsizetype copiato = 0;
+    for (const Simbolo& s : Simboli(t)) {
+        if (s.tipo != Simbolo::Parola || t.mid(s.inizio, s.fine - s.inizio) != cercato)
+            continue;
+        risultato += t.mid(copiato, s.inizio - copiato) + sostituto.toUtf8();
+        copiato = s.fine;
+    }
+    return QString::fromUtf8(risultato + t.mid(copiato));
 }

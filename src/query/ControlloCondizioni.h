@@ -25,3 +25,8 @@ struct ParteNonAmmessa {
 // `routine`: the names of the database's routines, as its catalogue stores
 // them.
 ParteNonAmmessa ControllaTestoUtente(const QString& testo, const QStringList& routine);
+
+// The text with every use of the name `nome` (exact case, a whole name)
+// where the database reads code replaced by `sostituto`; literals, quoted
+// names and comments stay as they are.
+QString SostituisciNome(const QString& testo, const QString& nome, const QString& sostituto);

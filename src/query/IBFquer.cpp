@@ -40,40 +40,6 @@ bool TestoExtract(const QString& condizione)
     return condizione.toUpper().contains(QLatin1String("EXTRACT"));
 }
 
-bool CarattereNome(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
-}
-
-// Every whole-word use of the main-table field `nome` in a condition the
-// user wrote, outside literals and quoted names, gets the main table's
-// alias in front.
-QString QualificaNome(const QString& condizione, const QString& nome, const QString& qualificato)
-{
-    QString risultato;
-    const qsizetype n = condizione.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = condizione[i];
-        if (c == u'\'' || c == u'"') {
-            qsizetype fine = condizione.indexOf(c, i + 1);
-            fine = fine < 0 ? n : fine + 1;
-            risultato += condizione.mid(i, fine - i);
-            i = fine;
-            continue;
-        }
-        if (condizione.mid(i, nome.size()) == nome && (i == 0 || !CarattereNome(condizione[i - 1]))
-            && (i + nome.size() >= n || !CarattereNome(condizione[i + nome.size()]))) {
-            risultato += qualificato;
-            i += nome.size();
-            continue;
-        }
-        risultato += c;
-        ++i;
-    }
-    return risultato;
-}
-
 // The answer table of the previous query of a chain.
 QString TabellaCatena(int utente, int livello)
 {
@@ -469,7 +435,7 @@ TestoSQL TIBFQuerForm::SQLBlocco(int primo, int ultimo)
         if (riga.Condizione.startsWith(u'(')) {
             QString condizione = riga.Condizione;
             if (!riga.Condizione.contains(u'.') && !NomeQualificato(riga.Nome))
-                condizione = QualificaNome(condizione, riga.Nome, nomi.Campo(riga.Nome));
+                condizione = SostituisciNome(condizione, riga.Nome, nomi.Campo(riga.Nome));
             nomi.Controlla(condizione, riga.Nome);
             condizioni << ConvertiDateTestoSQL(condizione);
         } else {

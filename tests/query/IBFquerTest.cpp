@@ -46,6 +46,10 @@ TEST_F(IBFquerTest, StatementTextOfTheDefinition)
                 t.Row("IMPORTO").Condizione = "(IMPORTO > 1.5)";
             },
             mov + QStringList{"FROM ", "\"QT_MOV\" XX ", "WHERE ", "((XX.\"DATA\" >= '12/31/2020')) and", "((IMPORTO > 1.5))"}},
+        {"literals and comments keep their text", "QT_DUE",
+            [](IBFquerTest& t) { t.Row("NOME").Condizione = "(NOME <> q'{l'altro NOME}' AND NOME <> 'NOME' /* NOME */)"; },
+            {"SELECT", "XX.\"CODICE\",", "XX.\"NOME\"", "FROM ", "\"QT_DUE\" XX ", "WHERE ",
+                "((XX.\"NOME\" <> q'{l'altro NOME}' AND XX.\"NOME\" <> 'NOME' /* NOME */))"}},
         {"memo field searched without cast", "QT_MOV", [](IBFquerTest& t) { t.Row("NOTE").Condizione = "nota"; },
             mov + QStringList{"FROM ", "\"QT_MOV\" XX ", "WHERE ", "((UPPER(XX.\"NOTE\") LIKE (:TESTO5)))"},
             {{"TESTO5", "%nota%"}}},
