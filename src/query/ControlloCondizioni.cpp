@@ -1,5 +1,6 @@
 #include "query/ControlloCondizioni.h"
 
+#include <QByteArray>
 #include <vector>
 
 namespace {
@@ -7,124 +8,144 @@ namespace {
 struct Simbolo {
     enum Tipo { Parola, NomeTraVirgolette, Altro } tipo;
     QString testo; // words in capitals
+    qsizetype inizio = 0, fine = 0; // of a word, in the UTF-8 bytes
 };
 
-bool InizioParola(QChar c)
+// The database's character classes: ASCII letters (and the braces) start a
+// name, which goes on with digits, "$" and "_"; "_" starts a character-set
+// introducer; every byte beyond ASCII stands alone.
+bool Lettera(char c)
 {
-    return c.isLetter() || c == u'_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '{' || c == '}';
 }
 
-bool CarattereParola(QChar c)
+bool CarattereNome(char c)
 {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+    return Lettera(c) || (c >= '0' && c <= '9') || c == '$' || c == '_';
+}
+
+bool Spazio(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A literal q'<x ... x>' starting at `inizio` (the "q"): the position after
+// its closing quote, or -1 when the database does not read one there (then
+// "q" is a name and the quote opens an ordinary literal). It ends at the
+// first closing character followed by a quote; the opening character is any
+// byte, so a character beyond ASCII opens a literal that never closes.
+qsizetype FineLetteraleQ(const QByteArray& t, qsizetype inizio)
+{
+    const qsizetype n = t.size();
+    if (inizio + 4 >= n || t[inizio + 1] != '\'')
+        return -1;
+    char chiusura = t[inizio + 2];
+    switch (chiusura) {
+    case '{': chiusura = '}'; break;
+    case '(': chiusura = ')'; break;
+    case '[': chiusura = ']'; break;
+    case '<': chiusura = '>'; break;
+    default: break;
+    }
+    for (qsizetype p = inizio + 3; p + 1 < n; ++p)
+        if (t[p] == chiusura && t[p + 1] == '\'')
+            return p + 2;
+    return -1;
 }
 
 // The text as the database's lexer sees it; literals and comments are left
-// out, an unterminated one runs to the end of the text.
-std::vector<Simbolo> Simboli(const QString& testo)
+// out, an unterminated one runs to the end of the text (the database
+// refuses such a text).
+std::vector<Simbolo> Simboli(const QByteArray& t)
 {
     std::vector<Simbolo> simboli;
-    const qsizetype n = testo.size();
+    const qsizetype n = t.size();
     qsizetype i = 0;
     while (i < n) {
-        const QChar c = testo[i];
-        if (c.isSpace()) {
+        const char c = t[i];
+        if (Spazio(c)) {
             ++i;
-        } else if (c == u'\'' || c == u'"') {
+        } else if (c == '-' && i + 1 < n && t[i + 1] == '-') {
+            const qsizetype fine = t.indexOf('\n', i);
+            i = fine < 0 ? n : fine + 1;
+        } else if (c == '/' && i + 1 < n && t[i + 1] == '*') {
+            const qsizetype fine = t.indexOf("*/", i + 2);
+            i = fine < 0 ? n : fine + 2;
+        } else if (c == '\'' || c == '"') {
             // A doubled quote stands for itself inside its literal or name.
-            QString contenuto;
+            QByteArray contenuto;
             qsizetype j = i + 1;
             while (j < n) {
-                if (testo[j] == c) {
-                    if (j + 1 < n && testo[j + 1] == c) {
+                if (t[j] == c) {
+                    if (j + 1 < n && t[j + 1] == c) {
                         contenuto += c;
                         j += 2;
                         continue;
                     }
                     break;
                 }
-                contenuto += testo[j++];
+                contenuto += t[j++];
             }
-            if (c == u'"')
-                simboli.push_back({Simbolo::NomeTraVirgolette, contenuto});
+            if (c == '"')
+                simboli.push_back({Simbolo::NomeTraVirgolette, QString::fromUtf8(contenuto)});
             i = j + 1;
-        } else if (c == u'-' && i + 1 < n && testo[i + 1] == u'-') {
-            const qsizetype fine = testo.indexOf(u'\n', i);
-            i = fine < 0 ? n : fine + 1;
-        } else if (c == u'/' && i + 1 < n && testo[i + 1] == u'*') {
-            const qsizetype fine = testo.indexOf(QStringLiteral("*/"), i + 2);
-            i = fine < 0 ? n : fine + 2;
-        } else if (InizioParola(c)) {
+        } else if ((c == 'q' || c == 'Q') && FineLetteraleQ(t, i) > 0) {
+            i = FineLetteraleQ(t, i);
+        } else if (Lettera(c) || c == '_') {
             qsizetype j = i + 1;
-            while (j < n && CarattereParola(testo[j]))
+            while (j < n && CarattereNome(t[j]))
                 ++j;
-            simboli.push_back({Simbolo::Parola, testo.mid(i, j - i).toUpper()});
+            simboli.push_back({c == '_' ? Simbolo::Altro : Simbolo::Parola, QString::fromLatin1(t.mid(i, j - i)).toUpper(), i, j});
             i = j;
         } else {
-            simboli.push_back({Simbolo::Altro, QString(c)});
+            simboli.push_back({Simbolo::Altro, QString::fromLatin1(t.mid(i, 1))});
             ++i;
         }
     }
     return simboli;
 }
 
-bool Nome(const Simbolo& s)
-{
-    return s.tipo == Simbolo::Parola || s.tipo == Simbolo::NomeTraVirgolette;
-}
-
 } // namespace
 
-ParteNonAmmessa ControllaTestoUtente(const QString& testo, const QStringList& tabelle)
+ParteNonAmmessa ControllaTestoUtente(const QString& testo, const QStringList& routine)
 {
-    const std::vector<Simbolo> simboli = Simboli(testo);
-    // One entry per open parenthesis (and the outer level): whether a SELECT
-    // was met at that level, so that its FROM and JOIN name tables (a FROM
-    // inside EXTRACT or SUBSTRING stands one level further in).
-    std::vector<bool> selectAperta{false};
+    const std::vector<Simbolo> simboli = Simboli(testo.toUtf8());
     const size_t n = simboli.size();
     for (size_t i = 0; i < n; ++i) {
         const Simbolo& s = simboli[i];
-        if (s.tipo == Simbolo::Altro) {
+        switch (s.tipo) {
+        case Simbolo::Altro:
             if (s.testo == u";")
                 return {ParteNonAmmessa::Parola, QStringLiteral(";")};
-            if (s.testo == u"(")
-                selectAperta.push_back(false);
-            else if (s.testo == u")" && selectAperta.size() > 1)
-                selectAperta.pop_back();
-            continue;
-        }
-        if (s.tipo != Simbolo::Parola)
-            continue;
-        if (s.testo == u"EXECUTE" || s.testo == u"GEN_ID")
-            return {ParteNonAmmessa::Parola, s.testo};
-        if (s.testo == u"NEXT" && i + 1 < n && simboli[i + 1].testo == u"VALUE")
-            return {ParteNonAmmessa::Parola, QStringLiteral("NEXT VALUE FOR")};
-        if (s.testo == u"SELECT") {
-            selectAperta.back() = true;
-            continue;
-        }
-        if (!selectAperta.back() || (s.testo != u"FROM" && s.testo != u"JOIN"))
-            continue;
-        // A table list: name [alias] [, name [alias] ...]; a derived table
-        // starts with "(" and is checked by its own SELECT.
-        for (size_t j = i + 1; j < n && Nome(simboli[j]);) {
-            const Simbolo& tabella = simboli[j];
-            const bool nota = tabella.tipo == Simbolo::Parola ? tabelle.contains(tabella.testo, Qt::CaseInsensitive)
-                                                             : tabelle.contains(tabella.testo);
-            if (!nota)
-                return {ParteNonAmmessa::Tabella, tabella.testo};
-            ++j;
-            if (j < n && simboli[j].tipo == Simbolo::Parola && simboli[j].testo == u"AS")
-                ++j;
-            static const QStringList chiusura{"WHERE", "JOIN", "LEFT", "RIGHT", "INNER", "FULL", "OUTER", "ON",
-                "GROUP", "ORDER", "HAVING", "UNION", "ROWS", "FIRST", "PLAN", "CROSS", "NATURAL"};
-            if (j < n && Nome(simboli[j]) && !chiusura.contains(simboli[j].testo))
-                ++j; // the alias
-            if (s.testo == u"JOIN" || j >= n || simboli[j].testo != u",")
-                break;
-            ++j;
+            break;
+        case Simbolo::NomeTraVirgolette:
+            if (routine.contains(s.testo))
+                return {ParteNonAmmessa::Routine, s.testo};
+            break;
+        case Simbolo::Parola:
+            if (s.testo == u"EXECUTE" || s.testo == u"GEN_ID")
+                return {ParteNonAmmessa::Parola, s.testo};
+            if (s.testo == u"NEXT" && i + 1 < n && simboli[i + 1].testo == u"VALUE")
+                return {ParteNonAmmessa::Parola, QStringLiteral("NEXT VALUE FOR")};
+            if (routine.contains(s.testo))
+                return {ParteNonAmmessa::Routine, s.testo};
+            break;
         }
     }
     return {};
+}
+
+QString SostituisciNome(const QString& testo, const QString& nome, const QString& sostituto)
+{
+    const QByteArray t = testo.toUtf8();
+    const QByteArray cercato = nome.toUtf8();
+    QByteArray risultato;
+    qsizetype copiato = 0;
+    for (const Simbolo& s : Simboli(t)) {
+        if (s.tipo != Simbolo::Parola || t.mid(s.inizio, s.fine - s.inizio) != cercato)
+            continue;
+        risultato += t.mid(copiato, s.inizio - copiato) + sostituto.toUtf8();
+        copiato = s.fine;
+    }
+    return QString::fromUtf8(risultato + t.mid(copiato));
 }

@@ -40,40 +40,6 @@ bool TestoExtract(const QString& condizione)
     return condizione.toUpper().contains(QLatin1String("EXTRACT"));
 }
 
-bool CarattereNome(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
-}
-
-// Every whole-word use of the main-table field `nome` in a condition the
-// user wrote, outside literals and quoted names, gets the main table's
-// alias in front.
-QString QualificaNome(const QString& condizione, const QString& nome, const QString& qualificato)
-{
-    QString risultato;
-    const qsizetype n = condizione.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = condizione[i];
-        if (c == u'\'' || c == u'"') {
-            qsizetype fine = condizione.indexOf(c, i + 1);
-            fine = fine < 0 ? n : fine + 1;
-            risultato += condizione.mid(i, fine - i);
-            i = fine;
-            continue;
-        }
-        if (condizione.mid(i, nome.size()) == nome && (i == 0 || !CarattereNome(condizione[i - 1]))
-            && (i + nome.size() >= n || !CarattereNome(condizione[i + nome.size()]))) {
-            risultato += qualificato;
-            i += nome.size();
-            continue;
-        }
-        risultato += c;
-        ++i;
-    }
-    return risultato;
-}
-
 // The answer table of the previous query of a chain.
 QString TabellaCatena(int utente, int livello)
 {
@@ -116,7 +82,6 @@ public:
         : motore_(motore)
         , principale_(motore.ColonneTabella(tabellaPrincipale).Tabella)
         , aliasPrincipale_(aliasPrincipale)
-        , tabelle_{principale_}
     {
         for (const RigaQuery& riga : righe)
             if (TestataTabella(riga.Mostra))
@@ -136,8 +101,6 @@ public:
         const bool prefisso = testata.Mostra == TipoRiga::TestataRightJoin || testata.Condizione != QLatin1String("P");
         const QString tabella = motore_.ColonneTabella((prefisso ? testata.Condizione : QString()) + nome.left(nome.size() - 4)).Tabella;
         alias_[lettera] = tabella;
-        if (!tabelle_.contains(tabella))
-            tabelle_ << tabella;
         return {tabella, lettera};
     }
 
@@ -161,14 +124,13 @@ public:
         return prefisso + '"' + campo + '"';
     }
 
-    // A condition or formula of the user's, refused when it reaches beyond
-    // the block's tables.
+    // A condition or formula of the user's, refused when it could write.
     void Controlla(const QString& testo, const QString& campo) const
     {
-        const ParteNonAmmessa parte = ControllaTestoUtente(testo, tabelle_);
-        if (parte.tipo == ParteNonAmmessa::Tabella)
+        const ParteNonAmmessa parte = ControllaTestoUtente(testo, motore_.RoutineDatabase());
+        if (parte.tipo == ParteNonAmmessa::Routine)
             throw DefinizioneRifiutata(
-                QStringLiteral("La condizione del campo %1 legge la tabella %2, che non fa parte della query").arg(campo, parte.testo));
+                QStringLiteral("La condizione del campo %1 chiama %2, una routine del database che non è ammessa in una query").arg(campo, parte.testo));
         if (parte.tipo == ParteNonAmmessa::Parola)
             throw DefinizioneRifiutata(
                 QStringLiteral("La condizione del campo %1 contiene \"%2\", che non è ammesso in una query").arg(campo, parte.testo));
@@ -198,7 +160,6 @@ private:
     TIBFQuerForm& motore_;
     QString principale_;
     QString aliasPrincipale_;
-    QStringList tabelle_;
     std::map<QChar, QString> alias_;
 };
 
@@ -281,6 +242,27 @@ const TIBFQuerForm::Colonne& TIBFQuerForm::ColonneTabella(const QString& tabella
         throw DefinizioneRifiutata();
     }
     return *colonne_.emplace(chiave, std::move(colonne)).first->second;
+}
+
+const QStringList& TIBFQuerForm::RoutineDatabase()
+{
+    if (routine_)
+        return *routine_;
+    // Legacy external functions are the installation's own library
+    // (string and date helpers) and stay callable.
+    QStringList nomi;
+    try {
+        Query catalogo(dati_, &lettura_);
+        catalogo.SetSQL({"SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES",
+            "UNION ALL SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$LEGACY_FLAG, 0) = 0",
+            "UNION ALL SELECT TRIM(RDB$PACKAGE_NAME) FROM RDB$PACKAGES"});
+        for (catalogo.Open(); !catalogo.Eof(); catalogo.Next())
+            nomi << catalogo.Fields(0).AsString();
+    } catch (const DbError&) {
+        throw DefinizioneRifiutata();
+    }
+    routine_ = nomi;
+    return *routine_;
 }
 
 int TIBFQuerForm::DeterminaTipoCampo(const QString& nome)
@@ -453,7 +435,7 @@ TestoSQL TIBFQuerForm::SQLBlocco(int primo, int ultimo)
         if (riga.Condizione.startsWith(u'(')) {
             QString condizione = riga.Condizione;
             if (!riga.Condizione.contains(u'.') && !NomeQualificato(riga.Nome))
-                condizione = QualificaNome(condizione, riga.Nome, nomi.Campo(riga.Nome));
+                condizione = SostituisciNome(condizione, riga.Nome, nomi.Campo(riga.Nome));
             nomi.Controlla(condizione, riga.Nome);
             condizioni << ConvertiDateTestoSQL(condizione);
         } else {
@@ -552,8 +534,10 @@ bool TIBFQuerForm::EseguiInterrogazione(int livelloCatena, const QString& nomeTa
 {
     tabellaPrincipale_ = livelloCatena > 0 ? TabellaCatena(utente_, livelloCatena) : nomeTabella;
     messaggio_.clear();
-    // Columns are read afresh at every run: a table may have changed.
+    // Columns and routines are read afresh at every run: they may have
+    // changed.
     colonne_.clear();
+    routine_.reset();
     bool riuscito = false;
     if (!unione) {
         OrdineApplicato = false;

@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/data/DataSet.h"
 #include "platform/db/Transaction.h"
@@ -49,8 +50,8 @@ struct AspettoColonna {
 // The user's conditions and formulas run as written; what the engine keeps
 // safe around them: every table and field name it writes is checked against
 // the catalogue and quoted, search texts are bound, the answer runs in a
-// read-only transaction of its own, and a condition may read only the
-// tables the definition names (see ControlloCondizioni.h).
+// read-only transaction of its own, and a condition may read any table but
+// holds nothing that writes (see ControlloCondizioni.h).
 class TIBFQuerForm : public QDialog {
     Q_OBJECT
 
@@ -195,6 +196,9 @@ public:
         std::map<QString, FieldType> Tipi;
     };
     const Colonne& ColonneTabella(const QString& tabella);
+    // The names of the data database's procedures, functions written in it
+    // and packages (read once a run), which a condition may not call.
+    const QStringList& RoutineDatabase();
 
     // Makes the table `nome` with the answer's columns and fills it with the
     // answer's statement; the table is dropped first when asked.
@@ -230,6 +234,7 @@ private:
     // The answer and the catalogue reads run here, read-only.
     Transaction lettura_;
     std::map<QString, std::unique_ptr<Colonne>> colonne_;
+    std::optional<QStringList> routine_;
     TestoSQL ultimo_;
     QString messaggio_; // a refusal's own message for the current run
     QueryDataSet* risposta_ = nullptr;

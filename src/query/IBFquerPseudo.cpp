@@ -188,25 +188,14 @@ bool TIBFQuerForm::EseguiSommaProg(QueryDataSet& risposta, const DefinizioneQuer
             else
                 valido = false;
         }
-        const QStringList originale = risposta.SQL();
-        if (valido) {
-            risposta.Close();
-            risposta.SQL() << QStringLiteral("ORDER BY") << chiavi.join(u',');
-        }
-        bool ordinato = false;
-        try {
-            if (valido) {
-                risposta.Open();
-                ordinato = true;
-            }
-        } catch (const DbError& errore) {
-            qWarning("Query tool: %s", errore.what());
-        }
-        if (!ordinato) {
+        // Reopened through the run's statement, so that its search texts
+        // are bound again.
+        TestoSQL ordinato = ultimo_;
+        ordinato.Righe << QStringLiteral("ORDER BY") << chiavi.join(u',');
+        if (!valido || !ApriRisposta(risposta, ordinato)) {
             Dialogs().ShowMessage(MessageKind::Warning, QStringLiteral("Errore impostazioni campi ordinamento! Verificare e correggere"));
-            risposta.Close();
-            risposta.SetSQL(originale);
-            risposta.Open();
+            if (!ApriRisposta(risposta, ultimo_))
+                return false;
         }
     }
 

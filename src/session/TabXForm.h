@@ -161,6 +161,9 @@ private:
     void ConnettiDatabase(Database& database, const QString& path);
     // Mode 1: "NOMIDIT/USERCFG/<number> <name>.INI" of the current user.
     QString FileIniUtente() const;
+    // The user database holds the users and their parameters (mode 1 keeps
+    // them in INI files and may have neither table).
+    bool ParametriInDatabaseUtenti();
     QString ReadTabX(const QString& column, const QString& name, bool perUser);
     bool WriteTabX(const QString& column, const QString& name, const QString& value, bool perUser);
     MemTabXRow* FindValue(const QString& name);

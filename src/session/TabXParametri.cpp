@@ -140,7 +140,25 @@ void TTabXForm::SettaParametro(const QString& parameter, const QString& value)
         SettaFileIni(company_, parameter, value);
     else if (mode_ == 0)
         ScriviParametroDizivev(company_, parameter, value);
-    ScriviDizivev(userNumber_);
+    // The value is saved by now; without the users' tables there is no
+    // mirror to rebuild, and no failure to report.
+    if (mode_ == 0 || ParametriInDatabaseUtenti())
+        ScriviDizivev(userNumber_);
+}
+
+bool TTabXForm::ParametriInDatabaseUtenti()
+{
+    try {
+        Query tabelle(&IBDatabaseUser, &TransazioneUser);
+        tabelle.SetSQL("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('UTENTI', 'ROZUZODUVA')");
+        tabelle.Open();
+        const bool presenti = tabelle.Fields(0).AsInteger() == 2;
+        tabelle.Close();
+        return presenti;
+    } catch (const std::exception& errore) {
+        qWarning("User database: %s", errore.what());
+        return false;
+    }
 }
 
 void TTabXForm::SettaFileIni(const QString& section, const QString& key, const QString& value)

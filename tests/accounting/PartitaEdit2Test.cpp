@@ -394,6 +394,57 @@ TEST_F(PartitaEdit2Test, TheSaveRefusesInItsOrderWithItsTexts)
     EXPECT_EQ(Value("SELECT IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=1 AND NRIGA=1"), "122,001");
 }
 
+TEST_F(PartitaEdit2Test, StoredLinesKeepEveryDecimalThroughAnEditThatDoesNotTouchThem)
+{
+    struct Caso {
+        const char* nome;
+        QStringList righe; // PNOTAMOV values after (CODICEREGISTRAZIONE, NRIGA) of entry 3
+        QString importo; // PNOTA.IMPORTO
+        QString rifiuto; // empty: saved
+        QString cella; // the first account line's amount as shown
+    };
+    const QString conto = "CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, IMPORTOTOTALE, DESCRIZIONESUPPLEMENTARE";
+    const QList<Caso> casi = {
+        {"a thousandth each side", {"'06001000001', 'D', 0, 0, 0, 1.001, NULL", "'04001000001', 'A', 0, 0, 0, 1.001, NULL"},
+            "1.001", "", "1,001"},
+        {"a thousandth off squares", {"'06001000001', 'D', 0, 0, 0, 1.001, NULL", "'04001000001', 'A', 0, 0, 0, 1, NULL"},
+            "1", "", "1,001"},
+        {"hundreds and a thousandth",
+            {"'06001000001', 'D', 0, 0, 0, 100.001, 'FATTURA'", "'04001000001', 'A', 0, 0, 0, 100.001, NULL"}, "100.001", "",
+            "100,001"},
+        {"VAT lines keep theirs",
+            {"'06001000001', 'D', 0, 0, 0, 10.005, NULL", "'04001000001', 'A', 0, 0, 0, 12.206, NULL",
+                "'02001000001', 'D', 10.005, 22, 2.201, 0, NULL"},
+            "12.206", "", "10,005"},
+        {"whole amounts", {"'06001000001', 'D', 0, 0, 0, 10, NULL", "'04001000001', 'A', 0, 0, 0, 10, NULL"}, "10", "", "10,00"},
+        {"two thousandths off", {"'06001000001', 'D', 0, 0, 0, 1.002, NULL", "'04001000001', 'A', 0, 0, 0, 1, NULL"}, "1", 
+            "Attenzione: quadratura non nulla", "1,002"},
+    };
+    Open();
+    const QString righe = "SELECT NRIGA, " + conto + " FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=3 ORDER BY NRIGA";
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        CompanyExec("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=3");
+        for (int i = 0; i < caso.righe.size(); ++i)
+            CompanyExec(QString("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, %1) VALUES (3, %2, %3)")
+                            .arg(conto).arg(i + 1).arg(caso.righe[i]));
+        CompanyExec("UPDATE PNOTA SET IMPORTO=" + caso.importo + " WHERE CODICEINTERNO=3");
+        const QList<QStringList> prima = Righe(righe);
+        const QString importo = Value("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=3");
+        ScriptedDialogs dialogs;
+        Modifica(3);
+        EXPECT_EQ(Cella(F().GridMovimenti1, 0, F().M1ImportoTotale), caso.cella);
+        if (!caso.rifiuto.isEmpty())
+            dialogs.ExpectMessage(caso.rifiuto, MessageKind::Warning);
+        Click(F().ButtonMemorizza);
+        EXPECT_EQ(form->Modo(), caso.rifiuto.isEmpty() ? TFormAnagrafica::Consultazione : TFormAnagrafica::Editazione);
+        if (!caso.rifiuto.isEmpty())
+            Click(F().ButtonAnnulla);
+        EXPECT_EQ(Righe(righe), prima);
+        EXPECT_EQ(Value("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=3"), importo);
+    }
+}
+
 TEST_F(PartitaEdit2Test, CausalAndAmountRefusals)
 {
     Open();

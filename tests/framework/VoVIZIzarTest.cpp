@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -204,6 +205,69 @@ private:
     Query& query_;
 };
 
+// The project file's text, as the print library reads it.
+QByteArray Progetto(TRIVAvodStampa& stampa)
+{
+    QByteArray testo;
+    for (const QString& riga : stampa.TestoLST())
+        testo += riga.toLatin1() + "\r\n";
+    return testo;
+}
+
+TEST_F(GridPrintTest, TruncatedColumnsAreCutAtTheirBorderInTheChosenSize)
+{
+    // The forced last column (CITTA, 35 of its 50 mm) and, with "Tronca
+    // testi", every column: the text keeps the chosen size and what does
+    // not fit is cut, never shrunk to an unreadable size.
+    const QString citta = "Castelnuovo di Sotto, frazione Meletole, Reggio nell'Emilia";
+    Exec("INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C0001', 'Ferramenta Rossi', '" + QString(citta).replace("'", "''") + "')");
+    struct Caso {
+        int font;
+        bool tronca;
+    };
+    for (const Caso caso : {Caso{6, false}, Caso{10, false}, Caso{8, true}}) {
+        SCOPED_TRACE(caso.font);
+        TRIVAvodStampa stampa(griglia, kMomento);
+        stampa.DimensioneFont = caso.font;
+        stampa.TroncaTesti = caso.tronca;
+        stampa.ForzaUltimaColonna = true;
+        const report::TableLayout layout = report::GridLayoutFromProject(Progetto(stampa));
+        report::PageSpool spool(layout.page);
+        report::TableWriter pagine(layout, spool);
+        pagine.Row({"C0001", "Ferramenta Rossi", citta});
+        pagine.Finish();
+        QStringList testi;
+        const report::ReportPage pagina = spool.Page(0);
+        for (const report::ReportOp& op : pagina.Ops()) {
+            if (op.kind != report::ReportOp::Text)
+                continue;
+            testi << op.text;
+            EXPECT_EQ(op.pointTenths, caso.font * 10) << op.text.toStdString();
+            EXPECT_LE(QFontMetricsF(report::ReportFont(op.pointTenths / 10.0, op.bold)).horizontalAdvance(op.text),
+                op.area.width()) << op.text.toStdString();
+        }
+        EXPECT_TRUE(testi.contains("C0001"));
+        const auto cella = std::find_if(testi.begin(), testi.end(), [&](const QString& t) { return t.startsWith("Castelnuovo"); });
+        ASSERT_NE(cella, testi.end());
+        EXPECT_TRUE(citta.startsWith(*cella));
+        EXPECT_LT(cella->size(), citta.size());
+    }
+
+    // The PDF shows the start of the text only.
+    TRIVAvodStampa stampa(griglia, kMomento);
+    stampa.DimensioneFont = 6;
+    stampa.ForzaUltimaColonna = true;
+    Query query(db.get(), tr.get());
+    query.SetSQL("SELECT CODICE, RAGSOC, CITTA FROM CLIENTI ORDER BY CODICE");
+    RigheQuery righe(query);
+    const QString pdf = Path("tronca.pdf");
+    ASSERT_EQ(report::PrintGridToPdf(Progetto(stampa), righe, pdf, "Stampa CLIENTI"), 1);
+    const QString testo = PdfText(pdf);
+    EXPECT_TRUE(testo.contains("Castelnuovo di Sotto")) << testo.toStdString();
+    EXPECT_FALSE(testo.contains("Reggio nell'Emilia")) << testo.toStdString();
+    EXPECT_TRUE(PdfFirstPageToPng(pdf, "GridPrintTruncatedColumn"));
+}
+
 TEST_F(GridPrintTest, APrintToPdfHoldsEveryRowOverSeveralPages)
 {
     for (int i = 1; i <= 150; ++i)
@@ -220,12 +284,7 @@ TEST_F(GridPrintTest, APrintToPdfHoldsEveryRowOverSeveralPages)
     query.SetSQL("SELECT CODICE, RAGSOC, CITTA FROM CLIENTI ORDER BY CODICE");
     RigheQuery righe(query);
     const QString pdf = Path("clienti.pdf");
-    const QByteArray progetto = [&stampa] {
-        QByteArray testo;
-        for (const QString& riga : stampa.TestoLST())
-            testo += riga.toLatin1() + "\r\n";
-        return testo;
-    }();
+    const QByteArray progetto = Progetto(stampa);
     EXPECT_EQ(report::PrintGridToPdf(progetto, righe, pdf, "Stampa CLIENTI"), 150);
     const QString testo = PdfText(pdf);
     EXPECT_TRUE(testo.contains("Elenco clienti"));

@@ -40,6 +40,34 @@ TEST_F(IBFquerPseudoTest, RunningTotalInTheOrderGiven)
     EXPECT_TRUE(DesktopTable::Exists(WorkTable("SUMPROG")));
 }
 
+TEST_F(IBFquerPseudoTest, RunningTotalOfASearchedAnswer)
+{
+    // The ordered answer is the same statement: its search texts still bind,
+    // whatever kind of condition selects the rows.
+    const std::vector<std::pair<QString, QStringList>> cases = {
+        {"C01", {"3|4,25|4,25", "1|10,5|14,75"}},
+        {"0", {"3|4,25|4,25", "1|10,5|14,75", "2|-2,7|12,05"}},
+        {"(CODCLI = 'C02')", {"2|-2,7|-2,7"}},
+    };
+    for (const auto& [search, rows] : cases) {
+        SCOPED_TRACE(search.toStdString());
+        ScriptedDialogs dialogs;
+        ShowIdAndAmount();
+        Row("CODCLI").Condizione = search;
+        Row("DATA").Condizione = "(CALC (SOMMAPROG (IMPORTO, DATA) AS PROGR))";
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(Answer(), rows);
+    }
+    // A refused order falls back to the searched answer, unsorted.
+    ScriptedDialogs dialogs;
+    ShowIdAndAmount();
+    Row("CODCLI").Condizione = "C01";
+    Row("IMPORTO").Condizione = "(CALC (SOMMAPROG(IMPORTO, NONCE) AS P1))";
+    dialogs.ExpectMessage("Errore impostazioni campi ordinamento! Verificare e correggere");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Answer(), QStringList({"1|10,5|10,5", "3|4,25|14,75"}));
+}
+
 TEST_F(IBFquerPseudoTest, WithoutOrderTheStatementsOrderCounts)
 {
     ScriptedDialogs dialogs;
@@ -160,8 +188,8 @@ TEST_F(IBFquerPseudoTest, SumNoGroupWritesTheBlocksTotalIntoTheExpression)
 
     dialogs.ExpectMessage("Errore nell' esecuzione di SUMNOGROUP");
     EXPECT_EQ(engine.TrasformaSUMNOGROUP("QT_MOV", 1, 8, "SUMNOGROUP(NONCE)"), "");
-    dialogs.ExpectMessage("legge la tabella FORNITO");
-    EXPECT_EQ(engine.TrasformaSUMNOGROUP("QT_MOV", 1, 8, "SUMNOGROUP((SELECT COUNT(*) FROM FORNITO))"), "");
+    dialogs.ExpectMessage("contiene \"GEN_ID\"");
+    EXPECT_EQ(engine.TrasformaSUMNOGROUP("QT_MOV", 1, 8, "SUMNOGROUP(q'{'}' || GEN_ID(PNOTACODICEINTERNO, 1))"), "");
 }
 
 } // namespace

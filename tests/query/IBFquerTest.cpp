@@ -46,6 +46,10 @@ TEST_F(IBFquerTest, StatementTextOfTheDefinition)
                 t.Row("IMPORTO").Condizione = "(IMPORTO > 1.5)";
             },
             mov + QStringList{"FROM ", "\"QT_MOV\" XX ", "WHERE ", "((XX.\"DATA\" >= '12/31/2020')) and", "((IMPORTO > 1.5))"}},
+        {"literals and comments keep their text", "QT_DUE",
+            [](IBFquerTest& t) { t.Row("NOME").Condizione = "(NOME <> q'{l'altro NOME}' AND NOME <> 'NOME' /* NOME */)"; },
+            {"SELECT", "XX.\"CODICE\",", "XX.\"NOME\"", "FROM ", "\"QT_DUE\" XX ", "WHERE ",
+                "((XX.\"NOME\" <> q'{l'altro NOME}' AND XX.\"NOME\" <> 'NOME' /* NOME */))"}},
         {"memo field searched without cast", "QT_MOV", [](IBFquerTest& t) { t.Row("NOTE").Condizione = "nota"; },
             mov + QStringList{"FROM ", "\"QT_MOV\" XX ", "WHERE ", "((UPPER(XX.\"NOTE\") LIKE (:TESTO5)))"},
             {{"TESTO5", "%nota%"}}},
@@ -189,27 +193,41 @@ TEST_F(IBFquerTest, FailedRunsSayToCheckTheDefinition)
 TEST_F(IBFquerTest, HostileConditionsLeaveTheDataAlone)
 {
     Exec("CREATE FUNCTION QT_CANCELLA RETURNS INTEGER AS BEGIN DELETE FROM CLIENTI; RETURN 1; END");
+    Exec("CREATE FUNCTION QT_GENERA RETURNS INTEGER AS BEGIN RETURN GEN_ID(PNOTACODICEINTERNO, 1); END");
+    Exec("CREATE PROCEDURE QT_PROCEDURA RETURNS (N INTEGER) AS BEGIN N = GEN_ID(PNOTACODICEINTERNO, 1); SUSPEND; END");
     const QString big(100 * 1024, 'x');
     const QString refused = "La condizione del campo CODCLI ";
+    const QString genId = refused + "contiene \"GEN_ID\"";
     struct Hostile {
         QString condition;
         QString message; // empty: runs harmlessly, finding nothing
     };
-    const std::vector<Hostile> cases = {
+    std::vector<Hostile> cases = {
         {"1=1; DELETE FROM CLIENTI", {}},
         {"(1=1); DELETE FROM CLIENTI", refused + "contiene \";\""},
         {"(1=1) OR EXISTS (EXECUTE BLOCK AS BEGIN DELETE FROM CLIENTI; END)", refused + "contiene \"EXECUTE\""},
-        {"(CODCLI IN (SELECT CODICE FROM FORNITO))", refused + "legge la tabella FORNITO, che non fa parte della query"},
-        {"(CODCLI IN (SELECT X.CODICE FROM QT_MOV Y, \"UTENTI\" X))", refused + "legge la tabella UTENTI"},
-        {"(CODCLI IN (SELECT CODICE FROM CLIENTI /* FROM QT_MOV */))", refused + "legge la tabella CLIENTI"},
-        {"(GEN_ID(PNOTACODICEINTERNO, 1) > 0)", refused + "contiene \"GEN_ID\""},
+        {"(GEN_ID(PNOTACODICEINTERNO, 1) > 0)", genId},
         {"(NEXT VALUE FOR PNOTACODICEINTERNO > 0)", refused + "contiene \"NEXT VALUE FOR\""},
-        // What the checks let through still cannot write: the answer's
-        // transaction is read-only.
-        {"(QT_CANCELLA() = 1)", Sintassi},
+        {"(CODCLI = 'a''b' OR GEN_ID(PNOTACODICEINTERNO, 1) > 0)", genId},
+        {"(CODCLI = \"x'\" OR 1=1) -- GEN_ID(PNOTACODICEINTERNO, 1)", Sintassi},
+        {"(CODCLI = 'x' /* ' */ OR GEN_ID(PNOTACODICEINTERNO, 1) > 0)", genId},
+        // A literal q'<x ... x>' holds quotes of its own: what follows its
+        // end is read as the database reads it.
+        {"(q'{a}}' || '}' <> '' AND GEN_ID(PNOTACODICEINTERNO, 1) > 0)", genId},
+        {"(q'{'}' || q'{a'}}' <> '' AND GEN_ID(PNOTACODICEINTERNO, 1) > 0)", genId},
+        {"(Q'!'!' <> '' AND NEXT VALUE FOR PNOTACODICEINTERNO > 0)", refused + "contiene \"NEXT VALUE FOR\""},
+        {"(q'{'}' <> ''); DELETE FROM CLIENTI", refused + "contiene \";\""},
+        {"(q'<'>' <> '' OR EXISTS (EXECUTE BLOCK AS BEGIN DELETE FROM CLIENTI; END))", refused + "contiene \"EXECUTE\""},
+        {"(q'{GEN_ID(PNOTACODICEINTERNO, 1)}' = CODCLI)", {}},
+        // The database's own routines may write whatever the transaction.
+        {"(QT_CANCELLA() = 1)", refused + "chiama QT_CANCELLA, una routine del database che non è ammessa in una query"},
+        {"(qt_genera() > 0)", refused + "chiama QT_GENERA"},
+        {"(ID IN (SELECT N FROM \"QT_PROCEDURA\"))", refused + "chiama QT_PROCEDURA"},
         {big, Sintassi},
         {"(" + big + ")", Sintassi},
     };
+    for (const auto& [aperta, chiusa] : {std::pair{"{", "}"}, {"(", ")"}, {"[", "]"}, {"<", ">"}, {"x", "x"}})
+        cases.push_back({QString("(q'%1'%2' <> '' AND GEN_ID(PNOTACODICEINTERNO, 1) > 0)").arg(aperta, chiusa), genId});
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.condition.left(80).toStdString());
         ScriptedDialogs dialogs;
@@ -229,18 +247,39 @@ TEST_F(IBFquerTest, HostileConditionsLeaveTheDataAlone)
     }
 }
 
-TEST_F(IBFquerTest, SubSelectsOnTheDefinitionsTablesRun)
+TEST_F(IBFquerTest, SubSelectsReadAnyTable)
 {
-    ScriptedDialogs dialogs;
-    Engine("QT_MOV");
-    for (RigaQuery& row : definition)
-        row.Mostra = row.Nome == "ID" ? 1 : 0;
-    Add("CLIENTI = A", 9);
-    Add("A.CODICE", 8, "CODCLI");
-    Row("CODCLI").Condizione = "(CODCLI IN (SELECT C.CODICE FROM CLIENTI C WHERE C.CITTA = 'Milano')"
-                               " AND SUBSTRING(CODCLI FROM 1 FOR 1) = 'C' AND DATA > '01/01/2021')";
-    ASSERT_TRUE(Run());
-    EXPECT_EQ(Answer(), QStringList({"1"}));
+    // The answer's transaction cannot write: a condition may read tables the
+    // definition does not name, also through names and literals that look
+    // like something else.
+    Exec("INSERT INTO SCADCLI (CODICEINTERNO, CODICEPERSONA, IMPORTORATA, PAGATO) VALUES (1, 'C02', 120, 0)");
+    Exec("INSERT INTO SCADCLI (CODICEINTERNO, CODICEPERSONA, IMPORTORATA, PAGATO) VALUES (2, 'C01', 80, 1)");
+    struct Caso {
+        const char* table;
+        const char* field;
+        QString condition;
+        QStringList rows;
+    };
+    const std::vector<Caso> cases = {
+        {"CLIENTI", "CODICE", "(CODICE IN (SELECT S.CODICEPERSONA FROM SCADCLI S WHERE S.PAGATO = 0))", {"C02|Bianchi"}},
+        {"CLIENTI", "CODICE", "(EXISTS (SELECT 1 FROM SCADCLI S JOIN QT_MOV M ON M.CODCLI = S.CODICEPERSONA WHERE S.CODICEPERSONA = CODICE "
+                              "AND S.IMPORTORATA > q'[100]'))", {"C02|Bianchi"}},
+        {"QT_MOV", "CODCLI", "(CODCLI IN (SELECT CODICE FROM CLIENTI /* FROM QT_MOV */ WHERE CITTA = q'<L'AQUILA>'))", {"2"}},
+        {"QT_MOV", "CODCLI", "(CODCLI IN (SELECT X.CODICE FROM QT_DUE Y, \"CLIENTI\" X WHERE X.CODICE = Y.CODICE))", {"1", "3"}},
+        {"QT_MOV", "CODCLI", "(CODCLI IN (SELECT CODICE FROM FORNITO))", {}},
+        {"QT_MOV", "CODCLI", "(CODCLI IN (SELECT C.CODICE FROM CLIENTI C WHERE C.CITTA = 'Milano')"
+                             " AND SUBSTRING(CODCLI FROM 1 FOR 1) = 'C' AND DATA > '01/01/2021')", {"1"}},
+    };
+    for (const Caso& c : cases) {
+        SCOPED_TRACE(c.condition.toStdString());
+        ScriptedDialogs dialogs;
+        Engine(c.table);
+        for (RigaQuery& row : definition)
+            row.Mostra = row.Nome == "ID" || row.Nome == "CODICE" || row.Nome == "RAGSOC" ? 1 : 0;
+        Row(c.field).Condizione = c.condition;
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(Answer(), c.rows);
+    }
 }
 
 TEST_F(IBFquerTest, FieldTypesAndAliases)

@@ -265,6 +265,23 @@ TEST_F(TabXFormIniTest, AUsersParametersAreReadAndWrittenInTheCompanysSection)
     EXPECT_EQ(annaAgain.CaricaParametro("MagazzinoCorrente"), "3");
 }
 
+TEST_F(TabXFormIniTest, AUserDatabaseWithoutUsersSavesWithoutAnErrorBox)
+{
+    // Users from INI files need no users' tables: the value goes to the INI
+    // file and nothing reports a failure (a box would fail the test).
+    for (const char* tabella : {"ROZUZODUVA", "UTENTI"}) {
+        SCOPED_TRACE(tabella);
+        UserExec(QString("DROP TABLE ") + tabella);
+        ScriptedDialogs dialogs;
+        TTabXForm hub(1);
+        hub.SetUserPerNum(1);
+        hub.SettaParametro("Archivio", QString("/dati/") + tabella + ".fdb");
+        EXPECT_EQ(IniFile(programFolder + "NOMIDIT/USERCFG/1 mario.INI").ReadString("ACME", "Archivio"),
+            QString("/dati/") + tabella + ".fdb");
+        EXPECT_TRUE(dialogs.Shown().isEmpty());
+    }
+}
+
 TEST_F(TabXFormIniTest, TheIniFileIsWrittenWhateverTheMode)
 {
     auto hub = OpenSession(); // mode 0

@@ -217,7 +217,7 @@ void TPartitaEdit2Frame::SettaPerEditazione()
     const auto data = [this](const char* campo) { return Sorgente->FieldValue(campo).toDate().toString("dd/MM/yyyy"); };
     const auto numero = [this](const char* campo) {
         const QVariant valore = Sorgente->FieldValue(campo);
-        return valore.isNull() ? QString() : FormatFloat("0.##", valore.toDouble());
+        return valore.isNull() ? QString() : TestoNumero(valore.toDouble(), 0);
     };
     EditCodiceInterno->setText(testo("CODICEINTERNO"));
     FatturaRitenutaDaPagare.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <utility>
@@ -51,6 +52,10 @@ public:
     QDate DataRegistrazione() const;
     // A typed header amount ("." as the decimal comma); empty is 0.
     static bool LeggiImportoTestata(const QString& testo, double& valore);
+    // A stored number as an edit or a cell shows it, with at least
+    // `decimaliMinimi` decimals and every decimal it has: read back, it is
+    // the stored value itself.
+    static QString TestoNumero(double valore, int decimaliMinimi);
 
     // A payment to a supplier with withholding tax: the amount checked
     // against the invoice's amount to pay (filled in when none was typed).
@@ -136,10 +141,14 @@ private:
     double Numero(const QTableWidget* griglia, int riga, int colonna) const;
     void ScriviCella(QTableWidget* griglia, int riga, int colonna, const QString& testo);
     void ScriviNumero(QTableWidget* griglia, int riga, int colonna, double valore, const QString& formato);
+    void ScriviImporto(QTableWidget* griglia, int riga, int colonna, double valore);
     bool RigaVuota(const QTableWidget* griglia, int riga) const;
     // The grid's current row, a new one when it has none.
     int RigaCorrente(QTableWidget* griglia);
 
     QString causaleEntrata_, personaEntrata_;
     bool riempimento_ = false;
+    // Grids whose current cell the user changed and has not left yet: the
+    // save applies its exit rules, and leaves an untouched cell as loaded.
+    QSet<const QTableWidget*> cellaModificata_;
 };

@@ -59,12 +59,15 @@ bool TPartitaEdit2Frame::Rifiuta(const QString& testo, QWidget* focus)
 bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
 {
     StubEliminato = false;
-    // 1. What is being typed counts: the open cell is posted and left, and
-    // the header field in use is left, so that their decodings run first.
+    // 1. What is being typed counts: the open cell is posted and, when the
+    // user changed it, left, and the header field in use is left, so that
+    // their decodings run first. A cell only stood on keeps its value (a
+    // stored tax is not recomputed by a save that touched nothing).
     for (QTableWidget* griglia : {GridMovimenti1, GridMovimenti2}) {
         if (QWidget* editor = QApplication::focusWidget(); editor && editor != griglia && griglia->isAncestorOf(editor))
             griglia->setFocus(); // the cell's editor, losing the focus, posts its text
-        ColExit(griglia, griglia->currentRow(), griglia->currentColumn());
+        if (cellaModificata_.contains(griglia))
+            ColExit(griglia, griglia->currentRow(), griglia->currentColumn());
     }
     if (ui->EditCausale->text() != causaleEntrata_ && ui->EditCausale->isEnabled())
         AgganciaCausale(ui->EditCausale->text());

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -63,6 +64,27 @@ void TPartitaEdit2Frame::ScriviNumero(QTableWidget* griglia, int riga, int colon
     ScriviCella(griglia, riga, colonna, FormatFloat(formato, valore));
 }
 
+QString TPartitaEdit2Frame::TestoNumero(double valore, int decimaliMinimi)
+{
+    // The shortest text that reads back as the same double: a thousandth
+    // typed once survives every later opening and saving of the entry.
+    QString testo = QString::number(valore, 'f', QLocale::FloatingPointShortest);
+    qsizetype punto = testo.indexOf(u'.');
+    if (punto < 0 && decimaliMinimi > 0) {
+        punto = testo.size();
+        testo += u'.';
+    }
+    const qsizetype decimali = punto < 0 ? 0 : testo.size() - punto - 1;
+    if (decimali < decimaliMinimi)
+        testo += QString(decimaliMinimi - decimali, u'0');
+    return testo.replace(u'.', u',');
+}
+
+void TPartitaEdit2Frame::ScriviImporto(QTableWidget* griglia, int riga, int colonna, double valore)
+{
+    ScriviCella(griglia, riga, colonna, TestoNumero(valore, 2));
+}
+
 bool TPartitaEdit2Frame::RigaVuota(const QTableWidget* griglia, int riga) const
 {
     for (int colonna = 0; colonna < griglia->columnCount(); ++colonna) {
@@ -114,6 +136,7 @@ void TPartitaEdit2Frame::CaricaGriglie(const QString& codice)
         Modulo->OttieniMovimentiPNota(codice, movimenti);
     for (QTableWidget* griglia : {GridMovimenti1, GridMovimenti2})
         griglia->setRowCount(0);
+    cellaModificata_.clear();
     PrimoSegno.clear();
     AggiungiMovimentiSuGriglie(movimenti);
     for (QTableWidget* griglia : {GridMovimenti1, GridMovimenti2})
@@ -137,14 +160,14 @@ void TPartitaEdit2Frame::AggiungiMovimentiSuGriglie(const TMovimenti& movimenti)
             ScriviNumero(griglia, riga, M2Aliquota, movimento.Aliquota, "0.##");
             ScriviCella(griglia, riga, M2Conto, movimento.Conto);
             ScriviCella(griglia, riga, M2DareAvere, movimento.DareAvere);
-            ScriviNumero(griglia, riga, M2Imponibile, movimento.Imponibile, "0.00");
-            ScriviNumero(griglia, riga, M2Imposta, movimento.Imposta, "0.00");
+            ScriviImporto(griglia, riga, M2Imponibile, movimento.Imponibile);
+            ScriviImporto(griglia, riga, M2Imposta, movimento.Imposta);
             ScriviCella(griglia, riga, M2DescrizioneSupplementare, movimento.DescrizioneSupplementare);
         } else {
             ScriviCella(griglia, riga, M1Conto, movimento.Conto);
             ScriviCella(griglia, riga, M1DareAvere, movimento.DareAvere);
             ScriviCella(griglia, riga, M1DescrizioneConto, movimento.DescrizioneConto);
-            ScriviNumero(griglia, riga, M1ImportoTotale, movimento.ImportoTotale, "0.00");
+            ScriviImporto(griglia, riga, M1ImportoTotale, movimento.ImportoTotale);
             ScriviCella(griglia, riga, M1DescrizioneSupplementare, movimento.DescrizioneSupplementare);
             if (PrimoSegno.isEmpty())
                 PrimoSegno = movimento.DareAvere;
@@ -281,7 +304,7 @@ void TPartitaEdit2Frame::ModificaImposta()
     }
     if (std::fabs(nuova) == std::fabs(attuale) || !Dialogs().Confirm("Confermare modifica imposta?"))
         return;
-    ScriviNumero(GridMovimenti2, riga, M2Imposta, nuova, "0.00");
+    ScriviImporto(GridMovimenti2, riga, M2Imposta, nuova);
     const double calcolata = Arrotonda(Numero(GridMovimenti2, riga, M2Imponibile) / 100 * Numero(GridMovimenti2, riga, M2Aliquota), 2);
     ScriviCella(GridMovimenti2, riga, M2DescrizioneSupplementare,
         Arrotonda(nuova, 2) != calcolata ? QString("Arrotondata imposta") : QString());
@@ -304,6 +327,8 @@ void TPartitaEdit2Frame::CellaModificata(QTableWidget* griglia, int riga, int co
 {
     if (riempimento_)
         return;
+    if (riga == griglia->currentRow() && colonna == griglia->currentColumn())
+        cellaModificata_.insert(griglia);
     // The first account line's side, once the user sets it, proposes the rest.
     if (griglia == GridMovimenti1 && colonna == M1DareAvere && griglia->rowCount() == 1 && riga == 0) {
         const QString segno = Cella(griglia, riga, colonna).toUpper();
@@ -315,6 +340,7 @@ void TPartitaEdit2Frame::CellaModificata(QTableWidget* griglia, int riga, int co
 
 void TPartitaEdit2Frame::ColExit(QTableWidget* griglia, int riga, int colonna)
 {
+    cellaModificata_.remove(griglia);
     if (riga < 0 || colonna < 0 || riga >= griglia->rowCount())
         return;
     const bool principale = griglia == GridMovimenti1;

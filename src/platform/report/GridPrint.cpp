@@ -205,6 +205,9 @@ TableLayout GridLayoutFromProject(const QByteArray& text)
         column.width = GridUnits(body[i]->Value(QStringLiteral("Width")));
         column.align = body[i]->Value(QStringLiteral("Align")).toInt();
         column.wrap = body[i]->Value(QStringLiteral("LineWrap")) != QStringLiteral("0");
+        // A column that does not wrap is truncated, as the print dialog says
+        // of its last column and of texts that exceed the borders.
+        column.cut = !column.wrap;
         if (i < heading.size()) {
             column.title = GridUnquote(heading[i]->Value(QStringLiteral("Text")));
             column.titleAlign = heading[i]->Value(QStringLiteral("Align")).toInt();

@@ -106,6 +106,22 @@ double TableWriter::FittingPoints(const QString& text, int width, bool bold) con
     return std::max(layout_.fontPoints / 2, std::floor(layout_.fontPoints * width / wide * 10) / 10);
 }
 
+QString TableWriter::FittingText(const QString& text, int width, bool bold) const
+{
+    const QFontMetricsF& metrics = bold ? *boldMetrics_ : *metrics_;
+    if (text.size() * metrics.maxWidth() <= width || metrics.horizontalAdvance(text) <= width)
+        return text;
+    qsizetype fits = 0, wider = text.size();
+    while (wider - fits > 1) {
+        const qsizetype middle = (fits + wider) / 2;
+        if (metrics.horizontalAdvance(text.left(middle)) <= width)
+            fits = middle;
+        else
+            wider = middle;
+    }
+    return text.left(fits);
+}
+
 void TableWriter::PaintRow(const QStringList& values, bool bold, bool titles, int height, int span)
 {
     int x = layout_.tableOrigin.x();
@@ -129,13 +145,21 @@ void TableWriter::PaintRow(const QStringList& values, bool bold, bool titles, in
             const int flags = QtAlignment(titles ? column.titleAlign : caption ? 0 : column.align) | Qt::AlignTop
                 | (wrap ? Qt::TextWordWrap : 0);
             double points = layout_.fontPoints;
-            if (titles) {
+            QString shown = wrap ? text : text.simplified();
+            if (titles && column.cut && !column.wrap) {
+                QStringList words;
+                for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+                    words << FittingText(word, box.width(), true);
+                shown = words.join(u' ');
+            } else if (titles) {
                 // A title breaks between its words, never inside one.
                 for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
                     points = std::min(points, FittingPoints(word, box.width(), true));
-            } else if (!wrap)
-                points = FittingPoints(text.simplified(), box.width(), bold);
-            page_.AddText(box, flags, points, bold, wrap ? text : text.simplified());
+            } else if (!wrap && column.cut)
+                shown = FittingText(shown, box.width(), bold);
+            else if (!wrap)
+                points = FittingPoints(shown, box.width(), bold);
+            page_.AddText(box, flags, points, bold, shown);
         }
         x += width;
         i = next;

@@ -28,6 +28,9 @@ struct ReportColumn {
     int align = 0;     // 0 left, 1 centred, 2 right
     int titleAlign = 1;
     bool wrap = true;  // false: one line, shrunk to fit the column (down to half its size), cut beyond
+    // With wrap false: the text keeps the layout's size and is cut at the
+    // column's border (a project's truncated column), its title's words too.
+    bool cut = false;
 };
 
 struct TableLayout {
@@ -79,6 +82,8 @@ private:
     // The font size that keeps text on one line within width, down to half
     // the layout's size.
     double FittingPoints(const QString& text, int width, bool bold) const;
+    // The longest start of text that fits width at the layout's size.
+    QString FittingText(const QString& text, int width, bool bold) const;
     int TableWidth() const;
 
     TableLayout layout_;
