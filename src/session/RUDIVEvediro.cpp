@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "platform/db/DbError.h"
+
 QString IdentificatoreValido(const QString& name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
@@ -172,9 +174,12 @@ int TDBRecordLocker::BloccaRecord()
         return statement.RowsAffected() > 0 ? 2 : 0;
     } catch (const std::exception& error) {
         // Callers only tell "locked", "missing" and "busy" apart; the cause
-        // is kept for the log.
+        // is kept for the log. Another session's lock is the ordinary
+        // "busy", which the caller tells the user in its own words.
         lastError_ = QString::fromUtf8(error.what());
-        qWarning("Record lock on %s failed: %s", qPrintable(Tabella), error.what());
+        const auto* db = dynamic_cast<const DbError*>(&error);
+        if (!db || !db->IsLockConflict())
+            qWarning("Record lock on %s failed: %s", qPrintable(Tabella), error.what());
         return 1;
     }
 }

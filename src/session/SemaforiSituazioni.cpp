@@ -141,12 +141,13 @@ bool TSemaforiSituazioni::OccupaSituazione(const QString& situazione, const QStr
     if (occupata_)
         LiberaSituazione();
     bool presa = false;
+    motivoRifiuto_.clear();
     try {
         // A fresh snapshot: a row changed since an older one would read as busy.
         transazioneBlocco_->Restart();
         presa = BloccaSituazione(situazione) == 2;
     } catch (const std::exception& error) {
-        qWarning("Semaphore %s not taken: %s", qPrintable(situazione), error.what());
+        motivoRifiuto_ = SemaforiMessaggioDb(error);
     }
     if (!presa) {
         SemaforiAnnulla(transazioneBlocco_.get());
@@ -171,23 +172,26 @@ void TSemaforiSituazioni::LiberaSituazione()
 int TSemaforiSituazioni::BloccaSituazione(const QString& situazione)
 {
     locker_.Parametro(QStringLiteral("NOMESITUAZIONE")).SetString(situazione);
-    const int esito = locker_.BloccaRecord();
-    if (esito != 0)
-        return esito;
-    // Another session may insert the same name first: then it is busy.
-    if (!InserisciSituazione(situazione))
-        return 1;
-    // The lock transaction's snapshot predates the new row, which it would
-    // not see: it must start again before the row can be locked.
-    transazioneBlocco_->Restart();
-    return locker_.BloccaRecord() == 2 ? 2 : 1;
+    int esito = locker_.BloccaRecord();
+    if (esito == 0) {
+        // Another session may insert the same name first: then it is busy.
+        if (!InserisciSituazione(situazione))
+            return 1;
+        // The lock transaction's snapshot predates the new row, which it
+        // would not see: it must start again before the row can be locked.
+        transazioneBlocco_->Restart();
+        esito = locker_.BloccaRecord() == 2 ? 2 : 1;
+    }
+    if (esito != 2)
+        motivoRifiuto_ = locker_.UltimoErrore();
+    return esito;
 }
 
 bool TSemaforiSituazioni::InserisciSituazione(const QString& situazione)
 {
     return EseguiInTransazionePropria(
         {"INSERT INTO SEMAFORI_SITUAZIONI(NOMESITUAZIONE)", "VALUES(:NOMESITUAZIONE)"},
-        [&](Query& statement) { statement.ParamByName("NOMESITUAZIONE").SetString(situazione); });
+        [&](Query& statement) { statement.ParamByName("NOMESITUAZIONE").SetString(situazione); }, &motivoRifiuto_);
 }
 
 void TSemaforiSituazioni::ScriviLog(const QString& situazione, const QString& dettaglio, bool occupata, int& id)
@@ -241,7 +245,8 @@ void TSemaforiSituazioni::RegistraLiberazione(int id)
         [&](Query& statement) { statement.ParamByName("ID").SetInteger(id); });
 }
 
-bool TSemaforiSituazioni::EseguiInTransazionePropria(const QStringList& sql, const std::function<void(Query&)>& bind)
+bool TSemaforiSituazioni::EseguiInTransazionePropria(
+    const QStringList& sql, const std::function<void(Query&)>& bind, QString* errore)
 {
     std::unique_ptr<Transaction> transazione;
     try {
@@ -253,7 +258,10 @@ bool TSemaforiSituazioni::EseguiInTransazionePropria(const QStringList& sql, con
         transazione->Commit();
         return true;
     } catch (const std::exception& error) {
-        qWarning("Semaphore table write failed: %s", error.what());
+        if (errore)
+            *errore = SemaforiMessaggioDb(error);
+        else
+            qWarning("Semaphore table write failed: %s", error.what());
         SemaforiAnnulla(transazione.get());
         return false;
     }

@@ -36,6 +36,9 @@ public:
     // True when the situation is now held by this object, false when another
     // session holds it (the refusal is logged).
     bool OccupaSituazione(const QString& situazione, const QString& dettaglio);
+    // The database's own words on the last refusal (the other session's
+    // lock, or what failed instead): for the log, not for the operator.
+    const QString& MotivoRifiuto() const { return motivoRifiuto_; }
     void LiberaSituazione();
 
 private:
@@ -45,8 +48,10 @@ private:
     void RegistraOccupata(const QString& situazione, const QString& dettaglio);
     void RegistraLiberazione(int id);
     // Runs one statement in a private no-wait transaction and commits it;
-    // false, with the work rolled back, when anything fails.
-    bool EseguiInTransazionePropria(const QStringList& sql, const std::function<void(Query&)>& bind);
+    // false, with the work rolled back, when anything fails; the failure
+    // goes to `errore` when given, else to the warnings.
+    bool EseguiInTransazionePropria(
+        const QStringList& sql, const std::function<void(Query&)>& bind, QString* errore = nullptr);
 
     Database* database_;
     qint16 operatore_;
@@ -54,4 +59,5 @@ private:
     TDBRecordLocker locker_;
     bool occupata_ = false;
     int idLog_ = 0;
+    QString motivoRifiuto_;
 };

@@ -178,9 +178,16 @@ int ImportOrdiniWebSessione(
         const QString situation = orders ? "IMPORTAZIONE_ORDINI_WEB" : "IMPORTAZIONE_CORRISP_WEB";
         const QString detail = !orders ? "ImportCorrispettiviWebE" : filter ? "ImportOrdiniWebESingolo" : "ImportOrdiniWebE";
         if (!semaphore.OccupaSituazione(situation, detail)) {
-            Dialogs().ShowMessage(MessageKind::Warning, orders
-                    ? "Importazione degli ordini web già in corso in un'altra sessione: riprovare più tardi"
-                    : "Importazione dei corrispettivi web già in corso in un'altra sessione: riprovare più tardi");
+            const QString refusal = orders
+                ? "Importazione degli ordini web già in corso in un'altra sessione: riprovare più tardi"
+                : "Importazione dei corrispettivi web già in corso in un'altra sessione: riprovare più tardi";
+            // The operator reads the plain refusal; the database's words go to the log.
+            try {
+                ScriviLogErrori(hub->IBDatabase1, refusal + " (" + semaphore.MotivoRifiuto() + ")");
+            } catch (const std::exception& logError) {
+                qWarning("LOGERRORI not written: %s", logError.what());
+            }
+            Dialogs().ShowMessage(MessageKind::Warning, refusal);
             return 0;
         }
         const TDataModuleDocF::SerieNumerazioni series(*documents);

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -137,6 +138,32 @@ TEST_F(HostServerTest, AddUserAndQueryTakeAServerDatabaseAsGiven)
         EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
         EXPECT_EQ(run.out, "TCPv4\n") << qPrintable(database);
     }
+}
+
+TEST_F(HostServerTest, MakeDbCreatesAServerDatabaseAsGiven)
+{
+    InstallHosts(programFolder);
+    TestFirebirdServer server(Path("firebird"));
+    ASSERT_EQ(server.Error(), "");
+    const QString archivio = server.Archivio(Path("nuova.fdb"));
+    ASSERT_TRUE(archivio.contains('/') && archivio.contains(':')) << qPrintable(archivio);
+    QFile script(Path("righe.sql"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("CREATE TABLE PROVA (N INTEGER);\nINSERT INTO PROVA VALUES (7);\n");
+    script.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    TestFirebirdServer::Prepare(environment);
+
+    HostRun run = RunHost(programFolder, {"makedb", archivio, Path("righe.sql")}, environment);
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(QFile::exists(Path("nuova.fdb")));
+    run = RunHost(programFolder,
+        {"query", archivio, "SELECT N, MON$REMOTE_PROTOCOL FROM PROVA CROSS JOIN MON$ATTACHMENTS "
+                            "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"},
+        environment);
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.out, "7 | TCPv4\n");
 }
 
 } // namespace

@@ -35,3 +35,12 @@ TestFtpServer::~TestFtpServer()
 void TestFtpServer::Freeze() { ::kill(static_cast<pid_t>(pid_), SIGSTOP); }
 
 void TestFtpServer::Thaw() { ::kill(static_cast<pid_t>(pid_), SIGCONT); }
+
+void TestFtpServer::HoldRenames(bool hold)
+{
+    QFile marker(state_.filePath("hold-renames"));
+    if (hold)
+        marker.open(QIODevice::WriteOnly);
+    else
+        marker.remove();
+}

@@ -20,6 +20,8 @@ public:
     // Stops the server answering (its process halted) and lets it go on.
     void Freeze();
     void Thaw();
+    // While held, a rename waits before it starts (and the server with it).
+    void HoldRenames(bool hold);
 
 private:
     QTemporaryDir root_;

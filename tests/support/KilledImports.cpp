@@ -1,5 +1,6 @@
 #include "support/KilledImports.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -44,7 +45,7 @@ KilledImports::~KilledImports()
     SetArchivio(programFolder_, companyPath_);
 }
 
-bool KilledImports::RunOnce(int killAt, const std::function<int()>& progress)
+bool KilledImports::RunOnce(int killAt, int ceiling, const std::function<int()>& progress)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -53,11 +54,17 @@ bool KilledImports::RunOnce(int killAt, const std::function<int()>& progress)
     child.setProcessEnvironment(environment);
     child.start(programFolder_ + "divirave-host", {"ImportOrdiniWebE", "1"});
     EXPECT_TRUE(child.waitForStarted());
-    while (killAt > 0 && child.state() != QProcess::NotRunning && !child.waitForFinished(20)) {
+    while (killAt > 0 && child.state() != QProcess::NotRunning && !child.waitForFinished(5)) {
         if (progress() >= killAt) {
             // On from the mark by a random while, so that the kill lands
-            // anywhere in the orders that follow, not just after a commit.
-            QThread::usleep(random_.bounded(20000u));
+            // anywhere in the orders that follow, not just after a commit;
+            // but before the import reaches the ceiling, however fast it
+            // runs: a kill after its end would test nothing.
+            const qint64 delayUs = random_.bounded(20000u);
+            QElapsedTimer wait;
+            wait.start();
+            while (wait.nsecsElapsed() / 1000 < delayUs && progress() < ceiling)
+                QThread::usleep(200);
             child.kill();
             break;
         }
@@ -78,12 +85,12 @@ void KilledImports::Run(int orders, const std::function<int()>& progress, const 
 {
     int killedMidway = 0;
     for (int mark = orders / 10; mark < orders * 8 / 10; mark += orders / 5) {
-        if (RunOnce(mark, progress))
+        if (RunOnce(mark, mark + orders / 10, progress))
             break;
         const int imported = whole();
         killedMidway += imported > 0 && imported < orders ? 1 : 0;
     }
-    EXPECT_TRUE(RunOnce(0, progress));
+    EXPECT_TRUE(RunOnce(0, 0, progress));
     EXPECT_EQ(whole(), orders) << "kills drawn with seed " << seed_ << "; the last run printed:\n" << lastOutput_.toStdString();
     EXPECT_GT(killedMidway, 0) << "no kill landed in the middle of the import";
 }

@@ -10,7 +10,8 @@
 
 // Imports of user 1 run by real host programs copied into the program
 // folder, each killed (SIGKILL, no clean-up of any kind) a random while after
-// the import's progress has reached a higher mark, then one left to run to its end. The
+// the import's progress has reached a higher mark, and before it has gone a
+// tenth of the orders further, then one left to run to its end. The
 // programs reach the company through a private server, as a multi-user
 // installation does: a killed program's connection drops and the server
 // undoes its open work. (An embedded engine killed while it updates its lock
@@ -27,7 +28,9 @@ public:
     void Run(int orders, const std::function<int()>& progress, const std::function<int()>& whole);
 
 private:
-    bool RunOnce(int killAt, const std::function<int()>& progress);
+    // Kills the run between the progress marks `killAt` and `ceiling` (0:
+    // lets it end); true when it ended by itself.
+    bool RunOnce(int killAt, int ceiling, const std::function<int()>& progress);
 
     QString programFolder_;
     QString companyPath_;

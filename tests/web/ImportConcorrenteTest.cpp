@@ -64,6 +64,11 @@ protected:
         for (const char* file : {"divirave-host", "libDivirAve.so"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
         ambiente.insert("QT_QPA_PLATFORM", "offscreen");
+        // As on a desktop: Qt's own note on a missing runtime folder would
+        // mix with what the programs tell the user.
+        QDir().mkpath(Path("runtime"));
+        QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ambiente.insert("XDG_RUNTIME_DIR", Path("runtime"));
         // The host's user database beside it is shared by the programs on
         // either road.
         const QString configurazione = ConcorrenteConfigurazioneCondivisa();
@@ -132,12 +137,15 @@ protected:
         QFile segnale(Path("rilascia"));
         ASSERT_TRUE(segnale.open(QIODevice::WriteOnly));
     }
-    void Attendi(QProcess& processo)
+    // Returns what the program wrote on its error output.
+    QByteArray Attendi(QProcess& processo)
     {
         EXPECT_TRUE(processo.waitForFinished(240000));
         EXPECT_EQ(processo.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(processo.exitCode(), 0);
-        uscite += processo.readAllStandardOutput() + processo.readAllStandardError();
+        const QByteArray errori = processo.readAllStandardError();
+        uscite += processo.readAllStandardOutput() + errori;
+        return errori;
     }
     QByteArray uscite; // what the programs printed
 
@@ -194,14 +202,23 @@ TEST_P(ImportConcorrenteTest, DueImportazioniInsiemeImportanoOgniOrdineUnaVolta)
     auto prima = Importazione();
     AttendiImportazioneInCorso();
     auto seconda = Importazione();
-    Attendi(*seconda);
+    const QByteArray rifiuto = Attendi(*seconda);
     Rilascia();
     Attendi(*prima);
     Attendi(*scrittore);
     OgniOrdineUnaVoltaENumeriDistinti(ordini, ordini + 1);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM SEMAFORI_LOG WHERE SITUAZIONE='IMPORTAZIONE_ORDINI_WEB' AND SITUAZIONEOCCUPATA=1"), "1")
         << uscite.toStdString();
-    EXPECT_TRUE(uscite.contains("Importazione degli ordini web già in corso in un'altra sessione")) << uscite.toStdString();
+    // The refused program says only that; the database's words on the
+    // other session's lock are in the log.
+    const QString refusal = "Importazione degli ordini web già in corso in un'altra sessione: riprovare più tardi";
+    EXPECT_EQ(QString::fromUtf8(rifiuto).trimmed(), "[Attenzione] " + refusal);
+    const auto log = RowsOn(archivio, "SELECT OPERAZIONE FROM LOGERRORI");
+    ASSERT_EQ(log.size(), 1);
+    // The log keeps apostrophes as acute accents.
+    const QString logged = QString(refusal).replace('\'', QChar(0x00B4)) + " (";
+    EXPECT_TRUE(log[0][0].startsWith(logged)) << qPrintable(log[0][0]);
+    EXPECT_GT(log[0][0].size(), logged.size() + 1) << "no reason logged";
 }
 
 // The writer's first header holds the line when the import starts; its

@@ -16,6 +16,8 @@
 #include "documents/DataModuleDocF.h"
 #include "platform/db/Query.h"
 #include "session/PictureNotice.h"
+#include "session/RUDIVEvediro.h"
+#include "session/SemaforiSituazioni.h"
 #include "session/TabXForm.h"
 #include "support/FirebirdServer.h"
 #include "support/FtpServer.h"
@@ -653,23 +655,120 @@ private:
 // Killed at random moments (inside a pass, between the two passes of a file,
 // between an order's commit and its file's move): every order stays whole
 // and single, and a file is either received again or found already
-// imported. The runs are killed in turn at a random moment of a file's
-// receive once their first file is done (often one found already imported),
-// and a few milliseconds after one of their orders is committed. The moments
+// imported. First one receive is held at each of those moments and killed
+// there: the line a pass numbers its order on is held by the test (as another
+// session numbering an order would), or the server's renames are. Then the
+// runs are killed in turn at a random moment of a file's receive once their
+// first file is done (often one found already imported), and a few
+// milliseconds after one of their orders is committed. The random moments
 // come from a fixed seed (DIVIRAVE_KILL_SEED picks another), printed with any
 // failure as the kills' delays in ms ("c": after a commit), each followed by
 // the orders of the file it hit ("m": the file was moved).
-class OrdiniFtpRandomKillTest : public OrdiniFtpKillTest, public ::testing::WithParamInterface<bool> { };
+class OrdiniFtpRandomKillTest : public OrdiniFtpKillTest, public ::testing::WithParamInterface<bool> {
+protected:
+    static constexpr const char* BeforeTheFirstCommit = "before the first commit";
+    static constexpr const char* BetweenThePasses = "between the passes";
+    static constexpr const char* BetweenTheCommitAndTheMove = "between the commit and the move";
+
+    int OrdersOf(const QString& file)
+    {
+        return RowsOn(archivio, "SELECT COUNT(*) FROM ORDC WHERE INFO1='" + FileNumber(file) + "'")[0][0].toInt();
+    }
+
+    // Where a killed receive left the file it was receiving.
+    QString MomentOf(const QString& file)
+    {
+        const int orders = OrdersOf(file);
+        if (Folder("fatti").contains(file))
+            return "after the move";
+        if (orders == 0)
+            return BeforeTheFirstCommit;
+        if (orders < (twoPass ? 2 : 1))
+            return BetweenThePasses;
+        return BetweenTheCommitAndTheMove;
+    }
+
+    // Holds the order numbering of `line` until the transaction returned ends.
+    std::unique_ptr<Transaction> HoldNumbering(Database& company, const QString& line)
+    {
+        const QString name = "NUMDOC_ORDC_" + line;
+        QString failure;
+        EXPECT_TRUE(TSemaforiSituazioni(&company, 1).VerificaTabelleSemafori(failure)) << failure.toStdString();
+        ExecuteOn(archivio, "UPDATE OR INSERT INTO SEMAFORI_SITUAZIONI (NOMESITUAZIONE) VALUES ('" + name + "') "
+                            "MATCHING (NOMESITUAZIONE)");
+        auto held = NuovaTransazioneNoWait(company);
+        Query lock(&company, held.get());
+        lock.SetSQL("UPDATE SEMAFORI_SITUAZIONI SET NOMESITUAZIONE=NOMESITUAZIONE WHERE NOMESITUAZIONE=:NOME");
+        lock.ParamByName("NOME").SetString(name);
+        lock.ExecQuery();
+        EXPECT_EQ(lock.RowsAffected(), 1);
+        return held;
+    }
+
+    // Runs a receive held at a moment by the caller and kills it once the
+    // file it is receiving has `orders` orders and is not moved; returns
+    // where the kill found that file.
+    QString KillWhenTheFileHas(RiceviLog& log, int orders)
+    {
+        auto child = Start();
+        QString current;
+        while (child->state() != QProcess::NotRunning && !child->waitForFinished(1)) {
+            const QStringList started = log.New();
+            if (!started.isEmpty())
+                current = started.last();
+            if (!current.isEmpty() && OrdersOf(current) == orders && !Folder("fatti").contains(current)) {
+                child->kill(); // SIGKILL: no clean-up of any kind
+                break;
+            }
+        }
+        EXPECT_FALSE(Finish(*child)) << "the held receive ended by itself";
+        // The file it started last, up to the kill.
+        const QStringList started = log.New();
+        if (!started.isEmpty())
+            current = started.last();
+        return current.isEmpty() ? QString("no file started") : MomentOf(current);
+    }
+};
 
 TEST_P(OrdiniFtpRandomKillTest, KillsAtAnyMomentLeaveWholeOrdersReceivedOnce)
 {
     Prepare(16, GetParam());
+    RiceviLog log(Path("ffw/logFFW.txt"));
+    {
+        Database company;
+        company.SetDatabaseName(archivio);
+        company.Open();
+        // The first pass numbers on the special line, the last on the web line.
+        const QString firstLine = twoPass ? "OS" : "OW";
+        {
+            SCOPED_TRACE(BeforeTheFirstCommit);
+            auto held = HoldNumbering(company, firstLine);
+            EXPECT_EQ(KillWhenTheFileHas(log, 0), BeforeTheFirstCommit);
+            Whole();
+        }
+        if (twoPass) {
+            SCOPED_TRACE(BetweenThePasses);
+            auto held = HoldNumbering(company, "OW");
+            EXPECT_EQ(KillWhenTheFileHas(log, 1), BetweenThePasses);
+            Whole();
+        }
+        {
+            SCOPED_TRACE(BetweenTheCommitAndTheMove);
+            server.HoldRenames(true);
+            const QString moment = KillWhenTheFileHas(log, twoPass ? 2 : 1);
+            server.HoldRenames(false);
+            EXPECT_EQ(moment, BetweenTheCommitAndTheMove);
+            Whole();
+        }
+    }
+    if (HasFailure())
+        return;
+
     const unsigned seed = qEnvironmentVariableIsSet("DIVIRAVE_KILL_SEED") ? unsigned(qEnvironmentVariableIntValue("DIVIRAVE_KILL_SEED")) : 35u;
     std::mt19937 random(seed);
     const auto draw = [&](qint64 from, qint64 to) { return std::uniform_int_distribution<qint64>(from, to)(random); };
     QStringList kills;
     const auto trace = [&] { return "seed " + std::to_string(seed) + ", kills " + kills.join(' ').toStdString(); };
-    RiceviLog log(Path("ffw/logFFW.txt"));
     OrdiniCommittati committed(archivio);
     qint64 longest = 20; // the longest receive of one file seen, in ms
     QMap<QString, int> moments;
@@ -704,19 +803,13 @@ TEST_P(OrdiniFtpRandomKillTest, KillsAtAnyMomentLeaveWholeOrdersReceivedOnce)
         Whole();
         if (HasFailure())
             break;
+        for (const QString& file : log.New())
+            current = file;
         if (ended || current.isEmpty())
             continue;
-        // Where the kill found the file it was receiving.
-        const int orders = RowsOn(archivio, "SELECT COUNT(*) FROM ORDC WHERE INFO1='" + FileNumber(current) + "'")[0][0].toInt();
-        kills.last() += "/" + QString::number(orders) + (Folder("fatti").contains(current) ? "m" : "");
-        if (Folder("fatti").contains(current))
-            ++moments["after the move"];
-        else if (orders == 0)
-            ++moments["before the first commit"];
-        else if (orders < (twoPass ? 2 : 1))
-            ++moments["between the passes"];
-        else
-            ++moments["between the commit and the move"];
+        const QString moment = MomentOf(current);
+        kills.last() += "/" + QString::number(OrdersOf(current)) + (Folder("fatti").contains(current) ? "m" : "");
+        ++moments[moment];
     }
     SCOPED_TRACE(trace());
     auto last = Start();
@@ -725,11 +818,7 @@ TEST_P(OrdiniFtpRandomKillTest, KillsAtAnyMomentLeaveWholeOrdersReceivedOnce)
     QStringList seen;
     for (auto moment = moments.cbegin(); moment != moments.cend(); ++moment)
         seen << QString("%1: %2").arg(moment.key()).arg(moment.value());
-    RecordProperty("kills", seen.join(", ").toStdString());
-    EXPECT_GT(moments.value("between the commit and the move"), 0) << seen.join(", ").toStdString();
-    if (twoPass) {
-        EXPECT_GT(moments.value("between the passes"), 0) << seen.join(", ").toStdString();
-    }
+    RecordProperty("random kills", seen.join(", ").toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Passate, OrdiniFtpRandomKillTest, ::testing::Values(false, true),

@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
 
 #include "UserSchema.h"
 #include "host/CallFrame.h"
 #include "host/Exports.h"
+#include "host/MenuForms.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
 #include "platform/db/SqlScript.h"
@@ -30,6 +32,11 @@ int Usage()
         "      creates a database and runs the scripts (a folder: its *.sql files in name order)\n"
         "  query <database> <select>\n"
         "      prints the rows of a select, one per line, columns separated by \" | \"\n"
+        "  form <form> <user> [<table>]\n"
+        "      opens a form of the module on the user's company, as the ERP's menus do:\n");
+    for (const FormMenu& form : FormsMenu())
+        std::fprintf(stderr, "        %-18s %s\n", form.nome, form.descrizione);
+    std::fprintf(stderr,
         "A database is a file, or a server's as host:path or host/port:path.\n"
         "  ShowImpoInternetFormX|ShowClientiWebFormX|ShowZerodoDidFormX <user> <window id>\n"
         "  ImportOrdiniWebE|ImportCorrispettiviWebE <user>\n"
@@ -103,7 +110,8 @@ int AddUser(QStringList args)
     const int user = args[0].toInt();
     const QString name = args[1];
     const QString archivio = DatabaseName(args[2]);
-    const QString bin = args.size() > 3 ? args[3] : QCoreApplication::applicationDirPath();
+    // No folder given, or an empty one: the program's own.
+    const QString bin = args.value(3).isEmpty() ? QCoreApplication::applicationDirPath() : args[3];
     const QString company = args.size() > 4 ? args[4] : QStringLiteral("DITTA");
     const QString password = args.size() > 5 ? args[5] : QString();
     Database db;
@@ -132,8 +140,9 @@ int MakeDatabase(const QStringList& args)
     if (args.size() < 1)
         return Usage();
     Database db;
-    db.SetDatabaseName(QFileInfo(args[0]).absoluteFilePath());
-    db.SetParams({"PAGE_SIZE 4096"});
+    db.SetDatabaseName(DatabaseName(args[0]));
+    // A server checks who creates a database; the embedded engine takes any.
+    db.SetParams({"PAGE_SIZE 4096", "user_name=SYSDBA", "password=" + PasswordAmministratore()});
     db.CreateDatabase();
     for (const QString& script : args.mid(1)) {
         if (QFileInfo(script).isDir())
@@ -166,6 +175,20 @@ int PrintQuery(const QStringList& args)
         out << row.join(" | ") << '\n';
     }
     return 0;
+}
+
+// A form the ERP's menus open, in this process: the library exports none.
+int OpenForm(const QStringList& args)
+{
+    if (args.size() < 2)
+        return Usage();
+    const auto& forms = FormsMenu();
+    const bool known = std::any_of(forms.begin(), forms.end(), [&](const FormMenu& form) { return args[0] == form.nome; });
+    if (!known)
+        return Usage();
+    const int result = ApriFormMenu(args[0], args[1].toInt(), args.value(2));
+    std::printf("form %s returned %d\n", qPrintable(args[0]), result);
+    return result == 1 ? 0 : 1;
 }
 
 // The host lists every window it opens in its window table.
@@ -210,6 +233,8 @@ int main(int argc, char** argv)
             return MakeDatabase(args);
         if (name == "query")
             return PrintQuery(args);
+        if (name == "form")
+            return OpenForm(args);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "divirave-host: %s\n", error.what());
         return 1;
