@@ -128,6 +128,8 @@ QString TDataModuleDocF::GeneraSerialeVirtuale(const QString& codice, const QStr
     } catch (const DbError&) {
         if (!SerialiGeneratorePresente(database))
             CreaGeneratoreSerialiVirtuali(database);
+        // A generator another session has just committed can be unknown for
+        // a moment to the engine under this one.
         const QDeadlineTimer scadenza(serialiAttesaNuovoGeneratoreMs);
         for (;;) {
             try {

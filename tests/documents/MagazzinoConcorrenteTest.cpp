@@ -75,6 +75,7 @@ TEST_P(MagazzinoConcorrenteTest, SerialiVirtualiAlPrimoUsoMaiDueVolte)
     EXPECT_EQ(sbagliati, QStringList{});
     EXPECT_EQ(dati.size(), tutti) << tutti - dati.size() << " given twice";
     EXPECT_EQ(Rows("SELECT GEN_ID(SERIALIVIRTUALI, 0) FROM RDB$DATABASE").value(0).value(0), QString::number(tutti));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TABX"), QList<QStringList>{{"0"}});
 }
 
 // Every program recalculates the same new articles: each call succeeds,

@@ -132,6 +132,7 @@ TEST_F(SerialiVirtualiTest, GeneratoreMancanteCreatoFuoriDalLavoroInCorso)
 
     EXPECT_EQ(Doc().GeneraSerialeVirtuale("ABC", "", "L1"), "B0XXABCXXXXXXXXX0000001");
     EXPECT_EQ(Leggi("SELECT COUNT(*) FROM ANAMAG WHERE CODICE='PENDENTE'").toInt(), 0);
+    EXPECT_EQ(Leggi("SELECT COUNT(*) FROM TABX").toInt(), 1); // the setting alone: the turn left nothing
     hub->IBTransaction1.Rollback();
     EXPECT_EQ(Doc().GeneraSerialeVirtuale("ABC", "", "L1"), "B0XXABCXXXXXXXXX0000002");
     EXPECT_EQ(Leggi("SELECT GEN_ID(SERIALIVIRTUALI, 0) FROM RDB$DATABASE").toInt(), 2);
