@@ -5,6 +5,7 @@
 #include "documents/DataModuleDocF.h"
 
 #include "documents/DataModuleMagF.h"
+#include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/RawPrint.h"
 #include "session/RUDIVEvediro.h"
@@ -125,7 +126,10 @@ QString TDataModuleDocF::AperturaMagazzino(const QString& magazzino)
     qint64 chiave = 0;
     if (!ChiaveIntera(magazzino, chiave))
         return "0";
-    return Mag().UltimaApertura(chiave, hub_->IBTransaction1);
+    // As it stands now: an opening added since the session's snapshot began
+    // is the one whose progressives count.
+    PrivateTransaction attuale(&hub_->IBDatabase1, {"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+    return Mag().UltimaApertura(chiave, *attuale);
 }
 
 QString TDataModuleDocF::RicavaAgenteZona(const QString& articolo, const QString& estensione, const QString& cliente)

@@ -4,6 +4,9 @@
 #include "documents/DataModuleMagF.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
+#include <QRandomGenerator>
+#include <QThread>
 #include <algorithm>
 
 #include "documents/ProgFiltro.h"
@@ -13,6 +16,9 @@
 #include "session/Utilita.h"
 
 namespace {
+
+// How long a recalculation goes on meeting other sessions' work on its row.
+constexpr int progAttesaRigaAltruiMs = 30000;
 
 // The extension condition of a table whose column is named otherwise.
 QString progEstensione(const QString& colonna, const QString& estensione)
@@ -366,44 +372,60 @@ bool TDataModuleMagF::RicalcoloProgMagV3(const QString& magazzino, const QString
         if (risultato && rigaAltrui) {
             // Read committed and waiting: the other session's row is seen as
             // soon as its work is committed, and updated instead of a second
-            // row being added. A session that keeps its row pending longer
-            // makes the recalculation fail, reported, rather than hang.
-            PrivateTransaction propria(&hub_->IBDatabase1,
-                {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_lock_timeout=30", "isc_tpb_write"});
-            Statement altrui(&hub_->IBDatabase1, &*propria);
-            const auto aggiornaChiave = [&] {
-                altrui.SetSQL(assegnazioni + QStringList{"WHERE (MAGAZZINO=:MAGAZZINO)", "AND(IDAPERTURA=:APERTURA)", "AND(CODICE=:CODICE)",
-                                                 progEstensione("ESTENSIONE", estensione)});
-                lega(altrui);
-                altrui.ParamByName("MAGAZZINO").SetString(magazzino);
-                altrui.ParamByName("APERTURA").SetString(apertura);
-                altrui.ParamByName("CODICE").SetString(codice);
-                if (!estensione.isEmpty())
-                    altrui.ParamByName("ESTENSIONE").SetString(estensione);
-                altrui.ExecQuery();
-                return altrui.RowsAffected() > 0;
-            };
-            try {
-                if (!aggiornaChiave()) {
-                    // No committed row: the other session's insert is still
-                    // pending, or was given up. Adding ours waits for it; when
-                    // it has been committed meanwhile, that row is updated.
-                    try {
-                        progInserisci(altrui, id, magazzino, apertura, codice, estensione);
-                        altrui.ExecQuery();
-                        altrui.SetSQL(assegnazioni + QStringList{"WHERE (ID=:ID)"});
-                        lega(altrui);
-                        altrui.ParamByName("ID").SetString(id);
-                        altrui.ExecQuery();
-                    } catch (const DbError& e) {
-                        if (!e.IsDuplicateKey() || !aggiornaChiave())
-                            throw;
+            // row being added. Sessions writing the row at the same moment
+            // meet as update conflicts or deadlocks: the loser starts again
+            // in a fresh transaction, which sees the winner's row, until a
+            // time limit. A session that keeps its row pending longer makes
+            // the recalculation fail, reported, rather than hang.
+            const QDeadlineTimer scadenza(progAttesaRigaAltruiMs);
+            for (;;) {
+                PrivateTransaction propria(&hub_->IBDatabase1,
+                    {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_lock_timeout=30", "isc_tpb_write"});
+                Statement altrui(&hub_->IBDatabase1, &*propria);
+                const auto aggiornaChiave = [&] {
+                    altrui.SetSQL(assegnazioni + QStringList{"WHERE (MAGAZZINO=:MAGAZZINO)", "AND(IDAPERTURA=:APERTURA)",
+                                                     "AND(CODICE=:CODICE)", progEstensione("ESTENSIONE", estensione)});
+                    lega(altrui);
+                    altrui.ParamByName("MAGAZZINO").SetString(magazzino);
+                    altrui.ParamByName("APERTURA").SetString(apertura);
+                    altrui.ParamByName("CODICE").SetString(codice);
+                    if (!estensione.isEmpty())
+                        altrui.ParamByName("ESTENSIONE").SetString(estensione);
+                    altrui.ExecQuery();
+                    return altrui.RowsAffected() > 0;
+                };
+                try {
+                    if (!aggiornaChiave()) {
+                        // No committed row: the other session's insert is still
+                        // pending, or was given up. Adding ours waits for it; when
+                        // it has been committed meanwhile, that row is updated.
+                        try {
+                            progInserisci(altrui, id, magazzino, apertura, codice, estensione);
+                            altrui.ExecQuery();
+                            altrui.SetSQL(assegnazioni + QStringList{"WHERE (ID=:ID)"});
+                            lega(altrui);
+                            altrui.ParamByName("ID").SetString(id);
+                            altrui.ExecQuery();
+                        } catch (const DbError& e) {
+                            if (!e.IsDuplicateKey() || !aggiornaChiave())
+                                throw;
+                        }
                     }
+                    propria->Commit();
+                    break;
+                } catch (const DbError& e) {
+                    if (!e.IsLockConflict() || scadenza.hasExpired()) {
+                        fallito(altrui);
+                        risultato = false;
+                        break;
+                    }
+                } catch (const std::exception&) {
+                    fallito(altrui);
+                    risultato = false;
+                    break;
                 }
-                propria->Commit();
-            } catch (const std::exception&) {
-                fallito(altrui);
-                risultato = false;
+                // Of varying length, so that the sessions do not meet again.
+                QThread::msleep(1 + QRandomGenerator::global()->bounded(20));
             }
         }
     }

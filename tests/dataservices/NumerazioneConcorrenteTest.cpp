@@ -3,13 +3,13 @@
 // installation has it.
 
 #include <QMap>
-#include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "platform/db/Database.h"
 #include "support/FirebirdServer.h"
+#include "support/ProgramsTogether.h"
 #include "support/TestDatabases.h"
 
 namespace {
@@ -43,36 +43,9 @@ protected:
     void Exec(const QString& sql) { ExecuteOn(archivio, sql); }
     QList<QStringList> Rows(const QString& sql) { return RowsOn(archivio, sql); }
 
-    // Starts the programs, lets them go together once all are ready, and
-    // hands back every line they wrote.
     QStringList RunTogether(const QString& program, const QList<QStringList>& arguments)
     {
-        std::vector<std::unique_ptr<QProcess>> programs;
-        for (const QStringList& argomenti : arguments) {
-            auto process = std::make_unique<QProcess>();
-            process->setProcessEnvironment(environment);
-            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            process->start(QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/") + program, argomenti);
-            EXPECT_TRUE(process->waitForStarted());
-            programs.push_back(std::move(process));
-        }
-        for (auto& process : programs) {
-            while (!process->canReadLine())
-                if (!process->waitForReadyRead(60000))
-                    return {"E not ready"};
-            EXPECT_EQ(process->readLine().trimmed(), "ready");
-        }
-        for (auto& process : programs) {
-            process->write("go\n");
-            EXPECT_TRUE(process->waitForBytesWritten(30000));
-        }
-        QStringList answers;
-        for (auto& process : programs) {
-            EXPECT_TRUE(process->waitForFinished(240000));
-            EXPECT_EQ(process->exitCode(), 0);
-            answers += QString::fromUtf8(process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        }
-        return answers;
+        return ::RunTogether(program, arguments, environment);
     }
 
     std::unique_ptr<TestFirebirdServer> server;

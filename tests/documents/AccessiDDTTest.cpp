@@ -112,6 +112,20 @@ TEST_F(CaricoRetroattivoTest, ProgressiviDelMagazzinoDelMovimento)
     EXPECT_EQ(Leggi("SELECT COUNT(*) FROM PROGMAG WHERE MAGAZZINO=1").toInt(), 0);
 }
 
+// An opening added while the session is under way is the warehouse's
+// latest: its progressives are the ones recalculated.
+TEST_F(CaricoRetroattivoTest, AperturaAggiuntaDuranteLaSessione)
+{
+    Doc(); // the session's snapshot begins
+    ASSERT_TRUE(hub->IBTransaction1.Active());
+    Scrivi("INSERT INTO APERTUREMAG (MAGAZZINO, IDAPERTURA, DATAAPERTURA) VALUES (1, 6, :D)", {QDate::currentDate().addDays(-15)});
+    Scrivi("INSERT INTO PROGMAG (ID, MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE, QUANTITAPRESENTE) VALUES (91, 1, 6, 'ART', 'XL', 10)");
+
+    ASSERT_TRUE(Doc().ModificaCaricoRetroattiva("8", "1", "ART", "XL", 4, 2.5, 1));
+    EXPECT_DOUBLE_EQ(Leggi("SELECT QUANTITAPRESENTE FROM PROGMAG WHERE MAGAZZINO=1 AND IDAPERTURA=6 AND CODICE='ART'").toDouble(), 4);
+    EXPECT_EQ(Leggi("SELECT COUNT(*) FROM PROGMAG WHERE MAGAZZINO=1 AND IDAPERTURA<>6").toInt(), 0);
+}
+
 // The tag follows the kind; the note keeps its text, apostrophes included.
 TEST_F(CaricoRetroattivoTest, EtichettaDelTipoDiCambio)
 {

@@ -5,14 +5,15 @@ namespace {
 
 class SerialiVirtualiTest : public DocumentiTest {
 protected:
-    // The first serial creates the generator; the next progressive is 42.
-    void ProgressivoA41()
+    // The next progressive is 42.
+    void ProgressivoA41() { Exec("SET GENERATOR SERIALIVIRTUALI TO 41"); }
+
+    // A database made before the company schema had the generator.
+    void SenzaGeneratore()
     {
+        Exec("DROP GENERATOR SERIALIVIRTUALI");
         Transaction own(db.get());
         ASSERT_FALSE(EsisteGeneratore("SERIALIVIRTUALI", *db, own));
-        own.Commit();
-        Doc().GeneraSerialeVirtuale("NESSUNO", "", "L1");
-        Exec("SET GENERATOR SERIALIVIRTUALI TO 41");
     }
 };
 
@@ -61,11 +62,11 @@ INSTANTIATE_TEST_SUITE_P(Casi, SerialiClassificazioniTest,
     ::testing::Values(CasoSeriale{"PerLinea", "1", "0000042"}, CasoSeriale{"SenzaPersonalizzazione", "0", "0000042"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
+// The progressive drawn for an article that is not found is lost.
 TEST_F(SerialiVirtualiTest, ArticoloSconosciutoDaSerialeVuoto)
 {
     EXPECT_EQ(Doc().GeneraSerialeVirtuale("NESSUNO", "XYZ", "L1"), "");
-    Transaction own(db.get());
-    EXPECT_TRUE(EsisteGeneratore("SERIALIVIRTUALI", *db, own));
+    EXPECT_EQ(Leggi("SELECT GEN_ID(SERIALIVIRTUALI, 0) FROM RDB$DATABASE").toInt(), 1);
 }
 
 // An article without extension has none stored: its serial ends "0" + the
@@ -96,6 +97,7 @@ TEST_F(SerialiVirtualiTest, LineaVuotaInNessunaLista)
 // none fails on a second creation.
 TEST_F(SerialiVirtualiTest, GeneratoreCreatoDaUnAltraSessione)
 {
+    SenzaGeneratore();
     Impostazione("TipoBarcode", "BAG");
     auto altroHub = std::make_shared<TTabXForm>(3);
     altroHub->SetUserPerNum(8);
@@ -114,6 +116,26 @@ TEST_F(SerialiVirtualiTest, GeneratoreCreatoDaUnAltraSessione)
     }
     EXPECT_EQ(seriali, (QStringList{primo, "B0XXABCXXXXXXXXX0000002", "B0XXABCXXXXXXXXX0000003", "B0XXABCXXXXXXXXX0000004"}));
     altro.reset();
+}
+
+// The generator an older database lacks is made in a transaction of its
+// own: the session's pending work stays pending, and its undoing takes
+// nothing of the generator or of the values drawn.
+TEST_F(SerialiVirtualiTest, GeneratoreMancanteCreatoFuoriDalLavoroInCorso)
+{
+    SenzaGeneratore();
+    Impostazione("TipoBarcode", "BAG");
+    Doc();
+    Query pendente(&hub->IBDatabase1, &hub->IBTransaction1);
+    pendente.SetSQL("INSERT INTO ANAMAG (ID, CODICE) VALUES (5, 'PENDENTE')");
+    pendente.ExecQuery();
+
+    EXPECT_EQ(Doc().GeneraSerialeVirtuale("ABC", "", "L1"), "B0XXABCXXXXXXXXX0000001");
+    EXPECT_EQ(Leggi("SELECT COUNT(*) FROM ANAMAG WHERE CODICE='PENDENTE'").toInt(), 0);
+    EXPECT_EQ(Leggi("SELECT COUNT(*) FROM TABX").toInt(), 1); // the setting alone: the turn left nothing
+    hub->IBTransaction1.Rollback();
+    EXPECT_EQ(Doc().GeneraSerialeVirtuale("ABC", "", "L1"), "B0XXABCXXXXXXXXX0000002");
+    EXPECT_EQ(Leggi("SELECT GEN_ID(SERIALIVIRTUALI, 0) FROM RDB$DATABASE").toInt(), 2);
 }
 
 using TotaleFn = double (TDataModuleDocF::*)(const QString&);
