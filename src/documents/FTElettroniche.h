@@ -22,8 +22,11 @@
 // refuses.
 QString TestoLatin1FTE(const QString& testo);
 // The same text in Basic Latin, for the fields and files that take nothing
-// else: accented letters lose their accent, other characters outside ASCII
-// become "?".
+// else (bank files, codes): accented letters lose their accent, the other
+// letters and signs take their usual plain forms ("´" and typographic quotes
+// -> "'", "ß" -> "ss", "æ" -> "ae", "ø" -> "o", "ł" -> "l"), and what has no
+// plain form at all (other scripts) is left out. The result may be longer
+// than the text: cut it to its field afterwards.
 QString TestoAsciiFTE(const QString& testo);
 
 bool PaeseUE(const QString& codice);
