@@ -285,7 +285,7 @@ TEST(FatturaPATest, TextsAreCodedCutAndKeptInLatin1)
     EXPECT_EQ(Valore(xml, "Descrizione").size(), 1000);
     EXPECT_EQ(Valore(xml, "Causale", 0), QString(200, u'x'));
     EXPECT_TRUE(Valore(xml, "Causale", 1).contains("Vendita merci... 'urgente' Lettera d'intento"));
-    EXPECT_EQ(Valore(xml, "UnitaMisura"), "m?");
+    EXPECT_EQ(Valore(xml, "UnitaMisura"), "m2");
     EXPECT_EQ(Valore(xml, "ProgressivoInvio"), "00042");
     EXPECT_EQ(Valore(xml, "PrezzoUnitario"), "400.123456");
     // A returned quantity: positive quantity, negative price.
