@@ -1,6 +1,7 @@
 #include "documents/FTElettroniche.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <stdexcept>
 
@@ -86,6 +87,27 @@ private:
     QString testo_;
 };
 
+// Whether the text after a country code is a VAT number of that country. A
+// number begins with a digit, except where the country's own numbers begin
+// with letters; the letters of others belong to the number itself (the
+// Swiss "CHE123456789" is "CHE" and nine digits, not "CH" and "E1...").
+bool NumeroDelPaese(const QString& paese, const QString& resto)
+{
+    static const QHash<QString, QRegularExpression> conLettere = {
+        {QStringLiteral("AT"), QRegularExpression(QStringLiteral("^U[0-9]{8}$"))},
+        {QStringLiteral("ES"), QRegularExpression(QStringLiteral("^[0-9A-Z][0-9]{7}[0-9A-Z]$"))},
+        {QStringLiteral("FR"), QRegularExpression(QStringLiteral("^[0-9A-Z]{2}[0-9]{9}$"))},
+        {QStringLiteral("GB"), QRegularExpression(QStringLiteral("^(GD|HA)[0-9]{3}$"))},
+        {QStringLiteral("XI"), QRegularExpression(QStringLiteral("^(GD|HA)[0-9]{3}$"))},
+    };
+    if (resto.isEmpty())
+        return false;
+    if (resto.at(0).isDigit())
+        return true;
+    const auto formato = conLettere.constFind(paese.toUpper());
+    return formato != conLettere.cend() && formato->match(resto.toUpper()).hasMatch();
+}
+
 // A tax identifier of the form "OO 99999999999" carries its own country. A
 // foreign VAT number is often recorded as printed, with its country in
 // front ("DE123456789"): the country goes in its own element only.
@@ -99,8 +121,11 @@ void IdFiscaleIVA(ScrittoreXML& x, QString paese, QString codice)
     }
     if (paese.isEmpty())
         paese = QStringLiteral("IT");
-    if (codice.startsWith(paese, Qt::CaseInsensitive) && !codice.mid(paese.size()).trimmed().isEmpty())
-        codice = codice.mid(paese.size()).trimmed();
+    if (codice.startsWith(paese, Qt::CaseInsensitive)) {
+        const QString resto = codice.mid(paese.size()).trimmed();
+        if (NumeroDelPaese(paese, resto))
+            codice = resto;
+    }
     x.Apri("IdFiscaleIVA");
     x.Campo("IdPaese", TestoBase(paese, 2));
     x.Campo("IdCodice", TestoBase(codice, 28));

@@ -215,6 +215,41 @@ TEST_F(ComposizioneFTETest, NazioneCapEIdentificativoDelCliente)
     }
 }
 
+// A VAT number recorded with its country in front loses the country code
+// only: letters that belong to the number stay with it.
+TEST_F(ComposizioneFTETest, PrefissoDelPaeseNellaPartitaIVAEstera)
+{
+    const struct {
+        const char* paese;
+        const char* piEstera;
+        const char* idFile;
+    } casi[] = {
+        {"CH", "CHE123456789", "CH CHE123456789"},
+        {"CH", "CHE-123.456.789", "CH CHE-123.456.789"},
+        {"DE", "DE123456789", "DE 123456789"},
+        {"DE", "de123456789", "DE 123456789"},
+        {"AT", "ATU12345678", "AT U12345678"},
+        {"ES", "ESX1234567L", "ES X1234567L"},
+        {"FR", "FRAB123456789", "FR AB123456789"},
+        {"GB", "GB123456789", "GB 123456789"},
+        {"NO", "NO123456789MVA", "NO 123456789MVA"},
+        {"SM", "SM12345", "SM 12345"},
+        {"US", "US-12-3456789", "US US-12-3456789"},
+    };
+    int id = 0;
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.piEstera);
+        const QString codice = QString("P%1").arg(++id);
+        Cliente(codice, {{"CODICEPAESE", caso.paese}, {"PI", QVariant()}, {"PIESTERA", caso.piEstera}, {"CAP", "00000"},
+                            {"SDI_PERFATTURAELETTRONICA", "XXXXXXX"}});
+        Fattura(id, {{"CODICECLIENTE", codice}});
+        Riga(id, 1, "Macchina", 1000, 22);
+        const auto d = Componi(id);
+        EXPECT_EQ(IdFiscaleCessionario(d->XML()), caso.idFile);
+        EXPECT_TRUE(FileCoerente(*d));
+    }
+}
+
 TEST_F(ComposizioneFTETest, CedenteDelleAutofatture)
 {
     Imposta("FTE_PIAutomaticaCliExtraUE", "1");
