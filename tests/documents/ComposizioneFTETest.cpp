@@ -92,12 +92,13 @@ TEST_F(ComposizioneFTETest, DivisaDallaTabellaDelleValute)
 {
     Inserisci("DIVISE", {{"CODICE", 1}, {"DESCRIZIONE", "Euro"}, {"CODICEISO", "EUR"}});
     Inserisci("DIVISE", {{"CODICE", 2}, {"DESCRIZIONE", "Dollaro USA"}, {"CODICEISO", "usd"}});
-    Inserisci("DIVISE", {{"CODICE", 3}, {"DESCRIZIONE", "Lira"}});
+    Inserisci("DIVISE", {{"CODICE", 3}, {"DESCRIZIONE", "Franco svizzero"}});
     Inserisci("DIVISE", {{"CODICE", 4}, {"DESCRIZIONE", "Scudo"}, {"CODICEISO", "1"}});
+    Inserisci("DIVISE", {{"CODICE", 5}, {"DESCRIZIONE", "Yen"}, {"CODICEISO", "JP"}});
     const struct {
         QVariant divisa;
         const char* iso;
-    } casi[] = {{QVariant(), "EUR"}, {1, "EUR"}, {2, "USD"}, {3, "EUR"}, {4, "EUR"}, {9, "EUR"}};
+    } casi[] = {{QVariant(), "EUR"}, {1, "EUR"}, {2, "USD"}};
     int id = 0;
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.divisa.toString().toStdString());
@@ -106,6 +107,29 @@ TEST_F(ComposizioneFTETest, DivisaDallaTabellaDelleValute)
         const auto d = Componi(id);
         EXPECT_EQ(d->Divisa, caso.iso);
         EXPECT_TRUE(FileCoerente(*d));
+    }
+    // A foreign currency is never sent as euro: the composition stops and
+    // says which document and which currency to set right.
+    const struct {
+        int divisa;
+        const char* messaggio;
+    } rifiuti[] = {
+        {3, "la valuta 3 \"Franco svizzero\" non ha un codice ISO di tre lettere (codice ISO: \"\"), necessario alla fattura elettronica"},
+        {4, "la valuta 4 \"Scudo\" non ha un codice ISO di tre lettere (codice ISO: \"1\"), necessario alla fattura elettronica"},
+        {5, "la valuta 5 \"Yen\" non ha un codice ISO di tre lettere (codice ISO: \"JP\"), necessario alla fattura elettronica"},
+        {9, "la valuta 9 non esiste nella tabella delle valute"},
+    };
+    for (const auto& rifiuto : rifiuti) {
+        SCOPED_TRACE(rifiuto.divisa);
+        Fattura(++id, {{"DIVISA", rifiuto.divisa}});
+        Riga(id, 1, "Tubo", 10, 22);
+        QString messaggio;
+        try {
+            Componi(id);
+        } catch (const EAvviso& avviso) {
+            messaggio = avviso.Message();
+        }
+        EXPECT_EQ(messaggio, QString("Documento FT %1 del 15/03/2024: ").arg(id) + rifiuto.messaggio);
     }
 }
 
