@@ -73,7 +73,7 @@ QString NazioneFTE(const QString& codicePaese, const QString& pi, const QString&
 // A currency the table does not know, or knows without a well-formed ISO
 // code, stops the composition: written as euro, a foreign amount would be
 // billed in the wrong money.
-QString DivisaFTE(const TestataFTE& t)
+QString DivisaFTE(const TestataFTE& t, const QString& documento)
 {
     const QString valuta = t.Testo("CODICEVALUTA");
     if (valuta.isEmpty())
@@ -82,8 +82,6 @@ QString DivisaFTE(const TestataFTE& t)
     const QString codice = t.Testo("DIVISA").trimmed().toUpper();
     if (iso.match(codice).hasMatch())
         return codice;
-    const QString documento = QString("Documento %1 %2 del %3")
-                                  .arg(t.Testo("TIPODOCUMENTO"), t.Testo("NDOCUMENTO"), DateToStr(t.Data("DATADOCUMENTO")));
     if (t.Testo("VALUTATROVATA").isEmpty())
         throw EAvviso(QString("%1: la valuta %2 non esiste nella tabella delle valute").arg(documento, valuta));
     throw EAvviso(QString("%1: la valuta %2 \"%3\" non ha un codice ISO di tre lettere (codice ISO: \"%4\"), "
@@ -182,7 +180,12 @@ std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const
     const TestataFTE t(query);
 
     d.ProgressivoInvio = static_cast<qint32>(t.Numero("PROGRESSIVOFTELETTRONICA"));
-    d.Divisa = DivisaFTE(t);
+    c.documento = QString("Documento %1 %2 del %3")
+                      .arg(t.Testo("TIPODOCUMENTO"), t.Testo("NDOCUMENTO"), DateToStr(t.Data("DATADOCUMENTO")));
+    c.codiceCliente = t.Testo("CODICECLIENTE");
+    c.cliente = t.Testo("RAGSOC").trimmed().isEmpty() ? (t.Testo("PFNOME") + " " + t.Testo("PFCOGNOME")).trimmed()
+                                                      : t.Testo("RAGSOC");
+    d.Divisa = DivisaFTE(t, c.documento);
     d.Data = t.Data("DATADOCUMENTO");
     d.Numero = t.Testo("NDOCUMENTO");
     if (t.Numero("PERCRITACC") > 0 || t.Numero("RITACC") != 0) {
@@ -231,7 +234,13 @@ std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const
     }
     if (!PaeseUE(b.Nazione) && idExtraUE)
         b.IdCodice = kIdFiscaleExtraUE;
+    // Taken as stored: a code changed here would send the invoice to another
+    // channel or to the buyer's reserved area.
     b.CodiceDestinatario = t.Testo("SDI_PERFATTURAELETTRONICA");
+    if (!b.CodiceDestinatario.isEmpty() && !CodiceDestinatarioValidoFTE(b.CodiceDestinatario))
+        throw EAvviso(QString("%1: il codice destinatario (SDI_PERFATTURAELETTRONICA) \"%2\" del cliente %3 \"%4\" non "
+                              "è valido: servono 6 o 7 lettere maiuscole o cifre")
+                          .arg(c.documento, b.CodiceDestinatario, c.codiceCliente, c.cliente));
     b.PECDestinatario = t.Testo("PEC_PERFATTURAELETTRONICA");
 
     const QString tagEmittente = "<TD16EMITTENTE_COME_CEDENTE>";

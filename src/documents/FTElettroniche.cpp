@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <QRegularExpression>
 #include <QStringList>
 
 
@@ -192,6 +193,18 @@ QString TipoDocumentoACodice(int numero) { return ACodice(kTipiDocumento, numero
 bool PaeseUE(const QString& codice)
 {
     return kPaesiUE.contains(codice);
+}
+
+bool CodiceDestinatarioValidoFTE(const QString& codice)
+{
+    static const QRegularExpression valido(QStringLiteral("^[A-Z0-9]{6,7}$"));
+    return valido.match(codice).hasMatch();
+}
+
+bool IBANValidoFTE(const QString& iban)
+{
+    static const QRegularExpression valido(QStringLiteral("^[a-zA-Z]{2}[0-9]{2}[a-zA-Z0-9]{11,30}$"));
+    return valido.match(QString(iban).remove(u' ')).hasMatch();
 }
 
 QString NomeFileFTE(const QString& idFiscale, int progressivo)

@@ -31,6 +31,14 @@ QString TestoAsciiFTE(const QString& testo);
 
 bool PaeseUE(const QString& codice);
 
+// Whether the official schema accepts the value as it stands: a recipient
+// code of six or seven capitals and digits; an IBAN (blanks between its
+// groups aside) of country, check digits and 11 to 30 letters and digits.
+// Neither is mended: a code changed by the writer would send the invoice
+// elsewhere, an IBAN left out would leave the buyer without the account.
+bool CodiceDestinatarioValidoFTE(const QString& codice);
+bool IBANValidoFTE(const QString& iban);
+
 // Code tables: a code outside the list reads as 0; a number outside the list
 // (or 0) gives an empty code.
 int RegimeFiscaleDaCodice(const QString& codice);

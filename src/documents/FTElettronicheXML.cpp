@@ -292,10 +292,10 @@ void Riepilogo(ScrittoreXML& x, const TFTE_RiepilogoIVA& r)
 }
 
 // Instalments in a row with the same terms form one payment block. A detail
-// without a payment method has nothing the schema can carry and is left out.
+// without a payment method has nothing the schema can carry and is left out;
+// an IBAN the schema refuses stops the file.
 void Pagamenti(ScrittoreXML& x, const QList<TFTE_RiepilogoPagamenti>& pagamenti)
 {
-    static const QRegularExpression ibanValido(QStringLiteral("^[a-zA-Z]{2}[0-9]{2}[a-zA-Z0-9]{11,30}$"));
     QList<TFTE_RiepilogoPagamenti> validi;
     for (const TFTE_RiepilogoPagamenti& p : pagamenti)
         if (!ModalitaPagamentoACodice(p.ModalitaPagamento).isEmpty())
@@ -316,9 +316,13 @@ void Pagamenti(ScrittoreXML& x, const QList<TFTE_RiepilogoPagamenti>& pagamenti)
                 x.Campo("DataScadenzaPagamento", DataXML(p.DataScadenzaPagamento));
             x.Campo("ImportoPagamento", ImportoXML(p.ImportoPagamento));
             x.CampoSe("IstitutoFinanziario", TestoLatino(p.IstitutoFinanziario, 80));
-            const QString iban = QString(p.IBAN).remove(u' ');
-            if (ibanValido.match(iban).hasMatch())
-                x.Campo("IBAN", iban);
+            if (!p.IBAN.trimmed().isEmpty()) {
+                if (!IBANValidoFTE(p.IBAN))
+                    throw EAvviso(QStringLiteral("Fattura elettronica: l'IBAN \"%1\" del pagamento in scadenza il %2 "
+                                                 "non è valido")
+                                      .arg(p.IBAN, p.DataScadenzaPagamento.toString(QStringLiteral("dd/MM/yyyy"))));
+                x.Campo("IBAN", QString(p.IBAN).remove(u' '));
+            }
             x.Chiudi();
         }
         x.Chiudi();
@@ -350,11 +354,21 @@ QByteArray TFTE_Documento::XML() const
     x.Chiudi();
     x.Campo("ProgressivoInvio", QStringLiteral("%1").arg(ProgressivoInvio, 5, 10, QLatin1Char('0')));
     x.Campo("FormatoTrasmissione", QStringLiteral("FPR12"));
-    static const QRegularExpression codiceSdi(QStringLiteral("^[A-Z0-9]{6,7}$"));
+    // Without a code of its own the buyer is reached through its certified
+    // mail or its reserved area ("0000000"), a foreign one by the code the
+    // exchange system gives foreign buyers.
     const bool estero = !Cessionario.Nazione.isEmpty() && Cessionario.Nazione != QLatin1String("IT");
-    x.Campo("CodiceDestinatario", codiceSdi.match(Cessionario.CodiceDestinatario).hasMatch()
-                                      ? Cessionario.CodiceDestinatario
-                                      : (estero ? QStringLiteral("XXXXXXX") : QStringLiteral("0000000")));
+    if (Cessionario.CodiceDestinatario.isEmpty())
+        x.Campo("CodiceDestinatario", estero ? QStringLiteral("XXXXXXX") : QStringLiteral("0000000"));
+    else if (CodiceDestinatarioValidoFTE(Cessionario.CodiceDestinatario))
+        x.Campo("CodiceDestinatario", Cessionario.CodiceDestinatario);
+    else
+        throw EAvviso(QStringLiteral("Fattura elettronica: il codice destinatario \"%1\" del cliente %2 non è valido "
+                                     "(servono 6 o 7 lettere maiuscole o cifre)")
+                          .arg(Cessionario.CodiceDestinatario,
+                              Cessionario.Denominazione.trimmed().isEmpty()
+                                  ? (Cessionario.Nome + u' ' + Cessionario.Cognome).trimmed()
+                                  : Cessionario.Denominazione));
     if (!Trasmittente.Telefono.isEmpty() || !Trasmittente.Email.isEmpty()) {
         x.Apri("ContattiTrasmittente");
         if (Trasmittente.Telefono.size() >= 5)
