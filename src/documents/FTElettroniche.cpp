@@ -1,34 +1,9 @@
 #include "documents/FTElettroniche.h"
 
 #include <QHash>
-#include <QPair>
 #include <QRegularExpression>
 #include <QStringList>
 
-
-QString TestoLatin1FTE(const QString& testo)
-{
-    static const QList<QPair<QString, QString>> sostituzioni = {
-        {QStringLiteral("\u20AC"), QStringLiteral("EUR")},
-        {QStringLiteral("\u201C"), QStringLiteral("\"")}, {QStringLiteral("\u201D"), QStringLiteral("\"")},
-        {QStringLiteral("\u201E"), QStringLiteral("\"")}, {QStringLiteral("\u2018"), QStringLiteral("'")},
-        {QStringLiteral("\u2019"), QStringLiteral("'")}, {QStringLiteral("\u201A"), QStringLiteral("'")},
-        {QStringLiteral("\u2039"), QStringLiteral("<")}, {QStringLiteral("\u203A"), QStringLiteral(">")},
-        {QStringLiteral("\u2013"), QStringLiteral("-")}, {QStringLiteral("\u2014"), QStringLiteral("-")},
-        {QStringLiteral("\u2026"), QStringLiteral("...")}, {QStringLiteral("\u2022"), QStringLiteral("-")},
-        {QStringLiteral("\u2122"), QStringLiteral("TM")}, {QStringLiteral("\u2030"), QStringLiteral("per mille")},
-        {QStringLiteral("\u0152"), QStringLiteral("OE")}, {QStringLiteral("\u0153"), QStringLiteral("oe")},
-        {QStringLiteral("\u0160"), QStringLiteral("S")}, {QStringLiteral("\u0161"), QStringLiteral("s")},
-        {QStringLiteral("\u017D"), QStringLiteral("Z")}, {QStringLiteral("\u017E"), QStringLiteral("z")},
-        {QStringLiteral("\u0178"), QStringLiteral("Y")}, {QStringLiteral("\u0192"), QStringLiteral("f")},
-        {QStringLiteral("\u02C6"), QStringLiteral("^")}, {QStringLiteral("\u02DC"), QStringLiteral("~")},
-        {QStringLiteral("\u2020"), QStringLiteral("+")}, {QStringLiteral("\u2021"), QStringLiteral("+")},
-    };
-    QString t = testo;
-    for (const auto& [da, a] : sostituzioni)
-        t.replace(da, a);
-    return t;
-}
 
 namespace {
 
@@ -101,6 +76,27 @@ void AggiungiFormaAscii(QString& ascii, char32_t carattere, bool scomponi)
 }
 
 }  // namespace
+
+QString TestoLatin1FTE(const QString& testo)
+{
+    // The Latin-1 characters the XML coding writes as themselves or as a
+    // reference; its table leaves out a few signs, the no-break space and "ÿ".
+    const auto codificabile = [](char32_t c) {
+        return c == u'\r' || c == u'\n' || (c >= 32 && c < 127)
+            || (c >= 0xA1 && c <= 0xFE && c != 0xA4 && (c < 0xAC || c > 0xAF));
+    };
+    QString latino;
+    latino.reserve(testo.size());
+    for (const char32_t carattere : testo.toUcs4()) {
+        if (codificabile(carattere))
+            latino += QChar(carattere);
+        else if (carattere < 32)
+            latino += u' ';
+        else
+            AggiungiFormaAscii(latino, carattere, true);
+    }
+    return latino;
+}
 
 QString TestoAsciiFTE(const QString& testo)
 {

@@ -16,10 +16,11 @@
 #include "platform/format/TestoXML.h"
 
 // The invoice schema accepts only Basic Latin and Latin-1 characters in its
-// texts: the typographic ones people paste from word processors become their
-// plain forms ("€" -> "EUR", curly quotes -> straight ones, dashes -> "-",
-// "…" -> "..."), so that coding them never yields a character the schema
-// refuses.
+// texts, and the XML coding carries only part of Latin-1: every other
+// character becomes its plain form ("€" -> "EUR", curly quotes -> straight
+// ones, dashes -> "-", "…" -> "...", "ł" -> "l", a no-break space or a tab
+// -> a blank, as TestoAsciiFTE below), so that coding them never yields a
+// character the schema refuses nor a "?" the text did not have.
 QString TestoLatin1FTE(const QString& testo);
 // The same text in Basic Latin, for the fields and files that take nothing
 // else (bank files, codes): accented letters lose their accent, the other

@@ -22,8 +22,7 @@ QString TestoLatino(const QString& testo, int massimo)
 }
 
 // Fields of the schema's Basic Latin types (codes, units, house numbers):
-// accented letters lose their accent, other characters outside ASCII become
-// "?".
+// every character outside ASCII takes its plain form.
 QString TestoBase(const QString& testo, int massimo)
 {
     return CodificaTestoXML(TestoAsciiFTE(testo).left(massimo));

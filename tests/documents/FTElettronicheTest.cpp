@@ -42,6 +42,19 @@ TEST(CodificaTestoXMLTest, InvoiceTextsBecomeLatin1FormsFirst)
     EXPECT_EQ(TestoLatin1FTE(QStringLiteral("10 € “ok” ‘a’ – — … Œuvre Škoda")),
         QStringLiteral("10 EUR \"ok\" 'a' - - ... OEuvre Skoda"));
     EXPECT_EQ(CodificaTestoXML(TestoLatin1FTE(QStringLiteral("Prezzo € 5"))), QStringLiteral("Prezzo EUR 5"));
+    // What the coding cannot carry takes its plain form, never a "?".
+    const Caso casi[] = {
+        {"latin-1 invariato", QStringLiteral("Straße Dell´Acqua Ærø Caffè ¡¿"), QStringLiteral("Straße Dell´Acqua Ærø Caffè ¡¿")},
+        {"europa centrale", QStringLiteral("Łódź Đakovo Őrség Čapek"), QStringLiteral("Lódz Dakovo Orség Capek")},
+        {"spazi e tabulazione", QStringLiteral("a\u00A0b\tc\u2003d"), QStringLiteral("a b c d")},
+        {"a capo lasciati alla codifica", QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb")},
+        {"segni fuori tabella", QStringLiteral("ÿ ® ¬ ¤x\u00AD"), QStringLiteral("y (R) - x")},
+        {"altri alfabeti", QStringLiteral("AЖ中😀B"), QStringLiteral("AB")},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_EQ(TestoLatin1FTE(c.testo), c.atteso) << c.nome;
+        EXPECT_FALSE(CodificaTestoXML(TestoLatin1FTE(c.testo)).contains(u'?') || c.testo.contains(u'?')) << c.nome;
+    }
 }
 
 // The bank files and the ASCII fields of the invoice: every character takes
