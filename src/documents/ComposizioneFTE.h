@@ -10,6 +10,7 @@
 struct ComposizioneFTE {
     QString id;             // FATTURE.ID
     QString codiceSessione; // print session whose rows replace the invoice's, or empty
+    QString documento;      // "Documento FT 12 del 15/03/2024": how messages name the invoice
     int tipoDocumento = 1;
 
     // settings
@@ -24,6 +25,8 @@ struct ComposizioneFTE {
     int opzioneLetteraIntento = 0;
 
     // the invoice
+    QString codiceCliente;
+    QString cliente; // the customer's name
     QString note; // tags removed
     QString testoIntegrativo;
     QString info13;

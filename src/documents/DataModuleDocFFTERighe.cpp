@@ -446,7 +446,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
     // 12. One payment detail for each of the invoice's instalments.
     QList<TFTE_RiepilogoPagamenti> pagamenti;
     query.SetSQL(QStringList{"SELECT C.CONDIZIONIPAGAMENTO, COALESCE(B.MODALITAPAGAMENTO,C.MODALITAPAGAMENTO) AS MODALITAPAGAMENTO,",
-        "B.IMPORTORATA, B.DATASCADENZA, B.CODICEBANCAABI, B.CODICESPORTELLOCAB,",
+        "B.IMPORTORATA, B.DATASCADENZA, B.CODICEBANCAABI, B.CODICESPORTELLOCAB, B.CODICENSBANCA,",
         notaDiCredito ? "E.CODICEIBAN AS IBAN, E.DESCRIZIONEBANCA," : "D.IBAN, D.DESCRIZIONE AS DESCRIZIONEBANCA,",
         "C.CODICE AS CODICEPAG, C.DESCRIZIONE AS DESCRIZIONEPAG",
         "FROM FATTURE A INNER JOIN SCADCLI B ON A.DATADOCUMENTO=B.DATADOCUMENTO AND A.NDOCUMENTO=B.NUMERODOCUMENTO",
@@ -468,6 +468,14 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         if (p.ModalitaPagamento == kModalitaBonifico) {
             p.IBAN = query.FieldByName("IBAN").AsString();
             p.IstitutoFinanziario = query.FieldByName("DESCRIZIONEBANCA").AsString();
+            // Left out, the buyer would not know where to pay.
+            if (!p.IBAN.trimmed().isEmpty() && !IBANValidoFTE(p.IBAN)) {
+                const QString origine = notaDiCredito
+                    ? QString("del cliente %1 \"%2\" (CODICEIBAN)").arg(c.codiceCliente, c.cliente)
+                    : QString("della banca %1 \"%2\" (IBAN)")
+                          .arg(query.FieldByName("CODICENSBANCA").AsString(), p.IstitutoFinanziario);
+                throw EAvviso(QString("%1: l'IBAN \"%2\" %3 non è valido").arg(c.documento, p.IBAN, origine));
+            }
         }
         p.DescrizionePagamento = query.FieldByName("CODICEPAG").AsString() + " " + query.FieldByName("DESCRIZIONEPAG").AsString();
         pagamenti << p;

@@ -68,13 +68,25 @@ QString NazioneFTE(const QString& codicePaese, const QString& pi, const QString&
     return nazione.toUpper().contains("SPAGNA") ? "ES" : "IT";
 }
 
-// The invoice keeps the code of its currency in the currency table: the
-// format wants the ISO code, euro when the currency has none.
-QString DivisaFTE(const QString& codiceIso)
+// The invoice keeps the code of its currency in the currency table, the
+// format wants its ISO code: euro only when the invoice names no currency.
+// A currency the table does not know, or knows without a well-formed ISO
+// code, stops the composition: written as euro, a foreign amount would be
+// billed in the wrong money.
+QString DivisaFTE(const TestataFTE& t, const QString& documento)
 {
+    const QString valuta = t.Testo("CODICEVALUTA");
+    if (valuta.isEmpty())
+        return "EUR";
     static const QRegularExpression iso("^[A-Z]{3}$");
-    const QString codice = codiceIso.trimmed().toUpper();
-    return iso.match(codice).hasMatch() ? codice : "EUR";
+    const QString codice = t.Testo("DIVISA").trimmed().toUpper();
+    if (iso.match(codice).hasMatch())
+        return codice;
+    if (t.Testo("VALUTATROVATA").isEmpty())
+        throw EAvviso(QString("%1: la valuta %2 non esiste nella tabella delle valute").arg(documento, valuta));
+    throw EAvviso(QString("%1: la valuta %2 \"%3\" non ha un codice ISO di tre lettere (codice ISO: \"%4\"), "
+                          "necessario alla fattura elettronica")
+                      .arg(documento, valuta, t.Testo("DESCRIZIONEVALUTA"), t.Testo("DIVISA")));
 }
 
 bool CapNumerico(const QString& cap)
@@ -144,7 +156,8 @@ std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const
         "SELECT A.DATADOCUMENTO, A.NDOCUMENTO, A.PROGRESSIVOFTELETTRONICA, A.TOTALEDOCUMENTO, B.CF, B.PI, B.PIESTERA,",
         "B.RAGSOC, B.PFCOGNOME, B.PFNOME, B.INDIRIZZO, B.NUMEROCIVICO, B.CITTA, B.CAP, B.PROVINCIA, B.CODICEPAESE,",
         "B.NAZIONE, B.PEC_PERFATTURAELETTRONICA, B.SDI_PERFATTURAELETTRONICA, C.FATTURANOTACREDITO,",
-        "G.CODICEISO AS DIVISA, COALESCE(A.SPESEBANCARIE,0) AS SPESEBANCARIE,",
+        "A.DIVISA AS CODICEVALUTA, G.CODICE AS VALUTATROVATA, G.DESCRIZIONE AS DESCRIZIONEVALUTA,",
+        "G.CODICEISO AS DIVISA, A.TIPODOCUMENTO, COALESCE(A.SPESEBANCARIE,0) AS SPESEBANCARIE,",
         "COALESCE(A.SPESETRASPORTO,0) AS SPESETRASPORTO, COALESCE(A.SPESEIMBALLO,0) AS SPESEIMBALLO,",
         "COALESCE(A.PERCSCONTO,0) AS PERCSCONTO, A.NOTE, B.TIPOPERSONA_RITACC, A.PERCRITACC, A.RITACC,",
         "A.CAUSALEPAG_RITACC, A.BOLLO, COALESCE(A.ARTICOLO15A,0) AS ARTICOLO15A,",
@@ -167,7 +180,12 @@ std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const
     const TestataFTE t(query);
 
     d.ProgressivoInvio = static_cast<qint32>(t.Numero("PROGRESSIVOFTELETTRONICA"));
-    d.Divisa = DivisaFTE(t.Testo("DIVISA"));
+    c.documento = QString("Documento %1 %2 del %3")
+                      .arg(t.Testo("TIPODOCUMENTO"), t.Testo("NDOCUMENTO"), DateToStr(t.Data("DATADOCUMENTO")));
+    c.codiceCliente = t.Testo("CODICECLIENTE");
+    c.cliente = t.Testo("RAGSOC").trimmed().isEmpty() ? (t.Testo("PFNOME") + " " + t.Testo("PFCOGNOME")).trimmed()
+                                                      : t.Testo("RAGSOC");
+    d.Divisa = DivisaFTE(t, c.documento);
     d.Data = t.Data("DATADOCUMENTO");
     d.Numero = t.Testo("NDOCUMENTO");
     if (t.Numero("PERCRITACC") > 0 || t.Numero("RITACC") != 0) {
@@ -216,7 +234,13 @@ std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const
     }
     if (!PaeseUE(b.Nazione) && idExtraUE)
         b.IdCodice = kIdFiscaleExtraUE;
+    // Taken as stored: a code changed here would send the invoice to another
+    // channel or to the buyer's reserved area.
     b.CodiceDestinatario = t.Testo("SDI_PERFATTURAELETTRONICA");
+    if (!b.CodiceDestinatario.isEmpty() && !CodiceDestinatarioValidoFTE(b.CodiceDestinatario))
+        throw EAvviso(QString("%1: il codice destinatario (SDI_PERFATTURAELETTRONICA) \"%2\" del cliente %3 \"%4\" non "
+                              "è valido: servono 6 o 7 lettere maiuscole o cifre")
+                          .arg(c.documento, b.CodiceDestinatario, c.codiceCliente, c.cliente));
     b.PECDestinatario = t.Testo("PEC_PERFATTURAELETTRONICA");
 
     const QString tagEmittente = "<TD16EMITTENTE_COME_CEDENTE>";

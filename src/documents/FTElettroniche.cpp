@@ -1,42 +1,112 @@
 #include "documents/FTElettroniche.h"
 
-#include <QPair>
+#include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 
 
+namespace {
+
+// Characters whose Unicode decomposition gives no ASCII text (letters of
+// their own such as "ß" or "ø", signs, the acute accent in which the
+// database keeps apostrophes), with the plain forms people type for them.
+// An empty form drops the character: it has no sensible ASCII reading.
+const QHash<char32_t, QLatin1String>& FormeAscii()
+{
+    static const QHash<char32_t, QLatin1String> forme = {
+        {0x00A1, QLatin1String("")}, {0x00A2, QLatin1String("c")}, {0x00A3, QLatin1String("GBP")},
+        {0x00A4, QLatin1String("")}, {0x00A5, QLatin1String("JPY")}, {0x00A6, QLatin1String("|")},
+        {0x00A7, QLatin1String("S")}, {0x00A8, QLatin1String("")}, {0x00A9, QLatin1String("(C)")},
+        {0x00AB, QLatin1String("\"")}, {0x00AC, QLatin1String("-")}, {0x00AD, QLatin1String("")},
+        {0x00AE, QLatin1String("(R)")}, {0x00AF, QLatin1String("")}, {0x00B0, QLatin1String("o")},
+        {0x00B1, QLatin1String("+/-")}, {0x00B4, QLatin1String("'")}, {0x00B5, QLatin1String("u")},
+        {0x00B6, QLatin1String("")}, {0x00B7, QLatin1String(".")}, {0x00B8, QLatin1String("")},
+        {0x00BB, QLatin1String("\"")}, {0x00BF, QLatin1String("")}, {0x00C6, QLatin1String("AE")},
+        {0x00D0, QLatin1String("D")}, {0x00D7, QLatin1String("x")}, {0x00D8, QLatin1String("O")},
+        {0x00DE, QLatin1String("TH")}, {0x00DF, QLatin1String("ss")}, {0x00E6, QLatin1String("ae")},
+        {0x00F0, QLatin1String("d")}, {0x00F7, QLatin1String("/")}, {0x00F8, QLatin1String("o")},
+        {0x00FE, QLatin1String("th")}, {0x0110, QLatin1String("D")}, {0x0111, QLatin1String("d")},
+        {0x0126, QLatin1String("H")}, {0x0127, QLatin1String("h")}, {0x0131, QLatin1String("i")},
+        {0x0138, QLatin1String("k")}, {0x0141, QLatin1String("L")}, {0x0142, QLatin1String("l")},
+        {0x014A, QLatin1String("NG")}, {0x014B, QLatin1String("ng")}, {0x0152, QLatin1String("OE")},
+        {0x0153, QLatin1String("oe")}, {0x0166, QLatin1String("T")}, {0x0167, QLatin1String("t")},
+        {0x0180, QLatin1String("b")}, {0x0189, QLatin1String("D")}, {0x018F, QLatin1String("E")},
+        {0x0191, QLatin1String("F")}, {0x0192, QLatin1String("f")}, {0x0197, QLatin1String("I")},
+        {0x019A, QLatin1String("l")}, {0x01B5, QLatin1String("Z")}, {0x01B6, QLatin1String("z")},
+        {0x0259, QLatin1String("e")}, {0x02B9, QLatin1String("'")}, {0x02BB, QLatin1String("'")},
+        {0x02BC, QLatin1String("'")}, {0x02C6, QLatin1String("^")}, {0x02DC, QLatin1String("~")},
+        {0x1E9E, QLatin1String("SS")}, {0x2010, QLatin1String("-")}, {0x2011, QLatin1String("-")},
+        {0x2012, QLatin1String("-")}, {0x2013, QLatin1String("-")}, {0x2014, QLatin1String("-")},
+        {0x2015, QLatin1String("-")}, {0x2018, QLatin1String("'")}, {0x2019, QLatin1String("'")},
+        {0x201A, QLatin1String("'")}, {0x201B, QLatin1String("'")}, {0x201C, QLatin1String("\"")},
+        {0x201D, QLatin1String("\"")}, {0x201E, QLatin1String("\"")}, {0x201F, QLatin1String("\"")},
+        {0x2020, QLatin1String("+")}, {0x2021, QLatin1String("+")}, {0x2022, QLatin1String("-")},
+        {0x2026, QLatin1String("...")}, {0x2030, QLatin1String("per mille")}, {0x2032, QLatin1String("'")},
+        {0x2033, QLatin1String("\"")}, {0x2039, QLatin1String("<")}, {0x203A, QLatin1String(">")},
+        {0x2044, QLatin1String("/")}, {0x20AC, QLatin1String("EUR")}, {0x2122, QLatin1String("TM")},
+        {0x2212, QLatin1String("-")},
+    };
+    return forme;
+}
+
+// The plain form of one character outside ASCII: its own when listed,
+// otherwise its compatibility decomposition without the accents ("è" -> "e",
+// "ﬁ" -> "fi", "½" -> "1/2"), a blank for any other space, nothing for what
+// has no ASCII reading at all.
+void AggiungiFormaAscii(QString& ascii, char32_t carattere, bool scomponi)
+{
+    const auto forma = FormeAscii().constFind(carattere);
+    if (forma != FormeAscii().cend()) {
+        ascii += *forma;
+        return;
+    }
+    if (scomponi) {
+        const QString scomposto = QString::fromUcs4(&carattere, 1).normalized(QString::NormalizationForm_KD);
+        for (const char32_t parte : scomposto.toUcs4()) {
+            if (parte < 128)
+                ascii += QChar(parte);
+            else
+                AggiungiFormaAscii(ascii, parte, false);
+        }
+        return;
+    }
+    const QChar::Category categoria = QChar::category(carattere);
+    if (categoria == QChar::Separator_Space)
+        ascii += u' ';
+}
+
+}  // namespace
+
 QString TestoLatin1FTE(const QString& testo)
 {
-    static const QList<QPair<QString, QString>> sostituzioni = {
-        {QStringLiteral("\u20AC"), QStringLiteral("EUR")},
-        {QStringLiteral("\u201C"), QStringLiteral("\"")}, {QStringLiteral("\u201D"), QStringLiteral("\"")},
-        {QStringLiteral("\u201E"), QStringLiteral("\"")}, {QStringLiteral("\u2018"), QStringLiteral("'")},
-        {QStringLiteral("\u2019"), QStringLiteral("'")}, {QStringLiteral("\u201A"), QStringLiteral("'")},
-        {QStringLiteral("\u2039"), QStringLiteral("<")}, {QStringLiteral("\u203A"), QStringLiteral(">")},
-        {QStringLiteral("\u2013"), QStringLiteral("-")}, {QStringLiteral("\u2014"), QStringLiteral("-")},
-        {QStringLiteral("\u2026"), QStringLiteral("...")}, {QStringLiteral("\u2022"), QStringLiteral("-")},
-        {QStringLiteral("\u2122"), QStringLiteral("TM")}, {QStringLiteral("\u2030"), QStringLiteral("per mille")},
-        {QStringLiteral("\u0152"), QStringLiteral("OE")}, {QStringLiteral("\u0153"), QStringLiteral("oe")},
-        {QStringLiteral("\u0160"), QStringLiteral("S")}, {QStringLiteral("\u0161"), QStringLiteral("s")},
-        {QStringLiteral("\u017D"), QStringLiteral("Z")}, {QStringLiteral("\u017E"), QStringLiteral("z")},
-        {QStringLiteral("\u0178"), QStringLiteral("Y")}, {QStringLiteral("\u0192"), QStringLiteral("f")},
-        {QStringLiteral("\u02C6"), QStringLiteral("^")}, {QStringLiteral("\u02DC"), QStringLiteral("~")},
-        {QStringLiteral("\u2020"), QStringLiteral("+")}, {QStringLiteral("\u2021"), QStringLiteral("+")},
+    // The Latin-1 characters the XML coding writes as themselves or as a
+    // reference; its table leaves out a few signs, the no-break space and "ÿ".
+    const auto codificabile = [](char32_t c) {
+        return c == u'\r' || c == u'\n' || (c >= 32 && c < 127)
+            || (c >= 0xA1 && c <= 0xFE && c != 0xA4 && (c < 0xAC || c > 0xAF));
     };
-    QString t = testo;
-    for (const auto& [da, a] : sostituzioni)
-        t.replace(da, a);
-    return t;
+    QString latino;
+    latino.reserve(testo.size());
+    for (const char32_t carattere : testo.toUcs4()) {
+        if (codificabile(carattere))
+            latino += QChar(carattere);
+        else if (carattere < 32)
+            latino += u' ';
+        else
+            AggiungiFormaAscii(latino, carattere, true);
+    }
+    return latino;
 }
 
 QString TestoAsciiFTE(const QString& testo)
 {
-    const QString scomposto = TestoLatin1FTE(testo).normalized(QString::NormalizationForm_D);
     QString ascii;
-    ascii.reserve(scomposto.size());
-    for (const QChar c : scomposto) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        ascii += c.unicode() < 128 ? c : QChar(u'?');
+    ascii.reserve(testo.size());
+    for (const char32_t carattere : testo.toUcs4()) {
+        if (carattere < 128)
+            ascii += QChar(carattere);
+        else
+            AggiungiFormaAscii(ascii, carattere, true);
     }
     return ascii;
 }
@@ -119,6 +189,18 @@ QString TipoDocumentoACodice(int numero) { return ACodice(kTipiDocumento, numero
 bool PaeseUE(const QString& codice)
 {
     return kPaesiUE.contains(codice);
+}
+
+bool CodiceDestinatarioValidoFTE(const QString& codice)
+{
+    static const QRegularExpression valido(QStringLiteral("^[A-Z0-9]{6,7}$"));
+    return valido.match(codice).hasMatch();
+}
+
+bool IBANValidoFTE(const QString& iban)
+{
+    static const QRegularExpression valido(QStringLiteral("^[a-zA-Z]{2}[0-9]{2}[a-zA-Z0-9]{11,30}$"));
+    return valido.match(QString(iban).remove(u' ')).hasMatch();
 }
 
 QString NomeFileFTE(const QString& idFiscale, int progressivo)

@@ -16,17 +16,29 @@
 #include "platform/format/TestoXML.h"
 
 // The invoice schema accepts only Basic Latin and Latin-1 characters in its
-// texts: the typographic ones people paste from word processors become their
-// plain forms ("€" -> "EUR", curly quotes -> straight ones, dashes -> "-",
-// "…" -> "..."), so that coding them never yields a character the schema
-// refuses.
+// texts, and the XML coding carries only part of Latin-1: every other
+// character becomes its plain form ("€" -> "EUR", curly quotes -> straight
+// ones, dashes -> "-", "…" -> "...", "ł" -> "l", a no-break space or a tab
+// -> a blank, as TestoAsciiFTE below), so that coding them never yields a
+// character the schema refuses nor a "?" the text did not have.
 QString TestoLatin1FTE(const QString& testo);
 // The same text in Basic Latin, for the fields and files that take nothing
-// else: accented letters lose their accent, other characters outside ASCII
-// become "?".
+// else (bank files, codes): accented letters lose their accent, the other
+// letters and signs take their usual plain forms ("´" and typographic quotes
+// -> "'", "ß" -> "ss", "æ" -> "ae", "ø" -> "o", "ł" -> "l"), and what has no
+// plain form at all (other scripts) is left out. The result may be longer
+// than the text: cut it to its field afterwards.
 QString TestoAsciiFTE(const QString& testo);
 
 bool PaeseUE(const QString& codice);
+
+// Whether the official schema accepts the value as it stands: a recipient
+// code of six or seven capitals and digits; an IBAN (blanks between its
+// groups aside) of country, check digits and 11 to 30 letters and digits.
+// Neither is mended: a code changed by the writer would send the invoice
+// elsewhere, an IBAN left out would leave the buyer without the account.
+bool CodiceDestinatarioValidoFTE(const QString& codice);
+bool IBANValidoFTE(const QString& iban);
 
 // Code tables: a code outside the list reads as 0; a number outside the list
 // (or 0) gives an empty code.

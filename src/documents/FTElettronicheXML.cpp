@@ -1,6 +1,7 @@
 #include "documents/FTElettroniche.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <stdexcept>
 
@@ -21,8 +22,7 @@ QString TestoLatino(const QString& testo, int massimo)
 }
 
 // Fields of the schema's Basic Latin types (codes, units, house numbers):
-// accented letters lose their accent, other characters outside ASCII become
-// "?".
+// every character outside ASCII takes its plain form.
 QString TestoBase(const QString& testo, int massimo)
 {
     return CodificaTestoXML(TestoAsciiFTE(testo).left(massimo));
@@ -86,6 +86,27 @@ private:
     QString testo_;
 };
 
+// Whether the text after a country code is a VAT number of that country. A
+// number begins with a digit, except where the country's own numbers begin
+// with letters; the letters of others belong to the number itself (the
+// Swiss "CHE123456789" is "CHE" and nine digits, not "CH" and "E1...").
+bool NumeroDelPaese(const QString& paese, const QString& resto)
+{
+    static const QHash<QString, QRegularExpression> conLettere = {
+        {QStringLiteral("AT"), QRegularExpression(QStringLiteral("^U[0-9]{8}$"))},
+        {QStringLiteral("ES"), QRegularExpression(QStringLiteral("^[0-9A-Z][0-9]{7}[0-9A-Z]$"))},
+        {QStringLiteral("FR"), QRegularExpression(QStringLiteral("^[0-9A-Z]{2}[0-9]{9}$"))},
+        {QStringLiteral("GB"), QRegularExpression(QStringLiteral("^(GD|HA)[0-9]{3}$"))},
+        {QStringLiteral("XI"), QRegularExpression(QStringLiteral("^(GD|HA)[0-9]{3}$"))},
+    };
+    if (resto.isEmpty())
+        return false;
+    if (resto.at(0).isDigit())
+        return true;
+    const auto formato = conLettere.constFind(paese.toUpper());
+    return formato != conLettere.cend() && formato->match(resto.toUpper()).hasMatch();
+}
+
 // A tax identifier of the form "OO 99999999999" carries its own country. A
 // foreign VAT number is often recorded as printed, with its country in
 // front ("DE123456789"): the country goes in its own element only.
@@ -99,8 +120,11 @@ void IdFiscaleIVA(ScrittoreXML& x, QString paese, QString codice)
     }
     if (paese.isEmpty())
         paese = QStringLiteral("IT");
-    if (codice.startsWith(paese, Qt::CaseInsensitive) && !codice.mid(paese.size()).trimmed().isEmpty())
-        codice = codice.mid(paese.size()).trimmed();
+    if (codice.startsWith(paese, Qt::CaseInsensitive)) {
+        const QString resto = codice.mid(paese.size()).trimmed();
+        if (NumeroDelPaese(paese, resto))
+            codice = resto;
+    }
     x.Apri("IdFiscaleIVA");
     x.Campo("IdPaese", TestoBase(paese, 2));
     x.Campo("IdCodice", TestoBase(codice, 28));
@@ -267,10 +291,10 @@ void Riepilogo(ScrittoreXML& x, const TFTE_RiepilogoIVA& r)
 }
 
 // Instalments in a row with the same terms form one payment block. A detail
-// without a payment method has nothing the schema can carry and is left out.
+// without a payment method has nothing the schema can carry and is left out;
+// an IBAN the schema refuses stops the file.
 void Pagamenti(ScrittoreXML& x, const QList<TFTE_RiepilogoPagamenti>& pagamenti)
 {
-    static const QRegularExpression ibanValido(QStringLiteral("^[a-zA-Z]{2}[0-9]{2}[a-zA-Z0-9]{11,30}$"));
     QList<TFTE_RiepilogoPagamenti> validi;
     for (const TFTE_RiepilogoPagamenti& p : pagamenti)
         if (!ModalitaPagamentoACodice(p.ModalitaPagamento).isEmpty())
@@ -291,9 +315,13 @@ void Pagamenti(ScrittoreXML& x, const QList<TFTE_RiepilogoPagamenti>& pagamenti)
                 x.Campo("DataScadenzaPagamento", DataXML(p.DataScadenzaPagamento));
             x.Campo("ImportoPagamento", ImportoXML(p.ImportoPagamento));
             x.CampoSe("IstitutoFinanziario", TestoLatino(p.IstitutoFinanziario, 80));
-            const QString iban = QString(p.IBAN).remove(u' ');
-            if (ibanValido.match(iban).hasMatch())
-                x.Campo("IBAN", iban);
+            if (!p.IBAN.trimmed().isEmpty()) {
+                if (!IBANValidoFTE(p.IBAN))
+                    throw EAvviso(QStringLiteral("Fattura elettronica: l'IBAN \"%1\" del pagamento in scadenza il %2 "
+                                                 "non è valido")
+                                      .arg(p.IBAN, p.DataScadenzaPagamento.toString(QStringLiteral("dd/MM/yyyy"))));
+                x.Campo("IBAN", QString(p.IBAN).remove(u' '));
+            }
             x.Chiudi();
         }
         x.Chiudi();
@@ -325,11 +353,21 @@ QByteArray TFTE_Documento::XML() const
     x.Chiudi();
     x.Campo("ProgressivoInvio", QStringLiteral("%1").arg(ProgressivoInvio, 5, 10, QLatin1Char('0')));
     x.Campo("FormatoTrasmissione", QStringLiteral("FPR12"));
-    static const QRegularExpression codiceSdi(QStringLiteral("^[A-Z0-9]{6,7}$"));
+    // Without a code of its own the buyer is reached through its certified
+    // mail or its reserved area ("0000000"), a foreign one by the code the
+    // exchange system gives foreign buyers.
     const bool estero = !Cessionario.Nazione.isEmpty() && Cessionario.Nazione != QLatin1String("IT");
-    x.Campo("CodiceDestinatario", codiceSdi.match(Cessionario.CodiceDestinatario).hasMatch()
-                                      ? Cessionario.CodiceDestinatario
-                                      : (estero ? QStringLiteral("XXXXXXX") : QStringLiteral("0000000")));
+    if (Cessionario.CodiceDestinatario.isEmpty())
+        x.Campo("CodiceDestinatario", estero ? QStringLiteral("XXXXXXX") : QStringLiteral("0000000"));
+    else if (CodiceDestinatarioValidoFTE(Cessionario.CodiceDestinatario))
+        x.Campo("CodiceDestinatario", Cessionario.CodiceDestinatario);
+    else
+        throw EAvviso(QStringLiteral("Fattura elettronica: il codice destinatario \"%1\" del cliente %2 non è valido "
+                                     "(servono 6 o 7 lettere maiuscole o cifre)")
+                          .arg(Cessionario.CodiceDestinatario,
+                              Cessionario.Denominazione.trimmed().isEmpty()
+                                  ? (Cessionario.Nome + u' ' + Cessionario.Cognome).trimmed()
+                                  : Cessionario.Denominazione));
     if (!Trasmittente.Telefono.isEmpty() || !Trasmittente.Email.isEmpty()) {
         x.Apri("ContattiTrasmittente");
         if (Trasmittente.Telefono.size() >= 5)

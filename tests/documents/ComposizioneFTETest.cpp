@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "ComposizioneFTEFixture.h"
 
 namespace {
@@ -36,6 +38,17 @@ QString IdFiscaleCessionario(const QByteArray& xml)
             id << lettore.readElementText();
     }
     return id.join(u' ');
+}
+
+// The message of a composition that stops, empty when it does not.
+QString AvvisoComposizione(const std::function<void()>& componi)
+{
+    try {
+        componi();
+    } catch (const EAvviso& avviso) {
+        return avviso.Message();
+    }
+    return {};
 }
 
 TEST_F(ComposizioneFTETest, TestataEPartiDellaFatturaItaliana)
@@ -92,12 +105,13 @@ TEST_F(ComposizioneFTETest, DivisaDallaTabellaDelleValute)
 {
     Inserisci("DIVISE", {{"CODICE", 1}, {"DESCRIZIONE", "Euro"}, {"CODICEISO", "EUR"}});
     Inserisci("DIVISE", {{"CODICE", 2}, {"DESCRIZIONE", "Dollaro USA"}, {"CODICEISO", "usd"}});
-    Inserisci("DIVISE", {{"CODICE", 3}, {"DESCRIZIONE", "Lira"}});
+    Inserisci("DIVISE", {{"CODICE", 3}, {"DESCRIZIONE", "Franco svizzero"}});
     Inserisci("DIVISE", {{"CODICE", 4}, {"DESCRIZIONE", "Scudo"}, {"CODICEISO", "1"}});
+    Inserisci("DIVISE", {{"CODICE", 5}, {"DESCRIZIONE", "Yen"}, {"CODICEISO", "JP"}});
     const struct {
         QVariant divisa;
         const char* iso;
-    } casi[] = {{QVariant(), "EUR"}, {1, "EUR"}, {2, "USD"}, {3, "EUR"}, {4, "EUR"}, {9, "EUR"}};
+    } casi[] = {{QVariant(), "EUR"}, {1, "EUR"}, {2, "USD"}};
     int id = 0;
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.divisa.toString().toStdString());
@@ -106,6 +120,24 @@ TEST_F(ComposizioneFTETest, DivisaDallaTabellaDelleValute)
         const auto d = Componi(id);
         EXPECT_EQ(d->Divisa, caso.iso);
         EXPECT_TRUE(FileCoerente(*d));
+    }
+    // A foreign currency is never sent as euro: the composition stops and
+    // says which document and which currency to set right.
+    const struct {
+        int divisa;
+        const char* messaggio;
+    } rifiuti[] = {
+        {3, "la valuta 3 \"Franco svizzero\" non ha un codice ISO di tre lettere (codice ISO: \"\"), necessario alla fattura elettronica"},
+        {4, "la valuta 4 \"Scudo\" non ha un codice ISO di tre lettere (codice ISO: \"1\"), necessario alla fattura elettronica"},
+        {5, "la valuta 5 \"Yen\" non ha un codice ISO di tre lettere (codice ISO: \"JP\"), necessario alla fattura elettronica"},
+        {9, "la valuta 9 non esiste nella tabella delle valute"},
+    };
+    for (const auto& rifiuto : rifiuti) {
+        SCOPED_TRACE(rifiuto.divisa);
+        Fattura(++id, {{"DIVISA", rifiuto.divisa}});
+        Riga(id, 1, "Tubo", 10, 22);
+        EXPECT_EQ(AvvisoComposizione([&] { Componi(id); }),
+            QString("Documento FT %1 del 15/03/2024: ").arg(id) + rifiuto.messaggio);
     }
 }
 
@@ -210,6 +242,41 @@ TEST_F(ComposizioneFTETest, NazioneCapEIdentificativoDelCliente)
         EXPECT_EQ(d->Cessionario.CAP, caso.cap);
         EXPECT_EQ(d->Cessionario.Indirizzo, caso.indirizzo);
         EXPECT_EQ(d->Cessionario.IdCodice, caso.idCodice);
+        EXPECT_EQ(IdFiscaleCessionario(d->XML()), caso.idFile);
+        EXPECT_TRUE(FileCoerente(*d));
+    }
+}
+
+// A VAT number recorded with its country in front loses the country code
+// only: letters that belong to the number stay with it.
+TEST_F(ComposizioneFTETest, PrefissoDelPaeseNellaPartitaIVAEstera)
+{
+    const struct {
+        const char* paese;
+        const char* piEstera;
+        const char* idFile;
+    } casi[] = {
+        {"CH", "CHE123456789", "CH CHE123456789"},
+        {"CH", "CHE-123.456.789", "CH CHE-123.456.789"},
+        {"DE", "DE123456789", "DE 123456789"},
+        {"DE", "de123456789", "DE 123456789"},
+        {"AT", "ATU12345678", "AT U12345678"},
+        {"ES", "ESX1234567L", "ES X1234567L"},
+        {"FR", "FRAB123456789", "FR AB123456789"},
+        {"GB", "GB123456789", "GB 123456789"},
+        {"NO", "NO123456789MVA", "NO 123456789MVA"},
+        {"SM", "SM12345", "SM 12345"},
+        {"US", "US-12-3456789", "US US-12-3456789"},
+    };
+    int id = 0;
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.piEstera);
+        const QString codice = QString("P%1").arg(++id);
+        Cliente(codice, {{"CODICEPAESE", caso.paese}, {"PI", QVariant()}, {"PIESTERA", caso.piEstera}, {"CAP", "00000"},
+                            {"SDI_PERFATTURAELETTRONICA", "XXXXXXX"}});
+        Fattura(id, {{"CODICECLIENTE", codice}});
+        Riga(id, 1, "Macchina", 1000, 22);
+        const auto d = Componi(id);
         EXPECT_EQ(IdFiscaleCessionario(d->XML()), caso.idFile);
         EXPECT_TRUE(FileCoerente(*d));
     }
@@ -577,6 +644,91 @@ TEST_F(ComposizioneFTETest, PagamentiDalleScadenzeDelCliente)
     const auto contanti = Componi(1);
     EXPECT_EQ(contanti->DatiPagamento[0].ModalitaPagamento, 1);
     EXPECT_TRUE(contanti->DatiPagamento[0].IBAN.isEmpty());
+}
+
+// The recipient code goes out as stored: without one the buyer is reached
+// by its mail or reserved area, a code the schema would refuse stops the
+// composition instead of becoming "0000000".
+TEST_F(ComposizioneFTETest, CodiceDestinatarioComeRegistrato)
+{
+    const struct {
+        QVariant codice;
+        const char* paese;
+        const char* nelFile; // empty: refused
+    } casi[] = {
+        {"ABC1234", "IT", "ABC1234"}, {"UFXYZ1", "IT", "UFXYZ1"}, {QVariant(), "IT", "0000000"},
+        {QVariant(), "FR", "XXXXXXX"}, {"ab-1", "IT", ""}, {"abc1234", "IT", ""}, {"ABC-123", "IT", ""},
+        {"ABC12", "IT", ""}, {" ABC123", "IT", ""},
+    };
+    int id = 0;
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.codice.toString().toStdString());
+        const QString cliente = QString("S%1").arg(++id);
+        Cliente(cliente, {{"SDI_PERFATTURAELETTRONICA", caso.codice}, {"CODICEPAESE", caso.paese}});
+        Fattura(id, {{"CODICECLIENTE", cliente}});
+        Riga(id, 1, "Tubo", 10, 22);
+        if (QString(caso.nelFile).isEmpty()) {
+            EXPECT_EQ(AvvisoComposizione([&] { Componi(id); }),
+                QString("Documento FT %1 del 15/03/2024: il codice destinatario (SDI_PERFATTURAELETTRONICA) \"%2\" del "
+                        "cliente %3 \"Cliente %3 S.p.A.\" non è valido: servono 6 o 7 lettere maiuscole o cifre")
+                    .arg(id)
+                    .arg(caso.codice.toString(), cliente));
+            continue;
+        }
+        const auto d = Componi(id);
+        const QByteArray xml = d->XML();
+        EXPECT_TRUE(xml.contains("<CodiceDestinatario>" + QByteArray(caso.nelFile) + "</CodiceDestinatario>"));
+        EXPECT_TRUE(FileCoerente(*d));
+    }
+}
+
+// An IBAN the schema would refuse is not left out of the payment: the
+// composition names the document and where the IBAN comes from.
+TEST_F(ComposizioneFTETest, IBANNonValidoFermaLaComposizione)
+{
+    Inserisci("PAGAMENT", {{"CODICE", 1}, {"DESCRIZIONE", "Bonifico"}, {"CONDIZIONIPAGAMENTO", "TP02"},
+                              {"MODALITAPAGAMENTO", "MP05"}});
+    Cliente("CN", {{"CODICEIBAN", "IT60X054281110100000012345!"}, {"DESCRIZIONEBANCA", "Banca del Cliente"}});
+    const struct {
+        const char* iban;
+        const char* nelFile;
+    } banche[] = {
+        {"IT02L1234512345123456789012", "IT02L1234512345123456789012"},
+        {"IT02L12345", nullptr},
+        {"IT2L1234512345123456789012", nullptr},
+        {"IT02-L123-4512-3451-2345-67", nullptr},
+    };
+    int id = 0;
+    for (const auto& banca : banche) {
+        SCOPED_TRACE(banca.iban);
+        Inserisci("BANCHE", {{"CODICE", ++id}, {"DESCRIZIONE", "Banca Nostra"}, {"IBAN", banca.iban}});
+        Fattura(id);
+        Riga(id, 1, "Impianto", 100, 22);
+        Inserisci("SCADCLI", {{"CODICEINTERNO", id}, {"DATADOCUMENTO", QDate(2024, 3, 15)},
+                                 {"NUMERODOCUMENTO", QString::number(id)}, {"LINEADOCUMENTO", "V1"},
+                                 {"CODICEPERSONA", "C1"}, {"CODICEPAGAMENTO", 1}, {"DATASCADENZA", QDate(2024, 4, 30)},
+                                 {"IMPORTORATA", 122}, {"CODICENSBANCA", id}});
+        if (!banca.nelFile) {
+            EXPECT_EQ(AvvisoComposizione([&] { Componi(id); }),
+                QString("Documento FT %1 del 15/03/2024: l'IBAN \"%2\" della banca %1 \"Banca Nostra\" (IBAN) non è valido")
+                    .arg(id)
+                    .arg(banca.iban));
+            continue;
+        }
+        const auto d = Componi(id);
+        EXPECT_TRUE(d->XML().contains("<IBAN>" + QByteArray(banca.nelFile) + "</IBAN>"));
+        EXPECT_TRUE(FileCoerente(*d));
+    }
+    // A credit note carries the customer's own IBAN.
+    Fattura(++id, {{"TIPODOCUMENTO", "NC"}, {"CODICECLIENTE", "CN"}});
+    Riga(id, 1, "Reso", 10, 22);
+    Inserisci("SCADCLI", {{"CODICEINTERNO", id}, {"DATADOCUMENTO", QDate(2024, 3, 15)},
+                             {"NUMERODOCUMENTO", QString::number(id)}, {"LINEADOCUMENTO", "V1"}, {"CODICEPERSONA", "CN"},
+                             {"CODICEPAGAMENTO", 1}, {"DATASCADENZA", QDate(2024, 3, 15)}, {"IMPORTORATA", 12.2}});
+    EXPECT_EQ(AvvisoComposizione([&] { Componi(id); }),
+        QString("Documento NC %1 del 15/03/2024: l'IBAN \"IT60X054281110100000012345!\" del cliente CN "
+                "\"Cliente CN S.p.A.\" (CODICEIBAN) non è valido")
+            .arg(id));
 }
 
 TEST_F(ComposizioneFTETest, RigheDiUnaSessioneDiStampa)

@@ -42,6 +42,48 @@ TEST(CodificaTestoXMLTest, InvoiceTextsBecomeLatin1FormsFirst)
     EXPECT_EQ(TestoLatin1FTE(QStringLiteral("10 € “ok” ‘a’ – — … Œuvre Škoda")),
         QStringLiteral("10 EUR \"ok\" 'a' - - ... OEuvre Skoda"));
     EXPECT_EQ(CodificaTestoXML(TestoLatin1FTE(QStringLiteral("Prezzo € 5"))), QStringLiteral("Prezzo EUR 5"));
+    // What the coding cannot carry takes its plain form, never a "?".
+    const Caso casi[] = {
+        {"latin-1 invariato", QStringLiteral("Straße Dell´Acqua Ærø Caffè ¡¿"), QStringLiteral("Straße Dell´Acqua Ærø Caffè ¡¿")},
+        {"europa centrale", QStringLiteral("Łódź Đakovo Őrség Čapek"), QStringLiteral("Lódz Dakovo Orség Capek")},
+        {"spazi e tabulazione", QStringLiteral("a\u00A0b\tc\u2003d"), QStringLiteral("a b c d")},
+        {"a capo lasciati alla codifica", QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb")},
+        {"segni fuori tabella", QStringLiteral("ÿ ® ¬ ¤x\u00AD"), QStringLiteral("y (R) - x")},
+        {"altri alfabeti", QStringLiteral("AЖ中😀B"), QStringLiteral("AB")},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_EQ(TestoLatin1FTE(c.testo), c.atteso) << c.nome;
+        EXPECT_FALSE(CodificaTestoXML(TestoLatin1FTE(c.testo)).contains(u'?') || c.testo.contains(u'?')) << c.nome;
+    }
+}
+
+// The bank files and the ASCII fields of the invoice: every character takes
+// its plain form, none becomes a "?" that was not in the text.
+TEST(TestoAsciiFTETest, LettersAndSignsTakeTheirPlainForms)
+{
+    const Caso casi[] = {
+        {"ascii invariato", QStringLiteral("Rossi & C. s.n.c. 100% [a-z] ?!"), QStringLiteral("Rossi & C. s.n.c. 100% [a-z] ?!")},
+        {"apostrofo del database", QStringLiteral("Ferramenta Dell\u00B4Acqua"), QStringLiteral("Ferramenta Dell'Acqua")},
+        {"apostrofi tipografici", QStringLiteral("dell\u2019Emilia sull\u2018Argine \u201ADa\u201B l\u02BCa"),
+            QStringLiteral("dell'Emilia sull'Argine 'Da' l'a")},
+        {"virgolette", QStringLiteral("\u201CBar\u201D \u201EZum\u201F \u00ABChez\u00BB"), QStringLiteral("\"Bar\" \"Zum\" \"Chez\"")},
+        {"esse tedesca", QStringLiteral("Hauptstra\u00DFe GRO\u1E9EE"), QStringLiteral("Hauptstrasse GROSSE")},
+        {"legature", QStringLiteral("\u00C6r\u00F8 \u00E6ther \u0152uvre c\u0153ur \uFB01ne"),
+            QStringLiteral("AEro aether OEuvre coeur fine")},
+        {"lettere barrate", QStringLiteral("\u00D8resund \u0110akovo \u0111ak \u0141\u00F3d\u017A \u0142\u0105ka \u0126amrun \u0127"),
+            QStringLiteral("Oresund Dakovo dak Lodz laka Hamrun h")},
+        {"islandese e turco", QStringLiteral("\u00DE\u00F3r \u00D0\u00F0 \u00FEa Diyarbak\u0131r"), QStringLiteral("THor Dd tha Diyarbakir")},
+        {"accenti", QStringLiteral("Citt\u00E0 Perch\u00E9 S\u00E3o \u00DCnic\u0219 \u0218t\u0103 \u0164"),
+            QStringLiteral("Citta Perche Sao Unics Sta T")},
+        {"accenti gia scomposti", QStringLiteral("Pe\u0301rez"), QStringLiteral("Perez")},
+        {"segni", QStringLiteral("10 \u20AC \u2013 5\u00B0 3\u00D72 \u00BD \u2026 \u2122 \u00A9"),
+            QStringLiteral("10 EUR - 5o 3x2 1/2 ... TM (C)")},
+        {"spazi", QStringLiteral("a\u00A0b\u202Fc\u2003d"), QStringLiteral("a b c d")},
+        {"spagnolo", QStringLiteral("\u00BFQu\u00E9? \u00A1Ol\u00E9!"), QStringLiteral("Que? Ole!")},
+        {"senza forma piana", QStringLiteral("A\u0416\u4E2D\U0001F600B\u00AD"), QStringLiteral("AB")},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(TestoAsciiFTE(c.testo), c.atteso) << c.nome;
 }
 
 TEST(FTElettronicheTest, CodeTablesBothWays)

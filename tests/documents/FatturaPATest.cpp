@@ -285,7 +285,7 @@ TEST(FatturaPATest, TextsAreCodedCutAndKeptInLatin1)
     EXPECT_EQ(Valore(xml, "Descrizione").size(), 1000);
     EXPECT_EQ(Valore(xml, "Causale", 0), QString(200, u'x'));
     EXPECT_TRUE(Valore(xml, "Causale", 1).contains("Vendita merci... 'urgente' Lettera d'intento"));
-    EXPECT_EQ(Valore(xml, "UnitaMisura"), "m?");
+    EXPECT_EQ(Valore(xml, "UnitaMisura"), "m2");
     EXPECT_EQ(Valore(xml, "ProgressivoInvio"), "00042");
     EXPECT_EQ(Valore(xml, "PrezzoUnitario"), "400.123456");
     // A returned quantity: positive quantity, negative price.
@@ -295,6 +295,35 @@ TEST(FatturaPATest, TextsAreCodedCutAndKeptInLatin1)
     EXPECT_EQ(Valori(xml, "DettaglioPagamento").size(), 2);
     EXPECT_EQ(Valori(xml, "DatiDDT").size(), 1);
     EXPECT_EQ(Valore(xml, "RiferimentoTesto"), "24021512345678-000001");
+}
+
+// What the schema would refuse in the recipient code or an IBAN is not
+// mended by the writer: replaced or left out, the invoice would reach
+// another channel or a buyer without the account to pay.
+TEST(FatturaPATest, ARecipientCodeOrIbanTheSchemaRefusesStopsTheFile)
+{
+    QObject owner;
+    const auto messaggio = [](const TFTE_Documento& d) {
+        try {
+            d.XML();
+        } catch (const EAvviso& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    TFTE_Documento* codice = FatturaCompleta(&owner);
+    codice->Cessionario.CodiceDestinatario = "ab-1";
+    EXPECT_EQ(messaggio(*codice), "Fattura elettronica: il codice destinatario \"ab-1\" del cliente "
+                                  + codice->Cessionario.Denominazione
+                                  + " non è valido (servono 6 o 7 lettere maiuscole o cifre)");
+    TFTE_Documento* iban = FatturaCompleta(&owner);
+    iban->DatiPagamento[1].IBAN = "IT60X05428";
+    EXPECT_EQ(messaggio(*iban), "Fattura elettronica: l'IBAN \"IT60X05428\" del pagamento in scadenza il 31/05/2024 "
+                                "non è valido");
+    TFTE_Documento* senzaIban = FatturaCompleta(&owner);
+    senzaIban->DatiPagamento[1].IBAN.clear();
+    EXPECT_EQ(Valori(senzaIban->XML(), "IBAN").size(), 1);
+    EXPECT_EQ(ErroriSchema(senzaIban->XML()), "");
 }
 
 TEST(FatturaPATest, ForeignBuyerAndKindsOutsideTheOrdinaryFormat)

@@ -158,6 +158,42 @@ TEST_F(ExpRibaFormTest, TheDialogShowsTheFileWritesItWhereToldAndMarksTheSession
     EXPECT_EQ(Leggi(percorso), "vecchio");
 }
 
+// Apostrophes are stored as "´" and foreign names keep their letters: the
+// file written for the bank carries their plain forms and not one "?".
+TEST_F(ExpRibaFormTest, TheFileCarriesApostrophesAndForeignLettersInTheirPlainForms)
+{
+    hub->SettaValoreTabX("FTE_RagSocCedente", QString("Ferramenta Dell\u00B4Acqua"), false);
+    hub->SettaValoreTabX("FTE_IndirizzoCedente", QString("Via dell\u00B4Emilia 4"), false);
+    CompanyExec(QString("UPDATE CLIENTI SET RAGSOC='Gro\u00DFhandel M\u00FCller \u00C6r\u00F8 \u0141\u00F3d\u017A', "
+                        "INDIRIZZO='Hauptstra\u00DFe 5', CITTA='Sull\u00B4Argine' WHERE CODICE='C02'"));
+    RigaSessione(77, 11, "C01");
+    RigaSessione(77, 12, "C02");
+    CompanyExec(QString("UPDATE EDITASCA SET DESCRIZIONEBANCA='Banca dell\u2019Adda' WHERE CODICEINTERNO=12"));
+    TExpRibaForm form(nullptr, *modulo);
+    form.CaricaScadenze("77", banca, { 11, 12 });
+    const QString percorso = cartella + "/apostrofi.TXT";
+    form.EditFileDestinazione->setText(percorso);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Esportazione file terminata", MessageKind::Information);
+        form.ButtonEsportaClick();
+    }
+    const QByteArray file = Leggi(percorso);
+    EXPECT_EQ(ValidaFileCBI(file), QStringList());
+    EXPECT_FALSE(file.contains('?')) << file.toStdString();
+    const QStringList righe = QString::fromLatin1(file).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(righe.size(), 16);
+    for (const int rata : { 0, 7 }) {
+        EXPECT_EQ(righe[2 + rata].mid(10, 48).trimmed(), "Ferramenta Dell'Acqua");
+        EXPECT_EQ(righe[2 + rata].mid(58, 24).trimmed(), "Via dell'Emilia 4");
+        EXPECT_EQ(righe[6 + rata].mid(20, 20), "Ferramenta Dell'Acqu");
+    }
+    EXPECT_EQ(righe[10].mid(10, 60).trimmed(), "Grosshandel Muller AEro Lodz");
+    EXPECT_EQ(righe[11].mid(10, 30).trimmed(), "Hauptstrasse 5");
+    EXPECT_EQ(righe[11].mid(45, 25).trimmed(), "Sull'Argine TO");
+    EXPECT_EQ(righe[11].mid(70, 50).trimmed(), "Banca dell'Adda");
+}
+
 TEST_F(ExpRibaFormTest, TheDebtorIsTheAlternativePersonWhenEnabled)
 {
     RigaSessione(77, 11, "C01");

@@ -234,9 +234,42 @@ TEST(FileRibaTest, AccentsAndSignsBecomePlainAsciiWithoutLengtheningARecord)
     EXPECT_EQ(ValidaFileCBI(ContenutoFileRiba(righe)), QStringList());
     EXPECT_EQ(Campo(righe[2], 11, 34), "Societa Pero xxxxxxxxxxx");
     EXPECT_EQ(Campo(righe[2], 35, 58), "xxxxxxxxxxxxxxxxxxxxxxEU");
-    EXPECT_EQ(Campo(righe[3], 11, 70).trimmed(), "Caffe Unicode \"Bar\" - Stra?e EUR 100");
+    EXPECT_EQ(Campo(righe[3], 11, 70).trimmed(), "Caffe Unicode \"Bar\" - Strasse EUR 100");
     EXPECT_EQ(Campo(righe[4], 11, 40).trimmed(), "Via Niccolo Tommaseo");
     EXPECT_EQ(Campo(righe[5], 11, 90), "FATTURA F/12 DEL 01/12/2026 " + QString(52, 'n'));
+}
+
+// The database keeps apostrophes as "´"; names carry letters of other
+// languages. The bank gets their plain forms, never a "?", and a form longer
+// than its character is cut at the field's end like any other text.
+TEST(FileRibaTest, ApostrophesAndForeignLettersReachTheBankInTheirPlainForms)
+{
+    TParametriRiba p = Parametri();
+    p.RagSocCedente = QString("Ferramenta Dell\u00B4Acqua");
+    p.IndirizzoCedente = QString("Via dell\u00B4Emilia 4");
+    p.CittaCedente = QString("Sant\u2019Ilario");
+    TRataRiba rata = Prima();
+    rata.RAGSOC = QString("M\u00FCller Gro\u00DFhandel \u00C6r\u00F8 \u0141\u00F3d\u017A \u0110ur\u0111evi\u0107 \u0152uvre");
+    rata.INDIRIZZO = QString("Hauptstra\u00DFe 5");
+    rata.CITTA = QString("Sull\u00B4Argine");
+    rata.DESCRIZIONEBANCA = QString("Banca dell\u2019Adda \u201CFiliale\u201D");
+    TRataRiba lunga = Seconda();
+    lunga.RAGSOC = QString(59, 'x') + QString("\u00DF");
+    lunga.INDIRIZZO = QString(28, 'y') + QString("\u00C6\u00C6");
+    const QStringList righe = Righe(p, NsBanca(), { rata, lunga });
+    const QByteArray file = ContenutoFileRiba(righe);
+    EXPECT_EQ(ValidaFileCBI(file), QStringList());
+    EXPECT_FALSE(file.contains('?'));
+    EXPECT_EQ(Campo(righe[2], 11, 58).trimmed(), "Ferramenta Dell'Acqua");
+    EXPECT_EQ(Campo(righe[2], 59, 82).trimmed(), "Via dell'Emilia 4");
+    EXPECT_EQ(Campo(righe[2], 83, 106).trimmed(), "35100 Sant'Ilario PD");
+    EXPECT_EQ(Campo(righe[3], 11, 70).trimmed(), "Muller Grosshandel AEro Lodz Durdevic OEuvre");
+    EXPECT_EQ(Campo(righe[4], 11, 40).trimmed(), "Hauptstrasse 5");
+    EXPECT_EQ(Campo(righe[4], 46, 70).trimmed(), "Sull'Argine PD");
+    EXPECT_EQ(Campo(righe[4], 71, 120).trimmed(), "Banca dell'Adda \"Filiale\"");
+    EXPECT_EQ(Campo(righe[6], 21, 40), "Ferramenta Dell'Acqu");
+    EXPECT_EQ(Campo(righe[10], 11, 70), QString(59, 'x') + "s");
+    EXPECT_EQ(Campo(righe[11], 11, 40), QString(28, 'y') + "AE");
 }
 
 TEST(FileRibaTest, FieldsAreCutAndPaddedAsTheLayoutSays)
