@@ -79,6 +79,7 @@ TIncCliPagForForm::TIncCliPagForForm(QWidget* owner, std::shared_ptr<TDataModule
     EditSoggetto = new QLineEdit(this);
     EditSoggetto->setObjectName("EditSoggetto");
     StaticRagSoc = new QPlainTextEdit(this);
+    StaticRagSoc->setTabChangesFocus(true);
     StaticRagSoc->setObjectName("StaticRagSoc");
     StaticRagSoc->setReadOnly(true);
     StaticRagSoc->setMaximumHeight(40);
