@@ -35,7 +35,7 @@ constexpr int SituazioneFinestraPartita = 1;
 constexpr int SituazioneGrigliaPNota = 2;
 // Wider than the 647 pixels of the original layout: in this platform's font
 // the VAT grid's "Imposta" and the captions above the grids need the room.
-constexpr int LarghezzaNotebookEditPartita = 720;
+constexpr int LarghezzaNotebookEditPartita = 750;
 
 QWidget* PaginaPartita(QStackedWidget& notebook, const QString& name, QWidget* contenuto = nullptr)
 {
