@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +22,7 @@
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormKeys.h"
 #include "session/ComunicazioneForm.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
@@ -146,6 +146,7 @@ TContPagForm::TContPagForm(QWidget* owner, unsigned char tipo, const QString& se
     connect(ButtonCausalePag, &QPushButton::clicked, this, [this] { ButtonCausalePagClick(); });
     connect(ButtonContabilizza, &QPushButton::clicked, this, [this] { ButtonContabilizzaClick(); });
     connect(ButtonChiudi, &QPushButton::clicked, this, [this] { ButtonChiudiClick(); });
+    FormKey(this, Qt::Key_F3, [this] { RiassegnaData(); });
     // Only the posting date is edited in the grid.
     connect(GridAnteprima, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cella) {
         if (cella->column() != CpDataContab || cella->row() >= int(righe_.size()))
@@ -308,13 +309,6 @@ void TContPagForm::ButtonCausalePagClick()
 void TContPagForm::ButtonChiudiClick()
 {
     reject();
-}
-
-void TContPagForm::keyReleaseEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F3)
-        RiassegnaData();
-    QDialog::keyReleaseEvent(event);
 }
 
 void TContPagForm::RiassegnaData()

@@ -80,7 +80,6 @@ public:
     QTimer TimerCausalePag;
 
 protected:
-    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     struct Causale;

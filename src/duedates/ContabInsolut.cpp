@@ -17,6 +17,7 @@ namespace {
 QPlainTextEdit* RiquadroInsoluto(QWidget* owner, const char* nome, const QRect& posizione)
 {
     auto* memo = new QPlainTextEdit(owner);
+    memo->setTabChangesFocus(true);
     memo->setObjectName(nome);
     memo->setGeometry(posizione);
     memo->setReadOnly(true);

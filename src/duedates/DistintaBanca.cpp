@@ -119,9 +119,9 @@ void TIntScadForm::FrameEditaScadEdit1_1ButtonContabilizzaDistintaClick()
             return;
         }
         // Posting without the lock would let another session post the same
-        // instalments.
+        // instalments: a lock not taken back stops the run.
         if (!bloccaScadenze(true)) {
-            Dialogs().ShowMessage(MessageKind::Warning, ScadenzeInUso);
+            Dialogs().ShowMessage(MessageKind::Error, QString("Errore intero il lock delle scadenze:\r") + ScadenzeInUso);
             rilascia();
             return;
         }

@@ -329,6 +329,7 @@ TProponiNsBancForm::TProponiNsBancForm(QWidget* owner, unsigned char tipo, int s
     setObjectName("ProponiNsBancForm");
     EdBancIcona(*this, hub_, "Proponi Ns. Banca - Utente: ");
     MemoRiepilogo = new QPlainTextEdit(this);
+    MemoRiepilogo->setTabChangesFocus(true);
     MemoRiepilogo->setObjectName("MemoRiepilogo");
     MemoRiepilogo->setReadOnly(true);
     MemoRiepilogo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -82,6 +82,7 @@ TExpRibaForm::TExpRibaForm(QWidget* owner, TDataModuleViduRozF& modulo)
     rigaFile->addWidget(EditFileDestinazione, 1);
 
     MemoExpRiba = new QPlainTextEdit(this);
+    MemoExpRiba->setTabChangesFocus(true);
     MemoExpRiba->setObjectName("MemoExpRiba");
     MemoExpRiba->setReadOnly(true);
     MemoExpRiba->setLineWrapMode(QPlainTextEdit::NoWrap);

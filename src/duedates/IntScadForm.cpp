@@ -209,6 +209,11 @@ void TIntScadForm::Inizializzazione()
     EditaScad_Query.BeforeOpen = [this](DataSet&) { EditaScad_QueryBeforeOpen(); };
     EditaScad_Query.BeforeClose = [this](DataSet&) { EditaScad_QueryBeforeClose(); };
     griglia(EditaScad_Grid, EditaScad_Query, SituazioneGrigliaSessione(), "EDITASCA");
+    EditaScad_Grid->AspettoPredefinito = {{"DATASCADENZA", "Data scad."}, {"CODICEPERSONA", "Codice"},
+        {"IMPORTORATA", "Importo rata"}, {"DATADOCUMENTO", "Data doc."}, {"NUMERODOCUMENTO", "N. doc."},
+        {"NUMERORATA", "N. rata"}, {"TOTALERATE", "Tot. rate"}, {"TIPOPAGAMENTO", "Tipo pag."},
+        {"DESCRIZIONEBANCA", "Banca d'appoggio"}, {"PAGATO", "Pagato"}, {"EMESSARICHIESTAPAGAMENTO", "Emessa"},
+        {"CONTABILIZZATO", "Contabilizzato"}, {"NOTE", "Note"}};
     EditaScad_Grid->setItemDelegate(new CelleSessione(EditaScad_Query, *EditaScad_Grid));
 
     // The frames follow the current row of their list.

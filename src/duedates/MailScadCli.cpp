@@ -74,6 +74,7 @@ TMailScadCliForm::TMailScadCliForm(QWidget* owner, const TTestoSQL& interrogazio
     StaticTitoloFraseSegnalazScad = edit("StaticTitoloFraseSegnalazScad", true);
     StaticDescrizioneFraseSegnalazScad = edit("StaticDescrizioneFraseSegnalazScad", true);
     StaticTestoFraseSegnalazScad = new QPlainTextEdit(this);
+    StaticTestoFraseSegnalazScad->setTabChangesFocus(true);
     StaticTestoFraseSegnalazScad->setObjectName("StaticTestoFraseSegnalazScad");
     StaticTestoFraseSegnalazScad->setReadOnly(true);
     StaticTestoFraseSegnalazScad->setMaximumHeight(90);

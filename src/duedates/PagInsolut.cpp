@@ -58,6 +58,7 @@ TContPagInsForm::TContPagInsForm(QWidget* owner, std::shared_ptr<TTabXForm> hub)
     StaticClienteCodice = CampoPagIns<QLineEdit>(this, "StaticClienteCodice", { 90, 12, 80, 22 });
     StaticClienteCodice->setReadOnly(true);
     StaticClienteRagSoc = CampoPagIns<QPlainTextEdit>(this, "StaticClienteRagSoc", { 176, 12, 470, 40 });
+    StaticClienteRagSoc->setTabChangesFocus(true);
     StaticClienteRagSoc->setReadOnly(true);
     for (QWidget* campo : std::initializer_list<QWidget*> { StaticClienteCodice, StaticClienteRagSoc }) {
         campo->setFocusPolicy(Qt::NoFocus);
@@ -67,6 +68,7 @@ TContPagInsForm::TContPagInsForm(QWidget* owner, std::shared_ptr<TTabXForm> hub)
 
     EtichettaPagIns(this, "Riepilogo scadenze:", { 12, 60, 400, 22 });
     MemoRiepilogo = CampoPagIns<QPlainTextEdit>(this, "MemoRiepilogo", { 12, 84, 634, 300 });
+    MemoRiepilogo->setTabChangesFocus(true);
     MemoRiepilogo->setReadOnly(true);
     MemoRiepilogo->setFocusPolicy(Qt::NoFocus);
     MemoRiepilogo->setFont(QFont("Courier New"));

@@ -1,7 +1,6 @@
 #include "framework/FormAnagrafica.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormKeys.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 
@@ -38,6 +38,17 @@ TFormAnagrafica::TFormAnagrafica(QWidget* owner, std::shared_ptr<TTabXForm> hub,
     selezione->addWidget(ButtonAnnullaSelez);
     PanelSelezione->hide();
     connect(ButtonAnnullaSelez, &QPushButton::clicked, this, [this] { RunHandler([this] { AnnullaSelezione(); }); });
+
+    // The grid runs F5, F6, F8 and F9 itself while it has the focus.
+    FormKey(this, Qt::Key_F3, [this] { PaginaPrecedente(); });
+    FormKey(this, Qt::Key_F4, [this] {
+        if (Lista.Active() && !Lista.IsEmpty())
+            PaginaSuccessiva();
+    });
+    FormKey(this, QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key_Plus)), [this] {
+        if (registro_.RefreshDaTastiera)
+            Refresh();
+    });
 }
 
 TFormAnagrafica::~TFormAnagrafica() = default;
@@ -435,16 +446,3 @@ void TFormAnagrafica::done(int result)
     QDialog::done(result);
 }
 
-void TFormAnagrafica::keyReleaseEvent(QKeyEvent* event)
-{
-    // The grid runs F5, F6, F8 and F9 itself while it has the focus.
-    const bool vuota = !Lista.Active() || Lista.IsEmpty();
-    if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier)
-        RunHandler([this] { PaginaPrecedente(); });
-    else if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier && !vuota)
-        RunHandler([this] { PaginaSuccessiva(); });
-    else if (event->key() == Qt::Key_Plus && event->modifiers() == (Qt::AltModifier | Qt::KeypadModifier)
-        && registro_.RefreshDaTastiera)
-        RunHandler([this] { Refresh(); });
-    QDialog::keyReleaseEvent(event);
-}

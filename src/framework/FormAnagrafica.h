@@ -164,7 +164,6 @@ protected:
     virtual void FormClose() {}
 
     void done(int result) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
 
     std::shared_ptr<TTabXForm> hub_;
     TRIVAvod* Griglia = nullptr;

@@ -287,6 +287,17 @@ void TRIVAvod::ColonneIniziali()
         SetColumnVisible(i, true);
         SetColumnWidth(i, characters * digit + 4);
     }
+    int posizione = 0;
+    for (const ColonnaPredefinita& colonna : AspettoPredefinito) {
+        const int indice = ColonnaDelCampo(colonna.Campo);
+        if (indice < 0)
+            continue;
+        MoveColumn(indice, posizione);
+        SetColumnTitle(posizione, colonna.Titolo);
+        const int titolo = fontMetrics().horizontalAdvance(colonna.Titolo) + 3 * digit;
+        SetColumnWidth(posizione, colonna.Larghezza > 0 ? colonna.Larghezza : std::max(ColumnWidth(posizione), titolo));
+        ++posizione;
+    }
 }
 
 void TRIVAvod::DataSetAfterOpen(DataSet& dataSet)
@@ -414,20 +425,37 @@ bool TRIVAvod::CtrlPremuto() const
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
 }
 
+QAction* TRIVAvod::AzioneDelTasto(const QKeyEvent* event) const
+{
+    if (event->modifiers() != Qt::NoModifier)
+        return nullptr;
+    for (QAction* action : popup_->actions())
+        if (!action->shortcut().isEmpty() && action->shortcut()[0].key() == event->key())
+            return action;
+    return nullptr;
+}
+
 void TRIVAvod::keyPressEvent(QKeyEvent* event)
 {
-    if (event->modifiers() == Qt::NoModifier) {
-        for (QAction* action : popup_->actions()) {
-            if (!action->shortcut().isEmpty() && action->shortcut()[0].key() == event->key()) {
-                AggiornaMenuGriglia();
-                if (action->isEnabled())
-                    action->trigger();
-                event->accept();
-                return;
-            }
-        }
+    if (QAction* action = AzioneDelTasto(event)) {
+        AggiornaMenuGriglia();
+        if (action->isEnabled())
+            action->trigger();
+        event->accept();
+        return;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool TRIVAvod::event(QEvent* event)
+{
+    // The menu keys are the grid's while it has the focus, also where the
+    // form has a key of its own on them (the journal's F8).
+    if (event->type() == QEvent::ShortcutOverride && AzioneDelTasto(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
 }
 
 bool TRIVAvod::eventFilter(QObject* watched, QEvent* event)

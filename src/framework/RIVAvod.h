@@ -15,6 +15,7 @@
 class Database;
 class QueryDataSet;
 class QAction;
+class QKeyEvent;
 class QDialog;
 class QMenu;
 class TableDataSet;
@@ -98,6 +99,18 @@ public:
     TableDataSet* TabellaAppoggio = nullptr;
     QStringList CampiPersonalizzati;
     QStringList CampiPersonalizzatiDecodifica;
+
+    // The form's default layout of a list opened on all the columns of its
+    // tables: the fields the form is for, first and in this order, with a
+    // title a person reads (a width of 0 keeps the field's own); the other
+    // fields follow as the query gives them. A layout the user saved is laid
+    // over it.
+    struct ColonnaPredefinita {
+        QString Campo;
+        QString Titolo;
+        int Larghezza = 0;
+    };
+    std::vector<ColonnaPredefinita> AspettoPredefinito;
 
     // --- Public fields
     QString NomeTabella;
@@ -220,10 +233,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum { SorgenteQuery = 0, SorgenteTabella = 1, SorgenteMemoria = 2 };
+    // The menu item run by a key pressed on the grid, if any.
+    QAction* AzioneDelTasto(const QKeyEvent* event) const;
     void RestituisciGestori();
     void Servizio(const std::function<void(TRIVAvod&)>& entry);
     void ColonneIniziali();

@@ -1,14 +1,20 @@
 #include "host/CallFrame.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "accounting/journal/PartitaForm.h"
+#include "framework/FormAnagrafica.h"
 #include "host/Exports.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/TerminationSignals.h"
 #include "platform/ui/Dialogs.h"
 #include "query/IBLquery.h"
 #include "session/DatabaseLocation.h"
@@ -55,6 +61,72 @@ void FrameRegistraServizi()
 {
     static const bool registrati = (RegistraQueryTool(), RegistraPartitarioAnagrafiche(), true);
     Q_UNUSED(registrati);
+}
+
+// The innermost of the module's open windows closed as its Cancel would: a
+// register's edit in progress cancelled first (its row lock released, a new
+// record's stub deleted), then the dialog rejected. False when none is open.
+bool FrameAnnullaUnaFinestra()
+{
+    QWidget* finestra = QApplication::activePopupWidget();
+    if (!finestra)
+        finestra = QApplication::activeModalWidget();
+    if (!finestra)
+        for (QWidget* aperta : QApplication::topLevelWidgets())
+            if (aperta->isVisible()) {
+                finestra = aperta;
+                break;
+            }
+    if (!finestra)
+        return false;
+    auto* registro = dynamic_cast<TFormAnagrafica*>(finestra);
+    if (registro && registro->Modo() != TFormAnagrafica::Consultazione)
+        RunHandler([registro] { registro->Annullamento(); });
+    if (auto* dialogo = qobject_cast<QDialog*>(finestra))
+        dialogo->reject();
+    else
+        finestra->close();
+    return true;
+}
+
+std::unique_ptr<TerminationSignals> frameSegnali;
+
+// Windows nobody is in front of (offscreen, a script) can only be ended by a
+// signal, which the Firebird client swallows: while the module has windows
+// open, SIGTERM and SIGINT close them one by one, innermost first, each in a
+// turn of the event loop so that the modal runs unwind, until the call or the
+// host's event loop returns. With no window open the signal goes on to its
+// previous disposition.
+void FrameChiudiAlSegnale()
+{
+    if (frameSegnali)
+        return;
+    frameSegnali = std::make_unique<TerminationSignals>([](int segnale) {
+        if (!FrameAnnullaUnaFinestra()) {
+            frameSegnali.reset();
+            std::raise(segnale);
+            return;
+        }
+        std::fprintf(stderr, "DivirAve: segnale %d, finestre chiuse come da Annulla\n", segnale);
+        auto* turni = new QTimer(qApp);
+        turni->setInterval(20);
+        QObject::connect(turni, &QTimer::timeout, turni, [turni, giri = 0]() mutable {
+            if (!FrameAnnullaUnaFinestra() || ++giri > 500)
+                turni->deleteLater();
+        });
+        turni->start();
+    });
+    static const bool collegato = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] { frameSegnali.reset(); });
+    Q_UNUSED(collegato);
+}
+
+// After the call: the signals keep closing the windows the call left open.
+void FrameFineChiamata()
+{
+    for (QWidget* aperta : QApplication::topLevelWidgets())
+        if (aperta->isVisible())
+            return;
+    frameSegnali.reset();
 }
 
 } // namespace
@@ -123,7 +195,10 @@ int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& 
     FrameRegistraServizi();
     try {
         FrameEnsureApplication();
-        return work();
+        FrameChiudiAlSegnale();
+        const int32_t result = work();
+        FrameFineChiamata();
+        return result;
     } catch (const EArchivioInUso&) {
         // The user has been told why nothing can be done.
     } catch (const std::exception& error) {
@@ -137,6 +212,7 @@ int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& 
         } catch (...) {
         }
     }
+    FrameFineChiamata();
     return nothingDone;
 }
 

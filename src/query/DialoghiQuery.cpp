@@ -277,6 +277,7 @@ TEditCondForm::TEditCondForm(QWidget* owner, const QString& condizione)
     setWindowTitle(QStringLiteral("EDITAZIONE CONDIZIONE QUERY"));
     auto* layout = new QVBoxLayout(this);
     Memo1 = ControlloQuery<QPlainTextEdit>(this, "Memo1");
+    Memo1->setTabChangesFocus(true);
     Memo1->setPlainText(condizione);
     // The field list holds at most 1024 characters.
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
@@ -457,6 +458,7 @@ TMostraMemoForm::TMostraMemoForm(QWidget* owner, const QString& campo, const QSt
         setWindowIcon(owner->windowIcon());
     auto* layout = new QVBoxLayout(this);
     Memo1 = ControlloQuery<QPlainTextEdit>(this, "Memo1");
+    Memo1->setTabChangesFocus(true);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setPlainText(testo);

@@ -223,6 +223,12 @@ void TIBCamVisForm::ButtonMostraCampiClick()
     }
     ButtonMostraCampi->hide();
     ButtonChiudi->hide();
+    // Disabled, yet drawn as the list of the chosen tables it still shows.
+    QPalette tavolozza = DBGrid1->palette();
+    for (const QPalette::ColorRole ruolo : {QPalette::Base, QPalette::AlternateBase, QPalette::Text, QPalette::WindowText,
+             QPalette::Button, QPalette::ButtonText, QPalette::Highlight, QPalette::HighlightedText})
+        tavolozza.setColor(QPalette::Disabled, ruolo, tavolozza.color(QPalette::Active, ruolo));
+    DBGrid1->setPalette(tavolozza);
     DBGrid1->setEnabled(false);
     RiempiTabCVTmp2();
     for (QWidget* controllo : std::initializer_list<QWidget*>{LabelCampi, DBGrid2, DBNavigator1, ButtonTuttoVis,

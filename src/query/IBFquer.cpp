@@ -196,6 +196,7 @@ TIBFQuerForm::TIBFQuerForm(QWidget* owner, int utente, Database* dati, Database*
     setWindowTitle(QStringLiteral("Form di appoggio per funzioni query"));
     setObjectName(QStringLiteral("IBFQuerForm"));
     MemoPerClipboard = new QPlainTextEdit(this);
+    MemoPerClipboard->setTabChangesFocus(true);
     MemoPerClipboard->setObjectName(QStringLiteral("MemoPerClipboard"));
     MemoPerClipboard->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoPerClipboard->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <cmath>
 #include <stdexcept>
 
@@ -156,7 +157,23 @@ template <class Impagina> bool EseguiLST(int opzioni, const QString& progetto, Q
         return false;
     }
     try {
-        pagine = impagina();
+        // The engine's progress box: a long answer takes a while to lay out.
+        QProgressDialog box(finestra);
+        box.setObjectName(QStringLiteral("BoxStampaInCorso"));
+        box.setWindowTitle(QStringLiteral("Stampa in corso..."));
+        box.setCancelButton(nullptr);
+        box.setMinimumDuration(0);
+        box.setRange(0, 100);
+        box.setWindowModality(Qt::WindowModal);
+        int ultimo = -1;
+        pagine = impagina([&box, &ultimo](const QString& testo, int percento) {
+            if (percento == ultimo)
+                return;
+            ultimo = percento;
+            box.setLabelText(testo);
+            box.setValue(percento);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     } catch (const ProgettoNonValidoLST&) {
         Dialogs().ShowMessage(MessageKind::Warning, MessaggioNonValidoLST(progetto));
         return false;
@@ -187,7 +204,7 @@ QString ValutaEspressioneLST(const QString& espressione, const std::function<QVa
 }
 
 std::unique_ptr<report::PageSpool> ImpaginaReportLstAvanzato(const QString& progetto, const DatiStampaAvanzata& dati,
-    const QString& cartella)
+    const QString& cartella, const AvanzamentoStampa& avanzamento)
 {
     const auto radice = LeggiProgettoLST(progetto);
     const report::ProjectSection* tabella = OggettoLST(*radice, QStringLiteral("Elenco"));
@@ -267,6 +284,10 @@ std::unique_ptr<report::PageSpool> ImpaginaReportLstAvanzato(const QString& prog
     report::TableWriter scrittore(impaginazione, *pagine);
     QStringList valori;
     for (; insieme.MoveTo(riga); ++riga) {
+        // The rows are read as the print goes: the share of those read so far.
+        if (avanzamento)
+            avanzamento(QStringLiteral("Preparazione alla stampa in corso..."),
+                int(std::lround((riga + 1) * 100.0 / std::max(1, insieme.RowsKnown()))));
         valori.clear();
         for (const report::ReportColumn& colonna : impaginazione.columns)
             valori << ValutaEspressioneLST(colonna.field, valore);
@@ -291,7 +312,7 @@ namespace {
 
 // The text pages, one printed page for each page of TESTATT, in the area.
 std::unique_ptr<report::PageSpool> ImpaginaPagineTesto(QSize foglio, QRect area, double punti, DesktopTable& testatt,
-    DesktopTable& righet, const QString& cartella)
+    DesktopTable& righet, const QString& cartella, const AvanzamentoStampa& avanzamento)
 {
     // The list never runs off the sheet, whatever its rectangle says.
     area = area.intersected(QRect(QPoint(0, 0), foglio).adjusted(600, 600, -600, -600));
@@ -322,7 +343,10 @@ std::unique_ptr<report::PageSpool> ImpaginaPagineTesto(QSize foglio, QRect area,
     auto pagine = std::make_unique<report::PageSpool>(foglio, cartella);
     report::ReportPage pagina;
     int riga = 0;
+    const int totaleRighe = std::max(1, righet.RecordCount());
     for (const qint64 numero : numeri) {
+        if (avanzamento)
+            avanzamento(QStringLiteral("Stampa in corso..."), int(std::lround(riga * 100.0 / totaleRighe)));
         pagina.Clear();
         // Lines of other pages before this one's (none in the builder's tables) are passed over.
         while (riga < righet.RecordCount() && righet.Value(riga, QStringLiteral("NumeroPagina")).toLongLong() < numero)
@@ -340,25 +364,28 @@ std::unique_ptr<report::PageSpool> ImpaginaPagineTesto(QSize foglio, QRect area,
 } // namespace
 
 std::unique_ptr<report::PageSpool> ImpaginaReportLSTStandard(const QString& progetto, DesktopTable& testatt,
-    DesktopTable& righet, const QString& cartella)
+    DesktopTable& righet, const QString& cartella, const AvanzamentoStampa& avanzamento)
 {
     const auto radice = LeggiProgettoLST(progetto);
     const report::ProjectSection* tabella = OggettoLST(*radice, QStringLiteral("Elenco"));
     if (!tabella)
         throw ProgettoNonValidoLST("the project has no list");
     return ImpaginaPagineTesto(FoglioLST(*radice), RettangoloLST(tabella->Value(QStringLiteral("Rect"))),
-        PuntiFontLST(tabella->Value(QStringLiteral("Font")), 8), testatt, righet, cartella);
+        PuntiFontLST(tabella->Value(QStringLiteral("Font")), 8), testatt, righet, cartella, avanzamento);
 }
 
 bool StampaReportLstAvanzato(int opzioni, const QString& progetto, const DatiStampaAvanzata& dati, QWidget* finestra)
 {
-    return EseguiLST(opzioni, progetto, finestra, [&] { return ImpaginaReportLstAvanzato(progetto, dati); });
+    return EseguiLST(opzioni, progetto, finestra,
+        [&](const AvanzamentoStampa& avanzamento) { return ImpaginaReportLstAvanzato(progetto, dati, {}, avanzamento); });
 }
 
 bool StampaReportLSTStandard(int opzioni, const QString& progetto, DesktopTable& testatt, DesktopTable& righet,
     QWidget* finestra)
 {
-    return EseguiLST(opzioni, progetto, finestra, [&] { return ImpaginaReportLSTStandard(progetto, testatt, righet); });
+    return EseguiLST(opzioni, progetto, finestra, [&](const AvanzamentoStampa& avanzamento) {
+        return ImpaginaReportLSTStandard(progetto, testatt, righet, {}, avanzamento);
+    });
 }
 
 bool StampaTestoVeloce(const QString& modello, DesktopTable& testatt, DesktopTable& righet, QWidget* finestra)
@@ -370,7 +397,7 @@ bool StampaTestoVeloce(const QString& modello, DesktopTable& testatt, DesktopTab
     // The template gives the name; the pages are A4 with 12 mm margins, in
     // the fixed-pitch face of the text pages.
     const QSize foglio(21000, 29690);
-    const auto pagine = ImpaginaPagineTesto(foglio, QRect(QPoint(1200, 1200), QPoint(19800, 28500)), 8, testatt, righet, {});
+    const auto pagine = ImpaginaPagineTesto(foglio, QRect(QPoint(1200, 1200), QPoint(19800, 28500)), 8, testatt, righet, {}, {});
     report::ReportPreview anteprima(*pagine, QStringLiteral("STAMPA QUERY"), finestra);
     Dialogs().ExecModal(anteprima);
     return true;

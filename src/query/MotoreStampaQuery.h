@@ -35,15 +35,21 @@ struct DatiStampaAvanzata {
     bool VistaRecord = false;
 };
 
+// How far a layout has gone: the step's caption and its percentage.
+using AvanzamentoStampa = std::function<void(const QString& testo, int percento)>;
+
 // Lay the print out into pages (a spool in `cartella`); std::runtime_error
 // when the project is missing or cannot be read as a list of this print.
+// The advanced run tells its progress as "Preparazione alla stampa in
+// corso...", the standard one as "Stampa in corso...".
 std::unique_ptr<report::PageSpool> ImpaginaReportLstAvanzato(const QString& progetto, const DatiStampaAvanzata& dati,
-    const QString& cartella = {});
+    const QString& cartella = {}, const AvanzamentoStampa& avanzamento = {});
 std::unique_ptr<report::PageSpool> ImpaginaReportLSTStandard(const QString& progetto, DesktopTable& testatt,
-    DesktopTable& righet, const QString& cartella = {});
+    DesktopTable& righet, const QString& cartella = {}, const AvanzamentoStampa& avanzamento = {});
 
 // The runs: a missing or unusable project gives its message and prints
-// nothing; false then. The advanced run's totals are summed over the set
+// nothing; false then. While the pages are laid out a box titled "Stampa in
+// corso..." shows the progress. The advanced run's totals are summed over the set
 // as it prints.
 bool StampaReportLstAvanzato(int opzioni, const QString& progetto, const DatiStampaAvanzata& dati, QWidget* finestra);
 bool StampaReportLSTStandard(int opzioni, const QString& progetto, DesktopTable& testatt, DesktopTable& righet,

@@ -16,6 +16,7 @@
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormKeys.h"
 #include "session/PosizioneForm.h"
 #include "session/TabXForm.h"
 #include "web/ImpoInternetForm.h"
@@ -102,6 +103,9 @@ TClientiWebForm::TClientiWebForm(QWidget* owner, std::shared_ptr<TDataModuleCliF
     gestore(ButtonNuovoCliente, &TClientiWebForm::ButtonNuovoClienteClick);
     gestore(ButtonAssociaCliente, &TClientiWebForm::ButtonAssociaClienteClick);
     gestore(ButtonAggiorna, &TClientiWebForm::ButtonAggiornaClick);
+    // The grid runs F5, F6, F8 and F9 itself; the form adds the refresh.
+    FormKey(this, QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key_Plus)),
+        [this] { ButtonAggiornaClick(); });
     gestore(Buttonhelp, &TClientiWebForm::ButtonhelpClick);
     gestore(CheckBoxEscludi999999, &TClientiWebForm::CheckBoxEscludi999999Click);
     connect(ButtonChiudi, &QPushButton::clicked, this, &QWidget::close);
@@ -220,14 +224,6 @@ void TClientiWebForm::ButtonAggiornaClick()
     QueryClientiWeb.Open();
     if (!codice.isEmpty() && QueryClientiWeb.Locate("CODICE", {codice.toLongLong()}))
         GridClientiWeb->setCurrentIndex(GridClientiWeb->model()->index(QueryClientiWeb.RecNo(), 0));
-}
-
-void TClientiWebForm::keyReleaseEvent(QKeyEvent* event)
-{
-    // The grid runs F5, F6, F8 and F9 itself; the form adds the refresh.
-    if (event->key() == Qt::Key_Plus && event->modifiers() == (Qt::AltModifier | Qt::KeypadModifier))
-        RunHandler([this] { ButtonAggiornaClick(); });
-    QWidget::keyReleaseEvent(event);
 }
 
 bool TClientiWebForm::NegozioProprio()

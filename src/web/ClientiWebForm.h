@@ -71,7 +71,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     // The shop kind: 1 and 9 keep their users in `users`, the others in

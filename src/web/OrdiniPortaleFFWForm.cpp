@@ -122,6 +122,7 @@ TOrdiniPortaleFFWForm::TOrdiniPortaleFFWForm(TOrdiniPortaleForm& owner, std::sha
     setObjectName("OrdiniPortaleFFWForm");
     setWindowTitle("Ordini FFW - Utente: " + hub_->GetNomeUser() + " - Ditta: " + hub_->GetDitta());
     MemoLog = new QPlainTextEdit(this);
+    MemoLog->setTabChangesFocus(true);
     MemoLog->setObjectName("MemoLog");
     MemoLog->setReadOnly(true);
     const auto bottone = [this](QPushButton*& button, const char* name, const QString& caption,

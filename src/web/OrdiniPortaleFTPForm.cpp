@@ -184,9 +184,11 @@ TOrdiniPortaleFTPForm::TOrdiniPortaleFTPForm(TOrdiniPortaleForm& owner, std::sha
     setObjectName("OrdiniPortaleFTPForm");
     setWindowTitle("Ordini FTP - Utente: " + hub_->GetNomeUser() + " - Ditta: " + hub_->GetDitta());
     MemoLog = new QPlainTextEdit(this);
+    MemoLog->setTabChangesFocus(true);
     MemoLog->setObjectName("MemoLog");
     MemoLog->setReadOnly(true);
     MemoFtp = new QPlainTextEdit(this);
+    MemoFtp->setTabChangesFocus(true);
     MemoFtp->setObjectName("MemoFtp");
     MemoFtp->setReadOnly(true);
     MemoFtp->hide();

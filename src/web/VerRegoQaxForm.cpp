@@ -41,6 +41,7 @@ TVerRegoQaxForm::TVerRegoQaxForm(QWidget* owner, TDataModuleDocF& docF, TDataMod
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Esito:", this));
     MemoEsito = new QPlainTextEdit(this);
+    MemoEsito->setTabChangesFocus(true);
     MemoEsito->setObjectName("MemoEsito");
     MemoEsito->setReadOnly(true);
     MemoEsito->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

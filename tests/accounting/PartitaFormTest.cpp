@@ -32,6 +32,7 @@
 #include "framework/RIVAvod.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Tastiera.h"
 
 namespace {
 
@@ -467,9 +468,8 @@ TEST_F(PartitaFormTest, LinesGoToTheGridOfTheirSectionAndTheSquaringShowsItsSide
     EXPECT_EQ(Edit("EditSegnoQuadratura")->text(), "D");
 
     // F7: the balance of the current line's account, back on moving.
-    vista.GridMovimenti1->setFocus();
     vista.GridMovimenti1->setCurrentIndex(conti.index(0, 0));
-    QTest::keyClick(&partita, Qt::Key_F7);
+    PremiDa(vista.GridMovimenti1, Qt::Key_F7);
     EXPECT_EQ(vista.ButtonCalcolaSaldo->text(), "F7 Calc. saldo (183,00 in D)");
     vista.GridMovimenti1->setCurrentIndex(conti.index(1, 0));
     EXPECT_EQ(vista.ButtonCalcolaSaldo->text(), "F7 Calc. saldo");

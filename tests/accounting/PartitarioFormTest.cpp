@@ -22,6 +22,7 @@
 #include "session/EditData.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Tastiera.h"
 
 namespace {
 
@@ -160,11 +161,51 @@ TEST_F(PartitarioFormTest, TheViewFollowsTheLedgerRowAndReturnsToTheRegistration
 
     // F8 on the view frame: the ledger of the selected line's account.
     partita.FramePartitaEdit1_1->CompletaDecodifiche();
-    partita.FramePartitaEdit1_1->GridMovimenti1->setFocus();
     partita.FramePartitaEdit1_1->GridMovimenti1->selectRow(1);
-    QTest::keyClick(&partita, Qt::Key_F8);
+    PremiDa(partita.FramePartitaEdit1_1->GridMovimenti1, Qt::Key_F8);
     EXPECT_EQ(partita.ModalitaPagina1(), 1);
     EXPECT_EQ(partita.Pagina1_Partitari_LabelConto->text(), "07001000005 Ricavi vendite");
+}
+
+// The form's keys from the ledger's date field, where a user types the
+// period: each one does its work as from the view frame.
+TEST_F(PartitarioFormTest, TheFormKeysWorkFromTheLedgerDateField)
+{
+    TPartitaForm& partita = Open();
+    Periodo("", "", false);
+    ASSERT_TRUE(partita.CaricaPartitario("04001000001"));
+    partita.GridPartitario->selectRow(1); // registration 2
+    QTRY_VERIFY_WITH_TIMEOUT(!partita.Pagina1_Partitari_Timer->isActive(), 3000);
+    TPartitaEdit1Frame& vista = *partita.FramePartitaEdit1_1;
+    vista.CompletaDecodifiche();
+    vista.GridMovimenti1->selectRow(1);
+    TEditData* data = partita.Pagina1_Partitari_EditDataInizio;
+
+    PremiDa(data, Qt::Key_F7);
+    EXPECT_EQ(vista.ButtonCalcolaSaldo->text(), "F7 Calc. saldo (1.550,00 in D)");
+    PremiDa(data, Qt::Key_F8);
+    EXPECT_EQ(partita.Pagina1_Partitari_LabelConto->text(), "07001000005 Ricavi vendite");
+
+    const struct {
+        Qt::Key tasto;
+        const char* finestra;
+    } dialoghi[] = {
+        {Qt::Key_F10, "Partitario - Utente: mario - Ditta: ACME"},
+        {Qt::Key_F11, "Gestione pagamento fornitori - Utente: mario - Ditta: ACME"},
+        {Qt::Key_F12, "Gestione incasso clienti - Utente: mario - Ditta: ACME"},
+    };
+    for (const auto& [tasto, finestra] : dialoghi) {
+        SCOPED_TRACE(finestra);
+        ScriptedDialogs dialogs;
+        QString aperta;
+        dialogs.HandleModal([&aperta](QDialog& dialog) {
+            aperta = dialog.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        PremiDa(data, tasto);
+        EXPECT_EQ(aperta, finestra);
+    }
+
 }
 
 // The chooser lists the chart by code and description (an apostrophe
@@ -191,6 +232,8 @@ TEST_F(PartitarioFormTest, TheChooserPicksTheAccountAndThePeriod)
         EXPECT_EQ(scelta.EditCodice->text(), "04001000001");
         EXPECT_EQ(scelta.EditDescrizione->text(), "Crediti v/clienti");
         scelta.CheckTotInizioAnno->setChecked(true);
+        // As the user sees it once the list has followed the typed code.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scelta.QueryPConti.Active() && scelta.QueryPConti.RowsKnown() > 0; }, 3000));
         SaveScreenshot(scelta, "TPartitarioGenForm");
         scelta.ButtonOk->click();
         return scelta.result();

@@ -9,6 +9,7 @@
 #include "duedates/ContPag.h"
 #include "duedates/IntScadSQL.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Tastiera.h"
 #include "session/InsDataForm.h"
 #include "support/Screenshots.h"
 
@@ -368,7 +369,8 @@ TEST_F(ContPagTest, F3GivesEveryRowOneDateAndEmissionSelectsIssuedRows)
             return int(QDialog::Accepted);
         });
         dialogs.ExpectMessage("Data riassegnata", MessageKind::Information);
-        QTest::keyRelease(dialogo->GridAnteprima, Qt::Key_F3);
+        // From the causal field, where the dialog puts the cursor.
+        PremiDa(dialogo->EditCausalePag, Qt::Key_F3);
     }
     for (const auto& riga : dialogo->Anteprima())
         EXPECT_EQ(riga.DataContabilizzazione, QDate(2026, 4, 1));

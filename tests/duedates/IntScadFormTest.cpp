@@ -407,7 +407,8 @@ TEST_F(IntScadFormTest, SessionRowsAreColouredByState)
         for (int riga = 0; riga < griglia->model()->rowCount(); ++riga) {
             form->EditaScad_Query.MoveTo(riga);
             if (form->EditaScad_Query.FieldText("CODICEINTERNO") == QString::number(codice)) {
-                const QRect cella = griglia->visualRect(griglia->model()->index(riga, 1));
+                // A cell on screen, whichever field the layout puts there.
+                const QRect cella = griglia->visualRect(griglia->model()->index(riga, griglia->columnAt(4)));
                 return immagine.pixelColor(cella.left() + 2, cella.center().y());
             }
         }

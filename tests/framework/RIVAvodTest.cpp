@@ -21,9 +21,11 @@ struct ListaClienti {
     QueryDataSet query;
     TRIVAvod grid;
 
-    ListaClienti(Database* db, Transaction* tr, int user, int situation = 5, int project = 3)
+    ListaClienti(Database* db, Transaction* tr, int user, int situation = 5, int project = 3,
+        std::vector<TRIVAvod::ColonnaPredefinita> predefinito = {})
         : query(db, tr)
     {
+        grid.AspettoPredefinito = std::move(predefinito);
         query.BeforeOpen = [this](DataSet&) {
             query.SetSQL({"SELECT CODICE, RAGSOC, CITTA, PROVINCIA, CAP", "FROM CLIENTI"});
             grid.SQLIniziale = query.SQL();
@@ -110,6 +112,31 @@ TEST_F(RIVAvodTest, AStoredLayoutOfFourRowsIsRewrittenWithTheFiveColumns)
     EXPECT_EQ(rows[1], QStringList({"RAGSOC", "1", "150", "Ragione sociale", "<null>", "1", "CLIENTI.RAGSOC"}));
     EXPECT_EQ(rows[4].mid(0, 2), QStringList({"CAP", "4"}));
     EXPECT_EQ(rows[4][3], "CAP") << "a new column keeps its field name as title";
+}
+
+// A form's default layout puts what the list is for first, under titles a
+// person reads, wide enough for them; a layout the user saved wins.
+TEST_F(RIVAvodTest, TheFormsDefaultLayoutComesFirstAndASavedOneWins)
+{
+    const std::vector<TRIVAvod::ColonnaPredefinita> predefinito {{"RAGSOC", "Ragione sociale"}, {"CITTA", "Città", 120}};
+    {
+        ListaClienti lista(db.get(), tr.get(), 1, 5, 3, predefinito);
+        TRIVAvod& grid = lista.grid;
+        EXPECT_EQ(grid.ColumnFieldName(0), "RAGSOC");
+        EXPECT_EQ(grid.ColumnFieldName(1), "CITTA");
+        EXPECT_EQ(grid.ColumnFieldName(2), "CODICE");
+        EXPECT_EQ(grid.ColumnTitle(0), "Ragione sociale");
+        EXPECT_EQ(grid.ColumnTitle(2), "CODICE");
+        EXPECT_GT(grid.columnWidth(0), grid.fontMetrics().horizontalAdvance("Ragione sociale"));
+        EXPECT_EQ(grid.columnWidth(1), 120);
+    }
+    Store("CODICE", 0, 70, "Codice", "NULL", 1, 0, 2);
+    Store("CAP", 1, 50, "CAP", "NULL", 1, 0, 2);
+    Store("RAGSOC", 2, 150, "Nome", "NULL", 1, 0, 2);
+    ListaClienti lista(db.get(), tr.get(), 2, 5, 3, predefinito);
+    EXPECT_EQ(lista.grid.ColumnFieldName(0), "CODICE");
+    EXPECT_EQ(lista.grid.ColumnFieldName(2), "RAGSOC");
+    EXPECT_EQ(lista.grid.ColumnTitle(2), "Nome");
 }
 
 TEST_F(RIVAvodTest, StoredOrderWidthsTitlesColoursAndVisibilityAreApplied)

@@ -18,6 +18,7 @@
 #include "session/SegnalazSvegliaForm.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Tastiera.h"
 #include "support/TestDatabases.h"
 
 namespace {
@@ -383,7 +384,7 @@ TEST_F(ClientiFormTest, PageKeysTotalsPageAndScreenshot)
     ScriptedDialogs dialogs;
     TClientiForm& clienti = Open();
     Select("C1");
-    const auto key = [&](Qt::Key k) { QTest::keyRelease(&clienti, k); };
+    const auto key = [&](Qt::Key k) { PremiDa(clienti.GridClienti, k); };
     const auto tab = [&] { return clienti.TabSetClienti->currentIndex(); };
     key(Qt::Key_F4);
     EXPECT_EQ(tab(), TClientiForm::SchedaPagina2);

@@ -18,6 +18,7 @@
 #include "session/SegnalazSvegliaForm.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Tastiera.h"
 #include "support/ShopDatabase.h"
 #include "web/ClientiWebForm.h"
 #include "web/ImpoInternetForm.h"
@@ -307,7 +308,7 @@ TEST_F(ClientiWebFormTest, ACustomerThatCannotBeCreatedGetsNoAccount)
 
     // With no range the code is the next of the whole code range.
     CompanyExec("UPDATE CLIENTIWEB SET CODICEAGENTECONTABILE=NULL");
-    QTest::keyRelease(form.get(), Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier);
+    PremiDa(form->GridClientiWeb, Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier);
     dialogs.ExpectMessage("Cliente Web Aggiornato correttamente!");
     Click(form->ButtonNuovoCliente);
     EXPECT_EQ(Rows("SELECT CODICE, RAGSOC, CONTO FROM CLIENTI"), (QList<QStringList> {{"0001", "ALFA", "01002000001"}}));

@@ -79,6 +79,7 @@ TIncCliPagForForm::TIncCliPagForForm(QWidget* owner, std::shared_ptr<TDataModule
     EditSoggetto = new QLineEdit(this);
     EditSoggetto->setObjectName("EditSoggetto");
     StaticRagSoc = new QPlainTextEdit(this);
+    StaticRagSoc->setTabChangesFocus(true);
     StaticRagSoc->setObjectName("StaticRagSoc");
     StaticRagSoc->setReadOnly(true);
     StaticRagSoc->setMaximumHeight(40);
@@ -300,6 +301,12 @@ void TIncCliPagForForm::ButtonAnalizzaScadenzeClick()
     // The columns as wide as their contents: fixed pixel widths cut the
     // dates in this platform's font.
     GridAntep->resizeColumnsToContents();
+    // The rows are measured as the model gives them; the dates are shown
+    // whole, day, month and four-digit year.
+    const int data = GridAntep->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12;
+    for (const char* campo : {"DATADOCUMENTO", "DATASCADENZA"})
+        GridAntep->setColumnWidth(QueryAntep.FieldIndex(campo),
+            std::max(GridAntep->columnWidth(QueryAntep.FieldIndex(campo)), data));
     if (!QueryAntep.IsEmpty()) {
         GridAntep->selectRow(0);
         RigaCambiata();

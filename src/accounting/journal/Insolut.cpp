@@ -35,6 +35,7 @@ TInsolutForm::TInsolutForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
     EditCliente = new QLineEdit(this);
     EditCliente->setObjectName("EditCliente");
     MemoRagSoc = new QPlainTextEdit(this);
+    MemoRagSoc->setTabChangesFocus(true);
     MemoRagSoc->setObjectName("MemoRagSoc");
     MemoRagSoc->setReadOnly(true);
     MemoRagSoc->setMaximumHeight(50);

@@ -24,6 +24,7 @@ TNoteContabFForm::TNoteContabFForm(
     LabelTitolo = new QLabel(etichetta, this);
     LabelTitolo->setObjectName("LabelTitolo");
     MemoNote = new QPlainTextEdit(this);
+    MemoNote->setTabChangesFocus(true);
     MemoNote->setObjectName("MemoNote");
     MemoNote->setPlainText(testo);
     ButtonOk = new QPushButton("Ok", this);

@@ -386,7 +386,7 @@ void TPartitaEdit1Frame::AggiornaGriglieMovimenti(const QString& codiceInterno)
             "  A.IMPORTOTOTALE,", "  A.DESCRIZIONESUPPLEMENTARE", "FROM", "  PNOTAMOV A", "  LEFT JOIN PCONTI B ON A.CONTO=B.CODICE",
             "WHERE", "  A.CODICEREGISTRAZIONE=:CODICE", "  AND COALESCE(A.CODICEIVA,0)=0", "ORDER BY", "  A.NRIGA"},
         codice,
-        {{"Conto", 90}, {"D/A", 25}, {"Descrizione Conto", 200}, {"Importo/Impon.", 95}, {"Descrizione Suppl.", 180}});
+        {{"Conto", 90}, {"D/A", 25}, {"Descrizione Conto", 200}, {"Importo/Impon.", 110}, {"Descrizione Suppl.", 180}});
     ApriGriglia(QueryMovimenti2, *GridMovimenti2,
         {"SELECT", "  A.CODICEIVA,", "  B.DESCRIZIONERIDOTTA,", "  B.ALIQUOTA,", "  A.CONTO,", "  A.DAREAVERE,", "  A.IMPONIBILE,",
             "  A.IMPOSTA", "FROM", "  PNOTAMOV A", "  LEFT JOIN CODIVA B ON A.CODICEIVA=B.CODICE", "WHERE",

@@ -85,7 +85,7 @@ void TPartitaEdit2Frame::PreparaGriglie()
             | QAbstractItemView::EditKeyPressed);
     };
     prepara(GridMovimenti1, {"Conto", "D/A", "Descrizione Conto", "Importo/Impon.", "Descrizione Suppl."},
-        {90, 25, 200, 95, 180});
+        {90, 25, 200, 110, 180});
     prepara(GridMovimenti2,
         {"Cod.Iva", "Descrizione C.Iva", "%Iva", "Conto", "D/A", "Imponibile", "Imposta", "Descrizione Suppl."},
         {50, 200, 35, 90, 25, 95, 95});

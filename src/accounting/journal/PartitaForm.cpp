@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +22,7 @@
 #include "platform/db/DbError.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormKeys.h"
 #include "session/PosizioneForm.h"
 #include "session/RUDIVEvediro.h"
 #include "session/TabXForm.h"
@@ -33,7 +33,9 @@ namespace {
 
 constexpr int SituazioneFinestraPartita = 1;
 constexpr int SituazioneGrigliaPNota = 2;
-constexpr int LarghezzaNotebookEditPartita = 647;
+// Wider than the 647 pixels of the original layout: in this platform's font
+// the VAT grid's "Imposta" and the captions above the grids need the room.
+constexpr int LarghezzaNotebookEditPartita = 750;
 
 QWidget* PaginaPartita(QStackedWidget& notebook, const QString& name, QWidget* contenuto = nullptr)
 {
@@ -159,6 +161,7 @@ TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
     resize(1200, 680);
 
     Collega();
+    CollegaTasti();
     Inizializzazione();
 }
 
@@ -520,18 +523,28 @@ void TPartitaForm::FramePartitaEdit1_1ButtonGridOnOffClick()
     }
 }
 
-void TPartitaForm::keyReleaseEvent(QKeyEvent* event)
+void TPartitaForm::CollegaTasti()
 {
-    const bool pagina1 = event->modifiers() == Qt::NoModifier && NotebookPartita->currentIndex() == 0;
-    if (pagina1 && event->key() == Qt::Key_F7)
-        FramePartitaEdit1_1->ButtonCalcolaSaldo->click();
-    else if (pagina1 && Modo() == Consultazione && event->key() == Qt::Key_F8 && !GridPNota->hasFocus())
-        RunHandler([this] { FramePartitaEdit1_1ButtonMovimenti1_PartitarioClick(); });
-    else if (pagina1 && Modo() == Consultazione && event->key() == Qt::Key_F10)
-        RunHandler([this] { FramePartitaEdit1_1ButtonMovimenti1_PartitarioGenClick(); });
-    else if (pagina1 && Modo() == Consultazione && (event->key() == Qt::Key_F11 || event->key() == Qt::Key_F12))
-        RunHandler([this, tipo = event->key() == Qt::Key_F11 ? 1 : 0] { IncassoPagamento(tipo); });
-    TFormAnagrafica::keyReleaseEvent(event);
+    const auto pagina1 = [this] { return NotebookPartita->currentIndex() == 0; };
+    const auto consultazione = [this, pagina1] { return pagina1() && Modo() == Consultazione; };
+    FormKey(this, Qt::Key_F7, [this, pagina1] {
+        if (pagina1())
+            FramePartitaEdit1_1->ButtonCalcolaSaldo->click();
+    });
+    // On GridPNota F8 is the grid's "Query": the grid keeps it.
+    FormKey(this, Qt::Key_F8, [this, consultazione] {
+        if (consultazione() && !GridPNota->hasFocus())
+            FramePartitaEdit1_1ButtonMovimenti1_PartitarioClick();
+    });
+    FormKey(this, Qt::Key_F10, [this, consultazione] {
+        if (consultazione())
+            FramePartitaEdit1_1ButtonMovimenti1_PartitarioGenClick();
+    });
+    for (const auto& [tasto, tipo] : {std::pair {Qt::Key_F11, 1}, {Qt::Key_F12, 0}})
+        FormKey(this, tasto, [this, consultazione, tipo = tipo] {
+            if (consultazione())
+                IncassoPagamento(tipo);
+        });
 }
 
 void TPartitaForm::FormClose()

@@ -127,9 +127,10 @@ protected:
     QString MessaggioStubNonEliminato(const QString& errore) const override;
     void MostraModo(int modo) override;
     void FormClose() override;
-    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // The form's keys (F7, F8, F10, F11, F12), from any control.
+    void CollegaTasti();
     void Inizializzazione();
     void Collega();
     // The checks before a registration is changed, in order, each refusal a

@@ -137,6 +137,10 @@ void TPartitaForm::CollegaPartitari()
     GridPartitario->SetSituazione(SituazioneGrigliaPartitario);
     GridPartitario->Utente = hub_->GetNumUser();
     GridPartitario->NomeTabella = "PARTITARI";
+    GridPartitario->AspettoPredefinito = {{"DATAREGISTRAZIONE", "Data reg."}, {"NREGISTRAZIONE", "N. reg."},
+        {"CAUSALE", "Causale"}, {"DESCRIZIONEOPERAZIONE", "Descrizione"}, {"DARE", "Dare"}, {"AVERE", "Avere"},
+        {"SALDOPROG", "Saldo progr."}, {"CONTROPARTITA", "Contropartita"}, {"DESCRIZIONESUPPLEMENTARE", "Descr. suppl."},
+        {"NUMERODOCUMENTO", "N. doc."}, {"DATADOCUMENTO", "Data doc."}, {"NPROTOCOLLO", "Protocollo"}};
     GridPartitario->TabellaPiccola = true;
     GridPartitario->BinDir = hub_->GetV("BinDir");
     GridPartitario->SezioneIni = hub_->GetDitta();

@@ -92,6 +92,8 @@ TPartitarioGenForm::TPartitarioGenForm(QWidget* owner, std::shared_ptr<TDataModu
     GridPConti->SetSituazione(SituazioneGrigliaPConti);
     GridPConti->Utente = hub.GetNumUser();
     GridPConti->NomeTabella = "PCONTI";
+    GridPConti->AspettoPredefinito = {{"CODICE", "Codice"}, {"DESCRIZIONE", "Descrizione"}, {"MASTRO", "Mastro"},
+        {"CONTO", "Conto"}, {"SOTTOCONTO", "Sottoconto"}};
     GridPConti->OnInizioRicerca = [](TRIVAvod& grid) { grid.setProperty("Tag", 1); };
     GridPConti->OnFineRicerca = [](TRIVAvod& grid) { grid.setProperty("Tag", 0); };
     QueryPConti.BeforeOpen = [this](DataSet&) { QueryPContiBeforeOpen(); };

@@ -44,6 +44,7 @@ TFattRaInsForm::TFattRaInsForm(QWidget* owner, std::shared_ptr<TDataModuleContab
     const QPushButton* rata = campo(2, "ButtonRata", "N° rata", EditRata, "EditRata");
     const QPushButton* fornitore = campo(3, "ButtonFornitore", "Cod. &Fornitore", EditFornitore, "EditFornitore");
     MemoRagSoc = new QPlainTextEdit(this);
+    MemoRagSoc->setTabChangesFocus(true);
     MemoRagSoc->setObjectName("MemoRagSoc");
     MemoRagSoc->setReadOnly(true);
     MemoRagSoc->setFocusPolicy(Qt::NoFocus);

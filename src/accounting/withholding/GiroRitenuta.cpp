@@ -245,6 +245,7 @@ TMemoDlgForm::TMemoDlgForm(QWidget* owner)
     LabelTitolo = new QLabel(this);
     LabelTitolo->setObjectName("LabelTitolo");
     MemoTesto = new QPlainTextEdit(this);
+    MemoTesto->setTabChangesFocus(true);
     MemoTesto->setObjectName("MemoTesto");
     MemoTesto->setReadOnly(true);
     MemoTesto->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "masterdata/common/ControlliScheda.h"
 #include "platform/data/DataSet.h"
 #include "platform/format/Formats.h"
 #include "ui_CliForProgressivi.h"
@@ -11,6 +12,9 @@ TFrameCliForProgressivi::TFrameCliForProgressivi(QWidget* parent)
     , ui(std::make_unique<Ui::FrameCliForProgressivi>())
 {
     ui->setupUi(this);
+    // Totals to read, on the background colour, with no tab stop.
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        ComeCampoSolaLettura(*edit, false);
 }
 
 TFrameCliForProgressivi::~TFrameCliForProgressivi() = default;

@@ -26,6 +26,10 @@ void TFrameCampi::ImpostaCampi(std::vector<CampoPagina> campi)
     for (CampoPagina& campo : campi_)
         campo.Widget = Controllo(campo.Controllo.constData());
     for (QPushButton* button : findChildren<QPushButton*>()) {
+        // The flat buttons are the captions beside the fields: Tab goes from
+        // field to field, a click or the caption's accelerator still works.
+        if (button->isFlat())
+            button->setFocusPolicy(Qt::NoFocus);
         const QString nome = button->objectName().mid(int(qstrlen("Button")));
         for (const char* prefisso : {"Edit", "Memo", "Combo"})
             if (QWidget* controllo = findChild<QWidget*>(prefisso + nome))
@@ -39,6 +43,8 @@ void TFrameCampi::ImpostaCampi(std::vector<CampoPagina> campi)
             edit->setReadOnly(true);
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(controllo))
             memo->setReadOnly(true);
+        else if (qobject_cast<QComboBox*>(controllo)) // a value shown, not greyed as a disabled list
+            controllo->setAttribute(Qt::WA_TransparentForMouseEvents);
         else
             controllo->setEnabled(false);
         controllo->setFocusPolicy(Qt::NoFocus);
@@ -97,6 +103,10 @@ void TFrameCampi::MostraRiga()
             casella->setChecked(valore == "1");
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(controllo)) {
             memo->setPlainText(valore);
+        } else if (campo.Modo == Scrittura::Importo && !valore.isEmpty()) {
+            // Typed amounts take no thousands separator: the edit shows none.
+            const double importo = Sorgente->FieldValue(campo.Colonna).toDouble();
+            static_cast<QLineEdit*>(controllo)->setText(FormatFloat(editazione_ ? "0.00" : "###,###,##0.00", importo));
         } else {
             static_cast<QLineEdit*>(controllo)->setText(valore);
         }
@@ -139,6 +149,7 @@ void TFrameCampi::ScriviPezzo(PezzoSet& pezzo) const
             pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(StrToDate(testo)));
             break;
         case Scrittura::Numero:
+        case Scrittura::Importo:
             pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(StrToFloat(testo)));
             break;
         case Scrittura::Punto:

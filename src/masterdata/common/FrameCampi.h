@@ -19,6 +19,7 @@ enum class Scrittura {
     Testo,  // text as typed
     Data,
     Numero, // decimal comma
+    Importo, // an amount: "1.234,50" in the view, "1234,50" to edit; saved as Numero
     Punto,  // text, decimal commas written as points
     Lista,  // the code of the selected entry (a fixed list: its text)
     Flag,   // "1" or "0"
@@ -47,7 +48,8 @@ protected:
 
     // After setupUi: the page's columns in the order they are saved. The
     // caption buttons ("Button" + the control's name without its prefix)
-    // move the focus to their control; the view turns read-only.
+    // move the focus to their control and, being flat captions, take no Tab
+    // stop; the view turns read-only.
     void ImpostaCampi(std::vector<CampoPagina> campi);
     void CollegaLista(QComboBox* combo, ListaCodificata* lista);
 

@@ -96,6 +96,7 @@ TQrCodeForm::TQrCodeForm(QWidget* owner, const QString& tipo, std::shared_ptr<TD
     Label1 = new QLabel("Incollare qui i dati acquisiti da QRCODE oppure acqusire ora con un lettore.", this);
     Label1->setObjectName("Label1");
     MemoQrCode = new QPlainTextEdit(this);
+    MemoQrCode->setTabChangesFocus(true);
     MemoQrCode->setObjectName("MemoQrCode");
     // A payload is one long line of JSON; unwrapped, even a huge paste is
     // laid out at once.

@@ -69,6 +69,8 @@ TRSottoContoForm::TRSottoContoForm(QWidget* owner, std::shared_ptr<TDataModuleCo
     griglia->SetSituazione(modulo_->Situazione(SituazioneGriglia));
     griglia->Utente = hub_->GetNumUser();
     griglia->NomeTabella = "PCONTI";
+    griglia->AspettoPredefinito = {{"CODICE", "Codice"}, {"DESCRIZIONE", "Descrizione"}, {"MASTRO", "Mastro"},
+        {"CONTO", "Conto"}, {"SOTTOCONTO", "Sottoconto"}};
     QueryPConti.BeforeOpen = [this](DataSet&) { QueryPContiBeforeOpen(); };
     QueryPConti.BeforeClose = [griglia](DataSet& dataSet) {
         if (griglia->property("Tag").toInt() == 0 && dataSet.Active() && !griglia->ModificaAspettoInCorso)

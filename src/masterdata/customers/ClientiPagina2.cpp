@@ -26,7 +26,7 @@ std::vector<CampoPagina> CampiClientiPagina2()
         {"NUMPROTINTLETTESIVA", "EditNumProtIntLettEsIva", Scrittura::Testo},
         {"DATAREGLETTESIVA", "EditDataRegLettEsIva", Scrittura::Data},
         {"DATAFINEESENZIONE", "EditDataFineEsenzione", Scrittura::Data},
-        {"PLAFOND", "EditPlafond", Scrittura::Numero},
+        {"PLAFOND", "EditPlafond", Scrittura::Importo},
         {"DATAPROTESAGENZIAENTRATE", "EditDataProtEsAgenziaEntrate", Scrittura::Data},
         {"PROTOCOLLOESAGENZIAENTRATE", "EditProtocolloEsAgenziaEntrate", Scrittura::Testo},
         {"VETTOREABITUALE", "ComboVettoreAbituale", Scrittura::Lista},

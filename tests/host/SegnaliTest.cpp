@@ -1,0 +1,97 @@
+#include <QDialog>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "host/CallFrame.h"
+#include "masterdata/common/CliForButtonEdit.h"
+#include "masterdata/customers/ClientiForm.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "support/HeadlessHost.h"
+#include "support/TestDatabases.h"
+
+namespace {
+
+// A form export run where nobody can close the form (a script, the offscreen
+// platform) ends on SIGTERM or SIGINT: the host's call returns normally.
+class SegnaliHostTest : public SessionFolderTest {
+protected:
+    void SetUp() override
+    {
+        SessionFolderTest::SetUp();
+        InstallHosts(programFolder);
+    }
+};
+
+TEST_F(SegnaliHostTest, TerminationAndInterruptCloseTheFormsAndTheHostEnds)
+{
+    for (const int segnale : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(segnale);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess host;
+        host.setProcessEnvironment(environment);
+        host.setWorkingDirectory(programFolder);
+        host.start(programFolder + "divirave-host", {"ShowImpoInternetFormX", "1", "17"});
+        ASSERT_TRUE(host.waitForStarted());
+        QByteArray out;
+        while (!out.contains("ShowImpoInternetFormX returned") && host.waitForReadyRead(60000))
+            out += host.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("ShowImpoInternetFormX returned 0")) << out.toStdString();
+
+        ASSERT_EQ(::kill(pid_t(host.processId()), segnale), 0);
+        const bool finito = host.waitForFinished(60000);
+        if (!finito) {
+            host.kill();
+            host.waitForFinished();
+        }
+        const QByteArray err = host.readAllStandardError();
+        EXPECT_TRUE(finito) << err.toStdString();
+        EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(err.contains("finestre chiuse come da Annulla")) << err.toStdString();
+    }
+}
+
+// Inside the call: the customer being edited is given up as "Annulla" would,
+// its row free again, and the export's work goes on to its end.
+class SegnaliChiamataTest : public BareSessionTest { };
+
+TEST_F(SegnaliChiamataTest, ASignalCancelsTheEditInProgressAndTheCallReturns)
+{
+    Exec("INSERT INTO CLIENTI (CODICE, RAGSOC, BLOCCO) VALUES ('C1', 'ALFA SPA', '0')");
+    bool annullata = false;
+    const int32_t risultato = EseguiEsportazione(-1, [&] {
+        TClientiForm form(nullptr, std::shared_ptr<TTabXForm>(&hub, [](TTabXForm*) {}));
+        form.show();
+        EXPECT_TRUE(form.Posiziona("C1"));
+        QTest::mouseClick(form.FrameClientiButtonEdit1_1->ButtonEdit, Qt::LeftButton);
+        EXPECT_EQ(form.Modo(), TFormAnagrafica::Editazione);
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        const int esito = form.exec();
+        annullata = esito == QDialog::Rejected && form.Modo() == TFormAnagrafica::Consultazione;
+        return 7;
+    });
+    EXPECT_EQ(risultato, 7);
+    EXPECT_TRUE(annullata);
+
+    Database altra;
+    altra.SetDatabaseName(dbPath);
+    altra.Open();
+    Transaction tr(&altra);
+    tr.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
+    Query blocco(&altra, &tr);
+    blocco.SetSQL("UPDATE CLIENTI SET CODICE=CODICE WHERE CODICE='C1'");
+    EXPECT_NO_THROW(blocco.ExecQuery());
+    tr.Rollback();
+}
+
+} // namespace
