@@ -90,23 +90,18 @@ QString TCalcolaPartitario::DescrizioneConto(const QString& conto)
     return *descrizioniConti_.insert(conto, descrizione);
 }
 
-// The ledger's statement: `prima` and `dopo` around the account's lines in
-// the period, in ledger order (registration date and number, line number).
+// The ledger's statement opened with the account and the period bound, its
+// rows in ledger order (registration date and number, line number) first.
 std::unique_ptr<Query> TCalcolaPartitario::ApriRighe(
-    const QStringList& prima, const QStringList& dopo, const QString& conto)
+    const QStringList& sql, const QStringList& ordine, const QString& conto)
 {
     auto query = std::make_unique<Query>(&modulo_.Hub().IBDatabase1, &transazione_);
-    query->SetSQL(prima);
-    query->SQL() << "    SELECT" << "      A.RDB$DB_KEY AS CHIAVERIGA," << "      B.RDB$DB_KEY AS CHIAVETESTATA,"
-                 << "      A.CODICEREGISTRAZIONE" << "    FROM" << "      PNOTAMOV A" << "      INNER JOIN PNOTA B ON"
-                 << "      A.CODICEREGISTRAZIONE=B.CODICEINTERNO" << "    WHERE" << "      A.CONTO=:CONTO";
+    query->SetSQL(sql);
     if (DataInizio.isValid())
-        query->SQL() << "      AND" << "      B.DATAREGISTRAZIONE>=:DATAINIZIO";
+        query->SQL() << "  AND" << "  B.DATAREGISTRAZIONE>=:DATAINIZIO";
     if (DataFine.isValid())
-        query->SQL() << "      AND" << "      B.DATAREGISTRAZIONE<=:DATAFINE";
-    query->SQL() << "    ORDER BY" << "      B.DATAREGISTRAZIONE," << "      B.NREGISTRAZIONE," << "      A.NRIGA,"
-                 << "      B.CODICEINTERNO";
-    query->SQL() << dopo;
+        query->SQL() << "  AND" << "  B.DATAREGISTRAZIONE<=:DATAFINE";
+    query->SQL() << "ORDER BY" << ordine;
     query->ParamByName("CONTO").SetString(conto);
     if (DataInizio.isValid())
         query->ParamByName("DATAINIZIO").SetDate(DataInizio);
@@ -182,20 +177,21 @@ void TCalcolaPartitario::Calcola(TPartitario& partitario, const Destinazione& de
     descrizioniConti_.clear();
 
     // One statement brings each line of the account with the lines of
-    // other accounts of its entry (the counter-account candidates): the
-    // account's lines and their entries are read once. The server sorts
-    // only their keys and row addresses, then reads the rows again by
-    // address in that order: sorting the whole wide rows would spill them to
-    // disk. The rows of one line come together.
+    // other accounts of its entry (the counter-account candidates), by line
+    // number: the account's lines and their entries are read once, in the
+    // order they are stored, and sorted once (the server's sort spills to
+    // disk past its memory limit). Sorting only keys and row addresses and
+    // reading the rows again by address would jump all over the tables
+    // once they outgrow the page cache.
     std::unique_ptr<Query> righe = ApriRighe({"SELECT", "  A.DAREAVERE,", "  A.IMPORTOTOTALE,", "  A.IMPOSTA,",
         "  A.CODICEIVA,", "  A.DESCRIZIONESUPPLEMENTARE AS PNOTAMOV_DESCR,", "  A.NRIGA,", "  B.CODICEINTERNO,",
         "  B.DATAREGISTRAZIONE,", "  B.NREGISTRAZIONE,", "  B.DESCRIZIONESUPPLEMENTARE AS PNOTA_DESCR,",
         "  B.NPROTOCOLLO,", "  B.NDOCUMENTO,", "  B.DATADOCUMENTO,", "  B.CAUSALE,", "  O.NRIGA AS ALTRA_NRIGA,",
         "  O.CONTO AS ALTRO_CONTO,", "  O.DAREAVERE AS ALTRA_DAREAVERE,", "  COALESCE(O.CODICEIVA,0) AS ALTRO_CODICEIVA",
-        "FROM", "  ("},
-        {"  ) S", "  INNER JOIN PNOTAMOV A ON", "  A.RDB$DB_KEY=S.CHIAVERIGA", "  INNER JOIN PNOTA B ON",
-            "  B.RDB$DB_KEY=S.CHIAVETESTATA", "  LEFT JOIN PNOTAMOV O ON", "  O.CODICEREGISTRAZIONE=S.CODICEREGISTRAZIONE",
-            "  AND", "  O.CONTO IS DISTINCT FROM :CONTO"},
+        "FROM", "  PNOTAMOV A", "  INNER JOIN PNOTA B ON", "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO",
+        "  LEFT JOIN PNOTAMOV O ON", "  O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE", "  AND",
+        "  O.CONTO IS DISTINCT FROM :CONTO", "WHERE", "  A.CONTO=:CONTO"},
+        {"  B.DATAREGISTRAZIONE,", "  B.NREGISTRAZIONE,", "  A.NRIGA,", "  B.CODICEINTERNO,", "  O.NRIGA"},
         partitario.Conto);
     if (righe->Eof())
         return;
@@ -252,9 +248,6 @@ void TCalcolaPartitario::Calcola(TPartitario& partitario, const Destinazione& de
     int nrigaInCorso = 0;
     QString latoInCorso;
     const auto consegna = [&] {
-        // The candidates come as the entry's lines were read by key.
-        std::sort(altreRighe_.begin(), altreRighe_.end(),
-            [](const AltraRiga& a, const AltraRiga& b) { return a.NRiga < b.NRiga; });
         inCorso->ControPartita = ControPartita(nrigaInCorso, latoInCorso);
         destinazione(*inCorso);
     };

@@ -54,7 +54,7 @@ private:
         QString AutoCompSepNumData;
         bool AutoCompDataDoc = false;
     };
-    std::unique_ptr<Query> ApriRighe(const QStringList& prima, const QStringList& dopo, const QString& conto);
+    std::unique_ptr<Query> ApriRighe(const QStringList& sql, const QStringList& ordine, const QString& conto);
     QString ControPartita(int nriga, const QString& dareAvere);
     const std::optional<Causale>& LeggiCausale(const QVariant& codice);
     QString DescrizioneConto(const QString& conto);
