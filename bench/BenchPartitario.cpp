@@ -3,9 +3,11 @@
 // them VAT lines) over four years. Measures the ledger as the journal form
 // gets it (computed and written to the work table) for the whole account
 // and from a date with its opening row, each with the peak memory it adds
-// to the process and its ratio to the engine's own fetch of the ledger
-// statements in the same run, and the account's balance since the last
-// closing; prints the plan of each statement. Each measurement runs three
+// to the process and its ratio to the engine's own fetch of the ledger's
+// data in the same run (the account's lines with their entries, and the
+// entries' other lines, unsorted), the ledger computed without writing its
+// rows, and the account's balance since the last closing; prints the plan of
+// each statement. Each measurement runs three
 // times; the fastest counts.
 //
 // Run from the build folder (Release): bench/bench_partitario [lines]
@@ -160,8 +162,8 @@ int main(int argc, char** argv)
     hub->SetUserPerNum(1);
     TDataModuleContabF module(hub);
     Database& db = hub->IBDatabase1;
-    // The floor under the ledger: the engine fetching the ledger's two
-    // statements with nothing done to the rows.
+    // The floor under the ledger: the engine fetching the ledger's data in
+    // two plain statements, unsorted, with nothing done to the rows.
     auto fetchOnly = [&](const QString& sql, const QDate& from = {}) {
         return Best([&] {
             Transaction tr(&db);
@@ -205,6 +207,18 @@ int main(int argc, char** argv)
             what, seconds, peak, before, floor, seconds / floor, int(partitario.NumeroRighe), partitario.TotaleDare,
             partitario.TotaleAvere);
     };
+    // The ledger computed with its rows dropped: what the work table's
+    // writes add is the difference.
+    {
+        TCalcolaPartitario calcolo(module);
+        const double seconds = Best([&] {
+            TPartitario p;
+            module.ResetPartitario(p);
+            p.Conto = Conto;
+            calcolo.Calcola(p, [](const TPartitario_Riga&) {});
+        });
+        std::printf("%-44s %8.3f s\n", "ledger computed, rows not written", seconds);
+    }
     ledger("ledger of the whole account", QDate());
     ledger("ledger from 01/01/2025 with opening row", QDate(2025, 1, 1));
     double saldo = 0;
@@ -214,13 +228,11 @@ int main(int argc, char** argv)
 
     std::printf("%-44s %8.3f s\n", "engine count of the account's lines",
         fetchOnly("SELECT COUNT(*) FROM PNOTAMOV WHERE CONTO=:CONTO"));
-    PrintPlan(db, "ledger lines",
-        "SELECT A.DAREAVERE, B.CODICEINTERNO FROM PNOTAMOV A INNER JOIN PNOTA B ON"
-        " A.CODICEREGISTRAZIONE=B.CODICEINTERNO WHERE A.CONTO=:CONTO AND B.DATAREGISTRAZIONE>=:DATAINIZIO");
-    PrintPlan(db, "counter-account candidates",
-        "SELECT O.CODICEREGISTRAZIONE FROM PNOTAMOV A INNER JOIN PNOTA B ON A.CODICEREGISTRAZIONE=B.CODICEINTERNO"
-        " INNER JOIN PNOTAMOV O ON O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE+0 WHERE A.CONTO=:CONTO AND"
-        " O.CONTO IS DISTINCT FROM :CONTO");
+    PrintPlan(db, "ledger lines with their counter-account candidates (from a date)",
+        "SELECT A.DAREAVERE, B.NDOCUMENTO, O.CONTO FROM PNOTAMOV A INNER JOIN PNOTA B ON"
+        " A.CODICEREGISTRAZIONE=B.CODICEINTERNO LEFT JOIN PNOTAMOV O ON O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE"
+        " AND O.CONTO IS DISTINCT FROM :CONTO WHERE A.CONTO=:CONTO AND B.DATAREGISTRAZIONE>=:DATAINIZIO ORDER BY"
+        " B.DATAREGISTRAZIONE, B.NREGISTRAZIONE, A.NRIGA, B.CODICEINTERNO, O.NRIGA");
     PrintPlan(db, "period totals (balance, opening row)",
         "SELECT SUM(IIF(A.DAREAVERE='D', IIF(B.CODICE IS NULL, CAST(A.IMPORTOTOTALE AS DECIMAL(18,2)),"
         " CAST(A.IMPOSTA AS DECIMAL(18,2))), 0)) FROM PNOTAMOV A LEFT JOIN CODIVA B ON A.CODICEIVA=B.CODICE"

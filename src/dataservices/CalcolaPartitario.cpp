@@ -3,8 +3,6 @@
 #include <QProgressBar>
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <tuple>
 
 #include "platform/format/Formats.h"
 
@@ -92,8 +90,8 @@ QString TCalcolaPartitario::DescrizioneConto(const QString& conto)
     return *descrizioniConti_.insert(conto, descrizione);
 }
 
-// One of the ledger's statements opened with the account and the period
-// bound, its rows ordered by registration date and number first.
+// The ledger's statement opened with the account and the period bound, its
+// rows in ledger order (registration date and number, line number) first.
 std::unique_ptr<Query> TCalcolaPartitario::ApriRighe(
     const QStringList& sql, const QStringList& ordine, const QString& conto)
 {
@@ -113,41 +111,13 @@ std::unique_ptr<Query> TCalcolaPartitario::ApriRighe(
     return query;
 }
 
-// The lines of another account in the entries of one date and number: the
-// candidates for counter-account. Both statements come in the same order,
-// so those of the key are the next ones of `altre`.
-void TCalcolaPartitario::LeggiAltreRighe(Query& altre, const Chiave& chiave)
-{
-    altreRighe_.clear();
-    Field& data = altre.FieldByName("DATAREGISTRAZIONE");
-    Field& numero = altre.FieldByName("NREGISTRAZIONE");
-    Field& registrazione = altre.FieldByName("CODICEREGISTRAZIONE");
-    Field& nriga = altre.FieldByName("NRIGA");
-    Field& contoRiga = altre.FieldByName("CONTO");
-    Field& dareAvere = altre.FieldByName("DAREAVERE");
-    Field& codiceIva = altre.FieldByName("CODICEIVA");
-    for (; !altre.Eof(); altre.Next()) {
-        if (Chiave {data.AsDate(), numero.IsNull() ? std::nullopt : std::optional(numero.AsInt64())} != chiave)
-            break;
-        AltraRiga riga {registrazione.AsInteger(), nriga.AsInteger(), contoRiga.AsString(), dareAvere.AsString(),
-            codiceIva.AsInteger()};
-        // An entry with two lines of the ledger account brings its others twice.
-        if (altreRighe_.empty() || altreRighe_.back().CodiceRegistrazione != riga.CodiceRegistrazione
-            || altreRighe_.back().NRiga != riga.NRiga)
-            altreRighe_.push_back(std::move(riga));
-    }
-}
-
 // The nearest lines on another side, after the line for a debit and
 // before it otherwise, then the other way; a first line followed at once
 // by a second of another account and without VAT code makes "DIVERSI".
-QString TCalcolaPartitario::ControPartita(int codiceRegistrazione, int nriga, const QString& dareAvere)
+QString TCalcolaPartitario::ControPartita(int nriga, const QString& dareAvere)
 {
-    const auto inizio = std::lower_bound(altreRighe_.begin(), altreRighe_.end(), codiceRegistrazione,
-        [](const AltraRiga& riga, int codice) { return riga.CodiceRegistrazione < codice; });
-    auto fine = inizio;
-    while (fine != altreRighe_.end() && fine->CodiceRegistrazione == codiceRegistrazione)
-        ++fine;
+    const auto inizio = altreRighe_.cbegin();
+    const auto fine = altreRighe_.cend();
     auto cerca = [&](bool avanti) -> QString {
         std::vector<const AltraRiga*> trovate;
         if (avanti) {
@@ -206,28 +176,25 @@ void TCalcolaPartitario::Calcola(TPartitario& partitario, const Destinazione& de
     causali_.clear();
     descrizioniConti_.clear();
 
-    // The server sorts both statements the same way (its sort spills to
-    // disk past its memory limit); rows of one date and number are read
-    // together, for the counter-account looks at the other lines of their
-    // entry.
-    std::unique_ptr<Query> proprie = ApriRighe({"SELECT", "  A.DAREAVERE,", "  A.IMPORTOTOTALE,", "  A.IMPOSTA,",
+    // One statement brings each line of the account with the lines of
+    // other accounts of its entry (the counter-account candidates), by line
+    // number: the account's lines and their entries are read once, in the
+    // order they are stored, and sorted once (the server's sort spills to
+    // disk past its memory limit). Sorting only keys and row addresses and
+    // reading the rows again by address would jump all over the tables
+    // once they outgrow the page cache.
+    std::unique_ptr<Query> righe = ApriRighe({"SELECT", "  A.DAREAVERE,", "  A.IMPORTOTOTALE,", "  A.IMPOSTA,",
         "  A.CODICEIVA,", "  A.DESCRIZIONESUPPLEMENTARE AS PNOTAMOV_DESCR,", "  A.NRIGA,", "  B.CODICEINTERNO,",
         "  B.DATAREGISTRAZIONE,", "  B.NREGISTRAZIONE,", "  B.DESCRIZIONESUPPLEMENTARE AS PNOTA_DESCR,",
-        "  B.NPROTOCOLLO,", "  B.NDOCUMENTO,", "  B.DATADOCUMENTO,", "  B.CAUSALE", "FROM", "  PNOTAMOV A",
-        "  INNER JOIN PNOTA B ON", "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO", "WHERE", "  A.CONTO=:CONTO"},
-        {"  B.DATAREGISTRAZIONE,", "  B.NREGISTRAZIONE,", "  A.NRIGA"}, partitario.Conto);
-    if (proprie->Eof())
+        "  B.NPROTOCOLLO,", "  B.NDOCUMENTO,", "  B.DATADOCUMENTO,", "  B.CAUSALE,", "  O.NRIGA AS ALTRA_NRIGA,",
+        "  O.CONTO AS ALTRO_CONTO,", "  O.DAREAVERE AS ALTRA_DAREAVERE,", "  COALESCE(O.CODICEIVA,0) AS ALTRO_CODICEIVA",
+        "FROM", "  PNOTAMOV A", "  INNER JOIN PNOTA B ON", "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO",
+        "  LEFT JOIN PNOTAMOV O ON", "  O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE", "  AND",
+        "  O.CONTO IS DISTINCT FROM :CONTO", "WHERE", "  A.CONTO=:CONTO"},
+        {"  B.DATAREGISTRAZIONE,", "  B.NREGISTRAZIONE,", "  A.NRIGA,", "  B.CODICEINTERNO,", "  O.NRIGA"},
+        partitario.Conto);
+    if (righe->Eof())
         return;
-    // The "+0" keeps the optimizer from starting at the other lines (all of
-    // the journal): it starts at the account's own lines and reaches the
-    // others by key.
-    std::unique_ptr<Query> altre = ApriRighe({"SELECT", "  B.DATAREGISTRAZIONE,", "  B.NREGISTRAZIONE,",
-        "  O.CODICEREGISTRAZIONE,", "  O.NRIGA,", "  O.CONTO,", "  O.DAREAVERE,",
-        "  COALESCE(O.CODICEIVA,0) AS CODICEIVA", "FROM", "  PNOTAMOV A", "  INNER JOIN PNOTA B ON",
-        "  A.CODICEREGISTRAZIONE=B.CODICEINTERNO", "  INNER JOIN PNOTAMOV O ON",
-        "  O.CODICEREGISTRAZIONE=A.CODICEREGISTRAZIONE+0", "WHERE", "  A.CONTO=:CONTO", "  AND",
-        "  O.CONTO IS DISTINCT FROM :CONTO"},
-        {"  B.DATAREGISTRAZIONE,", "  B.NREGISTRAZIONE,", "  O.CODICEREGISTRAZIONE,", "  O.NRIGA"}, partitario.Conto);
 
     partitario.NumeroRighe = 0;
     if (TotaliIniziali && DataInizio.isValid()) {
@@ -251,20 +218,24 @@ void TCalcolaPartitario::Calcola(TPartitario& partitario, const Destinazione& de
     if (!numero)
         ordineDescSupp = 0;
 
-    Field& dareAvere = proprie->FieldByName("DAREAVERE");
-    Field& totale = proprie->FieldByName("IMPORTOTOTALE");
-    Field& imposta = proprie->FieldByName("IMPOSTA");
-    Field& codiceIva = proprie->FieldByName("CODICEIVA");
-    Field& descrizioneRiga = proprie->FieldByName("PNOTAMOV_DESCR");
-    Field& nriga = proprie->FieldByName("NRIGA");
-    Field& codiceInterno = proprie->FieldByName("CODICEINTERNO");
-    Field& data = proprie->FieldByName("DATAREGISTRAZIONE");
-    Field& nregistrazione = proprie->FieldByName("NREGISTRAZIONE");
-    Field& descrizioneTestata = proprie->FieldByName("PNOTA_DESCR");
-    Field& protocollo = proprie->FieldByName("NPROTOCOLLO");
-    Field& documento = proprie->FieldByName("NDOCUMENTO");
-    Field& dataDocumento = proprie->FieldByName("DATADOCUMENTO");
-    Field& causaleRiga = proprie->FieldByName("CAUSALE");
+    Field& dareAvere = righe->FieldByName("DAREAVERE");
+    Field& totale = righe->FieldByName("IMPORTOTOTALE");
+    Field& imposta = righe->FieldByName("IMPOSTA");
+    Field& codiceIva = righe->FieldByName("CODICEIVA");
+    Field& descrizioneRiga = righe->FieldByName("PNOTAMOV_DESCR");
+    Field& nriga = righe->FieldByName("NRIGA");
+    Field& codiceInterno = righe->FieldByName("CODICEINTERNO");
+    Field& data = righe->FieldByName("DATAREGISTRAZIONE");
+    Field& nregistrazione = righe->FieldByName("NREGISTRAZIONE");
+    Field& descrizioneTestata = righe->FieldByName("PNOTA_DESCR");
+    Field& protocollo = righe->FieldByName("NPROTOCOLLO");
+    Field& documento = righe->FieldByName("NDOCUMENTO");
+    Field& dataDocumento = righe->FieldByName("DATADOCUMENTO");
+    Field& causaleRiga = righe->FieldByName("CAUSALE");
+    Field& altraNRiga = righe->FieldByName("ALTRA_NRIGA");
+    Field& altroConto = righe->FieldByName("ALTRO_CONTO");
+    Field& altraDareAvere = righe->FieldByName("ALTRA_DAREAVERE");
+    Field& altroCodiceIva = righe->FieldByName("ALTRO_CODICEIVA");
 
     // The bar follows the dates: the count of the lines is not known
     // before the last one.
@@ -272,23 +243,41 @@ void TCalcolaPartitario::Calcola(TPartitario& partitario, const Destinazione& de
     const QDate ultimaData = std::max(DataFine.isValid() ? DataFine : QDate::currentDate(), primaData);
     const qint64 giorni = std::max<qint64>(primaData.daysTo(ultimaData), 1);
 
-    std::optional<Chiave> chiaveAltre;
-    for (; !proprie->Eof(); proprie->Next()) {
-        const Chiave chiave {data.AsDate(), nregistrazione.IsNull() ? std::nullopt : std::optional(nregistrazione.AsInt64())};
-        if (chiave != chiaveAltre) {
-            LeggiAltreRighe(*altre, chiave);
-            chiaveAltre = chiave;
-            if (BarraProgresso) {
-                const int posizione = int(std::min<qint64>(primaData.daysTo(chiave.Data) * 100 / giorni, 100));
-                if (BarraProgresso->value() != posizione)
-                    BarraProgresso->setValue(posizione);
-            }
+    // A line goes on once the rows of all its candidates are read.
+    std::optional<TPartitario_Riga> inCorso;
+    int nrigaInCorso = 0;
+    QString latoInCorso;
+    const auto consegna = [&] {
+        inCorso->ControPartita = ControPartita(nrigaInCorso, latoInCorso);
+        destinazione(*inCorso);
+    };
+    QDate dataBarra;
+    for (; !righe->Eof(); righe->Next()) {
+        const int codiceRiga = codiceInterno.AsInteger();
+        const int numeroRiga = nriga.AsInteger();
+        if (inCorso && inCorso->CodiceInternoReg == codiceRiga && nrigaInCorso == numeroRiga) {
+            altreRighe_.push_back({altraNRiga.AsInteger(), altroConto.AsString(), altraDareAvere.AsString(),
+                altroCodiceIva.AsInteger()});
+            continue;
+        }
+        if (inCorso)
+            consegna();
+        altreRighe_.clear();
+        if (!altraNRiga.IsNull())
+            altreRighe_.push_back({altraNRiga.AsInteger(), altroConto.AsString(), altraDareAvere.AsString(),
+                altroCodiceIva.AsInteger()});
+        const QDate dataRiga = data.AsDate();
+        if (BarraProgresso && dataRiga != dataBarra) {
+            dataBarra = dataRiga;
+            const int posizione = int(std::min<qint64>(primaData.daysTo(dataRiga) * 100 / giorni, 100));
+            if (BarraProgresso->value() != posizione)
+                BarraProgresso->setValue(posizione);
         }
         ++partitario.NumeroRighe;
-        TPartitario_Riga riga;
-        riga.CodiceInternoReg = codiceInterno.AsInteger();
-        riga.DataRegistrazione = chiave.Data;
-        riga.NRegistrazione = chiave.Numero ? int32_t(*chiave.Numero) : 0;
+        TPartitario_Riga& riga = inCorso.emplace();
+        riga.CodiceInternoReg = codiceRiga;
+        riga.DataRegistrazione = dataRiga;
+        riga.NRegistrazione = nregistrazione.AsInteger();
         const std::optional<Causale>& causale = LeggiCausale(causaleRiga.Value());
         riga.Causale = causale ? causale->Descrizione : QStringLiteral("Causale sconosciuta");
 
@@ -314,7 +303,8 @@ void TCalcolaPartitario::Calcola(TPartitario& partitario, const Destinazione& de
             partitario.TotaleAvere += importo;
         }
         riga.SaldoProg = PartitarioAlCentesimo(partitario.TotaleDare - partitario.TotaleAvere);
-        riga.ControPartita = ControPartita(riga.CodiceInternoReg, nriga.AsInteger(), lato);
+        nrigaInCorso = numeroRiga;
+        latoInCorso = lato;
 
         riga.NumeroDocumento = documento.AsString();
         riga.DataDocumento = dataDocumento.AsDate();
@@ -336,10 +326,9 @@ void TCalcolaPartitario::Calcola(TPartitario& partitario, const Destinazione& de
             operazione = (operazione + QLatin1Char(' ') + riga.DescrizioneSupplementare).trimmed();
         riga.DescrizioneOperazione = PartitarioSenzaACapo(operazione).left(60);
         riga.NProtocollo = protocollo.AsInteger();
-        destinazione(riga);
     }
-    proprie->Close();
-    altre->Close();
+    consegna();
+    righe->Close();
     altreRighe_.clear();
     if (BarraProgresso)
         BarraProgresso->setValue(100);

@@ -4,8 +4,8 @@
 // registration order, each with its amount, the running balance, the
 // counter-account of its entry and a composed operation description,
 // optionally after a row of the totals carried from before the range.
-// The rows flow out one registration date and number at a time, so an
-// account of millions of lines takes no more memory than one of ten.
+// The rows flow out one at a time, so an account of millions of lines takes
+// no more memory than one of ten.
 
 #include <QHash>
 #include <functional>
@@ -38,10 +38,9 @@ public:
     QProgressBar* BarraProgresso = nullptr; // lent by the caller, 0 to 100
 
 private:
-    // A line of another account in an entry of the ledger: the candidates
-    // for counter-account.
+    // A line of another account in the entry of a ledger line: the
+    // candidates for its counter-account.
     struct AltraRiga {
-        int CodiceRegistrazione = 0;
         int NRiga = 0;
         QString Conto;
         QString DareAvere;
@@ -55,16 +54,8 @@ private:
         QString AutoCompSepNumData;
         bool AutoCompDataDoc = false;
     };
-    // Lines of one registration date and number, the key both streams of
-    // the ledger are ordered by.
-    struct Chiave {
-        QDate Data;
-        std::optional<qint64> Numero;
-        bool operator==(const Chiave&) const = default;
-    };
     std::unique_ptr<Query> ApriRighe(const QStringList& sql, const QStringList& ordine, const QString& conto);
-    void LeggiAltreRighe(Query& altre, const Chiave& chiave);
-    QString ControPartita(int codiceRegistrazione, int nriga, const QString& dareAvere);
+    QString ControPartita(int nriga, const QString& dareAvere);
     const std::optional<Causale>& LeggiCausale(const QVariant& codice);
     QString DescrizioneConto(const QString& conto);
     void ImpostaTipoCliFor(TPartitario& partitario);
@@ -74,7 +65,7 @@ private:
     TCalcoloProgrPConti progressivi_;
     Query causale_;
     Query pconti_;
-    std::vector<AltraRiga> altreRighe_; // by entry and line number
+    std::vector<AltraRiga> altreRighe_; // of the line being read, by line number
     QHash<int, std::optional<Causale>> causali_;
     QHash<QString, QString> descrizioniConti_;
 };

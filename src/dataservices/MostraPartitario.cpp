@@ -1,6 +1,7 @@
 #include "dataservices/MostraPartitario.h"
 
 #include <QCoreApplication>
+#include <optional>
 
 #include "dataservices/CalcolaPartitario.h"
 #include "session/ComunicazioneForm.h"
@@ -45,6 +46,65 @@ void MostraImporto(Param& parametro, double importo)
     else
         parametro.SetNull();
 }
+
+// The work table's insert, its parameters found once: a ledger writes a row
+// for each of its lines.
+class MostraScrittura {
+public:
+    MostraScrittura(Query& insert, qint64 sessione)
+        : insert_(Prepara(insert, sessione))
+    {
+    }
+
+    void Scrivi(int nriga, const TPartitario_Riga& riga)
+    {
+        nriga_.SetInteger(nriga);
+        MostraData(data_, riga.DataRegistrazione);
+        MostraIntero(nregistrazione_, riga.NRegistrazione);
+        MostraIntero(protocollo_, riga.NProtocollo);
+        MostraIntero(codiceInterno_, riga.CodiceInternoReg);
+        MostraData(dataDocumento_, riga.DataDocumento);
+        MostraTesto(causale_, riga.Causale);
+        MostraTesto(supplementare_, riga.DescrizioneSupplementare);
+        MostraTesto(controPartita_, riga.ControPartita);
+        MostraTesto(operazione_, riga.DescrizioneOperazione);
+        MostraTesto(documento_, riga.NumeroDocumento);
+        MostraImporto(dare_, riga.Dare);
+        MostraImporto(avere_, riga.Avere);
+        saldo_.SetFloat(riga.SaldoProg);
+        insert_.ExecQuery();
+    }
+
+private:
+    static Query& Prepara(Query& insert, qint64 sessione)
+    {
+        insert.SetSQL({"INSERT INTO PARTITARI(", "CODICESESSIONE,", "NRIGA,", "DATAREGISTRAZIONE,", "NREGISTRAZIONE,",
+            "CAUSALE,", "DESCRIZIONESUPPLEMENTARE,", "DARE,", "AVERE,", "CONTROPARTITA,", "DESCRIZIONEOPERAZIONE,",
+            "NPROTOCOLLO,", "SALDOPROG,", "CODICEINTERNOREG,", "DATADOCUMENTO,", "NUMERODOCUMENTO", ")", "VALUES(",
+            ":CODICESESSIONE,", ":NRIGA,", ":DATAREGISTRAZIONE,", ":NREGISTRAZIONE,", ":CAUSALE,",
+            ":DESCRIZIONESUPPLEMENTARE,", ":DARE,", ":AVERE,", ":CONTROPARTITA,", ":DESCRIZIONEOPERAZIONE,",
+            ":NPROTOCOLLO,", ":SALDOPROG,", ":CODICEINTERNOREG,", ":DATADOCUMENTO,", ":NUMERODOCUMENTO", ")"});
+        insert.Prepare();
+        insert.ParamByName("CODICESESSIONE").SetInt64(sessione);
+        return insert;
+    }
+
+    Query& insert_;
+    Param& nriga_ = insert_.ParamByName("NRIGA");
+    Param& data_ = insert_.ParamByName("DATAREGISTRAZIONE");
+    Param& nregistrazione_ = insert_.ParamByName("NREGISTRAZIONE");
+    Param& protocollo_ = insert_.ParamByName("NPROTOCOLLO");
+    Param& codiceInterno_ = insert_.ParamByName("CODICEINTERNOREG");
+    Param& dataDocumento_ = insert_.ParamByName("DATADOCUMENTO");
+    Param& causale_ = insert_.ParamByName("CAUSALE");
+    Param& supplementare_ = insert_.ParamByName("DESCRIZIONESUPPLEMENTARE");
+    Param& controPartita_ = insert_.ParamByName("CONTROPARTITA");
+    Param& operazione_ = insert_.ParamByName("DESCRIZIONEOPERAZIONE");
+    Param& documento_ = insert_.ParamByName("NUMERODOCUMENTO");
+    Param& dare_ = insert_.ParamByName("DARE");
+    Param& avere_ = insert_.ParamByName("AVERE");
+    Param& saldo_ = insert_.ParamByName("SALDOPROG");
+};
 
 } // namespace
 
@@ -95,11 +155,12 @@ bool TMostraPartitario::Esegui(const QString& conto)
         calcolo.TotaliIniziali = TotaliIniziali;
         calcolo.BarraProgresso = finestra.BarraProgresso;
         int nriga = 0;
+        std::optional<MostraScrittura> scrittura;
         calcolo.Calcola(partitario_, [&](const TPartitario_Riga& riga) {
-            if (nriga == 0)
-                Prepara(insert);
+            if (!scrittura)
+                scrittura.emplace(insert, codiceSessione_.toLongLong());
             try {
-                Scrivi(insert, ++nriga, riga);
+                scrittura->Scrivi(++nriga, riga);
             } catch (const std::exception& error) {
                 throw std::runtime_error(
                     ("Errore durante la composizione del partitario\r" + MostraMessaggio(error)).toStdString());
@@ -134,38 +195,6 @@ void TMostraPartitario::Azzera()
             transazione.Rollback();
         throw;
     }
-}
-
-void TMostraPartitario::Prepara(Query& insert)
-{
-    insert.SetSQL({"INSERT INTO PARTITARI(", "CODICESESSIONE,", "NRIGA,", "DATAREGISTRAZIONE,", "NREGISTRAZIONE,",
-        "CAUSALE,", "DESCRIZIONESUPPLEMENTARE,", "DARE,", "AVERE,", "CONTROPARTITA,", "DESCRIZIONEOPERAZIONE,",
-        "NPROTOCOLLO,", "SALDOPROG,", "CODICEINTERNOREG,", "DATADOCUMENTO,", "NUMERODOCUMENTO", ")", "VALUES(",
-        ":CODICESESSIONE,", ":NRIGA,", ":DATAREGISTRAZIONE,", ":NREGISTRAZIONE,", ":CAUSALE,",
-        ":DESCRIZIONESUPPLEMENTARE,", ":DARE,", ":AVERE,", ":CONTROPARTITA,", ":DESCRIZIONEOPERAZIONE,",
-        ":NPROTOCOLLO,", ":SALDOPROG,", ":CODICEINTERNOREG,", ":DATADOCUMENTO,", ":NUMERODOCUMENTO", ")"});
-    insert.Prepare();
-    insert.ParamByName("CODICESESSIONE").SetInt64(codiceSessione_.toLongLong());
-}
-
-void TMostraPartitario::Scrivi(Query& insert, int nriga, const TPartitario_Riga& riga)
-{
-    auto p = [&insert](const char* nome) -> Param& { return insert.ParamByName(nome); };
-    p("NRIGA").SetInteger(nriga);
-    MostraData(p("DATAREGISTRAZIONE"), riga.DataRegistrazione);
-    MostraIntero(p("NREGISTRAZIONE"), riga.NRegistrazione);
-    MostraIntero(p("NPROTOCOLLO"), riga.NProtocollo);
-    MostraIntero(p("CODICEINTERNOREG"), riga.CodiceInternoReg);
-    MostraData(p("DATADOCUMENTO"), riga.DataDocumento);
-    MostraTesto(p("CAUSALE"), riga.Causale);
-    MostraTesto(p("DESCRIZIONESUPPLEMENTARE"), riga.DescrizioneSupplementare);
-    MostraTesto(p("CONTROPARTITA"), riga.ControPartita);
-    MostraTesto(p("DESCRIZIONEOPERAZIONE"), riga.DescrizioneOperazione);
-    MostraTesto(p("NUMERODOCUMENTO"), riga.NumeroDocumento);
-    MostraImporto(p("DARE"), riga.Dare);
-    MostraImporto(p("AVERE"), riga.Avere);
-    p("SALDOPROG").SetFloat(riga.SaldoProg);
-    insert.ExecQuery();
 }
 
 void TMostraPartitario::ImpostaOrdinamentoGriglia(int situazione, Transaction& transazione)

@@ -33,8 +33,6 @@ public:
     bool TotaliIniziali = false;
 
 private:
-    void Prepara(Query& insert);
-    void Scrivi(Query& insert, int nriga, const TPartitario_Riga& riga);
     void Azzera();
 
     QWidget* owner_;

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -11,10 +12,15 @@
 
 #include "accounting/journal/DataRegForm.h"
 #include "accounting/journal/LisFtRA.h"
+#include "accounting/journal/NoteContabF.h"
 #include "accounting/journal/PartitaEdit1.h"
 #include "accounting/journal/PartitaEdit2.h"
 #include "accounting/journal/PartitaForm.h"
 #include "dataservices/ContabSessione.h"
+#include "masterdata/common/CliForButtonEdit.h"
+#include "masterdata/customers/ClientiForm.h"
+#include "masterdata/suppliers/FornitoForm.h"
+#include "masterdata/suppliers/FornitoPagina1Edit2.h"
 #include "session/EditData.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -183,7 +189,7 @@ TEST_F(PartitaEdit2Test, AFoundCausalIsLockedAndShapesTheHeader)
     EXPECT_EQ(F().findChild<QComboBox*>("ComboDivisa")->count(), 2);
     EXPECT_TRUE(Button("ButtonDataRegistrazione")->isEnabled());
     for (const char* nome : {"ButtonDescrSuppl", "ButtonEditaPersona"})
-        EXPECT_FALSE(Button(nome)->isEnabled()) << nome;
+        EXPECT_TRUE(Button(nome)->isEnabled() && Button(nome)->isVisible()) << nome;
 
     // The subject: 12 and Enter is completed to the width of the codes, the
     // name and payment of a known supplier follow the code.
@@ -195,6 +201,136 @@ TEST_F(PartitaEdit2Test, AFoundCausalIsLockedAndShapesTheHeader)
     EXPECT_EQ(Edit("EditRagSocPersona")->text(), "STUDIO ROSSI");
     EXPECT_EQ(Edit("EditPagamento")->text(), "5");
     EXPECT_EQ(Edit("EditDescrizionePagamento")->text(), "RIMESSA DIRETTA");
+    Click(F().ButtonAnnulla);
+}
+
+// "Descrizione supplementare": the whole text in the notes dialog, edited;
+// the header shows its first 30 characters and the save keeps both.
+TEST_F(PartitaEdit2Test, TheSupplementaryDescriptionIsEditedInTheNotesDialogAndSaved)
+{
+    CompanyExec("UPDATE PNOTA SET DESCRIZIONESUPPLEMENTARE='Canone marzo', NOTE=NULL WHERE CODICEINTERNO=1");
+    ScriptedDialogs dialogs;
+    Open();
+    Modifica(1);
+    ASSERT_EQ(Edit("EditDescrSuppl")->text(), "Canone marzo");
+    const QString nota = "Canone di noleggio marzo 2026\nstampante del magazzino, contratto 44";
+    dialogs.HandleModal([&](QDialog& dialog) {
+        auto& note = dynamic_cast<TNoteContabFForm&>(dialog);
+        EXPECT_EQ(note.windowTitle(), "Impostazione descrizione");
+        EXPECT_EQ(note.LabelTitolo->text(), "Impostare la descrizione supplementare:");
+        // No note yet: the short description is the text to start from.
+        EXPECT_EQ(note.MemoNote->toPlainText(), "Canone marzo");
+        EXPECT_FALSE(note.MemoNote->isReadOnly());
+        EXPECT_FALSE(note.ButtonOk2->isVisible());
+        note.MemoNote->selectAll();
+        QTest::keyClicks(note.MemoNote, "Canone di noleggio marzo 2026");
+        QTest::keyClick(note.MemoNote, Qt::Key_Return);
+        QTest::keyClicks(note.MemoNote, "stampante del magazzino, contratto 44");
+        QTest::mouseClick(note.ButtonOk, Qt::LeftButton);
+        return note.result();
+    });
+    Click(Button("ButtonDescrSuppl"));
+    EXPECT_EQ(F().Note, nota);
+    EXPECT_EQ(Edit("EditDescrSuppl")->text(), nota.left(30));
+
+    // Cancel keeps the note; the dialog starts from the whole note.
+    dialogs.HandleModal([&](QDialog& dialog) {
+        auto& note = dynamic_cast<TNoteContabFForm&>(dialog);
+        EXPECT_EQ(note.MemoNote->toPlainText(), nota);
+        note.MemoNote->setPlainText("altro");
+        QTest::mouseClick(note.ButtonCancel, Qt::LeftButton);
+        return note.result();
+    });
+    Click(Button("ButtonDescrSuppl"));
+    EXPECT_EQ(F().Note, nota);
+    EXPECT_EQ(Edit("EditDescrSuppl")->text(), nota.left(30));
+
+    Click(F().ButtonMemorizza);
+    ASSERT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
+    EXPECT_EQ(Righe("SELECT DESCRIZIONESUPPLEMENTARE, NOTE FROM PNOTA WHERE CODICEINTERNO=1"),
+        (QList<QStringList> {{nota.left(30), nota}}));
+    // Edited again, the dialog shows the saved note whole.
+    Modifica(1);
+    dialogs.HandleModal([&](QDialog& dialog) {
+        EXPECT_EQ(dynamic_cast<TNoteContabFForm&>(dialog).MemoNote->toPlainText(), nota);
+        return int(QDialog::Rejected);
+    });
+    Click(Button("ButtonDescrSuppl"));
+    Click(F().ButtonAnnulla);
+}
+
+// "&Edita": the register form of the entry's subject, editing it; what it
+// closes on with OK becomes the subject, with its name and payment.
+TEST_F(PartitaEdit2Test, EditaOpensTheSubjectsRegisterAndTakesTheSubjectItClosesOn)
+{
+    ScriptedDialogs dialogs;
+    Open();
+    // The supplier shown is edited in the supplier register and saved there.
+    Modifica(1);
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto& fornitori = dynamic_cast<TFornitoForm&>(dialog);
+        EXPECT_EQ(fornitori.Modo(), TFormAnagrafica::Editazione);
+        EXPECT_EQ(fornitori.QueryFornito.FieldText("CODICE"), "F1");
+        auto* ragioneSociale = fornitori.FrameFornitoPagina1Edit2_1->findChild<QPlainTextEdit*>("MemoRagSoc");
+        if (!ragioneSociale || !ragioneSociale->isVisible()) {
+            ADD_FAILURE() << "no company name to edit";
+            return int(QDialog::Rejected);
+        }
+        ragioneSociale->setPlainText("STUDIO ROSSI SRL");
+        QTest::mouseClick(fornitori.FrameFornitoButtonEdit2_1->ButtonMemorizza, Qt::LeftButton);
+        return fornitori.result();
+    });
+    Click(Button("ButtonEditaPersona"));
+    EXPECT_EQ(Value("SELECT RAGSOC FROM FORNITO WHERE CODICE='F1'"), "STUDIO ROSSI SRL");
+    EXPECT_EQ(Edit("EditPersona")->text(), "F1");
+    EXPECT_EQ(Edit("EditRagSocPersona")->text(), "STUDIO ROSSI SRL");
+    Click(F().ButtonAnnulla);
+
+    // A code that does not exist is said, and the register opens all the
+    // same; closed without OK it changes nothing.
+    Nuova("1");
+    Edit("EditPersona")->setText("ZZ");
+    dialogs.ExpectMessage("Attenzione: codice fornitore inesistente", MessageKind::Warning);
+    dialogs.HandleModal([](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), "FornitoForm");
+        return int(QDialog::Rejected);
+    });
+    Click(Button("ButtonEditaPersona"));
+    EXPECT_EQ(Edit("EditPersona")->text(), "ZZ");
+
+    // Without a code the register is a list to choose from; the chosen
+    // supplier brings its payment.
+    Edit("EditPersona")->clear();
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto& fornitori = dynamic_cast<TFornitoForm&>(dialog);
+        EXPECT_EQ(fornitori.Modo(), TFormAnagrafica::Consultazione);
+        EXPECT_TRUE(fornitori.Posiziona("F1"));
+        QTest::mouseClick(fornitori.FrameFornitoButtonEdit1_1->ButtonRitorna, Qt::LeftButton);
+        return fornitori.result();
+    });
+    Click(Button("ButtonEditaPersona"));
+    EXPECT_EQ(Edit("EditPersona")->text(), "F1");
+    EXPECT_EQ(Edit("EditRagSocPersona")->text(), "STUDIO ROSSI SRL");
+    EXPECT_EQ(Edit("EditPagamento")->text(), "5");
+    EXPECT_EQ(Edit("EditDescrizionePagamento")->text(), "RIMESSA DIRETTA");
+    Click(F().ButtonAnnulla);
+
+    // A customer causal opens the customer register.
+    Nuova("3");
+    ASSERT_EQ(Button("ButtonPersona")->text(), "&Cliente");
+    dialogs.HandleModal([](QDialog& dialog) {
+        auto& clienti = dynamic_cast<TClientiForm&>(dialog);
+        EXPECT_TRUE(clienti.Posiziona("C1"));
+        QTest::mouseClick(clienti.FrameClientiButtonEdit1_1->ButtonRitorna, Qt::LeftButton);
+        return clienti.result();
+    });
+    Click(Button("ButtonEditaPersona"));
+    EXPECT_EQ(Edit("EditPersona")->text(), "C1");
+    EXPECT_EQ(Edit("EditRagSocPersona")->text(), "ALFA SPA");
+    Edit("EditPersona")->setText("XX");
+    dialogs.ExpectMessage("Attenzione: codice cliente inesistente", MessageKind::Warning);
+    dialogs.HandleModal([](QDialog&) { return int(QDialog::Rejected); });
+    Click(Button("ButtonEditaPersona"));
     Click(F().ButtonAnnulla);
 }
 

@@ -545,13 +545,56 @@ TEST_F(PartitaFormTest, ConsultShowsTheSubjectOfTheEntry)
     Click(Button("ButtonConsulta"));
 }
 
-TEST_F(PartitaFormTest, UnbuiltCommandsStayVisibleAndDisabled)
+// "Temp Cod.": the registration remembered by the internal-code lock, alone
+// in the list, from the registrations and from the ledger alike.
+TEST_F(PartitaFormTest, TempCodGoesToTheRegistrationTheLockRemembered)
+{
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    Select(1);
+    QPushButton* temp = Vista().ButtonTempCodiceInterno;
+    EXPECT_EQ(temp->text(), "Temp Cod.");
+    dialogs.ExpectMessage("Nessuna registrazione collegata al lucchetto", MessageKind::Warning);
+    Click(temp);
+    EXPECT_TRUE(partita.PanelSelezione->isHidden());
+    EXPECT_EQ(partita.QueryPNota.FieldText("CODICEINTERNO"), "1");
+
+    Select(2);
+    Click(Button("ButtonCodiceInternoLock"));
+    Select(4);
+    Click(temp);
+    EXPECT_FALSE(partita.PanelSelezione->isHidden());
+    EXPECT_EQ(partita.EditSelezione->text(), "CODICEINTERNO=2;");
+    EXPECT_EQ(partita.QueryPNota.ContaRecord(), 1);
+    EXPECT_EQ(partita.QueryPNota.FieldText("CODICEINTERNO"), "2");
+    Vista().CompletaDecodifiche();
+    EXPECT_EQ(Edit("EditCodiceInterno")->text(), "2");
+
+    // From the ledger page it returns to the registrations.
+    QTest::mouseClick(partita.ButtonAnnullaSelez, Qt::LeftButton);
+    EXPECT_TRUE(partita.PanelSelezione->isHidden());
+    ASSERT_TRUE(partita.CaricaPartitario("04001000001"));
+    ASSERT_EQ(partita.ModalitaPagina1(), 1);
+    Click(temp);
+    EXPECT_EQ(partita.ModalitaPagina1(), 0);
+    EXPECT_EQ(partita.Pagina1_NotebookGrid->currentIndex(), 0);
+    EXPECT_EQ(partita.EditSelezione->text(), "CODICEINTERNO=2;");
+    EXPECT_EQ(partita.QueryPNota.FieldText("CODICEINTERNO"), "2");
+
+    // While an entry is edited the view's commands are off.
+    Click(Vista().ButtonEdit);
+    ASSERT_EQ(partita.Modo(), TFormAnagrafica::Editazione);
+    EXPECT_FALSE(temp->isEnabled());
+    Click(partita.FramePartitaEdit2_1->ButtonAnnulla);
+    EXPECT_TRUE(temp->isEnabled());
+}
+
+TEST_F(PartitaFormTest, ToolButtonsAreOnAndMenuItemsWithoutAnActionOff)
 {
     TPartitaForm& partita = Open();
     Select(1);
-    EXPECT_FALSE(Vista().ButtonTempCodiceInterno->isEnabled());
     for (QPushButton* button : {Vista().ButtonRicerche, Vista().ButtonMovimenti1_Partitario, Vista().ButtonMovimenti1_PartitarioGen,
-             Vista().ButtonVisualizzaDoc, Vista().ButtonRitenuta, Button("ButtonDescrSuppl")})
+             Vista().ButtonVisualizzaDoc, Vista().ButtonRitenuta, Button("ButtonDescrSuppl"), Vista().ButtonTempCodiceInterno})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     // The items without an action stay disabled.
     for (QAction* voce : partita.PopupMenuPartita->actions())

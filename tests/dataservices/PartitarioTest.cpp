@@ -282,6 +282,24 @@ TEST_F(PartitarioTest, TheLedgerOfASaleShowsCounterAccountsTheOpeningRowAndTheRu
     EXPECT_EQ(secondo.Righe[2].DescrizioneSupplementare, "contanti");
 }
 
+// Lines of an entry stored out of their order, a second entry of the same
+// date and number, and an entry with two lines of the ledger's account: the
+// rows follow date, number and line number, and each line finds its
+// counter-account among its own entry's lines in line order.
+TEST_F(PartitarioTest, CounterAccountsFollowTheLineOrderWhateverTheStorageOrder)
+{
+    Esegui({Testata(6, "02/02/2025", 1, "20"), Riga(6, 5, "02005000001", "D", 10), Riga(6, 3, "07001000006", "A", 40),
+        Riga(6, 2, RicaviConto, "A", 60), Riga(6, 4, "01001000001", "A", 10), Riga(6, 1, "01001000001", "D", 100),
+        Testata(7, "02/02/2025", 1, "20"), Riga(7, 2, ClienteConto, "A", 50), Riga(7, 1, "01001000001", "D", 50)});
+    const TPartitario cassa = Partitario("01001000001", QDate(2025, 2, 1), QDate(), false);
+    QList<QStringList> righe;
+    for (const TPartitario_Riga& r : cassa.Righe)
+        righe << QStringList {QString::number(r.CodiceInternoReg), QString::number(r.Dare), QString::number(r.Avere),
+            r.ControPartita};
+    EXPECT_EQ(righe, (QList<QStringList> {{"6", "100", "0", "DIVERSI"}, {"7", "50", "0", "Crediti v/clienti"},
+                         {"6", "0", "10", "IVA a debito"}}));
+}
+
 TEST_F(PartitarioTest, TheRunningBalanceIsRoundedToTheCent)
 {
     Esegui({Testata(1, "01/10/2025", 1, "20"), Riga(1, 1, "01001000001", "D", 0.1),

@@ -15,6 +15,7 @@
 #include "masterdata/common/HelpTagNoteTec.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/format/Formats.h"
 #include "session/SegnalazSvegliaForm.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -400,11 +401,13 @@ TEST_F(ClientiFormTest, PageKeysTotalsPageAndScreenshot)
     const auto shown = [&](const char* field) {
         return clienti.FrameClientiProgressivi_1->findChild<QLineEdit*>(QString("DBEdit") + field)->text();
     };
-    const double imponibile = 1234.5, iva = 271.59;
     EXPECT_EQ(shown("NUMEROFATTURE"), "12");
     EXPECT_EQ(shown("IMPONIBILE"), "1.234,50");
     EXPECT_EQ(shown("IVA"), "271,59");
-    EXPECT_EQ(QString::number(imponibile + iva, 'f', 2), "1506.09");
+    // The amounts shown read back as the stored ones, to the cent: their sum
+    // is the customer's invoiced total.
+    const auto amount = [&](const char* field) { return StrToFloat(shown(field).remove('.')); };
+    EXPECT_EQ(QString::number(amount("IMPONIBILE") + amount("IVA"), 'f', 2), "1506.09");
     EXPECT_EQ(shown("IMPONIBILEANNOPREC"), "98.765,43");
     EXPECT_EQ(shown("ESCLUSOANNOPREC"), "0,00");
     EXPECT_EQ(shown("ESENTE"), "");

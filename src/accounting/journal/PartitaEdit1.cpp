@@ -136,10 +136,8 @@ void TPartitaEdit1Frame::AbilitaControlli(bool on)
     for (QPushButton* button : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonChiudi, ButtonScadenze})
         button->setEnabled(on);
     for (QPushButton* button : {ButtonRicerche, ButtonMovimenti1_Partitario, ButtonMovimenti1_PartitarioGen, ButtonVisualizzaDoc,
-             ButtonRitenuta, ui->ButtonDescrSuppl})
+             ButtonRitenuta, ui->ButtonDescrSuppl, ButtonTempCodiceInterno})
         button->setEnabled(on);
-    // Its command is not part of this build yet: visible, never enabled.
-    ButtonTempCodiceInterno->setEnabled(false);
     ButtonGridOnOff->setEnabled(on);
     ui->ButtonConsulta->setEnabled(on);
 }

@@ -13,8 +13,11 @@
 
 #include "accounting/journal/DataRegForm.h"
 #include "accounting/journal/LisFtRA.h"
+#include "accounting/journal/NoteContabF.h"
 #include "dataservices/DataModuleContabF.h"
 #include "framework/DecodificaRitardata.h"
+#include "masterdata/customers/ClientiForm.h"
+#include "masterdata/suppliers/FornitoForm.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -107,6 +110,8 @@ void TPartitaEdit2Frame::Collega()
     gestore(ui->ButtonPersona, &TPartitaEdit2Frame::ButtonPersonaClick);
     gestore(ui->ButtonPagamento, &TPartitaEdit2Frame::ButtonPagamentoClick);
     gestore(ui->ButtonRegIva, &TPartitaEdit2Frame::ButtonRegIvaClick);
+    gestore(ui->ButtonDescrSuppl, &TPartitaEdit2Frame::ButtonDescrSupplClick);
+    gestore(ui->ButtonEditaPersona, &TPartitaEdit2Frame::ButtonEditaPersonaClick);
     gestore(ui->ButtonDataRegistrazione, &TPartitaEdit2Frame::ButtonDataRegistrazioneClick);
     connect(ui->ButtonAnnoCompLiqIva, &QPushButton::clicked, ui->EditAnnoCompLiqIva, qOverload<>(&QWidget::setFocus));
     connect(ui->ButtonMeseCompLiqIva, &QPushButton::clicked, ui->EditMeseCompLiqIva, qOverload<>(&QWidget::setFocus));
@@ -156,13 +161,9 @@ void TPartitaEdit2Frame::Inizializza()
 void TPartitaEdit2Frame::AbilitaControlli(bool on)
 {
     for (QPushButton* button : {ui->ButtonMemorizza, ui->ButtonAnnulla, ui->ButtonEsercizio, ui->ButtonRegIva,
-             ui->ButtonNProtocollo, ui->ButtonPersona, ui->ButtonPagamento, ui->ButtonMostraMovimenti,
-             ui->ButtonDataRegistrazione})
+             ui->ButtonNProtocollo, ui->ButtonPersona, ui->ButtonEditaPersona, ui->ButtonPagamento, ui->ButtonMostraMovimenti,
+             ui->ButtonDataRegistrazione, ui->ButtonDescrSuppl})
         button->setEnabled(on);
-    // The notes dialog and the subject's own form are not reached from this
-    // page yet: their commands stay off.
-    for (QPushButton* button : {ui->ButtonDescrSuppl, ui->ButtonEditaPersona})
-        button->setEnabled(false);
     // A found causal cannot change: its lookup would fill a disabled edit.
     ui->ButtonCausale->setEnabled(on && !CausaleEsistente);
     ui->ButtonMostraMovimenti->setEnabled(on && CausaleEsistente);
@@ -435,6 +436,41 @@ void TPartitaEdit2Frame::ButtonPersonaClick()
     AgganciaPagamento();
     if (TipoPersona == 1)
         CheckRitAcc();
+}
+
+void TPartitaEdit2Frame::ButtonEditaPersonaClick()
+{
+    std::unique_ptr<TCliForForm> form;
+    if (TipoPersona == 1)
+        form = std::make_unique<TFornitoForm>(this, Hub);
+    else
+        form = std::make_unique<TClientiForm>(this, Hub);
+    form->AbilitaRitorno(true);
+    const QString codice = ui->EditPersona->text();
+    if (!codice.isEmpty() && !form->SettaPerEditazione(codice))
+        Dialogs().ShowMessage(MessageKind::Warning,
+            TipoPersona == 1 ? "Attenzione: codice fornitore inesistente" : "Attenzione: codice cliente inesistente");
+    if (Dialogs().ExecModal(*form) != QDialog::Accepted)
+        return;
+    ui->EditPersona->setText(form->Lista.FieldText("CODICE"));
+    personaEntrata_ = ui->EditPersona->text();
+    TimerPersona->Timer.stop();
+    // The name as the register form may just have saved it.
+    ui->EditRagSocPersona->clear();
+    LeggiRagSocPersona();
+    AgganciaPagamento();
+    if (TipoPersona == 1)
+        CheckRitAcc();
+}
+
+void TPartitaEdit2Frame::ButtonDescrSupplClick()
+{
+    TNoteContabFForm dialogo(this, "Impostazione descrizione", "Impostare la descrizione supplementare:",
+        Note.isEmpty() ? ui->EditDescrSuppl->text() : Note, false);
+    if (Dialogs().ExecModal(dialogo) != QDialog::Accepted)
+        return;
+    Note = dialogo.LeggiNote();
+    ui->EditDescrSuppl->setText(Note.left(30));
 }
 
 void TPartitaEdit2Frame::ButtonPagamentoClick()

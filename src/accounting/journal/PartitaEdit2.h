@@ -93,6 +93,11 @@ public:
     void ButtonPersonaClick();
     void ButtonPagamentoClick();
     void ButtonRegIvaClick();
+    // The whole supplementary text in the notes dialog, edited.
+    void ButtonDescrSupplClick();
+    // The subject's register form, editing the shown subject; the subject
+    // it closes on with OK becomes the entry's.
+    void ButtonEditaPersonaClick();
     // The date chosen in the registration-date dialog, and the number of
     // the registration recomputed for that day.
     void ButtonDataRegistrazioneClick();

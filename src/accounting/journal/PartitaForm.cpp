@@ -178,6 +178,7 @@ void TPartitaForm::Collega()
     gestore(vista.ButtonElimina, &TPartitaForm::FramePartitaEdit1_1ButtonEliminaClick);
     gestore(vista.ButtonAggiorna, &TPartitaForm::AggiornaVisualizzazione);
     gestore(vista.ButtonGridOnOff, &TPartitaForm::FramePartitaEdit1_1ButtonGridOnOffClick);
+    gestore(vista.ButtonTempCodiceInterno, &TPartitaForm::FramePartitaEdit1_1ButtonTempCodiceInternoClick);
     gestore(vista.ButtonScadenze, &TPartitaForm::FramePartitaEdit1_1ButtonScadenzeClick);
     gestore(vista.ButtonRitenuta, &TPartitaForm::FramePartitaEdit1_1ButtonRitenutaClick);
     connect(vista.ButtonChiudi, &QPushButton::clicked, this, &QDialog::close);
@@ -504,6 +505,19 @@ void TPartitaForm::FramePartitaEdit1_1ButtonEliminaClick()
     if (scadenze)
         RipristinaScadenzeContabilizzate(codice);
     Refresh();
+}
+
+void TPartitaForm::FramePartitaEdit1_1ButtonTempCodiceInternoClick()
+{
+    // The button's caption is the remembered code once the lock was used;
+    // the lock pressed on an empty list remembered nothing.
+    const QString codice = FramePartitaEdit1_1->ButtonTempCodiceInterno->text();
+    if (codice == "Temp Cod." || codice.isEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Nessuna registrazione collegata al lucchetto");
+        return;
+    }
+    ImpostaRicercaRegistrazioneSingola(codice);
+    SettaModalitaPagina1(0);
 }
 
 void TPartitaForm::FramePartitaEdit1_1ButtonGridOnOffClick()

@@ -52,6 +52,9 @@ public:
     void FramePartitaEdit1_1ButtonEditClick();
     void FramePartitaEdit1_1ButtonEliminaClick();
     void FramePartitaEdit1_1ButtonGridOnOffClick();
+    // The registration remembered by the view's internal-code lock, alone
+    // in the list.
+    void FramePartitaEdit1_1ButtonTempCodiceInternoClick();
     void FramePartitaEdit1_1ButtonScadenzeClick();
     // The withholding-tax record of the selected supplier invoice, created
     // the first time, then opened in the withholding-tax invoices form.

@@ -135,6 +135,19 @@ QVariant Field::Value() const
 
 QString Field::AsString() const
 {
+    // Text columns straight from the buffer: a list of a million rows reads
+    // them for every row.
+    if ((sqlType_ == SQL_VARYING || sqlType_ == SQL_TEXT) && charSet_ != 1) {
+        if (IsNull())
+            return {};
+        const char* data = reinterpret_cast<const char*>(query_->outputBuffer_.data() + offset_);
+        if (sqlType_ == SQL_VARYING)
+            return QString::fromUtf8(data + 2, *reinterpret_cast<const unsigned short*>(data));
+        qsizetype size = length_;
+        while (size > 0 && data[size - 1] == ' ')
+            --size;
+        return QString::fromUtf8(data, size);
+    }
     const QVariant v = Value();
     switch (v.typeId()) {
     case QMetaType::UnknownType: return {};
@@ -152,6 +165,14 @@ QString Field::AsString() const
 
 qint64 Field::AsInt64() const
 {
+    if (scale_ == 0 && (sqlType_ == SQL_LONG || sqlType_ == SQL_SHORT || sqlType_ == SQL_INT64)) {
+        if (IsNull())
+            return 0;
+        const unsigned char* data = query_->outputBuffer_.data() + offset_;
+        return sqlType_ == SQL_LONG ? *reinterpret_cast<const int*>(data)
+            : sqlType_ == SQL_SHORT ? *reinterpret_cast<const short*>(data)
+                                    : *reinterpret_cast<const qint64*>(data);
+    }
     const QVariant v = Value();
     switch (v.typeId()) {
     case QMetaType::UnknownType: return 0;
@@ -177,6 +198,8 @@ int Field::AsInteger() const
 
 double Field::AsFloat() const
 {
+    if (sqlType_ == SQL_DOUBLE)
+        return IsNull() ? 0 : *reinterpret_cast<const double*>(query_->outputBuffer_.data() + offset_);
     const QVariant v = Value();
     switch (v.typeId()) {
     case QMetaType::UnknownType: return 0;
@@ -193,7 +216,10 @@ double Field::AsFloat() const
 QDate Field::AsDate() const
 {
     // A date column gives its date as it stands: going through a local
-    // date-time would look the time zone up again for every row.
+    // date-time would look the time zone up again for every row. Its value
+    // counts the days from 17/11/1858, Julian day 2400001.
+    if (sqlType_ == SQL_TYPE_DATE)
+        return IsNull() ? QDate() : QDate::fromJulianDay(2400001 + *reinterpret_cast<const ISC_DATE*>(query_->outputBuffer_.data() + offset_));
     const QVariant v = Value();
     switch (v.typeId()) {
     case QMetaType::QDate: return v.toDate();
