@@ -1,8 +1,12 @@
 // The customer register over 100,000 customers, as a user meets it: time
 // from creating the form to its first grid page on screen, from "Attiva
-// Selez." with a company-name criterion to the narrowed list, and from
-// asking for the 50,000th customer to its edit under the row lock. Runs
-// offscreen; prints its figures (target: each under 300 ms).
+// Selez." with a company-name criterion to the narrowed list, from asking
+// for the first, the middle and the last customer to its row current in the
+// grid (beside the engine reading the rows before it from the top, what a
+// list read from its start pays, and reading a page from the customer on),
+// and from the middle customer to its edit under the row lock. Runs
+// offscreen; prints its figures (target: each under 300 ms, a move under
+// 100 ms at any place).
 //
 //     bench_clienti_form [rows]
 
@@ -12,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <map>
 
 #include "framework/RIVAvod.h"
 #include "masterdata/common/CliForButtonEdit.h"
@@ -76,19 +81,36 @@ int main(int argc, char** argv)
     hub->IBDatabase1.Open();
     hub->SetUserPerNum(1);
 
-    // Reaching a row of the list means reading the rows before it: the
-    // engine's own time for that is the floor of the move.
-    {
-        Query raw(&hub->IBDatabase1, &hub->IBTransaction1);
-        raw.SetSQL("SELECT * FROM CLIENTI WHERE (CODICE IS NOT NULL) ORDER BY CODICE");
-        QElapsedTimer clock;
-        clock.start();
-        raw.Open();
-        for (int i = 0; i < rows / 2; ++i)
-            raw.Next();
-        std::printf("engine's own fetch of the first %d rows: %.1f ms\n", rows / 2, clock.nsecsElapsed() / 1e6);
-        raw.Close();
+    const int places[] = {rows / 2, rows, 1};
+    auto code = [](int place) { return QString("C%1").arg(place, 8, 10, QChar('0')); };
+    // The engine: every row before the customer read from the top, and a
+    // page of rows from the customer on in the list's order.
+    std::map<int, std::pair<double, double>> engine;
+    for (int round = 0; round < 3; ++round) {
+        for (const int place : places) {
+            Query raw(&hub->IBDatabase1, &hub->IBTransaction1);
+            raw.SetSQL("SELECT * FROM CLIENTI WHERE (CODICE IS NOT NULL) ORDER BY CODICE");
+            QElapsedTimer clock;
+            clock.start();
+            raw.Open();
+            for (int i = 1; i < place; ++i)
+                raw.Next();
+            const double fromTop = clock.nsecsElapsed() / 1e6;
+            raw.Close();
+            raw.SetSQL("SELECT * FROM CLIENTI WHERE (CODICE IS NOT NULL) AND CLIENTI.CODICE >= :C ORDER BY CLIENTI.CODICE");
+            raw.ParamByName("C").SetString(code(place));
+            clock.restart();
+            raw.Open();
+            for (int i = 1; i < 256 && !raw.Eof(); ++i)
+                raw.Next();
+            const double page = clock.nsecsElapsed() / 1e6;
+            raw.Close();
+            auto [it, added] = engine.try_emplace(place, fromTop, page);
+            if (!added)
+                it->second = {std::min(it->second.first, fromTop), std::min(it->second.second, page)};
+        }
     }
+    std::map<int, double> moves;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer clock;
         clock.start();
@@ -107,19 +129,29 @@ int main(int argc, char** argv)
         form.FrameClientiRicerche1->ButtonAnnullaSel->click();
         form.FrameClientiRicerche1->ButtonChiudi->click();
 
-        clock.restart();
-        const QString code = QString("C%1").arg(rows / 2, 8, 10, QChar('0'));
-        const bool located = form.Posiziona(code);
-        Settle(form);
-        const double move = clock.nsecsElapsed() / 1e6;
+        bool located = true;
+        for (const int place : places) {
+            clock.restart();
+            located = form.Posiziona(code(place)) && located;
+            Settle(form);
+            const double move = clock.nsecsElapsed() / 1e6;
+            located = located && form.ChiaveCorrente() == code(place);
+            moves[place] = round == 0 ? move : std::min(moves[place], move);
+            std::printf("round %d: move to customer %d %.1f ms\n", round + 1, place, move);
+        }
+        located = form.Posiziona(code(rows / 2)) && located;
         clock.restart();
         const bool editing = form.AttivaEditazione();
         Settle(form);
         const double edit = clock.nsecsElapsed() / 1e6;
         std::printf("round %d: open to first page %.1f ms; company-name search %.1f ms (%d rows); "
-                    "move to row %d %.1f ms; its edit under the row lock %.1f ms (%s)\n",
-            round + 1, open, search, found, rows / 2, move, edit, located && editing ? "ok" : "FAILED");
+                    "edit of customer %d under the row lock %.1f ms (%s)\n",
+            round + 1, open, search, found, rows / 2, edit, located && editing ? "ok" : "FAILED");
         form.Annullamento();
     }
+    std::printf("%-34s %9s %16s %16s\n", "best of three (ms)", "form", "engine from top", "engine keyset");
+    for (const int place : places)
+        std::printf("move to customer %-17d %9.1f %16.1f %16.1f\n", place, moves[place], engine[place].first,
+            engine[place].second);
     return 0;
 }

@@ -2,7 +2,8 @@
 // lines), as a user meets it: time from creating the form to its first grid
 // page on screen; from a move to the next entry to its view decoded (header,
 // causal, subject, both line grids, squaring); from asking for the entry in
-// the middle of the list to its view decoded. Beside each, the engine's own
+// the middle of the list, the last and the first to its view decoded (the
+// engine: reading the list from the top to the entry). Beside each, the engine's own
 // time for the same statements. Runs offscreen; each figure is the best of
 // three rounds (target: first page under 300 ms, within 1.5x of the engine).
 // The form's figures include building and painting its widgets, which the
@@ -173,6 +174,7 @@ int main(int argc, char** argv)
     const int mezzo = entries / 2;
     double apertura = 1e9, passo = 1e9, salto = 1e9, pittura = 1e9, lista = 1e9, decodifica = 1e9;
     double motorePagina = 1e9, motorePasso = 1e9, motoreSalto = 1e9, motoreVista = 1e9;
+    double ultima = 1e9, prima = 1e9, motoreUltima = 1e9, motorePrima = 1e9;
     for (int round = 0; round < Rounds; ++round) {
         {
             Motore motore {hub->IBDatabase1};
@@ -180,6 +182,8 @@ int main(int argc, char** argv)
             motorePasso = std::min(motorePasso, motore.Vista(2));
             motoreVista = std::min(motoreVista, motore.Vista(3));
             motoreSalto = std::min(motoreSalto, motore.FinoA(mezzo));
+            motoreUltima = std::min(motoreUltima, motore.FinoA(entries));
+            motorePrima = std::min(motorePrima, motore.FinoA(1));
         }
         QElapsedTimer clock;
         clock.start();
@@ -228,15 +232,26 @@ int main(int argc, char** argv)
         Settle(form);
         const double m = Ms(clock);
         salto = std::min(salto, m);
+        const auto mostra = [&](int codice, double& migliore) {
+            clock.restart();
+            const bool ok = form.Posiziona(codice);
+            vista.CompletaDecodifiche();
+            Settle(form);
+            migliore = std::min(migliore, Ms(clock));
+            return ok && form.ChiaveCorrente().toInt() == codice;
+        };
+        const bool estremi = mostra(entries, ultima) && mostra(1, prima);
         std::printf("round %d: first page %.1f ms (%d rows); next entry shown %.1f ms (%d + %d lines); "
                     "entry %d shown %.1f ms (%s)\n",
             round + 1, a, righePagina, p, vista.QueryMovimenti1.RowsKnown(), vista.QueryMovimenti2.RowsKnown(), mezzo, m,
-            trovata ? "ok" : "FAILED");
+            trovata && form.Posiziona(mezzo) && form.ChiaveCorrente().toInt() == mezzo && estremi ? "ok" : "FAILED");
     }
     std::printf("%-40s %9s %9s %7s\n", "best of three", "form", "engine", "ratio");
     std::printf("%-40s %9.1f %9.1f %7.2f\n", "open, first page shown (ms)", apertura, motorePagina, apertura / motorePagina);
     std::printf("%-40s %9.1f %9.1f %7.2f\n", "next entry and its lines shown (ms)", passo, motorePasso, passo / motorePasso);
     std::printf("%-40s %9.1f %9.1f %7.2f\n", "entry in the middle and its lines (ms)", salto, motoreSalto, salto / motoreSalto);
+    std::printf("%-40s %9.1f %9.1f %7.2f\n", "last entry and its lines (ms)", ultima, motoreUltima, ultima / motoreUltima);
+    std::printf("%-40s %9.1f %9.1f %7.2f\n", "first entry again and its lines (ms)", prima, motorePrima, prima / motorePrima);
     std::printf("%-40s %9.1f\n", "of each, painting the form (ms)", pittura);
     std::printf("%-40s %9.1f %9.1f %7.2f\n", "list reopened, first chunk (ms)", lista, motorePagina, lista / motorePagina);
     std::printf("%-40s %9.1f %9.1f %7.2f\n", "view of an entry decoded (ms)", decodifica, motoreVista, decodifica / motoreVista);

@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,6 +33,7 @@
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/MemoRighe.h"
 #include "session/TabXForm.h"
 
 namespace {
@@ -202,7 +203,15 @@ int main(int argc, char** argv)
     }
     const double memo = Best([&] {
         TExpRibaForm form(nullptr, modulo);
-        form.MemoExpRiba->setPlainText(righe.join(u'\n'));
+        form.MemoExpRiba->SetRighe(righe);
+    });
+    // The file's bytes written, the other half of the floor.
+    const QString soloFile = work.filePath("SOLOFILE.TXT");
+    const double fileNudo = Best([&] {
+        QSaveFile uscita(soloFile);
+        uscita.open(QIODevice::WriteOnly);
+        uscita.write(ContenutoFileRiba(righe));
+        uscita.commit();
     });
 
     const double costruzione = Best([&] {
@@ -235,10 +244,12 @@ int main(int argc, char** argv)
     std::printf("%-58s %8.3f s\n", "one SELECT of the rows with their customers (engine floor)", nuda);
     std::printf("%-58s %8.3f s\n", "records alone, no database", record);
     std::printf("%-58s %8.3f s\n", "the file's lines shown in the dialog's memo alone", memo);
-    std::printf("%-58s %8.3f s  (%.2fx the floor)\n", "export dialog: read and build the file (CaricaScadenze)",
-        costruzione, costruzione / nuda);
-    std::printf("%-58s %8.3f s  (%.2fx the floor)\n", "build, write the file and mark the instalments", scrittura,
-        scrittura / nuda);
+    std::printf("%-58s %8.3f s\n", "the file's bytes written alone", fileNudo);
+    std::printf("%-58s %8.3f s  (%.2fx the SELECT, %.2fx the SELECT and the write)\n",
+        "export dialog: read and build the file (CaricaScadenze)", costruzione, costruzione / nuda,
+        costruzione / (nuda + fileNudo));
+    std::printf("%-58s %8.3f s  (%.2fx the SELECT, %.2fx the SELECT and the write)\n",
+        "build, write the file and mark the instalments", scrittura, scrittura / nuda, scrittura / (nuda + fileNudo));
     std::printf("%-58s %8ld KiB (peak %ld KiB)\n", "peak resident growth over build and write", picco - prima, picco);
     std::printf("file size %lld bytes\n", static_cast<long long>(QFileInfo(percorso).size()));
     return 0;

@@ -4,14 +4,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -21,6 +19,7 @@
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/ui/MemoRighe.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 
@@ -81,12 +80,8 @@ TExpRibaForm::TExpRibaForm(QWidget* owner, TDataModuleViduRozF& modulo)
     rigaFile->addWidget(ButtonFileDestinazione);
     rigaFile->addWidget(EditFileDestinazione, 1);
 
-    MemoExpRiba = new QPlainTextEdit(this);
-    MemoExpRiba->setTabChangesFocus(true);
+    MemoExpRiba = new MemoRighe(this);
     MemoExpRiba->setObjectName("MemoExpRiba");
-    MemoExpRiba->setReadOnly(true);
-    MemoExpRiba->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoExpRiba->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     CheckEmessaRichiestaPagamento = new QCheckBox("Segna emessa richiesta pagamento", this);
     CheckEmessaRichiestaPagamento->setObjectName("CheckEmessaRichiestaPagamento");
@@ -185,7 +180,7 @@ void TExpRibaForm::CaricaScadenze(const QString& sessione, const TBanca& nsBanca
     query.Close();
     file.Chiudi();
     righe_ = file.Righe();
-    MemoExpRiba->setPlainText(righe_.join(u'\n'));
+    MemoExpRiba->SetRighe(righe_);
 }
 
 void TExpRibaForm::ButtonFileDestinazioneClick()

@@ -7,7 +7,7 @@
 
 class QCheckBox;
 class QLineEdit;
-class QPlainTextEdit;
+class MemoRighe;
 class QPushButton;
 class TDataModuleViduRozF;
 class TTabXForm;
@@ -25,7 +25,7 @@ public:
     QLineEdit* EditCAB;
     QLineEdit* EditContoCorrente;
     QLineEdit* EditFileDestinazione;
-    QPlainTextEdit* MemoExpRiba;
+    MemoRighe* MemoExpRiba;
     QCheckBox* CheckEmessaRichiestaPagamento;
     QPushButton* ButtonFileDestinazione;
     QPushButton* ButtonEsporta;

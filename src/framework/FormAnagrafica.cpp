@@ -154,10 +154,44 @@ void TFormAnagrafica::AvvisaFrame()
 
 bool TFormAnagrafica::Posiziona(const QVariant& chiave)
 {
-    if (!Lista.Active() || !Lista.Locate(registro_.Chiave, {chiave}))
+    if (!Lista.Active())
         return false;
+    if (!TraRigheLette(chiave)) {
+        // Any other row: the list reopens on it, reading only the rows
+        // around it, so that a row far down shows as fast as the first.
+        const QVariant prima = Lista.IsEmpty() ? QVariant() : ChiaveCorrente();
+        const std::optional<bool> aperta = Griglia->ApriSuRiga(registro_.Chiave, chiave);
+        if (!aperta) {
+            if (!Lista.Locate(registro_.Chiave, {chiave}))
+                return false;
+        } else if (!*aperta) {
+            if (!prima.isNull())
+                Griglia->ApriSuRiga(registro_.Chiave, prima);
+            return false;
+        }
+    }
     RiposizionaGriglia();
     return true;
+}
+
+bool TFormAnagrafica::TraRigheLette(const QVariant& chiave)
+{
+    // Only a list's first pages: looking through more would cost what
+    // reopening on the row spares.
+    constexpr int RigheCercate = 4 * QueryDataSet::ChunkRows;
+    const int campo = Lista.FieldIndex(registro_.Chiave);
+    if (campo < 0 || Lista.RowsKnown() > RigheCercate)
+        return false;
+    for (int riga = 0; riga < Lista.RowsKnown(); ++riga) {
+        const QVariant valore = Lista.Value(riga, campo);
+        const bool testo = valore.typeId() == QMetaType::QString || chiave.typeId() == QMetaType::QString;
+        if (!valore.isNull()
+            && (testo ? valore.toString() == chiave.toString() : QVariant::compare(valore, chiave) == QPartialOrdering::Equivalent)) {
+            Lista.MoveTo(riga);
+            return true;
+        }
+    }
+    return false;
 }
 
 QVariant TFormAnagrafica::ChiaveCorrente()
@@ -284,8 +318,11 @@ void TFormAnagrafica::Annullamento()
 void TFormAnagrafica::Refresh()
 {
     const int riga = Lista.Active() ? Lista.RecNo() : 0;
-    RinnovaLista({});
-    if (Lista.MoveTo(riga))
+    // A list opened at a row counts its rows from there: it comes back on
+    // the same record instead.
+    const QVariant chiave = Lista.Active() && Lista.Ancorata() && !Lista.IsEmpty() ? ChiaveCorrente() : QVariant();
+    RinnovaLista(chiave);
+    if (chiave.isNull() && Lista.MoveTo(riga))
         RiposizionaGriglia();
 }
 
@@ -397,6 +434,14 @@ int TFormAnagrafica::ContaRighe(Transaction& blocco, const QString& tabella, con
 bool TFormAnagrafica::EliminaRecord(const std::vector<std::pair<QString, QVariant>>& insieme)
 {
     const int riga = Lista.RecNo();
+    // A list opened at a row comes back on the row after the deleted one
+    // (the one before it when it was the last).
+    QVariant vicina;
+    if (Lista.Ancorata()) {
+        const int campo = Lista.FieldIndex(registro_.Chiave);
+        vicina = Lista.MoveTo(riga + 1) || Lista.MoveTo(riga - 1) ? Lista.Value(Lista.RecNo(), campo) : QVariant();
+        Lista.MoveTo(riga);
+    }
     try {
         QueryAux1.Close();
         QueryAux1.SetSQL(QStringList {"DELETE FROM " + registro_.Tabella + " WHERE " + registro_.Chiave + "=:VALORE"});
@@ -416,7 +461,9 @@ bool TFormAnagrafica::EliminaRecord(const std::vector<std::pair<QString, QVarian
     }
     Lista.Close();
     Lista.Open();
-    if (Lista.MoveTo(std::min(riga, std::max(0, Lista.RowsKnown() - 1))))
+    if (!vicina.isNull())
+        Posiziona(vicina);
+    else if (Lista.MoveTo(std::min(riga, std::max(0, Lista.RowsKnown() - 1))))
         RiposizionaGriglia();
     return true;
 }

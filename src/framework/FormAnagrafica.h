@@ -176,6 +176,8 @@ private:
     void RileggiRigaCorrente();
     void RiposizionaGriglia();
     void AvvisaFrame();
+    // Makes the key's row current when the list has already read it.
+    bool TraRigheLette(const QVariant& chiave);
 
     Registro registro_;
     int modo_ = Consultazione;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScrollBar>
 #include <typeinfo>
 
 #include "platform/data/Catalogue.h"
@@ -52,6 +53,10 @@ TRIVAvod::TRIVAvod(QWidget* owner, QMenu* formPopup)
         MoveColumn(from, to);
     });
     connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        // A source closing empties the model: its columns' widths are kept
+        // for an opening that keeps the columns.
+        if (model_.ColumnCount() == 0)
+            return;
         colonnePrimaDelReset_.clear();
         for (int i = 0; i < model_.ColumnCount(); ++i)
             colonnePrimaDelReset_.emplace_back(ColumnWidth(i), isColumnHidden(i));
@@ -63,6 +68,12 @@ TRIVAvod::TRIVAvod(QWidget* owner, QMenu* formPopup)
             SetColumnWidth(i, colonnePrimaDelReset_[size_t(i)].first);
             SetColumnVisible(i, !colonnePrimaDelReset_[size_t(i)].second);
         }
+    });
+    // A list opened at a row in the middle reads the rows before it once
+    // the user scrolls to the top.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == verticalScrollBar()->minimum() && sorgente_ && !sorgente_->StartKnown())
+            QTimer::singleShot(0, this, [this] { RunHandler([this] { LeggiRighePrecedenti(); }); });
     });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -267,6 +278,17 @@ void TRIVAvod::ApriQuery()
     }
 }
 
+void TRIVAvod::LeggiRighePrecedenti()
+{
+    if (!sorgente_ || sorgente_->StartKnown() || verticalScrollBar()->value() != verticalScrollBar()->minimum())
+        return;
+    const int top = std::max(0, rowAt(0));
+    const int read = sorgente_->FetchBefore(QueryDataSet::ChunkRows);
+    // The rows in view stay where they were, the new ones above them.
+    if (read > 0)
+        scrollTo(model_.index(top + read, std::max(0, currentIndex().column())), QAbstractItemView::PositionAtTop);
+}
+
 void TRIVAvod::ColonneIniziali()
 {
     // The width a column has before any layout: as many characters as the
@@ -304,8 +326,11 @@ void TRIVAvod::DataSetAfterOpen(DataSet& dataSet)
 {
     if (afterOpenPrecedente_)
         afterOpenPrecedente_(dataSet);
-    ColonneIniziali();
-    if (TipoTabella != SorgenteMemoria)
+    // A search reopening the same columns leaves the layout as it is.
+    const bool stessoAspetto = RicercaForm && model_.ColumnsKept();
+    if (!stessoAspetto)
+        ColonneIniziali();
+    if (TipoTabella != SorgenteMemoria && !stessoAspetto)
         CaricaAspettoGriglia();
     if (!CampoRicerca.isEmpty()) {
         const int column = ColonnaDelCampo(CampoRicerca);

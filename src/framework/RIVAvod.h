@@ -8,12 +8,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/data/DataSetModel.h"
+#include "platform/data/QueryDataSet.h"
 
 class Database;
-class QueryDataSet;
 class QAction;
 class QKeyEvent;
 class QDialog;
@@ -204,6 +205,13 @@ public:
     void DblClickTitolo(int column, bool ctrl);
     // The SQL expression that sorts or searches on a field.
     QString EspressioneCampo(const QString& fieldName) const;
+    // Reopens a query source on the row whose field `campo` (a unique key
+    // of NomeTabella) holds `valore`, in the grid's order: only the rows
+    // around it are read, the others as the user scrolls. False when the
+    // list does not hold the row (the source is then open from the top).
+    // Nothing when it cannot (no query source, no primary key, a search
+    // dialog open): the source is then left as it was.
+    std::optional<bool> ApriSuRiga(const QString& campo, const QVariant& valore);
 
     // Columns as the user sees them, from the left.
     DataSetModel& Modello() { return model_; }
@@ -250,6 +258,12 @@ private:
     void OrdinaMemoriaOTabella();
     void LeggiOrdinamentoSalvato();
     QStringList RigheOrderBy();
+    std::vector<QueryDataSet::Ancora::Chiave> ChiaviOrdine();
+    QStringList ChiavePrimaria();
+    void AncoraSuRiga(QueryDataSet& query, const QStringList& selezione, std::vector<QueryDataSet::Ancora::Chiave> chiavi);
+    // The rows before the first one read, once the view shows the top.
+    void LeggiRighePrecedenti();
+    std::optional<std::pair<QString, QVariant>> rigaRichiesta_;
     void RicaricaDati();
     int ColonnaDelCampo(const QString& fieldName) const;
     int CodiceOrdinamento(const QString& fieldName) const;

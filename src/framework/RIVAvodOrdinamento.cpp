@@ -2,6 +2,8 @@
 // grid adds to a query source at every opening.
 
 #include <QHeaderView>
+#include <algorithm>
+#include <optional>
 
 #include "framework/RIVAvod.h"
 #include "platform/data/Catalogue.h"
@@ -206,13 +208,13 @@ void TRIVAvod::LeggiOrdinamentoSalvato()
     transaction.Commit();
 }
 
-// The ORDER BY lines of the saved sort, or of the base table's primary key.
+// The sort keys of the saved sort, or of the base table's primary key.
 // An expression enters the statement only when it is one of the module's
 // own decoded expressions or the origin of a field the query really has.
-QStringList TRIVAvod::RigheOrderBy()
+std::vector<QueryDataSet::Ancora::Chiave> TRIVAvod::ChiaviOrdine()
 {
     auto& query = static_cast<QueryDataSet&>(*sorgente_);
-    QStringList lines;
+    std::vector<QueryDataSet::Ancora::Chiave> keys;
     const bool single = ModoOrdinamento != 2 && !Ordinamento.Campo.isEmpty();
     const bool several = ModoOrdinamento == 2 && !Ordinamenti.empty();
     if (single || several) {
@@ -220,46 +222,111 @@ QStringList TRIVAvod::RigheOrderBy()
         QueryDataSet base(query.GetDatabase(), &own);
         base.SetSQL(SQLIniziale);
         base.Prepare();
-        auto known = [&](const ColonnaOrdinamento& entry) {
+        // The field that holds the key's value, empty when there is none.
+        auto known = [&](const ColonnaOrdinamento& entry) -> std::optional<QString> {
             if (CampiPersonalizzati.contains(entry.Campo))
-                return true;
+                return entry.Campo;
             if (entry.Espressione.isEmpty())
-                return false;
+                return std::nullopt;
             for (int i = 0; i < base.FieldCount(); ++i)
                 if (base.Fields(i).Origin().compare(entry.Espressione, Qt::CaseInsensitive) == 0)
-                    return true;
-            return false;
+                    return base.Fields(i).FieldName;
+            return std::nullopt;
         };
         if (single) {
-            if (known(Ordinamento) && (Ordinamento.Direzione == 1 || Ordinamento.Direzione == 2))
-                lines << "ORDER BY " + Ordinamento.Espressione + (Ordinamento.Direzione == 2 ? " DESC" : "");
+            const std::optional<QString> field = known(Ordinamento);
+            if (field && (Ordinamento.Direzione == 1 || Ordinamento.Direzione == 2))
+                keys.push_back({Ordinamento.Espressione, *field, Ordinamento.Direzione == 2});
         } else {
-            for (const ColonnaOrdinamento& entry : Ordinamenti) {
-                if (!known(entry))
-                    continue;
-                lines << (lines.isEmpty() ? "ORDER BY " : ",") + entry.Espressione + (entry.Direzione == 2 ? " DESC" : "");
-            }
+            for (const ColonnaOrdinamento& entry : Ordinamenti)
+                if (const std::optional<QString> field = known(entry))
+                    keys.push_back({entry.Espressione, *field, entry.Direzione == 2});
         }
         own.Commit();
     } else if (OrdinaPerChiavePrimaria && !NomeTabella.isEmpty()) {
-        Transaction own(query.GetDatabase());
-        QStringList keys;
-        for (const QString& field : PrimaryKeyFields(NomeTabella, *query.GetDatabase(), own))
-            keys << NomeTabella + '.' + field;
-        own.Commit();
-        if (!keys.isEmpty())
-            lines << "ORDER BY " + keys.join(',');
+        for (const QString& field : ChiavePrimaria())
+            keys.push_back({NomeTabella + '.' + field, {}, false});
     }
+    return keys;
+}
+
+QStringList TRIVAvod::ChiavePrimaria()
+{
+    auto& query = static_cast<QueryDataSet&>(*sorgente_);
+    Transaction own(query.GetDatabase());
+    const QStringList keys = PrimaryKeyFields(NomeTabella, *query.GetDatabase(), own);
+    own.Commit();
+    return keys;
+}
+
+namespace {
+
+QStringList RigheDaChiavi(const std::vector<QueryDataSet::Ancora::Chiave>& keys)
+{
+    QStringList lines;
+    for (const QueryDataSet::Ancora::Chiave& key : keys)
+        lines << (lines.isEmpty() ? "ORDER BY " : ",") + key.Espressione + (key.Discendente ? " DESC" : "");
     return lines;
+}
+
+} // namespace
+
+QStringList TRIVAvod::RigheOrderBy()
+{
+    return RigheDaChiavi(ChiaviOrdine());
+}
+
+std::optional<bool> TRIVAvod::ApriSuRiga(const QString& campo, const QVariant& valore)
+{
+    if (TipoTabella != SorgenteQuery || !sorgente_ || RicercaForm || !OrderBy || NomeTabella.isEmpty()
+        || ChiavePrimaria().isEmpty())
+        return std::nullopt;
+    auto& query = static_cast<QueryDataSet&>(*sorgente_);
+    const DataField* field = query.FindField(campo);
+    rigaRichiesta_ = {field && !field->Origin().isEmpty() ? field->Origin() : campo, valore};
+    query.Close();
+    try {
+        query.Open();
+    } catch (...) {
+        rigaRichiesta_.reset();
+        throw;
+    }
+    rigaRichiesta_.reset();
+    return query.Ancorata();
+}
+
+// The list from the asked row on: its order made total by the primary key,
+// so that the rows before and after it are told apart by their sort values.
+void TRIVAvod::AncoraSuRiga(QueryDataSet& query, const QStringList& selezione, std::vector<QueryDataSet::Ancora::Chiave> chiavi)
+{
+    for (const QString& field : ChiavePrimaria()) {
+        const QString expression = NomeTabella + '.' + field;
+        const bool present = std::any_of(chiavi.begin(), chiavi.end(),
+            [&](const QueryDataSet::Ancora::Chiave& key) { return key.Espressione.compare(expression, Qt::CaseInsensitive) == 0; });
+        if (!present)
+            chiavi.push_back({expression, {}, false});
+    }
+    const bool where = std::any_of(selezione.begin(), selezione.end(),
+        [](const QString& line) { return line.toUpper().contains(QStringLiteral("WHERE")); });
+    query.SetAncora({selezione, where ? QStringLiteral("AND") : QStringLiteral("WHERE"), std::move(chiavi),
+        rigaRichiesta_->first, rigaRichiesta_->second});
 }
 
 void TRIVAvod::DataSetBeforeOpen(DataSet& dataSet)
 {
     if (beforeOpenPrecedente_)
         beforeOpenPrecedente_(dataSet);
-    LeggiOrdinamentoSalvato();
-    if (TipoTabella == SorgenteQuery && !RicercaForm && OrderBy)
-        static_cast<QueryDataSet&>(dataSet).SQL() << RigheOrderBy();
+    // A search keeps the sort the list opened with (saved as the dialog opened).
+    if (!RicercaForm)
+        LeggiOrdinamentoSalvato();
+    if (TipoTabella == SorgenteQuery && !RicercaForm && OrderBy) {
+        auto& query = static_cast<QueryDataSet&>(dataSet);
+        const QStringList selezione = query.SQL();
+        const std::vector<QueryDataSet::Ancora::Chiave> chiavi = ChiaviOrdine();
+        query.SQL() << RigheDaChiavi(chiavi);
+        if (rigaRichiesta_)
+            AncoraSuRiga(query, selezione, chiavi);
+    }
     if (TipoTabella == SorgenteQuery)
         LegaValoriRicerca(static_cast<QueryDataSet&>(dataSet));
 }

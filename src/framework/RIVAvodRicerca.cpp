@@ -246,6 +246,7 @@ bool TRIVAvod::TastoRicerca(QObject* box, QKeyEvent* event)
 void TRIVAvod::RipristinaSQLIniziale()
 {
     auto& query = static_cast<QueryDataSet&>(*sorgente_);
+    model_.KeepColumnsOnce();
     query.Close();
     query.SetSQL(SQLIniziale);
     ValoriRicerca.clear();
@@ -294,6 +295,7 @@ void TRIVAvod::EseguiRicerca()
         return; // a half-typed date does not search
     auto& query = static_cast<QueryDataSet&>(*sorgente_);
     connettore_ = SQLInizialeHaWhere() ? QStringLiteral("AND") : QStringLiteral("WHERE");
+    model_.KeepColumnsOnce();
     query.Close();
     query.SetSQL(SQLIniziale);
     ValoriRicerca.clear();
@@ -412,6 +414,7 @@ void TRIVAvod::RicercaTuttiCampi()
     if (lines.size() == 2)
         return; // no field comes from a column: nothing to search in
     auto& query = static_cast<QueryDataSet&>(*sorgente_);
+    model_.KeepColumnsOnce();
     query.Close();
     query.SetSQL(SQLIniziale + lines);
     ValoriRicerca = {{RicercaValore, text}};

@@ -17,6 +17,7 @@
 #include "duedates/IntScadEdit1Frame.h"
 #include "duedates/IntScadForm.h"
 #include "duedates/SegnalazioniScad.h"
+#include "platform/ui/MemoRighe.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"
 

@@ -469,4 +469,57 @@ TEST_F(RIVAvodRicercaTest, AnInMemoryListIsFilteredAndSorted)
     EXPECT_FALSE(memory.Filtered());
 }
 
+// Each letter typed reopens the list: the columns stay as the user arranged
+// them, and the first page shows the matching rows in the chosen order.
+TEST_F(RIVAvodRicercaTest, EachSearchKeepsTheUsersColumnsAndShowsItsFirstPage)
+{
+    ListaRicerca lista(db.get(), tr.get(), clienti, "CLIENTI");
+    TRIVAvod& grid = lista.grid;
+    grid.MoveColumn(2, 0);
+    grid.SetColumnTitle(1, "Cod.");
+    grid.SetColumnWidth(2, 211);
+    grid.SetColumnColor(2, 0x00FF00);
+    const auto colonne = [&] {
+        QStringList c;
+        for (int i = 0; i < grid.ColumnCount(); ++i)
+            c << grid.ColumnFieldName(i) + ' ' + grid.ColumnTitle(i) + ' ' + QString::number(grid.columnWidth(i)) + ' '
+                    + QString::number(grid.ColumnColor(i));
+        return c;
+    };
+    const QStringList prima = colonne();
+    const auto pagina = [&] {
+        while (grid.model()->canFetchMore({}))
+            grid.model()->fetchMore({});
+        QStringList righe;
+        for (int row = 0; row < grid.model()->rowCount(); ++row)
+            righe << grid.model()->index(row, 1).data().toString();
+        return righe;
+    };
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        Choose(form, "EditTipoRicerca", 1);
+        struct Passo {
+            const char* tasti;
+            int ordine;
+            QStringList codici;
+        };
+        const Passo passi[] = {{"a", 1, {"C02", "C07", "C03", "C04"}}, {"b", 2, {"C03", "C02"}},
+            {"c", 0, {"C02", "C03"}}};
+        for (const Passo& passo : passi) {
+            SCOPED_TRACE(passo.tasti);
+            Choose(form, "EditOrdinamento", passo.ordine);
+            QTest::keyClicks(form.EditStringa, passo.tasti);
+            QApplication::processEvents();
+            EXPECT_EQ(pagina(), passo.codici);
+            EXPECT_EQ(colonne(), prima);
+        }
+        QTest::keyClick(form.EditStringa, Qt::Key_Return);
+        return dialog.result();
+    });
+    lista.F5("RAGSOC");
+    EXPECT_EQ(pagina(), QStringList({"C02", "C03"}));
+    EXPECT_EQ(colonne(), prima);
+}
+
 }

@@ -7,6 +7,7 @@
 
 #include "ClientiPagina1Fixture.h"
 #include "dataservices/NuovoCliForForm.h"
+#include "framework/RIVAvod.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/ContoForm.h"
 #include "masterdata/customers/ClientiForm.h"
@@ -100,6 +101,47 @@ TEST_F(ClientiComandiTest, ANewCustomerTakesTheChosenSuppliersData)
     EXPECT_EQ(pagina2.ComboTipoPaese2->currentText(), "E");
     // Nothing is written before the save.
     EXPECT_EQ(RowsOn(companyPath, "SELECT COALESCE(CITTA, '-') FROM CLIENTI WHERE CODICE='N9'").value(0).value(0), "-");
+}
+
+} // namespace
+
+namespace {
+
+// A customer far down a long register: the list opens on it with the
+// customers before and after it in order, and stays on it when the list is
+// read again and after an edit is saved.
+TEST_F(ClientiComandiTest, ACustomerFarDownTheListShowsWithItsNeighboursAndStaysCurrent)
+{
+    CompanyExec("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 3000) DO BEGIN"
+                " INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('M' || LPAD(:I, 5, '0'), 'CLIENTE ' || :I); I = I + 1; END END");
+    TClientiForm& clienti = Apri();
+    QTableView& griglia = *clienti.GridLista;
+    const auto riga = [&](int scarto) {
+        QueryDataSet& lista = clienti.QueryClienti;
+        return lista.Value(griglia.currentIndex().row() + scarto, lista.FieldIndex("CODICE")).toString();
+    };
+    ASSERT_TRUE(clienti.Posiziona("M02000"));
+    EXPECT_EQ(clienti.ChiaveCorrente(), "M02000");
+    EXPECT_EQ(riga(0), "M02000");
+    EXPECT_EQ(riga(-1), "M01999");
+    EXPECT_EQ(riga(1), "M02001");
+    EXPECT_EQ(clienti.QueryClienti.FieldText("RAGSOC"), "CLIENTE 2000");
+
+    clienti.Refresh();
+    EXPECT_EQ(clienti.ChiaveCorrente(), "M02000");
+    EXPECT_EQ(riga(-1), "M01999");
+
+    QTest::mouseClick(clienti.FrameClientiButtonEdit1_1->ButtonEdit, Qt::LeftButton);
+    ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
+    Digita(Campo("EditCitta"), "BERGAMO");
+    QTest::mouseClick(clienti.FrameClientiButtonEdit2_1->ButtonMemorizza, Qt::LeftButton);
+    EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Consultazione);
+    EXPECT_EQ(clienti.ChiaveCorrente(), "M02000");
+    EXPECT_EQ(riga(1), "M02001");
+    EXPECT_EQ(RowsOn(companyPath, "SELECT CITTA FROM CLIENTI WHERE CODICE='M02000'").value(0).value(0), "BERGAMO");
+
+    EXPECT_FALSE(clienti.Posiziona("ZZZ")) << "no such customer";
+    EXPECT_EQ(clienti.ChiaveCorrente(), "M02000") << "the list stays where it was";
 }
 
 } // namespace

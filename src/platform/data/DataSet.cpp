@@ -21,11 +21,18 @@ void DataSet::Open()
         return;
     if (BeforeOpen)
         BeforeOpen(*this);
-    DoOpen();
-    active_ = true;
     exhausted_ = false;
+    startKnown_ = true;
     rowsKnown_ = 0;
     current_ = 0;
+    DoOpen();
+    active_ = true;
+    // Opened at a row in the middle: it stays current, with a page of the
+    // rows before it to scroll back to.
+    if (!startKnown_) {
+        ReadBefore(DataSetReadAhead);
+        ReadOn(DataSetReadAhead);
+    }
     emit Opened();
     if (AfterOpen)
         AfterOpen(*this);
@@ -40,6 +47,7 @@ void DataSet::Close()
     DoClose();
     active_ = false;
     exhausted_ = false;
+    startKnown_ = true;
     rowsKnown_ = 0;
     current_ = 0;
     emit Closed();
@@ -63,15 +71,41 @@ const DataField* DataSet::FindField(const QString& name) const
 
 int DataSet::FetchMore(int count)
 {
+    const int first = rowsKnown_;
+    const int read = ReadOn(count);
+    if (read > 0)
+        emit RowsAppended(first);
+    return read;
+}
+
+int DataSet::ReadOn(int count)
+{
     if (!active_ || exhausted_ || count <= 0)
         return 0;
-    const int first = rowsKnown_;
     const int read = ReadRows(count);
     rowsKnown_ += read;
     if (read < count)
         exhausted_ = true;
+    return read;
+}
+
+int DataSet::FetchBefore(int count)
+{
+    const int read = ReadBefore(count);
     if (read > 0)
-        emit RowsAppended(first);
+        emit RowsPrepended(read);
+    return read;
+}
+
+int DataSet::ReadBefore(int count)
+{
+    if (!active_ || startKnown_ || count <= 0)
+        return 0;
+    const int read = ReadRowsBefore(count);
+    if (read < count)
+        startKnown_ = true;
+    rowsKnown_ += read;
+    current_ += read;
     return read;
 }
 
@@ -188,6 +222,7 @@ bool DataSet::Accepts(const QVariantList& record)
 
 void DataSet::RowsRearranged()
 {
+    startKnown_ = true;
     rowsKnown_ = 0;
     exhausted_ = false;
     current_ = 0;

@@ -30,7 +30,10 @@ enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
 // handlers before and after, fields, a current row and row access by number.
 // Rows are read on demand: `RowsKnown` is what has been read so far and
 // grows as `FetchMore` or a look at a later row reads on; nothing here ever
-// needs to read every row just to open or to show the first ones.
+// needs to read every row just to open or to show the first ones. A source
+// may open at a row in the middle of its rows: the rows before it are then
+// read on demand too (`FetchBefore`), and every known row's number grows by
+// the rows read before it.
 //
 // Handlers are plain functions: a component that takes one over keeps the
 // previous one and calls it first, so several can be chained.
@@ -60,6 +63,10 @@ public:
     bool AllRowsKnown() const { return !active_ || exhausted_; }
     // Reads up to `count` more rows; the number read.
     int FetchMore(int count);
+    // Whether the first known row is the source's first row, and reading
+    // up to `count` rows before it (they become rows 0 to n-1); the number read.
+    bool StartKnown() const { return !active_ || startKnown_; }
+    int FetchBefore(int count);
     // Value of a field of a row already known (see RowsKnown); null beyond.
     QVariant Value(int row, int field);
 
@@ -98,6 +105,8 @@ signals:
     void Closed();
     // More rows are known (RowsKnown grew from `first`).
     void RowsAppended(int first);
+    // `count` rows were read before the first known row: every row number grew by it.
+    void RowsPrepended(int count);
     // Rows were rearranged or replaced in place (in-memory sort, filter).
     void RowsReset();
 
@@ -109,6 +118,10 @@ protected:
     virtual void DoClose() = 0;
     // Reads up to `count` further rows of the source; the number read, 0 at the end.
     virtual int ReadRows(int count) = 0;
+    // A source opened in the middle of its rows calls OpenedInTheMiddle from
+    // DoOpen; ReadRowsBefore then reads the rows before the first known one.
+    void OpenedInTheMiddle() { startKnown_ = false; }
+    virtual int ReadRowsBefore(int /*count*/) { return 0; }
     virtual QVariant RowValue(int row, int field) = 0;
 
     // Reads the rows again from the top after the filter changed; the
@@ -122,9 +135,12 @@ protected:
 
 private:
     bool EnsureRow(int row);
+    int ReadBefore(int count);
+    int ReadOn(int count);
 
     bool active_ = false;
     bool exhausted_ = false;
+    bool startKnown_ = true;
     bool filtered_ = false;
     int rowsKnown_ = 0;
     int current_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/data/DataSetModel.h"
 
+#include <utility>
+
 #include "platform/data/EditableQueryDataSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/ui/Dialogs.h"
@@ -15,16 +17,18 @@ void DataSetModel::SetSource(DataSet* source)
         disconnect(source_, nullptr, this, nullptr);
     source_ = source;
     if (source_) {
-        connect(source_, &DataSet::Opened, this, &DataSetModel::Rebuild);
-        connect(source_, &DataSet::Closed, this, &DataSetModel::Rebuild);
+        connect(source_, &DataSet::Opened, this, &DataSetModel::Opened);
+        connect(source_, &DataSet::Closed, this, &DataSetModel::Closed);
         connect(source_, &DataSet::RowsReset, this, &DataSetModel::RowsReset);
         connect(source_, &DataSet::RowsAppended, this, &DataSetModel::Appended);
+        connect(source_, &DataSet::RowsPrepended, this, &DataSetModel::Prepended);
     }
     Rebuild();
 }
 
 void DataSetModel::Rebuild()
 {
+    columnsKept_ = false;
     beginResetModel();
     columns_.clear();
     rows_ = 0;
@@ -33,6 +37,43 @@ void DataSetModel::Rebuild()
             columns_.push_back({i, source_->Fields(i).FieldName, {}, {}});
         rows_ = source_->RowsKnown();
     }
+    endResetModel();
+}
+
+namespace {
+
+QStringList DataSetModelFields(DataSet& source)
+{
+    QStringList fields;
+    for (int i = 0; i < source.FieldCount(); ++i)
+        fields << source.Fields(i).FieldName;
+    return fields;
+}
+
+} // namespace
+
+void DataSetModel::Closed()
+{
+    closedColumns_.clear();
+    if (std::exchange(keepOnce_, false)) {
+        closedColumns_ = columns_;
+        closedFields_ = source_ ? DataSetModelFields(*source_) : QStringList();
+    }
+    Rebuild();
+}
+
+void DataSetModel::Opened()
+{
+    columnsKept_ = !closedColumns_.empty() && source_ && DataSetModelFields(*source_) == closedFields_;
+    if (!columnsKept_) {
+        closedColumns_.clear();
+        Rebuild();
+        return;
+    }
+    beginResetModel();
+    columns_ = std::move(closedColumns_);
+    closedColumns_.clear();
+    rows_ = source_->RowsKnown();
     endResetModel();
 }
 
@@ -50,6 +91,15 @@ void DataSetModel::Appended()
         return;
     beginInsertRows({}, rows_, known - 1);
     rows_ = known;
+    endInsertRows();
+}
+
+void DataSetModel::Prepended(int count)
+{
+    if (count <= 0)
+        return;
+    beginInsertRows({}, 0, count - 1);
+    rows_ += count;
     endInsertRows();
 }
 

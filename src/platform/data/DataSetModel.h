@@ -30,6 +30,11 @@ public:
     void SetSource(DataSet* source);
 
     int ColumnCount() const { return int(columns_.size()); }
+    // The next close and opening of the source keep the columns as they are
+    // arranged when the opening gives the same fields (a search reopening
+    // the same statement); ColumnsKept tells whether the last opening did.
+    void KeepColumnsOnce() { keepOnce_ = true; }
+    bool ColumnsKept() const { return columnsKept_; }
     const Column& ColumnAt(int column) const { return columns_.at(size_t(column)); }
     QString ColumnFieldName(int column) const;
     void SetColumnTitle(int column, const QString& title);
@@ -48,10 +53,17 @@ public:
 
 private:
     void Rebuild();   // columns from the fields, as at opening
+    void Opened();
+    void Closed();
     void RowsReset(); // same columns, rows from the top
     void Appended();
+    void Prepended(int count);
 
     QPointer<DataSet> source_;
     std::vector<Column> columns_;
+    std::vector<Column> closedColumns_; // as arranged when the source closed
+    QStringList closedFields_;
+    bool columnsKept_ = false;
+    bool keepOnce_ = false;
     int rows_ = 0;
 };

@@ -12,6 +12,7 @@ QueryDataSet::QueryDataSet(Database* database, Transaction* transaction)
 QueryDataSet::~QueryDataSet()
 {
     // A data set freed while open closes without its handlers, like a query.
+    cursore_.reset();
     query_.Close();
 }
 
@@ -59,35 +60,258 @@ void QueryDataSet::Prepare()
 
 void QueryDataSet::DoOpen()
 {
-    query_.Open();
-    fields_ = QueryDataSetFields(query_);
     chunks_.clear();
     recent_.clear();
+    prima_.clear();
     read_ = 0;
+    ancorata_ = false;
+    const std::optional<Ancora> ancora = std::exchange(ancora_, std::nullopt);
+    if (ancora && ApriAncorata(*ancora)) {
+        ancorata_ = true;
+        OpenedInTheMiddle();
+        return;
+    }
+    cursore_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
+    cursore_->SetSQL(query_.SQL());
+    CopyParams(*cursore_);
+    cursore_->Open();
+    fields_ = QueryDataSetFields(*cursore_);
 }
 
 void QueryDataSet::DoClose()
 {
-    query_.Close();
+    cursore_.reset();
+    ancorata_ = false;
     readBack_.reset();
     chunks_.clear();
     recent_.clear();
+    prima_.clear();
     read_ = 0;
+}
+
+namespace {
+
+const QString AncoraParametro = QStringLiteral("DATASETANCORA%1");
+const QString AncoraLimite = QStringLiteral("DATASETLIMITE");
+
+QVariantList ValoriCampi(const QVariantList& record, const std::vector<int>& campi)
+{
+    QVariantList valori;
+    for (const int campo : campi)
+        valori.append(record.value(campo));
+    return valori;
+}
+
+} // namespace
+
+bool QueryDataSet::ApriAncorata(const Ancora& ancora)
+{
+    if (ancora.Ordine.empty())
+        return false;
+    // The row's sort values, read through the list's own statement: a row
+    // the list does not hold is not found.
+    Query riga(query_.GetDatabase(), query_.GetTransaction());
+    riga.SetSQL(ancora.Selezione + QStringList {ancora.Connettore + " (" + ancora.EspressioneRiga + " = :DATASETRIGA)"});
+    CopyParams(riga);
+    riga.ParamByName("DATASETRIGA").SetValue(ancora.ValoreRiga);
+    riga.Open();
+    if (riga.Eof())
+        return false;
+    fields_ = QueryDataSetFields(riga);
+    campiOrdine_.clear();
+    valoriAncora_.clear();
+    for (const Ancora::Chiave& chiave : ancora.Ordine) {
+        int campo = chiave.Campo.isEmpty() ? -1 : FieldIndex(chiave.Campo);
+        for (int i = 0; campo < 0 && i < FieldCount(); ++i)
+            if (fields_[size_t(i)].Origin().compare(chiave.Espressione, Qt::CaseInsensitive) == 0)
+                campo = i;
+        if (campo < 0)
+            return false;
+        campiOrdine_.push_back(campo);
+        valoriAncora_.append(riga.Fields(campo).Value());
+    }
+    riga.Close();
+    ancoraAperta_ = ancora;
+    cursore_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
+    cursore_->SetSQL(ancora.Selezione + CondizioneAncora(false, valoriAncora_) + QStringList {OrdineAncora()});
+    CopyParams(*cursore_);
+    LegaAncora(*cursore_, valoriAncora_);
+    cursore_->Open();
+    return true;
+}
+
+QString QueryDataSet::OrdineAncora() const
+{
+    QStringList chiavi;
+    for (const Ancora::Chiave& chiave : ancoraAperta_.Ordine)
+        chiavi << chiave.Espressione + (chiave.Discendente ? QStringLiteral(" DESC") : QString());
+    return "ORDER BY " + chiavi.join(',');
+}
+
+void QueryDataSet::LegaAncora(Query& target, const QVariantList& valori)
+{
+    // A NULL value is written into the condition as IS NULL: no parameter.
+    for (int i = 0; i < valori.size(); ++i)
+        if (!valori[i].isNull())
+            target.ParamByName(AncoraParametro.arg(i)).SetValue(valori[i]);
+}
+
+// The rows after (prima false: from) or before the row whose sort values
+// are `valori`, in the list's order. NULL sorts before every value,
+// ascending as descending, as the engine places it by default.
+QStringList QueryDataSet::CondizioneAncora(bool prima, const QVariantList& valori) const
+{
+    const std::vector<Ancora::Chiave>& ordine = ancoraAperta_.Ordine;
+    auto parametro = [](int i) { return ':' + AncoraParametro.arg(i); };
+    auto uguale = [&](int i) {
+        const QString& e = ordine[size_t(i)].Espressione;
+        return valori[i].isNull() ? e + " IS NULL" : e + " = " + parametro(i);
+    };
+    auto minore = [&](int i) { // before the value in ascending order
+        const QString& e = ordine[size_t(i)].Espressione;
+        return valori[i].isNull() ? QString() : "(" + e + " IS NULL OR " + e + " < " + parametro(i) + ")";
+    };
+    auto maggiore = [&](int i) {
+        const QString& e = ordine[size_t(i)].Espressione;
+        return valori[i].isNull() ? e + " IS NOT NULL" : e + " > " + parametro(i);
+    };
+    QStringList alternative;
+    QStringList uguali;
+    for (int i = 0; i < int(ordine.size()); ++i) {
+        const bool discendente = ordine[size_t(i)].Discendente;
+        const QString passo = prima != discendente ? minore(i) : maggiore(i);
+        if (!passo.isEmpty())
+            alternative << "(" + (uguali + QStringList {passo}).join(" AND ") + ")";
+        uguali << uguale(i);
+    }
+    if (!prima)
+        alternative << "(" + uguali.join(" AND ") + ")";
+    QString condizione = alternative.isEmpty() ? QStringLiteral("1=0") : alternative.join(" OR ");
+    // The first key's own bound, which an index on it starts from.
+    const Ancora::Chiave& prima0 = ordine.front();
+    if (!valori[0].isNull() && prima == prima0.Discendente)
+        condizione = prima0.Espressione + " >= " + parametro(0) + " AND (" + condizione + ")";
+    else if (!valori[0].isNull() && prima != prima0.Discendente && !prima)
+        condizione = "(" + prima0.Espressione + " <= " + parametro(0) + " OR " + prima0.Espressione + " IS NULL) AND (" + condizione + ")";
+    return {ancoraAperta_.Connettore + " (" + condizione + ")"};
+}
+
+// A bound on the first sort key that holds a few rows before the value, wider
+// at every step; none once the steps are spent (the rows before are then all
+// read). Only a guess: the rows before come from the condition, the bound
+// just spares the engine the rows far from the value.
+std::optional<QVariant> QueryDataSet::LimiteAncora(const QVariant& valore, bool discendente, int passo) const
+{
+    if (valore.isNull())
+        return std::nullopt;
+    const int verso = discendente ? 1 : -1;
+    switch (valore.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        if (passo >= 6)
+            return std::nullopt;
+        return QVariant(valore.toLongLong() + verso * (qint64(ChunkRows) << (4 * passo)));
+    case QMetaType::Double:
+        if (passo >= 6)
+            return std::nullopt;
+        return QVariant(valore.toDouble() + verso * double(qint64(ChunkRows) << (4 * passo)));
+    case QMetaType::QDate:
+        if (passo >= 5)
+            return std::nullopt;
+        return QVariant(valore.toDate().addDays(verso * (qint64(1) << (4 * passo))));
+    case QMetaType::QDateTime:
+        if (passo >= 5)
+            return std::nullopt;
+        return QVariant(valore.toDateTime().addDays(verso * (qint64(1) << (4 * passo))));
+    case QMetaType::QString: {
+        // Texts just before the value (after it when descending), nearest
+        // first: the value cut after a character moved one step back, then
+        // followed by the last digit or letter at every place, as codes of
+        // digits and letters have them ("C00499999", "C0049999", ... for
+        // "C00500000").
+        const QString testo = valore.toString();
+        QStringList limiti;
+        for (int lunghezza = int(testo.size()); lunghezza > 0; --lunghezza) {
+            const QChar ultimo = testo[lunghezza - 1];
+            if ((!discendente && ultimo.unicode() == 0) || (discendente && ultimo.unicode() == 0xFFFF))
+                continue;
+            const QString base = testo.left(lunghezza - 1) + QChar(char16_t(ultimo.unicode() + verso));
+            const QChar riempi = ultimo.isDigit() ? QChar(discendente ? '0' : '9')
+                : ultimo.isUpper()                ? QChar(discendente ? 'A' : 'Z')
+                : ultimo.isLower()                ? QChar(discendente ? 'a' : 'z')
+                                                  : QChar();
+            for (int coda = int(testo.size()) - lunghezza; !riempi.isNull() && coda > 0; --coda)
+                limiti << base + QString(coda, riempi);
+            limiti << base;
+        }
+        if (passo >= limiti.size())
+            return std::nullopt;
+        return QVariant(limiti[passo]);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+int QueryDataSet::ReadRowsBefore(int count)
+{
+    if (!ancorata_)
+        return 0;
+    const QVariantList valori = prima_.empty() ? valoriAncora_ : ValoriCampi(prima_.front(), campiOrdine_);
+    const Ancora::Chiave& prima0 = ancoraAperta_.Ordine.front();
+    Query lettura(query_.GetDatabase(), query_.GetTransaction());
+    std::deque<QVariantList> ultime;
+    for (int passo = 0;; ++passo) {
+        const std::optional<QVariant> limite = LimiteAncora(valori[0], prima0.Discendente, passo);
+        QStringList sql = ancoraAperta_.Selezione + CondizioneAncora(true, valori);
+        if (limite) {
+            const QString& e = prima0.Espressione;
+            sql << (prima0.Discendente ? "AND (" + e + " >= :" + AncoraParametro.arg(0) + " AND " + e + " <= :" + AncoraLimite + ")"
+                                       : "AND (" + e + " >= :" + AncoraLimite + " AND " + e + " <= :" + AncoraParametro.arg(0) + ")");
+        }
+        sql << OrdineAncora();
+        lettura.Close();
+        lettura.SetSQL(sql);
+        CopyParams(lettura);
+        LegaAncora(lettura, valori);
+        if (limite)
+            lettura.ParamByName(AncoraLimite).SetValue(*limite);
+        ultime.clear();
+        for (lettura.Open(); !lettura.Eof(); lettura.Next()) {
+            QVariantList record;
+            record.reserve(lettura.FieldCount());
+            for (int i = 0; i < lettura.FieldCount(); ++i)
+                record.append(lettura.Fields(i).Value());
+            if (!Accepts(record))
+                continue;
+            ultime.push_back(std::move(record));
+            if (int(ultime.size()) > count)
+                ultime.pop_front();
+        }
+        lettura.Close();
+        if (int(ultime.size()) >= count || !limite)
+            break;
+    }
+    const int lette = int(ultime.size());
+    prima_.insert(prima_.begin(), std::make_move_iterator(ultime.begin()), std::make_move_iterator(ultime.end()));
+    return lette;
 }
 
 int QueryDataSet::ReadRows(int count)
 {
     // Query::Open already stands on the first row: the cursor's current row
     // is the next one to keep.
+    Query& cursor = Cursor();
     int kept = 0;
     Chunk* filling = nullptr;
     int fillingIndex = -1;
-    while (kept < count && !query_.Eof()) {
+    while (kept < count && !cursor.Eof()) {
         QVariantList record;
-        record.reserve(query_.FieldCount());
-        for (int i = 0; i < query_.FieldCount(); ++i)
-            record.append(query_.Fields(i).Value());
-        query_.Next();
+        record.reserve(cursor.FieldCount());
+        for (int i = 0; i < cursor.FieldCount(); ++i)
+            record.append(cursor.Fields(i).Value());
+        cursor.Next();
         if (!Accepts(record))
             continue;
         if (read_ / ChunkRows != fillingIndex) {
@@ -140,9 +364,10 @@ void QueryDataSet::ReadBack(int index)
 {
     if (!readBack_) {
         readBack_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
-        readBack_->SetSQL(query_.SQL() + QStringList{QStringLiteral("ROWS :DATASETPRIMA TO :DATASETULTIMA")});
+        readBack_->SetSQL(Cursor().SQL() + QStringList{QStringLiteral("ROWS :DATASETPRIMA TO :DATASETULTIMA")});
     }
-    CopyParams(*readBack_);
+    for (int i = 0; i < Cursor().ParamCount(); ++i)
+        readBack_->ParamByName(Cursor().Params(i).Name()).SetValue(Cursor().Params(i).Value());
     const int first = index * ChunkRows;
     readBack_->ParamByName("DATASETPRIMA").SetInteger(first + 1);
     readBack_->ParamByName("DATASETULTIMA").SetInteger(std::min(first + ChunkRows, read_));
@@ -162,6 +387,9 @@ void QueryDataSet::ReadBack(int index)
 
 QVariant QueryDataSet::RowValue(int row, int field)
 {
+    if (row < int(prima_.size()))
+        return prima_[size_t(row)].value(field);
+    row -= int(prima_.size());
     const int index = row / ChunkRows;
     auto it = chunks_.find(index);
     if (it == chunks_.end()) {
@@ -182,10 +410,17 @@ QVariant QueryDataSet::RowValue(int row, int field)
 
 bool QueryDataSet::RefreshRow(int row, const QVariantMap& values)
 {
-    auto it = chunks_.find(row / ChunkRows);
-    if (it == chunks_.end() || row % ChunkRows >= int(it->second.size()))
-        return false;
-    QVariantList& record = it->second[size_t(row % ChunkRows)];
+    QVariantList* found = nullptr;
+    if (row < int(prima_.size()))
+        found = &prima_[size_t(row)];
+    else {
+        row -= int(prima_.size());
+        auto it = chunks_.find(row / ChunkRows);
+        if (it == chunks_.end() || row % ChunkRows >= int(it->second.size()))
+            return false;
+        found = &it->second[size_t(row % ChunkRows)];
+    }
+    QVariantList& record = *found;
     for (int i = 0; i < FieldCount() && i < record.size(); ++i) {
         auto value = values.constFind(Fields(i).FieldName);
         if (value != values.constEnd())

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <QVariantMap>
 
@@ -14,6 +16,11 @@
 // out of the cache and wanted again is read back with the same statement
 // limited to its rows (ROWS m TO n, in the same transaction), so a list of
 // millions of rows can be scrolled from top to bottom in bounded memory.
+//
+// An opening can also start at one row of the list (Ancora): the statement
+// then reads, in the list's order, from that row's sort values on (keyset),
+// and the rows before it are read back a page at a time as the view
+// scrolls up, so a row in the middle of millions shows as fast as the first.
 class QueryDataSet : public DataSet {
     Q_OBJECT
 
@@ -39,6 +46,27 @@ public:
     // for a view that must show the count; opening never needs it.
     int ContaRecord();
 
+    // The row an opening starts at. The list's order is given by the sort
+    // expressions of Ordine, the last ones a unique key, each read back from
+    // the field Campo (when empty, the field whose origin is the expression).
+    struct Ancora {
+        struct Chiave {
+            QString Espressione;
+            QString Campo;
+            bool Discendente = false;
+        };
+        QStringList Selezione;      // the statement without its ORDER BY
+        QString Connettore;         // "WHERE" or "AND": what joins a condition to Selezione
+        std::vector<Chiave> Ordine;
+        QString EspressioneRiga;    // the row: this expression equals ValoreRiga
+        QVariant ValoreRiga;
+    };
+    // The next opening starts at that row when the list holds it (Ancorata
+    // tells), from the top otherwise; the statement's own text (SQL) stays
+    // the whole list's.
+    void SetAncora(Ancora ancora) { ancora_ = std::move(ancora); }
+    bool Ancorata() const { return ancorata_; }
+
     // Rows kept at most, in chunks (at least two chunks).
     void SetCacheRows(int rows);
     // Puts values read afresh (by field name; fields not named keep theirs)
@@ -55,6 +83,7 @@ protected:
     void DoOpen() override;
     void DoClose() override;
     int ReadRows(int count) override;
+    int ReadRowsBefore(int count) override;
     QVariant RowValue(int row, int field) override;
 
 private:
@@ -63,6 +92,12 @@ private:
     void ReadBack(int index);
     void Evict();
     void CopyParams(Query& target);
+    Query& Cursor() { return *cursore_; }
+    bool ApriAncorata(const Ancora& ancora);
+    void LegaAncora(Query& target, const QVariantList& valori);
+    QString OrdineAncora() const;
+    QStringList CondizioneAncora(bool prima, const QVariantList& valori) const;
+    std::optional<QVariant> LimiteAncora(const QVariant& valore, bool discendente, int passo) const;
 
     Query query_;
     std::unique_ptr<Query> readBack_;
@@ -70,4 +105,14 @@ private:
     std::list<int> recent_; // chunk indexes, most recently used first
     int read_ = 0;          // rows read from the cursor
     int maxChunks_ = 64;
+    // An anchored opening: the rows read before the anchor's row, first to
+    // last, kept while the data set stays open.
+    std::optional<Ancora> ancora_;
+    Ancora ancoraAperta_;
+    std::vector<int> campiOrdine_;
+    QVariantList valoriAncora_;
+    bool ancorata_ = false;
+    std::deque<QVariantList> prima_;
+    // The open statement: the list's, or from the anchor's row on.
+    std::unique_ptr<Query> cursore_;
 };
