@@ -53,6 +53,20 @@ protected:
 
     void Company(const QString& sql) { CompanyExec(sql); }
 
+    // The company as before any import: no ERP orders, no log, and nothing
+    // in the record of the web orders imported.
+    void NoImports()
+    {
+        {
+            Database db;
+            db.SetDatabaseName(companyPath);
+            db.Open();
+            TOrdineWebForm::VerificaRegistroWeb(db);
+        }
+        for (const char* table : {"RIGHEORDC", "ORDC", "LOGERRORI", "ORDINIWEBIMPORTATI", "ORDINIWEBFALLITI"})
+            Company(QString("DELETE FROM %1").arg(table));
+    }
+
     void Setting(const QString& name, const QString& value)
     {
         Company(QString("DELETE FROM TABX WHERE NOME='%1' AND UTENTE=1").arg(name));
@@ -475,8 +489,7 @@ TEST_F(BrovestImportTest, StressModeTakesOneOrderPerRunWhateverItsStateAndAge)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        for (const char* table : {"RIGHEORDC", "ORDC", "LOGERRORI"})
-            Company(QString("DELETE FROM %1").arg(table));
+        NoImports();
         Setting("WEBSTRESSORDINI", c.value);
         for (const QStringList& expected : {c.firstRun, c.secondRun}) {
             ScriptedDialogs dialogs;
@@ -672,8 +685,7 @@ TEST_F(BrovestImportTest, TheCartIsReadOnceForTheRunWithOrWithoutAnIndexOnTheSes
                 + shop.Name() + "' AND TABLE_NAME='stoinscar'").toInt();
         };
         Setting("COMMERCEDB", shop.Name());
-        Company("DELETE FROM RIGHEORDC");
-        Company("DELETE FROM ORDC");
+        NoImports();
 
         const int before = cartRowsRead();
         ScriptedDialogs dialogs;
