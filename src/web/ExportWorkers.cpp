@@ -146,7 +146,7 @@ void ImportReportFailed(const TOrdineWebForm& form)
                      .arg(orders.join(", "));
     }
     if (form.OrdiniWebInAttesa() > 0)
-        parts << QString("Altri %1 ordini web più vecchi attendono: saranno importati dalle prossime importazioni"
+        parts << QString("Ordini web più vecchi ancora in attesa: %1; saranno importati dalle prossime importazioni"
                          " (al massimo 1000 per importazione).")
                      .arg(form.OrdiniWebInAttesa());
     if (!parts.isEmpty())

@@ -247,6 +247,36 @@ TEST_F(BrovestImportTest, ASingleOrderImportNeverMovesTheNextRunPastWaitingOrder
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
+// A run takes back at most 1,000 older orders: one that leaves more waiting
+// says how many wait, and the next run takes them.
+TEST_F(BrovestImportTest, ARunThatLeavesOlderOrdersWaitingSaysHowManyWait)
+{
+    const int orders = 1002;
+    QString script;
+    for (int i = 1; i <= orders; ++i) {
+        script += QString("INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente)"
+                          " VALUES (%1, %1, 'INVIATO', NOW() - INTERVAL 1 HOUR, 'mrossi');\n"
+                          "INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, PrezzoNetto)"
+                          " VALUES (%1, 1, 'ART1', 1, 4);\n")
+                      .arg(i);
+    }
+    commerce.RunScript(script);
+    const FiltroOrdineSingolo last {"1002",
+        QDateTime::fromString(commerce.Scalar("SELECT DATE_FORMAT(DataOraInizioOrdine, '%Y-%m-%d %H:%i:%s') FROM ordini"
+                                              " WHERE NumeroOrdine=1002"),
+            "yyyy-MM-dd HH:mm:ss")};
+    ScriptedDialogs dialogs;
+    EseguiImportOrdiniWeb(buffer, 1, "ordini", &last);
+    ASSERT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1");
+
+    dialogs.ExpectMessage("Ordini web più vecchi ancora in attesa: 1;", MessageKind::Warning);
+    Import();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1001");
+    Import();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1002");
+    EXPECT_EQ(Value("SELECT COUNT(DISTINCT RIFNUMWEB) FROM ORDC"), "1002");
+}
+
 TEST_F(BrovestImportTest, TheResultNamesTheLastHeaderCreatedWhenTheLastOrderGetsNone)
 {
     for (int i : {1, 2, 3}) {
