@@ -190,6 +190,7 @@ private:
     // opening, truncating and closing it before every statement made the
     // file system write it out each time.
     std::unique_ptr<QFile> tracciaBloccante_;
+    QByteArray testoBloccante_; // what the file holds
 
     // Second and third order lines of the own shop's kind 1.
     struct LineaOrdiniWeb {

@@ -35,6 +35,10 @@ void TOrdineWebForm::SalvaSqlWeb(const QString& file, const QString& testo)
 void TOrdineWebForm::TracciaBloccanteWeb(const Query& query)
 {
     const QByteArray testo = query.Text().toUtf8();
+    // Values are bound, so the text is the same for every row: the file
+    // already holds it, and writing it again would cost a write per row.
+    if (tracciaBloccante_ && testo == testoBloccante_)
+        return;
     if (!tracciaBloccante_) {
         auto file = std::make_unique<QFile>("erroreBloccante.sql");
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
@@ -46,6 +50,8 @@ void TOrdineWebForm::TracciaBloccanteWeb(const Query& query)
     QFile& file = *tracciaBloccante_;
     if (!file.seek(0) || file.write(testo) != testo.size() || !file.resize(testo.size()))
         tracciaBloccante_.reset();
+    else
+        testoBloccante_ = testo;
 }
 
 QStringList TOrdineWebForm::AdattaTestiWeb(Query& query)
