@@ -116,20 +116,41 @@ void ImportLogError(TTabXForm& hub, const QString& failure)
     }
 }
 
-// The orders a run could not import, for the operator; headless the notice
-// goes to the error output.
-void ImportReportFailed(const QList<TOrdineWebForm::OrdineWebFallito>& failed)
+// What an operator must know of a run: the orders it could not import, those
+// that failed earlier and have now left the look-back window, and how many
+// older orders wait beyond the run's cap. Headless the notice goes to the
+// error output.
+void ImportReportFailed(const TOrdineWebForm& form)
 {
-    if (failed.isEmpty())
-        return;
-    QStringList keys;
-    for (const auto& order : failed)
-        keys << order.chiave;
-    Dialogs().ShowMessage(MessageKind::Warning,
-        QString("Ordini web non importati: %1 (%2).\rIl motivo di ciascuno è nel registro errori (LOGERRORI);"
-                " saranno importati di nuovo alla prossima importazione.")
-            .arg(failed.size())
-            .arg(keys.join(", ")));
+    QStringList parts;
+    const auto& failed = form.OrdiniFalliti();
+    if (!failed.isEmpty()) {
+        QStringList keys;
+        for (const auto& order : failed)
+            keys << order.chiave;
+        parts << QString("Ordini web non importati: %1 (%2).\rIl motivo di ciascuno è nel registro errori (LOGERRORI);"
+                         " saranno importati di nuovo alla prossima importazione.")
+                     .arg(failed.size())
+                     .arg(keys.join(", "));
+    }
+    const auto& left = form.OrdiniWebUsciti();
+    if (!left.isEmpty()) {
+        QStringList orders;
+        for (const auto& order : left)
+            orders << order.chiave + " del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", order.data);
+        parts << QString("Ordini web non importati e ora più vecchi di %1 giorni: %2 (%3).\rNon saranno più importati"
+                         " automaticamente: importarli uno per uno con l'importazione del singolo ordine"
+                         " (ImportOrdiniWebESingolo), indicando numero e data dell'ordine web.")
+                     .arg(form.GiorniAssenza)
+                     .arg(left.size())
+                     .arg(orders.join(", "));
+    }
+    if (form.OrdiniWebInAttesa() > 0)
+        parts << QString("Ordini web più vecchi ancora in attesa: %1; saranno importati dalle prossime importazioni"
+                         " (al massimo 1000 per importazione).")
+                     .arg(form.OrdiniWebInAttesa());
+    if (!parts.isEmpty())
+        Dialogs().ShowMessage(MessageKind::Warning, parts.join("\r"));
 }
 
 int ImportOrdiniWebSessione(
@@ -190,6 +211,11 @@ int ImportOrdiniWebSessione(
             Dialogs().ShowMessage(MessageKind::Warning, refusal);
             return 0;
         }
+        // A snapshot taken before the record's tables existed never sees
+        // them, not even after a commit retaining it: the session starts a
+        // new one.
+        if (TOrdineWebForm::VerificaRegistroWeb(hub->IBDatabase1) && hub->IBTransaction1.Active())
+            hub->IBTransaction1.Commit();
         const TDataModuleDocF::SerieNumerazioni series(*documents);
         // OpenCart and PrestaShop keep their readers whatever the portal
         // switch says; every other kind follows it to the portal forms.
@@ -207,7 +233,7 @@ int ImportOrdiniWebSessione(
             length = form.ottieniOrdineBrovestCommerce(result, user, kind, filter);
         }
         semaphore.LiberaSituazione();
-        ImportReportFailed(form.OrdiniFalliti());
+        ImportReportFailed(form);
         const QString sound = documents->ValoreTabX(orders ? "WEBSUONOORDINI" : "WEBSUONOCORR", true);
         if (length > 0 && !sound.isEmpty())
             documents->StockAudioPlayer.PlayAndWait(sound);

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -107,7 +108,8 @@ public:
     };
     QString LettoreWeb; // the reader's name in the log
     const QList<OrdineWebFallito>& OrdiniFalliti() const { return falliti_; }
-    void InizioOrdineWeb(const QString& chiave);
+    // `data` is the order's date in the shop, as its reader keeps it.
+    void InizioOrdineWeb(const QString& chiave, const QDateTime& data = {});
     // `motivo` stands before the kept database message, if any.
     void OrdineWebNonImportato(const QString& motivo = {});
     // Logs what a shop row gives that is stored as given but cannot be
@@ -115,16 +117,46 @@ public:
     void ControllaRigaWeb(int riga, const QString& quantita, const QStringList& prezzi);
     // The note of the cuts made to the order in progress; empty when none.
     QString NotaTagliWeb() const;
-    // Web orders numbered up to the highest web number imported that no
-    // header of the given lines (line, type) carries: orders that failed, or
-    // that a single-order import went past. `candidati` is open on the shop's
-    // orders of the look-back window up to that number: key, then start.
+    // Web orders numbered up to the highest web number imported that were
+    // never imported: orders that failed, or that a single-order import went
+    // past. An order counts as imported when the record of the import's line
+    // or a header of the given lines (line, type) has its number, whatever
+    // date the shop gives it now: a shop re-stamps orders, and a user deletes
+    // ERP orders. A changed date is logged once. At most 1,000 are taken; the
+    // others wait (OrdiniWebInAttesa). `candidati` is open on the shop's
+    // orders of the look-back window up to that number: key, then date.
     QList<qint64> OrdiniWebDaRecuperare(OdbcQuery& candidati, const QList<QPair<QString, QString>>& linee);
+    qsizetype OrdiniWebInAttesa() const { return inAttesa_; }
+
+    // The record of the web orders the import's line has imported and of
+    // those that failed there and wait, in tables the module creates when
+    // the company database lacks them. Readers with a look-back window keep
+    // it: ApriRegistroWeb at the start of a run, RegistraOrdineWeb on the
+    // main transaction just before an order's commit (false, with the
+    // order's reason kept, when it cannot be written), OrdineWebConfermato
+    // after it. Failures are recorded by OrdineWebNonImportato.
+    // True when it created them: a transaction older than that does not see them.
+    static bool VerificaRegistroWeb(Database& database);
+    void ApriRegistroWeb();
+    bool RegistraOrdineWeb(const QString& idTestata);
+    void OrdineWebConfermato();
+    // The highest web number the record of the import's line holds (0 when none).
+    qint64 MassimoRegistroWeb();
+    // The failed orders now older than the look-back window (`limite`) and
+    // not among the window's `candidati`: each is logged once and listed for
+    // the run's notice, as the next runs will not take it again.
+    void FallitiFuoriFinestraWeb(const QDateTime& limite);
+    struct OrdineWebUscito {
+        QString chiave;
+        QDateTime data;
+    };
+    const QList<OrdineWebUscito>& OrdiniWebUsciti() const { return usciti_; }
     // The selection's condition on the key: above the highest web number
     // imported, or one of the orders to take again (bound on `query`).
     static QString CondizioneChiaveWeb(const QString& colonna, const QList<qint64>& recuperi, OdbcQuery& query);
-    // A single-order import of an order a header already carries: the
-    // operator is told and nothing is imported.
+    // A single-order import of an order a header of the lines already
+    // carries, by its web number whatever its date: the operator is told and
+    // nothing is imported.
     bool OrdineWebGiaImportato(const QString& chiave, const QDateTime& inizio, const QList<QPair<QString, QString>>& linee);
     // Writes the statement about to run to "erroreBloccante.sql", so that a
     // statement that hangs or kills the process is left on disk.
@@ -158,6 +190,7 @@ private:
     // opening, truncating and closing it before every statement made the
     // file system write it out each time.
     std::unique_ptr<QFile> tracciaBloccante_;
+    QByteArray testoBloccante_; // what the file holds
 
     // Second and third order lines of the own shop's kind 1.
     struct LineaOrdiniWeb {
@@ -250,7 +283,25 @@ private:
     QString erroreWeb_;
     QStringList tagliWeb_;
     QList<OrdineWebFallito> falliti_;
-    void LogErroriWeb(const QString& testo);
+    QDateTime dataWeb_;
+    void LogErroriWeb(const QString& testo, const QString& chiave = {});
+
+    // The record of the run's line: on, the failures of earlier runs still
+    // waiting (web number: date, and whether already reported out of the
+    // window), the numbers of the window's candidates, the orders that left
+    // it this run and the count of orders past the cap.
+    struct FallitoRegistrato {
+        QDateTime data;
+        bool uscito = false;
+    };
+    bool registro_ = false;
+    QHash<qint64, FallitoRegistrato> fallitiRegistrati_;
+    QSet<qint64> inFinestra_;
+    QList<OrdineWebUscito> usciti_;
+    qsizetype inAttesa_ = 0;
+    Query QueryRegistro; // on the main transaction, prepared once a run
+    void RegistraFallimentoWeb(const QString& motivo);
+    void DataWebCambiata(qint64 numero, const QDateTime& prima, const QDateTime& ora);
 
     std::shared_ptr<TDataModuleDocF> documenti_;
     std::shared_ptr<TDataModuleCliForF> clienti_;

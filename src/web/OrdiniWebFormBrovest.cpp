@@ -197,6 +197,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
     utentiWeb_.clear();
     carrelli_.clear();
     QString ultimaTestata;
+    ApriRegistroWeb();
     if (!ApriOrdiniBrovest(filter, lineaB, lineaC))
         return 0;
     for (; !ADOQuerySource.Eof(); ADOQuerySource.Next()) {
@@ -210,7 +211,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
         ordine_.omaggio = testo("Omaggio");
         ordine_.voucher = testo("voucher");
         ordine_.inizio = ADOQuerySource.FieldByName("DataOraInizioOrdine").AsDateTime();
-        InizioOrdineWeb(ordine_.chiave);
+        InizioOrdineWeb(ordine_.chiave, ordine_.inizio);
         if (!ordine_.inizio.isValid())
             throw std::runtime_error(QString("Data ordine web non valida: ordine %1").arg(ordine_.chiave).toStdString());
 
@@ -240,6 +241,8 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
             OrdineWebNonImportato(QString::fromUtf8(errore.what()));
             throw;
         }
+        if (ordine_.successo && !RegistraOrdineWeb(id))
+            ordine_.successo = false;
         if (!ordine_.successo) {
             AnnullaOrdineBrovest();
             // An order found already imported is there: nothing was lost.
@@ -248,6 +251,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
             continue;
         }
         hub_->IBTransaction1.CommitRetaining();
+        OrdineWebConfermato();
         // The result names only headers that stay: those of orders kept.
         if (ultimaTestata.isEmpty())
             risultato_ = id;
@@ -285,14 +289,17 @@ bool TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
     ADOQuerySource.Close();
     ADOQuerySource.ClearParams();
     if (filter) {
-        // A second header for one web order would be a second delivery.
-        if (OrdineWebGiaImportato(filter->Chiave.trimmed(), filter->Inizio,
-                {{Linea, TipoDoc}, {lineaB.linea, lineaB.tipo}, {lineaC.linea, lineaC.tipo}}))
-            return false;
         ADOQuerySource.SetSQL(conRighe + "STATUS='INVIATO' AND " + chiave + "=:CHIAVE AND DataOraInizioOrdine=:INIZIO ORDER BY " + chiave);
         ADOQuerySource.SetParam("CHIAVE", filter->Chiave.trimmed().toLongLong());
         ADOQuerySource.SetParam("INIZIO", filter->Inizio);
         ADOQuerySource.Open();
+        // A second header for one web order would be a second delivery.
+        if (!ADOQuerySource.Eof()
+            && OrdineWebGiaImportato(filter->Chiave.trimmed(), filter->Inizio,
+                {{Linea, TipoDoc}, {lineaB.linea, lineaB.tipo}, {lineaC.linea, lineaC.tipo}})) {
+            ADOQuerySource.Close();
+            return false;
+        }
         return true;
     }
 
@@ -313,7 +320,9 @@ bool TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
         QueryAux1.ParamByName("TIPOC").SetString(lineaC.tipo);
     }
     QueryAux1.Open();
-    const qint64 massimo = QueryAux1.Eof() ? 0 : QueryAux1.FieldByName("RIFWEB").AsInt64();
+    // An order imported and then deleted from the ERP keeps its number in
+    // the record: the next run does not go back to it.
+    const qint64 massimo = std::max(QueryAux1.Eof() ? 0 : QueryAux1.FieldByName("RIFWEB").AsInt64(), MassimoRegistroWeb());
     QueryAux1.Close();
 
     if (TOrdineWebForm::BooleanoWeb("WEBSTRESSORDINI", documenti_->ValoreTabX("WEBSTRESSORDINI", true), false)) {
@@ -335,6 +344,7 @@ bool TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
     ADOQuerySourceR.SetParam("LIMITE", limite);
     ADOQuerySourceR.Open();
     const QList<qint64> recuperi = OrdiniWebDaRecuperare(ADOQuerySourceR, linee);
+    FallitiFuoriFinestraWeb(limite);
 
     const QString condizioni = "O.Status='INVIATO' AND " + CondizioneChiaveWeb(chiave, recuperi, ADOQuerySource)
         + " AND DataOraInizioOrdine>:LIMITE";

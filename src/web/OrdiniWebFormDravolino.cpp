@@ -69,7 +69,9 @@ void LettorePortaleRicambi::ApriOrdini(const FiltroOrdineSingolo* filter)
     q.ParamByName("LINEA").SetString(form_.Linea);
     q.ParamByName("TIPO").SetString(form_.TipoDoc);
     q.Open();
-    const qint64 ultimo = q.Eof() ? 0 : q.FieldByName("RIFWEB").AsInt64();
+    // An order imported and then deleted from the ERP keeps its number in
+    // the record: the next run does not go back to it.
+    const qint64 ultimo = std::max(q.Eof() ? 0 : q.FieldByName("RIFWEB").AsInt64(), form_.MassimoRegistroWeb());
     q.Close();
     if (TOrdineWebForm::BooleanoWeb("WEBSTRESSORDINI", form_.Documenti()->ValoreTabX("WEBSTRESSORDINI", true), false)) {
         ordini.SetSQL(da + "O.NumeroOrdine>:MASSIMO ORDER BY O.NumeroOrdine LIMIT 1");
@@ -87,6 +89,7 @@ void LettorePortaleRicambi::ApriOrdini(const FiltroOrdineSingolo* filter)
         candidati.SetParam("LIMITE", limite);
         candidati.Open();
         const QList<qint64> recuperi = form_.OrdiniWebDaRecuperare(candidati, {{form_.Linea, form_.TipoDoc}});
+        form_.FallitiFuoriFinestraWeb(limite);
         ordini.SetSQL(da + "O.STATUS='CONFERMATO' AND " + TOrdineWebForm::CondizioneChiaveWeb("O.NumeroOrdine", recuperi, ordini)
             + " AND O.DataOraOrdine>:LIMITE ORDER BY O.NumeroOrdine ASC");
         ordini.SetParam("LIMITE", limite);
@@ -117,14 +120,15 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
     }
     const bool ordini = kind == "ordini";
     form_.LettoreWeb = QStringLiteral("portale ricambi");
+    form_.ApriRegistroWeb();
     ApriOrdini(filter);
 
     TTabXForm& hub = *form_.Hub();
     QString primo, ultimo;
     for (; !form_.ADOQuerySource.Eof(); form_.ADOQuerySource.Next()) {
         chiave_ = Campo("NumeroOrdine");
-        form_.InizioOrdineWeb(chiave_);
         dataOrdine_ = form_.ADOQuerySource.FieldByName("DataOraOrdine").AsDateTime();
+        form_.InizioOrdineWeb(chiave_, dataOrdine_);
         if (!dataOrdine_.isValid())
             throw std::runtime_error(QString("Data ordine web non valida: ordine %1 iniziato il %2")
                                          .arg(chiave_, Campo("DataOraInizioOrdine"))
@@ -156,7 +160,11 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
             if (successo && !filter && Presenze() > 0)
                 successo = false, duplicato = true;
             if (successo)
+                successo = form_.RegistraOrdineWeb(id);
+            if (successo) {
                 hub.IBTransaction1.CommitRetaining();
+                form_.OrdineWebConfermato();
+            }
         } catch (const std::exception& errore) {
             hub.IBTransaction1.RollbackRetaining();
             form_.OrdineWebNonImportato(QString::fromUtf8(errore.what()));

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSet>
 #include <stdexcept>
 
 #include "documents/DataModuleDocF.h"
@@ -36,6 +35,10 @@ void TOrdineWebForm::SalvaSqlWeb(const QString& file, const QString& testo)
 void TOrdineWebForm::TracciaBloccanteWeb(const Query& query)
 {
     const QByteArray testo = query.Text().toUtf8();
+    // Values are bound, so the text is the same for every row: the file
+    // already holds it, and writing it again would cost a write per row.
+    if (tracciaBloccante_ && testo == testoBloccante_)
+        return;
     if (!tracciaBloccante_) {
         auto file = std::make_unique<QFile>("erroreBloccante.sql");
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
@@ -47,6 +50,8 @@ void TOrdineWebForm::TracciaBloccanteWeb(const Query& query)
     QFile& file = *tracciaBloccante_;
     if (!file.seek(0) || file.write(testo) != testo.size() || !file.resize(testo.size()))
         tracciaBloccante_.reset();
+    else
+        testoBloccante_ = testo;
 }
 
 QStringList TOrdineWebForm::AdattaTestiWeb(Query& query)
@@ -105,9 +110,10 @@ void ScriviLogErrori(Database& database, const QString& operazione)
     transazione->Commit();
 }
 
-void TOrdineWebForm::LogErroriWeb(const QString& testo)
+void TOrdineWebForm::LogErroriWeb(const QString& testo, const QString& chiave)
 {
-    const QString operazione = "Importazione ordini web (" + LettoreWeb + "), ordine web " + chiaveWeb_ + ": " + testo;
+    const QString operazione = "Importazione ordini web (" + LettoreWeb + "), ordine web "
+        + (chiave.isEmpty() ? chiaveWeb_ : chiave) + ": " + testo;
     try {
         ScriviLogErrori(hub_->IBDatabase1, operazione);
     } catch (const std::exception& errore) {
@@ -116,9 +122,10 @@ void TOrdineWebForm::LogErroriWeb(const QString& testo)
     }
 }
 
-void TOrdineWebForm::InizioOrdineWeb(const QString& chiave)
+void TOrdineWebForm::InizioOrdineWeb(const QString& chiave, const QDateTime& data)
 {
     chiaveWeb_ = chiave;
+    dataWeb_ = data;
     erroreWeb_.clear();
     tagliWeb_.clear();
 }
@@ -132,6 +139,7 @@ void TOrdineWebForm::OrdineWebNonImportato(const QString& motivo)
         testo = QStringLiteral("errore non specificato");
     falliti_.append({chiaveWeb_, testo});
     LogErroriWeb("non importato: " + testo);
+    RegistraFallimentoWeb(testo);
 }
 
 void TOrdineWebForm::ControllaRigaWeb(int riga, const QString& quantita, const QStringList& prezzi)
@@ -160,6 +168,10 @@ QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const 
     for (; !candidati.Eof(); candidati.Next())
         ordini.append({candidati.Fields(0).AsString().toLongLong(), candidati.Fields(1).AsDateTime()});
     candidati.Close();
+    inAttesa_ = 0;
+    inFinestra_.clear();
+    for (const auto& ordine : ordini)
+        inFinestra_.insert(ordine.first);
     if (ordini.isEmpty())
         return {};
 
@@ -176,17 +188,41 @@ QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const 
         QueryAux3.ParamByName(QString("LINEA%1").arg(i)).SetString(linee[i].first);
         QueryAux3.ParamByName(QString("TIPO%1").arg(i)).SetString(linee[i].second);
     }
-    QSet<QPair<qint64, QDateTime>> presenti;
+    QHash<qint64, QList<QDateTime>> testate;
     for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
-        presenti.insert({QueryAux3.Fields(0).AsInt64(), QueryAux3.Fields(1).AsDateTime()});
+        testate[QueryAux3.Fields(0).AsInt64()].append(QueryAux3.Fields(1).AsDateTime());
     QueryAux3.Close();
+
+    // The record keeps what was imported after its header was deleted.
+    QHash<qint64, QDateTime> registrati;
+    if (registro_) {
+        QueryAux3.SetSQL("SELECT RIFNUMWEB, RIFDATAWEB FROM ORDINIWEBIMPORTATI WHERE TABELLA=:TABELLA AND LINEA=:LINEA"
+                         " AND TIPODOCUMENTO=:TIPO AND RIFNUMWEB BETWEEN :DA AND :A");
+        QueryAux3.ParamByName("TABELLA").SetString(TabTestata);
+        QueryAux3.ParamByName("LINEA").SetString(Linea);
+        QueryAux3.ParamByName("TIPO").SetString(TipoDoc);
+        QueryAux3.ParamByName("DA").SetInt64(ordini.first().first);
+        QueryAux3.ParamByName("A").SetInt64(ordini.last().first);
+        for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
+            registrati.insert(QueryAux3.Fields(0).AsInt64(), QueryAux3.Fields(1).AsDateTime());
+        QueryAux3.Close();
+    }
 
     // A run takes back at most this many: the rest wait for the next run.
     const qsizetype massimoRecuperi = 1000;
     QList<qint64> recuperi;
-    for (const auto& ordine : ordini) {
-        if (!presenti.contains(ordine) && recuperi.size() < massimoRecuperi)
-            recuperi.append(ordine.first);
+    for (const auto& [numero, data] : ordini) {
+        if (const auto registrato = registrati.constFind(numero); registrato != registrati.cend()) {
+            if (*registrato != data)
+                DataWebCambiata(numero, *registrato, data);
+        } else if (const auto testata = testate.constFind(numero); testata != testate.cend()) {
+            if (!testata->contains(data))
+                DataWebCambiata(numero, testata->first(), data);
+        } else if (recuperi.size() < massimoRecuperi) {
+            recuperi.append(numero);
+        } else {
+            ++inAttesa_;
+        }
     }
     return recuperi;
 }
@@ -206,12 +242,28 @@ QString TOrdineWebForm::CondizioneChiaveWeb(const QString& colonna, const QList<
 bool TOrdineWebForm::OrdineWebGiaImportato(const QString& chiave, const QDateTime& inizio,
     const QList<QPair<QString, QString>>& linee)
 {
-    QStringList altre;
-    for (int i = 1; i < 3; ++i)
-        altre << (i < linee.size() ? linee[i].first : QString()) << (i < linee.size() ? linee[i].second : QString());
-    const QString data = FormatDateTime("dd/mm/yyyy hh:nn:ss", inizio);
-    if (verificaPresenzaWeb(chiave, data, linee[0].first, linee[0].second, altre[0], altre[1], altre[2], altre[3], TabTestata) == 0)
+    // By the web number alone: a shop re-stamps its orders, and the date the
+    // operator gives is the shop's new one.
+    QStringList coppie;
+    for (int i = 0; i < linee.size(); ++i) {
+        if (!linee[i].first.isEmpty())
+            coppie << QString("(LINEA=:LINEA%1 AND TIPODOCUMENTO=:TIPO%1)").arg(i);
+    }
+    QueryAux3.Close();
+    QueryAux3.SetSQL("SELECT COUNT(*) FROM " + TabTestata + " WHERE RIFNUMWEB=:NUMERO AND (" + coppie.join(" OR ") + ")");
+    QueryAux3.ParamByName("NUMERO").SetInt64(chiave.toLongLong());
+    for (int i = 0; i < linee.size(); ++i) {
+        if (!linee[i].first.isEmpty()) {
+            QueryAux3.ParamByName(QString("LINEA%1").arg(i)).SetString(linee[i].first);
+            QueryAux3.ParamByName(QString("TIPO%1").arg(i)).SetString(linee[i].second);
+        }
+    }
+    QueryAux3.Open();
+    const int presenti = QueryAux3.Fields(0).AsInteger();
+    QueryAux3.Close();
+    if (presenti == 0)
         return false;
+    const QString data = FormatDateTime("dd/mm/yyyy hh:nn:ss", inizio);
     Dialogs().ShowMessage(MessageKind::Warning,
         "L'ordine web " + chiave + " del " + data + " è già stato importato: non viene importato di nuovo");
     return true;

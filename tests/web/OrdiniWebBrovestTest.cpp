@@ -53,6 +53,20 @@ protected:
 
     void Company(const QString& sql) { CompanyExec(sql); }
 
+    // The company as before any import: no ERP orders, no log, and nothing
+    // in the record of the web orders imported.
+    void NoImports()
+    {
+        {
+            Database db;
+            db.SetDatabaseName(companyPath);
+            db.Open();
+            TOrdineWebForm::VerificaRegistroWeb(db);
+        }
+        for (const char* table : {"RIGHEORDC", "ORDC", "LOGERRORI", "ORDINIWEBIMPORTATI", "ORDINIWEBFALLITI"})
+            Company(QString("DELETE FROM %1").arg(table));
+    }
+
     void Setting(const QString& name, const QString& value)
     {
         Company(QString("DELETE FROM TABX WHERE NOME='%1' AND UTENTE=1").arg(name));
@@ -231,6 +245,36 @@ TEST_F(BrovestImportTest, ASingleOrderImportNeverMovesTheNextRunPastWaitingOrder
         << qPrintable(run.out + run.err);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), QString::number(orders));
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
+}
+
+// A run takes back at most 1,000 older orders: one that leaves more waiting
+// says how many wait, and the next run takes them.
+TEST_F(BrovestImportTest, ARunThatLeavesOlderOrdersWaitingSaysHowManyWait)
+{
+    const int orders = 1002;
+    QString script;
+    for (int i = 1; i <= orders; ++i) {
+        script += QString("INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente)"
+                          " VALUES (%1, %1, 'INVIATO', NOW() - INTERVAL 1 HOUR, 'mrossi');\n"
+                          "INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, PrezzoNetto)"
+                          " VALUES (%1, 1, 'ART1', 1, 4);\n")
+                      .arg(i);
+    }
+    commerce.RunScript(script);
+    const FiltroOrdineSingolo last {"1002",
+        QDateTime::fromString(commerce.Scalar("SELECT DATE_FORMAT(DataOraInizioOrdine, '%Y-%m-%d %H:%i:%s') FROM ordini"
+                                              " WHERE NumeroOrdine=1002"),
+            "yyyy-MM-dd HH:mm:ss")};
+    ScriptedDialogs dialogs;
+    EseguiImportOrdiniWeb(buffer, 1, "ordini", &last);
+    ASSERT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1");
+
+    dialogs.ExpectMessage("Ordini web più vecchi ancora in attesa: 1;", MessageKind::Warning);
+    Import();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1001");
+    Import();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1002");
+    EXPECT_EQ(Value("SELECT COUNT(DISTINCT RIFNUMWEB) FROM ORDC"), "1002");
 }
 
 TEST_F(BrovestImportTest, TheResultNamesTheLastHeaderCreatedWhenTheLastOrderGetsNone)
@@ -475,8 +519,7 @@ TEST_F(BrovestImportTest, StressModeTakesOneOrderPerRunWhateverItsStateAndAge)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        for (const char* table : {"RIGHEORDC", "ORDC", "LOGERRORI"})
-            Company(QString("DELETE FROM %1").arg(table));
+        NoImports();
         Setting("WEBSTRESSORDINI", c.value);
         for (const QStringList& expected : {c.firstRun, c.secondRun}) {
             ScriptedDialogs dialogs;
@@ -672,8 +715,7 @@ TEST_F(BrovestImportTest, TheCartIsReadOnceForTheRunWithOrWithoutAnIndexOnTheSes
                 + shop.Name() + "' AND TABLE_NAME='stoinscar'").toInt();
         };
         Setting("COMMERCEDB", shop.Name());
-        Company("DELETE FROM RIGHEORDC");
-        Company("DELETE FROM ORDC");
+        NoImports();
 
         const int before = cartRowsRead();
         ScriptedDialogs dialogs;

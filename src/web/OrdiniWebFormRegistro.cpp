@@ -1,0 +1,228 @@
+#include "web/OrdiniWebForm.h"
+
+#include <QDateTime>
+#include <QThread>
+
+#include "platform/db/PrivateTransaction.h"
+#include "platform/format/Formats.h"
+#include "session/RUDIVEvediro.h"
+#include "session/TabXForm.h"
+
+// The headers alone cannot tell which web orders a line has imported: a user
+// deletes an ERP order (a cancelled sale) and its header is gone, a shop
+// re-stamps an order and the header's date no longer matches. The record
+// keeps the web number of every order imported, and of every order that
+// failed until it is imported, so that the look-back takes only orders never
+// imported and no failure is given up without a word.
+
+namespace {
+
+struct OggettoRegistro {
+    const char* nome;
+    QStringList ddl;
+};
+
+const OggettoRegistro OggettiRegistro[] = {
+    {"ORDINIWEBIMPORTATI",
+        {"CREATE TABLE ORDINIWEBIMPORTATI(", "TABELLA Varchar(10) NOT NULL,", "LINEA Varchar(8) NOT NULL,",
+            "TIPODOCUMENTO Varchar(10) NOT NULL,", "RIFNUMWEB Bigint NOT NULL,", "RIFDATAWEB Timestamp,",
+            "IDTESTATA Integer,", "DATAORA Timestamp,",
+            "CONSTRAINT ORDINIWEBIMPORTATI_PK PRIMARY KEY (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)", ")"}},
+    {"ORDINIWEBFALLITI",
+        {"CREATE TABLE ORDINIWEBFALLITI(", "TABELLA Varchar(10) NOT NULL,", "LINEA Varchar(8) NOT NULL,",
+            "TIPODOCUMENTO Varchar(10) NOT NULL,", "RIFNUMWEB Bigint NOT NULL,", "RIFDATAWEB Timestamp,",
+            "USCITO Smallint DEFAULT 0 NOT NULL,", "DATAORA Timestamp,", "MOTIVO Varchar(1000),",
+            "CONSTRAINT ORDINIWEBFALLITI_PK PRIMARY KEY (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)", ")"}},
+};
+
+bool RegistroEsiste(Database& database, const QString& nome)
+{
+    PrivateTransaction transazione(&database);
+    return EsisteTabella(nome, database, *transazione);
+}
+
+QString DataLeggibile(const QDateTime& data)
+{
+    return FormatDateTime("dd/mm/yyyy hh:nn:ss", data);
+}
+
+void ParametriLinea(Query& query, const QString& tabella, const QString& linea, const QString& tipo)
+{
+    query.ParamByName("TABELLA").SetString(tabella);
+    query.ParamByName("LINEA").SetString(linea);
+    query.ParamByName("TIPO").SetString(tipo);
+}
+
+} // namespace
+
+bool TOrdineWebForm::VerificaRegistroWeb(Database& database)
+{
+    bool creato = false;
+    for (const OggettoRegistro& oggetto : OggettiRegistro) {
+        const QString nome = QLatin1String(oggetto.nome);
+        if (RegistroEsiste(database, nome))
+            continue;
+        try {
+            PrivateTransaction transazione(&database);
+            Query ddl(&database, &*transazione);
+            ddl.SetParamCheck(false);
+            ddl.SetSQL(oggetto.ddl);
+            ddl.ExecQuery();
+            transazione->Commit();
+            creato = true;
+        } catch (const std::exception&) {
+            // Another session may have created it at the same moment: what
+            // counts is that it exists now.
+            bool esiste = false;
+            for (int prova = 0; prova < 5 && !esiste; ++prova) {
+                QThread::msleep(50);
+                esiste = RegistroEsiste(database, nome);
+            }
+            if (!esiste)
+                throw;
+            creato = true;
+        }
+    }
+    return creato;
+}
+
+void TOrdineWebForm::ApriRegistroWeb()
+{
+    registro_ = true;
+    inAttesa_ = 0;
+    inFinestra_.clear();
+    usciti_.clear();
+    fallitiRegistrati_.clear();
+    QueryAux3.Close();
+    QueryAux3.SetSQL("SELECT RIFNUMWEB, RIFDATAWEB, USCITO FROM ORDINIWEBFALLITI WHERE TABELLA=:TABELLA AND LINEA=:LINEA"
+                     " AND TIPODOCUMENTO=:TIPO");
+    ParametriLinea(QueryAux3, TabTestata, Linea, TipoDoc);
+    for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
+        fallitiRegistrati_.insert(
+            QueryAux3.Fields(0).AsInt64(), {QueryAux3.Fields(1).AsDateTime(), QueryAux3.Fields(2).AsInteger() != 0});
+    QueryAux3.Close();
+    QueryRegistro.SetDatabase(&hub_->IBDatabase1);
+    QueryRegistro.SetTransaction(&hub_->IBTransaction1);
+    QueryRegistro.SetSQL("UPDATE OR INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB,"
+                         " IDTESTATA, DATAORA) VALUES (:TABELLA, :LINEA, :TIPO, :NUMERO, :DATA, :IDTESTATA, 'NOW')"
+                         " MATCHING (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)");
+}
+
+qint64 TOrdineWebForm::MassimoRegistroWeb()
+{
+    QueryAux3.Close();
+    QueryAux3.SetSQL("SELECT MAX(RIFNUMWEB) FROM ORDINIWEBIMPORTATI WHERE TABELLA=:TABELLA AND LINEA=:LINEA AND TIPODOCUMENTO=:TIPO");
+    ParametriLinea(QueryAux3, TabTestata, Linea, TipoDoc);
+    QueryAux3.Open();
+    const qint64 massimo = QueryAux3.Eof() || QueryAux3.Fields(0).IsNull() ? 0 : QueryAux3.Fields(0).AsInt64();
+    QueryAux3.Close();
+    return massimo;
+}
+
+bool TOrdineWebForm::RegistraOrdineWeb(const QString& idTestata)
+{
+    if (!registro_)
+        return true;
+    const qint64 numero = chiaveWeb_.toLongLong();
+    ParametriLinea(QueryRegistro, TabTestata, Linea, TipoDoc);
+    QueryRegistro.ParamByName("NUMERO").SetInt64(numero);
+    QueryRegistro.ParamByName("DATA").SetDateTime(dataWeb_);
+    QueryRegistro.ParamByName("IDTESTATA").SetInt64(idTestata.toLongLong());
+    if (!ScriviWeb(QueryRegistro, "erroreRegistro.sql"))
+        return false;
+    if (!fallitiRegistrati_.contains(numero))
+        return true;
+    // The failure is closed with the order: both or neither.
+    QueryAux2.Close();
+    QueryAux2.SetSQL("DELETE FROM ORDINIWEBFALLITI WHERE TABELLA=:TABELLA AND LINEA=:LINEA AND TIPODOCUMENTO=:TIPO"
+                     " AND RIFNUMWEB=:NUMERO");
+    ParametriLinea(QueryAux2, TabTestata, Linea, TipoDoc);
+    QueryAux2.ParamByName("NUMERO").SetInt64(numero);
+    return ScriviWeb(QueryAux2, "erroreRegistro.sql");
+}
+
+void TOrdineWebForm::OrdineWebConfermato()
+{
+    const auto fallito = fallitiRegistrati_.constFind(chiaveWeb_.toLongLong());
+    if (!registro_ || fallito == fallitiRegistrati_.cend())
+        return;
+    LogErroriWeb(QString("importato, dopo il fallimento registrato (ordine web del %1): il fallimento è chiuso")
+                     .arg(DataLeggibile(dataWeb_)));
+    fallitiRegistrati_.erase(fallito);
+}
+
+void TOrdineWebForm::RegistraFallimentoWeb(const QString& motivo)
+{
+    bool numero = false;
+    const qint64 chiave = chiaveWeb_.toLongLong(&numero);
+    if (!registro_ || !numero)
+        return;
+    try {
+        PrivateTransaction transazione(&hub_->IBDatabase1);
+        Query registro(&hub_->IBDatabase1, &*transazione);
+        registro.SetSQL("UPDATE OR INSERT INTO ORDINIWEBFALLITI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, USCITO,"
+                        " DATAORA, MOTIVO) VALUES (:TABELLA, :LINEA, :TIPO, :NUMERO, :DATA, 0, 'NOW', :MOTIVO)"
+                        " MATCHING (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)");
+        ParametriLinea(registro, TabTestata, Linea, TipoDoc);
+        registro.ParamByName("NUMERO").SetInt64(chiave);
+        registro.ParamByName("DATA").SetValue(dataWeb_.isValid() ? QVariant(dataWeb_) : QVariant());
+        registro.ParamByName("MOTIVO").SetString(ApiceInAccento(motivo).left(1000));
+        registro.ExecQuery();
+        transazione->Commit();
+        fallitiRegistrati_.insert(chiave, {dataWeb_, false});
+    } catch (const std::exception& errore) {
+        // The look-back still takes it while it is in the window.
+        LogErroriWeb(QString("fallimento non registrato: %1").arg(QString::fromUtf8(errore.what())));
+    }
+}
+
+void TOrdineWebForm::DataWebCambiata(qint64 numero, const QDateTime& prima, const QDateTime& ora)
+{
+    const QString chiave = QString::number(numero);
+    LogErroriWeb(QString("data dell'ordine web cambiata nel negozio: non reimportato (importato con la data %1, ora %2)")
+                     .arg(DataLeggibile(prima), DataLeggibile(ora)),
+        chiave);
+    // The new date goes into the record, so that the change is logged once.
+    try {
+        PrivateTransaction transazione(&hub_->IBDatabase1);
+        Query registro(&hub_->IBDatabase1, &*transazione);
+        registro.SetSQL("UPDATE OR INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, DATAORA)"
+                        " VALUES (:TABELLA, :LINEA, :TIPO, :NUMERO, :DATA, 'NOW') MATCHING (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)");
+        ParametriLinea(registro, TabTestata, Linea, TipoDoc);
+        registro.ParamByName("NUMERO").SetInt64(numero);
+        registro.ParamByName("DATA").SetDateTime(ora);
+        registro.ExecQuery();
+        transazione->Commit();
+    } catch (const std::exception& errore) {
+        LogErroriWeb(QString("data cambiata non registrata: %1").arg(QString::fromUtf8(errore.what())), chiave);
+    }
+}
+
+void TOrdineWebForm::FallitiFuoriFinestraWeb(const QDateTime& limite)
+{
+    for (auto fallito = fallitiRegistrati_.begin(); fallito != fallitiRegistrati_.end(); ++fallito) {
+        if (fallito->uscito || inFinestra_.contains(fallito.key()) || !fallito->data.isValid() || fallito->data > limite)
+            continue;
+        const QString chiave = QString::number(fallito.key());
+        LogErroriWeb(QString("non importato e ora fuori dalla finestra di %1 giorni (WEBGIORNIASSENZAORDINI): non sarà più"
+                             " importato automaticamente; importarlo con l'importazione del singolo ordine"
+                             " (ImportOrdiniWebESingolo) con il numero %2 e la data %3")
+                         .arg(GiorniAssenza, chiave, DataLeggibile(fallito->data)),
+            chiave);
+        try {
+            PrivateTransaction transazione(&hub_->IBDatabase1);
+            Query registro(&hub_->IBDatabase1, &*transazione);
+            registro.SetSQL("UPDATE ORDINIWEBFALLITI SET USCITO=1, DATAORA='NOW' WHERE TABELLA=:TABELLA AND LINEA=:LINEA"
+                            " AND TIPODOCUMENTO=:TIPO AND RIFNUMWEB=:NUMERO");
+            ParametriLinea(registro, TabTestata, Linea, TipoDoc);
+            registro.ParamByName("NUMERO").SetInt64(fallito.key());
+            registro.ExecQuery();
+            transazione->Commit();
+        } catch (const std::exception& errore) {
+            // Told again by the next run rather than never.
+            LogErroriWeb(QString("uscita dalla finestra non registrata: %1").arg(QString::fromUtf8(errore.what())), chiave);
+        }
+        fallito->uscito = true;
+        usciti_.append({chiave, fallito->data});
+    }
+}
