@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QThread>
+#include <functional>
 
 #include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
@@ -51,6 +52,22 @@ void ParametriLinea(Query& query, const QString& tabella, const QString& linea, 
     query.ParamByName("TABELLA").SetString(tabella);
     query.ParamByName("LINEA").SetString(linea);
     query.ParamByName("TIPO").SetString(tipo);
+}
+
+// A row of the record written and committed at once, apart from the order's
+// own transaction.
+void ScriviRegistro(Database& database, const QString& sql, const QString& tabella, const QString& linea,
+    const QString& tipo, qint64 numero, const std::function<void(Query&)>& altri = {})
+{
+    PrivateTransaction transazione(&database);
+    Query registro(&database, &*transazione);
+    registro.SetSQL(sql);
+    ParametriLinea(registro, tabella, linea, tipo);
+    registro.ParamByName("NUMERO").SetInt64(numero);
+    if (altri)
+        altri(registro);
+    registro.ExecQuery();
+    transazione->Commit();
 }
 
 } // namespace
@@ -158,17 +175,14 @@ void TOrdineWebForm::RegistraFallimentoWeb(const QString& motivo)
     if (!registro_ || !numero)
         return;
     try {
-        PrivateTransaction transazione(&hub_->IBDatabase1);
-        Query registro(&hub_->IBDatabase1, &*transazione);
-        registro.SetSQL("UPDATE OR INSERT INTO ORDINIWEBFALLITI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, USCITO,"
-                        " DATAORA, MOTIVO) VALUES (:TABELLA, :LINEA, :TIPO, :NUMERO, :DATA, 0, 'NOW', :MOTIVO)"
-                        " MATCHING (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)");
-        ParametriLinea(registro, TabTestata, Linea, TipoDoc);
-        registro.ParamByName("NUMERO").SetInt64(chiave);
-        registro.ParamByName("DATA").SetValue(dataWeb_.isValid() ? QVariant(dataWeb_) : QVariant());
-        registro.ParamByName("MOTIVO").SetString(ApiceInAccento(motivo).left(1000));
-        registro.ExecQuery();
-        transazione->Commit();
+        ScriviRegistro(hub_->IBDatabase1,
+            "UPDATE OR INSERT INTO ORDINIWEBFALLITI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, USCITO,"
+            " DATAORA, MOTIVO) VALUES (:TABELLA, :LINEA, :TIPO, :NUMERO, :DATA, 0, 'NOW', :MOTIVO)"
+            " MATCHING (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)",
+            TabTestata, Linea, TipoDoc, chiave, [&](Query& registro) {
+                registro.ParamByName("DATA").SetValue(dataWeb_.isValid() ? QVariant(dataWeb_) : QVariant());
+                registro.ParamByName("MOTIVO").SetString(ApiceInAccento(motivo).left(1000));
+            });
         fallitiRegistrati_.insert(chiave, {dataWeb_, false});
     } catch (const std::exception& errore) {
         // The look-back still takes it while it is in the window.
@@ -184,15 +198,10 @@ void TOrdineWebForm::DataWebCambiata(qint64 numero, const QDateTime& prima, cons
         chiave);
     // The new date goes into the record, so that the change is logged once.
     try {
-        PrivateTransaction transazione(&hub_->IBDatabase1);
-        Query registro(&hub_->IBDatabase1, &*transazione);
-        registro.SetSQL("UPDATE OR INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, DATAORA)"
-                        " VALUES (:TABELLA, :LINEA, :TIPO, :NUMERO, :DATA, 'NOW') MATCHING (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)");
-        ParametriLinea(registro, TabTestata, Linea, TipoDoc);
-        registro.ParamByName("NUMERO").SetInt64(numero);
-        registro.ParamByName("DATA").SetDateTime(ora);
-        registro.ExecQuery();
-        transazione->Commit();
+        ScriviRegistro(hub_->IBDatabase1,
+            "UPDATE OR INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, DATAORA)"
+            " VALUES (:TABELLA, :LINEA, :TIPO, :NUMERO, :DATA, 'NOW') MATCHING (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)",
+            TabTestata, Linea, TipoDoc, numero, [&](Query& registro) { registro.ParamByName("DATA").SetDateTime(ora); });
     } catch (const std::exception& errore) {
         LogErroriWeb(QString("data cambiata non registrata: %1").arg(QString::fromUtf8(errore.what())), chiave);
     }
@@ -210,14 +219,10 @@ void TOrdineWebForm::FallitiFuoriFinestraWeb(const QDateTime& limite)
                          .arg(GiorniAssenza, chiave, DataLeggibile(fallito->data)),
             chiave);
         try {
-            PrivateTransaction transazione(&hub_->IBDatabase1);
-            Query registro(&hub_->IBDatabase1, &*transazione);
-            registro.SetSQL("UPDATE ORDINIWEBFALLITI SET USCITO=1, DATAORA='NOW' WHERE TABELLA=:TABELLA AND LINEA=:LINEA"
-                            " AND TIPODOCUMENTO=:TIPO AND RIFNUMWEB=:NUMERO");
-            ParametriLinea(registro, TabTestata, Linea, TipoDoc);
-            registro.ParamByName("NUMERO").SetInt64(fallito.key());
-            registro.ExecQuery();
-            transazione->Commit();
+            ScriviRegistro(hub_->IBDatabase1,
+                "UPDATE ORDINIWEBFALLITI SET USCITO=1, DATAORA='NOW' WHERE TABELLA=:TABELLA AND LINEA=:LINEA"
+                " AND TIPODOCUMENTO=:TIPO AND RIFNUMWEB=:NUMERO",
+                TabTestata, Linea, TipoDoc, fallito.key());
         } catch (const std::exception& errore) {
             // Told again by the next run rather than never.
             LogErroriWeb(QString("uscita dalla finestra non registrata: %1").arg(QString::fromUtf8(errore.what())), chiave);

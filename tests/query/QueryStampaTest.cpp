@@ -128,7 +128,7 @@ TEST_F(QueryStampaTest, ColumnsStopAtTheWidthLimit)
         set.Orizzontale = c.landscape;
         CreaFileLSTAvanzato(Path("p.lst"), set);
         const QStringList lines = Lines(Path("p.lst"));
-        for (const QString head : {QStringLiteral("[Columns]"), QStringLiteral("[Columns1]"), QStringLiteral("[HeaderColumns]")}) {
+        for (const QString& head : {QStringLiteral("[Columns]"), QStringLiteral("[Columns1]"), QStringLiteral("[HeaderColumns]")}) {
             const QStringList section = Section(lines, head);
             EXPECT_EQ(section.filter(QStringLiteral("  ,Width=20000,")).size(), c.columns) << qPrintable(head);
             EXPECT_EQ(section.filter(QStringLiteral("  Frame")).size(), 12) << qPrintable(head);

@@ -161,7 +161,10 @@ private:
             return std::nullopt;
         TableLayout layout = GridLayoutFromProject(project.readAll());
         layout.headings = headings;
-        for (const ReportColumn& column : layout.columns) {
+        for (ReportColumn& column : layout.columns) {
+            // A designed report's one-line column shows its whole value,
+            // smaller if need be: only the grid print cuts at the border.
+            column.cut = false;
             const auto field = std::find_if(fields_.begin(), fields_.end(), [&](const ModelField& f) { return f.name == column.field; });
             designed_.push_back(field == fields_.end() ? -1 : int(field - fields_.begin()));
         }
