@@ -284,7 +284,7 @@ std::unique_ptr<TStDEZStampa> TIntScadStampa::IntScad_StampaElenco(const QString
         {"CITTA", ftString, 32}, {"CAP", ftString, 10}, {"PROVINCIA", ftString, 2}, {"CODICEPAESE", ftString, 4},
         {"NAZIONE", ftString, 32}, {"DESCRIZIONEBANCA", ftString, 55}, {"CODICEBANCAABI", ftString, 5},
         {"CODICESPORTELLOCAB", ftString, 5}, {"CIN", ftString, 1}, {"NCONTOCORRENTE", ftString, 12}, {"CODICEIBAN", ftString, 27},
-        {"DATADOCUMENTO", ftDate, 0}, {"NUMERODOCUMENTO", ftString, 15}, {"IMPORTORATA", ftFloat, 0}, {"TIPOPAGAMENTO", ftString, 10},
+        {"DATADOCUMENTO", ftDate, 0}, {"NUMERODOCUMENTO", ftString, 15}, {"IMPORTORATA", ftFloat, 0}, {"TIPOPAGAMENTO", ftString, 40},
         {"TIPODOC", ftString, 2}, {"NOTE", ftString, 64}};
     for (const auto& campo : campi)
         stampa->Campi.Aggiungi(campo.nome, campo.tipo, campo.dimensione);

@@ -129,7 +129,8 @@ TIBAggForm::TIBAggForm(QWidget* owner, const QString& ditta, DefinizioneQuery& d
         griglia->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
         griglia->setColumnWidth(0, 25 * carattere);
     }
-    ui->DBGrid1->setColumnWidth(1, 25 * carattere);
+    // The two fields of a link share the grid: neither title goes off-screen.
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->DBGrid2->setColumnWidth(1, 3 * carattere);
     ui->DBGrid2->installEventFilter(this);
     CollegaNavigatore(ui->DBGrid1, ui->DBNavigator1);

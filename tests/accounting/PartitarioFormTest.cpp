@@ -376,7 +376,22 @@ TEST_F(PartitarioFormTest, SearchCriteriaAreBoundAndWrongOnesDropped)
         codici.sort();
         EXPECT_EQ(codici, caso.codici);
     }
+    SaveScreenshot(partita, "TFramePartitaRicerche_Criteri");
+    // "Ritorna" brings the user back to the list holding what was found,
+    // under the active selection: the page as a user sees a search's result.
+    ricerche.AnnullaCriteriDiRicerca();
+    ricerche.EditNDocumento->setText("1");
+    QTest::keyClick(ricerche.EditNDocumento, Qt::Key_Return);
+    QTest::mouseClick(ricerche.ButtonRitorna, Qt::LeftButton);
+    EXPECT_EQ(partita.NotebookPartita->currentIndex(), 0);
+    EXPECT_FALSE(partita.PanelSelezione->isHidden());
+    EXPECT_EQ(partita.QueryPNota.RowsKnown(), 2);
+    QApplication::processEvents(); // the page shown is laid out before it is drawn
+    EXPECT_EQ(partita.GridPNota->model()->rowCount(), 2);
+    EXPECT_GT(partita.GridPNota->height(), 0);
     SaveScreenshot(partita, "TFramePartitaRicerche");
+    QTest::mouseClick(partita.FramePartitaEdit1_1->ButtonRicerche, Qt::LeftButton);
+    EXPECT_EQ(partita.NotebookPartita->currentIndex(), 1);
     QTest::mouseClick(ricerche.ButtonChiudi, Qt::LeftButton);
     EXPECT_EQ(partita.NotebookPartita->currentIndex(), 0);
     EXPECT_TRUE(partita.PanelSelezione->isHidden());

@@ -162,7 +162,7 @@ TEST_F(IntScadStampaTest, ThirtyOneRowsAtFifteenPerPageGiveThreeHeadersAndTheirT
     TStDEZRiga& prima = modello->Testate.Corrente().Righe().Elemento(0);
     EXPECT_EQ(prima.DatoPerNome("RAGSOC1")->Stringa(), "Officine Meccaniche Riunite del");
     EXPECT_EQ(prima.DatoPerNome("RAGSOC2")->Stringa(), "Nord Est S.p.A.");
-    EXPECT_EQ(prima.DatoPerNome("TIPOPAGAMENTO")->Stringa(), "Ricevuta b"); // cut to its size
+    EXPECT_EQ(prima.DatoPerNome("TIPOPAGAMENTO")->Stringa(), "Ricevuta bancaria"); // as long as the payment table holds it
     EXPECT_EQ(prima.DatoPerNome("TIPODOC")->Stringa(), "FT");
 
     const QString testo = Pdf(*modello, "IntScadStampa_Scadenze");
@@ -192,7 +192,13 @@ TEST_F(IntScadStampaTest, TheFourReportsAndCreditNotes)
     EXPECT_EQ(nota.DatoPerNome("TIPODOC")->Stringa(), "NC");
     EXPECT_EQ(nota.DatoPerNome("NOTE")->Stringa(), "Reso merce");
     EXPECT_DOUBLE_EQ(note->Costanti.Elemento(Costante(*note, "IMPORTOTOTALE")).Numero(), 1.5 - 2.5 + 3.5 + 4.5 + 5.5);
-    EXPECT_TRUE(Pdf(*note, "IntScadStampa_ScadenzeNote").contains("Pag. 1 di"));
+    // Each group opens with its total under a caption a person reads, and
+    // the payment's name wraps in its column instead of being cut.
+    const QString conNote = Pdf(*note, "IntScadStampa_ScadenzeNote");
+    EXPECT_TRUE(conNote.contains("Pag. 1 di"));
+    EXPECT_TRUE(conNote.contains("Totale pagina: 1,50")) << conNote.toStdString();
+    EXPECT_FALSE(conNote.contains("IMPORTOPAGINA")) << conNote.toStdString();
+    EXPECT_TRUE(conNote.contains("bancaria")) << conNote.toStdString();
 
     TipoReport(*form, 4);
     hub->SettaValoreTabX("IntScadSt_RighePerPag", "15", false);

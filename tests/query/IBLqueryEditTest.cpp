@@ -197,6 +197,14 @@ TEST_F(IBLqueryEditTest, AUserBuildsAQueryFromNothingToAnAnswer)
         Control<QPushButton>(aggiungi, "ButtonAggiungiAllaTab")->click();
         Control<QPushButton>(aggiungi, "ButtonAggiungiAllaTab")->click();
         EXPECT_EQ(aggiungi.Collegamenti().size(), 1u);
+        // Both titles of the links' grid read in full inside it.
+        auto* links = Control<QTableWidget>(aggiungi, "DBGrid1");
+        for (int column = 0; column < links->columnCount(); ++column) {
+            const QHeaderView* header = links->horizontalHeader();
+            const int title = header->fontMetrics().horizontalAdvance(links->horizontalHeaderItem(column)->text());
+            EXPECT_GE(header->sectionSize(column), title) << column;
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), header->viewport()->width()) << column;
+        }
         auto* fields = Control<QTableWidget>(aggiungi, "DBGrid2");
         const QList<QTableWidgetItem*> ragsoc = fields->findItems("RAGSOC", Qt::MatchExactly);
         EXPECT_EQ(ragsoc.size(), 1);

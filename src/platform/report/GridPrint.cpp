@@ -36,13 +36,6 @@ QString GridElement(const QString& request, const QString& name)
 // A project length (thousandths of a millimetre) in page units.
 int GridUnits(const QString& value) { return int(std::lround(value.toDouble() / 10.0)); }
 
-QString GridUnquote(QString text)
-{
-    if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
-        text = text.mid(1, text.size() - 2);
-    return text;
-}
-
 const ProjectSection* GridFind(const ProjectSection& from, const QStringList& path)
 {
     const ProjectSection* section = &from;
@@ -61,6 +54,13 @@ std::vector<const ProjectSection*> GridColumns(const ProjectSection& table, cons
 }
 
 } // namespace
+
+QString GridUnquote(QString text)
+{
+    if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
+        text = text.mid(1, text.size() - 2);
+    return text;
+}
 
 GridPrintRequest ReadGridPrintRequest(const QString& request)
 {

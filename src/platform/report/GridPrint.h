@@ -40,6 +40,9 @@ struct ProjectSection {
 // The project text (Windows-1252) as a tree under a nameless root.
 std::unique_ptr<ProjectSection> ReadProject(const QByteArray& text);
 
+// A project's text value without its quotes.
+QString GridUnquote(QString text);
+
 // What the grid's project prints: paper and orientation, heading lines,
 // page numbers, and the table's columns with their widths, alignments,
 // wrapping and font size. Throws std::runtime_error when the project has no table.

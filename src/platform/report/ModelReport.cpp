@@ -1,6 +1,7 @@
 #include "platform/report/ModelReport.h"
 
 #include <QFile>
+#include <QHash>
 #include <QXmlStreamReader>
 #include <memory>
 #include <optional>
@@ -159,8 +160,14 @@ private:
         QFile project(file_.report);
         if (file_.report.isEmpty() || !project.open(QIODevice::ReadOnly))
             return std::nullopt;
-        TableLayout layout = GridLayoutFromProject(project.readAll());
+        const QByteArray text = project.readAll();
+        TableLayout layout = GridLayoutFromProject(text);
         layout.headings = headings;
+        // A header's variables may be given the captions a person reads.
+        const auto root = ReadProject(text);
+        if (const ProjectSection* captions = root->Child(QStringLiteral("[Variables]")))
+            for (const auto& [name, caption] : captions->keys)
+                captions_[name] = GridUnquote(caption);
         for (ReportColumn& column : layout.columns) {
             // A designed report's one-line column shows its whole value,
             // smaller if need be: only the grid print cuts at the border.
@@ -237,7 +244,7 @@ private:
             const QString text = xml_->readElementText();
             const size_t i = pairs.size();
             const GenericColumn column = ModelColumn(i < variables_.size() ? variables_[i] : ModelField{name, {}});
-            pairs.emplace_back(name, GenericValue(column, text));
+            pairs.emplace_back(captions_.value(name, name), GenericValue(column, text));
         }
         if (!render_)
             return;
@@ -272,6 +279,7 @@ private:
     std::vector<ModelField> variables_, fields_;
     std::vector<double> totals_;
     std::unique_ptr<GenericLayoutBuilder> builder_;
+    QHash<QString, QString> captions_; // header variable -> caption, from the designed layout
     std::vector<int> designed_; // per column of a designed layout, its model field (-1 none)
     std::unique_ptr<TableWriter> writer_;
     int blockWidth_ = 0;

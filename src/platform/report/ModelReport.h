@@ -2,7 +2,8 @@
 
 // The report model's XML file (root RaduveZIZ) in the generic list layout
 // (or, when the model's report project exists and holds a table, in that
-// table's columns):
+// table's columns; its [Variables] section, "NAME=\"Caption\"" lines, gives
+// the header's variables the captions a person reads):
 // the text constants and the print's title at the top of every page, each
 // header's fields above its rows, partial totals of the amounts after each
 // header's rows and grand totals at the end.
