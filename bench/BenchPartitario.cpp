@@ -226,15 +226,16 @@ int main(int argc, char** argv)
         const double peak = ProcessMemory("VmHWM:") - before;
         const PageCounts pagesAfter = ReadPageCounts(db);
         const double floor = engine(from);
+        const PageCounts pagesEngine = ReadPageCounts(db);
         const TPartitario partitario = mostra.OttieniPartitario();
         std::printf("%-44s %8.3f s  %6.0f MB peak above the %4.0f MB before  engine %6.3f s  ratio %.2f  (%d lines,"
                     " debit %.2f, credit %.2f)\n",
             what, seconds, peak, before, floor, seconds / floor, int(partitario.NumeroRighe), partitario.TotaleDare,
             partitario.TotaleAvere);
         const double rows = double(Runs) * std::max(partitario.NumeroRighe, 1);
-        std::printf("%-44s pages per ledger line: %.2f fetched, %.3f changed, %.3f written\n", "",
+        std::printf("%-44s pages per ledger line: %.2f fetched, %.3f changed, %.3f written; engine %.2f fetched\n", "",
             (pagesAfter.fetches - pagesBefore.fetches) / rows, (pagesAfter.marks - pagesBefore.marks) / rows,
-            (pagesAfter.writes - pagesBefore.writes) / rows);
+            (pagesAfter.writes - pagesBefore.writes) / rows, (pagesEngine.fetches - pagesAfter.fetches) / rows);
     };
     // The ledger computed with its rows dropped: what the work table's
     // writes add is the difference.
