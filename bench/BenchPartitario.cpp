@@ -1,9 +1,9 @@
 // Ledger and balance speed on a journal where one account has 1,000,000
 // lines: entries of 2 lines (the account and a counter-account, some of
-// them VAT lines) over four years. Measures the ledger as the journal form
+// them VAT lines, whose entries carry a protocol number) over four years. Measures the ledger as the journal form
 // gets it (computed and written to the work table) for the whole account
 // and from a date with its opening row, each with the peak memory it adds
-// to the process and its ratio to the engine's own fetch of the ledger's
+// to the process, the engine's page work per ledger line and its ratio to the engine's own fetch of the ledger's
 // data in the same run (the account's lines with their entries, and the
 // entries' other lines, unsorted), the ledger computed without writing its
 // rows, and the account's balance since the last closing; prints the plan of
@@ -59,7 +59,7 @@ void MakeCompany(const QString& path, int lines)
     }
     Query header(&db, &tr);
     header.SetSQL("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE,"
-                  " DESCRIZIONESUPPLEMENTARE, NDOCUMENTO) VALUES (:C, :D, :N, :CAUSALE, :DESCR, :NDOC)");
+                  " DESCRIZIONESUPPLEMENTARE, NDOCUMENTO, NPROTOCOLLO) VALUES (:C, :D, :N, :CAUSALE, :DESCR, :NDOC, :NPROT)");
     Query line(&db, &tr);
     line.SetSQL("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA,"
                 " IMPOSTA) VALUES (:C, :R, :CONTO, :DA, :TOTALE, :IVA, :IMPOSTA)");
@@ -72,6 +72,10 @@ void MakeCompany(const QString& path, int lines)
         header.ParamByName("CAUSALE").SetInteger(incasso ? 20 : 30);
         header.ParamByName("DESCR").SetString(QString("Movimento %1").arg(i));
         header.ParamByName("NDOC").SetString(QString::number(i));
+        if (i % 3 == 2)
+            header.ParamByName("NPROT").SetInteger(i / 3 + 1);
+        else
+            header.ParamByName("NPROT").SetNull();
         header.ExecQuery();
         const double amount = (i % 10000) / 100.0 + 1;
         for (int r = 1; r <= 2; ++r) {
@@ -127,6 +131,25 @@ double Best(F&& f)
         best = std::min(best, timer.nsecsElapsed() / 1e9);
     }
     return best;
+}
+
+// The engine's page work on the database since it opened it: pages fetched
+// from its cache, pages changed, pages written to the file. Unlike times,
+// these do not depend on the machine's load.
+struct PageCounts {
+    qint64 fetches = 0, marks = 0, writes = 0;
+};
+
+PageCounts ReadPageCounts(Database& db)
+{
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL("SELECT MON$PAGE_FETCHES, MON$PAGE_MARKS, MON$PAGE_WRITES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0");
+    q.Open();
+    const PageCounts counts {q.Fields(0).AsInt64(), q.Fields(1).AsInt64(), q.Fields(2).AsInt64()};
+    q.Close();
+    tr.Commit();
+    return counts;
 }
 
 void PrintPlan(Database& db, const QString& what, const QString& sql)
@@ -198,14 +221,21 @@ int main(int argc, char** argv)
         malloc_trim(0); // what an earlier measurement freed goes back to the system
         const double before = ProcessMemory("VmRSS:");
         ResetPeak();
+        const PageCounts pagesBefore = ReadPageCounts(db);
         const double seconds = Best([&] { mostra.Esegui(Conto); });
         const double peak = ProcessMemory("VmHWM:") - before;
+        const PageCounts pagesAfter = ReadPageCounts(db);
         const double floor = engine(from);
+        const PageCounts pagesEngine = ReadPageCounts(db);
         const TPartitario partitario = mostra.OttieniPartitario();
         std::printf("%-44s %8.3f s  %6.0f MB peak above the %4.0f MB before  engine %6.3f s  ratio %.2f  (%d lines,"
                     " debit %.2f, credit %.2f)\n",
             what, seconds, peak, before, floor, seconds / floor, int(partitario.NumeroRighe), partitario.TotaleDare,
             partitario.TotaleAvere);
+        const double rows = double(Runs) * std::max(partitario.NumeroRighe, 1);
+        std::printf("%-44s pages per ledger line: %.2f fetched, %.3f changed, %.3f written; engine %.2f fetched\n", "",
+            (pagesAfter.fetches - pagesBefore.fetches) / rows, (pagesAfter.marks - pagesBefore.marks) / rows,
+            (pagesAfter.writes - pagesBefore.writes) / rows, (pagesEngine.fetches - pagesAfter.fetches) / rows);
     };
     // The ledger computed with its rows dropped: what the work table's
     // writes add is the difference.

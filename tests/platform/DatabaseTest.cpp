@@ -29,58 +29,66 @@ protected:
     }
 };
 
+// A value, NULL, then a value again on one prepared statement: the message
+// keeps its layout across a NULL, and the values after it still arrive whole.
 TEST_F(DatabaseTest, ParametersOfEveryTypeRoundTrip)
 {
     const QString accented = QString::fromUtf8("Perché l´àncora è ça ß €");
     const QString longNote = QString(70000, QChar(0x00E8));
+    const char* const nullable[] = {"TESTO", "FISSO", "IMPORTO", "PREZZO", "GRANDE", "PICCOLO", "GIORNO", "MOMENTO", "NOTE"};
     {
         Query q(db.get(), tr.get());
         q.SQL() << "INSERT INTO PROVA (ID, TESTO, FISSO, IMPORTO, PREZZO, GRANDE, PICCOLO, GIORNO, MOMENTO, NOTE)"
                 << "VALUES (:ID, :TESTO, :FISSO, :IMPORTO, :PREZZO, :GRANDE, :PICCOLO, :GIORNO, :MOMENTO, :NOTE)";
-        q.ParamByName("ID").SetInteger(1);
-        q.ParamByName("TESTO").SetString(accented);
-        q.ParamByName("FISSO").SetString("ab");
-        q.ParamByName("IMPORTO").SetFloat(1234.56);
-        q.ParamByName("PREZZO").SetFloat(-0.125);
-        q.ParamByName("GRANDE").SetInt64(9007199254740993LL);
-        q.ParamByName("PICCOLO").SetInteger(-7);
-        q.ParamByName("GIORNO").SetDate(QDate(2024, 2, 29));
-        q.ParamByName("MOMENTO").SetDateTime(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)));
-        q.ParamByName("NOTE").SetString(longNote);
-        q.ExecQuery();
-        EXPECT_EQ(q.RowsAffected(), 1);
+        for (const int id : {1, 3}) {
+            q.ParamByName("ID").SetInteger(id);
+            q.ParamByName("TESTO").SetString(accented);
+            q.ParamByName("FISSO").SetString("ab");
+            q.ParamByName("IMPORTO").SetFloat(1234.56);
+            q.ParamByName("PREZZO").SetFloat(-0.125);
+            q.ParamByName("GRANDE").SetInt64(9007199254740993LL);
+            q.ParamByName("PICCOLO").SetInteger(-7);
+            q.ParamByName("GIORNO").SetDate(QDate(2024, 2, 29));
+            q.ParamByName("MOMENTO").SetDateTime(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)));
+            q.ParamByName("NOTE").SetString(longNote);
+            q.ExecQuery();
+            EXPECT_EQ(q.RowsAffected(), 1);
+            if (id == 3)
+                break;
 
-        q.ParamByName("ID").SetInteger(2);
-        for (const char* name : {"TESTO", "FISSO", "IMPORTO", "PREZZO", "GRANDE", "PICCOLO", "GIORNO", "MOMENTO", "NOTE"})
-            q.ParamByName(name).SetNull();
-        q.ExecQuery();
+            q.ParamByName("ID").SetInteger(2);
+            for (const char* name : nullable)
+                q.ParamByName(name).SetNull();
+            q.ExecQuery();
+        }
         tr->Commit();
     }
 
     Query q(db.get(), tr.get());
     q.SetSQL("SELECT * FROM PROVA ORDER BY ID");
-    q.Open();
-    ASSERT_FALSE(q.Eof());
-    EXPECT_EQ(q.FieldByName("TESTO").AsString(), accented);
-    EXPECT_EQ(q.FieldByName("FISSO").AsString(), "ab");
-    EXPECT_DOUBLE_EQ(q.FieldByName("IMPORTO").AsFloat(), 1234.56);
-    EXPECT_EQ(q.FieldByName("IMPORTO").AsString(), "1234,56");
-    EXPECT_EQ(q.FieldByName("PREZZO").AsString(), "-0,125");
-    EXPECT_EQ(q.FieldByName("GRANDE").AsInt64(), 9007199254740993LL);
-    EXPECT_EQ(q.FieldByName("PICCOLO").AsInteger(), -7);
-    EXPECT_EQ(q.FieldByName("GIORNO").AsDate(), QDate(2024, 2, 29));
-    EXPECT_EQ(q.FieldByName("GIORNO").AsString(), "29/02/2024");
-    EXPECT_EQ(q.FieldByName("MOMENTO").AsString(), "31/12/2026 23:59:58");
-    EXPECT_EQ(q.FieldByName("NOTE").AsString(), longNote);
-
-    ASSERT_TRUE(q.Next());
-    for (const char* name : {"TESTO", "FISSO", "IMPORTO", "PREZZO", "GRANDE", "PICCOLO", "GIORNO", "MOMENTO", "NOTE"}) {
-        EXPECT_TRUE(q.FieldByName(name).IsNull()) << name;
-        EXPECT_EQ(q.FieldByName(name).AsString(), "") << name;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        SCOPED_TRACE(q.FieldByName("ID").AsInteger());
+        if (q.FieldByName("ID").AsInteger() == 2) {
+            for (const char* name : nullable) {
+                EXPECT_TRUE(q.FieldByName(name).IsNull()) << name;
+                EXPECT_EQ(q.FieldByName(name).AsString(), "") << name;
+            }
+            EXPECT_EQ(q.FieldByName("IMPORTO").AsFloat(), 0.0);
+            continue;
+        }
+        EXPECT_EQ(q.FieldByName("TESTO").AsString(), accented);
+        EXPECT_EQ(q.FieldByName("FISSO").AsString(), "ab");
+        EXPECT_DOUBLE_EQ(q.FieldByName("IMPORTO").AsFloat(), 1234.56);
+        EXPECT_EQ(q.FieldByName("IMPORTO").AsString(), "1234,56");
+        EXPECT_EQ(q.FieldByName("PREZZO").AsString(), "-0,125");
+        EXPECT_EQ(q.FieldByName("GRANDE").AsInt64(), 9007199254740993LL);
+        EXPECT_EQ(q.FieldByName("PICCOLO").AsInteger(), -7);
+        EXPECT_EQ(q.FieldByName("GIORNO").AsDate(), QDate(2024, 2, 29));
+        EXPECT_EQ(q.FieldByName("GIORNO").AsString(), "29/02/2024");
+        EXPECT_EQ(q.FieldByName("MOMENTO").AsString(), "31/12/2026 23:59:58");
+        EXPECT_EQ(q.FieldByName("NOTE").AsString(), longNote);
     }
-    EXPECT_EQ(q.FieldByName("IMPORTO").AsFloat(), 0.0);
-    EXPECT_FALSE(q.Next());
-    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.RowsAffected(), 3);
 }
 
 TEST_F(DatabaseTest, FieldMetadataNamesSourceTableAndType)

@@ -490,7 +490,18 @@ void Query::FillInput()
             unsigned type = declared, length = slot.length, charSet = slot.charSet;
             int subType = slot.subType, scale = slot.scale;
             switch (v.typeId()) {
-            case QMetaType::UnknownType: break;
+            case QMetaType::UnknownType:
+                // A NULL fits any layout: keeping the present one spares a
+                // rebuild each time a column goes from a value to NULL and
+                // back, which a bulk insert would otherwise pay on every row.
+                if (inputShape_.size() == count * 5) {
+                    type = inputShape_[i * 5];
+                    length = inputShape_[i * 5 + 1];
+                    charSet = inputShape_[i * 5 + 2];
+                    subType = int(inputShape_[i * 5 + 3]);
+                    scale = int(inputShape_[i * 5 + 4]);
+                }
+                break;
             case QMetaType::QString:
             case QMetaType::QByteArray:
                 texts[i] = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
