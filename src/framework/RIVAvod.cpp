@@ -51,6 +51,7 @@ TRIVAvod::TRIVAvod(QWidget* owner, QMenu* formPopup)
         const QSignalBlocker block(header);
         header->moveSection(to, from);
         MoveColumn(from, to);
+        RiportaInColonnaCorrente();
     });
     connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         // A source closing empties the model: its columns' widths are kept
@@ -152,6 +153,7 @@ void TRIVAvod::SetSorgenteDati(DataSet* dataSet)
     DataSet* nuovo = dataSet ? dataSet : sorgente_.data();
     RestituisciGestori();
     sorgente_ = nullptr;
+    campoScelto_.clear();
     model_.SetSource(nullptr);
     if (!nuovo)
         return;
@@ -201,6 +203,48 @@ int TRIVAvod::SelectedIndex() const
 {
     const int column = currentIndex().column();
     return column >= 0 ? column : 0;
+}
+
+int TRIVAvod::ColonnaCorrente() const
+{
+    const auto mostrata = [this](int column) { return column >= 0 && !isColumnHidden(column) && columnWidth(column) > 0; };
+    if (const int scelta = campoScelto_.isEmpty() ? -1 : ColonnaDelCampo(campoScelto_); mostrata(scelta))
+        return scelta;
+    for (int visual = 0; visual < horizontalHeader()->count(); ++visual)
+        if (const int column = horizontalHeader()->logicalIndex(visual); mostrata(column))
+            return column;
+    return -1;
+}
+
+void TRIVAvod::RiportaInColonnaCorrente()
+{
+    const QModelIndex current = currentIndex();
+    const int column = ColonnaCorrente();
+    if (current.isValid() && column >= 0 && column != current.column())
+        setCurrentIndex(model_.index(current.row(), column));
+}
+
+void TRIVAvod::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // Forms move to a record naming the query's first column, often the key,
+    // which the layout may hide or put far right: the row is theirs, the
+    // column the grid's. Scrolling to their cell first would take the list
+    // away from what the user reads.
+    if (const int column = ColonnaCorrente(); current.isValid() && column >= 0 && column != current.column()) {
+        update(previous);
+        const QModelIndex corrected = model_.index(current.row(), column);
+        selectionModel()->setCurrentIndex(corrected, selectionCommand(corrected));
+        return;
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+QModelIndex TRIVAvod::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex target = QTableView::moveCursor(action, modifiers);
+    if (currentIndex().isValid() && target.isValid() && target.column() != currentIndex().column())
+        campoScelto_ = ColumnFieldName(target.column()).toUpper();
+    return target;
 }
 
 void TRIVAvod::DimezzaLarghezzaColonna()
@@ -334,8 +378,10 @@ void TRIVAvod::DataSetAfterOpen(DataSet& dataSet)
         CaricaAspettoGriglia();
     if (!CampoRicerca.isEmpty()) {
         const int column = ColonnaDelCampo(CampoRicerca);
-        if (column >= 0)
+        if (column >= 0) {
+            campoScelto_ = CampoRicerca;
             setCurrentIndex(model_.index(std::max(0, currentIndex().row()), column));
+        }
     }
     if (TipoTabella == SorgenteTabella) {
         QStringList fields;
@@ -351,6 +397,7 @@ void TRIVAvod::DataSetAfterOpen(DataSet& dataSet)
         situazione_ = -situazione_;
         SalvaAspettoGriglia();
     }
+    RiportaInColonnaCorrente();
 }
 
 int TRIVAvod::ColonnaDelCampo(const QString& fieldName) const
@@ -421,6 +468,8 @@ void TRIVAvod::SetColumnVisible(int column, bool visible)
     } else {
         larghezzeNascoste_[ColumnFieldName(column)] = columnWidth(column);
         setColumnHidden(column, true);
+        if (column == currentIndex().column())
+            RiportaInColonnaCorrente();
     }
 }
 
@@ -472,6 +521,19 @@ void TRIVAvod::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+bool TRIVAvod::viewportEvent(QEvent* event)
+{
+    // The cell the user clicks or drags to is in the column he chose.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = indexAt(mouse->position().toPoint());
+        if (at.isValid() && (type != QEvent::MouseMove || mouse->buttons() & Qt::LeftButton))
+            campoScelto_ = ColumnFieldName(at.column()).toUpper();
+    }
+    return QTableView::viewportEvent(event);
+}
+
 bool TRIVAvod::event(QEvent* event)
 {
     // The menu keys are the grid's while it has the focus, also where the
@@ -486,8 +548,12 @@ bool TRIVAvod::event(QEvent* event)
 bool TRIVAvod::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == horizontalHeader()->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress) {
             ultimoClick_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+            // A click on a title takes the cell to that column.
+            if (const int column = horizontalHeader()->logicalIndexAt(ultimoClick_); column >= 0)
+                campoScelto_ = ColumnFieldName(column).toUpper();
+        }
         if (event->type() == QEvent::MouseButtonDblClick && AbilitaOrdinamento) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             const int column = horizontalHeader()->logicalIndexAt(ultimoClick_);

@@ -60,8 +60,11 @@ struct ListaRicerca {
         while (grid.model()->canFetchMore({}))
             grid.model()->fetchMore({});
         for (int i = 0; i < grid.ColumnCount(); ++i)
-            if (grid.ColumnFieldName(i) == field)
-                grid.setCurrentIndex(grid.model()->index(0, i));
+            if (grid.ColumnFieldName(i) == field) {
+                const QModelIndex cell = grid.model()->index(0, i);
+                grid.scrollTo(cell);
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+            }
         grid.setFocus();
         QTest::keyClick(&grid, Qt::Key_F5);
     }
