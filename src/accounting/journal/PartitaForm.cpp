@@ -197,6 +197,11 @@ void TPartitaForm::Inizializzazione()
     GridPNota->SetSituazione(SituazioneGrigliaPNota);
     GridPNota->Utente = hub_->GetNumUser();
     GridPNota->NomeTabella = "PNOTA";
+    GridPNota->AspettoPredefinito = {{"DATAREGISTRAZIONE", "Data reg."}, {"NREGISTRAZIONE", "N. reg."},
+        {"CAUSALE", "Causale"}, {"DESCRIZIONESUPPLEMENTARE", "Descr. suppl."}, {"NDOCUMENTO", "N. doc."},
+        {"DATADOCUMENTO", "Data doc."}, {"IMPORTO", "Importo"}, {"IMPONIBILE", "Imponibile"},
+        {"CODICECLIENTE", "Cliente"}, {"CODICEFORNITORE", "Fornitore"}, {"TIPOREGISTROIVA", "Reg. IVA"},
+        {"NREGISTROIVA", "N. reg. IVA"}, {"NPROTOCOLLO", "Protocollo"}, {"ESERCIZIO", "Esercizio"}};
     CollegaGriglia(GridPNota);
     GridPNota->TabellaPiccola = true;
     GridPNota->BinDir = hub_->GetV("BinDir");
