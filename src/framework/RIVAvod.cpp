@@ -53,6 +53,12 @@ TRIVAvod::TRIVAvod(QWidget* owner, QMenu* formPopup)
         MoveColumn(from, to);
         RiportaInColonnaCorrente();
     });
+    // A click on a title (not on the edge that resizes it) takes the cell
+    // to that column.
+    connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int column) {
+        campoScelto_ = ColumnFieldName(column).toUpper();
+        RiportaInColonnaCorrente();
+    });
     connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         // A source closing empties the model: its columns' widths are kept
         // for an opening that keeps the columns.
@@ -548,12 +554,8 @@ bool TRIVAvod::event(QEvent* event)
 bool TRIVAvod::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == horizontalHeader()->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
+        if (event->type() == QEvent::MouseButtonPress)
             ultimoClick_ = static_cast<QMouseEvent*>(event)->position().toPoint();
-            // A click on a title takes the cell to that column.
-            if (const int column = horizontalHeader()->logicalIndexAt(ultimoClick_); column >= 0)
-                campoScelto_ = ColumnFieldName(column).toUpper();
-        }
         if (event->type() == QEvent::MouseButtonDblClick && AbilitaOrdinamento) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             const int column = horizontalHeader()->logicalIndexAt(ultimoClick_);
