@@ -206,6 +206,10 @@ void TIntScadForm::Inizializzazione()
     IntScad_Query.BeforeOpen = [this](DataSet&) { IntScad_QueryBeforeOpen(); };
     IntScad_Query.BeforeClose = [this](DataSet&) { IntScad_QueryBeforeClose(); };
     griglia(IntScad_Grid, IntScad_Query, SituazioneGrigliaInterrogazioni(), tabella_);
+    IntScad_Grid->AspettoPredefinito = {{"TITOLO", "Titolo"}, {"DATASTAMPA", "Data stampa"},
+        {"DATASCADENZAINIZIALE", "Scadenza dal"}, {"DATASCADENZAFINALE", "Scadenza al"},
+        {"DATADOCUMENTOINIZIALE", "Documento dal"}, {"DATADOCUMENTOFINALE", "Documento al"},
+        {"CODICECLIFOR", clienti ? "Cod. Cliente" : "Cod. Fornitore"}};
     EditaScad_Query.BeforeOpen = [this](DataSet&) { EditaScad_QueryBeforeOpen(); };
     EditaScad_Query.BeforeClose = [this](DataSet&) { EditaScad_QueryBeforeClose(); };
     griglia(EditaScad_Grid, EditaScad_Query, SituazioneGrigliaSessione(), "EDITASCA");

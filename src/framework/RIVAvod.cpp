@@ -51,6 +51,13 @@ TRIVAvod::TRIVAvod(QWidget* owner, QMenu* formPopup)
         const QSignalBlocker block(header);
         header->moveSection(to, from);
         MoveColumn(from, to);
+        RiportaInColonnaCorrente();
+    });
+    // A click on a title (not on the edge that resizes it) takes the cell
+    // to that column.
+    connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int column) {
+        campoScelto_ = ColumnFieldName(column).toUpper();
+        RiportaInColonnaCorrente();
     });
     connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         // A source closing empties the model: its columns' widths are kept
@@ -152,6 +159,7 @@ void TRIVAvod::SetSorgenteDati(DataSet* dataSet)
     DataSet* nuovo = dataSet ? dataSet : sorgente_.data();
     RestituisciGestori();
     sorgente_ = nullptr;
+    campoScelto_.clear();
     model_.SetSource(nullptr);
     if (!nuovo)
         return;
@@ -201,6 +209,48 @@ int TRIVAvod::SelectedIndex() const
 {
     const int column = currentIndex().column();
     return column >= 0 ? column : 0;
+}
+
+int TRIVAvod::ColonnaCorrente() const
+{
+    const auto mostrata = [this](int column) { return column >= 0 && !isColumnHidden(column) && columnWidth(column) > 0; };
+    if (const int scelta = campoScelto_.isEmpty() ? -1 : ColonnaDelCampo(campoScelto_); mostrata(scelta))
+        return scelta;
+    for (int visual = 0; visual < horizontalHeader()->count(); ++visual)
+        if (const int column = horizontalHeader()->logicalIndex(visual); mostrata(column))
+            return column;
+    return -1;
+}
+
+void TRIVAvod::RiportaInColonnaCorrente()
+{
+    const QModelIndex current = currentIndex();
+    const int column = ColonnaCorrente();
+    if (current.isValid() && column >= 0 && column != current.column())
+        setCurrentIndex(model_.index(current.row(), column));
+}
+
+void TRIVAvod::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // Forms move to a record naming the query's first column, often the key,
+    // which the layout may hide or put far right: the row is theirs, the
+    // column the grid's. Scrolling to their cell first would take the list
+    // away from what the user reads.
+    if (const int column = ColonnaCorrente(); current.isValid() && column >= 0 && column != current.column()) {
+        update(previous);
+        const QModelIndex corrected = model_.index(current.row(), column);
+        selectionModel()->setCurrentIndex(corrected, selectionCommand(corrected));
+        return;
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+QModelIndex TRIVAvod::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex target = QTableView::moveCursor(action, modifiers);
+    if (currentIndex().isValid() && target.isValid() && target.column() != currentIndex().column())
+        campoScelto_ = ColumnFieldName(target.column()).toUpper();
+    return target;
 }
 
 void TRIVAvod::DimezzaLarghezzaColonna()
@@ -334,8 +384,10 @@ void TRIVAvod::DataSetAfterOpen(DataSet& dataSet)
         CaricaAspettoGriglia();
     if (!CampoRicerca.isEmpty()) {
         const int column = ColonnaDelCampo(CampoRicerca);
-        if (column >= 0)
+        if (column >= 0) {
+            campoScelto_ = CampoRicerca;
             setCurrentIndex(model_.index(std::max(0, currentIndex().row()), column));
+        }
     }
     if (TipoTabella == SorgenteTabella) {
         QStringList fields;
@@ -351,6 +403,7 @@ void TRIVAvod::DataSetAfterOpen(DataSet& dataSet)
         situazione_ = -situazione_;
         SalvaAspettoGriglia();
     }
+    RiportaInColonnaCorrente();
 }
 
 int TRIVAvod::ColonnaDelCampo(const QString& fieldName) const
@@ -421,6 +474,8 @@ void TRIVAvod::SetColumnVisible(int column, bool visible)
     } else {
         larghezzeNascoste_[ColumnFieldName(column)] = columnWidth(column);
         setColumnHidden(column, true);
+        if (column == currentIndex().column())
+            RiportaInColonnaCorrente();
     }
 }
 
@@ -470,6 +525,19 @@ void TRIVAvod::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool TRIVAvod::viewportEvent(QEvent* event)
+{
+    // The cell the user clicks or drags to is in the column he chose.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = indexAt(mouse->position().toPoint());
+        if (at.isValid() && (type != QEvent::MouseMove || mouse->buttons() & Qt::LeftButton))
+            campoScelto_ = ColumnFieldName(at.column()).toUpper();
+    }
+    return QTableView::viewportEvent(event);
 }
 
 bool TRIVAvod::event(QEvent* event)

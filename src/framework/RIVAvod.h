@@ -224,6 +224,11 @@ public:
     int TitleColor(int column) const;    // -1 for the default title colour
     void MoveColumn(int from, int to);
     int SelectedIndex() const;
+    // The column of the current cell: the one the user last moved to while
+    // it is shown, else the left-most shown column. Whoever moves the grid
+    // to a record chooses the row; the column is always this one, so a
+    // hidden or far-off key column never takes the cell.
+    int ColonnaCorrente() const;
     // Widths also of hidden columns (which the view reports as 0 wide).
     int ColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
@@ -241,7 +246,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -267,6 +275,10 @@ private:
     void RicaricaDati();
     int ColonnaDelCampo(const QString& fieldName) const;
     int CodiceOrdinamento(const QString& fieldName) const;
+    // Brings the current cell back to ColonnaCorrente after the columns moved
+    // or hid.
+    void RiportaInColonnaCorrente();
+    QString campoScelto_; // upper case; empty until the user moves to a column
 
     DataSetModel model_;
     QPointer<DataSet> sorgente_;

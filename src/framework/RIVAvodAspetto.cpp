@@ -241,6 +241,7 @@ void TRIVAvod::CaricaAspettoGriglia()
         CampiIndicizzati = fields.join(';');
         ColoraTitoli(false);
     }
+    RiportaInColonnaCorrente();
 }
 
 void TRIVAvod::SalvaPosizioneRicerca(const TPosizioneRicerca& posizione)

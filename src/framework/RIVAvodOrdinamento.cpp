@@ -93,6 +93,7 @@ void TRIVAvod::DblClickTitolo(int column, bool ctrl)
         Ordinamento = {field, EspressioneCampo(field), column, direction};
     }
     SalvaAspettoGriglia();
+    campoScelto_ = field;
     if (TipoTabella == SorgenteQuery) {
         auto& query = static_cast<QueryDataSet&>(*sorgente_);
         query.Close();

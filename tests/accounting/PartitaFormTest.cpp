@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QtTest/QTest>
@@ -656,10 +657,22 @@ TEST_F(PartitaFormTest, GridToggleAndScreenshot)
     Select(1);
     EXPECT_EQ(partita.windowTitle(), "Gestione partita doppia - Utente: mario - Ditta: ACME");
     SaveScreenshot(partita, "PartitaForm");
+    // Without a layout of his own the user reads the registrations by date,
+    // numbers, description and amounts, and the cell stays on the date
+    // (the key follows at the far right).
+    TRIVAvod& griglia = *partita.GridPNota;
+    QStringList colonne;
+    for (int i = 0; i < 8; ++i)
+        colonne << griglia.ColumnFieldName(i) + '=' + griglia.ColumnTitle(i);
+    EXPECT_EQ(colonne, QStringList({"DATAREGISTRAZIONE=Data reg.", "NREGISTRAZIONE=N. reg.", "CAUSALE=Causale",
+                           "DESCRIZIONESUPPLEMENTARE=Descr. suppl.", "NDOCUMENTO=N. doc.", "DATADOCUMENTO=Data doc.",
+                           "IMPORTO=Importo", "IMPONIBILE=Imponibile"}));
+    EXPECT_EQ(griglia.ColumnFieldName(griglia.currentIndex().column()), "DATAREGISTRAZIONE");
+    EXPECT_EQ(griglia.horizontalScrollBar()->value(), 0);
     // The list's amounts with the module's mask.
-    QAbstractItemModel& lista = *partita.GridPNota->model();
+    QAbstractItemModel& lista = *griglia.model();
     int importo = 0;
-    while (importo < lista.columnCount() && lista.headerData(importo, Qt::Horizontal, Qt::DisplayRole).toString() != "IMPORTO")
+    while (importo < griglia.ColumnCount() && griglia.ColumnFieldName(importo) != "IMPORTO")
         ++importo;
     ASSERT_LT(importo, lista.columnCount());
     EXPECT_EQ(static_cast<FormatoCampi*>(partita.GridPNota->itemDelegate())->Testo(lista.index(0, importo)), "122,00");

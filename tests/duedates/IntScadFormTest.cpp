@@ -59,6 +59,8 @@ TEST_F(IntScadFormTest, FourModesCaptionsTablesAndScreens)
 {
     CompanyExec("INSERT INTO STOSCAFORT (ID, TITOLO) VALUES (1, 'Storico F')");
     Profilo(1, "Aperte");
+    Profilo(2, "Scadenze di giugno", "DATASTAMPA='2026-05-28', DATASCADENZAINIZIALE='2026-06-01', "
+        "DATASCADENZAFINALE='2026-06-30', CODICECLIFOR='C1', SELEZIONE1=2, SELEZIONE=4, ORDINAMENTO=0");
     const struct {
         bool storico;
         unsigned char tipo;
@@ -85,6 +87,16 @@ TEST_F(IntScadFormTest, FourModesCaptionsTablesAndScreens)
         EXPECT_EQ(form->FrameIntScadEdit1_1->ButtonEditaScadenze->text(), caso.storico ? "&Dettagli scad." : "E&dita scadenze");
         EXPECT_EQ(form->FrameIntScadEdit1_1->LabelCodicePersona->text(),
             caso.tipo == ScadenzeClienti ? "Cod. Cliente" : "Cod. Fornitore");
+        // Without a layout of his own the user reads the profiles by title
+        // and dates, the cell on the title (the key follows at the far right).
+        const TRIVAvod& griglia = *form->IntScad_Grid;
+        QStringList colonne;
+        for (int i = 0; i < 7; ++i)
+            colonne << griglia.ColumnTitle(i);
+        EXPECT_EQ(colonne, QStringList({"Titolo", "Data stampa", "Scadenza dal", "Scadenza al", "Documento dal", "Documento al",
+                               caso.tipo == ScadenzeClienti ? "Cod. Cliente" : "Cod. Fornitore"}));
+        if (!form->IntScad_Query.IsEmpty())
+            EXPECT_EQ(griglia.ColumnFieldName(griglia.currentIndex().column()), "TITOLO");
         SaveScreenshot(*form, caso.schermata);
         ScriptedDialogs dialogs;
         form->reject();

@@ -60,8 +60,11 @@ struct ListaRicerca {
         while (grid.model()->canFetchMore({}))
             grid.model()->fetchMore({});
         for (int i = 0; i < grid.ColumnCount(); ++i)
-            if (grid.ColumnFieldName(i) == field)
-                grid.setCurrentIndex(grid.model()->index(0, i));
+            if (grid.ColumnFieldName(i) == field) {
+                const QModelIndex cell = grid.model()->index(0, i);
+                grid.scrollTo(cell);
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+            }
         grid.setFocus();
         QTest::keyClick(&grid, Qt::Key_F5);
     }
@@ -487,6 +490,15 @@ TEST_F(RIVAvodRicercaTest, EachSearchKeepsTheUsersColumnsAndShowsItsFirstPage)
         return c;
     };
     const QStringList prima = colonne();
+    // As a list form does, the list stands on its first row once open.
+    QObject::connect(&lista.query, &DataSet::Opened, &grid, [&] {
+        if (!lista.query.IsEmpty())
+            grid.setCurrentIndex(grid.model()->index(0, 0));
+    });
+    const auto colonnaCorrente = [&] {
+        const int colonna = grid.currentIndex().column();
+        return colonna < 0 ? QString() : grid.ColumnFieldName(colonna);
+    };
     const auto pagina = [&] {
         while (grid.model()->canFetchMore({}))
             grid.model()->fetchMore({});
@@ -513,6 +525,7 @@ TEST_F(RIVAvodRicercaTest, EachSearchKeepsTheUsersColumnsAndShowsItsFirstPage)
             QApplication::processEvents();
             EXPECT_EQ(pagina(), passo.codici);
             EXPECT_EQ(colonne(), prima);
+            EXPECT_EQ(colonnaCorrente(), "RAGSOC") << "the cell stays on the searched column";
         }
         QTest::keyClick(form.EditStringa, Qt::Key_Return);
         return dialog.result();
@@ -520,6 +533,7 @@ TEST_F(RIVAvodRicercaTest, EachSearchKeepsTheUsersColumnsAndShowsItsFirstPage)
     lista.F5("RAGSOC");
     EXPECT_EQ(pagina(), QStringList({"C02", "C03"}));
     EXPECT_EQ(colonne(), prima);
+    EXPECT_EQ(colonnaCorrente(), "RAGSOC");
 }
 
 }

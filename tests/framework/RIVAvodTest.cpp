@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -21,8 +22,10 @@ struct ListaClienti {
     QueryDataSet query;
     TRIVAvod grid;
 
+    // `primaRiga`: the list stands on its first row once open, as a list
+    // form puts it (naming the query's first column).
     ListaClienti(Database* db, Transaction* tr, int user, int situation = 5, int project = 3,
-        std::vector<TRIVAvod::ColonnaPredefinita> predefinito = {})
+        std::vector<TRIVAvod::ColonnaPredefinita> predefinito = {}, bool primaRiga = false)
         : query(db, tr)
     {
         grid.AspettoPredefinito = std::move(predefinito);
@@ -40,6 +43,11 @@ struct ListaClienti {
         grid.Utente = user;
         grid.NomeTabella = "CLIENTI";
         grid.SetSorgenteDati(&query);
+        if (primaRiga)
+            QObject::connect(&query, &DataSet::Opened, &grid, [this] {
+                if (!query.IsEmpty())
+                    grid.setCurrentIndex(grid.model()->index(0, 0));
+            });
         grid.TabellaPiccola = true;
         grid.resize(640, 260);
         grid.show();
@@ -55,6 +63,13 @@ struct ListaClienti {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, centre);
         QTest::mouseDClick(header->viewport(), Qt::LeftButton, modifiers, centre);
     }
+    void ClickCell(int row, int column)
+    {
+        const QModelIndex cell = grid.model()->index(row, column);
+        grid.scrollTo(cell);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+    }
+    QString CurrentField() const { return grid.ColumnFieldName(grid.currentIndex().column()); }
     QStringList Codes(int rows)
     {
         while (grid.model()->rowCount() < rows && grid.model()->canFetchMore({}))
@@ -254,6 +269,66 @@ TEST_F(RIVAvodTest, SavedSortsDecideTheOrderAtOpening)
     }
 }
 
+// Lists open and move to records naming their query's first column, often
+// the key, which a layout may hide or put far right: the cell stays in the
+// first column the layout shows, or in the one the user moved to while it
+// is shown, and the list stays scrolled on what the user reads.
+TEST_F(RIVAvodTest, TheCurrentCellStaysInTheFirstShownColumnOrInTheUsersOne)
+{
+    struct Caso {
+        const char* nome;
+        int posizioneChiave;
+        int chiaveVisibile;
+    };
+    for (const Caso& caso : {Caso {"key hidden, first", 0, 0}, Caso {"key shown, last and off screen", 4, 1}}) {
+        SCOPED_TRACE(caso.nome);
+        Exec("DELETE FROM STOASP1");
+        int posizione = 0;
+        for (const char* campo : {"RAGSOC", "CITTA", "PROVINCIA", "CAP"}) {
+            if (posizione == caso.posizioneChiave)
+                ++posizione;
+            Store(campo, posizione++, 200, campo);
+        }
+        Store("CODICE", caso.posizioneChiave, 200, "Codice", "NULL", caso.chiaveVisibile);
+        ListaClienti lista(db.get(), tr.get(), 1, 5, 3, {}, true);
+        TRIVAvod& grid = lista.grid;
+        const auto riapri = [&] {
+            lista.query.Close();
+            lista.query.Open();
+        };
+        ASSERT_TRUE(grid.currentIndex().isValid());
+        EXPECT_EQ(lista.CurrentField(), "RAGSOC");
+        EXPECT_EQ(grid.horizontalScrollBar()->value(), 0);
+        riapri();
+        EXPECT_EQ(lista.CurrentField(), "RAGSOC");
+        EXPECT_EQ(grid.horizontalScrollBar()->value(), 0);
+        lista.Codes(4);
+        grid.setCurrentIndex(grid.model()->index(2, 0)); // a form moving to a record
+        EXPECT_EQ(grid.currentIndex().row(), 2);
+        EXPECT_EQ(lista.CurrentField(), "RAGSOC");
+
+        // The user's column stays while it is shown.
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Right);
+        EXPECT_EQ(lista.CurrentField(), "CITTA");
+        riapri();
+        EXPECT_EQ(lista.CurrentField(), "CITTA");
+        lista.Codes(4);
+        grid.setCurrentIndex(grid.model()->index(3, 0));
+        EXPECT_EQ(lista.CurrentField(), "CITTA");
+        grid.SetColumnVisible(lista.ColumnOf("CITTA"), false);
+        EXPECT_EQ(lista.CurrentField(), "RAGSOC");
+        lista.ClickCell(1, lista.ColumnOf("CAP"));
+        EXPECT_EQ(lista.CurrentField(), "CAP");
+
+        // Sorting takes the cell to the column whose title was clicked.
+        lista.ClickTitle(lista.ColumnOf("PROVINCIA"));
+        EXPECT_EQ(lista.CurrentField(), "PROVINCIA");
+        riapri();
+        EXPECT_EQ(lista.CurrentField(), "PROVINCIA");
+    }
+}
+
 TEST_F(RIVAvodTest, F9HalvesTheCurrentColumn)
 {
     ListaClienti lista(db.get(), tr.get(), 1);
@@ -262,7 +337,7 @@ TEST_F(RIVAvodTest, F9HalvesTheCurrentColumn)
         QTest::qWait(10);
     ASSERT_EQ(lista.grid.model()->rowCount(), 4);
     lista.grid.setColumnWidth(1, 75);
-    lista.grid.setCurrentIndex(lista.grid.model()->index(0, 1));
+    lista.ClickCell(0, 1);
     lista.grid.setFocus();
     QTest::keyClick(&lista.grid, Qt::Key_F9);
     EXPECT_EQ(lista.grid.columnWidth(1), 37);

@@ -418,7 +418,8 @@ TEST_F(ClientiFormTest, PageKeysTotalsPageAndScreenshot)
     // The grid's own keys while it has the focus: F9 halves the column.
     clienti.GridClienti->setFocus();
     const int width = clienti.GridClienti->columnWidth(1);
-    clienti.GridClienti->setCurrentIndex(clienti.GridClienti->model()->index(clienti.QueryClienti.RecNo(), 1));
+    const QModelIndex cella = clienti.GridClienti->model()->index(clienti.QueryClienti.RecNo(), 1);
+    QTest::mouseClick(clienti.GridClienti->viewport(), Qt::LeftButton, {}, clienti.GridClienti->visualRect(cella).center());
     QTest::keyClick(clienti.GridClienti, Qt::Key_F9);
     EXPECT_EQ(clienti.GridClienti->columnWidth(1), width / 2);
     SaveScreenshot(clienti, "ClientiForm");

@@ -197,6 +197,14 @@ void TPartitaForm::Inizializzazione()
     GridPNota->SetSituazione(SituazioneGrigliaPNota);
     GridPNota->Utente = hub_->GetNumUser();
     GridPNota->NomeTabella = "PNOTA";
+    // Registration numbers and causal codes are short: narrow columns leave
+    // the amounts in view beside the dates.
+    const int corta = GridPNota->fontMetrics().horizontalAdvance(QStringLiteral("0000000"));
+    GridPNota->AspettoPredefinito = {{"DATAREGISTRAZIONE", "Data reg."}, {"NREGISTRAZIONE", "N. reg.", corta},
+        {"CAUSALE", "Causale", corta}, {"DESCRIZIONESUPPLEMENTARE", "Descr. suppl."}, {"NDOCUMENTO", "N. doc."},
+        {"DATADOCUMENTO", "Data doc."}, {"IMPORTO", "Importo"}, {"IMPONIBILE", "Imponibile"},
+        {"CODICECLIENTE", "Cliente"}, {"CODICEFORNITORE", "Fornitore"}, {"TIPOREGISTROIVA", "Reg. IVA"},
+        {"NREGISTROIVA", "N. reg. IVA"}, {"NPROTOCOLLO", "Protocollo"}, {"ESERCIZIO", "Esercizio"}};
     CollegaGriglia(GridPNota);
     GridPNota->TabellaPiccola = true;
     GridPNota->BinDir = hub_->GetV("BinDir");
