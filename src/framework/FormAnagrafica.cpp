@@ -439,8 +439,11 @@ bool TFormAnagrafica::EliminaRecord(const std::vector<std::pair<QString, QVarian
     QVariant vicina;
     if (Lista.Ancorata()) {
         const int campo = Lista.FieldIndex(registro_.Chiave);
-        vicina = Lista.MoveTo(riga + 1) || Lista.MoveTo(riga - 1) ? Lista.Value(Lista.RecNo(), campo) : QVariant();
-        Lista.MoveTo(riga);
+        if (Lista.MoveTo(riga + 1)) {
+            vicina = Lista.Value(riga + 1, campo);
+            Lista.MoveTo(riga);
+        } else if (riga > 0 || Lista.FetchBefore(1) > 0) // a list opened on this row has not read the one before
+            vicina = Lista.Value(Lista.RecNo() - 1, campo);
     }
     try {
         QueryAux1.Close();

@@ -77,10 +77,16 @@ TRIVAvod::TRIVAvod(QWidget* owner, QMenu* formPopup)
         }
     });
     // A list opened at a row in the middle reads the rows before it once
-    // the user scrolls to the top.
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value == verticalScrollBar()->minimum() && sorgente_ && !sorgente_->StartKnown())
+    // the user scrolls to the top, or further up from there (the arrow, the
+    // wheel: the bar is already at its top then and does not move).
+    auto precedenti = [this](int position) {
+        if (position == verticalScrollBar()->minimum() && sorgente_ && !sorgente_->StartKnown())
             QTimer::singleShot(0, this, [this] { RunHandler([this] { LeggiRighePrecedenti(); }); });
+    };
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, precedenti);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this, precedenti](int action) {
+        if (action != QAbstractSlider::SliderNoAction && verticalScrollBar()->value() == verticalScrollBar()->minimum())
+            precedenti(verticalScrollBar()->sliderPosition());
     });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -149,6 +155,8 @@ void TRIVAvod::RestituisciGestori()
     if (sorgente_) {
         sorgente_->AfterOpen = afterOpenPrecedente_;
         sorgente_->BeforeOpen = beforeOpenPrecedente_;
+        if (auto* query = qobject_cast<QueryDataSet*>(sorgente_.data()))
+            query->SetChiusuraDifferita(false);
     }
     afterOpenPrecedente_ = nullptr;
     beforeOpenPrecedente_ = nullptr;
@@ -178,6 +186,10 @@ void TRIVAvod::SetSorgenteDati(DataSet* dataSet)
     beforeOpenPrecedente_ = nuovo->BeforeOpen;
     nuovo->AfterOpen = [this](DataSet& ds) { DataSetAfterOpen(ds); };
     nuovo->BeforeOpen = [this](DataSet& ds) { DataSetBeforeOpen(ds); };
+    // A search as the user types shows its rows before the previous
+    // search's sort is freed (see paintEvent).
+    if (TipoTabella == SorgenteQuery)
+        static_cast<QueryDataSet*>(nuovo)->SetChiusuraDifferita(true);
     model_.SetSource(nuovo);
     if (TabellaAspettoGriglia.isEmpty())
         TabellaAspettoGriglia = QStringLiteral("STOASP1");
@@ -334,9 +346,12 @@ void TRIVAvod::LeggiRighePrecedenti()
         return;
     const int top = std::max(0, rowAt(0));
     const int read = sorgente_->FetchBefore(QueryDataSet::ChunkRows);
-    // The rows in view stay where they were, the new ones above them.
-    if (read > 0)
+    // The rows in view stay where they were, the new ones above them (the
+    // scroll bar's range first takes in the new rows).
+    if (read > 0) {
+        updateGeometries();
         scrollTo(model_.index(top + read, std::max(0, currentIndex().column())), QAbstractItemView::PositionAtTop);
+    }
 }
 
 void TRIVAvod::ColonneIniziali()
@@ -515,6 +530,19 @@ QAction* TRIVAvod::AzioneDelTasto(const QKeyEvent* event) const
     return nullptr;
 }
 
+void TRIVAvod::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // The rows are drawn: the statement the list left open can close now,
+    // once the drawing is on screen.
+    auto* query = TipoTabella == SorgenteQuery ? qobject_cast<QueryDataSet*>(sorgente_.data()) : nullptr;
+    if (query && query->HaLasciati() && model_.rowCount() > 0)
+        QTimer::singleShot(0, this, [this] {
+            if (auto* lista = qobject_cast<QueryDataSet*>(sorgente_.data()))
+                lista->ChiudiLasciati();
+        });
+}
+
 void TRIVAvod::keyPressEvent(QKeyEvent* event)
 {
     if (QAction* action = AzioneDelTasto(event)) {
@@ -524,6 +552,10 @@ void TRIVAvod::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Up from the first row read of a list opened in the middle: the rows
+    // before it come first, so that the move has a row to go to.
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp) && currentIndex().row() <= 0)
+        RunHandler([this] { LeggiRighePrecedenti(); });
     QTableView::keyPressEvent(event);
 }
 

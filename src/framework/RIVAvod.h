@@ -245,6 +245,7 @@ public:
     static constexpr int ColoreAltreColonne = 7841023;    // 77A4FF
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool event(QEvent* event) override;

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QHeaderView>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -91,9 +93,9 @@ protected:
 };
 
 // A jump to the first, a middle and the last row, in the grid's own order
-// and in orders the user chose: the row is current, the rows before it are
-// the page before it in the list, and scrolling both ways gives the whole
-// list in its order.
+// and in orders the user chose: the row is current and the first read, the
+// rows before it come a page at a time when asked for, and scrolling both
+// ways gives the whole list in its order.
 TEST_F(RIVAvodPosizioneTest, AJumpOpensTheListAtTheRowWithTheRowsBeforeAndAfterInOrder)
 {
     struct Caso {
@@ -121,12 +123,14 @@ TEST_F(RIVAvodPosizioneTest, AJumpOpensTheListAtTheRowWithTheRowsBeforeAndAfterI
             const QString target = expected[place];
             ASSERT_EQ(lista.grid.ApriSuRiga("CODICE", target), std::optional<bool>(true));
             EXPECT_TRUE(lista.query.Ancorata() || place < QueryDataSet::ChunkRows);
-            const int current = lista.query.RecNo();
             EXPECT_EQ(lista.query.FieldValue("CODICE").toString(), target);
-            EXPECT_EQ(current, std::min(place, QueryDataSet::ChunkRows)) << "a page before the row, no more";
-            EXPECT_EQ(lista.Codes(0, current + 1), expected.mid(place - current, current + 1));
+            EXPECT_EQ(lista.query.RecNo(), 0) << "nothing before the row read at the jump";
             if (place < Clienti - 1)
-                EXPECT_EQ(lista.Codes(current + 1, 1), expected.mid(place + 1, 1));
+                EXPECT_EQ(lista.Codes(1, 1), expected.mid(place + 1, 1));
+            const int before = std::min(place, QueryDataSet::ChunkRows);
+            EXPECT_EQ(lista.query.FetchBefore(QueryDataSet::ChunkRows), before);
+            EXPECT_EQ(lista.query.RecNo(), before);
+            EXPECT_EQ(lista.Codes(0, before + 1), expected.mid(place - before, before + 1));
             EXPECT_EQ(lista.AllCodes(), expected);
         }
         EXPECT_EQ(lista.grid.ApriSuRiga("CODICE", "X99999"), std::optional<bool>(false)) << "no such customer";
@@ -156,26 +160,45 @@ TEST_F(RIVAvodPosizioneTest, AJumpKeepsTheSearchConditionAndTheSavedLayout)
     EXPECT_EQ(lista.grid.ApriSuRiga("CODICE", "C00001"), std::optional<bool>(false)) << "not in Città 3";
 }
 
-TEST_F(RIVAvodPosizioneTest, ScrollingToTheTopReadsThePageBeforeAndKeepsTheRowsInView)
+// The list opened on a row shows it at the top: moving up from there, by
+// wheel, scroll bar or key, reads the page before and keeps the rows in view.
+TEST_F(RIVAvodPosizioneTest, MovingUpFromTheRowReadsThePageBeforeAndKeepsTheRowsInView)
 {
     ListaPosizione lista(db.get(), tr.get());
-    ASSERT_EQ(lista.grid.ApriSuRiga("CODICE", "C01000"), std::optional<bool>(true));
-    lista.grid.setCurrentIndex(lista.grid.model()->index(lista.query.RecNo(), 0));
-    EXPECT_EQ(lista.grid.model()->rowCount(), 256 + 256);
+    auto apri = [&] {
+        ASSERT_EQ(lista.grid.ApriSuRiga("CODICE", "C01000"), std::optional<bool>(true));
+        lista.grid.setFocus();
+        lista.grid.setCurrentIndex(lista.grid.model()->index(lista.query.RecNo(), 0));
+        EXPECT_EQ(lista.grid.model()->rowCount(), 256);
+        EXPECT_EQ(lista.grid.rowAt(0), 0);
+    };
+    auto inCima = [&] { return lista.grid.model()->index(lista.grid.rowAt(0), 0).data().toString(); };
+    apri();
+    QWheelEvent wheel(QPointF(10, 10), lista.grid.viewport()->mapToGlobal(QPointF(10, 10)), {}, {0, 120}, Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(lista.grid.viewport(), &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lista.grid.model()->rowCount() == 256 + 256; }));
+    EXPECT_EQ(inCima(), "C01000") << "the row that was at the top";
+    EXPECT_EQ(lista.grid.currentIndex().data().toString(), "C01000");
     QScrollBar* bar = lista.grid.verticalScrollBar();
     bar->setValue(bar->minimum());
-    QTRY_COMPARE(lista.grid.model()->rowCount(), 2 * 256 + 256);
-    const int top = lista.grid.rowAt(0);
-    EXPECT_EQ(lista.grid.model()->index(top, 0).data().toString(), "C00744") << "the row that was at the top";
-    EXPECT_EQ(lista.grid.currentIndex().data().toString(), "C01000");
-    EXPECT_EQ(lista.query.FieldValue("CODICE").toString(), "C01000");
-    for (int page = 0; page < 3; ++page) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lista.grid.model()->rowCount() == 2 * 256 + 256; }));
+    EXPECT_EQ(inCima(), "C00744");
+
+    apri();
+    QTest::keyClick(&lista.grid, Qt::Key_Up);
+    EXPECT_EQ(lista.grid.model()->rowCount(), 256 + 256);
+    EXPECT_EQ(lista.grid.currentIndex().data().toString(), "C00999") << "the row just before";
+    for (int page = 0; page < 10 && !lista.query.StartKnown(); ++page) {
         bar->setValue(bar->minimum());
         QTest::qWait(10);
     }
+    QTest::keyClick(&lista.grid, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(&lista.grid, Qt::Key_PageUp);
     EXPECT_TRUE(lista.query.StartKnown());
     EXPECT_EQ(lista.grid.model()->rowCount(), 999 + 256) << "every row before it, a page after it";
-    EXPECT_EQ(lista.grid.model()->index(0, 0).data().toString(), "C00001");
+    EXPECT_EQ(lista.grid.currentIndex().data().toString(), "C00001");
+    EXPECT_EQ(inCima(), "C00001");
 }
 
 } // namespace

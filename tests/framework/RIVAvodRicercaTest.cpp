@@ -536,4 +536,38 @@ TEST_F(RIVAvodRicercaTest, EachSearchKeepsTheUsersColumnsAndShowsItsFirstPage)
     EXPECT_EQ(colonnaCorrente(), "RAGSOC");
 }
 
+
+// Freeing a sort the engine made costs in proportion to its rows: the
+// statement of a sorted search is closed once the grid has drawn the rows of
+// the search after it, not before them.
+TEST_F(RIVAvodRicercaTest, ASortedSearchsStatementClosesOnceTheNextRowsAreDrawn)
+{
+    ListaRicerca lista(db.get(), tr.get(), clienti, "CLIENTI");
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        Choose(form, "EditTipoRicerca", 1);
+        Choose(form, "EditOrdinamento", 1);
+        QTest::keyClicks(form.EditStringa, "a");
+        lista.grid.viewport()->repaint();
+        QApplication::processEvents();
+        EXPECT_FALSE(lista.query.HaLasciati()) << "nothing sorted before it";
+        Choose(form, "EditOrdinamento", 0);
+        QTest::keyClicks(form.EditStringa, "b");
+        EXPECT_TRUE(lista.query.HaLasciati()) << "the sorted statement waits for the rows to show";
+        QApplication::processEvents();
+        lista.grid.viewport()->repaint();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lista.query.HaLasciati(); }));
+        QTest::keyClick(form.EditStringa, Qt::Key_Return);
+        return dialog.result();
+    });
+    lista.F5("RAGSOC");
+    while (lista.grid.model()->canFetchMore({}))
+        lista.grid.model()->fetchMore({});
+    QStringList codici;
+    for (int row = 0; row < lista.grid.model()->rowCount(); ++row)
+        codici << lista.grid.model()->index(row, 0).data().toString();
+    EXPECT_EQ(codici, QStringList({"C02", "C03"}));
+}
+
 }

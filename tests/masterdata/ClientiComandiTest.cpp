@@ -120,16 +120,24 @@ TEST_F(ClientiComandiTest, ACustomerFarDownTheListShowsWithItsNeighboursAndStays
         QueryDataSet& lista = clienti.QueryClienti;
         return lista.Value(griglia.currentIndex().row() + scarto, lista.FieldIndex("CODICE")).toString();
     };
+    // The row before is read as the user moves up to it.
+    const auto precedente = [&] {
+        QTest::keyClick(&griglia, Qt::Key_Up);
+        const QString codice = riga(0);
+        QTest::keyClick(&griglia, Qt::Key_Down);
+        return codice;
+    };
     ASSERT_TRUE(clienti.Posiziona("M02000"));
     EXPECT_EQ(clienti.ChiaveCorrente(), "M02000");
     EXPECT_EQ(riga(0), "M02000");
-    EXPECT_EQ(riga(-1), "M01999");
     EXPECT_EQ(riga(1), "M02001");
+    EXPECT_EQ(precedente(), "M01999");
+    EXPECT_EQ(clienti.ChiaveCorrente(), "M02000");
     EXPECT_EQ(clienti.QueryClienti.FieldText("RAGSOC"), "CLIENTE 2000");
 
     clienti.Refresh();
     EXPECT_EQ(clienti.ChiaveCorrente(), "M02000");
-    EXPECT_EQ(riga(-1), "M01999");
+    EXPECT_EQ(precedente(), "M01999");
 
     QTest::mouseClick(clienti.FrameClientiButtonEdit1_1->ButtonEdit, Qt::LeftButton);
     ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);

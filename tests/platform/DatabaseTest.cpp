@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "platform/db/Query.h"
@@ -302,6 +303,25 @@ TEST_F(DatabaseTest, StatementsKeptForReuseNeverHoldATableBeingDropped)
     Query q(db.get(), tr.get());
     q.SetSQL("SELECT COUNT(*) AS N FROM PROVA");
     EXPECT_THROW(q.Open(), DbError);
+}
+
+// A statement prepared before an index was made and given back after it
+// would keep its plan without the index for every later user of its text.
+TEST_F(DatabaseTest, AStatementPreparedBeforeDdlIsNotKeptForReuse)
+{
+    const QString sql = "SELECT ID FROM PROVA ORDER BY TESTO";
+    auto held = std::make_unique<Query>(db.get(), tr.get());
+    held->SetSQL(sql);
+    held->Open();
+    EXPECT_EQ(held->Plan(), "PLAN SORT (PROVA NATURAL)");
+    Query index(db.get(), tr.get());
+    index.SetSQL("CREATE INDEX PROVA_TESTO ON PROVA (TESTO)");
+    index.ExecQuery();
+    tr->Commit();
+    held.reset();
+    Query again(db.get(), tr.get());
+    again.SetSQL(sql);
+    EXPECT_EQ(again.Plan(), "PLAN (PROVA ORDER PROVA_TESTO)");
 }
 
 TEST(TransactionParamNamesTest, BitSetSelectsClientItems)

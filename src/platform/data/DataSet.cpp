@@ -27,12 +27,11 @@ void DataSet::Open()
     current_ = 0;
     DoOpen();
     active_ = true;
-    // Opened at a row in the middle: it stays current, with a page of the
-    // rows before it to scroll back to.
-    if (!startKnown_) {
-        ReadBefore(DataSetReadAhead);
+    // Opened at a row in the middle: it is the first known row and stays
+    // current; the rows before it cost a search of their own, paid only
+    // when they are wanted (FetchBefore).
+    if (!startKnown_)
         ReadOn(DataSetReadAhead);
-    }
     emit Opened();
     if (AfterOpen)
         AfterOpen(*this);

@@ -13,7 +13,15 @@ QueryDataSet::~QueryDataSet()
 {
     // A data set freed while open closes without its handlers, like a query.
     cursore_.reset();
+    lasciato_.reset();
     query_.Close();
+}
+
+void QueryDataSet::SetChiusuraDifferita(bool on)
+{
+    chiusuraDifferita_ = on;
+    if (!on)
+        lasciato_.reset();
 }
 
 Transaction& QueryDataSet::CurrentTransaction() const
@@ -80,6 +88,9 @@ void QueryDataSet::DoOpen()
 
 void QueryDataSet::DoClose()
 {
+    lasciato_.reset();
+    if (chiusuraDifferita_ && cursore_ && cursore_->Active() && cursore_->Plan().contains(QLatin1String("SORT (")))
+        lasciato_ = std::move(cursore_);
     cursore_.reset();
     ancorata_ = false;
     readBack_.reset();
@@ -225,14 +236,31 @@ std::optional<QVariant> QueryDataSet::LimiteAncora(const QVariant& valore, bool 
             return std::nullopt;
         return QVariant(valore.toDateTime().addDays(verso * (qint64(1) << (4 * passo))));
     case QMetaType::QString: {
-        // Texts just before the value (after it when descending), nearest
-        // first: the value cut after a character moved one step back, then
-        // followed by the last digit or letter at every place, as codes of
-        // digits and letters have them ("C00499999", "C0049999", ... for
-        // "C00500000").
         const QString testo = valore.toString();
         QStringList limiti;
-        for (int lunghezza = int(testo.size()); lunghezza > 0; --lunghezza) {
+        // A code ending in digits ("C00500000") steps back by numbers of the
+        // same width, as an integer key does ("C00499744", "C00495904", ...):
+        // the first step then holds about a page of a dense numbering.
+        qsizetype cifre = 0;
+        while (cifre < testo.size() && cifre < 18 && testo[testo.size() - 1 - cifre] >= '0' && testo[testo.size() - 1 - cifre] <= '9')
+            ++cifre;
+        if (cifre > 0) {
+            const QString radice = testo.left(testo.size() - cifre);
+            const qint64 numero = testo.right(cifre).toLongLong();
+            qint64 massimo = 1;
+            for (qsizetype i = 0; i < cifre; ++i)
+                massimo *= 10;
+            for (int k = 0; k < 6; ++k) {
+                const qint64 altro = numero + verso * (qint64(ChunkRows) << (4 * k));
+                if (altro < 0 || altro >= massimo)
+                    break;
+                limiti << radice + QStringLiteral("%1").arg(altro, int(cifre), 10, QChar('0'));
+            }
+        }
+        // Then texts just before the part before those digits (after it when
+        // descending), nearest first: cut after a character moved one step
+        // back, then followed by the last digit or letter at every place.
+        for (qsizetype lunghezza = testo.size() - cifre; lunghezza > 0; --lunghezza) {
             const QChar ultimo = testo[lunghezza - 1];
             if ((!discendente && ultimo.unicode() == 0) || (discendente && ultimo.unicode() == 0xFFFF))
                 continue;
@@ -241,7 +269,7 @@ std::optional<QVariant> QueryDataSet::LimiteAncora(const QVariant& valore, bool 
                 : ultimo.isUpper()                ? QChar(discendente ? 'A' : 'Z')
                 : ultimo.isLower()                ? QChar(discendente ? 'a' : 'z')
                                                   : QChar();
-            for (int coda = int(testo.size()) - lunghezza; !riempi.isNull() && coda > 0; --coda)
+            for (qsizetype coda = testo.size() - cifre - lunghezza; !riempi.isNull() && coda > 0; --coda)
                 limiti << base + QString(coda, riempi);
             limiti << base;
         }

@@ -67,6 +67,15 @@ public:
     void SetAncora(Ancora ancora) { ancora_ = std::move(ancora); }
     bool Ancorata() const { return ancorata_; }
 
+    // A close leaves a statement whose rows the engine sorted open, for its
+    // view to close (ChiudiLasciati) once the next opening's rows are on
+    // screen: freeing a sort of a million rows takes hundreds of
+    // milliseconds. It is closed anyway at the next close, when its
+    // transaction ends and with the data set.
+    void SetChiusuraDifferita(bool on);
+    bool HaLasciati() const { return lasciato_ != nullptr; }
+    void ChiudiLasciati() { lasciato_.reset(); }
+
     // Rows kept at most, in chunks (at least two chunks).
     void SetCacheRows(int rows);
     // Puts values read afresh (by field name; fields not named keep theirs)
@@ -115,4 +124,6 @@ private:
     std::deque<QVariantList> prima_;
     // The open statement: the list's, or from the anchor's row on.
     std::unique_ptr<Query> cursore_;
+    bool chiusuraDifferita_ = false;
+    std::unique_ptr<Query> lasciato_;
 };

@@ -132,13 +132,17 @@ Database::PreparedStatement Database::BorrowStatement(const QByteArray& sql, ITr
     return {fb::Call([&](ThrowStatusWrapper* st) {
         return attachment_->prepare(st, transaction, unsigned(sql.size()), sql.constData(),
             unsigned(dialect_), IStatement::PREPARE_PREFETCH_METADATA);
-    }), nullptr};
+    }), nullptr, generation_};
 }
 
 void Database::ReturnStatement(PreparedStatement prepared, const QByteArray& sql)
 {
     if (!Connected()) {
         prepared.statement->release();
+        return;
+    }
+    if (prepared.generation != generation_) {
+        DatabaseFreeStatement(prepared.statement);
         return;
     }
     idleStatements_.push_back({sql, std::move(prepared)});
@@ -150,6 +154,7 @@ void Database::ReturnStatement(PreparedStatement prepared, const QByteArray& sql
 
 void Database::ClearStatementCache()
 {
+    ++generation_;
     for (const IdleStatement& idle : idleStatements_)
         DatabaseFreeStatement(idle.prepared.statement);
     idleStatements_.clear();

@@ -71,11 +71,13 @@ public:
     struct PreparedStatement {
         Firebird::IStatement* statement = nullptr;
         std::shared_ptr<const void> shape;
+        int generation = 0; // of the cache when it was borrowed
     };
     PreparedStatement BorrowStatement(const QByteArray& sql, Firebird::ITransaction* transaction);
     void ReturnStatement(PreparedStatement prepared, const QByteArray& sql);
     // Frees the statements nobody holds (before DDL: a prepared statement
-    // keeps its tables and procedures in use).
+    // keeps its tables and procedures in use); one held then is freed when
+    // given back, since its plan does not know what the DDL made.
     void ClearStatementCache();
 
     void AddUser(DatabaseUser* user);
@@ -99,4 +101,5 @@ private:
         PreparedStatement prepared;
     };
     std::vector<IdleStatement> idleStatements_; // oldest first
+    int generation_ = 0;                        // grows at every ClearStatementCache
 };

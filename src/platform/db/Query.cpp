@@ -333,6 +333,7 @@ void Query::Prepare()
     preparedSql_ = preparedText_.toUtf8();
     Database::PreparedStatement prepared = database_->BorrowStatement(preparedSql_, transaction);
     statement_ = prepared.statement;
+    statementGeneration_ = prepared.generation;
     shape_ = std::static_pointer_cast<const Shape>(prepared.shape);
     sourceLines_ = sql_;
     try {
@@ -383,7 +384,7 @@ void Query::Unprepare()
     if (statement_) {
         // Definitions are not kept: they run once.
         if (database_ && !(shape_ && shape_->type == isc_info_sql_stmt_ddl))
-            database_->ReturnStatement({statement_, std::move(shape_)}, preparedSql_);
+            database_->ReturnStatement({statement_, std::move(shape_), statementGeneration_}, preparedSql_);
         else
             fb::Release(statement_);
         statement_ = nullptr;

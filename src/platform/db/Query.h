@@ -157,6 +157,7 @@ private:
     QString preparedText_; // that text with "?" in place of the names
     QStringList sourceLines_; // lines of the prepared statement
     QByteArray preparedSql_;  // what was prepared, the key of the statement cache
+    int statementGeneration_ = 0;
     Firebird::IStatement* statement_ = nullptr;
     // What preparing found out about the statement (parameters, columns);
     // the database keeps it with the statement for the next borrower.
