@@ -444,7 +444,7 @@ TEST_F(PartitaFormTest, TheCausalDecidesWhatTheViewShows)
 
 TEST_F(PartitaFormTest, LinesGoToTheGridOfTheirSectionAndTheSquaringShowsItsSide)
 {
-    TPartitaForm& partita = Open();
+    Open();
     Select(1);
     TPartitaEdit1Frame& vista = Vista();
     ASSERT_EQ(vista.QueryMovimenti1.ContaRecord(), 2);
@@ -694,7 +694,7 @@ TEST_F(PartitaFormTest, TheDocumentButtonShowsTheInvoiceInTheViewer)
 {
     CompanyExec("INSERT INTO TIPOREG (CODICE, TIPOIVA) VALUES ('A', 'C')");
     CompanyExec("INSERT INTO FATTURECAR (ID, LINEA, NDOCUMENTO, IDPNOTA) VALUES (7, 'ACQ', '15/A', 1)");
-    TPartitaForm& partita = Open();
+    Open();
     ScriptedDialogs dialogs;
     Select(3);
     dialogs.ExpectMessage("La registrazione non ha un registro IVA", MessageKind::Warning);

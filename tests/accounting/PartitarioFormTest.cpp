@@ -149,7 +149,7 @@ TEST_F(PartitarioFormTest, TheViewFollowsTheLedgerRowAndReturnsToTheRegistration
     ASSERT_TRUE(partita.CaricaPartitario("04001000001"));
     partita.GridPartitario->selectRow(2); // registration 3
     EXPECT_TRUE(partita.Pagina1_Partitari_Timer->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!partita.Pagina1_Partitari_Timer->isActive(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !partita.Pagina1_Partitari_Timer->isActive(); }, 3000));
     EXPECT_EQ(Selezione(), "CODICEINTERNO=3;");
     EXPECT_EQ(partita.QueryPNota.FieldText("CODICEINTERNO"), "3");
     partita.GridPartitario->selectRow(1);
@@ -175,7 +175,7 @@ TEST_F(PartitarioFormTest, TheFormKeysWorkFromTheLedgerDateField)
     Periodo("", "", false);
     ASSERT_TRUE(partita.CaricaPartitario("04001000001"));
     partita.GridPartitario->selectRow(1); // registration 2
-    QTRY_VERIFY_WITH_TIMEOUT(!partita.Pagina1_Partitari_Timer->isActive(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !partita.Pagina1_Partitari_Timer->isActive(); }, 3000));
     TPartitaEdit1Frame& vista = *partita.FramePartitaEdit1_1;
     vista.CompletaDecodifiche();
     vista.GridMovimenti1->selectRow(1);

@@ -139,7 +139,8 @@ TEST_F(PagInsolutiTest, TheDialogChecksTheCausalAndItsAccounts)
     // The causal's title shows shortly after typing.
     dialogo.EditCausalePag->setText("1");
     EXPECT_TRUE(dialogo.StaticCausalePagTitolo->text().isEmpty());
-    QTRY_COMPARE(dialogo.StaticCausalePagTitolo->text(), QString("Incasso"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogo.StaticCausalePagTitolo->text().isEmpty(); }));
+    EXPECT_EQ(dialogo.StaticCausalePagTitolo->text(), "Incasso");
     EXPECT_EQ(dialogo.StaticCausalePagDescrizione->text(), "Incasso insoluto");
 }
 

@@ -157,7 +157,9 @@ TEST_F(IBLqueryTest, RunAtOnceShowsTheAnswerOnActivation)
     form.EseguiSubito = true;
     form.show();
     QApplication::setActiveWindow(&form);
-    QTRY_COMPARE(Control<QStackedWidget>(form, "Pagine")->currentWidget()->objectName(), QString("PaginaRisposta"));
+    auto* pagine = Control<QStackedWidget>(form, "Pagine");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pagine->currentWidget()->objectName() == "PaginaRisposta"; }));
+    EXPECT_EQ(pagine->currentWidget()->objectName(), "PaginaRisposta");
     EXPECT_EQ(Rows(Control<QTableView>(form, "DBGrid2")), 3);
     form.reject();
 }
