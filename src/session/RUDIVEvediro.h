@@ -34,10 +34,10 @@ bool OggettoPresente(Database& database, const OggettoSchema& oggetto);
 // on its own, leaving the caller's pending work alone; true when this call
 // created them. Sessions finding them missing at once take turns, and each
 // looks again once its turn has come; the objects that belong together come
-// at one commit, so that nobody uses one while the others are being made.
-// In both cases the engines stall each other, for minutes or for good. A
-// DbError "Fallita creazione tabella|generatore NAME" + CR + the reason
-// when one could not be made.
+// at one commit, so that nobody uses one while the others are being made:
+// two creations at once, or a use during a creation, stall the engines for
+// minutes or for good. A DbError "Fallita creazione tabella|generatore
+// NAME" + CR + the reason when one could not be made.
 bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti);
 
 // Rows a SELECT (given as lines) returns, on the transaction's database.
