@@ -525,6 +525,8 @@ private:
     // it when the transaction ends.
     struct LettureOrdine;
     std::shared_ptr<LettureOrdine> letture_;
+    // The virtual serials' generator has been seen committed.
+    bool serialiPronti_ = false;
     QString ZonaCliente(const QString& cliente);
 
     // The structured serials' building blocks.

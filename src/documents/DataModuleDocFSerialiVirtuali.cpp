@@ -7,7 +7,6 @@
 #include <QThread>
 
 #include "platform/db/DbError.h"
-#include "platform/db/PrivateTransaction.h"
 #include "session/RUDIVEvediro.h"
 #include "session/Utilita.h"
 
@@ -23,49 +22,10 @@ QString FormattaProgressivo(qint64 valore, int cifre)
 // just created, before the engine under this session knows it.
 constexpr int serialiAttesaNuovoGeneratoreMs = 5000;
 
-bool SerialiGeneratorePresente(Database& database)
-{
-    PrivateTransaction verifica(&database, {"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
-    return EsisteGeneratore("SERIALIVIRTUALI", database, *verifica);
-}
-
 // The company schema has the generator; a database made before it gets it
-// here, from the first session that finds it missing. Two creations at once
-// can set it back to 0 after others have drawn from it, and can stall each
-// other for minutes, so the sessions take turns and each looks again once
-// its turn has come. The turn is a settings row kept pending and never
-// committed, in a transaction that waits for the one before it: it needs no
-// table or row of its own, which an older database could lack as well and
-// which would mean more creations at once, and nothing of it stays behind,
-// not even when a session dies holding it. The creation is committed on its
-// own, leaving the caller's pending work alone.
-void CreaGeneratoreSerialiVirtuali(Database& database)
-{
-    PrivateTransaction turno(&database,
-        {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_lock_timeout=30", "isc_tpb_write"});
-    try {
-        Query prenota(&database, &*turno);
-        prenota.SetSQL("INSERT INTO TABX (CODICE, NOME) VALUES (-1, 'SERIALIVIRTUALI')");
-        prenota.ExecQuery();
-    } catch (const DbError& errore) {
-        if (errore.IsLockConflict())
-            throw DbError("Generatore SERIALIVIRTUALI in creazione da un altro utente", 0, {});
-        throw;
-    }
-    if (SerialiGeneratorePresente(database))
-        return;
-    try {
-        PrivateTransaction creazione(&database, {"isc_tpb_concurrency", "isc_tpb_wait", "isc_tpb_lock_timeout=30"});
-        Query ddl(&database, &*creazione);
-        ddl.SetSQL("CREATE GENERATOR SERIALIVIRTUALI");
-        ddl.ExecQuery();
-        creazione->Commit();
-    } catch (const DbError&) {
-        // A session that creates it without taking turns may have come first.
-        if (!SerialiGeneratorePresente(database))
-            throw;
-    }
-}
+// from the first session that finds it missing. Two creations at once can
+// set it back to 0 after others have drawn from it.
+const QList<OggettoSchema> serialiGeneratore{{OggettoSchema::Tipo::Generatore, "SERIALIVIRTUALI", {"CREATE GENERATOR SERIALIVIRTUALI"}}};
 
 struct OrdineDaPagare {
     const char* righe;
@@ -123,11 +83,16 @@ QString TDataModuleDocF::GeneraSerialeVirtuale(const QString& codice, const QStr
         return valore;
     };
     qint64 valore = 0;
+    // The engine lets a session draw from a generator that another session
+    // is creating and has not yet committed, whose commit then sets it back
+    // to 0: the first draw waits until the generator is there for good.
+    if (!serialiPronti_) {
+        CreaSeMancanti(database, serialiGeneratore);
+        serialiPronti_ = true;
+    }
     try {
         valore = estrai();
     } catch (const DbError&) {
-        if (!SerialiGeneratorePresente(database))
-            CreaGeneratoreSerialiVirtuali(database);
         // A generator another session has just committed can be unknown for
         // a moment to the engine under this one.
         const QDeadlineTimer scadenza(serialiAttesaNuovoGeneratoreMs);

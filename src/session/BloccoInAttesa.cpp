@@ -3,7 +3,6 @@
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QThread>
-#include <ibase.h>
 
 #include "session/RUDIVEvediro.h"
 #include "session/SemaforiSituazioni.h"
@@ -20,8 +19,10 @@ void BloccoInserisciSituazione(Database& database, const QString& situazione)
         inserimento.ExecQuery();
         propria->Commit();
     } catch (const DbError& error) {
-        // Another session inserting the same row at the same moment is fine.
-        if (!error.IsLockConflict() && !error.HasStatus(isc_unique_key_violation) && !error.HasStatus(isc_no_dup))
+        // Another session inserting the same row at the same moment is fine,
+        // and so is a table another session has just committed that the
+        // engine under this one does not know yet: the caller tries again.
+        if (!error.IsLockConflict() && !error.IsDuplicateKey() && error.SqlCode() != -204)
             throw;
     }
 }
@@ -85,9 +86,9 @@ TBloccoInAttesa::Esito TBloccoInAttesa::BloccaSituazione(const QString& situazio
         }
         if (esito != Esito::Assente)
             return esito;
-        // The tables and the row are made here, or by another session at
-        // the same moment: either way they are there to be waited for once
-        // that session has committed them.
+        // A database made before the company schema had the tables gets
+        // them here, or from another session at the same moment; the row is
+        // made the same way.
         TSemaforiSituazioni semafori(&database, operatore);
         if (semafori.VerificaTabelleSemafori(messaggio))
             BloccoInserisciSituazione(database, situazione);

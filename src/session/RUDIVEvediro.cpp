@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "platform/db/DbError.h"
+#include "platform/db/PrivateTransaction.h"
 
 QString IdentificatoreValido(const QString& name)
 {
@@ -59,6 +60,90 @@ bool EsisteGeneratore(const QString& generator, Database& database, Transaction&
 bool EsisteProcedura(const QString& procedure, Database& database, Transaction& transaction)
 {
     return VediroCatalogueHas("RDB$PROCEDURES", "RDB$PROCEDURE_NAME", procedure, database, transaction);
+}
+
+bool OggettoPresente(Database& database, const OggettoSchema& oggetto)
+{
+    PrivateTransaction verifica(&database, {"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+    return oggetto.tipo == OggettoSchema::Tipo::Generatore ? EsisteGeneratore(oggetto.nome, database, *verifica)
+                                                           : EsisteTabella(oggetto.nome, database, *verifica);
+}
+
+namespace {
+
+[[noreturn]] void CreazioneFallita(const OggettoSchema& oggetto, const QString& motivo)
+{
+    throw DbError(QStringLiteral("Fallita creazione %1 %2\r%3")
+                      .arg(oggetto.tipo == OggettoSchema::Tipo::Generatore ? "generatore" : "tabella", oggetto.nome, motivo),
+        0, {});
+}
+
+QString CreazioneMotivo(const std::exception& errore)
+{
+    if (const auto* db = dynamic_cast<const DbError*>(&errore))
+        return db->Message();
+    return QString::fromUtf8(errore.what());
+}
+
+QList<const OggettoSchema*> CreazioneMancanti(Database& database, const QList<OggettoSchema>& oggetti)
+{
+    QList<const OggettoSchema*> mancanti;
+    for (const OggettoSchema& oggetto : oggetti) {
+        try {
+            if (!OggettoPresente(database, oggetto))
+                mancanti << &oggetto;
+        } catch (const std::exception& errore) {
+            CreazioneFallita(oggetto, CreazioneMotivo(errore));
+        }
+    }
+    return mancanti;
+}
+
+} // namespace
+
+// The turn is a settings row kept pending and never committed, in a
+// transaction that waits for the one before it: it needs no table or row of
+// its own, which an older database could lack as well, and nothing of it
+// stays behind, not even when a session dies holding it. One key serves
+// every object, so that no two creations ever run at once.
+bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti)
+{
+    QList<const OggettoSchema*> mancanti = CreazioneMancanti(database, oggetti);
+    if (mancanti.isEmpty())
+        return false;
+    PrivateTransaction turno(&database,
+        {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_lock_timeout=60", "isc_tpb_write"});
+    try {
+        Query prenota(&database, &*turno);
+        prenota.SetSQL("INSERT INTO TABX (CODICE, NOME) VALUES (-1, :NOME)");
+        prenota.ParamByName("NOME").SetString(mancanti.first()->nome);
+        prenota.ExecQuery();
+    } catch (const DbError& errore) {
+        // A turn still held when the wait ends reads as a taken key.
+        CreazioneFallita(*mancanti.first(),
+            errore.IsLockConflict() || errore.IsDuplicateKey() ? QStringLiteral("In creazione da un altro utente") : errore.Message());
+    }
+    mancanti = CreazioneMancanti(database, oggetti);
+    if (mancanti.isEmpty())
+        return false;
+    const OggettoSchema* inCorso = mancanti.first();
+    try {
+        PrivateTransaction creazione(&database, {"isc_tpb_concurrency", "isc_tpb_wait", "isc_tpb_lock_timeout=30"});
+        Query ddl(&database, &*creazione);
+        ddl.SetParamCheck(false);
+        for (const OggettoSchema* oggetto : mancanti) {
+            inCorso = oggetto;
+            ddl.SetSQL(oggetto->ddl);
+            ddl.ExecQuery();
+        }
+        creazione->Commit();
+    } catch (const std::exception& errore) {
+        // A session that creates them without taking turns may have come first.
+        if (!CreazioneMancanti(database, oggetti).isEmpty())
+            CreazioneFallita(*inCorso, CreazioneMotivo(errore));
+        return false;
+    }
+    return true;
 }
 
 int ContaRecordQuery(const QStringList& select, Transaction& transaction)

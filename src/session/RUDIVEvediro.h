@@ -18,6 +18,28 @@ bool EsisteTabella(const QString& table, Database& database, Transaction& transa
 bool EsisteGeneratore(const QString& generator, Database& database, Transaction& transaction);
 bool EsisteProcedura(const QString& procedure, Database& database, Transaction& transaction);
 
+// An object of the company schema that a database made before it lacks.
+struct OggettoSchema {
+    enum class Tipo { Tabella, Generatore };
+    Tipo tipo;
+    QString nome;
+    QStringList ddl;
+};
+
+// Whether the object is in the catalogue as other sessions have committed
+// it, looked up in a transaction of its own.
+bool OggettoPresente(Database& database, const OggettoSchema& oggetto);
+
+// Creates the objects the database lacks, all in one transaction committed
+// on its own, leaving the caller's pending work alone; true when this call
+// created them. Sessions finding them missing at once take turns, and each
+// looks again once its turn has come; the objects that belong together come
+// at one commit, so that nobody uses one while the others are being made:
+// two creations at once, or a use during a creation, stall the engines for
+// minutes or for good. A DbError "Fallita creazione tabella|generatore
+// NAME" + CR + the reason when one could not be made.
+bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti);
+
 // Rows a SELECT (given as lines) returns, on the transaction's database.
 int ContaRecordQuery(const QStringList& select, Transaction& transaction);
 

@@ -1,17 +1,29 @@
 #include "session/SemaforiSituazioni.h"
 
-#include <QThread>
-
 namespace {
 
 // The log keeps at most this many characters of a situation or a detail.
 constexpr int SemaforiLunghezzaTesto = 30;
 
-struct SemaforiOggetto {
-    bool generatore;
-    const char* nome;
-    QStringList ddl;
-    const char* fallimento;
+// The company schema has them; a database made before it gets them here.
+const QList<OggettoSchema> SemaforiOggetti = {
+    {OggettoSchema::Tipo::Tabella, "SEMAFORI_SITUAZIONI",
+        {"CREATE TABLE SEMAFORI_SITUAZIONI(",
+            "NOMESITUAZIONE Varchar(30) NOT NULL,",
+            "CONSTRAINT SEMAFORI_SITUAZIONI_PK PRIMARY KEY (NOMESITUAZIONE)",
+            ")"}},
+    {OggettoSchema::Tipo::Tabella, "SEMAFORI_LOG",
+        {"CREATE TABLE SEMAFORI_LOG(",
+            "ID Integer NOT NULL,",
+            "DATAORA Timestamp,",
+            "OPERATORE Smallint,",
+            "SITUAZIONE Varchar(30),",
+            "DETTAGLIOSITUAZIONE Varchar(30),",
+            "SITUAZIONEOCCUPATA Smallint,",
+            "DATAORALIBERAZIONE Timestamp,",
+            "CONSTRAINT SEMAFORI_LOG_PK PRIMARY KEY (ID)",
+            ")"}},
+    {OggettoSchema::Tipo::Generatore, "ID_SEMAFORI_LOG_COUNTER", {"CREATE GENERATOR ID_SEMAFORI_LOG_COUNTER"}},
 };
 
 QString SemaforiMessaggioDb(const std::exception& error)
@@ -32,28 +44,6 @@ void SemaforiAnnulla(Transaction* transaction)
     } catch (const std::exception& error) {
         qWarning("Semaphore rollback: %s", error.what());
     }
-}
-
-// Looks at the catalogue in transactions of their own, which see what other
-// sessions commit meanwhile: a creation that clashed with another session's
-// is committed a moment later.
-bool SemaforiEsisteOra(Database& database, bool generatore, const QString& nome)
-{
-    for (int prova = 0; prova < 5; ++prova) {
-        if (prova > 0)
-            QThread::msleep(50);
-        try {
-            const auto transazione = NuovaTransazioneNoWait(database);
-            const bool esiste = generatore ? EsisteGeneratore(nome, database, *transazione)
-                                           : EsisteTabella(nome, database, *transazione);
-            transazione->Rollback();
-            if (esiste)
-                return true;
-        } catch (const std::exception& error) {
-            qWarning("Semaphore tables: %s", error.what());
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -81,58 +71,12 @@ TSemaforiSituazioni::~TSemaforiSituazioni()
 bool TSemaforiSituazioni::VerificaTabelleSemafori(QString& messaggio)
 {
     messaggio.clear();
-    const SemaforiOggetto oggetti[] = {
-        {false, "SEMAFORI_SITUAZIONI",
-            {"CREATE TABLE SEMAFORI_SITUAZIONI(",
-                "NOMESITUAZIONE Varchar(30) NOT NULL,",
-                "CONSTRAINT SEMAFORI_SITUAZIONI_PK PRIMARY KEY (NOMESITUAZIONE)",
-                ")"},
-            "Fallita creazione tabella SEMAFORI_SITUAZIONI"},
-        {false, "SEMAFORI_LOG",
-            {"CREATE TABLE SEMAFORI_LOG(",
-                "ID Integer NOT NULL,",
-                "DATAORA Timestamp,",
-                "OPERATORE Smallint,",
-                "SITUAZIONE Varchar(30),",
-                "DETTAGLIOSITUAZIONE Varchar(30),",
-                "SITUAZIONEOCCUPATA Smallint,",
-                "DATAORALIBERAZIONE Timestamp,",
-                "CONSTRAINT SEMAFORI_LOG_PK PRIMARY KEY (ID)",
-                ")"},
-            "Fallita creazione tabella SEMAFORI_LOG"},
-        {true, "ID_SEMAFORI_LOG_COUNTER",
-            {"CREATE GENERATOR ID_SEMAFORI_LOG_COUNTER"},
-            "Fallita creazione generatore ID_SEMAFORI_LOG_COUNTER"},
-    };
-
-    std::unique_ptr<Transaction> transazione;
-    for (const SemaforiOggetto& oggetto : oggetti) {
-        const QString nome = QLatin1String(oggetto.nome);
-        try {
-            if (!transazione)
-                transazione = NuovaTransazioneNoWait(*database_);
-            const bool esiste = oggetto.generatore ? EsisteGeneratore(nome, *database_, *transazione)
-                                                   : EsisteTabella(nome, *database_, *transazione);
-            if (!esiste) {
-                Query statement(database_, transazione.get());
-                statement.SetParamCheck(false);
-                statement.SetSQL(oggetto.ddl);
-                statement.ExecQuery();
-                transazione->CommitRetaining();
-            }
-        } catch (const std::exception& error) {
-            SemaforiAnnulla(transazione.get());
-            transazione.reset();
-            // Another session may have created it at the same moment: what
-            // counts is that it exists now.
-            if (SemaforiEsisteOra(*database_, oggetto.generatore, nome))
-                continue;
-            messaggio = QLatin1String(oggetto.fallimento) + '\r' + SemaforiMessaggioDb(error);
-            return false;
-        }
+    try {
+        CreaSeMancanti(*database_, SemaforiOggetti);
+    } catch (const std::exception& error) {
+        messaggio = SemaforiMessaggioDb(error);
+        return false;
     }
-    if (transazione)
-        transazione->Commit();
     return true;
 }
 

@@ -135,7 +135,8 @@ public:
     // main transaction just before an order's commit (false, with the
     // order's reason kept, when it cannot be written), OrdineWebConfermato
     // after it. Failures are recorded by OrdineWebNonImportato.
-    // True when it created them: a transaction older than that does not see them.
+    // True when they were missing: a transaction older than their creation,
+    // here or by another session, does not see them.
     static bool VerificaRegistroWeb(Database& database);
     void ApriRegistroWeb();
     bool RegistraOrdineWeb(const QString& idTestata);

@@ -1,7 +1,6 @@
 #include "web/OrdiniWebForm.h"
 
 #include <QDateTime>
-#include <QThread>
 #include <functional>
 
 #include "platform/db/PrivateTransaction.h"
@@ -18,29 +17,19 @@
 
 namespace {
 
-struct OggettoRegistro {
-    const char* nome;
-    QStringList ddl;
-};
-
-const OggettoRegistro OggettiRegistro[] = {
-    {"ORDINIWEBIMPORTATI",
+// The company schema has them; a database made before it gets them here.
+const QList<OggettoSchema> OggettiRegistro = {
+    {OggettoSchema::Tipo::Tabella, "ORDINIWEBIMPORTATI",
         {"CREATE TABLE ORDINIWEBIMPORTATI(", "TABELLA Varchar(10) NOT NULL,", "LINEA Varchar(8) NOT NULL,",
             "TIPODOCUMENTO Varchar(10) NOT NULL,", "RIFNUMWEB Bigint NOT NULL,", "RIFDATAWEB Timestamp,",
             "IDTESTATA Integer,", "DATAORA Timestamp,",
             "CONSTRAINT ORDINIWEBIMPORTATI_PK PRIMARY KEY (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)", ")"}},
-    {"ORDINIWEBFALLITI",
+    {OggettoSchema::Tipo::Tabella, "ORDINIWEBFALLITI",
         {"CREATE TABLE ORDINIWEBFALLITI(", "TABELLA Varchar(10) NOT NULL,", "LINEA Varchar(8) NOT NULL,",
             "TIPODOCUMENTO Varchar(10) NOT NULL,", "RIFNUMWEB Bigint NOT NULL,", "RIFDATAWEB Timestamp,",
             "USCITO Smallint DEFAULT 0 NOT NULL,", "DATAORA Timestamp,", "MOTIVO Varchar(1000),",
             "CONSTRAINT ORDINIWEBFALLITI_PK PRIMARY KEY (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)", ")"}},
 };
-
-bool RegistroEsiste(Database& database, const QString& nome)
-{
-    PrivateTransaction transazione(&database);
-    return EsisteTabella(nome, database, *transazione);
-}
 
 QString DataLeggibile(const QDateTime& data)
 {
@@ -74,33 +63,12 @@ void ScriviRegistro(Database& database, const QString& sql, const QString& tabel
 
 bool TOrdineWebForm::VerificaRegistroWeb(Database& database)
 {
-    bool creato = false;
-    for (const OggettoRegistro& oggetto : OggettiRegistro) {
-        const QString nome = QLatin1String(oggetto.nome);
-        if (RegistroEsiste(database, nome))
-            continue;
-        try {
-            PrivateTransaction transazione(&database);
-            Query ddl(&database, &*transazione);
-            ddl.SetParamCheck(false);
-            ddl.SetSQL(oggetto.ddl);
-            ddl.ExecQuery();
-            transazione->Commit();
-            creato = true;
-        } catch (const std::exception&) {
-            // Another session may have created it at the same moment: what
-            // counts is that it exists now.
-            bool esiste = false;
-            for (int prova = 0; prova < 5 && !esiste; ++prova) {
-                QThread::msleep(50);
-                esiste = RegistroEsiste(database, nome);
-            }
-            if (!esiste)
-                throw;
-            creato = true;
-        }
-    }
-    return creato;
+    bool mancava = false;
+    for (const OggettoSchema& oggetto : OggettiRegistro)
+        mancava = mancava || !OggettoPresente(database, oggetto);
+    if (mancava)
+        CreaSeMancanti(database, OggettiRegistro);
+    return mancava;
 }
 
 void TOrdineWebForm::ApriRegistroWeb()

@@ -1,8 +1,9 @@
-// Many users' programs drawing virtual serials and recalculating stock
-// progressives at the same moment on one company database, reached through
-// a Firebird server as a multi-user installation has it, or shared by their
-// embedded engines.
+// Many users' programs drawing virtual serials, recalculating stock
+// progressives and taking named locks at the same moment on one company
+// database, reached through a Firebird server as a multi-user installation
+// has it, or shared by their embedded engines.
 
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <memory>
@@ -17,14 +18,15 @@ constexpr int concorrentiProgrammi = 8;
 
 const bool magazzinoSharedEngine = ShareEmbeddedEngine();
 
-class MagazzinoConcorrenteTest : public WorkFolderTest, public ::testing::WithParamInterface<bool> {
+// Programs of users on one company database, reached through a Firebird
+// server or shared by their embedded engines.
+class ProgrammiInsiemeTest : public WorkFolderTest {
 protected:
-    void SetUp() override
+    void Prepara(bool suServer)
     {
-        WorkFolderTest::SetUp();
         MakeSchemaDatabase(Path("company.fdb"), "company");
         archivio = Path("company.fdb");
-        if (!GetParam())
+        if (!suServer)
             return;
         server = std::make_unique<TestFirebirdServer>(Path("firebird"));
         ASSERT_EQ(server->Error(), "");
@@ -41,15 +43,24 @@ protected:
     QList<QStringList> Rows(const QString& sql) { return RowsOn(archivio, sql); }
 
     // Every program makes `chiamate` calls of `operazione`.
-    QStringList Insieme(const QString& operazione, int chiamate)
+    QStringList Insieme(const QString& operazione, int chiamate, int programmi = concorrentiProgrammi)
     {
-        const QList<QStringList> argomenti(concorrentiProgrammi, {archivio, operazione, QString::number(chiamate)});
+        const QList<QStringList> argomenti(programmi, {archivio, operazione, QString::number(chiamate)});
         return RunTogether("magazzino-concorrente", argomenti, environment);
     }
 
     std::unique_ptr<TestFirebirdServer> server;
     QString archivio;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+class MagazzinoConcorrenteTest : public ProgrammiInsiemeTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        WorkFolderTest::SetUp();
+        Prepara(GetParam());
+    }
 };
 
 // A database made before the serials had their generator: the first calls
@@ -106,5 +117,40 @@ TEST_P(MagazzinoConcorrenteTest, RicalcoloDiOgnunoRiesceEScriveGiusto)
 
 INSTANTIATE_TEST_SUITE_P(Accesso, MagazzinoConcorrenteTest, ::testing::Bool(),
     [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Server" : "Condiviso"); });
+
+class SituazioneConcorrenteTest : public ProgrammiInsiemeTest,
+                                  public ::testing::WithParamInterface<std::tuple<bool, int>> {
+protected:
+    void SetUp() override
+    {
+        WorkFolderTest::SetUp();
+        Prepara(std::get<0>(GetParam()));
+    }
+};
+
+// A database made before the named locks had their tables: every program
+// takes its first lock at the same moment and finds them missing. None
+// stalls or fails, and the lock keeps them apart: the counter each one
+// raises while holding it has counted every turn.
+TEST_P(SituazioneConcorrenteTest, PrimoBloccoSenzaTabelleNonSiFerma)
+{
+    const int programmi = std::get<1>(GetParam());
+    constexpr int chiamate = 10;
+    for (const char* ddl : {"DROP TABLE SEMAFORI_SITUAZIONI", "DROP TABLE SEMAFORI_LOG", "DROP GENERATOR ID_SEMAFORI_LOG_COUNTER"})
+        Exec(ddl);
+    Exec("INSERT INTO TABX (CODICE, NOME, NUMERO) VALUES (1, 'Contatore', 0)");
+    const QStringList risposte = Insieme("situazione", chiamate, programmi);
+    EXPECT_EQ(risposte.filter(QRegularExpression("^(?!ok$)")), QStringList{});
+    EXPECT_EQ(risposte.size(), programmi * chiamate);
+    EXPECT_EQ(Rows("SELECT CAST(NUMERO AS INTEGER), (SELECT COUNT(*) FROM TABX) FROM TABX WHERE CODICE=1"),
+        (QList<QStringList>{{QString::number(programmi * chiamate), "1"}}));
+    EXPECT_EQ(Rows("SELECT NOMESITUAZIONE FROM SEMAFORI_SITUAZIONI"), QList<QStringList>{{"CONTATORE"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Accesso, SituazioneConcorrenteTest,
+    ::testing::Combine(::testing::Bool(), ::testing::Values(8, 16)),
+    [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+        return std::string(std::get<0>(info.param) ? "Server" : "Condiviso") + std::to_string(std::get<1>(info.param));
+    });
 
 } // namespace

@@ -5,26 +5,34 @@
 //   seriali <n>: n virtual serials of article ART XYZ, each line the serial;
 //   progressivi <n>: the stock progressives of the new articles ART0001 to
 //     ART<n> (every other one with extension B) recalculated in warehouse 1,
-//     opening 0, each line "code ok" or "code E message".
-// An exception gives a line "E message".
+//     opening 0, each line "code ok" or "code E message";
+//   situazione <n>: n turns of the named lock "CONTATORE", each adding 1 to
+//     TABX row 1's NUMERO while it holds the lock, each line "ok" or
+//     "E message".
+// An exception gives a line "E message". A program still at work after
+// two minutes is stuck: it says so and ends with code 3.
 //
-//     magazzino-concorrente <archivio> seriali|progressivi <n>
+//     magazzino-concorrente <archivio> seriali|progressivi|situazione <n>
 
 #include <QApplication>
 #include <QDate>
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "documents/DataModuleDocF.h"
 #include "documents/DataModuleMagF.h"
 #include "platform/format/Formats.h"
+#include "session/BloccoInAttesa.h"
 #include "session/TabXForm.h"
 
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::cerr << "usage: magazzino-concorrente <archivio> seriali|progressivi <n>" << std::endl;
+        std::cerr << "usage: magazzino-concorrente <archivio> seriali|progressivi|situazione <n>" << std::endl;
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -43,11 +51,27 @@ int main(int argc, char** argv)
     std::cout << "ready" << std::endl;
     std::string via;
     std::getline(std::cin, via);
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::minutes(2));
+        std::cout << "E stuck" << std::endl;
+        std::_Exit(3);
+    }).detach();
     const QString oggi = DateToStr(QDate::currentDate());
     for (int i = 1; i <= quante; ++i) {
         try {
             if (operazione == "seriali") {
                 std::cout << documenti.GeneraSerialeVirtuale("ART", "XYZ", "L1").toStdString() << std::endl;
+            } else if (operazione == "situazione") {
+                TBloccoInAttesa blocco(hub->IBDatabase1);
+                if (blocco.BloccaSituazione("CONTATORE", 7, 60000) != TBloccoInAttesa::Esito::Preso) {
+                    std::cout << "E busy" << std::endl;
+                    continue;
+                }
+                Query conta(&hub->IBDatabase1, &blocco.Transazione());
+                conta.SetSQL("UPDATE TABX SET NUMERO=NUMERO+1 WHERE CODICE=1");
+                conta.ExecQuery();
+                blocco.Conferma();
+                std::cout << "ok" << std::endl;
             } else {
                 const QString codice = QString("ART%1").arg(i, 4, 10, QChar('0'));
                 QString errore;

@@ -163,7 +163,7 @@ TEST_F(IBLqueryAvanzateTest, WithoutHistoryTheChainIsRefused)
     Advanced(dialogs, &TElabAvanForm::ButtonPassaSuccessiva);
     dialogs.ExpectMessage("Operazione possibile solo in modalità Archivio Storico");
     Button(form, "ButtonElabAvanzate")->click();
-    EXPECT_EQ(RowsOn(companyPath, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SEMAFORI_SITUAZIONI'")[0][0], "0");
+    EXPECT_EQ(RowsOn(companyPath, "SELECT (SELECT COUNT(*) FROM SEMAFORI_SITUAZIONI) + COUNT(*) FROM SEMAFORI_LOG")[0][0], "0");
 }
 
 TEST_F(IBLqueryAvanzateTest, VisibleFieldsRebuildTheDefinition)

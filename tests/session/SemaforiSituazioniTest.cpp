@@ -76,8 +76,11 @@ protected:
     std::unique_ptr<Database> other;
 };
 
+// A database made before the company schema had them.
 TEST_F(SemaforiSituazioniTest, VerificaCreatesTheTablesAndGeneratorOnce)
 {
+    for (const char* ddl : {"DROP TABLE SEMAFORI_SITUAZIONI", "DROP TABLE SEMAFORI_LOG", "DROP GENERATOR ID_SEMAFORI_LOG_COUNTER"})
+        Exec(ddl);
     Transaction read(db.get());
     EXPECT_FALSE(EsisteTabella("SEMAFORI_SITUAZIONI", *db, read));
     read.Commit();

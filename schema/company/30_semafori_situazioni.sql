@@ -1,0 +1,6 @@
+-- Named semaphores: holding one means holding the row lock on its row.
+
+CREATE TABLE SEMAFORI_SITUAZIONI(
+NOMESITUAZIONE Varchar(30) NOT NULL,
+CONSTRAINT SEMAFORI_SITUAZIONI_PK PRIMARY KEY (NOMESITUAZIONE)
+);
