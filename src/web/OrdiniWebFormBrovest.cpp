@@ -241,7 +241,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
             OrdineWebNonImportato(QString::fromUtf8(errore.what()));
             throw;
         }
-        if (ordine_.successo && !RegistraOrdineWeb(id))
+        if (ordine_.successo && !RegistraOrdineWeb())
             ordine_.successo = false;
         if (!ordine_.successo) {
             AnnullaOrdineBrovest();
