@@ -71,6 +71,9 @@ public:
         double prezzo);
     void AggiungiRigaTesto(const QString& testo, const QString& idTestata, int riga);
     static void HTMLDecode(const QString& testo, QString& risultato);
+    // Every row of a shop read from where it stands, in the order the shop
+    // returned them.
+    static QList<RigaCarrelloWeb> RigheWeb(OdbcQuery& query);
     // 1-based position of the last occurrence, 0 when absent.
     static int LastPos(const QString& cercato, const QString& testo);
     // A number of the shop, with "," or "." as the decimal separator; false
