@@ -161,7 +161,7 @@ private:
         QHash<qint64, QList<RigaCarrelloWeb>> letti;
     };
     LetturaOrdini righe_, dettagli_;
-    QString ordiniRun_; // the run's orders "o": their tables and condition
+    QString tabellaRun_, condizioneRun_; // the run's orders "o": their table and condition
     QDateTime limite_;
     void LeggiPerRun(LetturaOrdini& lettura);
     const QList<RigaCarrelloWeb>& DellOrdine(LetturaOrdini& lettura);
@@ -183,8 +183,8 @@ void LettoreNegozio::LeggiPerRun(LetturaOrdini& lettura)
     OdbcQuery& r = form_.ADOQuerySourceR;
     r.Close();
     r.ClearParams();
-    r.SetSQL("SELECT " + chiave + " AS ordine_run, " + lettura.colonne + " FROM " + ordiniRun_.section(" WHERE ", 0, 0) + " "
-        + lettura.unioni + " WHERE " + ordiniRun_.section(" WHERE ", 1) + " ORDER BY " + chiave + ", " + lettura.ordine);
+    r.SetSQL("SELECT " + chiave + " AS ordine_run, " + lettura.colonne + " FROM " + tabellaRun_ + " " + lettura.unioni
+        + " WHERE " + condizioneRun_ + " ORDER BY " + chiave + ", " + lettura.ordine);
     r.SetParam("STATO", IdNegozio(*form_.Documenti(), "WPOCIDSTATO"));
     r.SetParam("LINGUA", lingua_);
     r.SetParam("LIMITE", limite_);
@@ -282,8 +282,11 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
     ordini.Open();
 
     if (negozio_ == Negozio::OpenCart) {
-        ordiniRun_ = "`order` o JOIN order_status s ON (s.order_status_id=o.order_status_id AND s.order_status_id=:STATO"
-                     " AND s.language_id =:LINGUA) WHERE o.date_modified>:LIMITE";
+        // The state as a condition, not a join: each order once, whatever the
+        // shop's table of states holds.
+        tabellaRun_ = "`order` o";
+        condizioneRun_ = "EXISTS (SELECT 1 FROM order_status s WHERE s.order_status_id=o.order_status_id"
+                         " AND s.order_status_id=:STATO AND s.language_id =:LINGUA) AND o.date_modified>:LIMITE";
         righe_ = {"SELECT p.name,p.model,p.quantity,p.price,p.total,p.tax,p.reward,r.tax_class_id,r.weight"
                   " FROM `order_product` p LEFT JOIN product r ON p.product_id=r.product_id WHERE p.order_id=:ORDINE",
             "p.order_product_id AS riga_run,p.name,p.model,p.quantity,p.price,p.total,p.tax,p.reward,r.tax_class_id,r.weight",
@@ -294,8 +297,9 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
             "LEFT JOIN `order_total` t ON t.order_id=o.order_id AND t.code IN ('shipping','cod_fee','low_order_fee')",
             "t.order_total_id", {}};
     } else {
-        ordiniRun_ = "ps_orders o JOIN ps_order_state_lang s ON (s.id_order_state=o.current_state AND s.id_order_state=:STATO"
-                     " AND s.id_lang =:LINGUA) WHERE o.date_upd>:LIMITE";
+        tabellaRun_ = "ps_orders o";
+        condizioneRun_ = "EXISTS (SELECT 1 FROM ps_order_state_lang s WHERE s.id_order_state=o.current_state"
+                         " AND s.id_order_state=:STATO AND s.id_lang =:LINGUA) AND o.date_upd>:LIMITE";
         righe_ = {"SELECT p.product_name,r.reference,p.product_quantity,p.unit_price_tax_excl,p.total_price_tax_excl,"
                   "p.product_weight,t.rate FROM `ps_order_detail` p LEFT JOIN ps_product r ON p.product_id=r.id_product"
                   " LEFT JOIN ps_order_detail_tax dt ON p.id_order_detail=dt.id_order_detail LEFT JOIN ps_tax t ON t.id_tax=dt.id_tax"
