@@ -84,7 +84,9 @@ QString TDataModuleCliForF::NuovoCodice(const QString& tabella, const QString& s
     }
 
     QString codice = RiempiASinistra(QString::number(numero), larghezza, '0');
-    while (CodiceGiaInUso(tabella, codice) && (fine < 0 || numero <= fine))
+    // On the snapshot the highest code was read on: a new transaction of
+    // its own for each code would write the database's header page again.
+    while (CodiceInUso(tabella, codice) && (fine < 0 || numero <= fine))
         codice = RiempiASinistra(QString::number(++numero), larghezza, '0');
     if (fine >= 0 && numero > fine)
         throw EAvviso(QString("Il Range %1 è esaurito: nessun codice libero fino a %2").arg(range).arg(alto));
@@ -126,6 +128,11 @@ bool TDataModuleCliForF::CodiceFornitoreGiaInUso(const QString& codice)
 bool TDataModuleCliForF::CodiceGiaInUso(const QString& tabella, const QString& codice)
 {
     Transazione2.Restart();
+    return CodiceInUso(tabella, codice);
+}
+
+bool TDataModuleCliForF::CodiceInUso(const QString& tabella, const QString& codice)
+{
     QueryAux2.Close();
     QueryAux2.SetSQL("SELECT * FROM " + tabella + " WHERE CODICE = :CODICE");
     QueryAux2.ParamByName("CODICE").SetString(codice);

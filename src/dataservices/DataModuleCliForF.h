@@ -60,6 +60,7 @@ public:
 private:
     QString NuovoCodice(const QString& tabella, const QString& suffisso, int range);
     bool CodiceGiaInUso(const QString& tabella, const QString& codice);
+    bool CodiceInUso(const QString& tabella, const QString& codice); // on Transazione2 as it stands
     void ChiediNuovoCodice(QChar tipo, bool offriDaPI, bool& daPI, QString& codice);
     // The highest code of the range from `basso`; empty when none.
     QString CodiceMassimo(const QString& tabella, const QString& basso, const QString& alto, bool soloLarghezza, int larghezza);

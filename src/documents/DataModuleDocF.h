@@ -123,8 +123,9 @@ public:
     // For a run writing many documents one after another: while the returned
     // guard lives, the numbering locks live in one transaction and each
     // release undoes its lock to a savepoint instead of ending a transaction
-    // (two forced page writes fewer per document). The transaction ends with
-    // the guard, so it never outlives the run.
+    // (two forced page writes fewer per document), and header ids come from
+    // blocks of their generator. The transaction ends with the guard, so it
+    // never outlives the run.
     class SerieNumerazioni {
     public:
         explicit SerieNumerazioni(TDataModuleDocF& documenti);
@@ -527,6 +528,18 @@ private:
     std::shared_ptr<LettureOrdine> letture_;
     // The virtual serials' generator has been seen committed.
     bool serialiPronti_ = false;
+    // While a series is on, header ids come from blocks of their generator
+    // taken at once, doubling up to 64: the generator's page is then written
+    // with a block instead of with every header. A block serves this session
+    // alone; what a run leaves of its last block is a gap, as a rollback
+    // leaves one.
+    struct BloccoId {
+        qint64 prossimo = 0, fine = -1;
+        int dimensione = 0;
+    };
+    bool serieId_ = false;
+    QHash<QString, BloccoId> blocchiId_;
+    QString NuovoIdTestata(const QString& generatore);
     QString ZonaCliente(const QString& cliente);
 
     // The structured serials' building blocks.

@@ -24,7 +24,7 @@ void TDataModuleDocF::InsertOrdC(Transaction& transazione, const QString& linea,
     statement.SetSQL(QStringList{"INSERT INTO ORDC(", "ID,", "LINEA,", "DATADOCUMENTO,", "NDOCUMENTO,", "FATTURATO,",
         "STAMPATO,", "SCARICATO,", "TIPODOCUMENTO,", "OPERATORE,", "SERDOC", ")", "VALUES(",
         ":ID,:LINEA,:DATADOCUMENTO,:NDOCUMENTO,0,0,0,:TIPODOCUMENTO,:OPERATORE,:SERDOC)"});
-    nuovoID = StrToInt(hub_->ValoreGeneratore("IDORDCCOUNTER"));
+    nuovoID = StrToInt(NuovoIdTestata("IDORDCCOUNTER"));
     statement.ParamByName("ID").SetInteger(nuovoID);
     statement.ParamByName("LINEA").SetString(linea.isNull() ? QString("") : linea);
     statement.ParamByName("DATADOCUMENTO").SetDate(dataDocumento);
@@ -59,7 +59,7 @@ bool TDataModuleDocF::InserisciOrdC(QString& nuovoID, const QString& linea, cons
 bool TDataModuleDocF::InserisciCorrisp(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento,
     bool confermaSubito)
 {
-    nuovoID = hub_->ValoreGeneratore("IDCORRISPCOUNTER");
+    nuovoID = NuovoIdTestata("IDCORRISPCOUNTER");
     BloccaNumerazione(hub_->IBTransaction1, "CORRISP", linea);
     const QString numero = NumeroDocumentoCorrisp(linea, dataDocumento);
     try {

@@ -3,6 +3,7 @@
 #include "documents/DataModuleDocF.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QSet>
 #include <QThread>
 
@@ -329,9 +330,32 @@ TDataModuleDocF::SerieNumerazioni::SerieNumerazioni(TDataModuleDocF& documenti) 
         documenti_.blocchi_ = std::make_shared<BlocchiNumerazione>(&documenti_.hub_->IBDatabase1);
     documenti_.blocchi_->Chiudi();
     documenti_.blocchi_->inSerie = true;
+    documenti_.serieId_ = true;
+    documenti_.blocchiId_.clear();
 }
 
-TDataModuleDocF::SerieNumerazioni::~SerieNumerazioni() { documenti_.blocchi_->Chiudi(); }
+TDataModuleDocF::SerieNumerazioni::~SerieNumerazioni()
+{
+    documenti_.blocchi_->Chiudi();
+    documenti_.serieId_ = false;
+    documenti_.blocchiId_.clear();
+}
+
+QString TDataModuleDocF::NuovoIdTestata(const QString& generatore)
+{
+    if (!serieId_)
+        return hub_->ValoreGeneratore(generatore);
+    BloccoId& blocco = blocchiId_[generatore];
+    if (blocco.prossimo > blocco.fine) {
+        blocco.dimensione = std::clamp(blocco.dimensione * 2, 1, 64);
+        Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
+        query.SetSQL(QString("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(NomeGeneratoreValido(generatore)).arg(blocco.dimensione));
+        query.Open();
+        blocco.fine = query.Fields(0).AsInt64();
+        blocco.prossimo = blocco.fine - blocco.dimensione + 1;
+    }
+    return QString::number(blocco.prossimo++);
+}
 
 namespace {
 

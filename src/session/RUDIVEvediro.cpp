@@ -65,8 +65,13 @@ bool EsisteProcedura(const QString& procedure, Database& database, Transaction& 
 bool OggettoPresente(Database& database, const OggettoSchema& oggetto)
 {
     PrivateTransaction verifica(&database, {"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
-    return oggetto.tipo == OggettoSchema::Tipo::Generatore ? EsisteGeneratore(oggetto.nome, database, *verifica)
-                                                           : EsisteTabella(oggetto.nome, database, *verifica);
+    switch (oggetto.tipo) {
+    case OggettoSchema::Tipo::Generatore: return EsisteGeneratore(oggetto.nome, database, *verifica);
+    case OggettoSchema::Tipo::Trigger:
+        return VediroCatalogueHas("RDB$TRIGGERS", "RDB$TRIGGER_NAME", oggetto.nome, database, *verifica);
+    case OggettoSchema::Tipo::Tabella: break;
+    }
+    return EsisteTabella(oggetto.nome, database, *verifica);
 }
 
 namespace {
@@ -74,7 +79,10 @@ namespace {
 [[noreturn]] void CreazioneFallita(const OggettoSchema& oggetto, const QString& motivo)
 {
     throw DbError(QStringLiteral("Fallita creazione %1 %2\r%3")
-                      .arg(oggetto.tipo == OggettoSchema::Tipo::Generatore ? "generatore" : "tabella", oggetto.nome, motivo),
+                      .arg(oggetto.tipo == OggettoSchema::Tipo::Generatore ? "generatore"
+                              : oggetto.tipo == OggettoSchema::Tipo::Trigger  ? "trigger"
+                                                                              : "tabella",
+                          oggetto.nome, motivo),
         0, {});
 }
 

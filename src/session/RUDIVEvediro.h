@@ -20,7 +20,7 @@ bool EsisteProcedura(const QString& procedure, Database& database, Transaction& 
 
 // An object of the company schema that a database made before it lacks.
 struct OggettoSchema {
-    enum class Tipo { Tabella, Generatore };
+    enum class Tipo { Tabella, Generatore, Trigger };
     Tipo tipo;
     QString nome;
     QStringList ddl;

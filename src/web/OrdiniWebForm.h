@@ -71,6 +71,9 @@ public:
         double prezzo);
     void AggiungiRigaTesto(const QString& testo, const QString& idTestata, int riga);
     static void HTMLDecode(const QString& testo, QString& risultato);
+    // Every row of a shop read from where it stands, in the order the shop
+    // returned them.
+    static QList<RigaCarrelloWeb> RigheWeb(OdbcQuery& query);
     // 1-based position of the last occurrence, 0 when absent.
     static int LastPos(const QString& cercato, const QString& testo);
     // A number of the shop, with "," or "." as the decimal separator; false
@@ -128,18 +131,24 @@ public:
     QList<qint64> OrdiniWebDaRecuperare(OdbcQuery& candidati, const QList<QPair<QString, QString>>& linee);
     qsizetype OrdiniWebInAttesa() const { return inAttesa_; }
 
-    // The record of the web orders the import's line has imported and of
-    // those that failed there and wait, in tables the module creates when
+    // The record of the web orders the import's line has imported whose
+    // header is gone (kept by the database as a header is deleted) and of
+    // those that failed there and wait, in objects the module creates when
     // the company database lacks them. Readers with a look-back window keep
     // it: ApriRegistroWeb at the start of a run, RegistraOrdineWeb on the
     // main transaction just before an order's commit (false, with the
-    // order's reason kept, when it cannot be written), OrdineWebConfermato
-    // after it. Failures are recorded by OrdineWebNonImportato.
+    // order's reason kept, when the failure it closes cannot be closed),
+    // OrdineWebConfermato after it. Failures are recorded by
+    // OrdineWebNonImportato.
     // True when they were missing: a transaction older than their creation,
     // here or by another session, does not see them.
     static bool VerificaRegistroWeb(Database& database);
+    // Headers with a web number deleted in the transaction while `ritiro`
+    // is on are orders the import takes back after a failure, not orders a
+    // user cancelled: the record does not keep them, so they come again.
+    static void RitiroOrdineWeb(Database& database, Transaction& transazione, bool ritiro);
     void ApriRegistroWeb();
-    bool RegistraOrdineWeb(const QString& idTestata);
+    bool RegistraOrdineWeb();
     void OrdineWebConfermato();
     // The highest web number the record of the import's line holds (0 when none).
     qint64 MassimoRegistroWeb();
@@ -300,7 +309,6 @@ private:
     QSet<qint64> inFinestra_;
     QList<OrdineWebUscito> usciti_;
     qsizetype inAttesa_ = 0;
-    Query QueryRegistro; // on the main transaction, prepared once a run
     void RegistraFallimentoWeb(const QString& motivo);
     void DataWebCambiata(qint64 numero, const QDateTime& prima, const QDateTime& ora);
 

@@ -73,22 +73,6 @@ QString BrovestTesto(OdbcQuery& query, const QString& nome)
     return campo ? campo->AsString() : QString();
 }
 
-// Every row of a cart read, in the order the shop returned them.
-QList<RigaCarrelloWeb> BrovestRigheCarrello(OdbcQuery& query)
-{
-    auto colonne = std::make_shared<QStringList>();
-    for (int c = 0; c < query.FieldCount(); ++c)
-        colonne->append(query.Fields(c).FieldName());
-    QList<RigaCarrelloWeb> righe;
-    for (; !query.Eof(); query.Next()) {
-        RigaCarrelloWeb riga {colonne, {}};
-        for (int c = 0; c < query.FieldCount(); ++c)
-            riga.valori.append(query.Fields(c).AsString());
-        righe.append(std::move(riga));
-    }
-    return righe;
-}
-
 QString BrovestColonnaChiave(int modo)
 {
     return (modo == 0 || modo == 1 || modo == 4 || modo == 9) ? "NumeroOrdine" : "IdSessione";
@@ -241,7 +225,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
             OrdineWebNonImportato(QString::fromUtf8(errore.what()));
             throw;
         }
-        if (ordine_.successo && !RegistraOrdineWeb(id))
+        if (ordine_.successo && !RegistraOrdineWeb())
             ordine_.successo = false;
         if (!ordine_.successo) {
             AnnullaOrdineBrovest();
@@ -364,7 +348,7 @@ bool TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
     ADOQuerySourceR.SetParam("MASSIMO", massimo);
     ADOQuerySourceR.SetParam("LIMITE", limite);
     ADOQuerySourceR.Open();
-    for (RigaCarrelloWeb& riga : BrovestRigheCarrello(ADOQuerySourceR)) {
+    for (RigaCarrelloWeb& riga : RigheWeb(ADOQuerySourceR)) {
         const QString sessione = riga.Testo("IdSessione");
         carrelli_[sessione].append(std::move(riga));
     }
@@ -384,7 +368,7 @@ const QList<RigaCarrelloWeb>& TOrdineWebForm::CarrelloOrdineBrovest()
     ADOQuerySourceR.SetSQL("SELECT * FROM stoinscar WHERE Status=1 AND IdSessione=:IDSESSIONE");
     ADOQuerySourceR.SetParam("IDSESSIONE", ordine_.idSessione.toLongLong());
     ADOQuerySourceR.Open();
-    QList<RigaCarrelloWeb> righe = BrovestRigheCarrello(ADOQuerySourceR);
+    QList<RigaCarrelloWeb> righe = RigheWeb(ADOQuerySourceR);
     ADOQuerySourceR.Close();
     return *carrelli_.insert(ordine_.idSessione, std::move(righe));
 }
@@ -943,6 +927,7 @@ void TOrdineWebForm::AnnullaOrdineBrovest()
     // Headers and rows are committed only at the end of their order; should
     // anything of the order have been committed all the same, it goes too,
     // and the clean-up is committed at once.
+    RitiroOrdineWeb(hub_->IBDatabase1, hub_->IBTransaction1, true);
     const QString tabelle[][2] = {{TabRighe, "CODICEDOCUMENTO"}, {TabTestata, "ID"}};
     for (const auto& [tabella, colonna] : tabelle) {
         QueryAux1.Close();
@@ -956,5 +941,6 @@ void TOrdineWebForm::AnnullaOrdineBrovest()
             SalvaSqlWeb("errore.sql", QueryAux1);
         }
     }
+    RitiroOrdineWeb(hub_->IBDatabase1, hub_->IBTransaction1, false);
     hub_->IBTransaction1.CommitRetaining();
 }

@@ -160,7 +160,7 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
             if (successo && !filter && Presenze() > 0)
                 successo = false, duplicato = true;
             if (successo)
-                successo = form_.RegistraOrdineWeb(id);
+                successo = form_.RegistraOrdineWeb();
             if (successo) {
                 hub.IBTransaction1.CommitRetaining();
                 form_.OrdineWebConfermato();

@@ -147,6 +147,24 @@ private:
     QHash<QString, QString> codiciIva_;
     QString chiave_;     // the shop's order id
     QDateTime dataWeb_;  // when the order was placed
+
+    // What a run reads of each order besides its header: its rows, and its
+    // charges (OpenCart) or the customer's messages (PrestaShop). Read once
+    // for all the run's orders, every order getting its own, none included;
+    // an order that read did not bring (a single order, the stress mode's
+    // one, one the shop changed meanwhile) is read by itself.
+    struct LetturaOrdini {
+        QString perOrdine; // the order's own statement (:ORDINE, and :CLIENTE for the messages)
+        QString colonne;   // what the run's statement reads: a row's own key as riga_run first
+        QString unioni;    // joined to the run's orders "o"
+        QString ordine;    // the order of an order's rows
+        QHash<qint64, QList<RigaCarrelloWeb>> letti;
+    };
+    LetturaOrdini righe_, dettagli_;
+    QString tabellaRun_, condizioneRun_; // the run's orders "o": their table and condition
+    QDateTime limite_;
+    void LeggiPerRun(LetturaOrdini& lettura);
+    const QList<RigaCarrelloWeb>& DellOrdine(LetturaOrdini& lettura);
 };
 
 QString LettoreNegozio::PagamentoERP(const QString& codiceNegozio)
@@ -157,6 +175,46 @@ QString LettoreNegozio::PagamentoERP(const QString& codiceNegozio)
         if (codiceNegozio == ValoreImpostazione(negozio))
             return ValoreImpostazione(erp);
     return {};
+}
+
+void LettoreNegozio::LeggiPerRun(LetturaOrdini& lettura)
+{
+    const QString chiave = negozio_ == Negozio::OpenCart ? "o.order_id" : "o.id_order";
+    OdbcQuery& r = form_.ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT " + chiave + " AS ordine_run, " + lettura.colonne + " FROM " + tabellaRun_ + " " + lettura.unioni
+        + " WHERE " + condizioneRun_ + " ORDER BY " + chiave + ", " + lettura.ordine);
+    r.SetParam("STATO", IdNegozio(*form_.Documenti(), "WPOCIDSTATO"));
+    r.SetParam("LINGUA", lingua_);
+    r.SetParam("LIMITE", limite_);
+    r.Open();
+    for (RigaCarrelloWeb& riga : TOrdineWebForm::RigheWeb(r)) {
+        QList<RigaCarrelloWeb>& righe = lettura.letti[riga.Testo("ordine_run").toLongLong()];
+        // An order without any stands once, with nothing joined to it.
+        if (!riga.Testo("riga_run").isEmpty())
+            righe.append(std::move(riga));
+    }
+    r.Close();
+}
+
+const QList<RigaCarrelloWeb>& LettoreNegozio::DellOrdine(LetturaOrdini& lettura)
+{
+    const qint64 ordine = chiave_.toLongLong();
+    auto letto = lettura.letti.constFind(ordine);
+    if (letto != lettura.letti.cend())
+        return *letto;
+    OdbcQuery& r = form_.ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL(lettura.perOrdine);
+    r.SetParam("ORDINE", ordine);
+    if (lettura.perOrdine.contains(":CLIENTE"))
+        r.SetParam("CLIENTE", Campo("id_customer").toLongLong());
+    r.Open();
+    QList<RigaCarrelloWeb> righe = TOrdineWebForm::RigheWeb(r);
+    r.Close();
+    return *lettura.letti.insert(ordine, std::move(righe));
 }
 
 void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
@@ -210,16 +268,56 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
               " LEFT JOIN ps_state si on si.id_state=ai.id_state";
         sql += filter ? " WHERE o.id_order=:CHIAVE" : " WHERE o.date_upd>:LIMITE ORDER BY o.id_order ASC";
     }
-    if (!filter && TOrdineWebForm::BooleanoWeb("WEBSTRESSORDINI", ValoreImpostazione("WEBSTRESSORDINI"), false))
+    const bool uno = !filter && TOrdineWebForm::BooleanoWeb("WEBSTRESSORDINI", ValoreImpostazione("WEBSTRESSORDINI"), false);
+    if (uno)
         sql += " LIMIT 1";
     ordini.SetSQL(sql);
     ordini.SetParam("STATO", IdNegozio(*form_.Documenti(), "WPOCIDSTATO"));
     ordini.SetParam("LINGUA", lingua_);
+    limite_ = QDateTime::currentDateTime().addDays(-StrToInt(form_.GiorniAssenza));
     if (filter)
         ordini.SetParam("CHIAVE", filter->Chiave.trimmed().toLongLong());
     else
-        ordini.SetParam("LIMITE", QDateTime::currentDateTime().addDays(-StrToInt(form_.GiorniAssenza)));
+        ordini.SetParam("LIMITE", limite_);
     ordini.Open();
+
+    if (negozio_ == Negozio::OpenCart) {
+        // The state as a condition, not a join: each order once, whatever the
+        // shop's table of states holds.
+        tabellaRun_ = "`order` o";
+        condizioneRun_ = "EXISTS (SELECT 1 FROM order_status s WHERE s.order_status_id=o.order_status_id"
+                         " AND s.order_status_id=:STATO AND s.language_id =:LINGUA) AND o.date_modified>:LIMITE";
+        righe_ = {"SELECT p.name,p.model,p.quantity,p.price,p.total,p.tax,p.reward,r.tax_class_id,r.weight"
+                  " FROM `order_product` p LEFT JOIN product r ON p.product_id=r.product_id WHERE p.order_id=:ORDINE",
+            "p.order_product_id AS riga_run,p.name,p.model,p.quantity,p.price,p.total,p.tax,p.reward,r.tax_class_id,r.weight",
+            "LEFT JOIN `order_product` p ON p.order_id=o.order_id LEFT JOIN product r ON p.product_id=r.product_id",
+            "p.order_product_id", {}};
+        dettagli_ = {"SELECT code, value FROM `order_total` WHERE order_id=:ORDINE AND code IN ('shipping','cod_fee','low_order_fee')",
+            "t.order_total_id AS riga_run, t.code, t.value",
+            "LEFT JOIN `order_total` t ON t.order_id=o.order_id AND t.code IN ('shipping','cod_fee','low_order_fee')",
+            "t.order_total_id", {}};
+    } else {
+        tabellaRun_ = "ps_orders o";
+        condizioneRun_ = "EXISTS (SELECT 1 FROM ps_order_state_lang s WHERE s.id_order_state=o.current_state"
+                         " AND s.id_order_state=:STATO AND s.id_lang =:LINGUA) AND o.date_upd>:LIMITE";
+        righe_ = {"SELECT p.product_name,r.reference,p.product_quantity,p.unit_price_tax_excl,p.total_price_tax_excl,"
+                  "p.product_weight,t.rate FROM `ps_order_detail` p LEFT JOIN ps_product r ON p.product_id=r.id_product"
+                  " LEFT JOIN ps_order_detail_tax dt ON p.id_order_detail=dt.id_order_detail LEFT JOIN ps_tax t ON t.id_tax=dt.id_tax"
+                  " WHERE p.id_order=:ORDINE",
+            "p.id_order_detail AS riga_run,p.product_name,r.reference,p.product_quantity,p.unit_price_tax_excl,"
+            "p.total_price_tax_excl,p.product_weight,t.rate",
+            "LEFT JOIN `ps_order_detail` p ON p.id_order=o.id_order LEFT JOIN ps_product r ON p.product_id=r.id_product"
+            " LEFT JOIN ps_order_detail_tax dt ON p.id_order_detail=dt.id_order_detail LEFT JOIN ps_tax t ON t.id_tax=dt.id_tax",
+            "p.id_order_detail", {}};
+        dettagli_ = {"SELECT message FROM `ps_message` WHERE id_order=:ORDINE AND id_employee=0 AND id_customer=:CLIENTE",
+            "m.id_message AS riga_run, m.message",
+            "LEFT JOIN `ps_message` m ON m.id_order=o.id_order AND m.id_employee=0 AND m.id_customer=o.id_customer",
+            "m.id_message", {}};
+    }
+    if (filter || uno)
+        return;
+    LeggiPerRun(righe_);
+    LeggiPerRun(dettagli_);
 }
 
 int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdineSingolo* filter)
@@ -465,15 +563,8 @@ bool LettoreNegozio::CompletaTestata(const QString& id, const QString& cliente, 
     QString note;
     if (prestashop) {
         // The customer's own messages, each after a blank.
-        OdbcQuery& r = form_.ADOQuerySourceR;
-        r.Close();
-        r.ClearParams();
-        r.SetSQL("SELECT message FROM `ps_message` WHERE id_order=:ORDINE AND id_employee=0 AND id_customer=:CLIENTE");
-        r.SetParam("ORDINE", chiave_.toLongLong());
-        r.SetParam("CLIENTE", Campo("id_customer").toLongLong());
-        for (r.Open(); !r.Eof(); r.Next())
-            note += " " + r.FieldByName("message").AsString();
-        r.Close();
+        for (const RigaCarrelloWeb& messaggio : DellOrdine(dettagli_))
+            note += " " + messaggio.Testo("message");
     }
     const Indirizzo destinazione = ComponiIndirizzo(Campo("shipping_address_1"), Campo("shipping_address_2"));
     if (destinazione.lungo)
@@ -524,21 +615,9 @@ bool LettoreNegozio::CompletaTestata(const QString& id, const QString& cliente, 
 bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, int& riga)
 {
     const bool prestashop = negozio_ == Negozio::PrestaShop;
-    OdbcQuery& r = form_.ADOQuerySourceR;
-    r.Close();
-    r.ClearParams();
-    if (prestashop)
-        r.SetSQL("SELECT p.product_name,r.reference,p.product_quantity,p.unit_price_tax_excl,p.total_price_tax_excl,"
-                 "p.product_weight,t.rate FROM `ps_order_detail` p LEFT JOIN ps_product r ON p.product_id=r.id_product"
-                 " LEFT JOIN ps_order_detail_tax dt ON p.id_order_detail=dt.id_order_detail LEFT JOIN ps_tax t ON t.id_tax=dt.id_tax"
-                 " WHERE p.id_order=:ORDINE");
-    else
-        r.SetSQL("SELECT p.name,p.model,p.quantity,p.price,p.total,p.tax,p.reward,r.tax_class_id,r.weight"
-                 " FROM `order_product` p LEFT JOIN product r ON p.product_id=r.product_id WHERE p.order_id=:ORDINE");
-    r.SetParam("ORDINE", chiave_.toLongLong());
     const QString zona = prestashop ? QString() : Campo("payment_zone_id");
-    for (r.Open(); !r.Eof(); r.Next(), ++riga) {
-        auto c = [&r](const char* nome) { return r.FieldByName(nome).AsString(); };
+    for (const RigaCarrelloWeb& rigaNegozio : DellOrdine(righe_)) {
+        auto c = [&rigaNegozio](const char* nome) { return rigaNegozio.Testo(nome); };
         peso += ValoreNegozio(c(prestashop ? "product_weight" : "weight"));
         QString aliquota;
         if (prestashop) {
@@ -568,8 +647,8 @@ bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, 
         if (!form_.ScriviWeb(q))
             return false;
         imponibile += ValoreNegozio(totale);
+        ++riga;
     }
-    r.Close();
     return true;
 }
 
@@ -600,18 +679,12 @@ bool LettoreNegozio::RigaSconto(const QString& id, int riga, double& imponibile)
 
 QHash<QString, double> LettoreNegozio::Addebiti()
 {
-    OdbcQuery& r = form_.ADOQuerySourceR;
-    r.Close();
-    r.ClearParams();
-    r.SetSQL("SELECT code, value FROM `order_total` WHERE order_id=:ORDINE AND code IN ('shipping','cod_fee','low_order_fee')");
-    r.SetParam("ORDINE", chiave_.toLongLong());
     QHash<QString, double> addebiti;
-    for (r.Open(); !r.Eof(); r.Next()) {
-        const QString codice = r.FieldByName("code").AsString();
+    for (const RigaCarrelloWeb& addebito : DellOrdine(dettagli_)) {
+        const QString codice = addebito.Testo("code");
         if (!addebiti.contains(codice))
-            addebiti.insert(codice, ValoreNegozio(r.FieldByName("value").AsString()));
+            addebiti.insert(codice, ValoreNegozio(addebito.Testo("value")));
     }
-    r.Close();
     return addebiti;
 }
 

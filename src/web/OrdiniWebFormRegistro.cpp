@@ -5,19 +5,38 @@
 
 #include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
-#include "session/RUDIVEvediro.h"
 #include "session/TabXForm.h"
 
 // The headers alone cannot tell which web orders a line has imported: a user
 // deletes an ERP order (a cancelled sale) and its header is gone, a shop
-// re-stamps an order and the header's date no longer matches. The record
-// keeps the web number of every order imported, and of every order that
-// failed until it is imported, so that the look-back takes only orders never
-// imported and no failure is given up without a word.
+// re-stamps an order and the header's date no longer matches. A header
+// carrying a web number says the order was imported; when a header that
+// carries one is deleted, the database itself keeps its web number in
+// ORDINIWEBIMPORTATI (a trigger of the header table, so that no deletion, by
+// this module or by anyone else, is missed), and a changed date is kept
+// there once logged. An import thus pays nothing for the record, and the
+// look-back takes only orders never imported. ORDINIWEBFALLITI keeps every
+// order that failed until it is imported, so that no failure is given up
+// without a word.
+//
+// A new company database has these objects from its schema; an older one
+// gets them at its first import. The two texts must stay the same.
 
 namespace {
 
-// The company schema has them; a database made before it gets them here.
+QStringList TriggerCancellazione(const char* tabella)
+{
+    const QString t = QLatin1String(tabella);
+    return {"CREATE TRIGGER " + t + "_ORDINIWEB FOR " + t + " AFTER DELETE AS", "BEGIN",
+        "  IF (OLD.RIFNUMWEB IS NOT NULL AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ORDINIWEB_RITIRO') IS NULL",
+        "      AND NOT EXISTS (SELECT 1 FROM ORDINIWEBIMPORTATI",
+        "      WHERE TABELLA='" + t + "' AND LINEA=COALESCE(OLD.LINEA, '')",
+        "      AND TIPODOCUMENTO=COALESCE(OLD.TIPODOCUMENTO, '') AND RIFNUMWEB=OLD.RIFNUMWEB)) THEN",
+        "    INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, IDTESTATA, DATAORA)",
+        "    VALUES ('" + t + "', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB, OLD.RIFDATAWEB,",
+        "      OLD.ID, 'NOW');", "END"};
+}
+
 const QList<OggettoSchema> OggettiRegistro = {
     {OggettoSchema::Tipo::Tabella, "ORDINIWEBIMPORTATI",
         {"CREATE TABLE ORDINIWEBIMPORTATI(", "TABELLA Varchar(10) NOT NULL,", "LINEA Varchar(8) NOT NULL,",
@@ -29,6 +48,8 @@ const QList<OggettoSchema> OggettiRegistro = {
             "TIPODOCUMENTO Varchar(10) NOT NULL,", "RIFNUMWEB Bigint NOT NULL,", "RIFDATAWEB Timestamp,",
             "USCITO Smallint DEFAULT 0 NOT NULL,", "DATAORA Timestamp,", "MOTIVO Varchar(1000),",
             "CONSTRAINT ORDINIWEBFALLITI_PK PRIMARY KEY (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)", ")"}},
+    {OggettoSchema::Tipo::Trigger, "ORDC_ORDINIWEB", TriggerCancellazione("ORDC")},
+    {OggettoSchema::Tipo::Trigger, "CORRISP_ORDINIWEB", TriggerCancellazione("CORRISP")},
 };
 
 QString DataLeggibile(const QDateTime& data)
@@ -71,6 +92,17 @@ bool TOrdineWebForm::VerificaRegistroWeb(Database& database)
     return mancava;
 }
 
+void TOrdineWebForm::RitiroOrdineWeb(Database& database, Transaction& transazione, bool ritiro)
+{
+    Query contesto(&database, &transazione);
+    contesto.SetSQL("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'ORDINIWEB_RITIRO', :VALORE) FROM RDB$DATABASE");
+    if (ritiro)
+        contesto.ParamByName("VALORE").SetString("1");
+    else
+        contesto.ParamByName("VALORE").SetNull();
+    contesto.Open();
+}
+
 void TOrdineWebForm::ApriRegistroWeb()
 {
     registro_ = true;
@@ -86,11 +118,6 @@ void TOrdineWebForm::ApriRegistroWeb()
         fallitiRegistrati_.insert(
             QueryAux3.Fields(0).AsInt64(), {QueryAux3.Fields(1).AsDateTime(), QueryAux3.Fields(2).AsInteger() != 0});
     QueryAux3.Close();
-    QueryRegistro.SetDatabase(&hub_->IBDatabase1);
-    QueryRegistro.SetTransaction(&hub_->IBTransaction1);
-    QueryRegistro.SetSQL("UPDATE OR INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB,"
-                         " IDTESTATA, DATAORA) VALUES (:TABELLA, :LINEA, :TIPO, :NUMERO, :DATA, :IDTESTATA, 'NOW')"
-                         " MATCHING (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)");
 }
 
 qint64 TOrdineWebForm::MassimoRegistroWeb()
@@ -104,18 +131,10 @@ qint64 TOrdineWebForm::MassimoRegistroWeb()
     return massimo;
 }
 
-bool TOrdineWebForm::RegistraOrdineWeb(const QString& idTestata)
+bool TOrdineWebForm::RegistraOrdineWeb()
 {
-    if (!registro_)
-        return true;
     const qint64 numero = chiaveWeb_.toLongLong();
-    ParametriLinea(QueryRegistro, TabTestata, Linea, TipoDoc);
-    QueryRegistro.ParamByName("NUMERO").SetInt64(numero);
-    QueryRegistro.ParamByName("DATA").SetDateTime(dataWeb_);
-    QueryRegistro.ParamByName("IDTESTATA").SetInt64(idTestata.toLongLong());
-    if (!ScriviWeb(QueryRegistro, "erroreRegistro.sql"))
-        return false;
-    if (!fallitiRegistrati_.contains(numero))
+    if (!registro_ || !fallitiRegistrati_.contains(numero))
         return true;
     // The failure is closed with the order: both or neither.
     QueryAux2.Close();

@@ -25,6 +25,21 @@ QString RigaCarrelloWeb::Testo(const QString& colonna) const
     return i < 0 ? QString() : valori.at(i);
 }
 
+QList<RigaCarrelloWeb> TOrdineWebForm::RigheWeb(OdbcQuery& query)
+{
+    auto colonne = std::make_shared<QStringList>();
+    for (int c = 0; c < query.FieldCount(); ++c)
+        colonne->append(query.Fields(c).FieldName());
+    QList<RigaCarrelloWeb> righe;
+    for (; !query.Eof(); query.Next()) {
+        RigaCarrelloWeb riga {colonne, {}};
+        for (int c = 0; c < query.FieldCount(); ++c)
+            riga.valori.append(query.Fields(c).AsString());
+        righe.append(std::move(riga));
+    }
+    return righe;
+}
+
 void TOrdineWebForm::SalvaSqlWeb(const QString& file, const QString& testo)
 {
     QFile out(file);

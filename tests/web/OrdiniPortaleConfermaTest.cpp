@@ -191,6 +191,7 @@ TEST_F(PortaleConfermaTest, AFailingOrderLeavesNoHeaderNoRowsAndItsStatus)
     hub->IBTransaction1.CommitRetaining();
     EXPECT_TRUE(RowsOn(companyPath, "SELECT ID FROM ORDC").isEmpty());
     EXPECT_TRUE(RowsOn(companyPath, "SELECT NRIGA FROM RIGHEORDC").isEmpty());
+    EXPECT_TRUE(RowsOn(companyPath, "SELECT RIFNUMWEB FROM ORDINIWEBIMPORTATI").isEmpty());
     EXPECT_EQ(RowsOn(companyPath, "SELECT STATUS FROM P_ORDINI"), QList<QStringList>{QStringList{"CONFERMA AGE"}});
     EXPECT_TRUE(QFile::exists(programFolder + "OrdiniPortale.sql"));
 

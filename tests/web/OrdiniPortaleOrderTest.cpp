@@ -153,6 +153,8 @@ TEST_F(OrdiniPortaleOrderTest, AnOrderThatCannotBeCompletedLeavesNoHeader)
     Click("ButtonConferma");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM RIGHEORDC"), "0");
+    // Taken back, not imported: the record of imported orders does not keep it.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBIMPORTATI"), "0");
     EXPECT_TRUE(form->PrimoIdOrdC.isEmpty());
     EXPECT_TRUE(form->UltimoIdOrdC.isEmpty());
     EXPECT_EQ(Value("SELECT STATUS FROM PS_ORDINI WHERE IDSESSIONE=300"), "CONFERMATO");

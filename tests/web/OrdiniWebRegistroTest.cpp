@@ -166,6 +166,27 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
     EXPECT_EQ(Importati(), QStringList({"1", "3", "4", "6", "7"}));
 }
 
+// A company database made before the record gets it at its first import, and
+// an order deleted after that stays out.
+TEST_P(OrdiniWebUnaVoltaTest, UnArchivioPrecedenteRiceveIlRegistroAllaPrimaImportazione)
+{
+    for (const char* ddl : {"DROP TRIGGER ORDC_ORDINIWEB", "DROP TRIGGER CORRISP_ORDINIWEB", "DROP TABLE ORDINIWEBIMPORTATI",
+             "DROP TABLE ORDINIWEBFALLITI"})
+        CompanyExec(ddl);
+    for (int numero = 1; numero <= 3; ++numero)
+        Ordine(numero, 2);
+    Importa();
+    ASSERT_EQ(Importati(), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('ORDC_ORDINIWEB', 'CORRISP_ORDINIWEB')"), "2");
+
+    CompanyExec(QString("DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO=%1").arg(HeaderOf(3)));
+    CompanyExec("DELETE FROM ORDC WHERE RIFNUMWEB=3");
+    Ordine(4, 1);
+    Importa();
+    EXPECT_EQ(Importati(), QStringList({"1", "2", "4"}));
+    EXPECT_TRUE(Log().isEmpty()) << qPrintable(Log().join('\n'));
+}
+
 // A failed order is logged and reported while the runs take it again; the run
 // that sees it leave the window says so, once, and how to import it; when it
 // is finally imported, the log says the failure is closed.
