@@ -204,9 +204,15 @@ TEST_F(InsolutiTest, AFailedEntryKeepsTheWrittenOnesMarkedAndARetryPostsTheRest)
     auto form = Sessione();
     const QString s = form->Sessione.Codice;
     SegnaGruppo(*form);
+    // The fault lasts while the sequence GUASTO is 1 (a value every
+    // transaction sees at once): a session keeps its prepared statements, and
+    // with them the triggers they were prepared with, so dropping the trigger
+    // would not end it.
     CompanyExec("CREATE EXCEPTION E_GUASTO 'disco pieno'");
-    CompanyExec("CREATE TRIGGER T_GUASTO FOR PNOTA BEFORE INSERT AS BEGIN IF (NEW.NDOCUMENTO = '2') THEN EXCEPTION "
-                "E_GUASTO; END");
+    CompanyExec("CREATE SEQUENCE GUASTO");
+    CompanyExec("ALTER SEQUENCE GUASTO RESTART WITH 1");
+    CompanyExec("CREATE TRIGGER T_GUASTO FOR PNOTA BEFORE INSERT AS BEGIN IF (NEW.NDOCUMENTO = '2' AND "
+                "GEN_ID(GUASTO, 0) = 1) THEN EXCEPTION E_GUASTO; END");
     {
         ScriptedDialogs dialogs;
         Conferma(dialogs);
@@ -221,7 +227,7 @@ TEST_F(InsolutiTest, AFailedEntryKeepsTheWrittenOnesMarkedAndARetryPostsTheRest)
                              { "3", "2", "0", "<null>" }, { "4", "0", "0", "<null>" }, { "50", "2", "0", "<null>" } }));
     EXPECT_TRUE(form->SessioneModificata);
 
-    CompanyExec("DROP TRIGGER T_GUASTO");
+    CompanyExec("ALTER SEQUENCE GUASTO RESTART WITH 0");
     ASSERT_TRUE(form->EditaScad_Riapri("50"));
     {
         ScriptedDialogs dialogs;
