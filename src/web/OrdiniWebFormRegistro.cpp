@@ -11,7 +11,8 @@
 // deletes an ERP order (a cancelled sale) and its header is gone, a shop
 // re-stamps an order and the header's date no longer matches. A header
 // carrying a web number says the order was imported; when a header that
-// carries one is deleted, the database itself keeps its web number in
+// carries one is deleted, or loses or changes its web number, line or
+// document type, the database itself keeps its web number in
 // ORDINIWEBIMPORTATI (a trigger of the header table, so that no deletion, by
 // this module or by anyone else, is missed), and a changed date is kept
 // there once logged. An import thus pays nothing for the record, and the
@@ -27,8 +28,10 @@ namespace {
 QStringList TriggerCancellazione(const char* tabella)
 {
     const QString t = QLatin1String(tabella);
-    return {"CREATE TRIGGER " + t + "_ORDINIWEB FOR " + t + " AFTER DELETE AS", "BEGIN",
+    return {"CREATE TRIGGER " + t + "_ORDINIWEB FOR " + t + " AFTER UPDATE OR DELETE AS", "BEGIN",
         "  IF (OLD.RIFNUMWEB IS NOT NULL AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ORDINIWEB_RITIRO') IS NULL",
+        "      AND (DELETING OR NEW.RIFNUMWEB IS DISTINCT FROM OLD.RIFNUMWEB OR NEW.LINEA IS DISTINCT FROM OLD.LINEA",
+        "      OR NEW.TIPODOCUMENTO IS DISTINCT FROM OLD.TIPODOCUMENTO)",
         "      AND NOT EXISTS (SELECT 1 FROM ORDINIWEBIMPORTATI",
         "      WHERE TABELLA='" + t + "' AND LINEA=COALESCE(OLD.LINEA, '')",
         "      AND TIPODOCUMENTO=COALESCE(OLD.TIPODOCUMENTO, '') AND RIFNUMWEB=OLD.RIFNUMWEB)) THEN",

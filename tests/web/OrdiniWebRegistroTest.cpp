@@ -112,7 +112,7 @@ protected:
     QStringList Importati()
     {
         QStringList numeri;
-        for (const QStringList& riga : Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"))
+        for (const QStringList& riga : Rows("SELECT RIFNUMWEB FROM ORDC WHERE RIFNUMWEB IS NOT NULL ORDER BY RIFNUMWEB"))
             numeri << riga.first();
         return numeri;
     }
@@ -130,24 +130,29 @@ protected:
     }
 };
 
-// Imported, an order stays imported: when the shop re-stamps it, and when a
-// user deletes its ERP order (the last one imported too).
+// Imported, an order stays imported: when the shop re-stamps it, when a user
+// deletes its ERP order (the last one imported too) or takes its web number
+// off.
 TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
 {
     for (int numero = 1; numero <= 5; ++numero)
         Ordine(numero, 2);
     Importa();
     ASSERT_EQ(Importati(), QStringList({"1", "2", "3", "4", "5"}));
+    // The headers are the record of what came in: the import writes none.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBIMPORTATI"), "0");
 
     Ritimbra(3);
     for (const char* tabella : {"RIGHEORDC", "ORDC"}) {
         CompanyExec(QString("DELETE FROM %1 WHERE %2 IN (SELECT ID FROM ORDC WHERE RIFNUMWEB IN (2, 5))")
                         .arg(tabella, QString(tabella) == "ORDC" ? "ID" : "CODICEDOCUMENTO"));
     }
+    // A user takes the web number off an ERP order.
+    CompanyExec("UPDATE ORDC SET RIFNUMWEB=NULL WHERE RIFNUMWEB=4");
     Ordine(6, 1);
     Ordine(7, 1);
     HeadlessRun run = Importa();
-    EXPECT_EQ(Importati(), QStringList({"1", "3", "4", "6", "7"}));
+    EXPECT_EQ(Importati(), QStringList({"1", "3", "6", "7"}));
     EXPECT_TRUE(run.out.contains("result text: " + HeaderOf(6) + ";" + HeaderOf(7))) << qPrintable(run.out + run.err);
     // The changed date is logged once; the deleted orders are not news.
     const QStringList log = Log();
@@ -156,14 +161,14 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
     EXPECT_TRUE(log[0].startsWith(Voce(3) + "data dell´ordine web cambiata nel negozio: non reimportato")) << qPrintable(log[0]);
 
     Importa();
-    EXPECT_EQ(Importati(), QStringList({"1", "3", "4", "6", "7"}));
+    EXPECT_EQ(Importati(), QStringList({"1", "3", "6", "7"}));
     EXPECT_EQ(Log().size(), 1);
 
     // Asked for by its new date, it is refused by its number.
     run = ImportaSingolo(3);
     EXPECT_TRUE(run.err.contains(QString("L'ordine web 3 del ") + Data(GetParam().data, 3) + " è già stato importato"))
         << qPrintable(run.out + run.err);
-    EXPECT_EQ(Importati(), QStringList({"1", "3", "4", "6", "7"}));
+    EXPECT_EQ(Importati(), QStringList({"1", "3", "6", "7"}));
 }
 
 // A company database made before the record gets it at its first import, and
