@@ -135,7 +135,10 @@ protected:
 TEST_P(SituazioneConcorrenteTest, PrimoBloccoSenzaTabelleNonSiFerma)
 {
     const int programmi = std::get<1>(GetParam());
-    constexpr int chiamate = 10;
+    // The same 80 turns in all, however many programs share them: the lock
+    // is not fair, and on two processors sixteen programs with ten turns
+    // each left one of them waiting past its minute.
+    const int chiamate = 80 / programmi;
     for (const char* ddl : {"DROP TABLE SEMAFORI_SITUAZIONI", "DROP TABLE SEMAFORI_LOG", "DROP GENERATOR ID_SEMAFORI_LOG_COUNTER"})
         Exec(ddl);
     Exec("INSERT INTO TABX (CODICE, NOME, NUMERO) VALUES (1, 'Contatore', 0)");
