@@ -759,7 +759,7 @@ bool TOrdiniPortaleForm::ConfermaOrdineFunc(const QString& idSessione, QString m
     }
     if (!risultato && !nuovoId.isEmpty() && nuovoId != "0") {
         // Take back the header and whatever rows it got.
-        TOrdineWebForm::RitiroOrdineWeb(hub_->IBDatabase1, hub_->IBTransaction1, true);
+        const TOrdineWebForm::RitiroOrdineWeb ritiro(hub_->IBDatabase1, hub_->IBTransaction1);
         Query elimina(&hub_->IBDatabase1, &hub_->IBTransaction1);
         elimina.SetSQL("DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO=:ID");
         elimina.ParamByName("ID").SetString(nuovoId);
@@ -768,7 +768,6 @@ bool TOrdiniPortaleForm::ConfermaOrdineFunc(const QString& idSessione, QString m
         elimina.SetSQL("DELETE FROM ORDC WHERE ID=:ID");
         elimina.ParamByName("ID").SetString(nuovoId);
         elimina.ExecQuery();
-        TOrdineWebForm::RitiroOrdineWeb(hub_->IBDatabase1, hub_->IBTransaction1, false);
         PrimoIdOrdC = primoPrima;
         UltimoIdOrdC = ultimoPrima;
     }

@@ -143,10 +143,23 @@ public:
     // True when they were missing: a transaction older than their creation,
     // here or by another session, does not see them.
     static bool VerificaRegistroWeb(Database& database);
-    // Headers with a web number deleted in the transaction while `ritiro`
-    // is on are orders the import takes back after a failure, not orders a
-    // user cancelled: the record does not keep them, so they come again.
-    static void RitiroOrdineWeb(Database& database, Transaction& transazione, bool ritiro);
+    // Headers with a web number deleted in the transaction while one of
+    // these lives are orders the import takes back after a failure, not
+    // orders a user cancelled: the record does not keep them, so they come
+    // again. The mark goes on every way out of the scope, so a deletion the
+    // user makes later in the same transaction is still recorded.
+    class RitiroOrdineWeb {
+    public:
+        RitiroOrdineWeb(Database& database, Transaction& transazione);
+        ~RitiroOrdineWeb();
+        RitiroOrdineWeb(const RitiroOrdineWeb&) = delete;
+        RitiroOrdineWeb& operator=(const RitiroOrdineWeb&) = delete;
+
+    private:
+        void Segna(bool ritiro);
+        Database& database_;
+        Transaction& transazione_;
+    };
     void ApriRegistroWeb();
     bool RegistraOrdineWeb();
     void OrdineWebConfermato();

@@ -927,20 +927,21 @@ void TOrdineWebForm::AnnullaOrdineBrovest()
     // Headers and rows are committed only at the end of their order; should
     // anything of the order have been committed all the same, it goes too,
     // and the clean-up is committed at once.
-    RitiroOrdineWeb(hub_->IBDatabase1, hub_->IBTransaction1, true);
-    const QString tabelle[][2] = {{TabRighe, "CODICEDOCUMENTO"}, {TabTestata, "ID"}};
-    for (const auto& [tabella, colonna] : tabelle) {
-        QueryAux1.Close();
-        QueryAux1.SetSQL("DELETE FROM " + tabella + " WHERE " + colonna + "=:ID OR " + colonna + "=:IDB OR " + colonna + "=:IDC");
-        QueryAux1.ParamByName("ID").SetString(ordine_.idTestata);
-        QueryAux1.ParamByName("IDB").SetString(ordine_.testataB);
-        QueryAux1.ParamByName("IDC").SetString(ordine_.testataC);
-        try {
-            QueryAux1.ExecQuery();
-        } catch (const std::exception&) {
-            SalvaSqlWeb("errore.sql", QueryAux1);
+    {
+        const RitiroOrdineWeb ritiro(hub_->IBDatabase1, hub_->IBTransaction1);
+        const QString tabelle[][2] = {{TabRighe, "CODICEDOCUMENTO"}, {TabTestata, "ID"}};
+        for (const auto& [tabella, colonna] : tabelle) {
+            QueryAux1.Close();
+            QueryAux1.SetSQL("DELETE FROM " + tabella + " WHERE " + colonna + "=:ID OR " + colonna + "=:IDB OR " + colonna + "=:IDC");
+            QueryAux1.ParamByName("ID").SetString(ordine_.idTestata);
+            QueryAux1.ParamByName("IDB").SetString(ordine_.testataB);
+            QueryAux1.ParamByName("IDC").SetString(ordine_.testataC);
+            try {
+                QueryAux1.ExecQuery();
+            } catch (const std::exception&) {
+                SalvaSqlWeb("errore.sql", QueryAux1);
+            }
         }
     }
-    RitiroOrdineWeb(hub_->IBDatabase1, hub_->IBTransaction1, false);
     hub_->IBTransaction1.CommitRetaining();
 }

@@ -95,9 +95,26 @@ bool TOrdineWebForm::VerificaRegistroWeb(Database& database)
     return mancava;
 }
 
-void TOrdineWebForm::RitiroOrdineWeb(Database& database, Transaction& transazione, bool ritiro)
+TOrdineWebForm::RitiroOrdineWeb::RitiroOrdineWeb(Database& database, Transaction& transazione)
+    : database_(database)
+    , transazione_(transazione)
 {
-    Query contesto(&database, &transazione);
+    Segna(true);
+}
+
+TOrdineWebForm::RitiroOrdineWeb::~RitiroOrdineWeb()
+{
+    // A transaction already ended has dropped the mark with its other
+    // context; one that cannot be reached any more records nothing either.
+    try {
+        Segna(false);
+    } catch (const std::exception&) {
+    }
+}
+
+void TOrdineWebForm::RitiroOrdineWeb::Segna(bool ritiro)
+{
+    Query contesto(&database_, &transazione_);
     contesto.SetSQL("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'ORDINIWEB_RITIRO', :VALORE) FROM RDB$DATABASE");
     if (ritiro)
         contesto.ParamByName("VALORE").SetString("1");
