@@ -354,6 +354,29 @@ void TRIVAvod::LeggiRighePrecedenti()
     }
 }
 
+void TRIVAvod::InizioLista()
+{
+    sorgente_->Restart();
+    model_.fetchMore({});
+    if (model_.rowCount() > 0)
+        setCurrentIndex(model_.index(0, std::max(0, ColonnaCorrente())));
+    scrollToTop();
+}
+
+bool TRIVAvod::FineLista()
+{
+    const int colonna = std::max(0, ColonnaCorrente());
+    const std::optional<bool> aperta = ApriSuRigaRichiesta({{}, {}, true});
+    if (!aperta)
+        return false;
+    // The last row opens the list; the page before it fills the view.
+    sorgente_->FetchBefore(QueryDataSet::ChunkRows);
+    if (model_.rowCount() > 0)
+        setCurrentIndex(model_.index(model_.rowCount() - 1, colonna));
+    scrollToBottom();
+    return true;
+}
+
 void TRIVAvod::ColonneIniziali()
 {
     // The width a column has before any layout: as many characters as the
@@ -551,6 +574,21 @@ void TRIVAvod::keyPressEvent(QKeyEvent* event)
             action->trigger();
         event->accept();
         return;
+    }
+    // The ends of the whole list, not of the rows read so far: the list
+    // opens again at that end instead of reading the rows in between.
+    if (event->matches(QKeySequence::MoveToStartOfDocument) && sorgente_ && !sorgente_->StartKnown()) {
+        RunHandler([this] { InizioLista(); });
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::MoveToEndOfDocument) && sorgente_ && !sorgente_->AllRowsKnown()) {
+        bool fatto = false;
+        RunHandler([&] { fatto = FineLista(); });
+        if (fatto) {
+            event->accept();
+            return;
+        }
     }
     // Up from the first row read of a list opened in the middle: the rows
     // before it come first, so that the move has a row to go to.

@@ -272,7 +272,19 @@ private:
     void AncoraSuRiga(QueryDataSet& query, const QStringList& selezione, std::vector<QueryDataSet::Ancora::Chiave> chiavi);
     // The rows before the first one read, once the view shows the top.
     void LeggiRighePrecedenti();
-    std::optional<std::pair<QString, QVariant>> rigaRichiesta_;
+    // Ctrl+Home and Ctrl+End on a list read only in part: its own first or
+    // last row, with only the page at that end read. False when the list
+    // cannot open at its last row (the key then moves among the rows read).
+    void InizioLista();
+    bool FineLista();
+    // The row the next opening of a query source starts at.
+    struct RigaRichiesta {
+        QString Espressione;
+        QVariant Valore;
+        bool Ultima = false; // the list's last row
+    };
+    std::optional<bool> ApriSuRigaRichiesta(const RigaRichiesta& riga);
+    std::optional<RigaRichiesta> rigaRichiesta_;
     void RicaricaDati();
     int ColonnaDelCampo(const QString& fieldName) const;
     int CodiceOrdinamento(const QString& fieldName) const;

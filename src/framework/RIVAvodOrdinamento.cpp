@@ -279,12 +279,17 @@ QStringList TRIVAvod::RigheOrderBy()
 
 std::optional<bool> TRIVAvod::ApriSuRiga(const QString& campo, const QVariant& valore)
 {
+    const DataField* field = sorgente_ ? sorgente_->FindField(campo) : nullptr;
+    return ApriSuRigaRichiesta({field && !field->Origin().isEmpty() ? field->Origin() : campo, valore});
+}
+
+std::optional<bool> TRIVAvod::ApriSuRigaRichiesta(const RigaRichiesta& riga)
+{
     if (TipoTabella != SorgenteQuery || !sorgente_ || RicercaForm || !OrderBy || NomeTabella.isEmpty()
         || ChiavePrimaria().isEmpty())
         return std::nullopt;
     auto& query = static_cast<QueryDataSet&>(*sorgente_);
-    const DataField* field = query.FindField(campo);
-    rigaRichiesta_ = {field && !field->Origin().isEmpty() ? field->Origin() : campo, valore};
+    rigaRichiesta_ = riga;
     query.Close();
     try {
         query.Open();
@@ -310,7 +315,7 @@ void TRIVAvod::AncoraSuRiga(QueryDataSet& query, const QStringList& selezione, s
     const bool where = std::any_of(selezione.begin(), selezione.end(),
         [](const QString& line) { return line.toUpper().contains(QStringLiteral("WHERE")); });
     query.SetAncora({selezione, where ? QStringLiteral("AND") : QStringLiteral("WHERE"), std::move(chiavi),
-        rigaRichiesta_->first, rigaRichiesta_->second});
+        rigaRichiesta_->Espressione, rigaRichiesta_->Valore, rigaRichiesta_->Ultima});
 }
 
 void TRIVAvod::DataSetBeforeOpen(DataSet& dataSet)

@@ -201,4 +201,96 @@ TEST_F(RIVAvodPosizioneTest, MovingUpFromTheRowReadsThePageBeforeAndKeepsTheRows
     EXPECT_EQ(inCima(), "C00001");
 }
 
+// Ctrl+Home and Ctrl+End go to the ends of the whole list, in its order and
+// within its search, however far down it was opened and however little of
+// it was read; only the page at that end is read. The top is the list as a
+// fresh opening shows it (rows with the same sort values in the engine's
+// order); from the end up the rows come in the order of a jump.
+TEST_F(RIVAvodPosizioneTest, CtrlHomeAndCtrlEndGoToTheEndsOfTheWholeList)
+{
+    struct Caso {
+        const char* name;
+        std::vector<std::pair<QString, Qt::KeyboardModifiers>> clicks;
+        QString condition; // a search line on the city
+        QString where;
+        QString order;
+    };
+    const Caso casi[] = {
+        {"primary key", {}, {}, {}, "CODICE"},
+        {"name descending", {{"RAGSOC", {}}, {"RAGSOC", {}}}, {}, {}, "RAGSOC DESC"},
+        {"city, then name, in a search", {{"CITTA", {}}, {"RAGSOC", Qt::ControlModifier}},
+            "AND (CLIENTI.CITTA <> :RICERCAGRIGLIA)", "AND CITTA <> 'Città 3'", "CITTA, RAGSOC"},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.name);
+        Exec("DELETE FROM STOASP1");
+        ListaPosizione lista(db.get(), tr.get());
+        for (const auto& [field, modifiers] : caso.clicks)
+            lista.DoubleClickTitle(field, modifiers);
+        if (!caso.condition.isEmpty()) {
+            lista.grid.UltimaCondizione = caso.condition;
+            lista.grid.ValoriRicerca = {{"RICERCAGRIGLIA", "Città 3"}};
+        }
+        const QStringList expected = Expected(caso.where, caso.order);
+        ASSERT_GT(expected.size(), 4 * QueryDataSet::ChunkRows);
+        QTableView& grid = lista.grid;
+        auto corrente = [&] { return grid.model()->index(grid.currentIndex().row(), 0).data().toString(); };
+        auto mostrate = [&] { // the codes in view, top to bottom
+            const int first = grid.rowAt(0);
+            int last = grid.rowAt(grid.viewport()->height() - 1);
+            if (last < 0)
+                last = grid.model()->rowCount() - 1;
+            return lista.Codes(first, last - first + 1);
+        };
+        auto daCapo = [&] {
+            lista.query.Close();
+            lista.query.Open();
+            grid.model()->fetchMore({});
+            grid.setFocus();
+            grid.setCurrentIndex(grid.model()->index(0, 0));
+        };
+        auto salta = [&](int place) {
+            ASSERT_EQ(lista.grid.ApriSuRiga("CODICE", expected[place]), std::optional<bool>(true));
+            grid.setFocus();
+            grid.setCurrentIndex(grid.model()->index(lista.query.RecNo(), 0));
+            ASSERT_EQ(corrente(), expected[place]);
+        };
+        daCapo();
+        const QStringList inCima = lista.Codes(0, 40);
+        if (caso.clicks.empty())
+            EXPECT_EQ(inCima, expected.mid(0, 40));
+
+        salta(expected.size() * 3 / 4);
+        QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+        QTest::qWait(10);
+        EXPECT_EQ(corrente(), inCima.first());
+        EXPECT_EQ(grid.currentIndex().row(), 0);
+        EXPECT_TRUE(lista.query.StartKnown());
+        EXPECT_LE(grid.model()->rowCount(), 2 * QueryDataSet::ChunkRows) << "the rows in between are not read";
+        QStringList inVista = mostrate();
+        ASSERT_GT(inVista.size(), 3);
+        EXPECT_EQ(inVista, inCima.mid(0, inVista.size()));
+
+        for (const bool dopoSalto : {true, false}) {
+            SCOPED_TRACE(dopoSalto ? "after a jump" : "from a fresh opening");
+            if (dopoSalto)
+                salta(expected.size() / 4);
+            else
+                daCapo();
+            QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+            QTest::qWait(10);
+            EXPECT_EQ(corrente(), expected.last());
+            EXPECT_EQ(grid.currentIndex().row(), grid.model()->rowCount() - 1);
+            EXPECT_TRUE(lista.query.AllRowsKnown());
+            EXPECT_LE(grid.model()->rowCount(), 2 * QueryDataSet::ChunkRows) << "the rows in between are not read";
+            inVista = mostrate();
+            ASSERT_GT(inVista.size(), 3);
+            EXPECT_EQ(inVista, expected.mid(expected.size() - inVista.size()));
+            QTest::keyClick(&grid, Qt::Key_Up);
+            EXPECT_EQ(corrente(), expected[expected.size() - 2]);
+            EXPECT_EQ(lista.AllCodes(), expected);
+        }
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/ContoForm.h"
 #include "masterdata/customers/ClientiForm.h"
+#include "masterdata/customers/ClientiPagina1Edit1.h"
 #include "masterdata/customers/ClientiPagina1Edit2.h"
 #include "masterdata/customers/ClientiPagina2.h"
 #include "support/ScriptedDialogs.h"
@@ -152,4 +153,30 @@ TEST_F(ClientiComandiTest, ACustomerFarDownTheListShowsWithItsNeighboursAndStays
     EXPECT_EQ(clienti.ChiaveCorrente(), "M02000") << "the list stays where it was";
 }
 
+// Ctrl+Home and Ctrl+End on the list of a register opened far down show
+// its first and last customer, in the list and in the pages.
+TEST_F(ClientiComandiTest, CtrlHomeAndCtrlEndShowTheFirstAndLastCustomerOfTheRegister)
+{
+    CompanyExec("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 3000) DO BEGIN"
+                " INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('M' || LPAD(:I, 5, '0'), 'CLIENTE ' || :I); I = I + 1; END END");
+    const QString primo = RowsOn(companyPath, "SELECT FIRST 1 CODICE FROM CLIENTI ORDER BY CODICE").value(0).value(0);
+    TClientiForm& clienti = Apri();
+    QTableView& griglia = *clienti.GridLista;
+    auto* codice = clienti.FrameClientiPagina1Edit1_1->findChild<QLineEdit*>("EditCodice");
+    ASSERT_NE(codice, nullptr);
+    ASSERT_TRUE(clienti.Posiziona("M02000"));
+    ASSERT_EQ(codice->text(), "M02000");
+    griglia.setFocus();
+    QTest::keyClick(&griglia, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(codice->text(), primo);
+    EXPECT_EQ(clienti.ChiaveCorrente().toString(), primo);
+    ASSERT_TRUE(clienti.Posiziona("M01000"));
+    QTest::keyClick(&griglia, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(codice->text(), "M03000");
+    EXPECT_EQ(clienti.QueryClienti.FieldText("RAGSOC"), "CLIENTE 3000");
+    EXPECT_EQ(clienti.ChiaveCorrente().toString(), "M03000");
+    EXPECT_LE(clienti.QueryClienti.RowsKnown(), 2 * QueryDataSet::ChunkRows) << "the rows in between are not read";
+}
+
 } // namespace
+

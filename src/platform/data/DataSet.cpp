@@ -96,6 +96,22 @@ int DataSet::FetchBefore(int count)
     return read;
 }
 
+void DataSet::Restart()
+{
+    if (!active_)
+        return;
+    DoClose();
+    try {
+        DoOpen();
+    } catch (...) {
+        active_ = false;
+        RowsRearranged();
+        emit Closed();
+        throw;
+    }
+    RowsRearranged();
+}
+
 int DataSet::ReadBefore(int count)
 {
     if (!active_ || startKnown_ || count <= 0)

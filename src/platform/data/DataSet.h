@@ -67,6 +67,11 @@ public:
     // up to `count` rows before it (they become rows 0 to n-1); the number read.
     bool StartKnown() const { return !active_ || startKnown_; }
     int FetchBefore(int count);
+    // Drops the rows read and reads again from the source's first row, with
+    // its statement, fields and handlers as they are: the top of a source
+    // opened in the middle without the rows in between. The source is
+    // closed when that fails.
+    void Restart();
     // Value of a field of a row already known (see RowsKnown); null beyond.
     QVariant Value(int row, int field);
 

@@ -105,6 +105,16 @@ namespace {
 const QString AncoraParametro = QStringLiteral("DATASETANCORA%1");
 const QString AncoraLimite = QStringLiteral("DATASETLIMITE");
 
+// The list's order, or its reverse: NULL, first ascending and last
+// descending as the engine places it, changes end with the direction.
+QString OrdineChiavi(const std::vector<QueryDataSet::Ancora::Chiave>& ordine, bool inverso)
+{
+    QStringList chiavi;
+    for (const QueryDataSet::Ancora::Chiave& chiave : ordine)
+        chiavi << chiave.Espressione + (chiave.Discendente != inverso ? QStringLiteral(" DESC") : QString());
+    return "ORDER BY " + chiavi.join(',');
+}
+
 QVariantList ValoriCampi(const QVariantList& record, const std::vector<int>& campi)
 {
     QVariantList valori;
@@ -120,11 +130,17 @@ bool QueryDataSet::ApriAncorata(const Ancora& ancora)
     if (ancora.Ordine.empty())
         return false;
     // The row's sort values, read through the list's own statement: a row
-    // the list does not hold is not found.
+    // the list does not hold is not found. The last row is the first of the
+    // list read backwards.
     Query riga(query_.GetDatabase(), query_.GetTransaction());
-    riga.SetSQL(ancora.Selezione + QStringList {ancora.Connettore + " (" + ancora.EspressioneRiga + " = :DATASETRIGA)"});
-    CopyParams(riga);
-    riga.ParamByName("DATASETRIGA").SetValue(ancora.ValoreRiga);
+    if (ancora.Ultima) {
+        riga.SetSQL(ancora.Selezione + QStringList {OrdineChiavi(ancora.Ordine, true), QStringLiteral("ROWS 1")});
+        CopyParams(riga);
+    } else {
+        riga.SetSQL(ancora.Selezione + QStringList {ancora.Connettore + " (" + ancora.EspressioneRiga + " = :DATASETRIGA)"});
+        CopyParams(riga);
+        riga.ParamByName("DATASETRIGA").SetValue(ancora.ValoreRiga);
+    }
     riga.Open();
     if (riga.Eof())
         return false;
@@ -153,10 +169,7 @@ bool QueryDataSet::ApriAncorata(const Ancora& ancora)
 
 QString QueryDataSet::OrdineAncora() const
 {
-    QStringList chiavi;
-    for (const Ancora::Chiave& chiave : ancoraAperta_.Ordine)
-        chiavi << chiave.Espressione + (chiave.Discendente ? QStringLiteral(" DESC") : QString());
-    return "ORDER BY " + chiavi.join(',');
+    return OrdineChiavi(ancoraAperta_.Ordine, false);
 }
 
 void QueryDataSet::LegaAncora(Query& target, const QVariantList& valori)

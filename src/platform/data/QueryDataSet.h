@@ -60,6 +60,7 @@ public:
         std::vector<Chiave> Ordine;
         QString EspressioneRiga;    // the row: this expression equals ValoreRiga
         QVariant ValoreRiga;
+        bool Ultima = false;        // the row: the list's last one
     };
     // The next opening starts at that row when the list holds it (Ancorata
     // tells), from the top otherwise; the statement's own text (SQL) stays
