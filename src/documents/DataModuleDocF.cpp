@@ -85,6 +85,8 @@ void TDataModuleDocF::LeggiUnaVoltaPerOrdine()
     if (letture_->attive)
         return;
     letture_->attive = true;
+    if (serieId_)
+        return; // dropped when the series ends
     hub_->IBTransaction1.OnEnd([debole = std::weak_ptr<LettureOrdine>(letture_)] {
         if (const auto letture = debole.lock())
             letture->Chiudi();

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -88,7 +89,9 @@ public:
     QString ValoreTabX(const QString& nome, bool perUtente);
     bool SettaValoreTabX(const QString& nome, const QString& valore, bool perUtente);
     // From now until the main transaction ends (one imported order), each
-    // setting read through ValoreTabX and each customer's zone is read once.
+    // setting read through ValoreTabX and each customer's zone is read once;
+    // within a series (SerieNumerazioni, one import run) until the series
+    // ends, as a run is a batch that takes the settings it started with.
     void LeggiUnaVoltaPerOrdine();
     QString ValoreMTabX(const QString& nome, bool perUtente);
     bool SettaValoreMTabX(const QString& nome, const QString& valore, bool perUtente);
@@ -138,15 +141,29 @@ public:
     };
 
     // ---- customer orders and daily takings
+    // A header written whole: the columns beyond those the insert numbers
+    // and dates, and the id reserved for it (NuovoIdOrdC, NuovoIdCorrisp)
+    // by a writer that writes its rows first. A header inserted nearly
+    // empty and then completed by updates costs the engine a page write
+    // more per document.
+    struct TestataCompleta {
+        QString id; // empty: a new one
+        QList<QPair<QString, QVariant>> valori; // by column name
+        // Called with the insert bound, before it runs: a writer of outside
+        // values fits them to their columns there.
+        std::function<void(Query&)> adatta;
+    };
+    QString NuovoIdOrdC() { return NuovoIdTestata("IDORDCCOUNTER"); }
+    QString NuovoIdCorrisp() { return NuovoIdTestata("IDCORRISPCOUNTER"); }
     // confermaSubito false leaves the new header pending on the main
     // transaction, for a caller that commits it together with its rows.
     bool InserisciOrdC(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento,
-        bool confermaSubito = true);
+        bool confermaSubito = true, const TestataCompleta& completa = {});
     // Leaves the commit to the caller; errors reach the caller.
     void InsertOrdC(Transaction& transazione, const QString& linea, const QDate& dataDocumento,
-        const QString& tipoDocumento, int& nuovoID);
+        const QString& tipoDocumento, int& nuovoID, const TestataCompleta& completa = {});
     bool InserisciCorrisp(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento,
-        bool confermaSubito = true);
+        bool confermaSubito = true, const TestataCompleta& completa = {});
 
     // ---- delivery notes, invoices and supplier orders: each header is
     // committed at once (CommitRetaining of the main transaction); failures
@@ -523,7 +540,7 @@ private:
     struct BlocchiNumerazione;
     std::shared_ptr<BlocchiNumerazione> blocchi_;
     // What LeggiUnaVoltaPerOrdine keeps, shared with the callback that drops
-    // it when the transaction ends.
+    // it when the transaction ends (or with the series, in one).
     struct LettureOrdine;
     std::shared_ptr<LettureOrdine> letture_;
     // The virtual serials' generator has been seen committed.

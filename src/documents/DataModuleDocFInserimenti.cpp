@@ -9,6 +9,7 @@
 #include "documents/DataModuleMagF.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
+#include "session/RUDIVEvediro.h"
 #include "session/Utilita.h"
 
 namespace {
@@ -17,14 +18,37 @@ const char* const inserimentoErrore = "Errore interno: impossibile inserire un n
 
 } // namespace
 
-void TDataModuleDocF::InsertOrdC(Transaction& transazione, const QString& linea, const QDate& dataDocumento,
-    const QString& tipoDocumento, int& nuovoID)
+namespace {
+
+// The columns of a header written whole after those every insert writes.
+void AggiungiColonne(QStringList& colonne, QStringList& valori, const TDataModuleDocF::TestataCompleta& completa)
 {
+    for (const auto& [colonna, valore] : completa.valori) {
+        colonne << IdentificatoreValido(colonna);
+        valori << ":" + colonne.last();
+    }
+}
+
+void LegaColonne(Query& query, const TDataModuleDocF::TestataCompleta& completa)
+{
+    for (const auto& [colonna, valore] : completa.valori)
+        query.ParamByName(colonna).SetValue(valore);
+    if (completa.adatta)
+        completa.adatta(query);
+}
+
+} // namespace
+
+void TDataModuleDocF::InsertOrdC(Transaction& transazione, const QString& linea, const QDate& dataDocumento,
+    const QString& tipoDocumento, int& nuovoID, const TestataCompleta& completa)
+{
+    QStringList colonne {"ID", "LINEA", "DATADOCUMENTO", "NDOCUMENTO", "FATTURATO", "STAMPATO", "SCARICATO", "TIPODOCUMENTO",
+        "OPERATORE", "SERDOC"};
+    QStringList valori {":ID", ":LINEA", ":DATADOCUMENTO", ":NDOCUMENTO", "0", "0", "0", ":TIPODOCUMENTO", ":OPERATORE", ":SERDOC"};
+    AggiungiColonne(colonne, valori, completa);
     Statement statement(&hub_->IBDatabase1, &transazione);
-    statement.SetSQL(QStringList{"INSERT INTO ORDC(", "ID,", "LINEA,", "DATADOCUMENTO,", "NDOCUMENTO,", "FATTURATO,",
-        "STAMPATO,", "SCARICATO,", "TIPODOCUMENTO,", "OPERATORE,", "SERDOC", ")", "VALUES(",
-        ":ID,:LINEA,:DATADOCUMENTO,:NDOCUMENTO,0,0,0,:TIPODOCUMENTO,:OPERATORE,:SERDOC)"});
-    nuovoID = StrToInt(NuovoIdTestata("IDORDCCOUNTER"));
+    statement.SetSQL("INSERT INTO ORDC(" + colonne.join(",") + ") VALUES(" + valori.join(",") + ")");
+    nuovoID = StrToInt(completa.id.isEmpty() ? NuovoIdOrdC() : completa.id);
     statement.ParamByName("ID").SetInteger(nuovoID);
     statement.ParamByName("LINEA").SetString(linea.isNull() ? QString("") : linea);
     statement.ParamByName("DATADOCUMENTO").SetDate(dataDocumento);
@@ -36,16 +60,17 @@ void TDataModuleDocF::InsertOrdC(Transaction& transazione, const QString& linea,
         statement.ParamByName("TIPODOCUMENTO").SetString(tipoDocumento);
     statement.ParamByName("OPERATORE").SetInteger(hub_->GetNumUser());
     statement.ParamByName("SERDOC").SetString(linea + QString("%1").arg(nuovoID, 5, 10, QChar('0')));
+    LegaColonne(statement, completa);
     statement.ExecQuery();
 }
 
 bool TDataModuleDocF::InserisciOrdC(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento,
-    bool confermaSubito)
+    bool confermaSubito, const TestataCompleta& completa)
 {
     int id = 0;
     bool inserito = false;
     try {
-        InsertOrdC(hub_->IBTransaction1, linea, dataDocumento, tipoDocumento, id);
+        InsertOrdC(hub_->IBTransaction1, linea, dataDocumento, tipoDocumento, id, completa);
         if (confermaSubito)
             hub_->IBTransaction1.CommitRetaining();
         inserito = true;
@@ -57,16 +82,19 @@ bool TDataModuleDocF::InserisciOrdC(QString& nuovoID, const QString& linea, cons
 }
 
 bool TDataModuleDocF::InserisciCorrisp(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento,
-    bool confermaSubito)
+    bool confermaSubito, const TestataCompleta& completa)
 {
-    nuovoID = NuovoIdTestata("IDCORRISPCOUNTER");
+    nuovoID = completa.id.isEmpty() ? NuovoIdCorrisp() : completa.id;
     BloccaNumerazione(hub_->IBTransaction1, "CORRISP", linea);
     const QString numero = NumeroDocumentoCorrisp(linea, dataDocumento);
     try {
+        QStringList colonne {"ID", "LINEA", "DATADOCUMENTO", "NDOCUMENTO", "FATTURATO", "STAMPATO", "SCARICATO", "TIPODOCUMENTO",
+            "GENERARENOTEESENZIONE", "OPERATORE", "DATAPARTENZAMERCE"};
+        QStringList valori {":ID", ":LINEA", ":DATADOCUMENTO", ":NDOCUMENTO", "'0'", "'0'", "'0'", ":TIPODOCUMENTO", "'0'",
+            ":OPERATORE", "NULL"};
+        AggiungiColonne(colonne, valori, completa);
         QueryAux1.Close();
-        QueryAux1.SetSQL(QStringList{"INSERT INTO CORRISP (ID,LINEA,DATADOCUMENTO,NDOCUMENTO,",
-            "FATTURATO,STAMPATO,SCARICATO,TIPODOCUMENTO,", "GENERARENOTEESENZIONE,", "OPERATORE,", "DATAPARTENZAMERCE", ")",
-            "VALUES(:ID,:LINEA,:DATADOCUMENTO,:NDOCUMENTO,'0','0','0',:TIPODOCUMENTO,'0',:OPERATORE,NULL)"});
+        QueryAux1.SetSQL("INSERT INTO CORRISP (" + colonne.join(",") + ") VALUES(" + valori.join(",") + ")");
         QueryAux1.ParamByName("ID").SetInt64(nuovoID.toLongLong());
         QueryAux1.ParamByName("LINEA").SetString(linea.isNull() ? QString("") : linea);
         QueryAux1.ParamByName("DATADOCUMENTO").SetDate(dataDocumento);
@@ -75,6 +103,7 @@ bool TDataModuleDocF::InserisciCorrisp(QString& nuovoID, const QString& linea, c
         if (!tipoDocumento.isEmpty())
             QueryAux1.ParamByName("TIPODOCUMENTO").SetString(tipoDocumento);
         QueryAux1.ParamByName("OPERATORE").SetInteger(hub_->GetNumUser());
+        LegaColonne(QueryAux1, completa);
         QueryAux1.ExecQuery();
         if (confermaSubito)
             hub_->IBTransaction1.CommitRetaining();

@@ -1,6 +1,7 @@
 // Document numbering: the next number of a line, from committed rows only.
 
 #include "documents/DataModuleDocF.h"
+#include "documents/DataModuleDocFLetture.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -332,6 +333,8 @@ TDataModuleDocF::SerieNumerazioni::SerieNumerazioni(TDataModuleDocF& documenti) 
     documenti_.blocchi_->inSerie = true;
     documenti_.serieId_ = true;
     documenti_.blocchiId_.clear();
+    if (documenti_.letture_)
+        documenti_.letture_->Chiudi();
 }
 
 TDataModuleDocF::SerieNumerazioni::~SerieNumerazioni()
@@ -339,6 +342,8 @@ TDataModuleDocF::SerieNumerazioni::~SerieNumerazioni()
     documenti_.blocchi_->Chiudi();
     documenti_.serieId_ = false;
     documenti_.blocchiId_.clear();
+    if (documenti_.letture_)
+        documenti_.letture_->Chiudi();
 }
 
 QString TDataModuleDocF::NuovoIdTestata(const QString& generatore)

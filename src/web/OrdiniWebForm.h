@@ -95,7 +95,8 @@ public:
     bool ScriviWeb(Query& query, const QString& file = QStringLiteral("errore.sql"));
     // The text values fitted to their columns, as ScriviWeb stores them; the
     // names of those cut. A look-up of what the import stored finds it so.
-    static QStringList AdattaTestiWeb(Query& query);
+    // With `soli`, only the parameters it names.
+    static QStringList AdattaTestiWeb(Query& query, const QStringList& soli = {});
 
     // Whether every text value of a look-up fits the column it is compared
     // with: a longer one matches no row, and the database would refuse it.
@@ -120,6 +121,12 @@ public:
     void ControllaRigaWeb(int riga, const QString& quantita, const QStringList& prezzi);
     // The note of the cuts made to the order in progress; empty when none.
     QString NotaTagliWeb() const;
+    // Writes the order's header whole (ORDC, or CORRISP for the daily
+    // takings) under the id kept for it, once its rows are written: texts
+    // cut to their columns, and the note of the order's cuts after its own
+    // NOTE among `valori`. False when it cannot be written (the documents
+    // module has shown why).
+    bool ScriviTestataWeb(bool ordini, const QString& id, QList<QPair<QString, QVariant>> valori);
     // Web orders numbered up to the highest web number imported that were
     // never imported: orders that failed, or that a single-order import went
     // past. An order counts as imported when the record of the import's line
@@ -161,6 +168,15 @@ public:
         Transaction& transazione_;
     };
     void ApriRegistroWeb();
+    // What a run looks up once, like its orders, is looked up afresh: users,
+    // carts, customers, articles and prices. A run is a batch of a few
+    // seconds whose orders mostly come from returning customers buying the
+    // same articles.
+    void NuovaLetturaWeb();
+    // An article's description, unit and VAT code (the customer's usual
+    // code first, "21" without either), read once per run.
+    void DatiArticoloWeb(const QString& sql, const QString& articolo, const QString& estensione,
+        const QString& codIvaAbituale, QString& descrizione, QString& udm, QString& codIva);
     bool RegistraOrdineWeb();
     void OrdineWebConfermato();
     // The highest web number the record of the import's line holds (0 when none).
@@ -264,9 +280,18 @@ private:
     };
     QString CodiceContabileWeb();
     UtenteWeb LeggiUtenteWeb();
+    // The customer an order's accounting code (or, without one, its web
+    // user) leads to, with what the order takes from it.
+    struct ClienteBrovest {
+        QString cliente, agente, codIvaAbituale, intestatario, tipoPrezzo;
+        double provvigioneAgente = 0;
+        QString nota; // added to the order's notes: the customer was not found
+    };
     void CercaClienteBrovest(const QString& codiceWeb);
-    bool TrovaClienteBrovest(const QString& colonna, const QString& valore);
-    bool CompletaTestataBrovest(Query& query, const QString& id);
+    ClienteBrovest LeggiClienteBrovest(const QString& codiceWeb);
+    bool TrovaClienteBrovest(const QString& colonna, const QString& valore, ClienteBrovest& trovato);
+    // The header's columns that come from the order and its customer.
+    QList<QPair<QString, QVariant>> ValoriTestataBrovest() const;
     void ProceduraPrezziBrovest();
     void RigheOrdineBrovest();
     // The cart rows of the order in progress: those of the run's one read of
@@ -274,8 +299,21 @@ private:
     const QList<RigaCarrelloWeb>& CarrelloOrdineBrovest();
     double ProvvigioneRigaBrovest(const QString& articolo, const QString& estensione, const QString& quantita,
         const QString& agenteZona);
+    // One answer of the price procedure: the commission and the promotion's
+    // columns the procedure returns, in their order.
+    struct PrezzoBrovest {
+        bool letto = false; // false: an argument longer than its column, no rule has it
+        bool numero = false;
+        double provvigione = 0;
+        QList<QVariant> promozione;
+    };
+    PrezzoBrovest LeggiPrezzoBrovest(const QString& procedura, bool age, const QString& primo, const QString& articolo,
+        const QString& estensione, const QString& quantita, const QString& agente);
     void OmaggioEVoucherBrovest(int& riga, const QString& agenteZona, double provvigione);
-    void TotaleENoteBrovest();
+    // The header, written whole once its rows are: the order's columns, its
+    // total and its notes.
+    void ScriviTestataBrovest(bool ordini);
+    QString NoteTestataBrovest();
     void DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& testataLinea);
     void AnnullaOrdineBrovest();
     // Runs a statement of the order in progress; a failure is saved to
@@ -287,18 +325,24 @@ private:
     // like kind 6 (Joomla's web users, the session as the order's key),
     // write their rows' prices, discounts and notes as kind 6 does.
     int ModoRigheWeb() const;
-    void DatiArticoloWeb(const QString& sql, const QString& articolo, const QString& estensione,
-        const QString& codIvaAbituale, QString& descrizione, QString& udm, QString& codIva);
+    struct ArticoloWeb {
+        bool trovato = false;
+        QString descrizione, udm, codIva;
+    };
 
     int modo_ = 0;
     OrdineBrovest ordine_;
     QString risultato_;
     QString ultimaB_, ultimaC_; // last second- and third-line headers of the run
-    QHash<QString, UtenteWeb> utentiWeb_; // looked up once per run, like its orders
+    // What a run looks up once, like its orders (NuovaLetturaWeb).
+    QHash<QString, UtenteWeb> utentiWeb_;
     // Cart rows of the run's orders by session (IdSessione as text). Read
     // once with the orders: a cart table without an index on the session
     // would otherwise be read whole for every order.
     QHash<QString, QList<RigaCarrelloWeb>> carrelli_;
+    QHash<QString, ClienteBrovest> clientiBrovest_; // by accounting code and web user
+    QHash<QString, ArticoloWeb> articoliWeb_;       // by statement, code and extension
+    QHash<QString, PrezzoBrovest> prezziBrovest_;   // by the procedure's arguments
     std::optional<bool> proceduraAge_; // whether the company has the agents' price procedure
 
     // The order in progress for the log, and the run's failed orders.

@@ -178,8 +178,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
     LettoreWeb = QStringLiteral("negozio proprio");
     risultato_.clear();
     ultimaB_ = ultimaC_ = "-1";
-    utentiWeb_.clear();
-    carrelli_.clear();
+    NuovaLetturaWeb();
     QString ultimaTestata;
     ApriRegistroWeb();
     if (!ApriOrdiniBrovest(filter, lineaB, lineaC))
@@ -200,18 +199,10 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
             throw std::runtime_error(QString("Data ordine web non valida: ordine %1").arg(ordine_.chiave).toStdString());
 
         // The header is committed with its rows at the end of the order, so
-        // that an order is either wholly in the company database or not at all.
-        QString id;
+        // that an order is either wholly in the company database or not at
+        // all; it is written whole after its rows, under the id kept for it.
         documenti_->LeggiUnaVoltaPerOrdine();
-        const bool creata = ordini ? documenti_->InserisciOrdC(id, Linea, QDate::currentDate(), TipoDoc, false)
-                                   : documenti_->InserisciCorrisp(id, Linea, QDate::currentDate(), TipoDoc, false);
-        if (!creata) {
-            // The documents module has shown its error: this web order is
-            // logged and taken again by the next run.
-            hub_->IBTransaction1.RollbackRetaining();
-            OrdineWebNonImportato("testata non creata");
-            continue;
-        }
+        const QString id = ordini ? documenti_->NuovoIdOrdC() : documenti_->NuovoIdCorrisp();
         ordine_.idTestata = id;
         try {
             ImportaOrdineBrovest(filter != nullptr, ordini, lineaB, lineaC);
@@ -376,29 +367,20 @@ const QList<RigaCarrelloWeb>& TOrdineWebForm::CarrelloOrdineBrovest()
 void TOrdineWebForm::ImportaOrdineBrovest(bool filtro, bool ordini, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC)
 {
     const QString codiceWeb = CodiceContabileWeb();
-    auto presenze = [&]() {
-        return verificaPresenzaWeb(ordine_.chiave, FormatDateTime("dd/mm/yyyy hh:nn:ss", ordine_.inizio), Linea, TipoDoc,
-            lineaB.linea, lineaB.tipo, lineaC.linea, lineaC.tipo, TabTestata);
-    };
-    if (!filtro && presenze() > 0) {
-        ordine_.successo = false;
-        ordine_.duplicato = true;
-        ordine_.note += "Errore interno: Testata con riferimento ordine web " + ordine_.chiave + " del "
-            + DateTimeToStr(ordine_.inizio) + " già inserita";
-    }
+    CercaClienteBrovest(codiceWeb);
+    ProceduraPrezziBrovest();
+    RigheOrdineBrovest();
     if (ordine_.successo)
-        CercaClienteBrovest(codiceWeb);
-    if (ordine_.successo)
-        CompletaTestataBrovest(QueryAux1, ordine_.idTestata);
-    if (ordine_.successo) {
-        ProceduraPrezziBrovest();
-        RigheOrdineBrovest();
-    }
-    // The header just completed counts itself: it is pending on the main
-    // transaction, out of sight of the check's committed reads. Another
-    // import of the order had to number the same line first, so its header
-    // is committed by now and counted.
-    if (ordine_.successo && !filtro && presenze() + 1 > 1) {
+        ScriviTestataBrovest(ordini);
+    // Looked for once the header is written: another import of the order had
+    // to number the same line first, so its header is committed by now and
+    // counted, while this one, pending on the main transaction, is out of
+    // sight of the check's committed reads. An order found there is undone
+    // whole, as it would have been had it been found before its rows.
+    if (ordine_.successo && !filtro
+        && verificaPresenzaWeb(ordine_.chiave, FormatDateTime("dd/mm/yyyy hh:nn:ss", ordine_.inizio), Linea, TipoDoc,
+               lineaB.linea, lineaB.tipo, lineaC.linea, lineaC.tipo, TabTestata)
+            > 0) {
         ordine_.successo = false;
         ordine_.duplicato = true;
     }
@@ -453,80 +435,93 @@ TOrdineWebForm::UtenteWeb TOrdineWebForm::LeggiUtenteWeb()
     return {true, codice};
 }
 
-bool TOrdineWebForm::TrovaClienteBrovest(const QString& colonna, const QString& valore)
+bool TOrdineWebForm::TrovaClienteBrovest(const QString& colonna, const QString& valore, ClienteBrovest& trovato)
 {
     QueryAux1.Close();
     QueryAux1.SetSQL(BrovestCampiCliente + colonna + "=:VALORE");
     QueryAux1.ParamByName("VALORE").SetString(valore);
-    const bool trovato = ValoriEntranoWeb(QueryAux1) && (QueryAux1.Open(), !QueryAux1.Eof());
-    if (trovato) {
-        ordine_.cliente = QueryAux1.FieldByName("CODICE").AsString();
-        ordine_.agente = QueryAux1.FieldByName("AGENTE").AsString();
-        ordine_.codIvaAbituale = QueryAux1.FieldByName("CODIVAABITUALE").AsString();
-        ordine_.intestatario = QueryAux1.FieldByName("INTESTATARIOFATTURA").AsString();
-        ordine_.tipoPrezzo = QueryAux1.FieldByName("TIPOPREZZO").AsString();
+    const bool esiste = ValoriEntranoWeb(QueryAux1) && (QueryAux1.Open(), !QueryAux1.Eof());
+    if (esiste) {
+        trovato.cliente = QueryAux1.FieldByName("CODICE").AsString();
+        trovato.agente = QueryAux1.FieldByName("AGENTE").AsString();
+        trovato.codIvaAbituale = QueryAux1.FieldByName("CODIVAABITUALE").AsString();
+        trovato.intestatario = QueryAux1.FieldByName("INTESTATARIOFATTURA").AsString();
+        trovato.tipoPrezzo = QueryAux1.FieldByName("TIPOPREZZO").AsString();
     }
     QueryAux1.Close();
-    return trovato;
+    return esiste;
 }
 
 void TOrdineWebForm::CercaClienteBrovest(const QString& codiceWeb)
+{
+    const QString chiave = codiceWeb + QChar(1) + ordine_.utente;
+    auto cliente = clientiBrovest_.constFind(chiave);
+    if (cliente == clientiBrovest_.cend())
+        cliente = clientiBrovest_.insert(chiave, LeggiClienteBrovest(codiceWeb));
+    ordine_.cliente = cliente->cliente;
+    ordine_.agente = cliente->agente;
+    ordine_.codIvaAbituale = cliente->codIvaAbituale;
+    ordine_.intestatario = cliente->intestatario;
+    ordine_.tipoPrezzo = cliente->tipoPrezzo;
+    ordine_.provvigioneAgente = cliente->provvigioneAgente;
+    ordine_.note += cliente->nota;
+}
+
+TOrdineWebForm::ClienteBrovest TOrdineWebForm::LeggiClienteBrovest(const QString& codiceWeb)
 {
     auto seiCaratteri = [this](const QString& codice) {
         const bool ultimi6 = TOrdineWebForm::BooleanoWeb("WEBCARATTERICODICECLIENTE",
             documenti_->ValoreTabX("WEBCARATTERICODICECLIENTE", true), true);
         return ultimi6 && codice.size() > 6 ? codice.right(6) : codice;
     };
+    ClienteBrovest c;
     QString codice = codiceWeb;
     bool trovato = false;
     if (codice.isEmpty()) {
         codice = ordine_.utente;
-        trovato = TrovaClienteBrovest("RAGSOC", codice);
+        trovato = TrovaClienteBrovest("RAGSOC", codice, c);
     } else {
         codice = seiCaratteri(codice);
-        trovato = TrovaClienteBrovest("CODICE", codice);
+        trovato = TrovaClienteBrovest("CODICE", codice, c);
     }
     if (!trovato) {
         if (codice.isEmpty()) {
             codice = NormalizzaCodiceContabile(ordine_.utente);
-            trovato = TrovaClienteBrovest("RAGSOC", codice);
+            trovato = TrovaClienteBrovest("RAGSOC", codice, c);
         } else {
             codice = NormalizzaCodiceContabile(seiCaratteri(codice));
-            trovato = TrovaClienteBrovest("CODICE", codice);
+            trovato = TrovaClienteBrovest("CODICE", codice, c);
         }
     }
 
-    ordine_.provvigioneAgente = 0;
-    if (trovato && !ordine_.agente.isEmpty()) {
+    if (trovato && !c.agente.isEmpty()) {
         QueryAux1.SetSQL("SELECT PROVVIGIONE FROM AGENTI WHERE CODICE=:CODICE");
-        QueryAux1.ParamByName("CODICE").SetString(ordine_.agente);
+        QueryAux1.ParamByName("CODICE").SetString(c.agente);
         QueryAux1.Open();
         if (!QueryAux1.Eof())
-            ordine_.provvigioneAgente = QueryAux1.FieldByName("PROVVIGIONE").AsFloat();
+            c.provvigioneAgente = QueryAux1.FieldByName("PROVVIGIONE").AsFloat();
         QueryAux1.Close();
     }
     if (!trovato) {
-        ordine_.agente.clear();
-        ordine_.codIvaAbituale.clear();
-        ordine_.intestatario.clear();
-        ordine_.tipoPrezzo.clear();
-        ordine_.note += " - Errore interno: Inserito da utente: " + ordine_.utente
+        c = ClienteBrovest {};
+        c.nota = " - Errore interno: Inserito da utente: " + ordine_.utente
             + " che è codificato in comunity buider ma non in velmora, codificarlo con codice: " + codice;
-        ordine_.cliente = "00000";
+        c.cliente = "00000";
     }
 
-    if (!ordine_.intestatario.isEmpty()) {
+    if (!c.intestatario.isEmpty()) {
         QueryAux1.SetSQL(QStringList {"SELECT CODICEPAGAMENTO,CODICEBANCA,DESCRIZIONEBANCA,CODIVAABITUALE,",
             "CODICEBANCAABI,CODICESPORTELLOCAB,AGENTE,", "VETTOREABITUALE,PORTO", "FROM CLIENTI", "WHERE CODICE=:CODICE"});
-        QueryAux1.ParamByName("CODICE").SetString(ordine_.intestatario);
+        QueryAux1.ParamByName("CODICE").SetString(c.intestatario);
         QueryAux1.Open();
         if (!QueryAux1.Eof()) {
-            ordine_.codIvaAbituale = QueryAux1.FieldByName("CODIVAABITUALE").AsString();
-            if (ordine_.agente.isEmpty())
-                ordine_.agente = QueryAux1.FieldByName("AGENTE").AsString();
+            c.codIvaAbituale = QueryAux1.FieldByName("CODIVAABITUALE").AsString();
+            if (c.agente.isEmpty())
+                c.agente = QueryAux1.FieldByName("AGENTE").AsString();
         }
         QueryAux1.Close();
     }
+    return c;
 }
 
 QString TOrdineWebForm::CodaMessaggioBrovest() const
@@ -544,37 +539,21 @@ bool TOrdineWebForm::EseguiOFallisciBrovest(Query& query, const QString& messagg
     return false;
 }
 
-bool TOrdineWebForm::CompletaTestataBrovest(Query& query, const QString& id)
+QList<QPair<QString, QVariant>> TOrdineWebForm::ValoriTestataBrovest() const
 {
-    const std::optional<QString> nota = BrovestNotaDaMail(modo_, ordine_.testoMail);
-    QStringList sql {"UPDATE " + TabTestata + " SET CODICECLIENTE=:CODICECLIENTE "};
+    QList<QPair<QString, QVariant>> valori {{"CODICECLIENTE", ordine_.cliente}};
     if (!ordine_.intestatario.isEmpty())
-        sql << ",CODICEINTESTATARIOFATT=:INTESTATARIO";
-    if (nota)
-        sql << ",NOTE=:NOTE";
+        valori.append({"CODICEINTESTATARIOFATT", ordine_.intestatario});
     if (!ordine_.agente.isEmpty())
-        sql << ", AGENTE=:AGENTE";
-    sql << ", RIFIDWEB=:RIFIDWEB" << ", RIFNUMWEB=:RIFNUMWEB" << ", RIFDATAWEB=:RIFDATAWEB";
-    if (!ordine_.agenteOrdine.isEmpty())
-        sql << ", INFO3=:INFO3" << ", TIPORICHIESTA='ORD_DA_AGENTE'";
-    sql << " WHERE ID=:ID";
-    query.Close();
-    query.SetSQL(sql);
-    query.ParamByName("CODICECLIENTE").SetString(ordine_.cliente);
-    if (!ordine_.intestatario.isEmpty())
-        query.ParamByName("INTESTATARIO").SetString(ordine_.intestatario);
-    if (nota)
-        query.ParamByName("NOTE").SetString(*nota);
-    if (!ordine_.agente.isEmpty())
-        query.ParamByName("AGENTE").SetString(ordine_.agente);
-    query.ParamByName("RIFIDWEB").SetValue(BrovestNumeroONull(ordine_.idSessione));
-    query.ParamByName("RIFNUMWEB").SetValue(BrovestNumeroONull(ordine_.chiave));
-    query.ParamByName("RIFDATAWEB").SetDateTime(ordine_.inizio);
-    if (!ordine_.agenteOrdine.isEmpty())
-        query.ParamByName("INFO3").SetString(ordine_.agenteOrdine.left(50));
-    query.ParamByName("ID").SetString(id);
-    return EseguiOFallisciBrovest(query,
-        " - Errore interno: Impossibile aggiornare i dati della testata del documento: " + id + CodaMessaggioBrovest());
+        valori.append({"AGENTE", ordine_.agente});
+    valori.append({"RIFIDWEB", BrovestNumeroONull(ordine_.idSessione)});
+    valori.append({"RIFNUMWEB", BrovestNumeroONull(ordine_.chiave)});
+    valori.append({"RIFDATAWEB", ordine_.inizio});
+    if (!ordine_.agenteOrdine.isEmpty()) {
+        valori.append({"INFO3", ordine_.agenteOrdine.left(50)});
+        valori.append({"TIPORICHIESTA", QStringLiteral("ORD_DA_AGENTE")});
+    }
+    return valori;
 }
 
 void TOrdineWebForm::ProceduraPrezziBrovest()
@@ -597,48 +576,64 @@ double TOrdineWebForm::ProvvigioneRigaBrovest(const QString& articolo, const QSt
     const bool age = ordine_.esisteProceduraAge;
     const bool perCliente = age && ordine_.procedura == "TROVAPREZZICONSCONTIAGEPV";
     const QString procedura = !age ? "TROVAPREZZICONSCONTI" : perCliente ? "TROVAPREZZICONSCONTIAGEPV" : "TROVAPREZZICONSCONTIAGE";
+    const QString primo = perCliente ? ordine_.cliente : ordine_.tipoPrezzo;
+    const QString agente = !age ? QString() : !agenteZona.isEmpty() ? agenteZona : !ordine_.agente.isEmpty() ? ordine_.agente : QStringLiteral("-1");
+    const QString chiave = QStringList {procedura, primo, articolo, estensione, quantita, ordine_.inizio.date().toString(Qt::ISODate), agente}
+                               .join(QChar(1));
+    auto prezzo = prezziBrovest_.constFind(chiave);
+    if (prezzo == prezziBrovest_.cend())
+        prezzo = prezziBrovest_.insert(chiave, LeggiPrezzoBrovest(procedura, age, primo, articolo, estensione, quantita, agente));
+    if (!prezzo->letto)
+        return ordine_.provvigioneAgente;
+    // The promotion columns are taken in this order up to the first one the
+    // procedure does not return.
+    const std::function<void(const QVariant&)> promozione[] = {
+        [this](const QVariant& v) { ordine_.omaCodice = v.toString(); },
+        [this](const QVariant& v) { ordine_.omaEstensione = v.toString(); },
+        [this](const QVariant& v) { ordine_.omaMultipli = v.toInt(); },
+        [this](const QVariant& v) { ordine_.omaSoglia = v.toInt(); },
+        [this](const QVariant& v) { ordine_.omaQuantita = v.toInt(); },
+    };
+    for (qsizetype i = 0; i < prezzo->promozione.size(); ++i)
+        promozione[i](prezzo->promozione[i]);
+    return (!prezzo->numero || prezzo->provvigione < 0.01) ? ordine_.provvigioneAgente : prezzo->provvigione;
+}
+
+TOrdineWebForm::PrezzoBrovest TOrdineWebForm::LeggiPrezzoBrovest(const QString& procedura, bool age, const QString& primo,
+    const QString& articolo, const QString& estensione, const QString& quantita, const QString& agente)
+{
     QueryAux1.Close();
     QueryAux1.SetSQL(QStringList {"SELECT p.* FROM " + procedura + "(:PRIMO, :ARTICOLO,", ":ESTENSIONE,",
         age ? ":QUANTITA, :DATA," : ":QUANTITA, :DATA) p"});
     if (age)
         QueryAux1.SQL() << ":AGENTE) p";
     TracciaBloccanteWeb(QueryAux1);
-    QueryAux1.ParamByName("PRIMO").SetString(perCliente ? ordine_.cliente : ordine_.tipoPrezzo);
+    QueryAux1.ParamByName("PRIMO").SetString(primo);
     QueryAux1.ParamByName("ARTICOLO").SetString(articolo);
     QueryAux1.ParamByName("ESTENSIONE").SetString(estensione.isEmpty() ? QStringLiteral("0") : estensione);
     QueryAux1.ParamByName("QUANTITA").SetValue(BrovestNumeroONull(quantita));
     QueryAux1.ParamByName("DATA").SetDate(ordine_.inizio.date());
     if (age)
-        QueryAux1.ParamByName("AGENTE").SetString(
-            !agenteZona.isEmpty() ? agenteZona : !ordine_.agente.isEmpty() ? ordine_.agente : QStringLiteral("-1"));
+        QueryAux1.ParamByName("AGENTE").SetString(agente);
+    PrezzoBrovest prezzo;
     // An article code longer than the price rules' is in none of them.
     if (!ValoriEntranoWeb(QueryAux1))
-        return ordine_.provvigioneAgente;
+        return prezzo;
+    prezzo.letto = true;
     QueryAux1.Open();
-    double provvigione = 0;
-    bool numero = false;
     if (!QueryAux1.Eof()) {
         Field& campo = QueryAux1.FieldByName("PROVVIGIONE");
-        numero = !campo.IsNull();
-        provvigione = campo.AsFloat();
-        // The promotion columns are read in this order up to the first one
-        // the procedure does not return.
-        const std::pair<const char*, std::function<void(Field&)>> promozione[] = {
-            {"OMA_CODICE", [this](Field& f) { ordine_.omaCodice = f.AsString(); }},
-            {"OMA_ESTENSIONE", [this](Field& f) { ordine_.omaEstensione = f.AsString(); }},
-            {"OMA_MULTIPLI", [this](Field& f) { ordine_.omaMultipli = f.AsInteger(); }},
-            {"OMA_SOGLIA", [this](Field& f) { ordine_.omaSoglia = f.AsInteger(); }},
-            {"OMA_QUANTITA", [this](Field& f) { ordine_.omaQuantita = f.AsInteger(); }},
-        };
-        for (const auto& [nome, leggi] : promozione) {
+        prezzo.numero = !campo.IsNull();
+        prezzo.provvigione = campo.AsFloat();
+        for (const char* nome : {"OMA_CODICE", "OMA_ESTENSIONE", "OMA_MULTIPLI", "OMA_SOGLIA", "OMA_QUANTITA"}) {
             Field* colonna = QueryAux1.FindField(nome);
             if (!colonna)
                 break;
-            leggi(*colonna);
+            prezzo.promozione << colonna->Value();
         }
     }
     QueryAux1.Close();
-    return (!numero || provvigione < 0.01) ? ordine_.provvigioneAgente : provvigione;
+    return prezzo;
 }
 
 void TOrdineWebForm::RigheOrdineBrovest()
@@ -724,8 +719,6 @@ void TOrdineWebForm::RigheOrdineBrovest()
         ++riga;
     }
     OmaggioEVoucherBrovest(riga, agenteZona, provvigione);
-    if (ordine_.successo)
-        TotaleENoteBrovest();
 }
 
 void TOrdineWebForm::OmaggioEVoucherBrovest(int& riga, const QString& agenteZona, double provvigione)
@@ -766,22 +759,22 @@ void TOrdineWebForm::OmaggioEVoucherBrovest(int& riga, const QString& agenteZona
     }
 }
 
-void TOrdineWebForm::TotaleENoteBrovest()
+void TOrdineWebForm::ScriviTestataBrovest(bool ordini)
 {
-    const QString id = ordine_.idTestata;
-    QueryAux1.Close();
-    QueryAux1.SetSQL(QStringList {"UPDATE " + TabTestata + " SET  TOTALEIMPONIBILE=:TOTALE", "WHERE ID=:ID"});
-    QueryAux1.ParamByName("TOTALE").SetFloat(ordine_.totale);
-    QueryAux1.ParamByName("ID").SetString(id);
-    if (!EseguiOFallisciBrovest(QueryAux1,
-            " - Errore interno: Impossibile aggiornare il totale imponibile del documento con testata: " + id))
-        return;
+    QList<QPair<QString, QVariant>> valori = ValoriTestataBrovest();
+    valori.append({"TOTALEIMPONIBILE", ordine_.totale});
+    valori.append({"NOTE", ApiceInAccento(NoteTestataBrovest())});
+    if (!ScriviTestataWeb(ordini, ordine_.idTestata, valori)) {
+        // The documents module has shown its error; the order is logged
+        // with it and taken again by the next run.
+        ordine_.successo = false;
+        ordine_.note += " - testata non creata";
+    }
+}
 
-    QueryAux1.SetSQL(QStringList {"SELECT NOTE FROM " + TabTestata, "WHERE ID=:ID"});
-    QueryAux1.ParamByName("ID").SetString(id);
-    QueryAux1.Open();
-    QString note = (QueryAux1.Eof() ? QString() : QueryAux1.FieldByName("NOTE").AsString()) + ordine_.note + NotaTagliWeb();
-    QueryAux1.Close();
+QString TOrdineWebForm::NoteTestataBrovest()
+{
+    QString note = BrovestNotaDaMail(modo_, ordine_.testoMail).value_or(QString()) + ordine_.note;
 
     if (modo_ == 4) {
         note = note.isEmpty() ? "ATTENZIONE: Ordine Appena ricevuto!" : "ATTENZIONE: Ordine Appena ricevuto! - " + note;
@@ -816,10 +809,7 @@ void TOrdineWebForm::TotaleENoteBrovest()
             note += " <IMPEGNATO STOCK>";
     }
 
-    QueryAux1.SetSQL(QStringList {"UPDATE " + TabTestata + " SET  NOTE=:NOTE", "WHERE ID=:ID"});
-    QueryAux1.ParamByName("NOTE").SetString(ApiceInAccento(note));
-    QueryAux1.ParamByName("ID").SetString(id);
-    EseguiOFallisciBrovest(QueryAux1);
+    return note;
 }
 
 void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& testataLinea)
@@ -853,15 +843,17 @@ void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& t
     if (righe.empty())
         return;
 
+    TDataModuleDocF::TestataCompleta testata {{}, ValoriTestataBrovest(), {}};
+    if (const std::optional<QString> nota = BrovestNotaDaMail(modo_, ordine_.testoMail))
+        testata.valori.append({"NOTE", *nota});
     QString nuova;
-    ordine_.successo = documenti_->InserisciOrdC(nuova, linea.linea, QDate::currentDate(), linea.tipo, false);
+    ordine_.successo = documenti_->InserisciOrdC(nuova, linea.linea, QDate::currentDate(), linea.tipo, false, testata);
     if (ordine_.successo && nuova != "-1" && !nuova.isEmpty()) {
         ordine_.testateLinee << nuova;
         testataLinea = nuova;
     }
     if (!ordine_.successo)
         ordine_.note += " - Errore interno: testata della linea " + linea.linea + " non creata";
-    CompletaTestataBrovest(QueryAux2, nuova);
 
     int n = 1;
     for (const auto& [documento, numero] : righe) {

@@ -38,9 +38,13 @@ private:
     QString Campo(const char* nome) { return form_.ADOQuerySource.FieldByName(nome).AsString(); }
     void ApriOrdini(const FiltroOrdineSingolo* filter);
     int Presenze();
-    bool ImportaOrdine(const QString& id);
+    // False when the order fails; `testata` false when its header could
+    // not be written.
+    bool ImportaOrdine(bool ordini, const QString& id, bool& testata);
     bool InserisciCliente(const QString& codice, const QString& fatturazione);
-    bool CompletaTestata(const QString& id, const QString& spedizione, const QString& fatturazione, QString& agente);
+    // The header's columns from the order and its delivery customer, whose
+    // agent comes back in `agente`.
+    QList<QPair<QString, QVariant>> ValoriTestata(const QString& spedizione, const QString& fatturazione, QString& agente);
     bool Righe(const QString& id, const QString& fatturazione, const QString& agenteCliente, double& lordo);
 
     TOrdineWebForm& form_;
@@ -121,6 +125,7 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
     const bool ordini = kind == "ordini";
     form_.LettoreWeb = QStringLiteral("portale ricambi");
     form_.ApriRegistroWeb();
+    form_.NuovaLetturaWeb();
     ApriOrdini(filter);
 
     TTabXForm& hub = *form_.Hub();
@@ -140,22 +145,13 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
         if (filter && form_.OrdineWebGiaImportato(chiave_, dataOrdine_, {{form_.Linea, form_.TipoDoc}}))
             return 0;
 
-        // The header stays pending with the rest of the order.
-        QString id;
-        const bool creata = ordini
-            ? form_.Documenti()->InserisciOrdC(id, form_.Linea, QDate::currentDate(), form_.TipoDoc, false)
-            : form_.Documenti()->InserisciCorrisp(id, form_.Linea, QDate::currentDate(), form_.TipoDoc, false);
-        if (!creata) {
-            // The documents module has shown why. Later orders would move the
-            // next run past this one: the run ends and tries it again then.
-            hub.IBTransaction1.RollbackRetaining();
-            form_.OrdineWebNonImportato("testata non creata");
-            break;
-        }
+        // The header stays pending with the rest of the order, written whole
+        // after the rows under the id kept for it.
+        const QString id = ordini ? form_.Documenti()->NuovoIdOrdC() : form_.Documenti()->NuovoIdCorrisp();
         form_.Documenti()->LeggiUnaVoltaPerOrdine();
-        bool successo = false, duplicato = false;
+        bool successo = false, duplicato = false, testata = true;
         try {
-            successo = ImportaOrdine(id);
+            successo = ImportaOrdine(ordini, id, testata);
             // Its own header is still pending: any committed one is another.
             if (successo && !filter && Presenze() > 0)
                 successo = false, duplicato = true;
@@ -169,6 +165,13 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
             hub.IBTransaction1.RollbackRetaining();
             form_.OrdineWebNonImportato(QString::fromUtf8(errore.what()));
             throw;
+        }
+        if (!testata) {
+            // The documents module has shown why. Later orders would move the
+            // next run past this one: the run ends and tries it again then.
+            hub.IBTransaction1.RollbackRetaining();
+            form_.OrdineWebNonImportato("testata non creata");
+            break;
         }
         if (!successo) {
             hub.IBTransaction1.RollbackRetaining();
@@ -187,7 +190,7 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
     return CopiaRisultato(buffer, primo.isEmpty() ? QString() : primo + ";" + ultimo);
 }
 
-bool LettorePortaleRicambi::ImportaOrdine(const QString& id)
+bool LettorePortaleRicambi::ImportaOrdine(bool ordini, const QString& id, bool& testata)
 {
     QString fatturazione;
     form_.Clienti()->NuovoCodiceClienteTipo(0, fatturazione);
@@ -200,22 +203,15 @@ bool LettorePortaleRicambi::ImportaOrdine(const QString& id)
             return false;
     }
     QString agente;
+    QList<QPair<QString, QVariant>> valori = ValoriTestata(spedizione, fatturazione, agente);
     double lordo = 0;
-    if (!CompletaTestata(id, spedizione, fatturazione, agente) || !Righe(id, fatturazione, agente, lordo))
+    if (!Righe(id, fatturazione, agente, lordo))
         return false;
 
     // Shipping: 10 below 50 of goods (VAT included), 5 more when insured.
-    const double spese = (lordo < 50 ? 10 : 0) + (Campo("SpedAssicurata") == "1" ? 5 : 0);
-    Query& q = form_.QueryAux1;
-    q.Close();
-    const QString tagli = form_.NotaTagliWeb();
-    q.SetSQL("UPDATE " + form_.TabTestata + " SET SPESETRASPORTO=:SPESE" + (tagli.isEmpty() ? "" : ", NOTE=COALESCE(NOTE,'')||:TAGLI")
-        + " WHERE ID=:ID");
-    q.ParamByName("SPESE").SetFloat(spese);
-    if (!tagli.isEmpty())
-        q.ParamByName("TAGLI").SetString(tagli);
-    q.ParamByName("ID").SetString(id);
-    return form_.ScriviWeb(q);
+    valori.append({"SPESETRASPORTO", (lordo < 50 ? 10.0 : 0.0) + (Campo("SpedAssicurata") == "1" ? 5 : 0)});
+    testata = form_.ScriviTestataWeb(ordini, id, valori);
+    return testata;
 }
 
 // The billing customer, or with `fatturazione` the delivery customer that
@@ -259,7 +255,7 @@ bool LettorePortaleRicambi::InserisciCliente(const QString& codice, const QStrin
     return form_.ScriviWeb(q);
 }
 
-bool LettorePortaleRicambi::CompletaTestata(const QString& id, const QString& spedizione, const QString& fatturazione,
+QList<QPair<QString, QVariant>> LettorePortaleRicambi::ValoriTestata(const QString& spedizione, const QString& fatturazione,
     QString& agente)
 {
     Query& q = form_.QueryAux1;
@@ -293,15 +289,7 @@ bool LettorePortaleRicambi::CompletaTestata(const QString& id, const QString& sp
     valori.append({"RIFIDWEB", chiave_.toLongLong()});
     valori.append({"RIFNUMWEB", chiave_.toLongLong()});
     valori.append({"RIFDATAWEB", dataOrdine_});
-
-    QStringList assegnazioni;
-    for (const auto& [colonna, valore] : valori)
-        assegnazioni << colonna + "=:" + colonna;
-    q.SetSQL("UPDATE " + form_.TabTestata + " SET " + assegnazioni.join(",") + " WHERE ID=:ID");
-    for (const auto& [colonna, valore] : valori)
-        q.ParamByName(colonna).SetValue(valore);
-    q.ParamByName("ID").SetString(id);
-    return form_.ScriviWeb(q);
+    return valori;
 }
 
 bool LettorePortaleRicambi::Righe(const QString& id, const QString& fatturazione, const QString& agenteCliente, double& lordo)
@@ -316,22 +304,15 @@ bool LettorePortaleRicambi::Righe(const QString& id, const QString& fatturazione
     for (r.Open(); !r.Eof(); r.Next(), ++riga) {
         auto c = [&r](const char* nome) { return r.FieldByName(nome).AsString(); };
         const QString articolo = c("CodiceProdotto");
-        Query& q = form_.QueryAux1;
-        q.Close();
-        q.SetSQL("SELECT DESCRIZIONE1,CODIVA,UDM FROM ANAMAG WHERE CODICE=:CODICE");
-        q.ParamByName("CODICE").SetString(ApiceInAccento(articolo));
-        q.Open();
-        const QString descrizione = q.Eof() ? QString() : q.FieldByName("DESCRIZIONE1").AsString();
-        const QString udm = q.Eof() ? QString() : q.FieldByName("UDM").AsString();
-        QString codIva = q.Eof() ? QString() : q.FieldByName("CODIVA").AsString();
-        if (codIva.isEmpty())
-            codIva = "21";
-        q.Close();
+        QString descrizione, udm, codIva;
+        form_.DatiArticoloWeb("SELECT DESCRIZIONE1,CODIVA,UDM FROM ANAMAG WHERE CODICE=:CODICE", articolo, {}, {}, descrizione,
+            udm, codIva);
         QString agente = form_.Documenti()->RicavaAgenteZona(articolo, {}, fatturazione);
         if (agente.isEmpty())
             agente = agenteCliente;
 
         form_.ControllaRigaWeb(riga, c("Quantita"), {c("PrezzoScontato"), c("PrezzoListino")});
+        Query& q = form_.QueryAux1;
         double quantita = 0, disponibile = 0;
         const bool conQuantita = TOrdineWebForm::NumeroWeb(c("Quantita"), quantita);
         q.SetSQL(QStringList {"INSERT INTO " + form_.TabRighe + " (CODICEDOCUMENTO,NRIGA,",

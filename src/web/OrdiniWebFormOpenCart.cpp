@@ -127,7 +127,8 @@ private:
     DatiCliente Cliente();
     DatiCliente Intestatario();
     bool CercaOCreaCliente(const DatiCliente& dati, int range, bool maiuscola, QString& codice);
-    bool CompletaTestata(const QString& id, const QString& cliente, const QString& intestatario);
+    // The header's columns that come from the order and its customers.
+    QList<QPair<QString, QVariant>> ValoriTestata(const QString& cliente, const QString& intestatario);
     bool Righe(const QString& id, double& peso, double& imponibile, int& riga);
     bool RigaSconto(const QString& id, int riga, double& imponibile);
     // The order's shipping and fee totals by code (the first of each code).
@@ -141,7 +142,7 @@ private:
     Negozio negozio_;
     int statoFinale_ = 0;
     int lingua_ = 0;
-    QString erroreNegozio_; // why the shop's state of the order could not move
+    QString erroreNegozio_; // why the order failed, when the database's message does not say
     // Tax rates and VAT codes stay the same for the run: read once each.
     QHash<QPair<qint64, qint64>, QString> aliquote_;
     QHash<QString, QString> codiciIva_;
@@ -365,14 +366,8 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             continue;
         }
 
-        QString id;
-        if (!form_.Documenti()->InserisciOrdC(id, form_.Linea, QDate::currentDate(), form_.TipoDoc, false)) {
-            // The documents module has shown why; the order stays in the shop
-            // for the next run.
-            hub.IBTransaction1.RollbackRetaining();
-            form_.OrdineWebNonImportato("testata non creata");
-            break;
-        }
+        // The header is written whole after the rows, under the id kept for it.
+        const QString id = form_.Documenti()->NuovoIdOrdC();
         form_.Documenti()->LeggiUnaVoltaPerOrdine();
         try {
             successo = ImportaOrdine(id);
@@ -411,8 +406,7 @@ bool LettoreNegozio::ImportaOrdine(const QString& id)
     QString cliente, intestatario;
     if (!CercaOCreaCliente(Cliente(), 1, true, cliente) || !CercaOCreaCliente(Intestatario(), 2, false, intestatario))
         return false;
-    if (!CompletaTestata(id, cliente, intestatario))
-        return false;
+    QList<QPair<QString, QVariant>> valori = ValoriTestata(cliente, intestatario);
     double peso = 0, imponibile = 0;
     int riga = 1;
     if (!Righe(id, peso, imponibile, riga))
@@ -428,20 +422,15 @@ bool LettoreNegozio::ImportaOrdine(const QString& id)
         spedizione = ValoreNegozio(Campo("total_shipping_tax_excl"));
         imballo = ValoreNegozio(Campo("total_wrapping_tax_excl"));
     }
-    const QString tagli = form_.NotaTagliWeb();
-    Query& q = form_.QueryAux1;
-    q.Close();
-    q.SetSQL(QStringList {"UPDATE ORDC SET", "PESO=:PESO,", "SPESETRASPORTO=:SPESETRASPORTO,", "SPESEIMBALLO=:SPESEIMBALLO,",
-        tagli.isEmpty() ? "TOTALEIMPONIBILE=:TOTALEIMPONIBILE" : "TOTALEIMPONIBILE=:TOTALEIMPONIBILE, NOTE=COALESCE(NOTE,'')||:TAGLI",
-        "WHERE ID=:ID"});
-    if (!tagli.isEmpty())
-        q.ParamByName("TAGLI").SetString(tagli);
-    q.ParamByName("PESO").SetFloat(peso);
-    q.ParamByName("SPESETRASPORTO").SetFloat(spedizione);
-    q.ParamByName("SPESEIMBALLO").SetFloat(imballo);
-    q.ParamByName("TOTALEIMPONIBILE").SetFloat(imponibile);
-    q.ParamByName("ID").SetString(id);
-    return form_.ScriviWeb(q) && ScriviStatoNegozio(chiave_);
+    valori.append({"PESO", peso});
+    valori.append({"SPESETRASPORTO", spedizione});
+    valori.append({"SPESEIMBALLO", imballo});
+    valori.append({"TOTALEIMPONIBILE", imponibile});
+    if (!form_.ScriviTestataWeb(true, id, valori)) {
+        erroreNegozio_ = "testata non creata";
+        return false;
+    }
+    return ScriviStatoNegozio(chiave_);
 }
 
 DatiCliente LettoreNegozio::Cliente()
@@ -557,7 +546,7 @@ bool LettoreNegozio::CercaOCreaCliente(const DatiCliente& dati, int range, bool 
     return form_.ScriviWeb(q);
 }
 
-bool LettoreNegozio::CompletaTestata(const QString& id, const QString& cliente, const QString& intestatario)
+QList<QPair<QString, QVariant>> LettoreNegozio::ValoriTestata(const QString& cliente, const QString& intestatario)
 {
     const bool prestashop = negozio_ == Negozio::PrestaShop;
     QString note;
@@ -599,17 +588,7 @@ bool LettoreNegozio::CompletaTestata(const QString& id, const QString& cliente, 
     for (const auto& [colonna, chiave] : trasporto)
         seNonVuoto(colonna, ValoreImpostazione(chiave));
     seNonVuoto("CODICEPAGAMENTO", PagamentoERP(Campo("payment_code")));
-
-    QStringList assegnazioni;
-    for (const auto& [colonna, valore] : valori)
-        assegnazioni << colonna + "=:" + colonna;
-    Query& q = form_.QueryAux1;
-    q.Close();
-    q.SetSQL("UPDATE ORDC SET " + assegnazioni.join(",") + " WHERE ID=:ID");
-    for (const auto& [colonna, valore] : valori)
-        q.ParamByName(colonna).SetValue(valore);
-    q.ParamByName("ID").SetString(id);
-    return form_.ScriviWeb(q);
+    return valori;
 }
 
 bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, int& riga)

@@ -69,12 +69,12 @@ void TOrdineWebForm::TracciaBloccanteWeb(const Query& query)
         testoBloccante_ = testo;
 }
 
-QStringList TOrdineWebForm::AdattaTestiWeb(Query& query)
+QStringList TOrdineWebForm::AdattaTestiWeb(Query& query, const QStringList& soli)
 {
     QStringList tagliati;
     for (int i = 0, n = query.ParamCount(); i < n; ++i) {
         Param& param = query.Params(i);
-        if (param.Value().typeId() != QMetaType::QString)
+        if (param.Value().typeId() != QMetaType::QString || (!soli.isEmpty() && !soli.contains(param.Name())))
             continue;
         QString testo = param.Value().toString();
         testo.remove(QChar(0));
@@ -175,6 +175,28 @@ QString TOrdineWebForm::NotaTagliWeb() const
     QStringList campi = tagliWeb_;
     campi.removeDuplicates();
     return " - Attenzione: testo tagliato alla lunghezza del campo: " + campi.join(", ");
+}
+
+bool TOrdineWebForm::ScriviTestataWeb(bool ordini, const QString& id, QList<QPair<QString, QVariant>> valori)
+{
+    auto nota = std::find_if(valori.begin(), valori.end(), [](const auto& valore) { return valore.first == "NOTE"; });
+    const QString propria = nota == valori.end() ? QString() : nota->second.toString();
+    if (nota == valori.end())
+        valori.append({"NOTE", QVariant()});
+    QStringList colonne;
+    for (const auto& [colonna, valore] : valori)
+        colonne << colonna;
+    // The columns the insert numbers and dates are the company's own: a
+    // line name too long is an error, not a text to cut.
+    const TDataModuleDocF::TestataCompleta testata {id, valori, [this, propria, colonne](Query& query) {
+        tagliWeb_ << AdattaTestiWeb(query, colonne);
+        const QString tagli = NotaTagliWeb();
+        if (!tagli.isEmpty())
+            query.ParamByName("NOTE").SetString(propria + tagli);
+    }};
+    QString scritta;
+    return ordini ? documenti_->InserisciOrdC(scritta, Linea, QDate::currentDate(), TipoDoc, false, testata)
+                  : documenti_->InserisciCorrisp(scritta, Linea, QDate::currentDate(), TipoDoc, false, testata);
 }
 
 QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const QList<QPair<QString, QString>>& linee)
@@ -357,18 +379,38 @@ bool TOrdineWebForm::ScriviRigaWeb(const RigaWeb& valori, const QString& idTesta
 void TOrdineWebForm::DatiArticoloWeb(const QString& sql, const QString& articolo, const QString& estensione,
     const QString& codIvaAbituale, QString& descrizione, QString& udm, QString& codIva)
 {
-    QueryAux1.Close();
-    QueryAux1.SetSQL(sql);
-    QueryAux1.ParamByName("CODICE").SetString(ApiceInAccento(articolo));
-    if (sql.contains(":ESTENSIONE"))
-        QueryAux1.ParamByName("ESTENSIONE").SetString(ApiceInAccento(estensione));
-    const bool trovato = ValoriEntranoWeb(QueryAux1) && (QueryAux1.Open(), !QueryAux1.Eof());
-    udm = trovato ? QueryAux1.FieldByName("UDM").AsString() : QString();
-    codIva = !codIvaAbituale.isEmpty() ? codIvaAbituale : trovato ? QueryAux1.FieldByName("CODIVA").AsString() : QString();
+    const QString chiave = sql + QChar(1) + articolo + QChar(1) + estensione;
+    auto letto = articoliWeb_.constFind(chiave);
+    if (letto == articoliWeb_.cend()) {
+        ArticoloWeb a;
+        QueryAux1.Close();
+        QueryAux1.SetSQL(sql);
+        QueryAux1.ParamByName("CODICE").SetString(ApiceInAccento(articolo));
+        if (sql.contains(":ESTENSIONE"))
+            QueryAux1.ParamByName("ESTENSIONE").SetString(ApiceInAccento(estensione));
+        a.trovato = ValoriEntranoWeb(QueryAux1) && (QueryAux1.Open(), !QueryAux1.Eof());
+        if (a.trovato) {
+            a.udm = QueryAux1.FieldByName("UDM").AsString();
+            a.codIva = QueryAux1.FieldByName("CODIVA").AsString();
+            a.descrizione = QueryAux1.FieldByName("DESCRIZIONE1").AsString();
+        }
+        QueryAux1.Close();
+        letto = articoliWeb_.insert(chiave, a);
+    }
+    udm = letto->udm;
+    codIva = !codIvaAbituale.isEmpty() ? codIvaAbituale : letto->codIva;
     if (codIva.isEmpty())
         codIva = "21";
-    descrizione = trovato ? QueryAux1.FieldByName("DESCRIZIONE1").AsString() : QString();
-    QueryAux1.Close();
+    descrizione = letto->descrizione;
+}
+
+void TOrdineWebForm::NuovaLetturaWeb()
+{
+    utentiWeb_.clear();
+    carrelli_.clear();
+    clientiBrovest_.clear();
+    articoliWeb_.clear();
+    prezziBrovest_.clear();
 }
 
 double TOrdineWebForm::AggiungiRigaStock(const QString& quantita, const QString& codIvaAbituale, const QString& cliente,
