@@ -134,7 +134,21 @@ private:
     // The order's shipping and fee totals by code (the first of each code).
     QHash<QString, double> Addebiti();
     QString AliquotaOpenCart(qint64 zona, qint64 classe);
+    // The shop's transaction holds the state moves of the orders the company
+    // database has committed since the shop's last commit: the shop commits
+    // once a batch instead of once an order (each commit is a flush of its
+    // server's log). A stop between the two leaves the shop behind by at most
+    // a batch, which the next run catches up: an order already in the
+    // company database only moves its state.
+    static constexpr int StatiPerConferma = 32;
     bool ScriviStatoNegozio(const QString& chiave);
+    bool ScriviStatiNegozio(const QList<QString>& chiavi);
+    // The order in progress, whose company side is committed, joins the batch.
+    void StatoConfermato(const QString& chiave);
+    void ConfermaStatiNegozio();
+    // Undoes the state move of the order in progress, keeping the batch's.
+    void AnnullaStatoNegozio();
+    void StatiNonConfermati(const std::exception& errore);
     void FineTransazioneNegozio(const char* fine);
     QString CodiceIvaDaAliquota(const QString& aliquota, const QString& predefinito);
 
@@ -146,6 +160,8 @@ private:
     // Tax rates and VAT codes stay the same for the run: read once each.
     QHash<QPair<qint64, qint64>, QString> aliquote_;
     QHash<QString, QString> codiciIva_;
+    bool transazioneNegozio_ = false;
+    QList<QString> statiInAttesa_; // committed in the company database, not yet in the shop
     QString chiave_;     // the shop's order id
     QDateTime dataWeb_;  // when the order was placed
 
@@ -346,6 +362,11 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     bool successo = true;
     const QString colonnaChiave = negozio_ == Negozio::OpenCart ? "order_id" : "id_order";
     const QString colonnaData = negozio_ == Negozio::OpenCart ? "date_added" : "date_add";
+    // However the run ends, the batch's state moves reach the shop.
+    struct Conferma {
+        LettoreNegozio& lettore;
+        ~Conferma() { lettore.ConfermaStatiNegozio(); }
+    } conferma {*this};
     for (; successo && !form_.ADOQuerySource.Eof(); form_.ADOQuerySource.Next()) {
         chiave_ = Campo(colonnaChiave);
         form_.InizioOrdineWeb(chiave_);
@@ -360,7 +381,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                 {}, {}, {}, {}, "ORDC") > 0) {
             successo = ScriviStatoNegozio(chiave_);
             if (successo)
-                FineTransazioneNegozio("COMMIT");
+                StatoConfermato(chiave_);
             else
                 form_.OrdineWebNonImportato(erroreNegozio_);
             continue;
@@ -373,13 +394,10 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             successo = ImportaOrdine(id);
             if (successo) {
                 hub.IBTransaction1.CommitRetaining();
-                FineTransazioneNegozio("COMMIT");
+                StatoConfermato(chiave_);
             }
         } catch (const std::exception& errore) {
-            try {
-                FineTransazioneNegozio("ROLLBACK");
-            } catch (const std::exception&) {
-            }
+            AnnullaStatoNegozio();
             hub.IBTransaction1.RollbackRetaining();
             form_.OrdineWebNonImportato(QString::fromUtf8(errore.what()));
             throw;
@@ -686,39 +704,103 @@ QString LettoreNegozio::AliquotaOpenCart(qint64 zona, qint64 classe)
     return *aliquote_.insert(chiave, aliquota);
 }
 
-// Moves the order to the final state with a line of history, in a shop
-// transaction the caller ends once the company database has the order.
+// Moves the order to the final state with a line of history, in the shop's
+// transaction (begun if none is open); a refusal undoes that move alone.
 bool LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
+{
+    try {
+        if (!transazioneNegozio_) {
+            FineTransazioneNegozio("START TRANSACTION");
+            transazioneNegozio_ = true;
+        }
+        return ScriviStatiNegozio({chiave});
+    } catch (const OdbcError& errore) {
+        erroreNegozio_ = "stato dell'ordine nel negozio non aggiornato: " + QString::fromUtf8(errore.what());
+        TOrdineWebForm::SalvaSqlWeb("errore.sql", form_.ADOQuerySourceR.Text());
+        AnnullaStatoNegozio();
+        return false;
+    }
+}
+
+// The state moves of `chiavi` in the open transaction; OdbcError when the shop refuses one.
+bool LettoreNegozio::ScriviStatiNegozio(const QList<QString>& chiavi)
 {
     OdbcQuery& r = form_.ADOQuerySourceR;
     const bool prestashop = negozio_ == Negozio::PrestaShop;
     const QString statements[] = {
-        "START TRANSACTION",
         prestashop ? "UPDATE `ps_orders` SET `current_state`=:STATO WHERE id_order=:ORDINE"
                    : "UPDATE `order` SET `order_status_id`=:STATO WHERE order_id=:ORDINE",
         prestashop ? "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)VALUES(0,:ORDINE,:STATO,:ORA)"
                    : "INSERT INTO `order_history`(order_id,order_status_id,notify,date_added)VALUES(:ORDINE,:STATO,1,:ORA)",
     };
-    try {
+    for (const QString& chiave : chiavi) {
         for (const QString& sql : statements) {
             r.Close();
             r.ClearParams();
             r.SetSQL(sql);
-            if (sql.contains(":ORDINE")) {
-                r.SetParam("ORDINE", chiave.toLongLong());
-                r.SetParam("STATO", statoFinale_);
-            }
+            r.SetParam("ORDINE", chiave.toLongLong());
+            r.SetParam("STATO", statoFinale_);
             if (sql.contains(":ORA"))
                 r.SetParam("ORA", QDateTime::currentDateTime());
             r.ExecSQL();
         }
-        return true;
-    } catch (const OdbcError& errore) {
-        erroreNegozio_ = "stato dell'ordine nel negozio non aggiornato: " + QString::fromUtf8(errore.what());
-        TOrdineWebForm::SalvaSqlWeb("errore.sql", r.Text());
-        FineTransazioneNegozio("ROLLBACK");
-        return false;
     }
+    return true;
+}
+
+void LettoreNegozio::StatoConfermato(const QString& chiave)
+{
+    statiInAttesa_ << chiave;
+    if (statiInAttesa_.size() >= StatiPerConferma)
+        ConfermaStatiNegozio();
+}
+
+void LettoreNegozio::ConfermaStatiNegozio()
+{
+    if (!transazioneNegozio_)
+        return;
+    transazioneNegozio_ = false;
+    try {
+        FineTransazioneNegozio("COMMIT");
+    } catch (const std::exception& errore) {
+        StatiNonConfermati(errore);
+    }
+    statiInAttesa_.clear();
+}
+
+// The orders are in the company database: the next run finds them there and
+// moves their state then.
+void LettoreNegozio::StatiNonConfermati(const std::exception& errore)
+{
+    const QString testo = "Importazione ordini web (" + form_.LettoreWeb + "), ordini web " + statiInAttesa_.join(',')
+        + ": stato nel negozio non aggiornato, lo sarà alla prossima importazione: " + QString::fromUtf8(errore.what());
+    try {
+        ScriviLogErrori(form_.Hub()->IBDatabase1, testo);
+    } catch (const std::exception& log) {
+        qWarning("%s (LOGERRORI: %s)", qUtf8Printable(testo), log.what());
+    }
+}
+
+void LettoreNegozio::AnnullaStatoNegozio()
+{
+    if (!transazioneNegozio_)
+        return;
+    transazioneNegozio_ = false;
+    try {
+        FineTransazioneNegozio("ROLLBACK");
+        // The rollback took the batch's moves too: they are made again.
+        if (!statiInAttesa_.isEmpty()) {
+            FineTransazioneNegozio("START TRANSACTION");
+            transazioneNegozio_ = true;
+            ScriviStatiNegozio(statiInAttesa_);
+        }
+    } catch (const std::exception& errore) {
+        transazioneNegozio_ = false;
+        StatiNonConfermati(errore);
+        statiInAttesa_.clear();
+        return;
+    }
+    ConfermaStatiNegozio();
 }
 
 void LettoreNegozio::FineTransazioneNegozio(const char* fine)

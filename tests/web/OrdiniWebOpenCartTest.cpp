@@ -296,10 +296,12 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
             EXPECT_FALSE(numbers.contains(row[0])) << "order " << row[0].toStdString() << " imported twice";
             numbers.insert(row[0]);
         }
-        // A kill between the two commits leaves the shop behind by one order
-        // at most, which the next run catches up.
+        // The shop commits its state moves a batch of 32 orders at a time: a
+        // kill leaves it behind by one batch at most, which the next run
+        // catches up.
         const int inShop = marked();
-        EXPECT_TRUE(inShop == int(numbers.size()) || inShop + 1 == int(numbers.size()));
+        EXPECT_TRUE(inShop <= int(numbers.size()) && inShop + 32 >= int(numbers.size()))
+            << inShop << " marked, " << numbers.size() << " imported";
         EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history").toInt(), inShop);
         return int(numbers.size());
     });

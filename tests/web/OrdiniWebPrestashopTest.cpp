@@ -107,19 +107,25 @@ TEST_F(PrestashopImportTest, OrdersWithMessagesDiscountsAndWrappingBecomeERPOrde
     EXPECT_EQ(Import(), "");
 }
 
-// A write-back the shop refuses undoes the order on both sides.
+// A write-back the shop refuses undoes that order on both sides; the order
+// before it, whose write-back waits in the same shop transaction for the
+// batch's commit, keeps its state.
 TEST_F(PrestashopImportTest, AShopThatRefusesTheWriteBackKeepsTheOrderOut)
 {
-    Order(31, "bankwire");
-    Detail(31, 1, 1, "Caffè", 1, 12.5, 1, 2);
-    shop.RunScript("ALTER TABLE ps_order_history ADD COLUMN obbligatoria INT NOT NULL;");
+    for (int order : {30, 31}) {
+        Order(order, "bankwire");
+        Detail(order, order, 1, "Caffè", 1, 12.5, 1, 2);
+    }
+    shop.RunScript("ALTER TABLE ps_order_history ADD CONSTRAINT rifiuta_31 CHECK (id_order <> 31);");
     ScriptedDialogs dialogs;
     dialogs.ExpectMessage("Ordini web non importati: 1 (31).", MessageKind::Warning);
-    EXPECT_EQ(Import(), "");
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI"), "0");
-    EXPECT_EQ(shop.Scalar("SELECT current_state FROM ps_orders"), "2");
-    const QString logged = Value("SELECT OPERAZIONE FROM LOGERRORI");
+    const QString result = Import();
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC"), QList<QStringList>({{"30"}}));
+    const QString header = Value("SELECT ID FROM ORDC");
+    EXPECT_EQ(result, header + ";" + header);
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"), "30:3,31:2");
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order) FROM ps_order_history"), "30");
+    const QString logged = Value("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '%31:%'");
     EXPECT_TRUE(logged.startsWith(QString::fromUtf8("Importazione ordini web (PrestaShop), ordine web 31: non importato: "
                                                     "stato dell´ordine nel negozio non aggiornato: ")))
         << logged.toStdString();
