@@ -111,6 +111,9 @@ public:
         QString motivo;
     };
     QString LettoreWeb; // the reader's name in the log
+    // A row of LOGERRORI for the reader's order `chiave` (the one in progress
+    // when empty); on the error output when the log cannot be written.
+    void LogErroriWeb(const QString& testo, const QString& chiave = {});
     const QList<OrdineWebFallito>& OrdiniFalliti() const { return falliti_; }
     // `data` is the order's date in the shop, as its reader keeps it.
     void InizioOrdineWeb(const QString& chiave, const QDateTime& data = {});
@@ -351,7 +354,6 @@ private:
     QStringList tagliWeb_;
     QList<OrdineWebFallito> falliti_;
     QDateTime dataWeb_;
-    void LogErroriWeb(const QString& testo, const QString& chiave = {});
 
     // The record of the run's line: on, the failures of earlier runs still
     // waiting (web number: date, and whether already reported out of the

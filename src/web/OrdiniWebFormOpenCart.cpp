@@ -772,13 +772,8 @@ void LettoreNegozio::ConfermaStatiNegozio()
 // moves their state then.
 void LettoreNegozio::StatiNonConfermati(const std::exception& errore)
 {
-    const QString testo = "Importazione ordini web (" + form_.LettoreWeb + "), ordini web " + statiInAttesa_.join(',')
-        + ": stato nel negozio non aggiornato, lo sarà alla prossima importazione: " + QString::fromUtf8(errore.what());
-    try {
-        ScriviLogErrori(form_.Hub()->IBDatabase1, testo);
-    } catch (const std::exception& log) {
-        qWarning("%s (LOGERRORI: %s)", qUtf8Printable(testo), log.what());
-    }
+    form_.LogErroriWeb("stato nel negozio non aggiornato, lo sarà alla prossima importazione: " + QString::fromUtf8(errore.what()),
+        statiInAttesa_.join(','));
 }
 
 void LettoreNegozio::AnnullaStatoNegozio()
