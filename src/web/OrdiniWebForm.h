@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -176,6 +177,15 @@ public:
     // seconds whose orders mostly come from returning customers buying the
     // same articles.
     void NuovaLetturaWeb();
+    // The cart rows (stoinscar) of the run's orders, read at once and kept by
+    // order: `ordini` is a statement giving their IdSessione, whose
+    // parameters `parametri` binds. A cart table without an index on the
+    // session would otherwise be read whole for every order.
+    void LeggiCarrelliWeb(const QString& ordini, const std::function<void(OdbcQuery&)>& parametri);
+    // The cart rows of the order `sessione`: those of the run's read, or read
+    // now (by `chiave`, the session as the shop's column takes it) for an
+    // order that read did not bring.
+    const QList<RigaCarrelloWeb>& CarrelloWeb(const QString& sessione, const QVariant& chiave);
     // An article's description, unit and VAT code (the customer's usual
     // code first, "21" without either), read once per run.
     void DatiArticoloWeb(const QString& sql, const QString& articolo, const QString& estensione,
@@ -297,9 +307,6 @@ private:
     QList<QPair<QString, QVariant>> ValoriTestataBrovest() const;
     void ProceduraPrezziBrovest();
     void RigheOrdineBrovest();
-    // The cart rows of the order in progress: those of the run's one read of
-    // the cart, or read now for an order that read did not bring.
-    const QList<RigaCarrelloWeb>& CarrelloOrdineBrovest();
     double ProvvigioneRigaBrovest(const QString& articolo, const QString& estensione, const QString& quantita,
         const QString& agenteZona);
     // One answer of the price procedure: the commission and the promotion's
@@ -339,10 +346,7 @@ private:
     QString ultimaB_, ultimaC_; // last second- and third-line headers of the run
     // What a run looks up once, like its orders (NuovaLetturaWeb).
     QHash<QString, UtenteWeb> utentiWeb_;
-    // Cart rows of the run's orders by session (IdSessione as text). Read
-    // once with the orders: a cart table without an index on the session
-    // would otherwise be read whole for every order.
-    QHash<QString, QList<RigaCarrelloWeb>> carrelli_;
+    QHash<QString, QList<RigaCarrelloWeb>> carrelli_; // by session (IdSessione as text)
     QHash<QString, ClienteBrovest> clientiBrovest_; // by accounting code and web user
     QHash<QString, ArticoloWeb> articoliWeb_;       // by statement, code and extension
     QHash<QString, PrezzoBrovest> prezziBrovest_;   // by the procedure's arguments

@@ -328,28 +328,33 @@ bool TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
     ADOQuerySource.SetParam("LIMITE", limite);
     ADOQuerySource.Open();
 
-    // The cart rows of the same orders in one read, kept by order; within an
-    // order they come as the shop's table gives them, as to a read of that
-    // order alone.
+    LeggiCarrelliWeb("SELECT O.IdSessione FROM ordini O WHERE " + condizioni, [&](OdbcQuery& query) {
+        CondizioneChiaveWeb(chiave, recuperi, query);
+        query.SetParam("MASSIMO", massimo);
+        query.SetParam("LIMITE", limite);
+    });
+    return true;
+}
+
+void TOrdineWebForm::LeggiCarrelliWeb(const QString& ordini, const std::function<void(OdbcQuery&)>& parametri)
+{
+    // Within an order the rows come as the shop's table gives them, as to a
+    // read of that order alone.
     ADOQuerySourceR.Close();
     ADOQuerySourceR.ClearParams();
-    CondizioneChiaveWeb(chiave, recuperi, ADOQuerySourceR);
-    ADOQuerySourceR.SetSQL("SELECT S.* FROM stoinscar S WHERE S.Status=1 AND S.IdSessione IN (SELECT O.IdSessione FROM ordini O WHERE "
-        + condizioni + ")");
-    ADOQuerySourceR.SetParam("MASSIMO", massimo);
-    ADOQuerySourceR.SetParam("LIMITE", limite);
+    parametri(ADOQuerySourceR);
+    ADOQuerySourceR.SetSQL("SELECT S.* FROM stoinscar S WHERE S.Status=1 AND S.IdSessione IN (" + ordini + ")");
     ADOQuerySourceR.Open();
     for (RigaCarrelloWeb& riga : RigheWeb(ADOQuerySourceR)) {
         const QString sessione = riga.Testo("IdSessione");
         carrelli_[sessione].append(std::move(riga));
     }
     ADOQuerySourceR.Close();
-    return true;
 }
 
-const QList<RigaCarrelloWeb>& TOrdineWebForm::CarrelloOrdineBrovest()
+const QList<RigaCarrelloWeb>& TOrdineWebForm::CarrelloWeb(const QString& sessione, const QVariant& chiave)
 {
-    auto carrello = carrelli_.constFind(ordine_.idSessione);
+    auto carrello = carrelli_.constFind(sessione);
     if (carrello != carrelli_.cend())
         return *carrello;
     // A single order, the stress mode's one, an order without rows to take
@@ -357,11 +362,11 @@ const QList<RigaCarrelloWeb>& TOrdineWebForm::CarrelloOrdineBrovest()
     ADOQuerySourceR.Close();
     ADOQuerySourceR.ClearParams();
     ADOQuerySourceR.SetSQL("SELECT * FROM stoinscar WHERE Status=1 AND IdSessione=:IDSESSIONE");
-    ADOQuerySourceR.SetParam("IDSESSIONE", ordine_.idSessione.toLongLong());
+    ADOQuerySourceR.SetParam("IDSESSIONE", chiave);
     ADOQuerySourceR.Open();
     QList<RigaCarrelloWeb> righe = RigheWeb(ADOQuerySourceR);
     ADOQuerySourceR.Close();
-    return *carrelli_.insert(ordine_.idSessione, std::move(righe));
+    return *carrelli_.insert(sessione, std::move(righe));
 }
 
 void TOrdineWebForm::ImportaOrdineBrovest(bool filtro, bool ordini, const LineaOrdiniWeb& lineaB, const LineaOrdiniWeb& lineaC)
@@ -642,7 +647,7 @@ void TOrdineWebForm::RigheOrdineBrovest()
     int riga = 1;
     QString agenteZona, descrizione, udm, codIva;
     double provvigione = 0;
-    for (const RigaCarrelloWeb& rigaWeb : CarrelloOrdineBrovest()) {
+    for (const RigaCarrelloWeb& rigaWeb : CarrelloWeb(ordine_.idSessione, ordine_.idSessione.toLongLong())) {
         auto testo = [&rigaWeb](const char* nome) { return rigaWeb.Testo(nome); };
         const QString estensione = rigaWeb.Ha("PrecodiceProdotto") ? testo("PrecodiceProdotto") : testo("precod");
         const QString articolo = testo("CodiceProdotto");

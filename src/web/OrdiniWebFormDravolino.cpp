@@ -94,9 +94,20 @@ void LettorePortaleRicambi::ApriOrdini(const FiltroOrdineSingolo* filter)
         candidati.Open();
         const QList<qint64> recuperi = form_.OrdiniWebDaRecuperare(candidati, {{form_.Linea, form_.TipoDoc}});
         form_.FallitiFuoriFinestraWeb(limite);
-        ordini.SetSQL(da + "O.STATUS='CONFERMATO' AND " + TOrdineWebForm::CondizioneChiaveWeb("O.NumeroOrdine", recuperi, ordini)
-            + " AND O.DataOraOrdine>:LIMITE ORDER BY O.NumeroOrdine ASC");
+        const QString condizioni = "O.STATUS='CONFERMATO' AND "
+            + TOrdineWebForm::CondizioneChiaveWeb("O.NumeroOrdine", recuperi, ordini) + " AND O.DataOraOrdine>:LIMITE";
+        ordini.SetSQL(da + condizioni + " ORDER BY O.NumeroOrdine ASC");
         ordini.SetParam("LIMITE", limite);
+        ordini.SetParam("MASSIMO", ultimo);
+        ordini.Open();
+        form_.LeggiCarrelliWeb(
+            "SELECT O.IdSessione FROM ordini O INNER JOIN ordiniDati D ON (O.IdSessione=D.IdSessione) WHERE " + condizioni,
+            [&](OdbcQuery& query) {
+                TOrdineWebForm::CondizioneChiaveWeb("O.NumeroOrdine", recuperi, query);
+                query.SetParam("MASSIMO", ultimo);
+                query.SetParam("LIMITE", limite);
+            });
+        return;
     }
     ordini.SetParam("MASSIMO", ultimo);
     ordini.Open();
@@ -294,15 +305,11 @@ QList<QPair<QString, QVariant>> LettorePortaleRicambi::ValoriTestata(const QStri
 
 bool LettorePortaleRicambi::Righe(const QString& id, const QString& fatturazione, const QString& agenteCliente, double& lordo)
 {
-    OdbcQuery& r = form_.ADOQuerySourceR;
-    r.Close();
-    r.ClearParams();
-    r.SetSQL("SELECT * FROM stoinscar WHERE Status=1 AND IdSessione=:SESSIONE");
-    r.SetParam("SESSIONE", Campo("IdSessione"));
     bool successo = true;
     int riga = 1;
-    for (r.Open(); !r.Eof(); r.Next(), ++riga) {
-        auto c = [&r](const char* nome) { return r.FieldByName(nome).AsString(); };
+    const QString sessione = Campo("IdSessione");
+    for (const RigaCarrelloWeb& rigaPortale : form_.CarrelloWeb(sessione, sessione)) {
+        auto c = [&rigaPortale](const char* nome) { return rigaPortale.Testo(nome); };
         const QString articolo = c("CodiceProdotto");
         QString descrizione, udm, codIva;
         form_.DatiArticoloWeb("SELECT DESCRIZIONE1,CODIVA,UDM FROM ANAMAG WHERE CODICE=:CODICE", articolo, {}, {}, descrizione,
@@ -339,8 +346,8 @@ bool LettorePortaleRicambi::Righe(const QString& id, const QString& fatturazione
         double prezzo = 0;
         if (TOrdineWebForm::NumeroWeb(c("PrezzoScontato"), prezzo))
             lordo += quantita * prezzo;
+        ++riga;
     }
-    r.Close();
     return successo;
 }
 
