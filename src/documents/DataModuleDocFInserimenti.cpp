@@ -16,10 +16,6 @@ namespace {
 
 const char* const inserimentoErrore = "Errore interno: impossibile inserire un nuovo record";
 
-} // namespace
-
-namespace {
-
 // The columns of a header written whole after those every insert writes.
 void AggiungiColonne(QStringList& colonne, QStringList& valori, const TDataModuleDocF::TestataCompleta& completa)
 {

@@ -336,8 +336,7 @@ private:
     // write their rows' prices, discounts and notes as kind 6 does.
     int ModoRigheWeb() const;
     struct ArticoloWeb {
-        bool trovato = false;
-        QString descrizione, udm, codIva;
+        QString descrizione, udm, codIva; // empty when the article is not there
     };
 
     int modo_ = 0;

@@ -142,7 +142,7 @@ private:
     // company database only moves its state.
     static constexpr int StatiPerConferma = 32;
     bool ScriviStatoNegozio(const QString& chiave);
-    bool ScriviStatiNegozio(const QList<QString>& chiavi);
+    void ScriviStatiNegozio(const QList<QString>& chiavi);
     // The order in progress, whose company side is committed, joins the batch.
     void StatoConfermato(const QString& chiave);
     void ConfermaStatiNegozio();
@@ -713,7 +713,8 @@ bool LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
             FineTransazioneNegozio("START TRANSACTION");
             transazioneNegozio_ = true;
         }
-        return ScriviStatiNegozio({chiave});
+        ScriviStatiNegozio({chiave});
+        return true;
     } catch (const OdbcError& errore) {
         erroreNegozio_ = "stato dell'ordine nel negozio non aggiornato: " + QString::fromUtf8(errore.what());
         TOrdineWebForm::SalvaSqlWeb("errore.sql", form_.ADOQuerySourceR.Text());
@@ -723,7 +724,7 @@ bool LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
 }
 
 // The state moves of `chiavi` in the open transaction; OdbcError when the shop refuses one.
-bool LettoreNegozio::ScriviStatiNegozio(const QList<QString>& chiavi)
+void LettoreNegozio::ScriviStatiNegozio(const QList<QString>& chiavi)
 {
     OdbcQuery& r = form_.ADOQuerySourceR;
     const bool prestashop = negozio_ == Negozio::PrestaShop;
@@ -745,7 +746,6 @@ bool LettoreNegozio::ScriviStatiNegozio(const QList<QString>& chiavi)
             r.ExecSQL();
         }
     }
-    return true;
 }
 
 void LettoreNegozio::StatoConfermato(const QString& chiave)

@@ -388,8 +388,7 @@ void TOrdineWebForm::DatiArticoloWeb(const QString& sql, const QString& articolo
         QueryAux1.ParamByName("CODICE").SetString(ApiceInAccento(articolo));
         if (sql.contains(":ESTENSIONE"))
             QueryAux1.ParamByName("ESTENSIONE").SetString(ApiceInAccento(estensione));
-        a.trovato = ValoriEntranoWeb(QueryAux1) && (QueryAux1.Open(), !QueryAux1.Eof());
-        if (a.trovato) {
+        if (ValoriEntranoWeb(QueryAux1) && (QueryAux1.Open(), !QueryAux1.Eof())) {
             a.udm = QueryAux1.FieldByName("UDM").AsString();
             a.codIva = QueryAux1.FieldByName("CODIVA").AsString();
             a.descrizione = QueryAux1.FieldByName("DESCRIZIONE1").AsString();
