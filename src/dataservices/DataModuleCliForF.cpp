@@ -20,6 +20,9 @@ TDataModuleCliForF::TDataModuleCliForF(std::shared_ptr<TTabXForm> hub)
     QueryAux1.SetTransaction(&hub_->IBTransaction1);
     QueryAux2.SetDatabase(&hub_->IBDatabase1);
     QueryAux2.SetTransaction(&Transazione2);
+    AvviaTransazioneLetture(letturaCodici_, hub_->IBDatabase1);
+    queryCodici_.SetDatabase(&hub_->IBDatabase1);
+    queryCodici_.SetTransaction(&letturaCodici_);
 }
 
 // ---------------------------------------------------------------- new codes
@@ -66,7 +69,6 @@ QString TDataModuleCliForF::NuovoCodice(const QString& tabella, const QString& s
             throw EAvviso(QString("\"%1\" non è un numero valido per la fine del Range %2").arg(valore).arg(range));
     }
 
-    Transazione2.Restart();
     // Codes only grow, so the highest one is at or above the last code given,
     // unless that code's record was never kept: then the whole range is read.
     const QString chiave = tabella + QString::number(range);
@@ -84,8 +86,6 @@ QString TDataModuleCliForF::NuovoCodice(const QString& tabella, const QString& s
     }
 
     QString codice = RiempiASinistra(QString::number(numero), larghezza, '0');
-    // On the snapshot the highest code was read on: a new transaction of
-    // its own for each code would write the database's header page again.
     while (CodiceInUso(tabella, codice) && (fine < 0 || numero <= fine))
         codice = RiempiASinistra(QString::number(++numero), larghezza, '0');
     if (fine >= 0 && numero > fine)
@@ -97,60 +97,68 @@ QString TDataModuleCliForF::NuovoCodice(const QString& tabella, const QString& s
 QString TDataModuleCliForF::CodiceMassimo(const QString& tabella, const QString& basso, const QString& alto,
     bool soloLarghezza, int larghezza)
 {
-    QueryAux2.Close();
-    QueryAux2.SetSQL(QStringList {
+    queryCodici_.Close();
+    queryCodici_.SetSQL(QStringList {
         "SELECT MAX(CODICE) FROM " + tabella,
         "WHERE (CODICE >= :BASSO)",
         "AND (CODICE <= :ALTO)",
         "AND (CODICE NOT LIKE '%\\_%' ESCAPE '\\')" });
     if (soloLarghezza)
-        QueryAux2.SQL() << "AND (CHAR_LENGTH(CODICE) = :LARGHEZZA)";
-    QueryAux2.ParamByName("BASSO").SetString(basso);
-    QueryAux2.ParamByName("ALTO").SetString(alto);
+        queryCodici_.SQL() << "AND (CHAR_LENGTH(CODICE) = :LARGHEZZA)";
+    queryCodici_.ParamByName("BASSO").SetString(basso);
+    queryCodici_.ParamByName("ALTO").SetString(alto);
     if (soloLarghezza)
-        QueryAux2.ParamByName("LARGHEZZA").SetInteger(larghezza);
-    QueryAux2.Open();
-    const QString massimo = QueryAux2.Eof() || QueryAux2.Fields(0).IsNull() ? QString() : QueryAux2.Fields(0).AsString();
-    QueryAux2.Close();
+        queryCodici_.ParamByName("LARGHEZZA").SetInteger(larghezza);
+    queryCodici_.Open();
+    const QString massimo = queryCodici_.Eof() || queryCodici_.Fields(0).IsNull() ? QString() : queryCodici_.Fields(0).AsString();
+    queryCodici_.Close();
     return massimo;
 }
 
 bool TDataModuleCliForF::CodiceClienteGiaInUso(const QString& codice)
 {
-    return CodiceGiaInUso("CLIENTI", codice);
+    return CodiceInUso("CLIENTI", codice);
 }
 
 bool TDataModuleCliForF::CodiceFornitoreGiaInUso(const QString& codice)
 {
-    return CodiceGiaInUso("FORNITO", codice);
-}
-
-bool TDataModuleCliForF::CodiceGiaInUso(const QString& tabella, const QString& codice)
-{
-    Transazione2.Restart();
-    return CodiceInUso(tabella, codice);
+    return CodiceInUso("FORNITO", codice);
 }
 
 bool TDataModuleCliForF::CodiceInUso(const QString& tabella, const QString& codice)
 {
-    QueryAux2.Close();
-    QueryAux2.SetSQL("SELECT * FROM " + tabella + " WHERE CODICE = :CODICE");
-    QueryAux2.ParamByName("CODICE").SetString(codice);
-    QueryAux2.Open();
-    const bool inUso = !QueryAux2.Eof();
-    QueryAux2.Close();
+    queryCodici_.Close();
+    queryCodici_.SetSQL("SELECT * FROM " + tabella + " WHERE CODICE = :CODICE");
+    queryCodici_.ParamByName("CODICE").SetString(codice);
+    queryCodici_.Open();
+    const bool inUso = !queryCodici_.Eof();
+    queryCodici_.Close();
     return inUso;
 }
 
 // ---------------------------------------------------------------- TABX
 
+void TDataModuleCliForF::LeggiImpostazioniUnaVolta()
+{
+    if (!impostazioni_)
+        impostazioni_.emplace();
+}
+
 void TDataModuleCliForF::ValoreTabX(const QString& nome, bool perUtente, QString& valore)
 {
-    valore = hub_->ValoreTabX(nome, perUtente);
+    if (!impostazioni_) {
+        valore = hub_->ValoreTabX(nome, perUtente);
+        return;
+    }
+    const QString chiave = (perUtente ? "U" : "G") + nome;
+    const auto letta = impostazioni_->constFind(chiave);
+    valore = letta != impostazioni_->constEnd() ? *letta : impostazioni_->insert(chiave, hub_->ValoreTabX(nome, perUtente)).value();
 }
 
 bool TDataModuleCliForF::SettaValoreTabX(const QString& nome, const QString& valore, bool perUtente)
 {
+    if (impostazioni_)
+        impostazioni_->remove((perUtente ? "U" : "G") + nome);
     return hub_->SettaValoreTabX(nome, valore, perUtente);
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/db/Query.h"
@@ -34,6 +35,9 @@ public:
     bool CodiceClienteGiaInUso(const QString& codice);
     bool CodiceFornitoreGiaInUso(const QString& codice);
 
+    // From here on each setting is read once, for a module that lives for
+    // one import run: a change made meanwhile counts from the next run.
+    void LeggiImpostazioniUnaVolta();
     void ValoreTabX(const QString& nome, bool perUtente, QString& valore);
     bool SettaValoreTabX(const QString& nome, const QString& valore, bool perUtente);
 
@@ -59,16 +63,21 @@ public:
 
 private:
     QString NuovoCodice(const QString& tabella, const QString& suffisso, int range);
-    bool CodiceGiaInUso(const QString& tabella, const QString& codice);
-    bool CodiceInUso(const QString& tabella, const QString& codice); // on Transazione2 as it stands
+    bool CodiceInUso(const QString& tabella, const QString& codice);
     void ChiediNuovoCodice(QChar tipo, bool offriDaPI, bool& daPI, QString& codice);
     // The highest code of the range from `basso`; empty when none.
     QString CodiceMassimo(const QString& tabella, const QString& basso, const QString& alto, bool soloLarghezza, int larghezza);
 
     std::shared_ptr<TTabXForm> hub_;
+    // Codes are read committed: each read sees what other sessions have
+    // committed, with no new transaction per code (each start would write
+    // the database's header page, a forced write).
+    Transaction letturaCodici_;
+    Query queryCodici_;
     // The last new code given for each table and range: the next highest
     // code is read from there on, not across the whole range again.
     QHash<QString, QString> ultimoCodice_;
+    std::optional<QHash<QString, QString>> impostazioni_; // on LeggiImpostazioniUnaVolta
 };
 
 // The text between the first "<tag>" and the first "</tag>" of text; empty

@@ -160,6 +160,7 @@ int ImportOrdiniWebSessione(
     hub->Inserisci("LST", "StOrdCLST", {}, hub->GetV("BinDir") + "Report/ORDC.LST", {}, {}, {}, {}, number);
     auto documents = std::make_shared<TDataModuleDocF>(hub);
     auto customers = std::make_shared<TDataModuleCliForF>(hub);
+    customers->LeggiImpostazioniUnaVolta();
     for (const char* key : {"InizioRangeClienti1", "FineRangeClienti1", "InizioRangeClienti2", "FineRangeClienti2"})
         hub->Inserisci({}, key, {}, hub->ValoreTabX(key, false), {}, {}, {}, {}, number);
     TOrdineWebForm form(documents, customers);

@@ -149,9 +149,6 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
             throw std::runtime_error(QString("Data ordine web non valida: ordine %1 iniziato il %2")
                                          .arg(chiave_, Campo("DataOraInizioOrdine"))
                                          .toStdString());
-        // An order a concurrent or earlier run has committed ends this run.
-        if (!filter && Presenze() > 0)
-            return 0;
         // A second header for one web order would be a second delivery.
         if (filter && form_.OrdineWebGiaImportato(chiave_, dataOrdine_, {{form_.Linea, form_.TipoDoc}}))
             return 0;
@@ -163,7 +160,10 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
         bool successo = false, duplicato = false, testata = true;
         try {
             successo = ImportaOrdine(ordini, id, testata);
-            // Its own header is still pending: any committed one is another.
+            // Looked for once the header is written: another import of the
+            // order had to number the line first, so its header is committed
+            // by now and counted, while this one, still pending, is not. An
+            // order found there is undone whole.
             if (successo && !filter && Presenze() > 0)
                 successo = false, duplicato = true;
             if (successo)
