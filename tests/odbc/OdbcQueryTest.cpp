@@ -50,6 +50,24 @@ TEST_F(OdbcQueryTest, HostileValuesAreBoundAndComeBackUnchanged)
     EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM ordini"), "6");
 }
 
+// A parameter left unset would run as NULL and quietly match nothing.
+TEST_F(OdbcQueryTest, AParameterNobodySetStopsTheStatementAndANullOneIsNull)
+{
+    shop.RunScript("INSERT INTO ordini (id, cliente) VALUES (1, NULL), (2, 'b');");
+    OdbcQuery q(&shop.Connection());
+    q.SetSQL("SELECT COUNT(*) FROM ordini WHERE id > :MINIMO AND cliente <=> :CLIENTE");
+    q.SetParam("minimo", 0);
+    try {
+        q.Open();
+        FAIL() << "ran with :CLIENTE unset";
+    } catch (const OdbcError& error) {
+        EXPECT_EQ(error.Message(), "Parametro non impostato: CLIENTE");
+    }
+    q.SetParam("CLIENTE", QVariant());
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+}
+
 TEST_F(OdbcQueryTest, RowsNullsZeroDatesAndOptionalColumns)
 {
     shop.RunScript("SET SESSION sql_mode = '';\n"

@@ -1,5 +1,6 @@
 #include "platform/odbc/OdbcQuery.h"
 
+#include <algorithm>
 #include <sql.h>
 #include <sqlext.h>
 #include <utility>
@@ -73,12 +74,14 @@ QDateTime OdbcField::AsDateTime() const
     const QString text = Raw().trimmed();
     if (text.startsWith("0000-00-00"))
         return {};
-    QDateTime value = QDateTime::fromString(text.left(19), "yyyy-MM-dd HH:mm:ss");
-    if (!value.isValid())
-        value = QDate::fromString(text.left(10), "yyyy-MM-dd").startOfDay();
-    if (!value.isValid() && kind_ == Kind::Text)
-        value = StrToDateTime(text);
-    return value;
+    // Read as a date and a time, then made local once: a parse against a
+    // format converts to local time again and again on the way.
+    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+    if (date.isValid()) {
+        const QTime time = text.size() >= 19 && text[10] == ' ' ? QTime::fromString(text.mid(11, 8), Qt::ISODate) : QTime();
+        return time.isValid() ? QDateTime(date, time) : date.startOfDay();
+    }
+    return kind_ == Kind::Text ? StrToDateTime(text) : QDateTime();
 }
 
 OdbcQuery::OdbcQuery(OdbcConnection* connection)
@@ -159,11 +162,13 @@ void OdbcQuery::Open()
     std::vector<double> doubles(positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
         const QString& name = names[positions[i]];
-        QVariant value;
-        for (const auto& entry : values_) {
-            if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
-                value = entry.second;
-        }
+        // A parameter nobody set is a mistake in the statement or its caller,
+        // not a NULL: bound as one it would quietly match nothing.
+        const auto set = std::find_if(values_.cbegin(), values_.cend(),
+            [&name](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
+        if (set == values_.cend())
+            throw OdbcError(QStringLiteral("Parametro non impostato: ") + name, {}, 0);
+        const QVariant& value = set->second;
         SQLRETURN rc;
         const SQLUSMALLINT number = SQLUSMALLINT(i + 1);
         switch (value.typeId()) {
