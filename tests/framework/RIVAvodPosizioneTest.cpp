@@ -125,8 +125,9 @@ TEST_F(RIVAvodPosizioneTest, AJumpOpensTheListAtTheRowWithTheRowsBeforeAndAfterI
             EXPECT_TRUE(lista.query.Ancorata() || place < QueryDataSet::ChunkRows);
             EXPECT_EQ(lista.query.FieldValue("CODICE").toString(), target);
             EXPECT_EQ(lista.query.RecNo(), 0) << "nothing before the row read at the jump";
-            if (place < Clienti - 1)
+            if (place < Clienti - 1) {
                 EXPECT_EQ(lista.Codes(1, 1), expected.mid(place + 1, 1));
+            }
             const int before = std::min(place, QueryDataSet::ChunkRows);
             EXPECT_EQ(lista.query.FetchBefore(QueryDataSet::ChunkRows), before);
             EXPECT_EQ(lista.query.RecNo(), before);
@@ -144,6 +145,19 @@ TEST_F(RIVAvodPosizioneTest, AJumpOpensTheListAtTheRowWithTheRowsBeforeAndAfterI
         sorted.sort();
         EXPECT_EQ(all, sorted);
     }
+}
+
+// First, as the journal's "Primo" button and every walk over a list call it.
+TEST_F(RIVAvodPosizioneTest, FirstAfterAJumpIsTheListsFirstRow)
+{
+    ListaPosizione lista(db.get(), tr.get());
+    const QStringList expected = Expected({}, "CODICE");
+    ASSERT_EQ(lista.grid.ApriSuRiga("CODICE", expected[Clienti / 2]), std::optional<bool>(true));
+    ASSERT_TRUE(lista.query.Ancorata());
+    lista.query.First();
+    EXPECT_EQ(lista.query.RecNo(), 0);
+    EXPECT_EQ(lista.query.FieldValue("CODICE").toString(), expected[0]);
+    EXPECT_EQ(lista.AllCodes(), expected);
 }
 
 TEST_F(RIVAvodPosizioneTest, AJumpKeepsTheSearchConditionAndTheSavedLayout)
@@ -257,8 +271,9 @@ TEST_F(RIVAvodPosizioneTest, CtrlHomeAndCtrlEndGoToTheEndsOfTheWholeList)
         };
         daCapo();
         const QStringList inCima = lista.Codes(0, 40);
-        if (caso.clicks.empty())
+        if (caso.clicks.empty()) {
             EXPECT_EQ(inCima, expected.mid(0, 40));
+        }
 
         salta(expected.size() * 3 / 4);
         QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);

@@ -131,8 +131,9 @@ TEST_P(CliForTastieraTest, TabGoesFromFieldToFieldSkippingTheCaptions)
     }
     EXPECT_GT(campi, 10);
     for (QPushButton* didascalia : pagina->findChildren<QPushButton*>()) {
-        if (didascalia->isFlat())
+        if (didascalia->isFlat()) {
             EXPECT_FALSE(didascalia->focusPolicy() & Qt::TabFocus) << didascalia->objectName().toStdString();
+        }
     }
     QTest::mouseClick(Campo<QPushButton>("ButtonCitta"), Qt::LeftButton);
     EXPECT_TRUE(Campo<QLineEdit>("EditCitta")->hasFocus());

@@ -150,6 +150,10 @@ bool DataSet::IsEmpty()
 
 void DataSet::First()
 {
+    // Opened at a row in the middle, the rows read start there, not at the
+    // list's first row: the list is read again from its start.
+    if (!startKnown_)
+        Restart();
     current_ = 0;
 }
 
