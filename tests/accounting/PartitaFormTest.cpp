@@ -676,6 +676,8 @@ TEST_F(PartitaFormTest, GridToggleAndScreenshot)
         ++importo;
     ASSERT_LT(importo, lista.columnCount());
     EXPECT_EQ(static_cast<FormatoCampi*>(partita.GridPNota->itemDelegate())->Testo(lista.index(0, importo)), "122,00");
+    // Both amounts whole in view at the form's size.
+    EXPECT_LE(griglia.columnViewportPosition(importo + 1) + griglia.columnWidth(importo + 1), griglia.viewport()->width());
     Click(Vista().ButtonGridOnOff);
     EXPECT_FALSE(partita.Pagina1_NotebookGrid->isVisible());
     EXPECT_EQ(Vista().ButtonGridOnOff->text(), "Grid &ON");
@@ -994,8 +996,9 @@ TEST_F(PartitaFormTest, TheReverseChargeGuardWarnsInOrderThenOpensTheForm)
     dialogs.HandleModal([](QDialog& dialog) {
         auto* reverse = dynamic_cast<TRevCharForm*>(&dialog);
         EXPECT_NE(reverse, nullptr);
-        if (reverse)
+        if (reverse) {
             EXPECT_EQ(reverse->ClienteRiferimento, "C1");
+        }
         return int(QDialog::Rejected);
     });
     voce->trigger();
@@ -1011,8 +1014,9 @@ TEST_F(PartitaFormTest, IntraInvoicesOpenOnTheProposedDate)
     dialogs.HandleModal([&](QDialog& dialog) {
         auto* intra = dynamic_cast<TFtFornIntraForm*>(&dialog);
         EXPECT_NE(intra, nullptr);
-        if (intra)
+        if (intra) {
             EXPECT_EQ(intra->ui->EditDataRegistrazione->Data(), proposta);
+        }
         return int(QDialog::Rejected);
     });
     partita.PopupMenuPartita->findChild<QAction*>("FatturefornitoreINTRA1")->trigger();

@@ -197,11 +197,13 @@ void TPartitaForm::Inizializzazione()
     GridPNota->SetSituazione(SituazioneGrigliaPNota);
     GridPNota->Utente = hub_->GetNumUser();
     GridPNota->NomeTabella = "PNOTA";
-    // Registration numbers and causal codes are short: narrow columns leave
-    // the amounts in view beside the dates.
+    // Registration numbers and causal codes are short, document numbers and
+    // additional descriptions mostly a few words: with columns to match, the
+    // amounts stay in view beside the dates.
     const int corta = GridPNota->fontMetrics().horizontalAdvance(QStringLiteral("0000000"));
+    const int media = GridPNota->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000"));
     GridPNota->AspettoPredefinito = {{"DATAREGISTRAZIONE", "Data reg."}, {"NREGISTRAZIONE", "N. reg.", corta},
-        {"CAUSALE", "Causale", corta}, {"DESCRIZIONESUPPLEMENTARE", "Descr. suppl."}, {"NDOCUMENTO", "N. doc."},
+        {"CAUSALE", "Causale", corta}, {"DESCRIZIONESUPPLEMENTARE", "Descr. suppl.", media}, {"NDOCUMENTO", "N. doc.", media},
         {"DATADOCUMENTO", "Data doc."}, {"IMPORTO", "Importo"}, {"IMPONIBILE", "Imponibile"},
         {"CODICECLIENTE", "Cliente"}, {"CODICEFORNITORE", "Fornitore"}, {"TIPOREGISTROIVA", "Reg. IVA"},
         {"NREGISTROIVA", "N. reg. IVA"}, {"NPROTOCOLLO", "Protocollo"}, {"ESERCIZIO", "Esercizio"}};
