@@ -146,19 +146,13 @@ void TDataModuleCliForF::LeggiImpostazioniUnaVolta()
 
 void TDataModuleCliForF::ValoreTabX(const QString& nome, bool perUtente, QString& valore)
 {
-    if (!impostazioni_) {
-        valore = hub_->ValoreTabX(nome, perUtente);
-        return;
-    }
-    const QString chiave = (perUtente ? "U" : "G") + nome;
-    const auto letta = impostazioni_->constFind(chiave);
-    valore = letta != impostazioni_->constEnd() ? *letta : impostazioni_->insert(chiave, hub_->ValoreTabX(nome, perUtente)).value();
+    valore = impostazioni_ ? impostazioni_->Valore(*hub_, nome, perUtente) : hub_->ValoreTabX(nome, perUtente);
 }
 
 bool TDataModuleCliForF::SettaValoreTabX(const QString& nome, const QString& valore, bool perUtente)
 {
     if (impostazioni_)
-        impostazioni_->remove((perUtente ? "U" : "G") + nome);
+        impostazioni_->Dimentica(nome, perUtente);
     return hub_->SettaValoreTabX(nome, valore, perUtente);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "session/TabXForm.h"
+#include "session/TabXLette.h"
 
 class TDataModuleDittaF;
 
@@ -77,7 +78,7 @@ private:
     // The last new code given for each table and range: the next highest
     // code is read from there on, not across the whole range again.
     QHash<QString, QString> ultimoCodice_;
-    std::optional<QHash<QString, QString>> impostazioni_; // on LeggiImpostazioniUnaVolta
+    std::optional<TabXLette> impostazioni_; // on LeggiImpostazioniUnaVolta
 };
 
 // The text between the first "<tag>" and the first "</tag>" of text; empty

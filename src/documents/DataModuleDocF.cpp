@@ -97,11 +97,7 @@ QString TDataModuleDocF::ValoreTabX(const QString& nome, bool perUtente)
 {
     if (!letture_ || !letture_->attive)
         return hub_->ValoreTabX(nome, perUtente);
-    const QString chiave = (perUtente ? "U" : "G") + nome;
-    const auto trovata = letture_->impostazioni.constFind(chiave);
-    if (trovata != letture_->impostazioni.constEnd())
-        return *trovata;
-    return letture_->impostazioni[chiave] = hub_->ValoreTabX(nome, perUtente);
+    return letture_->impostazioni.Valore(*hub_, nome, perUtente);
 }
 
 // The customer's zone, read once per order while LettureOrdine is on.
@@ -128,7 +124,7 @@ QString TDataModuleDocF::ZonaCliente(const QString& cliente)
 bool TDataModuleDocF::SettaValoreTabX(const QString& nome, const QString& valore, bool perUtente)
 {
     if (letture_)
-        letture_->impostazioni.remove((perUtente ? "U" : "G") + nome);
+        letture_->impostazioni.Dimentica(nome, perUtente);
     return hub_->SettaValoreTabX(nome, valore, perUtente);
 }
 

@@ -7,16 +7,17 @@
 #include <QString>
 
 #include "documents/DataModuleDocF.h"
+#include "session/TabXLette.h"
 
 struct TDataModuleDocF::LettureOrdine {
     bool attive = false;
-    QHash<QString, QString> impostazioni; // by "U"/"G" and name
+    TabXLette impostazioni;
     QHash<QString, QString> zone; // by customer
 
     void Chiudi()
     {
         attive = false;
-        impostazioni.clear();
+        impostazioni.Svuota();
         zone.clear();
     }
 };

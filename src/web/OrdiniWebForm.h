@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -178,10 +177,11 @@ public:
     // same articles.
     void NuovaLetturaWeb();
     // The cart rows (stoinscar) of the run's orders, read at once and kept by
-    // order: `ordini` is a statement giving their IdSessione, whose
-    // parameters `parametri` binds. A cart table without an index on the
-    // session would otherwise be read whole for every order.
-    void LeggiCarrelliWeb(const QString& ordini, const std::function<void(OdbcQuery&)>& parametri);
+    // order: `ordini` is a statement giving their IdSessione, with the
+    // conditions of the orders' read `lettura` and its values. A cart table
+    // without an index on the session would otherwise be read whole for
+    // every order.
+    void LeggiCarrelliWeb(const QString& ordini, const OdbcQuery& lettura);
     // The cart rows of the order `sessione`: those of the run's read, or read
     // now (by `chiave`, the session as the shop's column takes it) for an
     // order that read did not bring.

@@ -328,21 +328,16 @@ bool TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
     ADOQuerySource.SetParam("LIMITE", limite);
     ADOQuerySource.Open();
 
-    LeggiCarrelliWeb("SELECT O.IdSessione FROM ordini O WHERE " + condizioni, [&](OdbcQuery& query) {
-        CondizioneChiaveWeb(chiave, recuperi, query);
-        query.SetParam("MASSIMO", massimo);
-        query.SetParam("LIMITE", limite);
-    });
+    LeggiCarrelliWeb("SELECT O.IdSessione FROM ordini O WHERE " + condizioni, ADOQuerySource);
     return true;
 }
 
-void TOrdineWebForm::LeggiCarrelliWeb(const QString& ordini, const std::function<void(OdbcQuery&)>& parametri)
+void TOrdineWebForm::LeggiCarrelliWeb(const QString& ordini, const OdbcQuery& lettura)
 {
     // Within an order the rows come as the shop's table gives them, as to a
     // read of that order alone.
     ADOQuerySourceR.Close();
-    ADOQuerySourceR.ClearParams();
-    parametri(ADOQuerySourceR);
+    ADOQuerySourceR.CopyParams(lettura);
     ADOQuerySourceR.SetSQL("SELECT S.* FROM stoinscar S WHERE S.Status=1 AND S.IdSessione IN (" + ordini + ")");
     ADOQuerySourceR.Open();
     for (RigaCarrelloWeb& riga : RigheWeb(ADOQuerySourceR)) {

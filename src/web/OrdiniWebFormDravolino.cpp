@@ -77,40 +77,33 @@ void LettorePortaleRicambi::ApriOrdini(const FiltroOrdineSingolo* filter)
     // the record: the next run does not go back to it.
     const qint64 ultimo = std::max(q.Eof() ? 0 : q.FieldByName("RIFWEB").AsInt64(), form_.MassimoRegistroWeb());
     q.Close();
+    ordini.SetParam("MASSIMO", ultimo);
     if (TOrdineWebForm::BooleanoWeb("WEBSTRESSORDINI", form_.Documenti()->ValoreTabX("WEBSTRESSORDINI", true), false)) {
         ordini.SetSQL(da + "O.NumeroOrdine>:MASSIMO ORDER BY O.NumeroOrdine LIMIT 1");
-    } else {
-        // The orders of the window up to the last web number that no header
-        // carries (one that failed, or that a single-order import went past)
-        // are taken again.
-        const QDateTime limite = QDateTime::currentDateTime().addDays(-StrToInt(form_.GiorniAssenza));
-        OdbcQuery& candidati = form_.ADOQuerySourceR;
-        candidati.Close();
-        candidati.ClearParams();
-        candidati.SetSQL("SELECT O.NumeroOrdine, O.DataOraOrdine FROM ordini O INNER JOIN ordiniDati D ON (O.IdSessione=D.IdSessione)"
-                         " WHERE O.STATUS='CONFERMATO' AND O.NumeroOrdine<=:ULTIMO AND O.DataOraOrdine>:LIMITE ORDER BY O.NumeroOrdine");
-        candidati.SetParam("ULTIMO", ultimo);
-        candidati.SetParam("LIMITE", limite);
-        candidati.Open();
-        const QList<qint64> recuperi = form_.OrdiniWebDaRecuperare(candidati, {{form_.Linea, form_.TipoDoc}});
-        form_.FallitiFuoriFinestraWeb(limite);
-        const QString condizioni = "O.STATUS='CONFERMATO' AND "
-            + TOrdineWebForm::CondizioneChiaveWeb("O.NumeroOrdine", recuperi, ordini) + " AND O.DataOraOrdine>:LIMITE";
-        ordini.SetSQL(da + condizioni + " ORDER BY O.NumeroOrdine ASC");
-        ordini.SetParam("LIMITE", limite);
-        ordini.SetParam("MASSIMO", ultimo);
         ordini.Open();
-        form_.LeggiCarrelliWeb(
-            "SELECT O.IdSessione FROM ordini O INNER JOIN ordiniDati D ON (O.IdSessione=D.IdSessione) WHERE " + condizioni,
-            [&](OdbcQuery& query) {
-                TOrdineWebForm::CondizioneChiaveWeb("O.NumeroOrdine", recuperi, query);
-                query.SetParam("MASSIMO", ultimo);
-                query.SetParam("LIMITE", limite);
-            });
         return;
     }
-    ordini.SetParam("MASSIMO", ultimo);
+    // The orders of the window up to the last web number that no header
+    // carries (one that failed, or that a single-order import went past) are
+    // taken again.
+    const QDateTime limite = QDateTime::currentDateTime().addDays(-StrToInt(form_.GiorniAssenza));
+    OdbcQuery& candidati = form_.ADOQuerySourceR;
+    candidati.Close();
+    candidati.ClearParams();
+    candidati.SetSQL("SELECT O.NumeroOrdine, O.DataOraOrdine FROM ordini O INNER JOIN ordiniDati D ON (O.IdSessione=D.IdSessione)"
+                     " WHERE O.STATUS='CONFERMATO' AND O.NumeroOrdine<=:ULTIMO AND O.DataOraOrdine>:LIMITE ORDER BY O.NumeroOrdine");
+    candidati.SetParam("ULTIMO", ultimo);
+    candidati.SetParam("LIMITE", limite);
+    candidati.Open();
+    const QList<qint64> recuperi = form_.OrdiniWebDaRecuperare(candidati, {{form_.Linea, form_.TipoDoc}});
+    form_.FallitiFuoriFinestraWeb(limite);
+    const QString condizioni = "O.STATUS='CONFERMATO' AND "
+        + TOrdineWebForm::CondizioneChiaveWeb("O.NumeroOrdine", recuperi, ordini) + " AND O.DataOraOrdine>:LIMITE";
+    ordini.SetSQL(da + condizioni + " ORDER BY O.NumeroOrdine ASC");
+    ordini.SetParam("LIMITE", limite);
     ordini.Open();
+    form_.LeggiCarrelliWeb(
+        "SELECT O.IdSessione FROM ordini O INNER JOIN ordiniDati D ON (O.IdSessione=D.IdSessione) WHERE " + condizioni, ordini);
 }
 
 // Headers of the line and type committed with this web order.

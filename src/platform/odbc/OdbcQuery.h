@@ -47,9 +47,12 @@ public:
     void SetSQL(const QString& text) { sql_ = text.split('\n'); }
     QString Text() const { return sql_.join('\n'); }
 
-    // Values of the parameters; an unset one is NULL.
+    // Values of the parameters; a parameter of the statement that nobody set
+    // stops it (OdbcError). A null value is NULL.
     void SetParam(const QString& name, const QVariant& value);
     void ClearParams() { values_.clear(); }
+    // The values set on `other`, for a statement that shares its conditions.
+    void CopyParams(const OdbcQuery& other) { values_ = other.values_; }
 
     void Open();    // runs the statement; a result set is positioned on its first row
     void ExecSQL() { Open(); }
