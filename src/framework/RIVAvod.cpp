@@ -395,7 +395,9 @@ void TRIVAvod::ColonneIniziali()
         }
         characters = std::max<int>(characters, int(field.FieldName.size()));
         SetColumnVisible(i, true);
-        SetColumnWidth(i, characters * digit + 4);
+        // The field's name is the column's title, and capitals are wider
+        // than digits: the title shows whole.
+        SetColumnWidth(i, std::max(characters * digit + 4, horizontalHeader()->sectionSizeHint(i)));
     }
     int posizione = 0;
     for (const ColonnaPredefinita& colonna : AspettoPredefinito) {

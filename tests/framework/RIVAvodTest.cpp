@@ -144,6 +144,10 @@ TEST_F(RIVAvodTest, TheFormsDefaultLayoutComesFirstAndASavedOneWins)
         EXPECT_EQ(grid.ColumnTitle(2), "CODICE");
         EXPECT_GT(grid.columnWidth(0), grid.fontMetrics().horizontalAdvance("Ragione sociale"));
         EXPECT_EQ(grid.columnWidth(1), 120);
+        // The other columns are titled by their field's name in capitals,
+        // wider than as many digits.
+        for (int i = 2; i < grid.ColumnCount(); ++i)
+            EXPECT_GE(grid.columnWidth(i), grid.horizontalHeader()->sectionSizeHint(i)) << grid.ColumnTitle(i).toStdString();
     }
     Store("CODICE", 0, 70, "Codice", "NULL", 1, 0, 2);
     Store("CAP", 1, 50, "CAP", "NULL", 1, 0, 2);
