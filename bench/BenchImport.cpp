@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
@@ -321,10 +322,15 @@ void AddHistory(const QString& path)
 }
 
 // A fresh copy of a prepared company database, so that every repetition
-// starts from the same state.
-QString FreshCopy(const QString& source, const QString& copy)
+// starts from the same state. Every copy is a file of its own, kept to the
+// end: a file deleted just before a measurement has its blocks discarded by
+// a file system mounted with online discard while the measured import waits
+// for its synchronous writes (the 100,000-order copy held back whichever
+// import came after it).
+QString FreshCopy(const QString& source)
 {
-    QFile::remove(copy);
+    static int copies = 0;
+    const QString copy = QFileInfo(source).dir().filePath(QString("run%1.fdb").arg(++copies));
     QFile::copy(source, copy);
     return copy;
 }
@@ -497,15 +503,15 @@ int main(int argc, char** argv)
     double import = 1e9, floor = 1e9, history = 1e9, noIndex = 1e9;
     std::vector<double> others(readers.size(), 1e9);
     for (int run = 1; run <= Runs; ++run) {
-        import = std::min(import, TimeImport(program, FreshCopy(work.filePath("empty.fdb"), work.filePath("run.fdb")), "bench_shop1"));
-        noIndex = std::min(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb"), work.filePath("run.fdb")), "bench_shop3"));
-        floor = std::min(floor, TimeFloor(FreshCopy(work.filePath("empty.fdb"), work.filePath("run.fdb"))));
-        history = std::min(history, TimeImport(program, FreshCopy(work.filePath("history.fdb"), work.filePath("run.fdb")), "bench_shop2"));
+        import = std::min(import, TimeImport(program, FreshCopy(work.filePath("empty.fdb")), "bench_shop1"));
+        noIndex = std::min(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb")), "bench_shop3"));
+        floor = std::min(floor, TimeFloor(FreshCopy(work.filePath("empty.fdb"))));
+        history = std::min(history, TimeImport(program, FreshCopy(work.filePath("history.fdb")), "bench_shop2"));
         for (qsizetype i = 0; i < readers.size(); ++i) {
             OdbcConnection shop;
             OpenShop(shop, readers[i].shop);
             RunShopScript(shop, readers[i].reset);
-            const QString company = FreshCopy(work.filePath(readers[i].shop + ".fdb"), work.filePath("run.fdb"));
+            const QString company = FreshCopy(work.filePath(readers[i].shop + ".fdb"));
             others[i] = std::min(others[i], TimeImport(program, company, readers[i].shop));
         }
     }
