@@ -112,6 +112,13 @@ TEST_F(PartitarioFormTest, TheLedgerShowsItsTotalsWithTheBalanceInTheColumnTheSe
         EXPECT_TRUE(partita.FramePartitaEdit1_1->ButtonRicerche->isHidden());
         EXPECT_FALSE(partita.ButtonAnnullaSelez->isEnabled());
     }
+    // The progressive balance whole in view beside the amounts at the form's size.
+    TRIVAvod& griglia = *partita.GridPartitario;
+    int saldo = 0;
+    while (saldo < griglia.ColumnCount() && griglia.ColumnFieldName(saldo) != "SALDOPROG")
+        ++saldo;
+    ASSERT_LT(saldo, griglia.ColumnCount());
+    EXPECT_LE(griglia.columnViewportPosition(saldo) + griglia.columnWidth(saldo), griglia.viewport()->width());
     SaveScreenshot(partita, "PartitaForm_Partitario");
 
     // The revenue account squares over the whole journal: no balance.

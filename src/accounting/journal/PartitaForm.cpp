@@ -186,6 +186,11 @@ void TPartitaForm::Collega()
     connect(FramePartitaEdit2_1->ButtonMemorizza, &QPushButton::clicked, this, [this] { RunHandler([this] { Memorizzazione(); }); });
 }
 
+int TPartitaForm::LarghezzaCifre(int cifre) const
+{
+    return GridPNota->fontMetrics().horizontalAdvance(QString(cifre, '0'));
+}
+
 void TPartitaForm::Inizializzazione()
 {
     const QString icona = ProgramFolder() + "Grafica/DUZOZAZ.ICO";
@@ -200,8 +205,8 @@ void TPartitaForm::Inizializzazione()
     // Registration numbers and causal codes are short, document numbers and
     // additional descriptions mostly a few words: with columns to match, the
     // amounts stay in view beside the dates.
-    const int corta = GridPNota->fontMetrics().horizontalAdvance(QStringLiteral("0000000"));
-    const int media = GridPNota->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000"));
+    const int corta = LarghezzaCifre(7);
+    const int media = LarghezzaCifre(13);
     GridPNota->AspettoPredefinito = {{"DATAREGISTRAZIONE", "Data reg."}, {"NREGISTRAZIONE", "N. reg.", corta},
         {"CAUSALE", "Causale", corta}, {"DESCRIZIONESUPPLEMENTARE", "Descr. suppl.", media}, {"NDOCUMENTO", "N. doc.", media},
         {"DATADOCUMENTO", "Data doc."}, {"IMPORTO", "Importo"}, {"IMPONIBILE", "Imponibile"},

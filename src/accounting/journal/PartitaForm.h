@@ -135,6 +135,9 @@ private:
     // The form's keys (F7, F8, F10, F11, F12), from any control.
     void CollegaTasti();
     void Inizializzazione();
+    // A list column's width for so many digits: the lists' short columns
+    // leave the amounts in view beside the dates.
+    int LarghezzaCifre(int cifre) const;
     void Collega();
     // The checks before a registration is changed, in order, each refusal a
     // warning: a row selected, its lock (released at once when asked),

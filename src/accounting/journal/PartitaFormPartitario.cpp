@@ -137,7 +137,10 @@ void TPartitaForm::CollegaPartitari()
     GridPartitario->SetSituazione(SituazioneGrigliaPartitario);
     GridPartitario->Utente = hub_->GetNumUser();
     GridPartitario->NomeTabella = "PARTITARI";
-    GridPartitario->AspettoPredefinito = {{"DATAREGISTRAZIONE", "Data reg."}, {"NREGISTRAZIONE", "N. reg."},
+    // Dates and registration numbers as narrow as their values: the
+    // progressive balance stays in view beside the amounts.
+    GridPartitario->AspettoPredefinito = {{"DATAREGISTRAZIONE", "Data reg.", LarghezzaCifre(12)},
+        {"NREGISTRAZIONE", "N. reg.", LarghezzaCifre(7)},
         {"CAUSALE", "Causale"}, {"DESCRIZIONEOPERAZIONE", "Descrizione"}, {"DARE", "Dare"}, {"AVERE", "Avere"},
         {"SALDOPROG", "Saldo progr."}, {"CONTROPARTITA", "Contropartita"}, {"DESCRIZIONESUPPLEMENTARE", "Descr. suppl."},
         {"NUMERODOCUMENTO", "N. doc."}, {"DATADOCUMENTO", "Data doc."}, {"NPROTOCOLLO", "Protocollo"}};
