@@ -5,7 +5,6 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "dataservices/DataModuleViduRozF.h"
@@ -16,6 +15,7 @@
 #include "duedates/IntScadStampa.h"
 #include "duedates/MailScadCli.h"
 #include "duedates/ScadenzeControlli.h"
+#include "framework/FormatoCampi.h"
 #include "framework/RIVAvod.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
@@ -27,24 +27,22 @@ namespace {
 
 // Cells of the session list: the rows coloured by their state (members of a
 // grouping red, paid lime, unpaid bills yellow, issued payment requests the
-// desktop's colour) and the amounts with two decimals.
-class CelleSessione final : public QStyledItemDelegate {
+// desktop's colour) and the amounts as the session shows them.
+class CelleSessione final : public FormatoCampi {
 public:
     CelleSessione(DataSet& lista, TRIVAvod& griglia)
-        : QStyledItemDelegate(&griglia)
+        : FormatoCampi(&griglia)
         , lista_(lista)
-        , griglia_(griglia)
     {
+        for (const char* campo : {"IMPORTORATA", "IMPORTODOCUMENTO"})
+            Imposta(campo, MascheraImportoSessione);
     }
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        FormatoCampi::initStyleOption(option, index);
         if (!lista_.Active() || index.row() >= lista_.RowsKnown())
             return;
-        const QString campo = griglia_.ColumnFieldName(index.column()).toUpper();
-        if ((campo == "IMPORTORATA" || campo == "IMPORTODOCUMENTO") && !index.data().isNull())
-            option->text = ImportoSessione(index.data().toDouble());
         const auto intero = [&](const char* colonna) {
             const int campo = lista_.FieldIndex(colonna);
             return campo < 0 ? 0 : lista_.Value(index.row(), campo).toInt();
@@ -64,7 +62,6 @@ public:
 
 private:
     DataSet& lista_;
-    TRIVAvod& griglia_;
 };
 
 // The grid's search runs on the list's query: while it does, the form's

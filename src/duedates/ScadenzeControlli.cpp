@@ -137,5 +137,5 @@ QString DescrizionePagamento(TDataModuleViduRozF& modulo, const QString& codice)
 
 QString ImportoSessione(double importo)
 {
-    return FormatFloat("#,##0.00", importo);
+    return FormatFloat(MascheraImportoSessione, importo);
 }

@@ -51,4 +51,5 @@ QString DescrizionePagamento(TDataModuleViduRozF& modulo, const QString& codice)
 
 // An instalment's or document's amount as the session shows it: thousands
 // separated, two decimals.
+inline constexpr const char* MascheraImportoSessione = "#,##0.00";
 QString ImportoSessione(double importo);

@@ -45,7 +45,9 @@ TFormAnagrafica::TFormAnagrafica(QWidget* owner, std::shared_ptr<TTabXForm> hub,
         if (Lista.Active() && !Lista.IsEmpty())
             PaginaSuccessiva();
     });
-    FormKey(this, QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key_Plus)), [this] {
+    // Alt with "+", from the keypad or not: a register that does not
+    // refresh on it still types no "+" into the field.
+    FormCharacterKey(this, Qt::Key_Plus, Qt::AltModifier, [this] {
         if (registro_.RefreshDaTastiera)
             Refresh();
     });

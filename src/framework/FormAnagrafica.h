@@ -97,7 +97,7 @@ protected:
         QStringList SQLBase;      // the list's statement before the criteria
         QString MessaggioInUso;   // the row is locked by another session
         QString RecordNonInLista; // "Il cliente cod. ": a new record the list does not show
-        bool RefreshDaTastiera = true; // Alt + numeric-pad plus refreshes the list
+        bool RefreshDaTastiera = true; // Alt + "+" refreshes the list
     };
     TFormAnagrafica(QWidget* owner, std::shared_ptr<TTabXForm> hub, Registro registro);
 

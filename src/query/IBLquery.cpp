@@ -264,15 +264,19 @@ TIBLQueryForm::TIBLQueryForm(QWidget* owner, TableDataSet* tabella, const QStrin
     connect(ui->DBGrid1, &QTableView::doubleClicked, this, [this] { RunHandler([this] { DBGrid1DblClick(); }); });
     // The field list's own menu.
     ui->DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto voce = [this](const char* nome, const QString& testo, void (TIBLQueryForm::*gestore)()) {
+    // Its keys work from every control of the field list's view (the
+    // window's shortcuts of a visible grid), the cell editor included.
+    auto voce = [this](const char* nome, const QString& testo, void (TIBLQueryForm::*gestore)(), QKeySequence tasto = {}) {
         auto* azione = new QAction(testo, ui->DBGrid1);
         azione->setObjectName(nome);
+        azione->setShortcut(tasto);
+        azione->setAutoRepeat(false);
         connect(azione, &QAction::triggered, this, [this, gestore] { RunHandler([&] { (this->*gestore)(); }); });
         ui->DBGrid1->addAction(azione);
     };
     voce("CopiaSqlnelclipboard1", QStringLiteral("Copia Sql nel clipboard"), &TIBLQueryForm::CopiaSqlnelclipboard1Click);
-    voce("Precedente1", QStringLiteral("Precedente\tF11"), &TIBLQueryForm::Precedente1Click);
-    voce("Successiva1", QStringLiteral("Successiva\tF12"), &TIBLQueryForm::Successiva1Click);
+    voce("Precedente1", QStringLiteral("Precedente"), &TIBLQueryForm::Precedente1Click, Qt::Key_F11);
+    voce("Successiva1", QStringLiteral("Successiva"), &TIBLQueryForm::Successiva1Click, Qt::Key_F12);
     // The chain's keys, shown while they lead somewhere.
     labelF11_ = new QLabel(QStringLiteral("F11 Prec."), ui->PanelComandi);
     labelF11_->setObjectName("LabelF11");

@@ -89,14 +89,6 @@ bool TIBLQueryForm::eventFilter(QObject* oggetto, QEvent* evento)
             RunHandler([&] { DBGrid1KeyUp(tasto); });
             return true;
         }
-        if (tasto == Qt::Key_F11 && F11Abilitato) {
-            RunHandler([this] { Precedente1Click(); });
-            return true;
-        }
-        if (tasto == Qt::Key_F12 && F12Abilitato) {
-            RunHandler([this] { Successiva1Click(); });
-            return true;
-        }
         if (oggetto == ui->DBGrid2 && tasto >= Qt::Key_F3 && tasto <= Qt::Key_F7) {
             RunHandler([&] { DBGrid2KeyUp(tasto); });
             return true;

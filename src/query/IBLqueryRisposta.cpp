@@ -135,8 +135,10 @@ void TIBLQueryForm::AspettoBase()
 {
     DataSet& dati = motore_->Risposta();
     aspetto_.clear();
+    // Each column at least as wide as its title, the field's name.
     for (int i = 0; i < dati.FieldCount(); ++i)
-        aspetto_.push_back({i, dati.Fields(i).FieldName, DimensioneIniziale(dati.Fields(i)), 1, i,
+        aspetto_.push_back({i, dati.Fields(i).FieldName,
+            std::max(DimensioneIniziale(dati.Fields(i)), int(dati.Fields(i).FieldName.size())), 1, i,
             i < int(motore_->Raggruppa.size()) ? motore_->Raggruppa[size_t(i)] : 0});
     ApplicaAspetto();
 }
@@ -175,7 +177,8 @@ void TIBLQueryForm::ApplicaAspetto()
             continue;
         const QString& nome = riga.NomeCampo;
         modelloRisposta_->SetColumnTitle(riga.NCampo, nome.size() > riga.Dim ? nome.left(riga.Dim) : nome);
-        ui->DBGrid2->setColumnWidth(riga.NCampo, riga.Dim * carattere + 8);
+        // Capitals are wider than digits: the title shows whole.
+        ui->DBGrid2->setColumnWidth(riga.NCampo, std::max(riga.Dim * carattere + 8, titoli->sectionSizeHint(riga.NCampo)));
         ui->DBGrid2->setColumnHidden(riga.NCampo, riga.Vis != 1);
         titoli->moveSection(titoli->visualIndex(riga.NCampo), std::clamp(riga.Pos, 0, modelloRisposta_->ColumnCount() - 1));
     }

@@ -61,7 +61,7 @@ TTitStForm::TTitStForm(QWidget* owner, QString& titolo, bool& numeraPagine, cons
     , fileIni_(fileIni)
 {
     setObjectName(QStringLiteral("TTitStForm"));
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("Opzioni di stampa - Ditta: ") + sezione);
     auto etichetta = [this](const char* nome, const QString& testo) {
         auto* label = new QLabel(testo, this);
         label->setObjectName(nome);

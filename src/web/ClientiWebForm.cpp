@@ -104,8 +104,7 @@ TClientiWebForm::TClientiWebForm(QWidget* owner, std::shared_ptr<TDataModuleCliF
     gestore(ButtonAssociaCliente, &TClientiWebForm::ButtonAssociaClienteClick);
     gestore(ButtonAggiorna, &TClientiWebForm::ButtonAggiornaClick);
     // The grid runs F5, F6, F8 and F9 itself; the form adds the refresh.
-    FormKey(this, QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key_Plus)),
-        [this] { ButtonAggiornaClick(); });
+    FormCharacterKey(this, Qt::Key_Plus, Qt::AltModifier, [this] { ButtonAggiornaClick(); });
     gestore(Buttonhelp, &TClientiWebForm::ButtonhelpClick);
     gestore(CheckBoxEscludi999999, &TClientiWebForm::CheckBoxEscludi999999Click);
     connect(ButtonChiudi, &QPushButton::clicked, this, &QWidget::close);

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,20 @@
 #include "support/Screenshots.h"
 
 namespace {
+
+// The text a cell shows, as the view's delegate lays it out.
+QString TestoCella(QAbstractItemView& vista, const QModelIndex& indice)
+{
+    struct Accesso : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    auto* delegato = qobject_cast<QStyledItemDelegate*>(vista.itemDelegate());
+    if (!delegato)
+        return {};
+    QStyleOptionViewItem opzione;
+    (delegato->*&Accesso::initStyleOption)(&opzione, indice);
+    return opzione.text;
+}
 
 class IntScadFormTest : public ScadenzeTest {
 protected:
@@ -394,6 +409,40 @@ TEST_F(IntScadFormTest, SessionOpensEditsAndWritesBackOnYes)
     ScriptedDialogs dialogs;
     form->reject();
     EXPECT_FALSE(form->isVisible());
+}
+
+// The session list shows the instalment's and the document's amounts with
+// their cents, in the session's format.
+TEST_F(IntScadFormTest, TheSessionListShowsAmountsWithCents)
+{
+    Profilo(1, "Aperte");
+    Rata(1, "1", "2026-03-03", "C01");
+    Rata(2, "2", "2026-03-04", "C02");
+    CompanyExec("UPDATE SCADCLI SET IMPORTORATA=1427.5, IMPORTODOCUMENTO=2855.25 WHERE CODICEINTERNO=1");
+    auto form = Form();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, "Trovate 2 scadenze");
+        QTest::mouseClick(form->FrameIntScadEdit1_1->ButtonEditaScadenze, Qt::LeftButton);
+    }
+    ASSERT_EQ(form->NotebookIntScad->currentIndex(), 1);
+    QApplication::processEvents();
+    TRIVAvod& griglia = *form->EditaScad_Grid;
+    DataSet& lista = form->EditaScad_Query;
+    const auto mostrato = [&](int codice, const char* campo) {
+        for (int riga = 0; riga < griglia.model()->rowCount(); ++riga)
+            for (int colonna = 0; colonna < griglia.model()->columnCount(); ++colonna)
+                if (lista.Value(riga, lista.FieldIndex("CODICEINTERNO")).toInt() == codice && griglia.ColumnFieldName(colonna) == campo)
+                    return TestoCella(griglia, griglia.model()->index(riga, colonna));
+        return QString("(no cell)");
+    };
+    EXPECT_EQ(mostrato(1, "IMPORTORATA"), "1.427,50");
+    EXPECT_EQ(mostrato(1, "IMPORTODOCUMENTO"), "2.855,25");
+    EXPECT_EQ(mostrato(2, "IMPORTORATA"), "2,50");
+    SaveScreenshot(*form, "IntScadForm_sessione_importi");
+    ScriptedDialogs dialogs;
+    form->FrameEditaScadEdit1_1ButtonChiudiClick();
+    form->reject();
 }
 
 TEST_F(IntScadFormTest, SessionRowsAreColouredByState)

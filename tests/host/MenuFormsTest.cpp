@@ -10,6 +10,7 @@
 #include "host/MenuForms.h"
 #include "platform/db/Database.h"
 #include "platform/db/SqlScript.h"
+#include "session/Utilita.h"
 #include "support/HeadlessHost.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -94,6 +95,19 @@ TEST_F(MenuFormsTest, EachFormOpensOnTheUsersCompanyAndCloses)
         if (expected.listRows > 0) {
             EXPECT_EQ(rows, expected.listRows);
         }
+    }
+}
+
+// The demo's customers and suppliers carry VAT numbers that pass the
+// module's check: tabbing through "P.I." in an edit stops at no warning.
+TEST_F(MenuFormsTest, TheDemoVatNumbersPassTheCheck)
+{
+    const QList<QStringList> numeri = RowsOn(companyPath, "SELECT CODICE, PI FROM CLIENTI WHERE PI <> '' UNION ALL "
+                                                          "SELECT CODICE, PI FROM FORNITO WHERE PI <> ''");
+    EXPECT_GE(numeri.size(), 2);
+    for (const QStringList& numero : numeri) {
+        QString messaggio;
+        EXPECT_TRUE(ControllaPartitaIva(numero[1], messaggio)) << qPrintable(numero.join(' ') + ": " + messaggio);
     }
 }
 

@@ -1,3 +1,4 @@
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "framework/RIVAvod.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForForm.h"
 #include "masterdata/customers/ClientiForm.h"
@@ -28,15 +30,16 @@ struct Registro {
     const char* tabella;
     const char* codice;
     const char* memoNote;
+    bool altPiuAggiorna; // Alt with "+" refreshes the list
     std::function<std::unique_ptr<TCliForForm>(std::shared_ptr<TTabXForm>)> crea;
 };
 
 void PrintTo(const Registro& registro, std::ostream* os) { *os << registro.nome; }
 
 const Registro Registri[] = {
-    {"clienti", "CLIENTI", "C1", "MemoNote",
+    {"clienti", "CLIENTI", "C1", "MemoNote", true,
         [](std::shared_ptr<TTabXForm> hub) { return std::make_unique<TClientiForm>(nullptr, hub); }},
-    {"fornitori", "FORNITO", "F1", "MemoNoteF",
+    {"fornitori", "FORNITO", "F1", "MemoNoteF", false,
         [](std::shared_ptr<TTabXForm> hub) { return std::make_unique<TFornitoForm>(nullptr, hub); }},
 };
 
@@ -76,6 +79,23 @@ protected:
         return nullptr;
     }
     int Scheda() const { return form->TabSet->currentIndex(); }
+    int RigheLista() const
+    {
+        QAbstractItemModel* lista = form->GridLista->model();
+        while (lista->canFetchMore({}))
+            lista->fetchMore({});
+        return lista->rowCount();
+    }
+    static QString Fuoco()
+    {
+        const QWidget* fuoco = QApplication::focusWidget();
+        return fuoco ? fuoco->objectName() : QString("(none)");
+    }
+    // Where a control stands on the page shown now.
+    QPoint Posizione(QWidget* controllo) const
+    {
+        return controllo->mapTo(form->NoteBookEditazione->currentWidget(), QPoint(0, 0));
+    }
 
     std::unique_ptr<TCliForForm> form;
 };
@@ -95,6 +115,38 @@ TEST_P(CliForTastieraTest, PageKeysWorkFromEveryKindOfField)
         PremiDa(pagina2, Qt::Key_F3);
         EXPECT_EQ(Scheda(), TCliForForm::SchedaPagina1);
     }
+}
+
+// Alt with "+" refreshes the customer list from whatever field holds the
+// cursor (the supplier register leaves its list alone), from the numeric
+// keypad and from the main keyboard alike, and never types the "+": what is
+// saved is what was typed.
+TEST_P(CliForTastieraTest, AltPlusRefreshesFromAnyFieldAndTypesNothing)
+{
+    const Registro& registro = GetParam();
+    auto* citta = Campo<QLineEdit>("EditCitta");
+    ASSERT_TRUE(citta);
+    citta->setFocus();
+    QTest::keyClicks(citta, "Padova");
+    int righe = RigheLista();
+    int nuovi = 0;
+    for (const Qt::KeyboardModifiers tastiera : {Qt::KeypadModifier, Qt::NoModifier}) {
+        for (const char* nome : {"EditCitta", "MemoRagSoc", "ComboTipo", registro.memoNote}) {
+            SCOPED_TRACE(std::string(nome) + (tastiera == Qt::KeypadModifier ? " (keypad)" : ""));
+            ExecuteOn(dbPath, QString("INSERT INTO %1 (CODICE, RAGSOC) VALUES ('N%2', 'Nuovo')").arg(registro.tabella).arg(++nuovi));
+            QWidget* campo = Campo<QWidget>(nome);
+            ASSERT_TRUE(campo);
+            PremiDa(campo, Qt::Key_Plus, Qt::AltModifier | tastiera);
+            if (registro.altPiuAggiorna)
+                ++righe;
+            EXPECT_EQ(RigheLista(), righe);
+            EXPECT_EQ(form->Modo(), TFormAnagrafica::Editazione);
+        }
+    }
+    QTest::mouseClick(form->BarraEditazione->ButtonMemorizza, Qt::LeftButton);
+    ASSERT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
+    EXPECT_EQ(RowsOn(dbPath, QString("SELECT CITTA, RAGSOC, NOTE FROM %1 WHERE CODICE='%2'").arg(registro.tabella, registro.codice)),
+        QList<QStringList>({{"Padova", "Rossi Mario S.r.l.", "<null>"}}));
 }
 
 // Tab in a memo moves on and leaves no TAB in the text that is saved.
@@ -137,6 +189,53 @@ TEST_P(CliForTastieraTest, TabGoesFromFieldToFieldSkippingTheCaptions)
     }
     QTest::mouseClick(Campo<QPushButton>("ButtonCitta"), Qt::LeftButton);
     EXPECT_TRUE(Campo<QLineEdit>("EditCitta")->hasFocus());
+}
+
+// Tab follows the page as it is read: down the left column, each row from
+// left to right, then the same down the right column (one jump up).
+// Editing starts in the first field, and after saving the cursor is back in
+// the list, so that Enter runs no button of the bar.
+TEST_P(CliForTastieraTest, TabFollowsTheScreenAndTheEditStartsAndEndsInPlace)
+{
+    QWidget* pagina = form->NoteBookEditazione->currentWidget();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(Fuoco(), "MemoRagSoc");
+    QWidget* primo = Campo<QWidget>("MemoRagSoc");
+    ASSERT_TRUE(primo);
+    primo->setFocus();
+    QStringList percorso {primo->objectName()};
+    int salitePerColonna = 0;
+    for (QWidget* fuoco = primo; percorso.size() < 80;) {
+        QWidget* prima = fuoco;
+        QTest::keyClick(fuoco, Qt::Key_Tab);
+        fuoco = QApplication::focusWidget();
+        if (!fuoco || !pagina->isAncestorOf(fuoco) || fuoco == primo)
+            break;
+        percorso << fuoco->objectName();
+        const QPoint da = Posizione(prima), a = Posizione(fuoco);
+        if (a.y() < da.y()) {
+            // The top of the right column.
+            ++salitePerColonna;
+            EXPECT_GT(a.x(), da.x()) << percorso.join(' ').toStdString();
+        } else if (a.y() == da.y()) {
+            EXPECT_GT(a.x(), da.x()) << percorso.join(' ').toStdString();
+        }
+    }
+    EXPECT_EQ(salitePerColonna, 1) << percorso.join(' ').toStdString();
+    EXPECT_GT(percorso.size(), 30);
+
+    // Saved and edited again from the keyboard, with the bars' accelerators.
+    const auto premiNellaBarra = [&](Qt::Key lettera, int modo) {
+        QTest::keyClick(QApplication::focusWidget(), lettera, Qt::AltModifier);
+        return QTest::qWaitFor([&] { return form->Modo() == modo; });
+    };
+    ASSERT_TRUE(premiNellaBarra(Qt::Key_M, TFormAnagrafica::Consultazione)); // "&Memorizza"
+    EXPECT_EQ(Fuoco(), form->GridLista->objectName());
+    ASSERT_TRUE(premiNellaBarra(Qt::Key_X, TFormAnagrafica::Editazione)); // "Edit &X"
+    EXPECT_EQ(Fuoco(), "MemoRagSoc");
+    ASSERT_TRUE(premiNellaBarra(Qt::Key_A, TFormAnagrafica::Consultazione)); // "&Annulla"
+    EXPECT_EQ(Fuoco(), form->GridLista->objectName());
 }
 
 // A city of ordinary length shows whole in this platform's font.

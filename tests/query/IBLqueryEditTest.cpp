@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "QueryTestSupport.h"
@@ -25,6 +26,7 @@
 #include "query/ScrittureCondizione.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Tastiera.h"
 
 namespace {
 
@@ -517,6 +519,49 @@ TEST_F(IBLqueryEditTest, TheLinkedTableDialogRefusesWhatItCannotJoin)
     // The query runs with the conditions first in the join.
     Click("ButtonEseguiInterrogazione");
     EXPECT_EQ(Control<QStackedWidget>(*form, "Pagine")->currentWidget()->objectName(), "PaginaRisposta");
+}
+
+// F12 runs the query and F11 closes the tool from every control of the
+// field list's view, the condition being typed included (it belongs to the
+// run); in the answer view the two keys do nothing.
+TEST_F(IBLqueryEditTest, F12RunsAndF11ClosesFromEveryControlOfTheFieldList)
+{
+    auto* pagine = Control<QStackedWidget>(*form, "Pagine");
+    const auto editorCondizione = [this] {
+        GoTo("IMPORTO");
+        const QModelIndex cella = Fields()->model()->index(Fields()->currentIndex().row(), ModelloDefinizione::ColonnaCondizione);
+        Fields()->setCurrentIndex(cella);
+        Fields()->edit(cella);
+        auto* editor = qobject_cast<QLineEdit*>(Fields()->indexWidget(cella));
+        EXPECT_TRUE(editor);
+        QTest::keyClicks(editor, "(IMPORTO > 5)");
+        return editor;
+    };
+    const struct {
+        const char* nome;
+        std::function<QWidget*()> controllo;
+        int righe;
+    } casi[] = {
+        {"field list", [this] { return Fields(); }, 3},
+        {"command", [this] { return Control<QWidget>(*form, "ButtonSelezionaTutto"); }, 3},
+        {"close button", [this] { return Control<QWidget>(*form, "ButtonChiudi"); }, 3},
+        {"condition editor", editorCondizione, 1},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        QWidget* controllo = caso.controllo();
+        ASSERT_TRUE(controllo);
+        PremiDa(controllo, Qt::Key_F12);
+        ASSERT_EQ(pagine->currentWidget()->objectName(), "PaginaRisposta");
+        EXPECT_EQ(Shown().size(), caso.righe);
+        for (const Qt::Key tasto : {Qt::Key_F12, Qt::Key_F11})
+            PremiDa(Answer(), tasto);
+        EXPECT_EQ(pagine->currentWidget()->objectName(), "PaginaRisposta");
+        EXPECT_TRUE(form->isVisible());
+        Click("ButtonRitornaQuery");
+    }
+    PremiDa(Control<QWidget>(*form, "ButtonEseguiInterrogazione"), Qt::Key_F11);
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(IBLqueryEditTest, TheStatementGoesToTheClipboard)

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -114,6 +115,14 @@ TEST_F(IBLqueryTest, F8OnAListGridOpensTheToolOnAPrivateConnection)
         auto* pages = Control<QStackedWidget>(form, "Pagine");
         EXPECT_EQ(pages->currentWidget()->objectName(), "PaginaRisposta");
         EXPECT_EQ(Rows(Control<QTableView>(form, "DBGrid2")), 2);
+        // Every column is titled by its field's whole name, however narrow
+        // the field's values (capitals are wider than digits).
+        auto* answer = Control<QTableView>(form, "DBGrid2");
+        for (int column = 0; column < answer->model()->columnCount(); ++column) {
+            const QString name = form.TabRispTmp().Fields(column).FieldName;
+            EXPECT_EQ(answer->model()->headerData(column, Qt::Horizontal).toString(), name);
+            EXPECT_GE(answer->columnWidth(column), answer->horizontalHeader()->sectionSizeHint(column)) << qPrintable(name);
+        }
         EXPECT_TRUE(Control<QPushButton>(form, "ButtonRitornaQuery")->isEnabled());
         EXPECT_FALSE(Control<QPushButton>(form, "ButtonEseguiInterrogazione")->isEnabled());
         SaveScreenshot(form, "IBLQueryFormRisposta");

@@ -389,6 +389,7 @@ TEST_F(QueryFormPrintTest, TheSettingsDialogAsItOpens)
     bool numbered = true;
     TTitStForm dialog(form.get(), title, numbered, "ACME", notes, Ini());
     dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Opzioni di stampa - Ditta: ACME");
     EXPECT_EQ(dialog.EditNumeroRigheStQuery->text(), "50");
     EXPECT_EQ(dialog.Tipo(), 0);
     EXPECT_TRUE(dialog.CheckNumeraPagine->isChecked());

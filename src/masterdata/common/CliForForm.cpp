@@ -41,6 +41,15 @@ QWidget* PaginaNotebook(QStackedWidget& notebook, const QString& name, QWidget* 
     return pagina;
 }
 
+// The first control of a page that Tab stops at.
+QWidget* PrimoCampo(QWidget* pagina)
+{
+    for (QWidget* w = pagina->nextInFocusChain(); w && w != pagina; w = w->nextInFocusChain())
+        if (pagina->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    return nullptr;
+}
+
 QWidget* PannelloVuoto(QWidget* parent, const QString& name)
 {
     auto* pannello = new QWidget(parent);
@@ -206,11 +215,22 @@ void TCliForForm::AggiungiPagina(int scheda, TFrameAnagrafica* consultazione, TF
 
 void TCliForForm::MostraModo(int modo)
 {
+    const bool finitaEditazione = modo == Consultazione && NoteBookEdit->currentIndex() == 1;
     NoteBookEdit->setCurrentIndex(modo == Consultazione ? 0 : 1);
     QStackedWidget* notebook = modo == Consultazione ? NoteBookConsultazione : NoteBookEditazione;
     if (scheda_ < SchedaRicerche)
         notebook->setCurrentIndex(scheda_);
     BarraEditazione->AbilitaControlliNuovo(modo == Inserimento);
+    // The button that started or ended the edit is gone from the screen, and
+    // the focus would pass to whichever button follows it (Enter would then
+    // run that one): typing starts in the page's first field, and after the
+    // edit the list has the cursor.
+    if (modo != Consultazione) {
+        if (QWidget* campo = PrimoCampo(notebook->currentWidget()))
+            campo->setFocus(Qt::OtherFocusReason);
+    } else if (finitaEditazione) {
+        GridLista->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TCliForForm::TabSetChange(int scheda)
