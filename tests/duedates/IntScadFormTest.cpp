@@ -110,8 +110,9 @@ TEST_F(IntScadFormTest, FourModesCaptionsTablesAndScreens)
             colonne << griglia.ColumnTitle(i);
         EXPECT_EQ(colonne, QStringList({"Titolo", "Data stampa", "Scadenza dal", "Scadenza al", "Documento dal", "Documento al",
                                caso.tipo == ScadenzeClienti ? "Cod. Cliente" : "Cod. Fornitore"}));
-        if (!form->IntScad_Query.IsEmpty())
+        if (!form->IntScad_Query.IsEmpty()) {
             EXPECT_EQ(griglia.ColumnFieldName(griglia.currentIndex().column()), "TITOLO");
+        }
         SaveScreenshot(*form, caso.schermata);
         ScriptedDialogs dialogs;
         form->reject();

@@ -123,6 +123,10 @@ TEST_F(IBLqueryTest, F8OnAListGridOpensTheToolOnAPrivateConnection)
             EXPECT_EQ(answer->model()->headerData(column, Qt::Horizontal).toString(), name);
             EXPECT_GE(answer->columnWidth(column), answer->horizontalHeader()->sectionSizeHint(column)) << qPrintable(name);
         }
+        // The narrow columns of the address, to look at.
+        answer->scrollTo(answer->model()->index(0, form.TabRispTmp().FieldIndex("CAP")), QAbstractItemView::PositionAtTop);
+        SaveScreenshot(form, "IBLQueryFormRispostaTitoli");
+        answer->scrollToTop();
         EXPECT_TRUE(Control<QPushButton>(form, "ButtonRitornaQuery")->isEnabled());
         EXPECT_FALSE(Control<QPushButton>(form, "ButtonEseguiInterrogazione")->isEnabled());
         SaveScreenshot(form, "IBLQueryFormRisposta");
