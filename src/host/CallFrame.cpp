@@ -148,6 +148,7 @@ void FrameFineChiamata()
     for (QWidget* aperta : QApplication::topLevelWidgets())
         if (aperta->isVisible())
             return;
+    FrameRispondeNessuno(false);
     frameSegnali.reset();
 }
 
