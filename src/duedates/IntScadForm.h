@@ -6,6 +6,7 @@
 
 #include "duedates/IntScadSQL.h"
 #include "duedates/SessioneScadenze.h"
+#include "framework/FinestraAnnullabile.h"
 #include "platform/data/QueryDataSet.h"
 
 class QStackedWidget;
@@ -20,7 +21,7 @@ class TTabXForm;
 // The due-date form: the query profiles of the customers' or suppliers'
 // instalments (or, in history mode, their historised snapshots) on its first
 // page, and the editing session of a profile's instalments on its second.
-class TIntScadForm : public QDialog {
+class TIntScadForm : public QDialog, public TFinestraAnnullabile {
     // First: the members below are built on them.
     std::shared_ptr<TTabXForm> hub_;
     std::unique_ptr<TDataModuleViduRozF> modulo_;
@@ -92,6 +93,10 @@ public:
     void FrameEditaScadEdit2_1ButtonMemorizzaClick();
     void FrameEditaScadEdit2_1ButtonAnnullaClick();
     void EditaScad_AzzeraSessione();
+    // The instalment or profile being edited cancelled, then the editing
+    // session closed without writing its changes: its rows emptied, its
+    // locks released.
+    void AnnullaLavoroInCorso() override;
     void EditaScad_InizializzaSessione();
     // A new editing session of the profile's instalments: emptied, filled
     // and its rows locked. False after the message.

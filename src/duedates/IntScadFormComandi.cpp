@@ -274,6 +274,19 @@ void TIntScadForm::FrameEditaScadEdit1_1ButtonChiudiClick()
         reject();
 }
 
+void TIntScadForm::AnnullaLavoroInCorso()
+{
+    if (modoEditaScad_ != 0)
+        FrameEditaScadEdit2_1ButtonAnnullaClick();
+    if (modoIntScad_ != 0)
+        FrameIntScadEdit2_1ButtonAnnullaClick();
+    if (NotebookIntScad->currentIndex() == 1) {
+        // What the session changed is given up, as its user answering No.
+        SessioneModificata = false;
+        FrameEditaScadEdit1_1ButtonChiudiClick();
+    }
+}
+
 void TIntScadForm::FrameEditaScadEdit1_1ButtonEditClick()
 {
     if (ListaScadenzeVuota(EditaScad_Query, "Nessuna scadenza selezionata"))

@@ -317,6 +317,12 @@ void TFormAnagrafica::Annullamento()
         reject();
 }
 
+void TFormAnagrafica::AnnullaLavoroInCorso()
+{
+    if (modo_ != Consultazione)
+        Annullamento();
+}
+
 void TFormAnagrafica::Refresh()
 {
     const int riga = Lista.Active() ? Lista.RecNo() : 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/BloccoRiga.h"
+#include "framework/FinestraAnnullabile.h"
 #include "framework/PezzoSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Query.h"
@@ -41,7 +42,7 @@ class TTabXForm;
 // AggiungiFrameConsultazione / AggiungiFrameEditazione and Apri; it adds the
 // differences of its own register by overriding MostraModo, the page keys
 // and FormClose.
-class TFormAnagrafica : public QDialog {
+class TFormAnagrafica : public QDialog, public TFinestraAnnullabile {
 public:
     enum Modi { Consultazione = 0, Inserimento = 1, Editazione = 2 };
 
@@ -59,6 +60,8 @@ public:
     bool Memorizzazione();
     // Leaves the edit without saving; a new record's stub is deleted.
     void Annullamento();
+    // The edit in progress, if any, left as Annullamento leaves it.
+    void AnnullaLavoroInCorso() override;
     // The list read again in a new snapshot, on the same row.
     void Refresh();
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "accounting/journal/PartitaForm.h"
-#include "framework/FormAnagrafica.h"
+#include "framework/FinestraAnnullabile.h"
 #include "host/Exports.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/TerminationSignals.h"
@@ -63,9 +63,10 @@ void FrameRegistraServizi()
     Q_UNUSED(registrati);
 }
 
-// The innermost of the module's open windows closed as its Cancel would: a
-// register's edit in progress cancelled first (its row lock released, a new
-// record's stub deleted), then the dialog rejected. False when none is open.
+// The innermost of the module's open windows closed as its Cancel would: the
+// work in progress in it given up first (a register's edit, its row lock
+// released and a new record's stub deleted; an editing session and its
+// locks), then the dialog rejected. False when none is open.
 bool FrameAnnullaUnaFinestra()
 {
     QWidget* finestra = QApplication::activePopupWidget();
@@ -79,9 +80,11 @@ bool FrameAnnullaUnaFinestra()
             }
     if (!finestra)
         return false;
-    auto* registro = dynamic_cast<TFormAnagrafica*>(finestra);
-    if (registro && registro->Modo() != TFormAnagrafica::Consultazione)
-        RunHandler([registro] { registro->Annullamento(); });
+    if (auto* annullabile = dynamic_cast<TFinestraAnnullabile*>(finestra))
+        RunHandler([annullabile] { annullabile->AnnullaLavoroInCorso(); });
+    // Giving up a session may have closed the window already.
+    if (!finestra->isVisible())
+        return true;
     if (auto* dialogo = qobject_cast<QDialog*>(finestra))
         dialogo->reject();
     else
@@ -91,18 +94,35 @@ bool FrameAnnullaUnaFinestra()
 
 std::unique_ptr<TerminationSignals> frameSegnali;
 
+// While the windows are given up nobody is there to answer: a message goes to
+// the standard error instead of waiting in a box, a question is answered no.
+std::unique_ptr<ScopedDialogService> frameSenzaRisposte;
+
+void FrameRispondeNessuno(bool nessuno)
+{
+    static ConsoleDialogService console;
+    if (nessuno)
+        frameSenzaRisposte = std::make_unique<ScopedDialogService>(console);
+    else
+        frameSenzaRisposte.reset();
+}
+
 // Windows nobody is in front of (offscreen, a script) can only be ended by a
-// signal, which the Firebird client swallows: while the module has windows
-// open, SIGTERM and SIGINT close them one by one, innermost first, each in a
-// turn of the event loop so that the modal runs unwind, until the call or the
-// host's event loop returns. With no window open the signal goes on to its
-// previous disposition.
+// signal: while the module has windows open, SIGTERM and SIGINT close them one
+// by one, innermost first, each in a turn of the event loop so that the modal
+// runs unwind, until the call or the host's event loop returns; the database
+// connections stay open meanwhile (TerminationSignals keeps the Firebird
+// client from shutting them on the signal) and close as the call's objects
+// end. A second signal ends the process at once. With no window open the
+// signal goes on to its previous disposition.
 void FrameChiudiAlSegnale()
 {
     if (frameSegnali)
         return;
     frameSegnali = std::make_unique<TerminationSignals>([](int segnale) {
+        FrameRispondeNessuno(true);
         if (!FrameAnnullaUnaFinestra()) {
+            FrameRispondeNessuno(false);
             frameSegnali.reset();
             std::raise(segnale);
             return;
@@ -111,8 +131,10 @@ void FrameChiudiAlSegnale()
         auto* turni = new QTimer(qApp);
         turni->setInterval(20);
         QObject::connect(turni, &QTimer::timeout, turni, [turni, giri = 0]() mutable {
-            if (!FrameAnnullaUnaFinestra() || ++giri > 500)
+            if (!FrameAnnullaUnaFinestra() || ++giri > 500) {
+                FrameRispondeNessuno(false);
                 turni->deleteLater();
+            }
         });
         turni->start();
     });
@@ -126,6 +148,7 @@ void FrameFineChiamata()
     for (QWidget* aperta : QApplication::topLevelWidgets())
         if (aperta->isVisible())
             return;
+    FrameRispondeNessuno(false);
     frameSegnali.reset();
 }
 

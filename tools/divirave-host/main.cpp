@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 
+#include "ScriptedKeys.h"
 #include "UserSchema.h"
 #include "host/CallFrame.h"
 #include "host/Exports.h"
@@ -33,7 +34,10 @@ int Usage()
         "  query <database> <select>\n"
         "      prints the rows of a select, one per line, columns separated by \" | \"\n"
         "  form <form> <user> [<table>]\n"
-        "      opens a form of the module on the user's company, as the ERP's menus do:\n");
+        "      opens a form of the module on the user's company, as the ERP's menus do\n"
+        "      (with DIVIRAVE_HOST_KEYS=\"Alt+X Return ...\" the forms wait offscreen too and the keys are\n"
+        "      typed into them; \"divirave-host: tasti premuti: <window title>\" on the standard error\n"
+        "      follows the last):\n");
     for (const FormMenu& form : FormsMenu())
         std::fprintf(stderr, "        %-18s %s\n", form.nome, form.descrizione);
     std::fprintf(stderr,
@@ -233,8 +237,10 @@ int main(int argc, char** argv)
             return MakeDatabase(args);
         if (name == "query")
             return PrintQuery(args);
-        if (name == "form")
+        if (name == "form") {
+            StartScriptedKeys();
             return OpenForm(args);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "divirave-host: %s\n", error.what());
         return 1;

@@ -6,12 +6,11 @@ class QSocketNotifier;
 
 // SIGTERM and SIGINT brought into the Qt event loop. While an instance lives
 // the two signals run `onSignal` (with the signal's number) in the GUI thread
-// in place of their previous
-// disposition (the Firebird client's own handler swallows them, so a process
-// with open windows and nobody in front of them could only be killed); a
-// second signal before the first was dealt with ends the process as the
-// default action would. The previous dispositions come back with the
-// instance's end. One instance at a time.
+// in place of their previous disposition (the Firebird client's own handler
+// would shut every connection at once, under the windows still open); once
+// the first was taken, a second one ends the process at once as the default
+// action would. The previous dispositions come back with the instance's end.
+// One instance at a time.
 class TerminationSignals {
 public:
     explicit TerminationSignals(std::function<void(int)> onSignal);

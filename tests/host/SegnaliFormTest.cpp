@@ -1,0 +1,219 @@
+// The "form" command stopped by a signal while its forms are in the middle
+// of something, as a service manager stops a program nobody sits in front
+// of: what is in progress is given up as Cancel would give it up, on
+// database connections still open, and the host ends. The company database
+// is on a Firebird server, so that the test sees the host's rows and locks
+// while it runs.
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest/QTest>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <signal.h>
+
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlScript.h"
+#include "platform/db/Transaction.h"
+#include "support/FirebirdServer.h"
+#include "support/HeadlessHost.h"
+#include "support/TestDatabases.h"
+
+namespace {
+
+// How the host stopped after the signal.
+struct Fermata {
+    bool finita = false;
+    QProcess::ExitStatus stato = QProcess::CrashExit;
+    int codice = -1;
+    qint64 millisecondi = 0;
+    QString err;
+};
+
+class SegnaliFormTest : public SessionFolderTest {
+protected:
+    void SetUp() override
+    {
+        SessionFolderTest::SetUp();
+        {
+            Database company;
+            company.SetDatabaseName(companyPath);
+            company.SetParams({"force_write=1"});
+            company.Open();
+            for (const char* script : {"company.sql", "accounting.sql"})
+                RunSqlScriptFile(company, QStringLiteral(DIVIRAVE_SOURCE_DIR "/demo/") + script);
+        }
+        UserExec("UPDATE UTENTI SET DITTA='DEMO'");
+        UserExec("UPDATE ROZUZODUVA SET INTESTAZIONE='DEMO'");
+        InstallHosts(programFolder);
+        server = std::make_unique<TestFirebirdServer>(Path("firebird"));
+        ASSERT_EQ(server->Error(), "");
+        archivio = server->Archivio(companyPath);
+        UserExec("UPDATE ROZUZODUVA SET VALORE='" + archivio + "' WHERE PARAMETRO='Archivio'");
+        TestFirebirdServer::Prepare(environment);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    void TearDown() override
+    {
+        server.reset();
+        SessionFolderTest::TearDown();
+    }
+
+    QList<QStringList> Rows(const QString& sql) { return RowsOn(archivio, sql); }
+    int Conta(const QString& tabella) { return Rows("SELECT COUNT(*) FROM " + tabella).value(0).value(0).toInt(); }
+    // The keys' work goes on after they were typed: the state they lead to.
+    static bool Attendi(const std::function<bool()>& stato) { return QTest::qWaitFor(stato, 30000); }
+
+    // The statement run by another user that does not wait for locks: false
+    // when a row it changes is held by someone else. Nothing is written.
+    bool Libere(const QString& sql)
+    {
+        Database altro;
+        altro.SetDatabaseName(archivio);
+        altro.Open();
+        Transaction tr(&altro);
+        tr.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
+        Query query(&altro, &tr);
+        query.SetSQL(sql);
+        bool libere = true;
+        try {
+            query.ExecQuery();
+        } catch (const DbError&) {
+            libere = false;
+        }
+        tr.Rollback();
+        return libere;
+    }
+
+    // Opens `form <argomenti>` for user 1 with the keys typed into it; true
+    // once the host says they were and that they led to the window whose
+    // title starts with `finestra`.
+    bool Apri(QProcess& host, const QStringList& argomenti, const QString& tasti, const QString& finestra)
+    {
+        QProcessEnvironment conTasti = environment;
+        conTasti.insert("DIVIRAVE_HOST_KEYS", tasti);
+        host.setProcessEnvironment(conTasti);
+        host.setWorkingDirectory(programFolder);
+        host.setReadChannel(QProcess::StandardError);
+        host.start(programFolder + "divirave-host", QStringList {"form"} + argomenti);
+        const QByteArray fatto = "divirave-host: tasti premuti: ";
+        while (!err_.contains(fatto) && host.waitForReadyRead(60000))
+            err_ += host.readAllStandardError();
+        const qsizetype titolo = err_.indexOf(fatto);
+        const bool arrivati = titolo >= 0 && err_.mid(titolo + fatto.size()).startsWith(finestra.toUtf8());
+        EXPECT_TRUE(arrivati) << err_.toStdString();
+        return arrivati;
+    }
+
+    // Sends the signal and waits for the host's end: a generous bound for a
+    // busy machine, the time it took is reported.
+    Fermata Ferma(QProcess& host, int segnale = SIGTERM)
+    {
+        Fermata fermata;
+        QElapsedTimer tempo;
+        tempo.start();
+        EXPECT_EQ(::kill(pid_t(host.processId()), segnale), 0);
+        fermata.finita = host.waitForFinished(30000);
+        fermata.millisecondi = tempo.elapsed();
+        if (!fermata.finita) {
+            host.kill();
+            host.waitForFinished();
+        }
+        fermata.stato = host.exitStatus();
+        fermata.codice = host.exitCode();
+        fermata.err = QString::fromUtf8(err_ + host.readAllStandardError());
+        err_.clear();
+        RecordProperty("fermata_ms", int(fermata.millisecondi));
+        std::printf("host stopped %lld ms after the signal\n", fermata.millisecondi);
+        return fermata;
+    }
+
+    // Ended on its own, normally, everything given up as Cancel would, no
+    // error along the way.
+    static void TerminataComeAnnulla(const Fermata& fermata)
+    {
+        EXPECT_TRUE(fermata.finita) << qPrintable(fermata.err);
+        EXPECT_EQ(fermata.stato, QProcess::NormalExit) << qPrintable(fermata.err);
+        EXPECT_EQ(fermata.codice, 0) << qPrintable(fermata.err);
+        EXPECT_TRUE(fermata.err.contains("finestre chiuse come da Annulla")) << qPrintable(fermata.err);
+        EXPECT_FALSE(fermata.err.contains("[Errore]")) << qPrintable(fermata.err);
+    }
+
+    std::unique_ptr<TestFirebirdServer> server;
+    QString archivio;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+private:
+    QByteArray err_;
+};
+
+TEST_F(SegnaliFormTest, ACustomerInEditingIsCancelledAndItsRowFreed)
+{
+    const QList<QStringList> prima = Rows("SELECT * FROM CLIENTI ORDER BY CODICE");
+    for (const int segnale : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(segnale);
+        QProcess host;
+        ASSERT_TRUE(Apri(host, {"clienti", "1"}, "Alt+X", "Anagrafica clienti"));
+        ASSERT_TRUE(Attendi([&] { return !Libere("UPDATE CLIENTI SET RAGSOC=RAGSOC"); })) << "the customer in editing is locked";
+
+        TerminataComeAnnulla(Ferma(host, segnale));
+        EXPECT_TRUE(Libere("UPDATE CLIENTI SET RAGSOC=RAGSOC"));
+        EXPECT_EQ(Rows("SELECT * FROM CLIENTI ORDER BY CODICE"), prima);
+    }
+}
+
+TEST_F(SegnaliFormTest, AJournalRegistrationStartedIsTakenBack)
+{
+    const QList<QStringList> prima = Rows("SELECT CODICEINTERNO FROM PNOTA ORDER BY CODICEINTERNO");
+    QProcess host;
+    ASSERT_TRUE(Apri(host, {"primanota", "1"}, "Alt+N", "Gestione partita doppia"));
+    ASSERT_TRUE(Attendi([&] { return Conta("PNOTA") == prima.size() + 1; })) << "the new registration's row";
+
+    TerminataComeAnnulla(Ferma(host));
+    EXPECT_EQ(Rows("SELECT CODICEINTERNO FROM PNOTA ORDER BY CODICEINTERNO"), prima);
+}
+
+TEST_F(SegnaliFormTest, TheSuppliersWithholdingDialogIsRejectedAndTheFormCloses)
+{
+    const QList<QStringList> prima = Rows("SELECT * FROM FORNRA ORDER BY CODICE");
+    QProcess host;
+    // "Dati per ritenute d'acconto" of the first supplier: the host says the
+    // keys were typed once the dialog waits.
+    ASSERT_TRUE(Apri(host, {"fornitori", "1"}, "Alt+A", "Dati per ritenute d'acconto"));
+    TerminataComeAnnulla(Ferma(host));
+    EXPECT_EQ(Rows("SELECT * FROM FORNRA ORDER BY CODICE"), prima);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM FORNITO WHERE ESISTERITENUTAACC=1").value(0).value(0), "1");
+}
+
+TEST_F(SegnaliFormTest, ADueDateEditingSessionIsClosedWithoutSavingAndItsLocksReleased)
+{
+    const QList<QStringList> scadenze = Rows("SELECT * FROM SCADCLI ORDER BY CODICEINTERNO");
+    QProcess host;
+    // "Edita scadenze", then Yes to "Trovate ... scadenze: procedere all'editazione?".
+    ASSERT_TRUE(Apri(host, {"scadenzeclienti", "1"}, "Alt+D Return", "Interrogazioni scadenze clienti"));
+    ASSERT_TRUE(Attendi([&] { return Conta("EDITASCA") > 0 && !Libere("UPDATE SCADCLI SET CODICEINTERNO=CODICEINTERNO"); }))
+        << "the session's rows, its instalments locked";
+
+    TerminataComeAnnulla(Ferma(host));
+    EXPECT_EQ(Conta("EDITASCA"), 0);
+    EXPECT_TRUE(Libere("UPDATE SCADCLI SET CODICEINTERNO=CODICEINTERNO"));
+    EXPECT_EQ(Rows("SELECT * FROM SCADCLI ORDER BY CODICEINTERNO"), scadenze);
+}
+
+// The signal as soon as the window shows, when the query tool may still be
+// reading: the host never crashes.
+TEST_F(SegnaliFormTest, TheQueryToolStopsCleanlyEveryTime)
+{
+    for (int volta = 1; volta <= 20; ++volta) {
+        SCOPED_TRACE(volta);
+        QProcess host;
+        ASSERT_TRUE(Apri(host, {"query", "1", "SCADCLI"}, "", "Query - Ditta: DEMO"));
+        TerminataComeAnnulla(Ferma(host));
+    }
+}
+
+} // namespace
