@@ -67,8 +67,18 @@ bool OggettoPresente(Database& database, const OggettoSchema& oggetto)
     PrivateTransaction verifica(&database, {"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
     switch (oggetto.tipo) {
     case OggettoSchema::Tipo::Generatore: return EsisteGeneratore(oggetto.nome, database, *verifica);
-    case OggettoSchema::Tipo::Trigger:
-        return VediroCatalogueHas("RDB$TRIGGERS", "RDB$TRIGGER_NAME", oggetto.nome, database, *verifica);
+    case OggettoSchema::Tipo::Trigger: {
+        if (oggetto.segno.isEmpty())
+            return VediroCatalogueHas("RDB$TRIGGERS", "RDB$TRIGGER_NAME", oggetto.nome, database, *verifica);
+        Query query(&database, &*verifica);
+        query.SetSQL("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME=:NOME AND RDB$TRIGGER_SOURCE CONTAINING :SEGNO");
+        query.ParamByName("NOME").SetString(oggetto.nome);
+        query.ParamByName("SEGNO").SetString(oggetto.segno);
+        query.Open();
+        return query.Fields(0).AsInteger() > 0;
+    }
+    case OggettoSchema::Tipo::Indice:
+        return VediroCatalogueHas("RDB$INDICES", "RDB$INDEX_NAME", oggetto.nome, database, *verifica);
     case OggettoSchema::Tipo::Tabella: break;
     }
     return EsisteTabella(oggetto.nome, database, *verifica);
@@ -81,6 +91,7 @@ namespace {
     throw DbError(QStringLiteral("Fallita creazione %1 %2\r%3")
                       .arg(oggetto.tipo == OggettoSchema::Tipo::Generatore ? "generatore"
                               : oggetto.tipo == OggettoSchema::Tipo::Trigger  ? "trigger"
+                              : oggetto.tipo == OggettoSchema::Tipo::Indice   ? "indice"
                                                                               : "tabella",
                           oggetto.nome, motivo),
         0, {});
@@ -109,25 +120,32 @@ QList<const OggettoSchema*> CreazioneMancanti(Database& database, const QList<Og
 
 } // namespace
 
-// The turn is a settings row kept pending and never committed, in a
-// transaction that waits for the one before it: it needs no table or row of
-// its own, which an older database could lack as well, and nothing of it
-// stays behind, not even when a session dies holding it. One key serves
-// every object, so that no two creations ever run at once.
+// The turn is a settings row kept pending in the creating transaction
+// itself, behind the one before it: it needs no table or row of its own,
+// which an older database could lack as well, and nothing of it stays
+// behind, not even when a session dies holding it. One key serves every
+// object, so that no two creations ever run at once. A creation is one
+// transaction (turn, objects, end of the turn), so that a session holding the
+// turn never waits on another transaction of a session waiting for it; and
+// the turn is only asked for when something is missing, so that objects
+// already there never wait on a creation elsewhere.
 bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti)
 {
     QList<const OggettoSchema*> mancanti = CreazioneMancanti(database, oggetti);
     if (mancanti.isEmpty())
         return false;
-    PrivateTransaction turno(&database,
+    PrivateTransaction creazione(&database,
         {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_lock_timeout=60", "isc_tpb_write"});
+    Query turno(&database, &*creazione);
     try {
-        Query prenota(&database, &*turno);
-        prenota.SetSQL("INSERT INTO TABX (CODICE, NOME) VALUES (-1, :NOME)");
-        prenota.ParamByName("NOME").SetString(mancanti.first()->nome);
-        prenota.ExecQuery();
+        turno.SetSQL("INSERT INTO TABX (CODICE, NOME) VALUES (-1, :NOME)");
+        turno.ParamByName("NOME").SetString(mancanti.first()->nome);
+        turno.ExecQuery();
     } catch (const DbError& errore) {
-        // A turn still held when the wait ends reads as a taken key.
+        // The turn still held when the wait ends: the objects may be there
+        // by now all the same.
+        if (CreazioneMancanti(database, oggetti).isEmpty())
+            return false;
         CreazioneFallita(*mancanti.first(),
             errore.IsLockConflict() || errore.IsDuplicateKey() ? QStringLiteral("In creazione da un altro utente") : errore.Message());
     }
@@ -136,7 +154,6 @@ bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti)
         return false;
     const OggettoSchema* inCorso = mancanti.first();
     try {
-        PrivateTransaction creazione(&database, {"isc_tpb_concurrency", "isc_tpb_wait", "isc_tpb_lock_timeout=30"});
         Query ddl(&database, &*creazione);
         ddl.SetParamCheck(false);
         for (const OggettoSchema* oggetto : mancanti) {
@@ -144,6 +161,8 @@ bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti)
             ddl.SetSQL(oggetto->ddl);
             ddl.ExecQuery();
         }
+        turno.SetSQL("DELETE FROM TABX WHERE CODICE=-1");
+        turno.ExecQuery();
         creazione->Commit();
     } catch (const std::exception& errore) {
         // A session that creates them without taking turns may have come first.
