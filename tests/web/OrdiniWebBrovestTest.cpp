@@ -14,6 +14,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
+#include "web/AggiornamentoArchivio.h"
 #include "web/ExportWorkers.h"
 #include "web/OrdiniWebForm.h"
 
@@ -61,7 +62,7 @@ protected:
             Database db;
             db.SetDatabaseName(companyPath);
             db.Open();
-            TOrdineWebForm::VerificaRegistroWeb(db);
+            AggiornaArchivio(db);
         }
         for (const char* table : {"RIGHEORDC", "ORDC", "LOGERRORI", "ORDINIWEBIMPORTATI", "ORDINIWEBFALLITI"})
             Company(QString("DELETE FROM %1").arg(table));
