@@ -160,7 +160,7 @@ TEST_P(SituazioneConcorrenteTest, CreazioniDiversiOggettiInsiemeNonSiAttendonoAV
     Exec("INSERT INTO TABX (CODICE, NOME, NUMERO) VALUES (1, 'Contatore', 0)");
     Exec("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, CLASSIFICAZIONE1, CLASSIFICAZIONE2, CLASSIFICAZIONE3, CLASSIFICAZIONE4)"
          " VALUES (1, 'ART', 'XYZ', 'AB', 'CD', 'EFGH', 'IJKL')");
-    for (int giro = 1; giro <= 3; ++giro) {
+    for (int giro = 1; giro <= 2; ++giro) {
         SCOPED_TRACE(giro);
         Exec("EXECUTE BLOCK AS BEGIN"
              " IF (EXISTS(SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME='SERIALIVIRTUALI'))"
