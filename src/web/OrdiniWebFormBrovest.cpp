@@ -270,7 +270,7 @@ bool TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
         ADOQuerySource.Open();
         if (ADOQuerySource.Eof()) {
             OrdineSingoloNonTrovato(*filter);
-            return false;
+            return true;
         }
         // A second header for one web order would be a second delivery.
         if (OrdineWebGiaImportato(filter->Chiave.trimmed(), filter->Inizio,
