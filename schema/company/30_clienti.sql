@@ -126,3 +126,10 @@ CREATE TABLE CLIENTI (
   OP2 INTEGER,
   CONSTRAINT PK_CLIENTI PRIMARY KEY (CODICE)
 );
+
+-- The web imports find a customer by VAT number or tax code whatever their
+-- case: without these a lookup reads the whole register. The upgrade step
+-- (divirave-host upgradedb) adds them to an older company database.
+CREATE INDEX CLIENTI_PI_MAIUSCOLO ON CLIENTI COMPUTED BY (UPPER(PI));
+CREATE INDEX CLIENTI_PIESTERA_MAIUSCOLO ON CLIENTI COMPUTED BY (UPPER(PIESTERA));
+CREATE INDEX CLIENTI_CF_MAIUSCOLO ON CLIENTI COMPUTED BY (UPPER(CF));

@@ -5,8 +5,14 @@
 -- never brings the order back; the import's own taking back of an order that
 -- failed sets ORDINIWEB_RITIRO in its transaction and is not kept. A changed
 -- shop date is kept here once logged.
+-- The number is kept once: a row another transaction has written (the
+-- import's changed date, a session deleting another header of the same web
+-- number, committed after this transaction's snapshot or still pending) is
+-- the same record, and its key must never stop a user's deletion or edit, so
+-- the trigger leaves it be.
 -- ORDINIWEBFALLITI keeps every order that failed until it is imported.
--- The module creates the same objects in an older company database.
+-- The upgrade step (divirave-host upgradedb) creates the same objects in an
+-- older company database.
 
 CREATE TABLE ORDINIWEBIMPORTATI(
 TABELLA Varchar(10) NOT NULL,
@@ -41,9 +47,14 @@ BEGIN
       AND NOT EXISTS (SELECT 1 FROM ORDINIWEBIMPORTATI
       WHERE TABELLA='ORDC' AND LINEA=COALESCE(OLD.LINEA, '')
       AND TIPODOCUMENTO=COALESCE(OLD.TIPODOCUMENTO, '') AND RIFNUMWEB=OLD.RIFNUMWEB)) THEN
+  BEGIN
     INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, IDTESTATA, DATAORA)
     VALUES ('ORDC', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB, OLD.RIFDATAWEB,
       OLD.ID, 'NOW');
+    WHEN GDSCODE unique_key_violation, GDSCODE no_dup, GDSCODE lock_conflict, GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_timeout DO
+    BEGIN
+    END
+  END
 END^
 
 CREATE TRIGGER CORRISP_ORDINIWEB FOR CORRISP AFTER UPDATE OR DELETE AS
@@ -54,9 +65,14 @@ BEGIN
       AND NOT EXISTS (SELECT 1 FROM ORDINIWEBIMPORTATI
       WHERE TABELLA='CORRISP' AND LINEA=COALESCE(OLD.LINEA, '')
       AND TIPODOCUMENTO=COALESCE(OLD.TIPODOCUMENTO, '') AND RIFNUMWEB=OLD.RIFNUMWEB)) THEN
+  BEGIN
     INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, IDTESTATA, DATAORA)
     VALUES ('CORRISP', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB, OLD.RIFDATAWEB,
       OLD.ID, 'NOW');
+    WHEN GDSCODE unique_key_violation, GDSCODE no_dup, GDSCODE lock_conflict, GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_timeout DO
+    BEGIN
+    END
+  END
 END^
 
 SET TERM ; ^

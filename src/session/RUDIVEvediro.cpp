@@ -1,6 +1,9 @@
 #include "session/RUDIVEvediro.h"
 
+#include <QDeadlineTimer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 
 #include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"
@@ -67,8 +70,18 @@ bool OggettoPresente(Database& database, const OggettoSchema& oggetto)
     PrivateTransaction verifica(&database, {"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
     switch (oggetto.tipo) {
     case OggettoSchema::Tipo::Generatore: return EsisteGeneratore(oggetto.nome, database, *verifica);
-    case OggettoSchema::Tipo::Trigger:
-        return VediroCatalogueHas("RDB$TRIGGERS", "RDB$TRIGGER_NAME", oggetto.nome, database, *verifica);
+    case OggettoSchema::Tipo::Trigger: {
+        if (oggetto.segno.isEmpty())
+            return VediroCatalogueHas("RDB$TRIGGERS", "RDB$TRIGGER_NAME", oggetto.nome, database, *verifica);
+        Query query(&database, &*verifica);
+        query.SetSQL("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME=:NOME AND RDB$TRIGGER_SOURCE CONTAINING :SEGNO");
+        query.ParamByName("NOME").SetString(oggetto.nome);
+        query.ParamByName("SEGNO").SetString(oggetto.segno);
+        query.Open();
+        return query.Fields(0).AsInteger() > 0;
+    }
+    case OggettoSchema::Tipo::Indice:
+        return VediroCatalogueHas("RDB$INDICES", "RDB$INDEX_NAME", oggetto.nome, database, *verifica);
     case OggettoSchema::Tipo::Tabella: break;
     }
     return EsisteTabella(oggetto.nome, database, *verifica);
@@ -81,6 +94,7 @@ namespace {
     throw DbError(QStringLiteral("Fallita creazione %1 %2\r%3")
                       .arg(oggetto.tipo == OggettoSchema::Tipo::Generatore ? "generatore"
                               : oggetto.tipo == OggettoSchema::Tipo::Trigger  ? "trigger"
+                              : oggetto.tipo == OggettoSchema::Tipo::Indice   ? "indice"
                                                                               : "tabella",
                           oggetto.nome, motivo),
         0, {});
@@ -109,42 +123,59 @@ QList<const OggettoSchema*> CreazioneMancanti(Database& database, const QList<Og
 
 } // namespace
 
-// The turn is a settings row kept pending and never committed, in a
-// transaction that waits for the one before it: it needs no table or row of
-// its own, which an older database could lack as well, and nothing of it
-// stays behind, not even when a session dies holding it. One key serves
-// every object, so that no two creations ever run at once.
+// The turn is a settings row kept pending in the creating transaction
+// itself: it needs no table or row of its own, which an older database could
+// lack as well, and nothing of it stays behind, not even when a session dies
+// holding it. One key serves every object, so that no two creations ever run
+// at once. A creation is one transaction (turn, objects, end of the turn).
+// The turn is asked for without waiting, again and again for a while: two
+// sessions waiting on each other's pending key (both inserted it at once)
+// would each wait until their time ran out, as the engine does not look for
+// such a cycle while a wait has a limit. It is asked for only when something
+// is missing, and each refusal looks at the catalogue again, so that objects
+// already there never wait on a creation elsewhere.
 bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti)
 {
     QList<const OggettoSchema*> mancanti = CreazioneMancanti(database, oggetti);
     if (mancanti.isEmpty())
         return false;
-    PrivateTransaction turno(&database,
-        {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_lock_timeout=60", "isc_tpb_write"});
-    try {
-        Query prenota(&database, &*turno);
-        prenota.SetSQL("INSERT INTO TABX (CODICE, NOME) VALUES (-1, :NOME)");
-        prenota.ParamByName("NOME").SetString(mancanti.first()->nome);
-        prenota.ExecQuery();
-    } catch (const DbError& errore) {
-        // A turn still held when the wait ends reads as a taken key.
-        CreazioneFallita(*mancanti.first(),
-            errore.IsLockConflict() || errore.IsDuplicateKey() ? QStringLiteral("In creazione da un altro utente") : errore.Message());
+    const QDeadlineTimer limite(60000);
+    std::unique_ptr<PrivateTransaction> creazione;
+    for (;;) {
+        creazione = std::make_unique<PrivateTransaction>(
+            &database, QStringList {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_write"});
+        try {
+            Query turno(&database, &**creazione);
+            turno.SetSQL("INSERT INTO TABX (CODICE, NOME) VALUES (-1, :NOME)");
+            turno.ParamByName("NOME").SetString(mancanti.first()->nome);
+            turno.ExecQuery();
+            break;
+        } catch (const DbError& errore) {
+            if (!errore.IsLockConflict() && !errore.IsDuplicateKey())
+                CreazioneFallita(*mancanti.first(), errore.Message());
+        }
+        creazione.reset();
+        if (CreazioneMancanti(database, oggetti).isEmpty())
+            return false;
+        if (limite.hasExpired())
+            CreazioneFallita(*mancanti.first(), QStringLiteral("In creazione da un altro utente"));
+        QThread::msleep(QRandomGenerator::global()->bounded(20, 120));
     }
     mancanti = CreazioneMancanti(database, oggetti);
     if (mancanti.isEmpty())
         return false;
     const OggettoSchema* inCorso = mancanti.first();
     try {
-        PrivateTransaction creazione(&database, {"isc_tpb_concurrency", "isc_tpb_wait", "isc_tpb_lock_timeout=30"});
-        Query ddl(&database, &*creazione);
+        Query ddl(&database, &**creazione);
         ddl.SetParamCheck(false);
         for (const OggettoSchema* oggetto : mancanti) {
             inCorso = oggetto;
             ddl.SetSQL(oggetto->ddl);
             ddl.ExecQuery();
         }
-        creazione->Commit();
+        ddl.SetSQL("DELETE FROM TABX WHERE CODICE=-1");
+        ddl.ExecQuery();
+        (*creazione)->Commit();
     } catch (const std::exception& errore) {
         // A session that creates them without taking turns may have come first.
         if (!CreazioneMancanti(database, oggetti).isEmpty())

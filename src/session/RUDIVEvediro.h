@@ -20,10 +20,13 @@ bool EsisteProcedura(const QString& procedure, Database& database, Transaction& 
 
 // An object of the company schema that a database made before it lacks.
 struct OggettoSchema {
-    enum class Tipo { Tabella, Generatore, Trigger };
+    enum class Tipo { Tabella, Generatore, Trigger, Indice };
     Tipo tipo;
     QString nome;
     QStringList ddl;
+    // A text the object's source must hold (a trigger): one without it is
+    // an older version, which its DDL replaces.
+    QString segno = {};
 };
 
 // Whether the object is in the catalogue as other sessions have committed

@@ -68,6 +68,11 @@ TSemaforiSituazioni::~TSemaforiSituazioni()
     SemaforiAnnulla(transazioneBlocco_.get());
 }
 
+const QList<OggettoSchema>& TSemaforiSituazioni::OggettiSemafori()
+{
+    return SemaforiOggetti;
+}
+
 bool TSemaforiSituazioni::VerificaTabelleSemafori(QString& messaggio)
 {
     messaggio.clear();

@@ -33,6 +33,8 @@ public:
     // Creates the tables and the generator that are missing; false with the
     // reason in `messaggio` when one could not be created.
     bool VerificaTabelleSemafori(QString& messaggio);
+    // Those tables and the generator, as the upgrade step makes them.
+    static const QList<OggettoSchema>& OggettiSemafori();
     // True when the situation is now held by this object, false when another
     // session holds it (the refusal is logged).
     bool OccupaSituazione(const QString& situazione, const QString& dettaglio);

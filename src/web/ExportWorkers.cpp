@@ -16,6 +16,7 @@
 #include "session/Utilita.h"
 #include "web/AcqOrdiniOrder.h"
 #include "web/AcquisisciOrder.h"
+#include "web/AggiornamentoArchivio.h"
 #include "web/ClientiWebForm.h"
 #include "web/ImpoInternetForm.h"
 #include "web/OrdiniPortaleForm.h"
@@ -45,6 +46,7 @@ std::shared_ptr<TTabXForm> CreaSessioneUtente(int user, const QList<QPair<QStrin
 void ApriImpoInternetForm(int user, int windowId)
 {
     auto hub = CreaSessioneUtente(user, WorkerBaseValues);
+    AggiornaArchivioAllApertura(*hub);
     auto documents = std::make_shared<TDataModuleDocF>(hub);
     auto* form = new TImpoInternetForm(nullptr, documents);
     hub->ScritturaHandleDiApertura(windowId, qint64(form->winId()));
@@ -145,6 +147,19 @@ void ImportReportFailed(const TOrdineWebForm& form)
                      .arg(left.size())
                      .arg(orders.join(", "));
     }
+    const auto& changed = form.OrdiniWebDataCambiata();
+    if (!changed.isEmpty()) {
+        QStringList orders;
+        for (const auto& order : changed)
+            orders << order.chiave + " importato con la data " + FormatDateTime("dd/mm/yyyy hh:nn:ss", order.importata)
+                    + ", nel negozio del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", order.negozio);
+        parts << QString("Ordini web con un numero già importato e un'altra data, non importati: %1 (%2).\rPuò essere lo"
+                         " stesso ordine con la data cambiata, o un ordine nuovo con un numero riusato (negozio ripristinato"
+                         " da una copia): controllarli e importare quelli nuovi con l'importazione del singolo ordine"
+                         " (ImportOrdiniWebESingolo), indicando numero e data del negozio e la scelta REIMPORTA.")
+                     .arg(changed.size())
+                     .arg(orders.join("; "));
+    }
     if (form.OrdiniWebInAttesa() > 0)
         parts << QString("Ordini web più vecchi ancora in attesa: %1; saranno importati dalle prossime importazioni"
                          " (al massimo 1000 per importazione).")
@@ -191,12 +206,26 @@ int ImportOrdiniWebSessione(
         form.ConnessioneCommerce.SetConnectionString(commerce);
         form.ConnessioneCommerceR.SetConnectionString(commerce);
 
+        // OpenCart and PrestaShop keep their readers whatever the portal
+        // switch says; every other kind follows it to the portal forms. The
+        // own shop and the spare-parts portal alone use the record.
+        const int shopKind = StrToInt(mode);
+        const bool portal = mode == "3" || hub->ValoreTabX("UsaFTPECommerce", true) == "1";
+        const bool record = shopKind != 2 && shopKind != 5 && !portal;
+        const QStringList missing = OggettiArchivioMancanti(hub->IBDatabase1, record);
+        if (!missing.isEmpty()) {
+            const QString refusal = ArchivioDaAggiornare(missing);
+            try {
+                ScriviLogErrori(hub->IBDatabase1, refusal);
+            } catch (const std::exception& logError) {
+                qWarning("LOGERRORI not written: %s", logError.what());
+            }
+            Dialogs().ShowMessage(MessageKind::Error, refusal);
+            return 0;
+        }
         // One import of a kind at a time on a company database: a second one
         // would take the orders the first is importing for new ones.
         TSemaforiSituazioni semaphore(&hub->IBDatabase1, qint16(user));
-        QString failure;
-        if (!semaphore.VerificaTabelleSemafori(failure))
-            throw std::runtime_error(failure.toStdString());
         const QString situation = orders ? "IMPORTAZIONE_ORDINI_WEB" : "IMPORTAZIONE_CORRISP_WEB";
         const QString detail = !orders ? "ImportCorrispettiviWebE" : filter ? "ImportOrdiniWebESingolo" : "ImportOrdiniWebE";
         if (!semaphore.OccupaSituazione(situation, detail)) {
@@ -212,16 +241,7 @@ int ImportOrdiniWebSessione(
             Dialogs().ShowMessage(MessageKind::Warning, refusal);
             return 0;
         }
-        // A snapshot taken before the record's tables existed never sees
-        // them, not even after a commit retaining it: the session starts a
-        // new one.
-        if (TOrdineWebForm::VerificaRegistroWeb(hub->IBDatabase1) && hub->IBTransaction1.Active())
-            hub->IBTransaction1.Commit();
         const TDataModuleDocF::SerieNumerazioni series(*documents);
-        // OpenCart and PrestaShop keep their readers whatever the portal
-        // switch says; every other kind follows it to the portal forms.
-        const int shopKind = StrToInt(mode);
-        const bool portal = mode == "3" || hub->ValoreTabX("UsaFTPECommerce", true) == "1";
         if (shopKind == 2) {
             length = form.ottieniOrdineOC(result, user, kind, filter);
         } else if (shopKind == 5) {
@@ -263,7 +283,7 @@ int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const Fil
     }
 }
 
-int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const QString&,
+int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const QString& choice,
     const QString& orderKey, const QString& start)
 {
     // The key is an order number of the shop: anything else cannot match.
@@ -272,7 +292,7 @@ int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const
     orderKey.trimmed().toLongLong(&numeric);
     if (!numeric || !TryStrToDateTime(start, moment))
         return 0;
-    const FiltroOrdineSingolo filter {orderKey, moment};
+    const FiltroOrdineSingolo filter {orderKey, moment, choice.trimmed().compare("REIMPORTA", Qt::CaseInsensitive) == 0};
     try {
         return EseguiImportOrdiniWeb(result, user, kind, &filter);
     } catch (...) {
@@ -290,6 +310,7 @@ void ApriClientiWebForm(int user, int windowId)
         {"LavoroDir", "Directory di lavoro"},
     });
     hub->ConnettiDatabase2("ArchivioListino");
+    AggiornaArchivioAllApertura(*hub);
     auto customers = std::make_shared<TDataModuleCliForF>(hub);
     const QString number = QString::number(user);
     for (const char* key : {"CaratteriRiempimentoClienti", "NomeRangeClienti1", "InizioRangeClienti1", "FineRangeClienti1",
@@ -346,6 +367,7 @@ int EseguiRiacquisisciOrder(int user, int sessionId, const QString& documentLine
 void ApriZerodoDidForm(int user, int windowId)
 {
     auto hub = CreaSessioneUtente(user, {{"Archivio", "Archivio"}});
+    AggiornaArchivioAllApertura(*hub);
     auto* form = new TZerodoDidForm(nullptr, hub);
     hub->ScritturaHandleDiApertura(windowId, qint64(form->winId()));
     form->ApertoDaEntryPoint = true;

@@ -14,11 +14,16 @@ class TTabXForm;
 struct FiltroOrdineSingolo {
     QString Chiave;
     QDateTime Inizio;
+    // The operator has checked that the order is a new one re-using a number
+    // already imported, and asks for it all the same.
+    bool Reimporta = false;
 };
 
 void ApriImpoInternetForm(int user, int windowId);
 int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter);
-int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const QString& unused,
+// `choice` is "REIMPORTA" to import an order whose web number is already
+// imported (see FiltroOrdineSingolo); any other text is ignored.
+int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const QString& choice,
     const QString& orderKey, const QString& start);
 void ApriClientiWebForm(int user, int windowId);
 int EseguiAcquisisciOrder(int user, const QString& documentLine);

@@ -73,7 +73,10 @@ int TOrdineWebForm::verificaPresenzaWeb(const QString& numeroWeb, const QString&
         QueryAux3.SQL() << " OR (LINEA||''=:LINEA2 AND TIPODOCUMENTO=:TIPO2)";
     if (!linea3.isEmpty())
         QueryAux3.SQL() << " OR (LINEA||''=:LINEA3 AND TIPODOCUMENTO=:TIPO3)";
-    QueryAux3.SQL() << " ) AND RIFNUMWEB=:NUMERO" << " AND RIFDATAWEB=:DATA";
+    QueryAux3.SQL() << " ) AND RIFNUMWEB=:NUMERO";
+    // Without a date, the number alone finds the order.
+    if (!dataOraWeb.isEmpty())
+        QueryAux3.SQL() << " AND RIFDATAWEB=:DATA";
     QueryAux3.ParamByName("LINEA").SetString(linea);
     QueryAux3.ParamByName("TIPO").SetString(tipo);
     if (!linea2.isEmpty()) {
@@ -85,7 +88,8 @@ int TOrdineWebForm::verificaPresenzaWeb(const QString& numeroWeb, const QString&
         QueryAux3.ParamByName("TIPO3").SetString(tipo3);
     }
     QueryAux3.ParamByName("NUMERO").SetInt64(StrToInt(numeroWeb));
-    QueryAux3.ParamByName("DATA").SetDateTime(StrToDateTime(dataOraWeb));
+    if (!dataOraWeb.isEmpty())
+        QueryAux3.ParamByName("DATA").SetDateTime(StrToDateTime(dataOraWeb));
     QueryAux3.Open();
     const int total = QueryAux3.FieldByName("TOTALE").AsInteger();
     QueryAux3.Close();

@@ -18,6 +18,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/odbc/OdbcQuery.h"
+#include "session/RUDIVEvediro.h"
 
 class TTabXForm;
 class TDataModuleDocF;
@@ -150,9 +151,9 @@ public:
     // order's reason kept, when the failure it closes cannot be closed),
     // OrdineWebConfermato after it. Failures are recorded by
     // OrdineWebNonImportato.
-    // True when they were missing: a transaction older than their creation,
-    // here or by another session, does not see them.
-    static bool VerificaRegistroWeb(Database& database);
+    // The record's tables and triggers, as the upgrade step makes them in a
+    // company database made before them.
+    static const QList<OggettoSchema>& OggettiRegistroWeb();
     // Headers with a web number deleted in the transaction while one of
     // these lives are orders the import takes back after a failure, not
     // orders a user cancelled: the record does not keep them, so they come
@@ -203,13 +204,27 @@ public:
         QDateTime data;
     };
     const QList<OrdineWebUscito>& OrdiniWebUsciti() const { return usciti_; }
+    // Orders of a web number already imported with another date: the same
+    // order with its date changed, or a new order re-using the number (a
+    // shop restored from a backup). Not imported; each listed for the run's
+    // notice with both dates, as only the operator can tell.
+    struct OrdineWebDataCambiata {
+        QString chiave;
+        QDateTime importata;
+        QDateTime negozio;
+    };
+    const QList<OrdineWebDataCambiata>& OrdiniWebDataCambiata() const { return dateCambiate_; }
+    // The single-order import found no order of that number and date to import.
+    void OrdineSingoloNonTrovato(const FiltroOrdineSingolo& filtro);
     // The selection's condition on the key: above the highest web number
     // imported, or one of the orders to take again (bound on `query`).
     static QString CondizioneChiaveWeb(const QString& colonna, const QList<qint64>& recuperi, OdbcQuery& query);
     // A single-order import of an order a header of the lines already
     // carries, by its web number whatever its date: the operator is told and
-    // nothing is imported.
-    bool OrdineWebGiaImportato(const QString& chiave, const QDateTime& inizio, const QList<QPair<QString, QString>>& linee);
+    // nothing is imported, unless the operator asked for it again (`reimporta`:
+    // a new order re-using the number), which is logged.
+    bool OrdineWebGiaImportato(const QString& chiave, const QDateTime& inizio, const QList<QPair<QString, QString>>& linee,
+        bool reimporta = false);
     // Writes the statement about to run to "erroreBloccante.sql", so that a
     // statement that hangs or kills the process is left on disk.
     void TracciaBloccanteWeb(const Query& query);
@@ -370,6 +385,7 @@ private:
     QHash<qint64, FallitoRegistrato> fallitiRegistrati_;
     QSet<qint64> inFinestra_;
     QList<OrdineWebUscito> usciti_;
+    QList<OrdineWebDataCambiata> dateCambiate_;
     qsizetype inAttesa_ = 0;
     void RegistraFallimentoWeb(const QString& motivo);
     void DataWebCambiata(qint64 numero, const QDateTime& prima, const QDateTime& ora);

@@ -268,10 +268,13 @@ bool TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
         ADOQuerySource.SetParam("CHIAVE", filter->Chiave.trimmed().toLongLong());
         ADOQuerySource.SetParam("INIZIO", filter->Inizio);
         ADOQuerySource.Open();
+        if (ADOQuerySource.Eof()) {
+            OrdineSingoloNonTrovato(*filter);
+            return true;
+        }
         // A second header for one web order would be a second delivery.
-        if (!ADOQuerySource.Eof()
-            && OrdineWebGiaImportato(filter->Chiave.trimmed(), filter->Inizio,
-                {{Linea, TipoDoc}, {lineaB.linea, lineaB.tipo}, {lineaC.linea, lineaC.tipo}})) {
+        if (OrdineWebGiaImportato(filter->Chiave.trimmed(), filter->Inizio,
+                {{Linea, TipoDoc}, {lineaB.linea, lineaB.tipo}, {lineaC.linea, lineaC.tipo}}, filter->Reimporta)) {
             ADOQuerySource.Close();
             return false;
         }

@@ -61,10 +61,16 @@ void LettorePortaleRicambi::ApriOrdini(const FiltroOrdineSingolo* filter)
     // The billing and delivery data stand in ordiniDati for a single order too.
     const QString da = "SELECT * FROM ordini O INNER JOIN ordiniDati D ON (O.IdSessione=D.IdSessione) WHERE ";
     if (filter) {
-        ordini.SetSQL(da + "O.STATUS='CONFERMATO' AND O.NumeroOrdine=:CHIAVE AND O.DataOraInizioOrdine=:INIZIO");
+        // Either of the order's dates: the run's notices name the order's
+        // own, the shop's pages the start of the cart.
+        ordini.SetSQL(da + "O.STATUS='CONFERMATO' AND O.NumeroOrdine=:CHIAVE AND (O.DataOraInizioOrdine=:INIZIO"
+                           " OR O.DataOraOrdine=:ORDINE)");
         ordini.SetParam("CHIAVE", filter->Chiave.trimmed().toLongLong());
         ordini.SetParam("INIZIO", filter->Inizio);
+        ordini.SetParam("ORDINE", filter->Inizio);
         ordini.Open();
+        if (ordini.Eof())
+            form_.OrdineSingoloNonTrovato(*filter);
         return;
     }
     Query& q = form_.QueryAux1;
@@ -143,7 +149,7 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
                                          .arg(chiave_, Campo("DataOraInizioOrdine"))
                                          .toStdString());
         // A second header for one web order would be a second delivery.
-        if (filter && form_.OrdineWebGiaImportato(chiave_, dataOrdine_, {{form_.Linea, form_.TipoDoc}}))
+        if (filter && form_.OrdineWebGiaImportato(chiave_, dataOrdine_, {{form_.Linea, form_.TipoDoc}}, filter->Reimporta))
             return 0;
 
         // The header stays pending with the rest of the order, written whole

@@ -297,6 +297,8 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
     else
         ordini.SetParam("LIMITE", limite_);
     ordini.Open();
+    if (filter && ordini.Eof())
+        form_.OrdineSingoloNonTrovato(*filter);
 
     if (negozio_ == Negozio::OpenCart) {
         // The state as a condition, not a join: each order once, whatever the
@@ -376,9 +378,10 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             throw std::runtime_error(QString("Data ordine web non valida: ordine %1").arg(chiave_).toStdString());
 
         // An order already in the company database whose state the shop never
-        // received (the import stopped between the two): only the state moves.
-        if (form_.verificaPresenzaWeb(chiave_, FormatDateTime("dd/mm/yyyy hh:nn:ss", dataWeb_), form_.Linea, form_.TipoDoc,
-                {}, {}, {}, {}, "ORDC") > 0) {
+        // received (the import stopped between the two), or that the shop put
+        // back into the import state, with its date or another (a migration, a
+        // time-zone fix): only the state moves. By number, as the own shop.
+        if (form_.verificaPresenzaWeb(chiave_, {}, form_.Linea, form_.TipoDoc, {}, {}, {}, {}, "ORDC") > 0) {
             successo = ScriviStatoNegozio(chiave_);
             if (successo)
                 StatoConfermato(chiave_);

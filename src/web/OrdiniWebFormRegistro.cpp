@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <functional>
 
+#include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
 #include "session/TabXForm.h"
@@ -21,23 +22,33 @@
 // without a word.
 //
 // A new company database has these objects from its schema; an older one
-// gets them at its first import. The two texts must stay the same.
+// gets them from the upgrade step, never from an import. The two texts must
+// stay the same.
 
 namespace {
+
+// A row of the record another transaction has written, committed after this
+// one's snapshot or still pending, keeps the same number: the key must never
+// stop a user's deletion or edit. Only while the other transaction is pending
+// can its end undo the row; it then keeps a header of that number itself, or
+// its own write of the record is tried again.
+const QString TriggerRecordGiaScritto = "WHEN GDSCODE unique_key_violation, GDSCODE no_dup, GDSCODE lock_conflict,"
+                                        " GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_timeout DO";
 
 QStringList TriggerCancellazione(const char* tabella)
 {
     const QString t = QLatin1String(tabella);
-    return {"CREATE TRIGGER " + t + "_ORDINIWEB FOR " + t + " AFTER UPDATE OR DELETE AS", "BEGIN",
+    return {"CREATE OR ALTER TRIGGER " + t + "_ORDINIWEB FOR " + t + " AFTER UPDATE OR DELETE AS", "BEGIN",
         "  IF (OLD.RIFNUMWEB IS NOT NULL AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ORDINIWEB_RITIRO') IS NULL",
         "      AND (DELETING OR NEW.RIFNUMWEB IS DISTINCT FROM OLD.RIFNUMWEB OR NEW.LINEA IS DISTINCT FROM OLD.LINEA",
         "      OR NEW.TIPODOCUMENTO IS DISTINCT FROM OLD.TIPODOCUMENTO)",
         "      AND NOT EXISTS (SELECT 1 FROM ORDINIWEBIMPORTATI",
         "      WHERE TABELLA='" + t + "' AND LINEA=COALESCE(OLD.LINEA, '')",
         "      AND TIPODOCUMENTO=COALESCE(OLD.TIPODOCUMENTO, '') AND RIFNUMWEB=OLD.RIFNUMWEB)) THEN",
+        "  BEGIN",
         "    INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, IDTESTATA, DATAORA)",
         "    VALUES ('" + t + "', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB, OLD.RIFDATAWEB,",
-        "      OLD.ID, 'NOW');", "END"};
+        "      OLD.ID, 'NOW');", "    " + TriggerRecordGiaScritto, "    BEGIN", "    END", "  END", "END"};
 }
 
 const QList<OggettoSchema> OggettiRegistro = {
@@ -51,8 +62,9 @@ const QList<OggettoSchema> OggettiRegistro = {
             "TIPODOCUMENTO Varchar(10) NOT NULL,", "RIFNUMWEB Bigint NOT NULL,", "RIFDATAWEB Timestamp,",
             "USCITO Smallint DEFAULT 0 NOT NULL,", "DATAORA Timestamp,", "MOTIVO Varchar(1000),",
             "CONSTRAINT ORDINIWEBFALLITI_PK PRIMARY KEY (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)", ")"}},
-    {OggettoSchema::Tipo::Trigger, "ORDC_ORDINIWEB", TriggerCancellazione("ORDC")},
-    {OggettoSchema::Tipo::Trigger, "CORRISP_ORDINIWEB", TriggerCancellazione("CORRISP")},
+    // A trigger made before the record stood aside for other transactions' rows is replaced.
+    {OggettoSchema::Tipo::Trigger, "ORDC_ORDINIWEB", TriggerCancellazione("ORDC"), "unique_key_violation"},
+    {OggettoSchema::Tipo::Trigger, "CORRISP_ORDINIWEB", TriggerCancellazione("CORRISP"), "unique_key_violation"},
 };
 
 QString DataLeggibile(const QDateTime& data)
@@ -68,11 +80,14 @@ void ParametriLinea(Query& query, const QString& tabella, const QString& linea, 
 }
 
 // A row of the record written and committed at once, apart from the order's
-// own transaction.
+// own transaction. A user's pending deletion of the same order holds the row:
+// the import waits a while, not for as long as the user keeps it; the row is
+// then written by a later run.
 void ScriviRegistro(Database& database, const QString& sql, const QString& tabella, const QString& linea,
     const QString& tipo, qint64 numero, const std::function<void(Query&)>& altri = {})
 {
-    PrivateTransaction transazione(&database);
+    PrivateTransaction transazione(&database,
+        {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_lock_timeout=10", "isc_tpb_write"});
     Query registro(&database, &*transazione);
     registro.SetSQL(sql);
     ParametriLinea(registro, tabella, linea, tipo);
@@ -83,16 +98,22 @@ void ScriviRegistro(Database& database, const QString& sql, const QString& tabel
     transazione->Commit();
 }
 
+// Why a row of the record was not written, for the log. The writes match
+// their row by its key, so a key taken is a row still pending elsewhere.
+QString MotivoRegistro(const std::exception& errore)
+{
+    const auto* db = dynamic_cast<const DbError*>(&errore);
+    if (db && (db->IsLockConflict() || db->IsDuplicateKey()))
+        return QStringLiteral("in uso da un'altra sessione non ancora confermata; riprovato alla prossima importazione (%1)")
+            .arg(db->Message());
+    return QString::fromUtf8(errore.what());
+}
+
 } // namespace
 
-bool TOrdineWebForm::VerificaRegistroWeb(Database& database)
+const QList<OggettoSchema>& TOrdineWebForm::OggettiRegistroWeb()
 {
-    bool mancava = false;
-    for (const OggettoSchema& oggetto : OggettiRegistro)
-        mancava = mancava || !OggettoPresente(database, oggetto);
-    if (mancava)
-        CreaSeMancanti(database, OggettiRegistro);
-    return mancava;
+    return OggettiRegistro;
 }
 
 TOrdineWebForm::RitiroOrdineWeb::RitiroOrdineWeb(Database& database, Transaction& transazione)
@@ -193,16 +214,21 @@ void TOrdineWebForm::RegistraFallimentoWeb(const QString& motivo)
         fallitiRegistrati_.insert(chiave, {dataWeb_, false});
     } catch (const std::exception& errore) {
         // The look-back still takes it while it is in the window.
-        LogErroriWeb(QString("fallimento non registrato: %1").arg(QString::fromUtf8(errore.what())));
+        LogErroriWeb(QString("fallimento non registrato: %1").arg(MotivoRegistro(errore)), QString::number(chiave));
     }
 }
 
 void TOrdineWebForm::DataWebCambiata(qint64 numero, const QDateTime& prima, const QDateTime& ora)
 {
     const QString chiave = QString::number(numero);
-    LogErroriWeb(QString("data dell'ordine web cambiata nel negozio: non reimportato (importato con la data %1, ora %2)")
+    // Which side changed, or whether the shop re-used the number, only the
+    // operator can tell: the notice names both dates.
+    LogErroriWeb(QString("numero dell'ordine web già importato con un'altra data: non reimportato (importato con la data %1,"
+                         " nel negozio del %2; se è un ordine nuovo con un numero riusato, importarlo con l'importazione"
+                         " del singolo ordine e la scelta REIMPORTA)")
                      .arg(DataLeggibile(prima), DataLeggibile(ora)),
         chiave);
+    dateCambiate_.append({chiave, prima, ora});
     // The new date goes into the record, so that the change is logged once.
     try {
         ScriviRegistro(hub_->IBDatabase1,
@@ -210,7 +236,7 @@ void TOrdineWebForm::DataWebCambiata(qint64 numero, const QDateTime& prima, cons
             " VALUES (:TABELLA, :LINEA, :TIPO, :NUMERO, :DATA, 'NOW') MATCHING (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)",
             TabTestata, Linea, TipoDoc, numero, [&](Query& registro) { registro.ParamByName("DATA").SetDateTime(ora); });
     } catch (const std::exception& errore) {
-        LogErroriWeb(QString("data cambiata non registrata: %1").arg(QString::fromUtf8(errore.what())), chiave);
+        LogErroriWeb(QString("data cambiata non registrata: %1").arg(MotivoRegistro(errore)), chiave);
     }
 }
 
@@ -232,7 +258,7 @@ void TOrdineWebForm::FallitiFuoriFinestraWeb(const QDateTime& limite)
                 TabTestata, Linea, TipoDoc, fallito.key());
         } catch (const std::exception& errore) {
             // Told again by the next run rather than never.
-            LogErroriWeb(QString("uscita dalla finestra non registrata: %1").arg(QString::fromUtf8(errore.what())), chiave);
+            LogErroriWeb(QString("uscita dalla finestra non registrata: %1").arg(MotivoRegistro(errore)), chiave);
         }
         fallito->uscito = true;
         usciti_.append({chiave, fallito->data});

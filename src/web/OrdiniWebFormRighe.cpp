@@ -9,6 +9,7 @@
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
+#include "web/ExportWorkers.h"
 
 int RigaCarrelloWeb::Indice(const QString& colonna) const
 {
@@ -127,7 +128,8 @@ void ScriviLogErrori(Database& database, const QString& operazione)
 
 void TOrdineWebForm::LogErroriWeb(const QString& testo, const QString& chiave)
 {
-    const QString operazione = "Importazione ordini web (" + LettoreWeb + "), ordine web "
+    const QString operazione = QString(TabTestata == "CORRISP" ? "Importazione corrispettivi web (" : "Importazione ordini web (")
+        + LettoreWeb + "), ordine web "
         + (chiave.isEmpty() ? chiaveWeb_ : chiave) + ": " + testo;
     try {
         ScriviLogErrori(hub_->IBDatabase1, operazione);
@@ -277,7 +279,7 @@ QString TOrdineWebForm::CondizioneChiaveWeb(const QString& colonna, const QList<
 }
 
 bool TOrdineWebForm::OrdineWebGiaImportato(const QString& chiave, const QDateTime& inizio,
-    const QList<QPair<QString, QString>>& linee)
+    const QList<QPair<QString, QString>>& linee, bool reimporta)
 {
     // By the web number alone: a shop re-stamps its orders, and the date the
     // operator gives is the shop's new one.
@@ -301,9 +303,20 @@ bool TOrdineWebForm::OrdineWebGiaImportato(const QString& chiave, const QDateTim
     if (presenti == 0)
         return false;
     const QString data = FormatDateTime("dd/mm/yyyy hh:nn:ss", inizio);
+    if (reimporta) {
+        LogErroriWeb("numero già importato, ordine del " + data + " importato di nuovo su scelta dell'operatore (REIMPORTA)", chiave);
+        return false;
+    }
     Dialogs().ShowMessage(MessageKind::Warning,
         "L'ordine web " + chiave + " del " + data + " è già stato importato: non viene importato di nuovo");
     return true;
+}
+
+void TOrdineWebForm::OrdineSingoloNonTrovato(const FiltroOrdineSingolo& filtro)
+{
+    Dialogs().ShowMessage(MessageKind::Warning,
+        "Ordine web " + filtro.Chiave.trimmed() + " del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", filtro.Inizio)
+            + " non trovato nel negozio tra gli ordini da importare: nessun ordine importato");
 }
 
 bool TOrdineWebForm::BooleanoWeb(const QString& nome, const QString& testo, bool predefinito)

@@ -150,6 +150,32 @@ TEST_P(SituazioneConcorrenteTest, PrimoBloccoSenzaTabelleNonSiFerma)
     EXPECT_EQ(Rows("SELECT NOMESITUAZIONE FROM SEMAFORI_SITUAZIONI"), QList<QStringList>{{"CONTATORE"}});
 }
 
+// A database made before both the serials' generator and the named locks'
+// tables: half the programs draw serials, half take named locks, all at the
+// same moment, in a few rounds. Two creations that took turns on different
+// objects must never wait on each other: every call succeeds.
+TEST_P(SituazioneConcorrenteTest, CreazioniDiversiOggettiInsiemeNonSiAttendonoAVicenda)
+{
+    const int programmi = std::get<1>(GetParam());
+    Exec("INSERT INTO TABX (CODICE, NOME, NUMERO) VALUES (1, 'Contatore', 0)");
+    Exec("INSERT INTO ANAMAG (ID, CODICE, ESTENSIONE, CLASSIFICAZIONE1, CLASSIFICAZIONE2, CLASSIFICAZIONE3, CLASSIFICAZIONE4)"
+         " VALUES (1, 'ART', 'XYZ', 'AB', 'CD', 'EFGH', 'IJKL')");
+    for (int giro = 1; giro <= 2; ++giro) {
+        SCOPED_TRACE(giro);
+        Exec("EXECUTE BLOCK AS BEGIN"
+             " IF (EXISTS(SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME='SERIALIVIRTUALI'))"
+             " THEN EXECUTE STATEMENT 'DROP GENERATOR SERIALIVIRTUALI'; END");
+        for (const char* ddl : {"DROP TABLE SEMAFORI_SITUAZIONI", "DROP TABLE SEMAFORI_LOG", "DROP GENERATOR ID_SEMAFORI_LOG_COUNTER"})
+            Exec(ddl);
+        QList<QStringList> argomenti;
+        for (int i = 0; i < programmi; ++i)
+            argomenti << QStringList {archivio, i % 2 == 0 ? "seriali" : "situazione", "2"};
+        const QStringList risposte = RunTogether("magazzino-concorrente", argomenti, environment);
+        EXPECT_EQ(risposte.size(), programmi * 2);
+        EXPECT_EQ(risposte.filter(QRegularExpression("^(?!ok$)(?!ABCDEFGHIJKL0XYZ)")), QStringList{});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Accesso, SituazioneConcorrenteTest,
     ::testing::Combine(::testing::Bool(), ::testing::Values(8, 16)),
     [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {

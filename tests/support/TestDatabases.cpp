@@ -99,18 +99,24 @@ void WriteEngineConfiguration(const QString& folder, const QByteArray& text)
     }
 }
 
+QString SharedEngineFolder(const QString& name)
+{
+    QString root;
+    for (const QString& arch : QDir("/usr/lib").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (QDir("/usr/lib/" + arch + "/firebird/3.0/plugins").exists())
+            root = "/usr/lib/" + arch + "/firebird/3.0";
+    const QString folder = QString(DIVIRAVE_BINARY_DIR) + "/tests/" + name;
+    QDir().mkpath(folder + "/lock");
+    for (const char* entry : { "firebird.msg", "plugins", "plugins.conf", "intl", "lib", "UDF" })
+        QFile::link(root + "/" + entry, folder + "/" + entry);
+    WriteEngineConfiguration(folder, "ServerMode = SuperClassic\n");
+    return folder;
+}
+
 bool ShareEmbeddedEngine()
 {
     static const bool shared = [] {
-        QString root;
-        for (const QString& arch : QDir("/usr/lib").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (QDir("/usr/lib/" + arch + "/firebird/3.0/plugins").exists())
-                root = "/usr/lib/" + arch + "/firebird/3.0";
-        const QString folder = QString(DIVIRAVE_BINARY_DIR) + "/tests/firebird-superclassic";
-        QDir().mkpath(folder);
-        for (const char* entry : { "firebird.msg", "plugins", "plugins.conf", "intl", "lib", "UDF" })
-            QFile::link(root + "/" + entry, folder + "/" + entry);
-        WriteEngineConfiguration(folder, "ServerMode = SuperClassic\n");
+        const QString folder = SharedEngineFolder("firebird-superclassic");
         qputenv("FIREBIRD", folder.toLocal8Bit());
         // Lock files of this program's own, shared only with the processes
         // it starts (they inherit the variable): other programs run their

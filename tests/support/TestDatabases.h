@@ -45,6 +45,11 @@ bool ShareEmbeddedEngine();
 // Writes an embedded engine's firebird.conf into folder, replacing the file
 // whole when its text differs.
 void WriteEngineConfiguration(const QString& folder, const QByteArray& text);
+// A SuperClassic engine root of its own, under the build's test folder
+// `name`, with lock files in its "lock" folder: the programs a test starts
+// with FIREBIRD and FIREBIRD_LOCK pointing there share database files, apart
+// from other test programs' engines.
+QString SharedEngineFolder(const QString& name);
 
 // A test with its own company database, connected, with a concurrency +
 // nowait main transaction like a session's.

@@ -18,23 +18,6 @@ namespace {
 // host/port:path, the road of multi-user installations).
 enum class ConcorrenteStrada { FileCondivisi, Server };
 
-// The embedded engines of the programs a test starts share the company file
-// in SuperClassic mode, with lock files of their own apart from the other test
-// programs' engines.
-QString ConcorrenteConfigurazioneCondivisa()
-{
-    QString motore;
-    for (const QString& arch : QDir("/usr/lib").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (QDir("/usr/lib/" + arch + "/firebird/3.0/plugins").exists())
-            motore = "/usr/lib/" + arch + "/firebird/3.0";
-    const QString cartella = QString(DIVIRAVE_BINARY_DIR) + "/tests/firebird-superclassic-web";
-    QDir().mkpath(cartella + "/lock");
-    for (const char* voce : {"firebird.msg", "plugins", "plugins.conf", "intl", "lib", "UDF"})
-        QFile::link(motore + "/" + voce, cartella + "/" + voce);
-    WriteEngineConfiguration(cartella, "ServerMode = SuperClassic\n");
-    return cartella;
-}
-
 // A company with line A (4 digits) and the own shop of user 1 holding web
 // orders of one row each; the import programs and a second writer of orders
 // run as real processes against it.
@@ -71,7 +54,8 @@ protected:
         ambiente.insert("XDG_RUNTIME_DIR", Path("runtime"));
         // The host's user database beside it is shared by the programs on
         // either road.
-        const QString configurazione = ConcorrenteConfigurazioneCondivisa();
+        // The embedded engines of the programs share the company file.
+        const QString configurazione = SharedEngineFolder("firebird-superclassic-web");
         ambiente.insert("FIREBIRD", configurazione);
         ambiente.insert("FIREBIRD_LOCK", configurazione + "/lock");
         if (GetParam() == ConcorrenteStrada::FileCondivisi) {

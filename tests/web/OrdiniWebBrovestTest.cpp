@@ -9,11 +9,13 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/format/Formats.h"
 #include "support/HeadlessHost.h"
 #include "support/KilledImports.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
+#include "web/AggiornamentoArchivio.h"
 #include "web/ExportWorkers.h"
 #include "web/OrdiniWebForm.h"
 
@@ -61,7 +63,7 @@ protected:
             Database db;
             db.SetDatabaseName(companyPath);
             db.Open();
-            TOrdineWebForm::VerificaRegistroWeb(db);
+            AggiornaArchivio(db);
         }
         for (const char* table : {"RIGHEORDC", "ORDC", "LOGERRORI", "ORDINIWEBIMPORTATI", "ORDINIWEBFALLITI"})
             Company(QString("DELETE FROM %1").arg(table));
@@ -663,6 +665,8 @@ TEST_F(BrovestImportTest, TheSingleOrderExportImportsTheOrderWithThatKeyAndStart
         ReleaseHostText(startText);
         return length;
     };
+    // No order of that key and start time: said, nothing imported.
+    dialogs.ExpectMessage("Ordine web 3101 del 30/11/2026 09:05:08 non trovato nel negozio", MessageKind::Warning);
     EXPECT_EQ(single("3101", "30/11/2026 09:05:08"), 0);
     EXPECT_EQ(buffer[0], '\0');
     const int length = single("3101", "30/11/2026 09:05:07");
@@ -799,6 +803,8 @@ TEST_F(BrovestImportTest, SingleOrderFilterIsBoundAndRefusesAnOrderAlreadyImport
     const FiltroOrdineSingolo hostile {"701 OR 1=1", start};
     EXPECT_EQ(EseguiImportOrdiniWeb(buffer, 1, "ordini", &hostile), 0);
     const FiltroOrdineSingolo other {"701", start.addSecs(1)};
+    dialogs.ExpectMessage("Ordine web 701 del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", start.addSecs(1)) + " non trovato",
+        MessageKind::Warning);
     EXPECT_EQ(EseguiImportOrdiniWeb(buffer, 1, "ordini", &other), 0);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1");
     const FiltroOrdineSingolo same {"701", start};

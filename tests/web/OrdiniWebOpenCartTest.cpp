@@ -1,5 +1,6 @@
 #include "LettoriNegozioFixture.h"
 
+#include "platform/db/Query.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -307,6 +308,53 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
     });
     EXPECT_EQ(marked(), orders);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI").toInt(), orders);
+}
+
+
+// An order the shop puts back into the import state, with its date or with
+// another (a migration, a time-zone fix), is the order already imported:
+// only its state moves.
+TEST_F(OpenCartImportTest, AnOrderPutBackIntoTheImportStateOnlyMovesItsStateWhateverItsDate)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_person_id, payment_code", QString("0, 'CF%1', 'cod'").arg(id));
+        Product(id, 40, "Moka 3 tazze", "MOKA-3", 1, 30);
+    }
+    ASSERT_NE(Import(), "");
+    ASSERT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+    shop.RunScript("UPDATE `order` SET order_status_id=1, date_modified=NOW(), date_added=date_added + INTERVAL 1 DAY"
+                   " WHERE order_id=1;\n"
+                   "UPDATE `order` SET order_status_id=1, date_modified=NOW() WHERE order_id=2;");
+    EXPECT_EQ(Import(), "");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"), "1:2,2:2");
+}
+
+
+// OpenCart does not use the record of imported orders: a company database
+// made before the record, where another session holds the turn of a schema
+// creation, imports at once.
+TEST_F(OpenCartImportTest, ACreationTurnHeldElsewhereDoesNotStopTheImport)
+{
+    for (const char* ddl : {"DROP TRIGGER ORDC_ORDINIWEB", "DROP TRIGGER CORRISP_ORDINIWEB", "DROP TABLE ORDINIWEBIMPORTATI",
+             "DROP TABLE ORDINIWEBFALLITI"})
+        CompanyExec(ddl);
+    Order(1, 1, "customer_id, payment_person_id, payment_code", "0, 'CF1', 'cod'");
+    Product(1, 40, "Moka 3 tazze", "MOKA-3", 1, 30);
+    Database altra;
+    altra.SetDatabaseName(companyPath);
+    altra.Open();
+    Transaction turno(&altra);
+    turno.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+    turno.StartTransaction();
+    Query prenota(&altra, &turno);
+    prenota.SetSQL("INSERT INTO TABX (CODICE, NOME) VALUES (-1, 'ORDINIWEBIMPORTATI')");
+    prenota.ExecQuery();
+
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(1));
+    turno.Rollback();
 }
 
 } // namespace

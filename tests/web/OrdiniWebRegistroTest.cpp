@@ -1,7 +1,14 @@
 #include "LettoriNegozioFixture.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <functional>
 #include <memory>
 
+#include "platform/db/Query.h"
+#include "support/FirebirdServer.h"
 #include "support/HeadlessHost.h"
 
 namespace {
@@ -101,10 +108,14 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
         return run;
     }
-    HeadlessRun ImportaSingolo(int numero)
+    // The single-order import of `numero`, given the order's date in `colonna`.
+    HeadlessRun ImportaSingolo(int numero, const char* colonna = nullptr, const QString& scelta = {})
     {
-        HeadlessRun run = RunHeadless(programFolder + "divirave-host",
-            {"ImportOrdiniWebESingolo", "1", QString::number(numero), Data(GetParam().inizio, numero)});
+        QStringList argomenti {"ImportOrdiniWebESingolo", "1", QString::number(numero),
+            Data(colonna ? colonna : GetParam().inizio, numero)};
+        if (!scelta.isEmpty())
+            argomenti << scelta;
+        HeadlessRun run = RunHeadless(programFolder + "divirave-host", argomenti);
         EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
         return run;
     }
@@ -142,6 +153,7 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
     // The headers are the record of what came in: the import writes none.
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBIMPORTATI"), "0");
 
+    const QString importata = Data(GetParam().data, 3);
     Ritimbra(3);
     for (const char* tabella : {"RIGHEORDC", "ORDC"}) {
         CompanyExec(QString("DELETE FROM %1 WHERE %2 IN (SELECT ID FROM ORDC WHERE RIFNUMWEB IN (2, 5))")
@@ -154,42 +166,97 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
     HeadlessRun run = Importa();
     EXPECT_EQ(Importati(), QStringList({"1", "3", "6", "7"}));
     EXPECT_TRUE(run.out.contains("result text: " + HeaderOf(6) + ";" + HeaderOf(7))) << qPrintable(run.out + run.err);
-    // The changed date is logged once; the deleted orders are not news.
-    const QStringList log = Log();
+    // The changed date (or a number the shop re-used) is logged once and
+    // named in the notice with both dates; the deleted orders are not news.
+    const QString nuova = Data(GetParam().data, 3);
+    EXPECT_TRUE(run.err.contains("Ordini web con un numero già importato e un'altra data, non importati: 1 (3 importato con la"
+                                 " data " + importata + ", nel negozio del " + nuova + ")")
+        && run.err.contains("la scelta REIMPORTA"))
+        << qPrintable(run.err);
+    QStringList log = Log();
     ASSERT_EQ(log.size(), 1) << qPrintable(log.join('\n'));
     // The log keeps apostrophes as acute accents, as every text it stores.
-    EXPECT_TRUE(log[0].startsWith(Voce(3) + "data dell´ordine web cambiata nel negozio: non reimportato")) << qPrintable(log[0]);
+    EXPECT_TRUE(log[0].startsWith(Voce(3) + "numero dell´ordine web già importato con un´altra data: non reimportato"
+                                            " (importato con la data " + importata + ", nel negozio del " + nuova + ";"))
+        << qPrintable(log[0]);
 
     Importa();
     EXPECT_EQ(Importati(), QStringList({"1", "3", "6", "7"}));
     EXPECT_EQ(Log().size(), 1);
 
-    // Asked for by its new date, it is refused by its number.
+    // Asked for by its new date, it is refused by its number; the operator
+    // who has found it a new order re-using the number takes it in.
     run = ImportaSingolo(3);
     EXPECT_TRUE(run.err.contains(QString("L'ordine web 3 del ") + Data(GetParam().data, 3) + " è già stato importato"))
         << qPrintable(run.out + run.err);
     EXPECT_EQ(Importati(), QStringList({"1", "3", "6", "7"}));
+    run = ImportaSingolo(3, nullptr, "REIMPORTA");
+    EXPECT_EQ(Importati(), QStringList({"1", "3", "3", "6", "7"})) << qPrintable(run.out + run.err);
+    log = Log();
+    ASSERT_EQ(log.size(), 2) << qPrintable(log.join('\n'));
+    EXPECT_TRUE(log[1].startsWith(Voce(3) + "numero già importato, ordine del ") && log[1].contains("(REIMPORTA)"))
+        << qPrintable(log[1]);
 }
 
-// A company database made before the record gets it at its first import, and
-// an order deleted after that stays out.
-TEST_P(OrdiniWebUnaVoltaTest, UnArchivioPrecedenteRiceveIlRegistroAllaPrimaImportazione)
+// The record's objects of a company database made before them: dropped.
+void SenzaRegistro(const std::function<void(const QString&)>& esegui)
 {
     for (const char* ddl : {"DROP TRIGGER ORDC_ORDINIWEB", "DROP TRIGGER CORRISP_ORDINIWEB", "DROP TABLE ORDINIWEBIMPORTATI",
              "DROP TABLE ORDINIWEBFALLITI"})
-        CompanyExec(ddl);
+        esegui(ddl);
+}
+
+const char* const RegistroMancante = "Archivio da aggiornare: mancano ORDINIWEBIMPORTATI, ORDINIWEBFALLITI, ORDC_ORDINIWEB,"
+                                     " CORRISP_ORDINIWEB. Nessun ordine importato: eseguire l'aggiornamento dell'archivio"
+                                     " (divirave-host upgradedb <archivio>";
+
+// A company database made before the record: an import refuses, says what to
+// run and imports nothing, and makes nothing; the upgrade step gives it the
+// record, and an order deleted after that stays out.
+TEST_P(OrdiniWebUnaVoltaTest, UnArchivioPrecedenteRiceveIlRegistroDalPassoDiAggiornamento)
+{
+    SenzaRegistro([this](const QString& ddl) { CompanyExec(ddl); });
     for (int numero = 1; numero <= 3; ++numero)
         Ordine(numero, 2);
+    HeadlessRun run = Importa();
+    EXPECT_TRUE(run.err.contains(RegistroMancante)) << qPrintable(run.err);
+    EXPECT_EQ(Importati(), QStringList());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME LIKE 'ORDINIWEB%'"), "0");
+    QStringList log = Log();
+    ASSERT_EQ(log.size(), 1) << qPrintable(log.join('\n'));
+    EXPECT_TRUE(log[0].startsWith(QString(RegistroMancante).replace('\'', "´"))) << qPrintable(log[0]);
+
+    run = RunHeadless(programFolder + "divirave-host", {"upgradedb", companyPath});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("created: ORDINIWEBIMPORTATI, ORDINIWEBFALLITI, ORDC_ORDINIWEB, CORRISP_ORDINIWEB"))
+        << qPrintable(run.out + run.err);
+    run = RunHeadless(programFolder + "divirave-host", {"upgradedb", companyPath});
+    EXPECT_TRUE(run.exitCode == 0 && run.out.contains("database up to date")) << qPrintable(run.out + run.err);
+
     Importa();
     ASSERT_EQ(Importati(), QStringList({"1", "2", "3"}));
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('ORDC_ORDINIWEB', 'CORRISP_ORDINIWEB')"), "2");
-
     CompanyExec(QString("DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO=%1").arg(HeaderOf(3)));
     CompanyExec("DELETE FROM ORDC WHERE RIFNUMWEB=3");
     Ordine(4, 1);
     Importa();
     EXPECT_EQ(Importati(), QStringList({"1", "2", "4"}));
-    EXPECT_TRUE(Log().isEmpty()) << qPrintable(Log().join('\n'));
+    EXPECT_EQ(Log().size(), 1) << qPrintable(Log().join('\n'));
+}
+
+// A trigger of the record made by an older version, which a user's deletion
+// could fail on, is replaced by the upgrade step.
+TEST_P(OrdiniWebUnaVoltaTest, IlPassoDiAggiornamentoSostituisceUnTriggerPrecedente)
+{
+    CompanyExec("CREATE OR ALTER TRIGGER ORDC_ORDINIWEB FOR ORDC AFTER UPDATE OR DELETE AS BEGIN"
+                " IF (OLD.RIFNUMWEB IS NOT NULL) THEN INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO,"
+                " RIFNUMWEB) VALUES ('ORDC', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB); END");
+    HeadlessRun run = Importa();
+    EXPECT_TRUE(run.err.contains("Archivio da aggiornare: mancano ORDC_ORDINIWEB.")) << qPrintable(run.err);
+    run = RunHeadless(programFolder + "divirave-host", {"upgradedb", companyPath});
+    EXPECT_TRUE(run.exitCode == 0 && run.out.contains("created: ORDC_ORDINIWEB")) << qPrintable(run.out + run.err);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME='ORDC_ORDINIWEB'"
+                    " AND RDB$TRIGGER_SOURCE CONTAINING 'unique_key_violation'"),
+        "1");
 }
 
 // A failed order is logged and reported while the runs take it again; the run
@@ -228,8 +295,14 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineFallitoCheEsceDallaFinestraVieneSegnalato)
     EXPECT_FALSE(run.err.contains("Ordini web")) << qPrintable(run.err);
     EXPECT_EQ(Log().size(), righe + 2);
 
+    // An order the shop does not hold to import: said, nothing imported.
+    run = RunHeadless(programFolder + "divirave-host", {"ImportOrdiniWebESingolo", "1", "99", "01/01/2020 10:00:00"});
+    EXPECT_TRUE(run.err.contains("Ordine web 99 del 01/01/2020 10:00:00 non trovato nel negozio tra gli ordini da importare"))
+        << qPrintable(run.out + run.err);
+
+    // Imported by the date the notice names.
     Ripara(2);
-    ImportaSingolo(2);
+    ImportaSingolo(2, GetParam().data);
     EXPECT_EQ(Importati(), QStringList({"1", "2", "3", "4"}));
     nuove = Log().mid(righe + 2);
     ASSERT_EQ(nuove.size(), 1) << qPrintable(nuove.join('\n'));
@@ -240,6 +313,225 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineFallitoCheEsceDallaFinestraVieneSegnalato)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lettori, OrdiniWebUnaVoltaTest, ::testing::ValuesIn(Lettori),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+
+// The record beside users' sessions: the company on a server of the test's
+// own, as a multi-user installation has it, users' sessions as connections of
+// this program, the imports as host programs.
+class OrdiniWebRegistroInUsoTest : public OrdiniWebUnaVoltaTest {
+protected:
+    std::unique_ptr<TestFirebirdServer> server;
+
+    // A user's session: a connection of its own whose concurrency + nowait
+    // transaction keeps the snapshot of its start, as the module's main one
+    // does across its commits retaining it.
+    struct Sessione {
+        Database database;
+        std::unique_ptr<Transaction> transazione;
+    };
+
+    void SetUp() override
+    {
+        OrdiniWebUnaVoltaTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        server = std::make_unique<TestFirebirdServer>(Path("firebird"));
+        ASSERT_EQ(server->Error(), "");
+        companyArchivio = server->Archivio(companyPath);
+        UserExec("UPDATE ROZUZODUVA SET VALORE='" + companyArchivio + "' WHERE PARAMETRO='Archivio'");
+        QProcessEnvironment accesso;
+        TestFirebirdServer::Prepare(accesso);
+        qputenv("DIVIRAVE_SYSDBA_PASSWORD", accesso.value("DIVIRAVE_SYSDBA_PASSWORD").toUtf8());
+    }
+
+    void TearDown() override
+    {
+        qunsetenv("DIVIRAVE_SYSDBA_PASSWORD");
+        server.reset();
+        OrdiniWebUnaVoltaTest::TearDown();
+    }
+
+    std::unique_ptr<Sessione> ApriSessione()
+    {
+        auto sessione = std::make_unique<Sessione>();
+        sessione->database.SetDatabaseName(companyArchivio);
+        sessione->database.Open();
+        sessione->transazione = std::make_unique<Transaction>(&sessione->database);
+        sessione->transazione->SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
+        sessione->transazione->StartTransaction();
+        return sessione;
+    }
+
+    // Deletes an ERP order, its rows first, in the session's transaction.
+    static void Cancella(Sessione& sessione, const QString& id)
+    {
+        Query query(&sessione.database, sessione.transazione.get());
+        for (const char* sql : {"DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO=:ID", "DELETE FROM ORDC WHERE ID=:ID"}) {
+            query.SetSQL(sql);
+            query.ParamByName("ID").SetInteger(id.toInt());
+            query.ExecQuery();
+        }
+    }
+};
+
+// A user deletes imported orders whose number the record already holds,
+// written after the session's snapshot or pending in another session: the
+// deletions go through and the orders stay out.
+TEST_P(OrdiniWebRegistroInUsoTest, IlRegistroNonFermaMaiLaCancellazioneDiUnUtente)
+{
+    for (int numero = 1; numero <= 3; ++numero)
+        Ordine(numero, 2);
+    Importa();
+    ASSERT_EQ(Importati(), QStringList({"1", "2", "3"}));
+
+    const auto vecchia = ApriSessione();
+    Ritimbra(1);
+    Importa();
+    ASSERT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBIMPORTATI WHERE RIFNUMWEB=1"), "1");
+    EXPECT_NO_THROW(Cancella(*vecchia, HeaderOf(1)));
+    vecchia->transazione->Commit();
+
+    // Two ERP orders of one web number, deleted at once by two sessions.
+    ExecuteOn(companyArchivio, "UPDATE ORDC SET RIFNUMWEB=2 WHERE RIFNUMWEB=3");
+    const QList<QStringList> testate = Rows("SELECT ID FROM ORDC WHERE RIFNUMWEB=2 ORDER BY ID");
+    ASSERT_EQ(testate.size(), 2);
+    const auto prima = ApriSessione();
+    const auto seconda = ApriSessione();
+    Cancella(*prima, testate[0][0]);
+    EXPECT_NO_THROW(Cancella(*seconda, testate[1][0]));
+    prima->transazione->Commit();
+    seconda->transazione->Commit();
+
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RIGHEORDC"), "0");
+    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDINIWEBIMPORTATI ORDER BY RIFNUMWEB)"), "1,2,3");
+    Importa();
+    EXPECT_EQ(Importati(), QStringList());
+}
+
+// A user's pending deletion holds the record's row the import wants to write:
+// the import waits a while, logs which order and why, and goes on; a later
+// run writes it.
+TEST_P(OrdiniWebRegistroInUsoTest, LImportazioneNonAttendeSenzaLimiteLaSessioneDiUnUtente)
+{
+    Ordine(1, 2);
+    Ordine(2, 2);
+    Importa();
+    ASSERT_EQ(Importati(), QStringList({"1", "2"}));
+    Ritimbra(1);
+    const auto utente = ApriSessione();
+    Cancella(*utente, HeaderOf(1));
+
+    Ordine(3, 1);
+    Importa();
+    EXPECT_EQ(Importati(), QStringList({"1", "2", "3"}));
+    const QStringList log = Log();
+    EXPECT_EQ(log.filter(Voce(1) + "data cambiata non registrata: in uso da un´altra sessione non ancora confermata;"
+                                   " riprovato alla prossima importazione")
+                  .size(),
+        1)
+        << qPrintable(log.join('\n'));
+
+    utente->transazione->Commit();
+    Importa();
+    EXPECT_EQ(Importati(), QStringList({"2", "3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lettori, OrdiniWebRegistroInUsoTest, ::testing::Values(Lettori[0]),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+
+// An older company database on files that embedded engines share, as a small
+// installation has them, whose upgrade step is killed (SIGKILL) once its
+// engine has written a chosen number of times: the imports after it refuse,
+// saying what to run, and import nothing; the step run again completes, and
+// the import then works.
+class OrdiniWebAggiornamentoInterrottoTest : public OrdiniWebUnaVoltaTest {
+protected:
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+
+    void SetUp() override
+    {
+        OrdiniWebUnaVoltaTest::SetUp();
+        const QString motore = SharedEngineFolder("firebird-superclassic-aggiornamento");
+        ambiente.insert("FIREBIRD", motore);
+        ambiente.insert("FIREBIRD_LOCK", motore + "/lock");
+        for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            ambiente.remove(nome);
+    }
+
+    // Writes the process has asked of the system so far (its engine's
+    // page writes among them); -1 once it is gone.
+    static qint64 Scritture(qint64 pid)
+    {
+        QFile io(QString("/proc/%1/io").arg(pid));
+        if (!io.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& riga : io.readAll().split('\n'))
+            if (riga.startsWith("syscw: "))
+                return riga.mid(7).toLongLong();
+        return -1;
+    }
+
+    // Runs the host program on the shared files; killed once it has written
+    // `uccidiA` times (0: let it end). The run's exit code, -1 when killed.
+    HeadlessRun Esegui(const QStringList& argomenti, int uccidiA = 0)
+    {
+        QProcess processo;
+        processo.setProcessEnvironment(ambiente);
+        processo.setWorkingDirectory(programFolder);
+        processo.start(programFolder + "divirave-host", argomenti);
+        EXPECT_TRUE(processo.waitForStarted(60000));
+        const QDeadlineTimer limite(60000);
+        while (uccidiA > 0 && processo.state() == QProcess::Running && !limite.hasExpired()) {
+            const qint64 scritte = Scritture(processo.processId());
+            if (scritte >= uccidiA) {
+                processo.kill();
+                break;
+            }
+            QThread::usleep(100);
+        }
+        if (!processo.waitForFinished(60000)) {
+            processo.kill();
+            processo.waitForFinished();
+            ADD_FAILURE() << "still running: " << qPrintable(argomenti.join(' '));
+        }
+        return {processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1,
+            QString::fromUtf8(processo.readAllStandardOutput()), QString::fromUtf8(processo.readAllStandardError())};
+    }
+};
+
+TEST_P(OrdiniWebAggiornamentoInterrottoTest, UnAggiornamentoInterrottoLasciaSoloUnRifiutoChiaro)
+{
+    SenzaRegistro([this](const QString& ddl) { CompanyExec(ddl); });
+    for (int numero = 1; numero <= 3; ++numero)
+        Ordine(numero, 2);
+    int uccisi = 0;
+    for (const int scritture : {12, 30, 60, 90, 120, 200, 250}) {
+        SCOPED_TRACE(scritture);
+        const HeadlessRun aggiornamento = Esegui({"upgradedb", companyPath}, scritture);
+        if (aggiornamento.exitCode != -1) {
+            // It ended before that write: done, nothing more to kill.
+            EXPECT_EQ(aggiornamento.exitCode, 0) << qPrintable(aggiornamento.err);
+            break;
+        }
+        ++uccisi;
+        const HeadlessRun importazione = Esegui({"ImportOrdiniWebE", "1"});
+        EXPECT_EQ(importazione.exitCode, 0) << qPrintable(importazione.err);
+        if (Value("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME='CORRISP_ORDINIWEB'") == "1")
+            break;
+        EXPECT_TRUE(importazione.err.contains(RegistroMancante)) << qPrintable(importazione.err);
+        EXPECT_EQ(Importati(), QStringList());
+        EXPECT_EQ(Log().filter("saltata la connessione"), QStringList());
+    }
+    EXPECT_GT(uccisi, 0);
+    const HeadlessRun aggiornamento = Esegui({"upgradedb", companyPath});
+    EXPECT_EQ(aggiornamento.exitCode, 0) << qPrintable(aggiornamento.out + aggiornamento.err);
+    EXPECT_EQ(Esegui({"ImportOrdiniWebE", "1"}).exitCode, 0);
+    EXPECT_EQ(Importati(), QStringList({"1", "2", "3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lettori, OrdiniWebAggiornamentoInterrottoTest, ::testing::Values(Lettori[0]),
     [](const auto& info) { return std::string(info.param.nome); });
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
 #include "session/DatabaseLocation.h"
+#include "web/AggiornamentoArchivio.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ int Usage()
         "      creates or updates a user with its \"Archivio\", \"Directory bin\" and \"Directory listino\" parameters\n"
         "  makedb <database> <script.sql|folder>...\n"
         "      creates a database and runs the scripts (a folder: its *.sql files in name order)\n"
+        "  upgradedb <database>\n"
+        "      gives a company database made by an older version the objects the imports need\n"
+        "      (the record of imported web orders, the named-lock tables); run it again after a failure\n"
         "  query <database> <select>\n"
         "      prints the rows of a select, one per line, columns separated by \" | \"\n"
         "  form <form> <user> [<table>]\n"
@@ -44,7 +48,8 @@ int Usage()
         "A database is a file, or a server's as host:path or host/port:path.\n"
         "  ShowImpoInternetFormX|ShowClientiWebFormX|ShowZerodoDidFormX <user> <window id>\n"
         "  ImportOrdiniWebE|ImportCorrispettiviWebE <user>\n"
-        "  ImportOrdiniWebESingolo <user> <order key> <start dd/mm/yyyy hh:nn:ss>\n"
+        "  ImportOrdiniWebESingolo <user> <order key> <start dd/mm/yyyy hh:nn:ss> [REIMPORTA]\n"
+        "      REIMPORTA: the order is a new one re-using a web number already imported; import it all the same\n"
         "  AcquisisciOrderE <user> <document line>\n"
         "  RiacquisisciOrderE <user> <session id> <document line>\n"
         "  ScaricaImpegnaOrdiniFFW\n"
@@ -157,6 +162,24 @@ int MakeDatabase(const QStringList& args)
     return 0;
 }
 
+int UpgradeDatabase(const QStringList& args)
+{
+    if (args.size() != 1)
+        return Usage();
+    Database db;
+    db.SetDatabaseName(DatabaseName(args[0]));
+    db.SetParams({"user_name=SYSDBA", "password=" + PasswordAmministratore()});
+    db.Open();
+    const QStringList made = AggiornaArchivio(db);
+    const QStringList missing = OggettiArchivioMancanti(db);
+    if (!missing.isEmpty()) {
+        std::fprintf(stderr, "divirave-host: still missing: %s\n", qPrintable(missing.join(", ")));
+        return 1;
+    }
+    std::printf("%s\n", made.isEmpty() ? "database up to date" : qPrintable("created: " + made.join(", ")));
+    return 0;
+}
+
 int PrintQuery(const QStringList& args)
 {
     if (args.size() < 2)
@@ -235,6 +258,8 @@ int main(int argc, char** argv)
             return AddUser(args);
         if (name == "makedb")
             return MakeDatabase(args);
+        if (name == "upgradedb")
+            return UpgradeDatabase(args);
         if (name == "query")
             return PrintQuery(args);
         if (name == "form") {
@@ -267,9 +292,11 @@ int main(int argc, char** argv)
     } else if (name == "ImportOrdiniWebE" || name == "ImportCorrispettiviWebE") {
         result = reinterpret_cast<decltype(&ImportOrdiniWebE)>(entry)(number(0), buffer.data());
     } else if (name == "ImportOrdiniWebESingolo") {
+        char* choice = NewHostText(args.value(3));
         char* key = NewHostText(args.value(1));
         char* start = NewHostText(args.value(2));
-        result = reinterpret_cast<decltype(&ImportOrdiniWebESingolo)>(entry)(number(0), buffer.data(), nullptr, key, start);
+        result = reinterpret_cast<decltype(&ImportOrdiniWebESingolo)>(entry)(number(0), buffer.data(), choice, key, start);
+        ReleaseHostText(choice);
         ReleaseHostText(key);
         ReleaseHostText(start);
     } else if (name == "AcquisisciOrderE") {

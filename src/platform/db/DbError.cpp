@@ -19,7 +19,8 @@ bool DbError::HasStatus(long code) const
 
 bool DbError::IsLockConflict() const
 {
-    return HasStatus(isc_deadlock) || HasStatus(isc_update_conflict) || HasStatus(isc_lock_conflict);
+    return HasStatus(isc_deadlock) || HasStatus(isc_update_conflict) || HasStatus(isc_lock_conflict)
+        || HasStatus(isc_lock_timeout);
 }
 
 bool DbError::IsDuplicateKey() const

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Database;
+class TTabXForm;
+
+// The objects of the company schema that a database made before them lacks
+// (the record of the web-order import, the named-lock tables, the indexes of
+// the customer lookups) are made in
+// one explicit step: the host's command "upgradedb", or the first opening of
+// one of the module's forms. An import never makes them: a scheduled job
+// killed half way through a schema change can leave a database that no
+// longer takes one.
+
+// Names of the objects the imports need that the database lacks; the record
+// of imported orders only where `registro` (the readers that use it).
+QStringList OggettiArchivioMancanti(Database& database, bool registro = true);
+
+// Makes the missing objects, all in one transaction; the names it made.
+QStringList AggiornaArchivio(Database& database);
+
+// What an import says when it finds objects missing: what lacks and what to run.
+QString ArchivioDaAggiornare(const QStringList& mancanti);
+
+// The upgrade at a form's opening: a failure is told and the form opens all
+// the same.
+void AggiornaArchivioAllApertura(TTabXForm& hub);
