@@ -319,10 +319,11 @@ protected:
             MakeSchemaDatabase(company, "company");
         ASSERT_TRUE(QFile::link(DIVIRAVE_BINARY_DIR "/libZide.so", folder + "libZide.so"));
         LayoutClienti([&](const QString& sql) { ExecuteOn(company, sql); });
-        for (int i = 1; i <= rows; ++i)
-            ExecuteOn(company, QString("INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C%1', "
-                                       "'Cliente %1', 'Forlì')")
-                                   .arg(i, 3, 10, QChar('0')));
+        // One statement: a connection per row costs minutes on a busy machine.
+        ExecuteOn(company, QString("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN"
+                                   " INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C' || LPAD(I, 3, '0'),"
+                                   " 'Cliente ' || LPAD(I, 3, '0'), 'Forlì'); I = I + 1; END END")
+                               .arg(rows));
     }
 
     // "Stampa" on the grid of `folder`, "Anteprima", and the print library's

@@ -344,8 +344,8 @@ TEST_F(TabXScriptTest, LanciaStampaConDllShowsQueriesAndRowsInMemoryInThePrintLi
     hub.SetUserPerNum(1);
     hub.Inserisci("V", "TitoloStampa", "", "", "", "", "", "", "");
     hub.Inserisci("V", "NomeReport", "", "", "", "", "", "", "");
-    for (int i = 1; i <= 120; ++i)
-        CompanyExec(QString("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C%1', 'Cliente %1')").arg(i, 3, 10, QChar('0')));
+    CompanyExec("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 120) DO BEGIN INSERT INTO CLIENTI (CODICE, RAGSOC)"
+                " VALUES ('C' || LPAD(I, 3, '0'), 'Cliente ' || LPAD(I, 3, '0')); I = I + 1; END END");
     Database database;
     database.SetDatabaseName(companyPath);
     database.Open();
