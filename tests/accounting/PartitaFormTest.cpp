@@ -490,10 +490,8 @@ TEST_F(PartitaFormTest, DecodingWaitsForTheListToStop)
     EXPECT_TRUE(vista.TimerCodiceInterno->Timer.isActive());
     EXPECT_FALSE(vista.QueryMovimenti1.Active());
     EXPECT_TRUE(Edit("EditRagSocPersona")->text().isEmpty());
-    for (int attesa = 0; attesa < 100 && Edit("EditRagSocPersona")->text().isEmpty(); ++attesa)
-        QTest::qWait(20);
-    EXPECT_TRUE(vista.QueryMovimenti1.Active());
-    EXPECT_EQ(Edit("EditRagSocPersona")->text(), "ALFA SPA");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Edit("EditRagSocPersona")->text() == "ALFA SPA"; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vista.QueryMovimenti1.Active(); }, 30000));
 }
 
 TEST_F(PartitaFormTest, TheLimeMarkerTellsThatTheDocumentHasInstalments)

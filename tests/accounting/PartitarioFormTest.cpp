@@ -156,7 +156,7 @@ TEST_F(PartitarioFormTest, TheViewFollowsTheLedgerRowAndReturnsToTheRegistration
     ASSERT_TRUE(partita.CaricaPartitario("04001000001"));
     partita.GridPartitario->selectRow(2); // registration 3
     EXPECT_TRUE(partita.Pagina1_Partitari_Timer->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !partita.Pagina1_Partitari_Timer->isActive(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !partita.Pagina1_Partitari_Timer->isActive(); }, 30000));
     EXPECT_EQ(Selezione(), "CODICEINTERNO=3;");
     EXPECT_EQ(partita.QueryPNota.FieldText("CODICEINTERNO"), "3");
     partita.GridPartitario->selectRow(1);
@@ -182,7 +182,7 @@ TEST_F(PartitarioFormTest, TheFormKeysWorkFromTheLedgerDateField)
     Periodo("", "", false);
     ASSERT_TRUE(partita.CaricaPartitario("04001000001"));
     partita.GridPartitario->selectRow(1); // registration 2
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !partita.Pagina1_Partitari_Timer->isActive(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !partita.Pagina1_Partitari_Timer->isActive(); }, 30000));
     TPartitaEdit1Frame& vista = *partita.FramePartitaEdit1_1;
     vista.CompletaDecodifiche();
     vista.GridMovimenti1->selectRow(1);
@@ -240,7 +240,7 @@ TEST_F(PartitarioFormTest, TheChooserPicksTheAccountAndThePeriod)
         EXPECT_EQ(scelta.EditDescrizione->text(), "Crediti v/clienti");
         scelta.CheckTotInizioAnno->setChecked(true);
         // As the user sees it once the list has followed the typed code.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return scelta.QueryPConti.Active() && scelta.QueryPConti.RowsKnown() > 0; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scelta.QueryPConti.Active() && scelta.QueryPConti.RowsKnown() > 0; }, 30000));
         SaveScreenshot(scelta, "TPartitarioGenForm");
         scelta.ButtonOk->click();
         return scelta.result();

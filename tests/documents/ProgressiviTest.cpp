@@ -1,6 +1,8 @@
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -302,8 +304,9 @@ TEST(ProgressiviProcesso, RicalcolaArticoliNuovi)
     TDataModuleMagF mag(hub);
     // Both start together, so that they meet on the same articles.
     const QString via = qEnvironmentVariable("DIVIRAVE_PROGMAG_VIA");
-    for (int attesa = 0; attesa < 600 && !QFile::exists(via); ++attesa)
-        QThread::msleep(50);
+    const QDeadlineTimer limite(120000);
+    while (!QFile::exists(via) && !limite.hasExpired())
+        QThread::msleep(20);
     const QString oggi = DateToStr(QDate::currentDate());
     for (int i = 1; i <= concorrentiArticoli; ++i) {
         QString errore;
@@ -341,7 +344,8 @@ TEST_F(ProgressiviTest, DueProcessiUnaRigaPerArticolo)
         processo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProgressiviProcesso.RicalcolaArticoliNuovi"});
         ASSERT_TRUE(processo.waitForStarted());
     }
-    QThread::msleep(1500); // both attached and waiting
+    // Both attached and waiting: then they start together.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TestFirebirdServer::OthersAttached(archivio) == 2; }, 120000));
     QFile(via).open(QIODevice::WriteOnly);
     for (QProcess& processo : processi) {
         ASSERT_TRUE(processo.waitForFinished(300000));

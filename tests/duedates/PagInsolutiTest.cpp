@@ -139,7 +139,7 @@ TEST_F(PagInsolutiTest, TheDialogChecksTheCausalAndItsAccounts)
     // The causal's title shows shortly after typing.
     dialogo.EditCausalePag->setText("1");
     EXPECT_TRUE(dialogo.StaticCausalePagTitolo->text().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogo.StaticCausalePagTitolo->text().isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogo.StaticCausalePagTitolo->text().isEmpty(); }, 30000));
     EXPECT_EQ(dialogo.StaticCausalePagTitolo->text(), "Incasso");
     EXPECT_EQ(dialogo.StaticCausalePagDescrizione->text(), "Incasso insoluto");
 }
@@ -186,7 +186,7 @@ TEST_F(PagInsolutiTest, MarkingAndPostingAGroupWithTheExtraCharge)
             EXPECT_TRUE(dialogo.LabelNotaCred->isVisible());
             riepilogo = dialogo.MemoRiepilogo->toPlainText();
             dialogo.EditCausalePag->setText("1");
-            EXPECT_TRUE(QTest::qWaitFor([&] { return dialogo.StaticCausalePagTitolo->text() == "Incasso"; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialogo.StaticCausalePagTitolo->text() == "Incasso"; }, 30000));
             SaveScreenshot(dialogo, "ContPagInsForm");
             dialogo.EditDataRegistraz->SetData(QDate(2026, 4, 10));
             QTest::mouseClick(dialogo.ButtonSi, Qt::LeftButton);

@@ -14,7 +14,7 @@ TEST(DecodificaRitardataTest, DecodesOnceAfterTheLastChangeOrAtOnceWhenCompleted
     DecodificaRitardata decoder(&edit, 50, [&] { decoded << edit.text(); });
     QTest::keyClicks(&edit, "ABC");
     EXPECT_TRUE(decoded.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !decoded.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !decoded.isEmpty(); }, 30000));
     QTest::qWait(100);
     EXPECT_EQ(decoded, QStringList {"ABC"});
 
@@ -30,7 +30,7 @@ TEST(DecodificaRitardataTest, DecodesOnceAfterTheLastChangeOrAtOnceWhenCompleted
     DecodificaRitardata failing(&edit, 10, [] { throw std::runtime_error("codice illeggibile"); });
     dialogs.ExpectMessage("codice illeggibile", MessageKind::Error);
     edit.setText("X");
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.Shown().isEmpty(); }, 30000));
 }
 
 } // namespace

@@ -191,12 +191,12 @@ TEST_F(RIVAvodPosizioneTest, MovingUpFromTheRowReadsThePageBeforeAndKeepsTheRows
     QWheelEvent wheel(QPointF(10, 10), lista.grid.viewport()->mapToGlobal(QPointF(10, 10)), {}, {0, 120}, Qt::NoButton,
         Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(lista.grid.viewport(), &wheel);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lista.grid.model()->rowCount() == 256 + 256; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lista.grid.model()->rowCount() == 256 + 256; }, 30000));
     EXPECT_EQ(inCima(), "C01000") << "the row that was at the top";
     EXPECT_EQ(lista.grid.currentIndex().data().toString(), "C01000");
     QScrollBar* bar = lista.grid.verticalScrollBar();
     bar->setValue(bar->minimum());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lista.grid.model()->rowCount() == 2 * 256 + 256; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lista.grid.model()->rowCount() == 2 * 256 + 256; }, 30000));
     EXPECT_EQ(inCima(), "C00744");
 
     apri();

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -370,10 +371,12 @@ TEST_F(RIVAvodRicercaTest, WithTheTimerThreeQuickKeysRunOneSearchASecondLater)
         Choose(form, "EditTipoRicerca", 2);
         const int before = lista.aperture;
         QTest::keyClicks(form.EditStringa, "ros");
-        QTest::qWait(600);
+        QElapsedTimer sinceTheLastKey;
+        sinceTheLastKey.start();
         EXPECT_EQ(lista.aperture, before);
-        for (int i = 0; i < 100 && lista.aperture == before; ++i)
-            QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lista.aperture != before; }, 30000));
+        // A coarse timer may tick up to a twentieth early.
+        EXPECT_GE(sinceTheLastKey.elapsed(), 900);
         EXPECT_EQ(lista.aperture, before + 1);
         QTest::qWait(200);
         EXPECT_EQ(lista.aperture, before + 1) << "one search only";
@@ -557,7 +560,7 @@ TEST_F(RIVAvodRicercaTest, ASortedSearchsStatementClosesOnceTheNextRowsAreDrawn)
         EXPECT_TRUE(lista.query.HaLasciati()) << "the sorted statement waits for the rows to show";
         QApplication::processEvents();
         lista.grid.viewport()->repaint();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !lista.query.HaLasciati(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lista.query.HaLasciati(); }, 30000));
         QTest::keyClick(form.EditStringa, Qt::Key_Return);
         return dialog.result();
     });

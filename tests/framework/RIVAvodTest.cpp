@@ -337,9 +337,7 @@ TEST_F(RIVAvodTest, F9HalvesTheCurrentColumn)
 {
     ListaClienti lista(db.get(), tr.get(), 1);
     // The view reads its first rows by itself.
-    for (int i = 0; i < 100 && lista.grid.model()->rowCount() == 0; ++i)
-        QTest::qWait(10);
-    ASSERT_EQ(lista.grid.model()->rowCount(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lista.grid.model()->rowCount() == 4; }, 30000));
     lista.grid.setColumnWidth(1, 75);
     lista.ClickCell(0, 1);
     lista.grid.setFocus();
@@ -583,8 +581,7 @@ TEST_F(RIVAvodTest, Screenshot)
     lista.ClickTitle(lista.ColumnOf("RAGSOC"));
     lista.grid.SetColumnTitle(1, "Ragione sociale");
     lista.grid.SetColumnColor(3, 0xE0FFE0);
-    for (int i = 0; i < 100 && lista.grid.model()->rowCount() == 0; ++i)
-        QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lista.grid.model()->rowCount() > 0; }, 30000));
     const QString folder = QStringLiteral(DIVIRAVE_BINARY_DIR) + "/screens";
     QDir().mkpath(folder);
     EXPECT_TRUE(lista.grid.grab().save(folder + "/TRIVAvod.png"));

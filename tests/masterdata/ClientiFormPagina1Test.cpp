@@ -61,7 +61,7 @@ TEST_F(ClientiFormPagina1Test, ACustomerEditedOnPageOneIsSavedWithItsChecks)
     TFrameClientiPagina1Edit1& vista = *clienti.FrameClientiPagina1Edit1_1;
     EXPECT_TRUE(vista.isVisible());
     EXPECT_EQ(C(vista, "EditCodice")->text(), "C1");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return C(vista, "StaticConto")->text() == "Rossi & C."; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return C(vista, "StaticConto")->text() == "Rossi & C."; }, 30000));
     SaveScreenshot(clienti, "ClientiFormPagina1");
 
     ASSERT_TRUE(clienti.Posiziona("C2"));

@@ -225,11 +225,7 @@ TEST_F(ClientiInfoTest, TheViewShowsTheCurrentCustomerAndDecodesInfo10WhileItsNa
     Child<QPlainTextEdit>(View(), "MemoRagSocInfo10")->show();
     Select("C1");
     EXPECT_TRUE(form->FrameClientiInfoEdit1_1->TimerInfo10->Timer.isActive());
-    QElapsedTimer clock;
-    clock.start();
-    while (Child<QPlainTextEdit>(View(), "MemoRagSocInfo10")->toPlainText().isEmpty() && clock.elapsed() < 5000)
-        QTest::qWait(20);
-    EXPECT_EQ(Child<QPlainTextEdit>(View(), "MemoRagSocInfo10")->toPlainText(), "GAMMA SNC");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QPlainTextEdit>(View(), "MemoRagSocInfo10")->toPlainText() == "GAMMA SNC"; }, 30000));
 
     dialogs.ExpectMessage("L'inserimento di pec ed sdi dal 2021 è stato trasferito nella pagina1 della schermata gestione clienti",
         MessageKind::Information);

@@ -52,7 +52,7 @@ protected:
     }
     static bool Mostra(QLineEdit* descrizione, const QString& testo)
     {
-        return QTest::qWaitFor([&] { return descrizione->text() == testo; }, 5000);
+        return QTest::qWaitFor([&] { return descrizione->text() == testo; }, 30000);
     }
     QList<QStringList> Riga(const QString& codice)
     {
@@ -82,12 +82,13 @@ TEST_F(ClientiPagina1Edit1Test, TheViewShowsTheCurrentRowAndItsDescriptions)
     EXPECT_TRUE(C(*frame, "EditTestoSegnalazione")->isVisible());
     // After the pause.
     EXPECT_EQ(C(*frame, "StaticConto")->text(), "");
+    // Each description has a timer of its own: each is waited for.
     EXPECT_TRUE(Mostra(C(*frame, "StaticConto"), "Rossi & C."));
-    EXPECT_EQ(C(*frame, "StaticNaturaGiuridica")->text(), "Società a responsabilità limitata");
-    EXPECT_EQ(C(*frame, "StaticControPartita")->text(), "Merci c/vendite");
-    EXPECT_EQ(C(*frame, "StaticPagamento")->text(), "Rimessa diretta");
-    EXPECT_EQ(C(*frame, "StaticDescrizioneNsBanca")->text(), "Banca nostra");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return C<QPlainTextEdit>(*frame, "MemoRagSocIntestatario")->toPlainText() == "Bianchi S.p.A."; }, 5000));
+    EXPECT_TRUE(Mostra(C(*frame, "StaticNaturaGiuridica"), "Società a responsabilità limitata"));
+    EXPECT_TRUE(Mostra(C(*frame, "StaticControPartita"), "Merci c/vendite"));
+    EXPECT_TRUE(Mostra(C(*frame, "StaticPagamento"), "Rimessa diretta"));
+    EXPECT_TRUE(Mostra(C(*frame, "StaticDescrizioneNsBanca"), "Banca nostra"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return C<QPlainTextEdit>(*frame, "MemoRagSocIntestatario")->toPlainText() == "Bianchi S.p.A."; }, 30000));
     EXPECT_FALSE(C<QWidget>(*frame, "PanelQR")->isVisible());
     SaveScreenshot(*frame, "FrameClientiPagina1Edit1");
 
@@ -110,7 +111,7 @@ TEST_F(ClientiPagina1Edit1Test, MovingQuicklyThroughTheListReadsOnlyTheLastRow)
     EXPECT_EQ(C(*frame, "StaticConto")->text(), "");
     EXPECT_EQ(C(*frame, "StaticPagamento")->text(), "");
     EXPECT_TRUE(Mostra(C(*frame, "StaticConto"), "Rossi & C."));
-    EXPECT_EQ(C(*frame, "StaticPagamento")->text(), "Rimessa diretta");
+    EXPECT_TRUE(Mostra(C(*frame, "StaticPagamento"), "Rimessa diretta"));
 }
 
 TEST_F(ClientiPagina1Edit1Test, WithTheQrSettingTheCodeGetsItsPicture)
@@ -122,7 +123,7 @@ TEST_F(ClientiPagina1Edit1Test, WithTheQrSettingTheCodeGetsItsPicture)
     EXPECT_TRUE(C<QWidget>(*frame, "PanelQR")->isVisible());
     EXPECT_TRUE(C<QPushButton>(*frame, "ButtonDavPhoto")->isVisible());
     auto* immagine = C<QLabel>(*frame, "ImageQR");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !immagine->pixmap().isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !immagine->pixmap().isNull(); }, 30000));
     EXPECT_GE(C<QWidget>(*frame, "PanelQR")->width(), 48);
     SaveScreenshot(*frame, "FrameClientiPagina1Edit1QR");
 }

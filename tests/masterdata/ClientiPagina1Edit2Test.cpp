@@ -66,7 +66,7 @@ protected:
     // Waits for the delayed decodings to show a description.
     static bool Mostra(QLineEdit* descrizione, const QString& testo)
     {
-        return QTest::qWaitFor([&] { return descrizione->text() == testo; }, 5000);
+        return QTest::qWaitFor([&] { return descrizione->text() == testo; }, 30000);
     }
 };
 
@@ -127,18 +127,19 @@ TEST_F(ClientiPagina1Edit2Test, AFilledPageGivesEveryColumnInOrderWithTheAcuteAc
     EXPECT_EQ(Assegnazioni(pezzo), atteso);
 
     // The page's descriptions, once the user stopped typing.
+    // Each has a timer of its own: each is waited for.
     EXPECT_TRUE(Mostra(C(*frame, "StaticNaturaGiuridica"), "Società a responsabilità limitata"));
-    EXPECT_EQ(C(*frame, "StaticConto")->text(), "Rossi & C.");
-    EXPECT_EQ(C(*frame, "StaticControPartita")->text(), "Merci c/vendite");
-    EXPECT_EQ(C(*frame, "StaticPagamento")->text(), "Rimessa diretta");
-    EXPECT_EQ(C(*frame, "StaticDescrizioneNsBanca")->text(), "Banca nostra");
-    EXPECT_EQ(C<QPlainTextEdit>(*frame, "MemoRagSocAltroSoggetto")->toPlainText(), "Bianchi S.p.A.");
+    EXPECT_TRUE(Mostra(C(*frame, "StaticConto"), "Rossi & C."));
+    EXPECT_TRUE(Mostra(C(*frame, "StaticControPartita"), "Merci c/vendite"));
+    EXPECT_TRUE(Mostra(C(*frame, "StaticPagamento"), "Rimessa diretta"));
+    EXPECT_TRUE(Mostra(C(*frame, "StaticDescrizioneNsBanca"), "Banca nostra"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return C<QPlainTextEdit>(*frame, "MemoRagSocAltroSoggetto")->toPlainText() == "Bianchi S.p.A."; }, 30000));
     EXPECT_EQ(C(*frame, "StaticOpCreazione")->text(), "mario");
     EXPECT_EQ(C(*frame, "StaticOpUltimoAgg")->text(), "luisa");
     EXPECT_EQ(C<QComboBox>(*frame, "ComboZona")->currentText(), "NORD       - Italia settentrionale");
     EXPECT_EQ(C<QComboBox>(*frame, "ComboSpeseIncasso")->currentText(), "Spese RiBa");
     EXPECT_TRUE(C(*frame, "EditTestoSegnalazione")->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !C<QPlainTextEdit>(*frame, "MemoRagSocIntestatario")->toPlainText().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !C<QPlainTextEdit>(*frame, "MemoRagSocIntestatario")->toPlainText().isEmpty(); }, 30000));
     SaveScreenshot(*frame, "FrameClientiPagina1Edit2");
 }
 

@@ -76,7 +76,7 @@ TEST_F(ClientiPagina2Test, TheViewShowsTheCodesThroughTheirListsAndTheEditSavesT
     Type(Edit().EditPlafond, "1234.5");
     EXPECT_EQ(Edit().EditPlafond->text(), "1234,5");
     Type(Edit().EditCodIvaAbituale, "8");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Edit().EditDescrCodIvaAbituale->text() == "ESENTE ART.8"; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Edit().EditDescrCodIvaAbituale->text() == "ESENTE ART.8"; }, 30000));
     Type(Edit().MemoDRagSoc1, "L'ALTRA SEDE");
     Edit().ComboTipoPaese1->setCurrentText("E");
     Edit().ComboVettoreAbituale->setCurrentIndex(0);

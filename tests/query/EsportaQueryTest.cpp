@@ -545,9 +545,8 @@ TEST_F(EsportaQueryTest, TheWorkbookIsOpenedWithTheFileAsOneArgument)
         return "BitBtnApriExcel";
     });
     // The program runs on its own: wait until it has written its line.
-    for (int i = 0; i < 200 && !Read(program + ".argomenti").endsWith('|'); ++i)
-        QTest::qWait(25);
-    EXPECT_EQ(Read(program + ".argomenti"), (folder + "x; $(touch rotto).xlsx|").toUtf8());
+    const QByteArray atteso = (folder + "x; $(touch rotto).xlsx|").toUtf8();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Read(program + ".argomenti") == atteso; }, 60000)) << Read(program + ".argomenti").toStdString();
     EXPECT_FALSE(QFile::exists(Path("rotto")));
     EXPECT_FALSE(QFile::exists(folder + "rotto"));
 }

@@ -171,7 +171,7 @@ TEST_F(IBLqueryTest, RunAtOnceShowsTheAnswerOnActivation)
     form.show();
     QApplication::setActiveWindow(&form);
     auto* pagine = Control<QStackedWidget>(form, "Pagine");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pagine->currentWidget()->objectName() == "PaginaRisposta"; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pagine->currentWidget()->objectName() == "PaginaRisposta"; }, 30000));
     EXPECT_EQ(pagine->currentWidget()->objectName(), "PaginaRisposta");
     EXPECT_EQ(Rows(Control<QTableView>(form, "DBGrid2")), 3);
     form.reject();

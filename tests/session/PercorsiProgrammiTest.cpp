@@ -1,4 +1,3 @@
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -125,13 +124,14 @@ TEST_F(PercorsiProgrammiTest, ApriProgrammaPassesTheContentAsOneArgument)
     TPercorsiProgrammi percorsi(db.get(), 1);
     percorsi.ApriProgramma(TPercorsiProgrammi::Notepad, "TESTO");
 
-    QFile answer(Path("argomenti.txt"));
-    QDeadlineTimer deadline(10000);
-    while (!(answer.exists() && answer.size() > 0) && !deadline.hasExpired())
-        QTest::qWait(20);
-    QTest::qWait(100); // the program may still be writing
-    ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(answer.readAll()), "1\n" + content + "\n");
+    // The program runs on its own: wait until it has written both lines.
+    const QString atteso = "1\n" + content + "\n";
+    QString scritto;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QFile answer(Path("argomenti.txt"));
+        scritto = answer.open(QIODevice::ReadOnly) ? QString::fromUtf8(answer.readAll()) : QString();
+        return scritto == atteso;
+    }, 60000)) << scritto.toStdString();
 }
 
 } // namespace

@@ -98,7 +98,7 @@ bool TestCupsServer::Start()
         error_ = "cupsd not started: " + cupsd_.errorString();
         return false;
     }
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, ippNewRequest(IPP_OP_CUPS_GET_PRINTERS), "/"));
         if (cupsLastError() != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && cupsLastError() != IPP_STATUS_ERROR_INTERNAL)
@@ -134,7 +134,7 @@ QString TestCupsServer::DeviceUri(const QString& name) const
 
 bool TestCupsServer::WaitIdle(const QString& name)
 {
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         cups_job_t* jobs = nullptr;
         const int active = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);

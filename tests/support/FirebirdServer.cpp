@@ -56,14 +56,19 @@ void TestFirebirdServer::Prepare(QProcessEnvironment& environment)
     environment.insert("DIVIRAVE_SYSDBA_PASSWORD", ServerPassword);
 }
 
+int TestFirebirdServer::OthersAttached(const QString& archivio)
+{
+    return RowsOn(archivio, QString("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROTOCOL IS NOT NULL"
+                                    " AND MON$REMOTE_PID <> %1").arg(QCoreApplication::applicationPid()))
+        .value(0).value(0).toInt();
+}
+
 bool TestFirebirdServer::WaitAlone(const QString& archivio, int milliseconds)
 {
     QElapsedTimer waited;
     waited.start();
     do {
-        const auto others = RowsOn(archivio, QString("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROTOCOL IS NOT NULL"
-                                                     " AND MON$REMOTE_PID <> %1").arg(QCoreApplication::applicationPid()));
-        if (others.value(0).value(0) == "0")
+        if (OthersAttached(archivio) == 0)
             return true;
         QThread::msleep(20);
     } while (waited.elapsed() < milliseconds);

@@ -21,6 +21,8 @@ public:
     QString Archivio(const QString& path) const;
     // What the programs a test starts need to log in as well.
     static void Prepare(QProcessEnvironment& environment);
+    // How many other programs are attached to `archivio`.
+    static int OthersAttached(const QString& archivio);
     // Waits until no other program is attached to `archivio`: a killed
     // program's connection is then gone and its work undone.
     static bool WaitAlone(const QString& archivio, int milliseconds);

@@ -1,5 +1,6 @@
 #include "support/FtpServer.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -16,7 +17,9 @@ TestFtpServer::TestFtpServer()
                                    Password(), portFile, state_.filePath("server.log"));
     if (!QProcess::startDetached("/bin/sh", {"-c", script}, {}, &pid_))
         throw std::runtime_error("FTP server not started");
-    for (int i = 0; i < 200 && !QFile::exists(portFile); ++i)
+    // A loaded machine may take a while to start the interpreter.
+    const QDeadlineTimer deadline(60000);
+    while (!QFile::exists(portFile) && !deadline.hasExpired())
         QThread::msleep(25);
     QFile file(portFile);
     if (!file.open(QIODevice::ReadOnly))

@@ -1,5 +1,6 @@
 #include "support/HttpServer.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -28,7 +29,9 @@ TestHttpServer::TestHttpServer(bool tls) : tls_(tls)
                                    Password(), portFile, certificate, state_.filePath("server.log"));
     if (!QProcess::startDetached("/bin/sh", {"-c", script}, {}, &pid_))
         throw std::runtime_error("HTTP server not started");
-    for (int i = 0; i < 400 && !QFile::exists(portFile); ++i)
+    // A loaded machine may take a while to start the interpreter.
+    const QDeadlineTimer deadline(60000);
+    while (!QFile::exists(portFile) && !deadline.hasExpired())
         QThread::msleep(25);
     QFile file(portFile);
     if (!file.open(QIODevice::ReadOnly))

@@ -33,8 +33,8 @@ protected:
     static QTableView& Grid(QDialog& dialog)
     {
         auto* grid = dialog.findChild<QTableView*>("GridAntep");
-        for (int i = 0; i < 100 && grid->model()->rowCount() == 0; ++i)
-            QTest::qWait(10);
+        // The view reads its first rows by itself: until it has, or there are none.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->model()->rowCount() > 0 || !grid->model()->canFetchMore({}); }, 30000));
         return *grid;
     }
 

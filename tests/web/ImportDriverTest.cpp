@@ -160,9 +160,7 @@ TEST_F(ImportDriverTest, PortalOrdersConfirmedInTheListAreReportedToTheHost)
     dialogs.HandleModal([this](QDialog& dialog) {
         auto* grid = dialog.findChild<QTableView*>("GridOrdini");
         // The view reads its first rows by itself.
-        for (int i = 0; i < 100 && grid->model()->rowCount() == 0; ++i)
-            QTest::qWait(10);
-        EXPECT_EQ(grid->model()->rowCount(), 2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->model()->rowCount() == 2; }, 30000));
         dialog.resize(1100, 420);
         SaveScreenshot(dialog, "OrdiniPortaleForm");
         // Confirming with nothing selected is refused.
@@ -175,9 +173,7 @@ TEST_F(ImportDriverTest, PortalOrdersConfirmedInTheListAreReportedToTheHost)
         EXPECT_EQ(dialog.findChild<QLineEdit*>("EditCodiceCli")->text(), "C001");
         QTest::keyClicks(dialog.findChild<QLineEdit*>("EditOrdSap"), "4500");
         QTest::mouseClick(conferma, Qt::LeftButton);
-        for (int i = 0; i < 100 && grid->model()->rowCount() != 1; ++i)
-            QTest::qWait(10);
-        EXPECT_EQ(grid->model()->rowCount(), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->model()->rowCount() == 1; }, 30000));
         QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonChiudi"), Qt::LeftButton);
         return dialog.result();
     });

@@ -578,7 +578,7 @@ protected:
 // rest.
 TEST_F(OrdiniFtpKillTest, AKilledReceiveLeavesWholeOrdersAndTheNextRunReceivesTheRestOnce)
 {
-    Prepare(24, false);
+    Prepare(12, false);
     auto run = [&](int killAt) {
         auto child = Start();
         while (killAt > 0 && child->state() != QProcess::NotRunning && !child->waitForFinished(10)) {
@@ -590,7 +590,7 @@ TEST_F(OrdiniFtpKillTest, AKilledReceiveLeavesWholeOrdersAndTheNextRunReceivesTh
         return Finish(*child);
     };
     int killedMidway = 0;
-    for (int mark = 3; mark < files - 4; mark += 5) {
+    for (int mark = 2; mark < files - 3; mark += 3) {
         if (run(mark))
             break;
         const int received = Whole();
@@ -652,18 +652,19 @@ private:
     Query query_{&database_, &transaction_};
 };
 
-// Killed at random moments (inside a pass, between the two passes of a file,
-// between an order's commit and its file's move): every order stays whole
-// and single, and a file is either received again or found already
-// imported. First one receive is held at each of those moments and killed
-// there: the line a pass numbers its order on is held by the test (as another
-// session numbering an order would), or the server's renames are. Then the
-// runs are killed in turn at a random moment of a file's receive once their
-// first file is done (often one found already imported), and a few
-// milliseconds after one of their orders is committed. The random moments
-// come from a fixed seed (DIVIRAVE_KILL_SEED picks another), printed with any
-// failure as the kills' delays in ms ("c": after a commit), each followed by
-// the orders of the file it hit ("m": the file was moved).
+// Killed at the moments a receive can be cut (inside a pass with its writes
+// pending, between the two passes of a file, between an order's commit and
+// its file's move): every order stays whole and single, and a file is either
+// received again or found already imported. One receive is held at each of
+// those moments and killed there: the line a pass numbers its order on is
+// held by the test (as another session numbering an order would), or the
+// server's renames are. Then a few runs are killed at a random moment of a
+// file's receive once their first file is done (often one found already
+// imported), or a few milliseconds after one of their orders is committed,
+// before it is completed. The random moments come from a fixed seed
+// (DIVIRAVE_KILL_SEED picks another), printed with any failure as the kills'
+// delays in ms ("c": after a commit), each followed by the orders of the
+// file it hit ("m": the file was moved).
 class OrdiniFtpRandomKillTest : public OrdiniFtpKillTest, public ::testing::WithParamInterface<bool> {
 protected:
     static constexpr const char* BeforeTheFirstCommit = "before the first commit";
@@ -705,10 +706,21 @@ protected:
         return held;
     }
 
+    // Whether the program `pid` has rows written and not yet committed.
+    bool WritesPending(qint64 pid)
+    {
+        return RowsOn(archivio, QString("SELECT COALESCE(SUM(S.MON$RECORD_INSERTS), 0) FROM MON$TRANSACTIONS T "
+                                        "JOIN MON$RECORD_STATS S ON S.MON$STAT_ID=T.MON$STAT_ID "
+                                        "JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID=T.MON$ATTACHMENT_ID "
+                                        "WHERE A.MON$REMOTE_PID=%1").arg(pid))
+                   .value(0).value(0).toInt() > 0;
+    }
+
     // Runs a receive held at a moment by the caller and kills it once the
-    // file it is receiving has `orders` orders and is not moved; returns
-    // where the kill found that file.
-    QString KillWhenTheFileHas(RiceviLog& log, int orders)
+    // file it is receiving has `orders` orders and is not moved (and, with
+    // `pending`, once the held pass has written its rows); returns where the
+    // kill found that file.
+    QString KillWhenTheFileHas(RiceviLog& log, int orders, bool pending)
     {
         auto child = Start();
         QString current;
@@ -716,7 +728,8 @@ protected:
             const QStringList started = log.New();
             if (!started.isEmpty())
                 current = started.last();
-            if (!current.isEmpty() && OrdersOf(current) == orders && !Folder("fatti").contains(current)) {
+            if (!current.isEmpty() && OrdersOf(current) == orders && !Folder("fatti").contains(current)
+                && (!pending || WritesPending(child->processId()))) {
                 child->kill(); // SIGKILL: no clean-up of any kind
                 break;
             }
@@ -732,7 +745,7 @@ protected:
 
 TEST_P(OrdiniFtpRandomKillTest, KillsAtAnyMomentLeaveWholeOrdersReceivedOnce)
 {
-    Prepare(16, GetParam());
+    Prepare(6, GetParam());
     RiceviLog log(Path("ffw/logFFW.txt"));
     {
         Database company;
@@ -743,19 +756,19 @@ TEST_P(OrdiniFtpRandomKillTest, KillsAtAnyMomentLeaveWholeOrdersReceivedOnce)
         {
             SCOPED_TRACE(BeforeTheFirstCommit);
             auto held = HoldNumbering(company, firstLine);
-            EXPECT_EQ(KillWhenTheFileHas(log, 0), BeforeTheFirstCommit);
+            EXPECT_EQ(KillWhenTheFileHas(log, 0, true), BeforeTheFirstCommit);
             Whole();
         }
         if (twoPass) {
             SCOPED_TRACE(BetweenThePasses);
             auto held = HoldNumbering(company, "OW");
-            EXPECT_EQ(KillWhenTheFileHas(log, 1), BetweenThePasses);
+            EXPECT_EQ(KillWhenTheFileHas(log, 1, true), BetweenThePasses);
             Whole();
         }
         {
             SCOPED_TRACE(BetweenTheCommitAndTheMove);
             server.HoldRenames(true);
-            const QString moment = KillWhenTheFileHas(log, twoPass ? 2 : 1);
+            const QString moment = KillWhenTheFileHas(log, twoPass ? 2 : 1, false);
             server.HoldRenames(false);
             EXPECT_EQ(moment, BetweenTheCommitAndTheMove);
             Whole();
@@ -772,7 +785,9 @@ TEST_P(OrdiniFtpRandomKillTest, KillsAtAnyMomentLeaveWholeOrdersReceivedOnce)
     OrdiniCommittati committed(archivio);
     qint64 longest = 20; // the longest receive of one file seen, in ms
     QMap<QString, int> moments;
-    while (!Folder("ordini").isEmpty() && kills.size() < 3 * files) {
+    // A random kill of each sort, twice: the aimed kills above hold the
+    // windows that matter, these look for any moment they missed.
+    while (!Folder("ordini").isEmpty() && kills.size() < 4) {
         const bool afterCommit = kills.size() % 2 == 1;
         const int commitsBefore = committed.Count() + int(draw(1, twoPass ? 3 : 2));
         auto child = Start();

@@ -49,8 +49,8 @@ protected:
     QTableView& Grid()
     {
         auto* grid = form->findChild<QTableView*>("GridOrdini");
-        for (int i = 0; i < 100 && grid->model()->rowCount() == 0; ++i)
-            QTest::qWait(10);
+        // The view reads its first rows by itself: until it has, or there are none.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->model()->rowCount() > 0 || !grid->model()->canFetchMore({}); }, 30000));
         return *grid;
     }
 
@@ -199,8 +199,7 @@ TEST_F(OrdiniPortaleOrderTest, TheImportOfAnOrderLineConfirmsInThisList)
     dialogs.HandleModal([](QDialog& dialog) {
         EXPECT_EQ(dialog.objectName(), "OrdiniPortaleOrderForm");
         auto* grid = dialog.findChild<QTableView*>("GridOrdini");
-        for (int i = 0; i < 100 && grid->model()->rowCount() == 0; ++i)
-            QTest::qWait(10);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->model()->rowCount() > 0; }, 30000));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
         QTest::keyClicks(dialog.findChild<QLineEdit*>("EditCodiceCli"), "C001");
         QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonConferma"), Qt::LeftButton);
