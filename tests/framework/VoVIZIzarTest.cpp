@@ -321,8 +321,8 @@ protected:
         LayoutClienti([&](const QString& sql) { ExecuteOn(company, sql); });
         // One statement: a connection per row costs minutes on a busy machine.
         ExecuteOn(company, QString("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN"
-                                   " INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C' || LPAD(I, 3, '0'),"
-                                   " 'Cliente ' || LPAD(I, 3, '0'), 'Forlì'); I = I + 1; END END")
+                                   " INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C' || LPAD(:I, 3, '0'),"
+                                   " 'Cliente ' || LPAD(:I, 3, '0'), 'Forlì'); I = I + 1; END END")
                                .arg(rows));
     }
 

@@ -345,7 +345,7 @@ TEST_F(TabXScriptTest, LanciaStampaConDllShowsQueriesAndRowsInMemoryInThePrintLi
     hub.Inserisci("V", "TitoloStampa", "", "", "", "", "", "", "");
     hub.Inserisci("V", "NomeReport", "", "", "", "", "", "", "");
     CompanyExec("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 120) DO BEGIN INSERT INTO CLIENTI (CODICE, RAGSOC)"
-                " VALUES ('C' || LPAD(I, 3, '0'), 'Cliente ' || LPAD(I, 3, '0')); I = I + 1; END END");
+                " VALUES ('C' || LPAD(:I, 3, '0'), 'Cliente ' || LPAD(:I, 3, '0')); I = I + 1; END END");
     Database database;
     database.SetDatabaseName(companyPath);
     database.Open();
