@@ -1,21 +1,22 @@
 #include "dataservices/ContabilitaDesktop.h"
 
+#include <QDir>
 #include <QHash>
 #include <algorithm>
 
 QString TabellaPContiDesktop(const QString& cartellaLavoro)
 {
-    return cartellaLavoro + QStringLiteral("PCONTI/PCONTI.DB");
+    return QDir(cartellaLavoro).filePath(QStringLiteral("PCONTI/PCONTI.DB"));
 }
 
 QString TabellaPNotaDesktop(const QString& cartellaLavoro)
 {
-    return cartellaLavoro + QStringLiteral("PNOTA/PNOTA.DB");
+    return QDir(cartellaLavoro).filePath(QStringLiteral("PNOTA/PNOTA.DB"));
 }
 
 QString TabellaPNotaMovDesktop(const QString& cartellaLavoro)
 {
-    return cartellaLavoro + QStringLiteral("PNOTA/PNOTAMOV/PNOTAMOV.DB");
+    return QDir(cartellaLavoro).filePath(QStringLiteral("PNOTA/PNOTAMOV/PNOTAMOV.DB"));
 }
 
 QList<DesktopField> CampiPContiDesktop()

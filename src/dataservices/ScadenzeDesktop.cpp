@@ -1,5 +1,7 @@
 #include "dataservices/ScadenzeDesktop.h"
 
+#include <QDir>
+
 namespace {
 
 struct CampoDesktop {
@@ -68,17 +70,17 @@ QList<DesktopField> CampiPagamentiDesktop()
 
 QString TabellaScadCliDesktop(const QString& cartellaLavoro)
 {
-    return cartellaLavoro + QStringLiteral("SCADCLI/SCADCLI.DB");
+    return QDir(cartellaLavoro).filePath(QStringLiteral("SCADCLI/SCADCLI.DB"));
 }
 
 QString TabellaScadForDesktop(const QString& cartellaLavoro)
 {
-    return cartellaLavoro + QStringLiteral("SCADFOR/SCADFOR.DB");
+    return QDir(cartellaLavoro).filePath(QStringLiteral("SCADFOR/SCADFOR.DB"));
 }
 
 QString TabellaPagamentiDesktop(const QString& cartellaLavoro)
 {
-    return cartellaLavoro + QStringLiteral("INITAB/PAGAMENT/PAGAMENT.DB");
+    return QDir(cartellaLavoro).filePath(QStringLiteral("INITAB/PAGAMENT/PAGAMENT.DB"));
 }
 
 bool ScadenzaDesktopDelDocumento(

@@ -3,6 +3,7 @@
 #include "documents/DataModuleDocF.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -91,7 +92,7 @@ void TDataModuleDocF::StampaSeriale(const QString& seriale, const QString& stamp
     const QString dataScadenza = lotto ? query.FieldByName("DATASCADENZA").AsString() : QString();
     query.Close();
 
-    const QString modello = hub_->GetV("BinDir") + "Report/Seriale-lotto.txt";
+    const QString modello = QDir(hub_->GetV("BinDir")).filePath("Report/Seriale-lotto.txt");
     if (!QFile::exists(modello))
         throw EAvviso("File report\r" + QM + modello + QM + "\rnon trovato");
     // Only the queue name of the device string matters: the job goes to that

@@ -243,7 +243,7 @@ bool TDataModuleDocF::SwapSerialiDDT(const QString& idDDT, const QString& serial
     // ---- the history folder of the DDT row
     QString storico;
     if (ValoreTabX("StoFileSwap", false) == "1") {
-        storico = hub_->CaricaParametro("Directory bin") + "StoSwap/" + SwapNomeCartella(p.lineaDDT.toString()) + " "
+        storico = QDir(hub_->CaricaParametro("Directory bin")).filePath("StoSwap/") + SwapNomeCartella(p.lineaDDT.toString()) + " "
             + SwapNomeCartella(p.numeroDDT.toString()) + " " + p.dataDDT.toDate().toString("dd MM yyyy") + "/"
             + p.rigaDDT.toString() + "/";
         QDir().mkpath(storico + "Evaso");

@@ -1,6 +1,7 @@
 #include "duedates/IntScadStampa.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include "dataservices/DataModuleViduRozF.h"
 #include "duedates/IntScadForm.h"
@@ -188,7 +189,7 @@ std::unique_ptr<TStDEZStampa> TIntScadStampa::IntScad_StampaScadenze(const QStri
 void TIntScadStampa::Parametri(TStDEZStampa& stampa, const QString& report) const
 {
     TTabXForm& hub = form_.Modulo().Hub();
-    stampa.Parametri.Report = hub.GetV("BinDir") + "Report/" + report;
+    stampa.Parametri.Report = QDir(hub.GetV("BinDir")).filePath("Report/" + report);
     stampa.Parametri.Modalita = 1;
     stampa.Parametri.DirectoryTemp = hub.GetV("TabTempDir");
     stampa.Parametri.MostraPrintDialog = false;

@@ -1,5 +1,6 @@
 #include "web/ListaOrdiniPortale.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,10 +179,9 @@ void ListaOrdiniPortale::Aggiorna(Transaction& transazione)
 void SegnalaErroreOrdinePortale(TTabXForm& hub, const QString& fileSql, const Query& query, const QString& prefisso,
     const QString& idSessione)
 {
-    const QString bin = hub.CaricaParametro("Directory bin");
-    TOrdineWebForm::SalvaSqlWeb(bin + fileSql, query);
-    Dialogs().ShowMessage(MessageKind::Error,
-        prefisso + idSessione + " proveninente dal portale. Controllare il file " + bin + fileSql);
+    const QString file = QDir(hub.CaricaParametro("Directory bin")).filePath(fileSql);
+    TOrdineWebForm::SalvaSqlWeb(file, query);
+    Dialogs().ShowMessage(MessageKind::Error, prefisso + idSessione + " proveninente dal portale. Controllare il file " + file);
 }
 
 bool AnnullaOrdinePortale(TTabXForm& hub, Query& query, const QString& tabella, const QString& fileSql,

@@ -842,7 +842,7 @@ QString FileEsitoSincroFFW(const QString& cartella, MessageKind tipo)
                                     "PERCORSOFILE su file ini export ffw");
         return {};
     }
-    return cartella + "ultimoEsito.txt";
+    return QDir(cartella).filePath("ultimoEsito.txt");
 }
 
 std::optional<bool> LeggiEsitoSincroFFW(const QString& percorso, const std::function<void(const QString&)>& memo)
