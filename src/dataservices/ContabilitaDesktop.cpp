@@ -1,22 +1,23 @@
 #include "dataservices/ContabilitaDesktop.h"
 
-#include <QDir>
 #include <QHash>
 #include <algorithm>
 
+#include "platform/sys/ProgramFolder.h"
+
 QString TabellaPContiDesktop(const QString& cartellaLavoro)
 {
-    return QDir(cartellaLavoro).filePath(QStringLiteral("PCONTI/PCONTI.DB"));
+    return PercorsoInCartella(cartellaLavoro, QStringLiteral("PCONTI/PCONTI.DB"));
 }
 
 QString TabellaPNotaDesktop(const QString& cartellaLavoro)
 {
-    return QDir(cartellaLavoro).filePath(QStringLiteral("PNOTA/PNOTA.DB"));
+    return PercorsoInCartella(cartellaLavoro, QStringLiteral("PNOTA/PNOTA.DB"));
 }
 
 QString TabellaPNotaMovDesktop(const QString& cartellaLavoro)
 {
-    return QDir(cartellaLavoro).filePath(QStringLiteral("PNOTA/PNOTAMOV/PNOTAMOV.DB"));
+    return PercorsoInCartella(cartellaLavoro, QStringLiteral("PNOTA/PNOTAMOV/PNOTAMOV.DB"));
 }
 
 QList<DesktopField> CampiPContiDesktop()

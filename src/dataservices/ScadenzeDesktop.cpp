@@ -1,6 +1,6 @@
 #include "dataservices/ScadenzeDesktop.h"
 
-#include <QDir>
+#include "platform/sys/ProgramFolder.h"
 
 namespace {
 
@@ -70,17 +70,17 @@ QList<DesktopField> CampiPagamentiDesktop()
 
 QString TabellaScadCliDesktop(const QString& cartellaLavoro)
 {
-    return QDir(cartellaLavoro).filePath(QStringLiteral("SCADCLI/SCADCLI.DB"));
+    return PercorsoInCartella(cartellaLavoro, QStringLiteral("SCADCLI/SCADCLI.DB"));
 }
 
 QString TabellaScadForDesktop(const QString& cartellaLavoro)
 {
-    return QDir(cartellaLavoro).filePath(QStringLiteral("SCADFOR/SCADFOR.DB"));
+    return PercorsoInCartella(cartellaLavoro, QStringLiteral("SCADFOR/SCADFOR.DB"));
 }
 
 QString TabellaPagamentiDesktop(const QString& cartellaLavoro)
 {
-    return QDir(cartellaLavoro).filePath(QStringLiteral("INITAB/PAGAMENT/PAGAMENT.DB"));
+    return PercorsoInCartella(cartellaLavoro, QStringLiteral("INITAB/PAGAMENT/PAGAMENT.DB"));
 }
 
 bool ScadenzaDesktopDelDocumento(

@@ -1,6 +1,5 @@
 #include "web/ListaOrdiniPortale.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 #include "web/OrdiniWebForm.h"
@@ -179,7 +179,7 @@ void ListaOrdiniPortale::Aggiorna(Transaction& transazione)
 void SegnalaErroreOrdinePortale(TTabXForm& hub, const QString& fileSql, const Query& query, const QString& prefisso,
     const QString& idSessione)
 {
-    const QString file = QDir(hub.CaricaParametro("Directory bin")).filePath(fileSql);
+    const QString file = PercorsoInCartella(hub.CaricaParametro("Directory bin"), fileSql);
     TOrdineWebForm::SalvaSqlWeb(file, query);
     Dialogs().ShowMessage(MessageKind::Error, prefisso + idSessione + " proveninente dal portale. Controllare il file " + file);
 }
