@@ -3,19 +3,21 @@
 #include <QHash>
 #include <algorithm>
 
+#include "platform/sys/ProgramFolder.h"
+
 QString TabellaPContiDesktop(const QString& cartellaLavoro)
 {
-    return cartellaLavoro + QStringLiteral("PCONTI/PCONTI.DB");
+    return PercorsoInCartella(cartellaLavoro, QStringLiteral("PCONTI/PCONTI.DB"));
 }
 
 QString TabellaPNotaDesktop(const QString& cartellaLavoro)
 {
-    return cartellaLavoro + QStringLiteral("PNOTA/PNOTA.DB");
+    return PercorsoInCartella(cartellaLavoro, QStringLiteral("PNOTA/PNOTA.DB"));
 }
 
 QString TabellaPNotaMovDesktop(const QString& cartellaLavoro)
 {
-    return cartellaLavoro + QStringLiteral("PNOTA/PNOTAMOV/PNOTAMOV.DB");
+    return PercorsoInCartella(cartellaLavoro, QStringLiteral("PNOTA/PNOTAMOV/PNOTAMOV.DB"));
 }
 
 QList<DesktopField> CampiPContiDesktop()

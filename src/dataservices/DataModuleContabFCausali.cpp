@@ -200,7 +200,10 @@ void TDataModuleContabF::GeneraPNotaMovCausale(const TCausale& causale, const QS
         switch (tipo) {
         case 3: riga.ImportoTotale = imponibile; break;
         case 6: riga.ImportoTotale = totale; break;
-        case 11: riga.ImportoTotale = totale - imponibile; break;
+        case 11:
+            riga.ImportoTotale
+                = ArrotondaSomma(static_cast<long double>(totale) - imponibile, DecimaliContabili, {totale, imponibile});
+            break;
         case 7:
         case 8:
         case 9:

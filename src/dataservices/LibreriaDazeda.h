@@ -7,10 +7,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/sys/SiblingLibrary.h"
+
 enum class EsitoDazeda { Eseguita, LibreriaMancante, FunzioneMancante };
 
 // The library's name in the messages the user reads.
-inline const QString NomeFileDazeda = QStringLiteral("Dazeda.dll");
+inline const QString NomeFileDazeda = SiblingLibrary::FileNameFor(QStringLiteral("Dazeda"));
 
 // The search dialog of a lookup request. answer: the return columns of the
 // chosen row joined by ";", empty when nothing was chosen. window: the

@@ -9,6 +9,9 @@
 #include <array>
 #include <cstdint>
 
+// The books are kept in cents: computed amounts are rounded to them.
+constexpr int DecimaliContabili = 2;
+
 // One account slot of a posting causal.
 struct TContoCausale {
     QString Conto;

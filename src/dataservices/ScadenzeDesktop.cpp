@@ -1,5 +1,7 @@
 #include "dataservices/ScadenzeDesktop.h"
 
+#include "platform/sys/ProgramFolder.h"
+
 namespace {
 
 struct CampoDesktop {
@@ -68,17 +70,17 @@ QList<DesktopField> CampiPagamentiDesktop()
 
 QString TabellaScadCliDesktop(const QString& cartellaLavoro)
 {
-    return cartellaLavoro + QStringLiteral("SCADCLI/SCADCLI.DB");
+    return PercorsoInCartella(cartellaLavoro, QStringLiteral("SCADCLI/SCADCLI.DB"));
 }
 
 QString TabellaScadForDesktop(const QString& cartellaLavoro)
 {
-    return cartellaLavoro + QStringLiteral("SCADFOR/SCADFOR.DB");
+    return PercorsoInCartella(cartellaLavoro, QStringLiteral("SCADFOR/SCADFOR.DB"));
 }
 
 QString TabellaPagamentiDesktop(const QString& cartellaLavoro)
 {
-    return cartellaLavoro + QStringLiteral("INITAB/PAGAMENT/PAGAMENT.DB");
+    return PercorsoInCartella(cartellaLavoro, QStringLiteral("INITAB/PAGAMENT/PAGAMENT.DB"));
 }
 
 bool ScadenzaDesktopDelDocumento(

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/format/Formats.h"
+#include "platform/sys/ProgramFolder.h"
 #include "session/ComunicazioneForm.h"
 #include "session/FileCSVWrite.h"
 
@@ -50,7 +51,7 @@ TStampaPartitario::TStampaPartitario(QWidget* owner, TDataModuleContabF& modulo,
 std::unique_ptr<TStDEZStampa2> TStampaPartitario::PreparaStampa(const TPartitario& partitario)
 {
     auto stampa = std::make_unique<TStDEZStampa2>(owner_, crea_);
-    stampa->Report = BinDir + QStringLiteral("Report/StPartitario.LST");
+    stampa->Report = PercorsoInCartella(BinDir, QStringLiteral("Report/StPartitario.LST"));
     stampa->DirectoryTemp = TabTempDir;
     stampa->TitoloStampa = QStringLiteral("Stampa Partitario");
 

@@ -28,13 +28,13 @@ bool registrazioneDaArchiviPrecedenti(int utente, const QString& data, QString& 
 {
     SiblingLibrary libreria(QStringLiteral("ZaruzIR"));
     if (!libreria.Loaded()) {
-        Dialogs().ShowMessage(MessageKind::Error, registrazioneNonCalcolabile + "non trovato il file ZaruzIR.dll");
+        Dialogs().ShowMessage(MessageKind::Error, registrazioneNonCalcolabile + "non trovato il file " + SiblingLibrary::FileNameFor("ZaruzIR"));
         return false;
     }
     const auto cerca = libreria.Resolve<SiblingCercaUtltimaOperE>("CercaUtltimaOperE");
     if (!cerca) {
         Dialogs().ShowMessage(
-            MessageKind::Error, registrazioneNonCalcolabile + "non trovata funzione CercaUtltimaOperE nel file ZaruzIR.dll");
+            MessageKind::Error, registrazioneNonCalcolabile + "non trovata funzione CercaUtltimaOperE nel file " + SiblingLibrary::FileNameFor("ZaruzIR"));
         return false;
     }
     const QString accesso = registrazioneNonCalcolabile

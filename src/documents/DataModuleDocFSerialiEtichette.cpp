@@ -8,6 +8,7 @@
 
 #include "platform/format/Cp1252.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/sys/RawPrint.h"
 #include "session/Utilita.h"
 
@@ -91,7 +92,7 @@ void TDataModuleDocF::StampaSeriale(const QString& seriale, const QString& stamp
     const QString dataScadenza = lotto ? query.FieldByName("DATASCADENZA").AsString() : QString();
     query.Close();
 
-    const QString modello = hub_->GetV("BinDir") + "Report/Seriale-lotto.txt";
+    const QString modello = PercorsoInCartella(hub_->GetV("BinDir"), "Report/Seriale-lotto.txt");
     if (!QFile::exists(modello))
         throw EAvviso("File report\r" + QM + modello + QM + "\rnon trovato");
     // Only the queue name of the device string matters: the job goes to that

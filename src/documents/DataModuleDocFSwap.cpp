@@ -9,6 +9,7 @@
 
 #include "documents/DataModuleMagF.h"
 #include "platform/db/DbError.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/RUDIVEvediro.h"
 #include "session/Utilita.h"
@@ -243,7 +244,7 @@ bool TDataModuleDocF::SwapSerialiDDT(const QString& idDDT, const QString& serial
     // ---- the history folder of the DDT row
     QString storico;
     if (ValoreTabX("StoFileSwap", false) == "1") {
-        storico = hub_->CaricaParametro("Directory bin") + "StoSwap/" + SwapNomeCartella(p.lineaDDT.toString()) + " "
+        storico = PercorsoInCartella(hub_->CaricaParametro("Directory bin"), "StoSwap/") + SwapNomeCartella(p.lineaDDT.toString()) + " "
             + SwapNomeCartella(p.numeroDDT.toString()) + " " + p.dataDDT.toDate().toString("dd MM yyyy") + "/"
             + p.rigaDDT.toString() + "/";
         QDir().mkpath(storico + "Evaso");

@@ -3,7 +3,10 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
+#include <utility>
 
+#include "platform/format/Traslittera.h"
 
 namespace {
 
@@ -75,10 +78,38 @@ void AggiungiFormaAscii(QString& ascii, char32_t carattere, bool scomponi)
         ascii += u' ';
 }
 
+// Letters and signs of other scripts than the Latin one.
+bool AltraScrittura(char32_t carattere)
+{
+    const QChar::Script scrittura = QChar::script(carattere);
+    return scrittura != QChar::Script_Latin && scrittura != QChar::Script_Common && scrittura != QChar::Script_Inherited
+        && scrittura != QChar::Script_Unknown;
+}
+
+// The text with every run of other scripts written in Latin letters ("Иван
+// Петров" -> "Ivan Petrov"), the marks that belong to a run with it.
+QString LatinoFTE(const QString& testo)
+{
+    const QList<uint> caratteri = testo.toUcs4();
+    if (std::none_of(caratteri.cbegin(), caratteri.cend(), AltraScrittura))
+        return testo;
+    QString latino;
+    QString altra;
+    for (const char32_t carattere : caratteri) {
+        if (AltraScrittura(carattere) || (!altra.isEmpty() && QChar::script(carattere) == QChar::Script_Inherited)) {
+            altra += QString::fromUcs4(&carattere, 1);
+            continue;
+        }
+        latino += TraslitteraInAscii(std::exchange(altra, {})) + QString::fromUcs4(&carattere, 1);
+    }
+    return latino + TraslitteraInAscii(altra);
+}
+
 }  // namespace
 
-QString TestoLatin1FTE(const QString& testo)
+QString TestoLatin1FTE(const QString& originale)
 {
+    const QString testo = LatinoFTE(originale);
     // The Latin-1 characters the XML coding writes as themselves or as a
     // reference; its table leaves out a few signs, the no-break space and "ÿ".
     const auto codificabile = [](char32_t c) {
@@ -98,8 +129,9 @@ QString TestoLatin1FTE(const QString& testo)
     return latino;
 }
 
-QString TestoAsciiFTE(const QString& testo)
+QString TestoAsciiFTE(const QString& originale)
 {
+    const QString testo = LatinoFTE(originale);
     QString ascii;
     ascii.reserve(testo.size());
     for (const char32_t carattere : testo.toUcs4()) {

@@ -16,18 +16,21 @@
 #include "platform/format/TestoXML.h"
 
 // The invoice schema accepts only Basic Latin and Latin-1 characters in its
-// texts, and the XML coding carries only part of Latin-1: every other
-// character becomes its plain form ("€" -> "EUR", curly quotes -> straight
-// ones, dashes -> "-", "…" -> "...", "ł" -> "l", a no-break space or a tab
-// -> a blank, as TestoAsciiFTE below), so that coding them never yields a
-// character the schema refuses nor a "?" the text did not have.
+// texts, and the XML coding carries only part of Latin-1: other scripts are
+// written in Latin letters ("Иван Петров" -> "Ivan Petrov", "Αθήνα" ->
+// "Athena") and every other character becomes its plain form ("€" -> "EUR",
+// curly quotes -> straight ones, dashes -> "-", "…" -> "...", "ł" -> "l", a
+// no-break space or a tab -> a blank, as TestoAsciiFTE below), so that
+// coding them never yields a character the schema refuses nor a "?" the
+// text did not have.
 QString TestoLatin1FTE(const QString& testo);
 // The same text in Basic Latin, for the fields and files that take nothing
 // else (bank files, codes): accented letters lose their accent, the other
 // letters and signs take their usual plain forms ("´" and typographic quotes
-// -> "'", "ß" -> "ss", "æ" -> "ae", "ø" -> "o", "ł" -> "l"), and what has no
-// plain form at all (other scripts) is left out. The result may be longer
-// than the text: cut it to its field afterwards.
+// -> "'", "ß" -> "ss", "æ" -> "ae", "ø" -> "o", "ł" -> "l"), other scripts
+// are written in Latin letters, and what has no plain form at all (a
+// pictograph) is left out. The result may be longer than the text: cut it
+// to its field afterwards.
 QString TestoAsciiFTE(const QString& testo);
 
 bool PaeseUE(const QString& codice);
@@ -207,7 +210,8 @@ public:
     // asked to refuse them.
     QByteArray XML() const;
     // Writes XML() to the path once it is valid against the FatturaPA schema:
-    // an invalid file is not written and raises EAvviso naming its elements.
+    // an invalid file is not written and raises EAvviso naming the document,
+    // its customer and the elements at fault.
     // Raises std::runtime_error when the file cannot be written.
     void SalvaXML(const QString& percorso) const;
 

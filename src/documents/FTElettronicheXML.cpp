@@ -28,6 +28,13 @@ QString TestoBase(const QString& testo, int massimo)
     return CodificaTestoXML(TestoAsciiFTE(testo).left(massimo));
 }
 
+// The buyer as the refusals name it.
+QString NomeCessionario(const TFTE_Cessionario& cessionario)
+{
+    return cessionario.Denominazione.trimmed().isEmpty() ? (cessionario.Nome + u' ' + cessionario.Cognome).trimmed()
+                                                         : cessionario.Denominazione;
+}
+
 QString ImportoXML(double valore)
 {
     return QString::number(valore, 'f', 2);
@@ -364,10 +371,7 @@ QByteArray TFTE_Documento::XML() const
     else
         throw EAvviso(QStringLiteral("Fattura elettronica: il codice destinatario \"%1\" del cliente %2 non è valido "
                                      "(servono 6 o 7 lettere maiuscole o cifre)")
-                          .arg(Cessionario.CodiceDestinatario,
-                              Cessionario.Denominazione.trimmed().isEmpty()
-                                  ? (Cessionario.Nome + u' ' + Cessionario.Cognome).trimmed()
-                                  : Cessionario.Denominazione));
+                          .arg(Cessionario.CodiceDestinatario, NomeCessionario(Cessionario)));
     if (!Trasmittente.Telefono.isEmpty() || !Trasmittente.Email.isEmpty()) {
         x.Apri("ContattiTrasmittente");
         if (Trasmittente.Telefono.size() >= 5)
@@ -453,7 +457,9 @@ void TFTE_Documento::SalvaXML(const QString& percorso) const
     // here what to correct than to find it in a rejection.
     const QString errori = ErroriSchemaFTE(contenuto);
     if (!errori.isEmpty())
-        throw EAvviso(QStringLiteral("Fattura elettronica non conforme allo schema FatturaPA:\r\n") + errori);
+        throw EAvviso(QStringLiteral("Fattura elettronica n. %1 del %2, cliente %3, non conforme allo schema FatturaPA:\r\n")
+                          .arg(Numero, Data.toString("dd/MM/yyyy"), NomeCessionario(Cessionario))
+            + errori);
     QFile file(percorso);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contenuto) != contenuto.size())
         throw std::runtime_error(QStringLiteral("Impossibile scrivere il file \"%1\": %2")

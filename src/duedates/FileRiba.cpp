@@ -40,6 +40,14 @@ QString ProgressivoRiba(int numero, int cifre)
     return QString::number(numero).rightJustified(cifre, u'0');
 }
 
+// The instalment as the refusals name it.
+QString ScadenzaRiba(const TRataRiba& rata)
+{
+    return "Attenzione: la scadenza del documento " + rata.NUMERODOCUMENTO + " del "
+        + rata.DATADOCUMENTO.toString("dd/MM/yyyy") + ", rata " + QString::number(rata.NUMERORATA) + ", cliente "
+        + rata.CODICEPERSONA;
+}
+
 } // namespace
 
 QString TestoRiba(const QString& testo)
@@ -154,6 +162,21 @@ QString TFileRiba::ImportoCampo(double importo, int larghezza) const
 
 void TFileRiba::AggiungiRata(const TRataRiba& rata)
 {
+    // The bank refuses a debtor without a name; an address or a city that
+    // had text and has no plain form left would reach it empty as well.
+    const struct {
+        const char* nome;
+        const QString& testo;
+        bool obbligatorio;
+    } debitore[] = {{"ragione sociale", rata.RAGSOC, true}, {"indirizzo", rata.INDIRIZZO, false},
+        {"città", rata.CITTA, false}};
+    for (const auto& campo : debitore) {
+        if (TestoRiba(campo.testo).trimmed().isEmpty() && (campo.obbligatorio || !campo.testo.trimmed().isEmpty()))
+            throw std::runtime_error(QString(ScadenzaRiba(rata) + ", ha il campo \"" + campo.nome
+                + "\" vuoto nel file RiBa: esportazione annullata")
+                                         .toStdString());
+    }
+
     const int numero = rate_ + 1;
     const QString n = ProgressivoRiba(numero, 7);
     const QString oggi = DataRiba(parametri_.Oggi);
@@ -201,9 +224,7 @@ void TFileRiba::AggiungiRata(const TRataRiba& rata)
     const QStringList record { r14, r20, r30, r40, r50, r51, r70 };
     for (const QString& r : record) {
         if (r.size() != LunghezzaRecordRiba)
-            throw std::runtime_error(QString("Attenzione: la scadenza del documento " + rata.NUMERODOCUMENTO + " del "
-                + rata.DATADOCUMENTO.toString("dd/MM/yyyy") + ", rata " + QString::number(rata.NUMERORATA)
-                + ", cliente " + rata.CODICEPERSONA + ", darebbe un record RiBa " + r.mid(1, 2)
+            throw std::runtime_error(QString(ScadenzaRiba(rata) + ", darebbe un record RiBa " + r.mid(1, 2)
                 + " di " + QString::number(r.size()) + " caratteri invece di 120: esportazione annullata")
                                          .toStdString());
     }

@@ -71,9 +71,12 @@ class TFileRiba {
 public:
     TFileRiba(const TParametriRiba& parametri, const TBanca& nsBanca);
 
-    // Throws std::runtime_error naming the instalment when one of its
-    // records would not be exactly 120 characters (an amount too wide for
-    // its field): the bank refuses the whole file for one such record.
+    // Throws std::runtime_error naming the instalment, its customer and the
+    // field when the debtor's name would be empty in the file (texts of other
+    // scripts are written in Latin letters first), or an address or city
+    // would lose all its text, and when one of its records would not be
+    // exactly 120 characters (an amount too wide for its field): the bank
+    // refuses the whole file for one such record.
     void AggiungiRata(const TRataRiba& rata);
     // Appends the trailer; the file is then complete.
     void Chiudi();

@@ -9,6 +9,7 @@
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/ComunicazioneForm.h"
 #include "session/TabXForm.h"
@@ -188,7 +189,7 @@ std::unique_ptr<TStDEZStampa> TIntScadStampa::IntScad_StampaScadenze(const QStri
 void TIntScadStampa::Parametri(TStDEZStampa& stampa, const QString& report) const
 {
     TTabXForm& hub = form_.Modulo().Hub();
-    stampa.Parametri.Report = hub.GetV("BinDir") + "Report/" + report;
+    stampa.Parametri.Report = PercorsoInCartella(hub.GetV("BinDir"), "Report/" + report);
     stampa.Parametri.Modalita = 1;
     stampa.Parametri.DirectoryTemp = hub.GetV("TabTempDir");
     stampa.Parametri.MostraPrintDialog = false;

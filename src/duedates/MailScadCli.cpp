@@ -212,12 +212,12 @@ void TMailScadCliForm::ButtonGeneraSegnalazioniClick()
 
     SiblingLibrary salvek("Salvek");
     if (!salvek.Loaded()) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: file \"Salvek.dll\" mancante");
+        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: file \"" + SiblingLibrary::FileNameFor("Salvek") + "\" mancante");
         return;
     }
     const auto anteprima = salvek.Resolve<SiblingAnteprimaListaSel>("AnteprimaListaSel");
     if (!anteprima) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: funzione \"AnteprimaListaSel\" non trovata nel file \"Salvek.dll\"");
+        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: funzione \"AnteprimaListaSel\" non trovata nel file \"" + SiblingLibrary::FileNameFor("Salvek") + "\"");
         return;
     }
     anteprima(hub.GetNumUser(), idLista_);

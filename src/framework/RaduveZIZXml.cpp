@@ -204,10 +204,10 @@ void TStDEZStampa::ChiamaZide(const QString& percorso)
 {
     SiblingLibrary zide(QStringLiteral("Zide"));
     if (!zide.Loaded())
-        throw ErroreStampa(QStringLiteral("Zide.dll non trovata"));
+        throw ErroreStampa(SiblingLibrary::FileNameFor(QStringLiteral("Zide")) + QStringLiteral(" non trovata"));
     auto mostra = zide.Resolve<SiblingShowZide11XMLFormD>("ShowZide11XMLFormD");
     if (!mostra)
-        throw ErroreStampa(QStringLiteral("Funzione \"ShowZide11XMLFormD\" non trovata in Zide.dll"));
+        throw ErroreStampa(QStringLiteral("Funzione \"ShowZide11XMLFormD\" non trovata in ") + SiblingLibrary::FileNameFor(QStringLiteral("Zide")));
     mostra(QFile::encodeName(percorso).constData());
 }
 

@@ -90,14 +90,14 @@ bool ConvertiTestoInFoglio(const QString& percorso, bool numerico, const QString
     {
         SiblingLibrary vidazi(QStringLiteral("Vidazi"));
         if (!vidazi.Loaded()) {
-            Dialogs().ShowMessage(MessageKind::Warning, QStringLiteral("Attenzione: file \"Vidazi.dll\" mancante"));
+            Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: file \"" + SiblingLibrary::FileNameFor(QStringLiteral("Vidazi")) + "\" mancante");
             return false;
         }
         const auto conNumeri = vidazi.Resolve<SiblingCSVToXLSNum>("CSVToXLSNum");
         const auto soloTesto = vidazi.Resolve<SiblingCSVToXLS>("CSVToXLS");
         if (numerico ? !conNumeri : !soloTesto) {
             Dialogs().ShowMessage(MessageKind::Warning,
-                QStringLiteral("Attenzione: funzione \"%1\" non trovata nel file \"Vidazi.dll\"").arg(QLatin1String(funzione)));
+                QStringLiteral("Attenzione: funzione \"%1\" non trovata nel file \"%2\"").arg(QLatin1String(funzione), SiblingLibrary::FileNameFor(QStringLiteral("Vidazi"))));
             return false;
         }
         try {

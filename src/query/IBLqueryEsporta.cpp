@@ -17,6 +17,7 @@
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Database.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/sys/SiblingLibrary.h"
 #include "platform/ui/Dialogs.h"
 #include "query/ConversioneFoglio.h"
@@ -277,7 +278,7 @@ void TIBLQueryForm::CreaCopiaTabellaExport(const QString& /*tipo*/, const QStrin
         transazione.Rollback();
         // Kept in the tool's work folder for support, never in whatever
         // folder happens to be current.
-        SalvaSqlErrato(dirLavoro_ + QStringLiteral("queryib.sql"), inserisci);
+        SalvaSqlErrato(PercorsoInCartella(dirLavoro_, QStringLiteral("queryib.sql")), inserisci);
         throw std::runtime_error((QStringLiteral("E' avvenuto un errore durante l'esportazione\r") + QString::fromUtf8(errore.what()))
                                      .toStdString());
     }
@@ -293,10 +294,10 @@ bool TIBLQueryForm::EsportaLibreriaFoglio(bool xlsx, const QString& cartella, co
         SiblingLibrary zentor(QStringLiteral("Zentor"));
         const auto esporta = zentor.Loaded() ? zentor.Resolve<SiblingExportXls>(funzione.toLatin1().constData()) : nullptr;
         if (!zentor.Loaded()) {
-            Dialogs().ShowMessage(MessageKind::Error, SiblingLibrary::MissingFileText(QStringLiteral("Zentor.dll")));
+            Dialogs().ShowMessage(MessageKind::Error, SiblingLibrary::MissingFileText(SiblingLibrary::FileNameFor(QStringLiteral("Zentor"))));
         } else if (!esporta) {
             Dialogs().ShowMessage(MessageKind::Error,
-                SiblingLibrary::MissingFunctionText(funzione) + QStringLiteral(" nel file Zentor.dll"));
+                SiblingLibrary::MissingFunctionText(funzione) + QStringLiteral(" nel file ") + SiblingLibrary::FileNameFor(QStringLiteral("Zentor")));
         } else {
             try {
                 // The library is given the statement with its values written

@@ -1,5 +1,7 @@
 #include "query/MotoreStampaQuery.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>

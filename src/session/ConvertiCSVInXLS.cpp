@@ -24,8 +24,8 @@ bool ConvertiCSVInXLSMessaggio(const QString& fileCSV, const QString& fileXLS, c
     messaggio.clear();
     switch (ConvertiCSVInXLSCodice(fileCSV, fileXLS, separatore, colonne)) {
     case 0: return true;
-    case 1: messaggio = QStringLiteral("File \"Vidazi.dll\" mancante"); break;
-    case 2: messaggio = QStringLiteral("Funzione \"CSVToXLSNum\" non trovata nel file \"Vidazi.dll\""); break;
+    case 1: messaggio = "File \"" + SiblingLibrary::FileNameFor(QStringLiteral("Vidazi")) + "\" mancante"; break;
+    case 2: messaggio = "Funzione \"CSVToXLSNum\" non trovata nel file \"" + SiblingLibrary::FileNameFor(QStringLiteral("Vidazi")) + "\""; break;
     default: messaggio = QStringLiteral("Impossibile effettuare la conversione del file CSV in Excel"); break;
     }
     return false;

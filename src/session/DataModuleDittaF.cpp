@@ -85,10 +85,11 @@ bool TDataModuleDittaF::GestisciFunzioneEsterna(int id, QString& libreria, QStri
     return true;
 }
 
-TDataModuleDittaF::Esito TDataModuleDittaF::Chiama(const QString& libreria, const QString& nomeFile,
-    const QString& funzione, const Soggetto& soggetto, const std::function<int(void*)>& chiama)
+TDataModuleDittaF::Esito TDataModuleDittaF::Chiama(
+    const QString& libreria, const QString& funzione, const Soggetto& soggetto, const std::function<int(void*)>& chiama)
 {
     Esito esito;
+    const QString nomeFile = SiblingLibrary::FileNameFor(libreria);
     SiblingLibrary library(libreria);
     if (!library.Loaded()) {
         Dialogs().ShowMessage(MessageKind::Error, SiblingLibrary::MissingFileText(nomeFile));
@@ -132,7 +133,7 @@ TDataModuleDittaF::Esito TDataModuleDittaF::ChiamaRegistrata(
     QString libreria, funzione;
     if (!GestisciFunzioneEsterna(id, libreria, funzione))
         return {};
-    return Chiama(libreria, libreria, funzione, soggetto, chiama);
+    return Chiama(libreria, funzione, soggetto, chiama);
 }
 
 QString TDataModuleDittaF::ChiamaConBuffer(int id, const QString& testo, int dimensione, const Soggetto& soggetto)
@@ -286,7 +287,7 @@ int TDataModuleDittaF::RiceviNumeroRateEst(const QString& chiaveA, const QString
 {
     const QByteArray a = chiaveA.toUtf8(), b = chiaveB.toUtf8();
     const int utente = hub_->GetNumUser();
-    const Esito esito = Chiama("ZaruzIR", "ZaruzIR.dll", "RiceviNumeroRateE", {"la decodifica scadenze", true},
+    const Esito esito = Chiama("ZaruzIR", "RiceviNumeroRateE", {"la decodifica scadenze", true},
         [&](void* function) {
             return reinterpret_cast<SiblingRiceviNumeroRateE>(function)(utente, a.constData(), b.constData());
         });
@@ -297,7 +298,7 @@ QString TDataModuleDittaF::ChiamaZaruzIR(const char* funzione, int dimensione, c
     const std::function<int(void*, char*, int32_t)>& chiama)
 {
     DittaBuffer buffer(dimensione, iniziale);
-    const Esito esito = Chiama("ZaruzIR", "ZaruzIR.dll", funzione, {"la decodifica scadenze", true},
+    const Esito esito = Chiama("ZaruzIR", funzione, {"la decodifica scadenze", true},
         [&](void* function) { return chiama(function, buffer.Data(), buffer.Size()); });
     return esito.chiamata ? buffer.Risposta(esito.risultato) : QString();
 }

@@ -94,9 +94,8 @@ private:
 
     // Loads the library, finds the function, lets `chiama` make the call and
     // unloads; error boxes for a missing library or function, a call that
-    // raises and a failed unload. `nomeFile` is the library's name in the
-    // messages.
-    Esito Chiama(const QString& libreria, const QString& nomeFile, const QString& funzione, const Soggetto& soggetto,
+    // raises and a failed unload; the messages name the file looked for.
+    Esito Chiama(const QString& libreria, const QString& funzione, const Soggetto& soggetto,
         const std::function<int(void*)>& chiama);
     Esito ChiamaRegistrata(int id, const Soggetto& soggetto, const std::function<int(void*)>& chiama);
 

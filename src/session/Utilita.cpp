@@ -210,6 +210,34 @@ double Arrotonda(long double value, int decimals)
     return units < 0 ? -magnitude : magnitude;
 }
 
+double SenzaPolvere(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    char text[32];
+    const char* end = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::general, 15).ptr;
+    double result = value;
+    std::from_chars(std::begin(text), end, result);
+    return result;
+}
+
+double ArrotondaSomma(long double sum, int decimals, std::initializer_list<double> terms)
+{
+    int places = std::max(decimals, 0);
+    for (const double term : terms) {
+        if (!std::isfinite(term))
+            continue;
+        // The shortest fixed text of a double is at most 330 characters.
+        char text[340];
+        const char* end = std::to_chars(std::begin(text), std::end(text), SenzaPolvere(term), std::chars_format::fixed).ptr;
+        const char* point = std::find(static_cast<const char*>(text), end, '.');
+        if (point != end)
+            places = std::max(places, std::min(int(end - point - 1), 9));
+    }
+    // Beyond 10^9 units of the places Arrotonda leaves the value as it is.
+    return SenzaPolvere(Arrotonda(sum, places));
+}
+
 // ---- checks
 
 bool ControllaPartitaIva(const QString& text, QString& message)

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <stdexcept>
 
 class Query;
@@ -88,6 +89,14 @@ void CompletaCodiceConUnderscore(QString& code, int length);
 // 2.345 gives 2.35; the result is the double nearest to the rounded decimal
 // text. Throws ConvertError for more than 9 decimals.
 double Arrotonda(long double value, int decimals);
+// The value as written with at most 15 significant digits, as many as a
+// double holds for certain: the binary dust of arithmetic goes (0.1 + 0.2
+// is 0.3, not 0.30000000000000004), every digit typed or stored stays.
+double SenzaPolvere(double value);
+// A sum or difference of amounts rounded to `decimals`, or to the most
+// decimals one of its terms carries when that is more: the decimal result
+// itself, without dust and without cutting a typed thousandth.
+double ArrotondaSomma(long double sum, int decimals, std::initializer_list<double> terms);
 
 // ---- checks
 

@@ -5,6 +5,7 @@
 
 #include "dataservices/DataModuleCliForF.h"
 #include "platform/data/DesktopTable.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/RUDIVEvediro.h"
 #include "session/TabXForm.h"
@@ -371,7 +372,7 @@ bool TClientiWebForm::AssegnaConto(const QString& codice, const QString& nome)
     const QString lavoro = hub_->GetV("LavoroDir");
     QString mastro;
     try {
-        const DesktopTable ditte(lavoro + "INITAB/DITTE/DITTE.DB", false);
+        const DesktopTable ditte(PercorsoInCartella(lavoro, "INITAB/DITTE/DITTE.DB"), false);
         const int ditta = ditte.Find("CodiceDitta", "1");
         mastro = ditta < 0 ? QString() : ditte.Value(ditta, "MastroClienti1").toString().trimmed();
     } catch (const std::exception&) {
@@ -384,7 +385,7 @@ bool TClientiWebForm::AssegnaConto(const QString& codice, const QString& nome)
     }
     const QString conto = ContoCliente(mastro, codice);
     {
-        DesktopTable conti(lavoro + "PCONTI/PCONTI.DB", true);
+        DesktopTable conti(PercorsoInCartella(lavoro, "PCONTI/PCONTI.DB"), true);
         if (conti.Find("Codice", conto) < 0) {
             conti.Append({{"Codice", conto}, {"Mastro", conto.mid(0, 2)}, {"Conto", conto.mid(2, 3)}, {"Tipo", 3},
                 {"Descrizione", DescrizioneConto(nome)}, {"SottoConto", conto.mid(5, 6)}, {"Natura", "PA"},

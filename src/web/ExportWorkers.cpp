@@ -172,7 +172,7 @@ int ImportOrdiniWebSessione(
     const std::shared_ptr<TTabXForm>& hub, char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter)
 {
     const QString number = QString::number(user);
-    hub->Inserisci("LST", "StOrdCLST", {}, hub->GetV("BinDir") + "Report/ORDC.LST", {}, {}, {}, {}, number);
+    hub->Inserisci("LST", "StOrdCLST", {}, PercorsoInCartella(hub->GetV("BinDir"), "Report/ORDC.LST"), {}, {}, {}, {}, number);
     auto documents = std::make_shared<TDataModuleDocF>(hub);
     auto customers = std::make_shared<TDataModuleCliForF>(hub);
     customers->LeggiImpostazioniUnaVolta();

@@ -13,6 +13,7 @@
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 #include "web/OrdiniWebForm.h"
@@ -178,10 +179,9 @@ void ListaOrdiniPortale::Aggiorna(Transaction& transazione)
 void SegnalaErroreOrdinePortale(TTabXForm& hub, const QString& fileSql, const Query& query, const QString& prefisso,
     const QString& idSessione)
 {
-    const QString bin = hub.CaricaParametro("Directory bin");
-    TOrdineWebForm::SalvaSqlWeb(bin + fileSql, query);
-    Dialogs().ShowMessage(MessageKind::Error,
-        prefisso + idSessione + " proveninente dal portale. Controllare il file " + bin + fileSql);
+    const QString file = PercorsoInCartella(hub.CaricaParametro("Directory bin"), fileSql);
+    TOrdineWebForm::SalvaSqlWeb(file, query);
+    Dialogs().ShowMessage(MessageKind::Error, prefisso + idSessione + " proveninente dal portale. Controllare il file " + file);
 }
 
 bool AnnullaOrdinePortale(TTabXForm& hub, Query& query, const QString& tabella, const QString& fileSql,

@@ -21,6 +21,7 @@
 #include "documents/DataModuleDocF.h"
 #include "platform/format/Cp1252.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/sys/RunAndWait.h"
 #include "platform/sys/SiblingLibrary.h"
 #include "platform/ui/Dialogs.h"
@@ -842,7 +843,7 @@ QString FileEsitoSincroFFW(const QString& cartella, MessageKind tipo)
                                     "PERCORSOFILE su file ini export ffw");
         return {};
     }
-    return cartella + "ultimoEsito.txt";
+    return PercorsoInCartella(cartella, "ultimoEsito.txt");
 }
 
 std::optional<bool> LeggiEsitoSincroFFW(const QString& percorso, const std::function<void(const QString&)>& memo)

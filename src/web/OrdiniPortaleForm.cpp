@@ -779,13 +779,13 @@ void TOrdiniPortaleForm::ImpegnaOrd(const QString& idOrdC)
 {
     SiblingLibrary library("ZezarElab");
     if (!library.Loaded()) {
-        Dialogs().ShowMessage(MessageKind::Error, SiblingLibrary::MissingFileText("ZezarElab.dll"));
+        Dialogs().ShowMessage(MessageKind::Error, SiblingLibrary::MissingFileText(SiblingLibrary::FileNameFor("ZezarElab")));
         return;
     }
     const auto impegna = library.Resolve<SiblingAnteImpegnoArticoliOrdC>("AnteImpegnoArticoliOrdC");
     if (!impegna) {
         Dialogs().ShowMessage(MessageKind::Error,
-            SiblingLibrary::MissingFunctionText("AnteImpegnoArticoliOrdC") + " nel file ZezarElab.dll");
+            SiblingLibrary::MissingFunctionText("AnteImpegnoArticoliOrdC") + " nel file " + SiblingLibrary::FileNameFor("ZezarElab"));
         return;
     }
     impegna(hub_->GetNumUser(), idOrdC.toInt(), 1);

@@ -652,6 +652,36 @@ TEST_F(PartitaEdit2Test, ANewEntryIsSavedWithItsLinesNumberedAndThenItsProtocol)
     EXPECT_EQ(Value("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA"), "8");
 }
 
+TEST_F(PartitaEdit2Test, ALineOfTheCausalsDifferenceIsShownAndStoredInCents)
+{
+    CompanyExec("UPDATE CLIENTI SET CONTO='04001000001' WHERE CODICE='C1'");
+    CompanyExec("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOREGISTROIVA, CLIENTE, FORNITORE, DACLIFOR, CLIFORMOVPRINCIPALE, "
+                "CONTO1, DA1, TIPOIMPORTO1, CONTO2, DA2, TIPOIMPORTO2) "
+                "VALUES (7, 'VENDITA', '0', 1, 0, 'D', 1, '06001000001', 'A', 3, '02001000001', 'A', 11)");
+    ScriptedDialogs dialogs;
+    Open();
+    Nuova("7");
+    const QString codice = F().EditCodiceInterno->text();
+    Edit("EditPersona")->setText("C1");
+    QTest::keyClick(Edit("EditPersona"), Qt::Key_Return);
+    Edit("EditImporto")->setText("122,1");
+    Edit("EditImponibile")->setText("100,08");
+    dialogs.ExpectMessage("Generazione movimenti previsti dalla causale", MessageKind::Information);
+    F().ButtonMostraMovimentiClick();
+    ASSERT_EQ(F().GridMovimenti1->rowCount(), 3);
+    EXPECT_EQ(Cella(F().GridMovimenti1, 2, F().M1ImportoTotale), "22,02");
+    Click(F().ButtonMemorizza);
+    ASSERT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
+    const QString righe = "SELECT NRIGA, CONTO, IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=" + codice;
+    EXPECT_EQ(Righe(righe + " ORDER BY NRIGA"),
+        (QList<QStringList> {{"1", "04001000001", "122,1"}, {"2", "06001000001", "100,08"}, {"3", "02001000001", "22,02"}}));
+    EXPECT_EQ(Value(righe + " AND IMPORTOTOTALE=22.02"), "3");
+    EXPECT_EQ(TPartitaEdit2Frame::TestoNumero(0.1 + 0.2, 2), "0,30");
+    EXPECT_EQ(TPartitaEdit2Frame::TestoNumero(122.1 - 100.08, 0), "22,02");
+    EXPECT_EQ(TPartitaEdit2Frame::TestoNumero(100.001, 2), "100,001");
+    EXPECT_EQ(TPartitaEdit2Frame::TestoNumero(-1234567.5, 2), "-1234567,50");
+}
+
 TEST_F(PartitaEdit2Test, EditingKeepsTheStoredProtocolAlsoWhereTheCausalHidesIt)
 {
     ScriptedDialogs dialogs;

@@ -703,7 +703,7 @@ TEST_F(PartitaFormTest, TheDocumentButtonShowsTheInvoiceInTheViewer)
     dialogs.ExpectMessage("Documento non trovato", MessageKind::Warning);
     Click(Vista().ButtonVisualizzaDoc);
     Select(1);
-    dialogs.ExpectMessage("Attenzione: file \"Nemra.dll\" mancante", MessageKind::Warning);
+    dialogs.ExpectMessage("Attenzione: file \"libNemra.so\" mancante", MessageKind::Warning);
     Click(Vista().ButtonVisualizzaDoc);
 
     ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libNemra.so"), programFolder + "libNemra.so"));

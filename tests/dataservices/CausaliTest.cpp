@@ -203,6 +203,28 @@ TEST_F(CausaliTest, TheCustomerAndCounterAccountLinesFollowTheCausalsMode)
     EXPECT_EQ(movimenti[0].DescrizioneConto, "Crediti v/clienti");
 }
 
+TEST_F(CausaliTest, TheDifferenceOfTotalAndTaxableIsTheDecimalOne)
+{
+    const struct {
+        double total, taxable, expected;
+    } cases[] = {
+        {122.1, 100.08, 22.02}, // 22.019999999999996 in binary
+        {0.3, 0.1, 0.2},
+        {122.001, 100, 22.001}, // a typed thousandth stays
+        {100, 122.1, -22.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.total << " - " << c.taxable);
+        TCausale causale;
+        causale.Codice = "20";
+        causale.Conti[0] = {"07001000005", "A", 11};
+        TMovimenti movimenti;
+        module->GeneraPNotaMovCausale(causale, "", c.total, c.taxable, movimenti);
+        ASSERT_EQ(movimenti.size(), 1);
+        EXPECT_EQ(movimenti[0].ImportoTotale, c.expected);
+    }
+}
+
 TEST_F(CausaliTest, ASaleOnOddCentsSquaresOnceRounded)
 {
     TCausale causale = Vendita();

@@ -460,7 +460,7 @@ TEST_F(ViduRozTest, LookupRequestsNameTheirTableSituationsAndStartingRow)
 TEST_F(ViduRozTest, ALookupWithoutTheLibraryWarnsAndAnswersNothing)
 {
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Attenzione: file \"Dazeda.dll\" mancante", MessageKind::Warning);
+    dialogs.ExpectMessage("Attenzione: file \"libDazeda.so\" mancante", MessageKind::Warning);
     QString risposta = "vecchia";
     module->RicercaCliente("C1", risposta);
     EXPECT_TRUE(risposta.isEmpty());

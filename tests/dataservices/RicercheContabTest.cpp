@@ -373,7 +373,7 @@ TEST_F(RicercheContabTest, AMissingLibraryOrFunctionIsReportedByTheModuleOnly)
     QString answer = "vecchia";
     {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Attenzione: file \"Dazeda.dll\" mancante", MessageKind::Warning);
+        dialogs.ExpectMessage("Attenzione: file \"libDazeda.so\" mancante", MessageKind::Warning);
         module->RicercaConto("", 3, answer);
     }
     EXPECT_EQ(answer, "");
@@ -383,7 +383,7 @@ TEST_F(RicercheContabTest, AMissingLibraryOrFunctionIsReportedByTheModuleOnly)
     answer = "vecchia";
     {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Attenzione: funzione \"ShowDEZRicercheFormY\" non trovata nel file \"Dazeda.dll\"",
+        dialogs.ExpectMessage("Attenzione: funzione \"ShowDEZRicercheFormY\" non trovata nel file \"libDazeda.so\"",
             MessageKind::Warning);
         module->RicercaCausale("10", answer);
     }

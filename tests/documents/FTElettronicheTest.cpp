@@ -49,7 +49,9 @@ TEST(CodificaTestoXMLTest, InvoiceTextsBecomeLatin1FormsFirst)
         {"spazi e tabulazione", QStringLiteral("a\u00A0b\tc\u2003d"), QStringLiteral("a b c d")},
         {"a capo lasciati alla codifica", QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb")},
         {"segni fuori tabella", QStringLiteral("ÿ ® ¬ ¤x\u00AD"), QStringLiteral("y (R) - x")},
-        {"altri alfabeti", QStringLiteral("AЖ中😀B"), QStringLiteral("AB")},
+        {"altri alfabeti in lettere latine", QStringLiteral("AЖ中😀B"), QStringLiteral("AZ zhongB")},
+        {"cirillico", QStringLiteral("Иван Петров, Москва"), QStringLiteral("Ivan Petrov, Moskva")},
+        {"greco accanto al latino", QStringLiteral("Società Αθήνα Ε.Π.Ε."), QStringLiteral("Società Athena E.P.E.")},
     };
     for (const Caso& c : casi) {
         EXPECT_EQ(TestoLatin1FTE(c.testo), c.atteso) << c.nome;
@@ -80,7 +82,11 @@ TEST(TestoAsciiFTETest, LettersAndSignsTakeTheirPlainForms)
             QStringLiteral("10 EUR - 5o 3x2 1/2 ... TM (C)")},
         {"spazi", QStringLiteral("a\u00A0b\u202Fc\u2003d"), QStringLiteral("a b c d")},
         {"spagnolo", QStringLiteral("\u00BFQu\u00E9? \u00A1Ol\u00E9!"), QStringLiteral("Que? Ole!")},
-        {"senza forma piana", QStringLiteral("A\u0416\u4E2D\U0001F600B\u00AD"), QStringLiteral("AB")},
+        {"altri alfabeti in lettere latine", QStringLiteral("A\u0416\u4E2D\U0001F600B\u00AD"), QStringLiteral("AZ zhongB")},
+        {"cirillico", QStringLiteral("\u0418\u0432\u0430\u043D \u041F\u0435\u0442\u0440\u043E\u0432"), QStringLiteral("Ivan Petrov")},
+        {"greco", QStringLiteral("\u0399\u03C9\u03AC\u03BD\u03BD\u03B7\u03C2 \u03A0\u03B1\u03C0\u03B1\u03B4\u03CC\u03C0\u03BF\u03C5\u03BB\u03BF\u03C2"),
+            QStringLiteral("Ioannes Papadopoulos")},
+        {"senza forma piana", QStringLiteral("A\U0001F600B"), QStringLiteral("AB")},
     };
     for (const Caso& c : casi)
         EXPECT_EQ(TestoAsciiFTE(c.testo), c.atteso) << c.nome;

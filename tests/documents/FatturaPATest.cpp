@@ -266,13 +266,31 @@ TEST(FatturaPATest, OnlyAFileTheSchemaAcceptsIsWritten)
         // A heading, then each fault with the path of its element.
         const QStringList righe = e.Message().split("\r\n");
         ASSERT_GE(righe.size(), 2) << e.Message().toStdString();
-        EXPECT_EQ(righe[0], "Fattura elettronica non conforme allo schema FatturaPA:");
+        EXPECT_EQ(righe[0],
+            "Fattura elettronica n. 0042/A del 15/03/2024, cliente Cliente & Figli <S.p.A.>, non conforme allo schema "
+            "FatturaPA:");
         for (const QString& riga : righe.mid(1))
             EXPECT_TRUE(riga.startsWith(
                 "elemento FatturaElettronicaBody/DatiGenerali/DatiGeneraliDocumento/Divisa: Element 'Divisa': "))
                 << riga.toStdString();
     }
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// A buyer written in another script is written in Latin letters, and the
+// file stays one the schema accepts.
+TEST(FatturaPATest, ABuyerInCyrillicOrGreekIsWrittenInLatinLetters)
+{
+    QObject owner;
+    TFTE_Documento* d = FatturaCompleta(&owner);
+    d->Cessionario.Denominazione = QString("\u041E\u041E\u041E \u0420\u043E\u043C\u0430\u0448\u043A\u0430"); // ООО Ромашка
+    d->Cessionario.Indirizzo = QString("\u03BF\u03B4\u03CC\u03C2 \u0395\u03C1\u03BC\u03BF\u03CD"); // οδός Ερμού
+    d->Cessionario.Comune = QString("\u0391\u03B8\u03AE\u03BD\u03B1"); // Αθήνα
+    const QByteArray xml = d->XML();
+    EXPECT_EQ(ErroriSchema(xml), "");
+    EXPECT_EQ(Valore(xml, "Denominazione", 1), "OOO Romaska");
+    EXPECT_EQ(Valore(xml, "Indirizzo", 1), "odos Ermou");
+    EXPECT_EQ(Valore(xml, "Comune", 1), "Athena");
 }
 
 TEST(FatturaPATest, TextsAreCodedCutAndKeptInLatin1)

@@ -153,7 +153,7 @@ TEST_F(RegistrazioneCaricoTest, NumeroDagliArchiviPrecedenti)
     QString protocollo, data, registrazione;
     {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Impossibile calcolare il n° registrazione: non trovato il file ZaruzIR.dll", MessageKind::Error);
+        dialogs.ExpectMessage("Impossibile calcolare il n° registrazione: non trovato il file libZaruzIR.so", MessageKind::Error);
         EXPECT_FALSE(Doc().ProponiDatiRegistrazioneFtCarico("1", protocollo, data, registrazione));
         EXPECT_EQ(protocollo, "8");
         EXPECT_EQ(data, "07/03/2024");
@@ -163,7 +163,7 @@ TEST_F(RegistrazioneCaricoTest, NumeroDagliArchiviPrecedenti)
         ASSERT_TRUE(QFile::copy(DIVIRAVE_BINARY_DIR "/libVidazi.so", programFolder + "libZaruzIR.so"));
         ScriptedDialogs dialogs;
         dialogs.ExpectMessage(
-            "Impossibile calcolare il n° registrazione: non trovata funzione CercaUtltimaOperE nel file ZaruzIR.dll",
+            "Impossibile calcolare il n° registrazione: non trovata funzione CercaUtltimaOperE nel file libZaruzIR.so",
             MessageKind::Error);
         EXPECT_FALSE(Doc().ProponiDatiRegistrazioneFtCarico("1", protocollo, data, registrazione));
         EXPECT_EQ(protocollo, "8");

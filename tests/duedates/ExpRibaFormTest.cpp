@@ -330,6 +330,49 @@ TEST_F(ExpRibaFormTest, TheExportCommandWritesTheFileAndMarksTheInstalments)
     form->reject();
 }
 
+// A debtor written in Cyrillic reaches the bank in Latin letters; one whose
+// name has nothing to write stops the export before the file, naming him.
+TEST_F(ExpRibaFormTest, ADebtorInCyrillicIsWrittenInLatinLettersAndAnEmptyNameStopsTheExport)
+{
+    Profilo(1, "RiBa", "SELEZIONE1=2, SELEZIONE=4, ORDINAMENTO=0, CODICENSBANCA=3");
+    RataBanca(1, "C01");
+    CompanyExec(QString("UPDATE CLIENTI SET RAGSOC='\u0418\u0432\u0430\u043D \u041F\u0435\u0442\u0440\u043E\u0432' "
+                        "WHERE CODICE='C01'"));
+    auto form = Form();
+    const QString percorso = cartella + "/CIRILLICO.TXT";
+    const QString conferma = "Confermare generazione flusso presentazione RIBA in formato SETIF?";
+    {
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, conferma);
+        dialogs.HandleModal([&percorso](QDialog& dialog) {
+            auto& esporta = dynamic_cast<TExpRibaForm&>(dialog);
+            esporta.EditFileDestinazione->setText(percorso);
+            QTest::mouseClick(esporta.ButtonEsporta, Qt::LeftButton);
+            return esporta.result();
+        });
+        dialogs.ExpectMessage("Esportazione file terminata", MessageKind::Information);
+        QTest::mouseClick(form->FrameIntScadEdit1_1->ButtonEsporta, Qt::LeftButton);
+    }
+    const QByteArray file = Leggi(percorso);
+    EXPECT_EQ(ValidaFileCBI(file), QStringList());
+    const QStringList righe = QString::fromLatin1(file).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(righe.size(), 9);
+    EXPECT_EQ(righe[3].mid(10, 60).trimmed(), "Ivan Petrov");
+
+    CompanyExec(QString("UPDATE CLIENTI SET RAGSOC='\U0001F600' WHERE CODICE='C01'"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, conferma);
+        dialogs.ExpectMessage("Attenzione: la scadenza del documento 1 del 10/01/2026, rata 1, cliente C01, ha il campo "
+                              "\"ragione sociale\" vuoto nel file RiBa: esportazione annullata",
+            MessageKind::Error);
+        QTest::mouseClick(form->FrameIntScadEdit1_1->ButtonEsporta, Qt::LeftButton);
+    }
+    EXPECT_EQ(Righe("SELECT COALESCE(EMESSARICHIESTAPAGAMENTO, 0) FROM SCADCLI"), QList<QStringList>({ { "0" } }));
+    ScriptedDialogs dialogs;
+    form->reject();
+}
+
 TEST_F(ExpRibaFormTest, TheExportCommandStopsOnMissingBankSuppliersAndBlockingWarnings)
 {
     Profilo(1, "Senza banca");

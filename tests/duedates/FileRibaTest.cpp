@@ -272,6 +272,57 @@ TEST(FileRibaTest, ApostrophesAndForeignLettersReachTheBankInTheirPlainForms)
     EXPECT_EQ(Campo(righe[11], 11, 40), QString(28, 'y') + "AE");
 }
 
+TEST(FileRibaTest, ADebtorOfAnotherScriptReachesTheBankInLatinLetters)
+{
+    TRataRiba rata = Prima();
+    rata.RAGSOC = QString("\u0418\u0432\u0430\u043D \u041F\u0435\u0442\u0440\u043E\u0432"); // Иван Петров
+    rata.INDIRIZZO = QString("\u03BF\u03B4\u03CC\u03C2 \u0395\u03C1\u03BC\u03BF\u03CD 5"); // οδός Ερμού 5
+    rata.CITTA = QString("\u0391\u03B8\u03AE\u03BD\u03B1"); // Αθήνα
+    const QStringList righe = Righe(Parametri(), NsBanca(), { rata });
+    EXPECT_EQ(ValidaFileCBI(ContenutoFileRiba(righe)), QStringList());
+    EXPECT_EQ(Campo(righe[3], 11, 70).trimmed(), "Ivan Petrov");
+    EXPECT_EQ(Campo(righe[4], 11, 40).trimmed(), "odos Ermou 5");
+    EXPECT_EQ(Campo(righe[4], 46, 70).trimmed(), "Athena PD");
+}
+
+// A field the bank needs, empty in the file, refuses the file naming the
+// instalment, its customer and the field.
+TEST(FileRibaTest, AnEmptyDebtorFieldRefusesTheFileNamingCustomerAndField)
+{
+    const struct {
+        const char* nome;
+        QString TRataRiba::*campo;
+        QString testo;
+        QString rifiuto; // empty: accepted
+    } casi[] = {
+        {"no name", &TRataRiba::RAGSOC, "", "ragione sociale"},
+        {"blank name", &TRataRiba::RAGSOC, "  \r\n ", "ragione sociale"},
+        {"name of pictographs", &TRataRiba::RAGSOC, QString("\U0001F600\U0001F600"), "ragione sociale"},
+        {"city of pictographs", &TRataRiba::CITTA, QString("\U0001F3D9"), "città"},
+        {"address of pictographs", &TRataRiba::INDIRIZZO, QString("\U0001F3E0"), "indirizzo"},
+        {"no address", &TRataRiba::INDIRIZZO, "", ""},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        TRataRiba rata = Prima();
+        rata.*caso.campo = caso.testo;
+        TFileRiba file(Parametri(), NsBanca());
+        QString messaggio;
+        try {
+            file.AggiungiRata(rata);
+        } catch (const std::runtime_error& errore) {
+            messaggio = QString::fromUtf8(errore.what());
+        }
+        if (caso.rifiuto.isEmpty()) {
+            EXPECT_EQ(messaggio, "");
+            continue;
+        }
+        EXPECT_EQ(messaggio, "Attenzione: la scadenza del documento F/12 del 01/12/2026, rata 1, cliente C01, ha il campo \""
+                + caso.rifiuto + "\" vuoto nel file RiBa: esportazione annullata");
+        EXPECT_EQ(file.Rate(), 0);
+    }
+}
+
 TEST(FileRibaTest, FieldsAreCutAndPaddedAsTheLayoutSays)
 {
     TParametriRiba p = Parametri();

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QTimer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -250,6 +252,40 @@ TEST_F(IntScadStampaTest, ThePrintCommandReportsAndClearsItsSnapshot)
         dialogs.ExpectMessage("Errore durante la stampa:\r", MessageKind::Error);
         form->FrameIntScadEdit1_1->ButtonStampa->click();
     }
+    EXPECT_EQ(RowsOn(companyPath, "SELECT COUNT(*) FROM EDITASCA"), (QList<QStringList> {{"0"}}));
+}
+
+// The README's program folder: "Directory bin" stored as given, without
+// "/" at its end, the print library beside the host program.
+TEST_F(IntScadStampaTest, APrintOnAFolderGivenWithoutItsSlashOpensItsPreview)
+{
+    const QString bin = programFolder.chopped(1);
+    UserExec("UPDATE ROZUZODUVA SET VALORE='" + bin + "' WHERE PARAMETRO='Directory bin'");
+    modulo.reset();
+    hub = NuovoHub();
+    modulo = std::make_unique<TDataModuleViduRozF>(hub);
+    ASSERT_EQ(hub->GetV("BinDir"), bin);
+    ASSERT_TRUE(QFile::link(DIVIRAVE_BINARY_DIR "/libZide.so", programFolder + "libZide.so"));
+    Profilo(1);
+    Rate(2);
+    auto form = Form();
+    QString titolo, pagina;
+    QTimer guarda;
+    guarda.setInterval(50);
+    QObject::connect(&guarda, &QTimer::timeout, [&] {
+        QWidget* finestra = QApplication::activeModalWidget();
+        if (!finestra || finestra->objectName() != "ReportPreview")
+            return;
+        guarda.stop();
+        titolo = finestra->windowTitle();
+        pagina = finestra->findChild<QLabel*>("LabelPagina")->text();
+        static_cast<QDialog*>(finestra)->reject();
+    });
+    guarda.start();
+    ScriptedDialogs dialogs; // any message fails the test
+    form->FrameIntScadEdit1_1->ButtonStampa->click();
+    EXPECT_EQ(titolo, "Anteprima di stampa - Stampa interrogazione scadenze");
+    EXPECT_EQ(pagina, "Pagina 1 di 1");
     EXPECT_EQ(RowsOn(companyPath, "SELECT COUNT(*) FROM EDITASCA"), (QList<QStringList> {{"0"}}));
 }
 

@@ -86,7 +86,7 @@ TEST_F(MailScadCliTest, OneContactPerInstalmentInANewListWithTheTextFilled)
         SaveScreenshot(mail, "MailScadCliForm");
         dialogs.AnswerConfirm(true, "Generare i contatti di segnalazione per le 3 scadenze visualizzate in anteprima?");
         // The contacts library is not beside this program: told after the list is written.
-        dialogs.ExpectMessage("Attenzione: file \"Salvek.dll\" mancante", MessageKind::Warning);
+        dialogs.ExpectMessage("Attenzione: file \"libSalvek.so\" mancante", MessageKind::Warning);
         mail.ButtonGeneraSegnalazioni->click();
         EXPECT_GT(mail.IDLista(), 0);
         return int(QDialog::Rejected);

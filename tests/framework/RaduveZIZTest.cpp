@@ -256,7 +256,7 @@ TEST_F(ReportZideTest, WithoutTheLibraryTheFileStaysAndTheErrorSaysSo)
         stampa.EseguiZide();
         FAIL() << "no error";
     } catch (const ErroreStampa& errore) {
-        EXPECT_EQ(errore.Testo(), "Zide.dll non trovata");
+        EXPECT_EQ(errore.Testo(), "libZide.so non trovata");
     }
     // The file went to the report's folder, since the temporary one is missing.
     EXPECT_EQ(QDir(Path("report")).entryList({"*.xml"}).size(), 1);

@@ -475,16 +475,16 @@ TEST_F(ClientiInfoTest, ContactHistoryAndLegacyLedgerThroughTheSiblingLibraries)
     Select("C1");
 
     // Neither library beside the program.
-    dialogs.ExpectMessage("Non trovato il file Salvek.dll", MessageKind::Error);
+    dialogs.ExpectMessage("Non trovato il file libSalvek.so", MessageKind::Error);
     Click(Child<QPushButton>(View(), "ButtonStoricoContatti"));
-    dialogs.ExpectMessage("Non trovato il file Pridol.dll", MessageKind::Error);
+    dialogs.ExpectMessage("Non trovato il file libPridol.so", MessageKind::Error);
     Click(Child<QPushButton>(View(), "ButtonPartitario"));
     // A library without the function.
     Library("libVidazi.so", "libSalvek.so");
     Library("libVidazi.so", "libPridol.so");
-    dialogs.ExpectMessage("Non trovata funzione \"ShowContattiClienteFormE\" nel file Salvek.dll", MessageKind::Error);
+    dialogs.ExpectMessage("Non trovata funzione \"ShowContattiClienteFormE\" nel file libSalvek.so", MessageKind::Error);
     Click(Child<QPushButton>(View(), "ButtonStoricoContatti"));
-    dialogs.ExpectMessage("Non trovata funzione \"ShowPartitarioCliFormE\" nel file Pridol.dll", MessageKind::Error);
+    dialogs.ExpectMessage("Non trovata funzione \"ShowPartitarioCliFormE\" nel file libPridol.so", MessageKind::Error);
     Click(Child<QPushButton>(View(), "ButtonPartitario"));
     for (const char* name : {"libSalvek.so", "libPridol.so"})
         ASSERT_TRUE(QFile::remove(programFolder + name));

@@ -74,8 +74,8 @@ TEST_F(ConvertiCSVInXLSTest, CodesAndMessages)
         int code;
         const char* message;
     } cases[] = {
-        {Path("vuota"), Path("a.csv"), 1, "File \"Vidazi.dll\" mancante"},
-        {Path("senzafunzione"), Path("a.csv"), 2, "Funzione \"CSVToXLSNum\" non trovata nel file \"Vidazi.dll\""},
+        {Path("vuota"), Path("a.csv"), 1, "File \"libVidazi.so\" mancante"},
+        {Path("senzafunzione"), Path("a.csv"), 2, "Funzione \"CSVToXLSNum\" non trovata nel file \"libVidazi.so\""},
         // The converter answers 0 for a CSV file that is not there.
         {DIVIRAVE_BINARY_DIR, Path("manca.csv"), 3, "Impossibile effettuare la conversione del file CSV in Excel"},
     };

@@ -187,12 +187,12 @@ TEST_F(DataModuleDittaFTest, MissingOrUnconfiguredFunctionsAnswerEmpty)
     TDataModuleDittaF ditta(hub);
 
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Non trovato il file Manca", MessageKind::Error);
+    dialogs.ExpectMessage("Non trovato il file libManca.so", MessageKind::Error);
     EXPECT_EQ(ditta.RicercaPContiEst("ross"), "");
     // An empty code loads nothing.
     EXPECT_EQ(ditta.DecodificaDescrizionePContiEst(""), "");
     EXPECT_FALSE(ditta.VerificaEsistenzaCodicePContiEst(""));
-    dialogs.ExpectMessage("Non trovata funzione NonEsiste nel file ChiamateEsterne", MessageKind::Error);
+    dialogs.ExpectMessage("Non trovata funzione NonEsiste nel file libChiamateEsterne.so", MessageKind::Error);
     EXPECT_EQ(ditta.RicercaPagamentEst("ross"), "");
     dialogs.ExpectMessage("Non trovato il file " + Path("libChiamateEsterne.so"), MessageKind::Error);
     EXPECT_EQ(ditta.RicercaCausaliEst("ross"), "");
@@ -249,7 +249,7 @@ TEST_F(DataModuleDittaFTest, InstalmentsComeFromZaruzIR)
 
     QFile::remove(Path("libZaruzIR.so"));
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Non trovato il file ZaruzIR.dll", MessageKind::Error);
+    dialogs.ExpectMessage("Non trovato il file libZaruzIR.so", MessageKind::Error);
     EXPECT_EQ(ditta.RiceviNumeroRateEst(giorni, documento), 0);
 }
 

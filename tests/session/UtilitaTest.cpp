@@ -247,6 +247,33 @@ TEST(UtilitaSuite, arrotondaRoundsHalvesAwayFromZeroOnTheDecimalValue)
     EXPECT_THROW(Arrotonda(1.5, 10), ConvertError);
 }
 
+TEST(UtilitaTest, SumsOfAmountsLoseTheirBinaryDustButNoTypedDecimal)
+{
+    struct Case {
+        long double sum;
+        std::initializer_list<double> terms;
+        double expected;
+    };
+    const Case cases[] = {
+        {static_cast<long double>(122.1) - 100.08, {122.1, 100.08}, 22.02},
+        {static_cast<long double>(0.1) + 0.2, {0.1, 0.2}, 0.3},
+        {static_cast<long double>(122.001) - 100, {122.001, 100}, 22.001}, // a typed thousandth stays
+        {static_cast<long double>(1.0001) + 1.0001, {1.0001, 1.0001}, 2.0002},
+        {static_cast<long double>(0.3) - 0.1 - 0.2, {0.3, 0.1, 0.2}, 0},
+        {static_cast<long double>(12345678.91) + 0.1, {12345678.91, 0.1}, 12345679.01},
+        {static_cast<long double>(2.675) * 1, {}, 2.68}, // no terms: the decimals given
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << double(c.sum));
+        EXPECT_EQ(ArrotondaSomma(c.sum, 2, c.terms), c.expected);
+    }
+    EXPECT_EQ(SenzaPolvere(0.1 + 0.2), 0.3);
+    EXPECT_EQ(SenzaPolvere(122.1 - 100.08), 22.02);
+    EXPECT_EQ(SenzaPolvere(100.001), 100.001);
+    EXPECT_EQ(SenzaPolvere(1e300), 1e300);
+    EXPECT_TRUE(std::isnan(SenzaPolvere(std::nan(""))));
+}
+
 // ---- checks
 
 TEST(UtilitaSuite, controllaPartitaIvaChecksLengthDigitsCheckDigitAndOffice)

@@ -205,7 +205,7 @@ TEST_F(PortaleConfermaTest, StockCommitmentThroughTheSiblingLibrary)
     ASSERT_TRUE(form->ConfermaOrdineFunc("100", "1", "C001", "1", "", "", "", "", ""));
     {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Non trovato il file ZezarElab.dll", MessageKind::Error);
+        dialogs.ExpectMessage("Non trovato il file libZezarElab.so", MessageKind::Error);
         form->ImpegnaOrd(form->UltimoIdOrdC);
     }
     ASSERT_TRUE(QFile::copy(DIVIRAVE_BINARY_DIR "/libZezarElab.so", programFolder + "libZezarElab.so"));

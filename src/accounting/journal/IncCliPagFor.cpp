@@ -23,6 +23,7 @@
 #include "platform/ui/Dialogs.h"
 #include "session/EditData.h"
 #include "session/TabXForm.h"
+#include "session/Utilita.h"
 
 namespace {
 
@@ -486,7 +487,9 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
         TPNotaMov riga;
         riga.Conto = slot.Conto;
         riga.DareAvere = slot.Da;
-        riga.ImportoTotale = spese > 0 && latoSpese != slot.Da ? rata + spese : rata;
+        riga.ImportoTotale = spese > 0 && latoSpese != slot.Da
+            ? ArrotondaSomma(static_cast<long double>(rata) + spese, DecimaliContabili, {rata, spese})
+            : rata;
         registrazione.Movimenti.append(riga);
     }
     if (spese > 0) {

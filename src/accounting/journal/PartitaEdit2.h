@@ -53,8 +53,8 @@ public:
     // A typed header amount ("." as the decimal comma); empty is 0.
     static bool LeggiImportoTestata(const QString& testo, double& valore);
     // A stored number as an edit or a cell shows it, with at least
-    // `decimaliMinimi` decimals and every decimal it has: read back, it is
-    // the stored value itself.
+    // `decimaliMinimi` decimals and every decimal of its 15 significant
+    // digits: read back, it is the stored value without binary dust.
     static QString TestoNumero(double valore, int decimaliMinimi);
 
     // A payment to a supplier with withholding tax: the amount checked

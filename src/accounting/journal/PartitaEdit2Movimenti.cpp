@@ -66,9 +66,11 @@ void TPartitaEdit2Frame::ScriviNumero(QTableWidget* griglia, int riga, int colon
 
 QString TPartitaEdit2Frame::TestoNumero(double valore, int decimaliMinimi)
 {
-    // The shortest text that reads back as the same double: a thousandth
-    // typed once survives every later opening and saving of the entry.
-    QString testo = QString::number(valore, 'f', QLocale::FloatingPointShortest);
+    // The shortest text that reads back as the same double once the binary
+    // dust of arithmetic is gone: a thousandth typed once survives every
+    // later opening and saving of the entry, a computed 22.019999999999996
+    // shows, and is saved, as 22.02.
+    QString testo = QString::number(SenzaPolvere(valore), 'f', QLocale::FloatingPointShortest);
     qsizetype punto = testo.indexOf(u'.');
     if (punto < 0 && decimaliMinimi > 0) {
         punto = testo.size();

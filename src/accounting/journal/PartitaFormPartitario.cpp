@@ -412,12 +412,12 @@ void TPartitaForm::FramePartitaEdit1_1ButtonVisualizzaDocClick()
     privata.Commit();
     SiblingLibrary nemra(QStringLiteral("Nemra"));
     if (!nemra.Loaded()) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: file \"Nemra.dll\" mancante");
+        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: file \"" + SiblingLibrary::FileNameFor("Nemra") + "\" mancante");
         return;
     }
     const auto visualizza = nemra.Resolve<SiblingVisualizzaFattura>(acquisto ? "VisualizzaFatturaCarico" : "VisualizzaFattura");
     if (!visualizza) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: funzione di chiamata non trovata nel file \"Nemra.dll\"");
+        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: funzione di chiamata non trovata nel file \"" + SiblingLibrary::FileNameFor("Nemra") + "\"");
         return;
     }
     visualizza(hub_->GetNumUser(), id, linea.constData());

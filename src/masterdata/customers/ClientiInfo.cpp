@@ -74,7 +74,7 @@ void ErroreInfo(const QString& testo)
 template <typename Function, typename Chiama>
 void ChiamaLibreriaEsterna(const QString& nome, const char* funzione, Chiama chiama)
 {
-    const QString file = nome + ".dll";
+    const QString file = SiblingLibrary::FileNameFor(nome);
     SiblingLibrary libreria(nome);
     if (!libreria.Loaded()) {
         qWarning("%s not loaded: %s", qPrintable(nome), qPrintable(libreria.LoadError()));

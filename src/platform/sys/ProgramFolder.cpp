@@ -28,3 +28,8 @@ void SetProgramFolder(const QString& folder)
 {
     ProgramFolderOverride() = folder;
 }
+
+QString PercorsoInCartella(const QString& cartella, const QString& nome)
+{
+    return cartella.isEmpty() || cartella.endsWith(u'/') ? cartella + nome : cartella + u'/' + nome;
+}

@@ -8,3 +8,8 @@
 // case a folder of its own).
 QString ProgramFolder();
 void SetProgramFolder(const QString& folder);
+
+// A file or folder under a folder setting, joined as a path: the setting may
+// end with "/" or not; an empty one leaves the name as it is (the current
+// folder).
+QString PercorsoInCartella(const QString& cartella, const QString& nome);
