@@ -466,6 +466,7 @@ TEST_F(ListaTipiTest, ARandomWalkAlwaysHoldsAStretchOfTheEnginesList)
         Ordina(lista, ordine);
         const QStringList expected = Expected(ordine.order);
         TRIVAvod& grid = lista.grid;
+        grid.model()->fetchMore({});
         grid.setFocus();
         grid.setCurrentIndex(grid.model()->index(0, 0));
         auto ruota = [&](int notches) {
