@@ -304,6 +304,10 @@ std::optional<bool> TRIVAvod::ApriSuRigaRichiesta(const RigaRichiesta& riga)
 // The list from the asked row on.
 void TRIVAvod::AncoraSuRiga(QueryDataSet& query, const QStringList& selezione, std::vector<QueryDataSet::Ancora::Chiave> chiavi)
 {
+    // A list in no order of its own is read from a row in its key's order.
+    if (chiavi.empty())
+        for (const QString& field : ChiavePrimaria())
+            chiavi.push_back({NomeTabella + '.' + field, {}, false});
     query.SetAncora({selezione, std::move(chiavi), rigaRichiesta_->Espressione, rigaRichiesta_->Valore, rigaRichiesta_->Ultima});
 }
 
@@ -314,7 +318,7 @@ void TRIVAvod::AncoraSuRiga(QueryDataSet& query, const QStringList& selezione, s
 std::vector<QueryDataSet::Ancora::Chiave> TRIVAvod::ChiaviOrdineTotale()
 {
     std::vector<QueryDataSet::Ancora::Chiave> chiavi = ChiaviOrdine();
-    if (NomeTabella.isEmpty())
+    if (chiavi.empty() || NomeTabella.isEmpty())
         return chiavi;
     for (const QString& field : ChiavePrimaria()) {
         const QString expression = NomeTabella + '.' + field;
