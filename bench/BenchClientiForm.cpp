@@ -6,7 +6,11 @@
 // list read from its start pays, and reading a page from the customer on),
 // and from the middle customer to its edit under the row lock. Runs
 // offscreen; prints its figures (target: each under 300 ms, a move under
-// 100 ms at any place).
+// 100 ms at any place). Then the company names become realistic ones
+// ("Gallo Luca Impianti oub S.r.l.", with no index) and the list, sorted by
+// them, is paged up from the middle customer: every page beside the
+// engine's own statement for the page before the same row (target: under
+// 300 ms and within 1.5 times the engine, at most two statements).
 //
 //     bench_clienti_form [rows]
 
@@ -46,6 +50,34 @@ void Fill(Database& db, int rows)
                 << "  END"
                 << "END";
     block.ExecQuery();
+    tr.Commit();
+}
+
+// Names as a register holds them: surname, name, trade and a company form,
+// in an order unrelated to the codes.
+void RealisticNames(Database& db)
+{
+    auto choice = [](const QString& of, const QStringList& words) {
+        QStringList cases;
+        for (int i = 0; i < words.size(); ++i)
+            cases << QString::number(i) << "'" + words[i] + "'";
+        return "DECODE(MOD(" + of + ", " + QString::number(words.size()) + "), " + cases.join(", ") + ")";
+    };
+    const QString n = "CAST(SUBSTRING(CODICE FROM 2) AS INTEGER)";
+    const QString letter = "ASCII_CHAR(97 + MOD(%1 * " + n + ", 26))";
+    Transaction tr(&db);
+    Query update(&db, &tr);
+    update.SetSQL("UPDATE CLIENTI SET RAGSOC = "
+        + choice(n + " * 7919", {"Gallo", "Rossi", "Bianchi", "Esposito", "Romano", "Colombo", "Ricci", "Marino", "Greco",
+                                    "Bruno", "Gallo", "Conti", "De Luca", "Mancini", "Costa", "Giordano", "Rizzo", "Lombardi",
+                                    "Moretti", "Barbieri", "Fontana", "Santoro", "Mariani", "Rinaldi", "Caruso", "Ferrara"})
+        + " || ' ' || " + choice(n + " * 104729", {"Luca", "Marco", "Giulia", "Anna", "Paolo", "Sara", "Nicolò", "Chiara",
+                                                     "Andrea", "Francesca", "Matteo", "Elena", "Davide", "Laura"})
+        + " || ' ' || " + choice(n + " * 1299709", {"Impianti", "Trasporti", "Costruzioni", "Forniture", "Servizi",
+                                                      "Elettronica", "Alimentari", "Arredamenti", "Tessile"})
+        + " || ' ' || " + letter.arg(7) + " || " + letter.arg(13) + " || " + letter.arg(31)
+        + " || ' ' || " + choice(n + " * 31", {"S.r.l.", "S.p.A.", "S.n.c.", "S.a.s.", "& C."}));
+    update.ExecQuery();
     tr.Commit();
 }
 
@@ -153,5 +185,59 @@ int main(int argc, char** argv)
     for (const int place : places)
         std::printf("move to customer %-17d %9.1f %16.1f %16.1f\n", place, moves[place], engine[place].first,
             engine[place].second);
+
+    // Page-ups in the order of realistic company names, from the middle.
+    hub->IBTransaction1.Commit();
+    RealisticNames(hub->IBDatabase1);
+    TClientiForm form(nullptr, hub);
+    form.show();
+    Settle(form);
+    TRIVAvod& grid = *form.GridClienti;
+    int column = 0;
+    while (column < grid.ColumnCount() && grid.ColumnFieldName(column) != "RAGSOC")
+        ++column;
+    grid.DblClickTitolo(column, false);
+    Settle(form);
+    QueryDataSet& list = form.QueryClienti;
+    if (!form.Posiziona(code(rows / 2)) || form.ChiaveCorrente() != code(rows / 2)) {
+        std::printf("page-ups by company name: the middle customer was not found\n");
+        return 1;
+    }
+    const int pages = argc > 2 ? atoi(argv[2]) : 8;
+    double worst = 0, worstRatio = 0;
+    int mostStatements = 0;
+    for (int page = 0; page < pages && !list.StartKnown(); ++page) {
+        // The engine: the page before the first row held, read backwards.
+        const QVariant name = list.Value(0, list.FieldIndex("RAGSOC"));
+        const QVariant key = list.Value(0, list.FieldIndex("CODICE"));
+        double best = 0;
+        for (int round = 0; round < 2; ++round) {
+            Query raw(&hub->IBDatabase1, &hub->IBTransaction1);
+            raw.SetSQL("SELECT * FROM CLIENTI WHERE (CODICE IS NOT NULL) AND (RAGSOC < :R OR (RAGSOC = :R AND CODICE < :C) OR RAGSOC IS NULL)"
+                       " ORDER BY RAGSOC DESC NULLS LAST, CODICE DESC ROWS 256");
+            raw.ParamByName("R").SetValue(name);
+            raw.ParamByName("C").SetValue(key);
+            QElapsedTimer clock;
+            clock.start();
+            for (raw.Open(); !raw.Eof(); raw.Next()) {
+            }
+            const double took = clock.nsecsElapsed() / 1e6;
+            best = round == 0 ? took : std::min(best, took);
+        }
+        const int before = list.Istruzioni();
+        QElapsedTimer clock;
+        clock.start();
+        const int read = list.FetchBefore(QueryDataSet::ChunkRows);
+        Settle(form);
+        const double took = clock.nsecsElapsed() / 1e6;
+        const int statements = list.Istruzioni() - before;
+        std::printf("page-up %d by company name: %.1f ms, %d rows, %d statements; engine's page before %.1f ms (%.2fx)\n",
+            page + 1, took, read, statements, best, took / best);
+        worst = std::max(worst, took);
+        worstRatio = std::max(worstRatio, took / best);
+        mostStatements = std::max(mostStatements, statements);
+    }
+    std::printf("page-ups by company name over %d customers: worst %.1f ms, worst %.2fx the engine, at most %d statements\n",
+        rows, worst, worstRatio, mostStatements);
     return 0;
 }

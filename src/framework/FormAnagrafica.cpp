@@ -326,11 +326,13 @@ void TFormAnagrafica::AnnullaLavoroInCorso()
 void TFormAnagrafica::Refresh()
 {
     const int riga = Lista.Active() ? Lista.RecNo() : 0;
-    // A list opened at a row counts its rows from there: it comes back on
-    // the same record instead.
-    const QVariant chiave = Lista.Active() && Lista.Ancorata() && !Lista.IsEmpty() ? ChiaveCorrente() : QVariant();
-    RinnovaLista(chiave);
-    if (chiave.isNull() && Lista.MoveTo(riga))
+    // The same record, wherever another user's insert or delete moved it;
+    // its row number only once it is gone.
+    const QVariant chiave = Lista.Active() && !Lista.IsEmpty() ? ChiaveCorrente() : QVariant();
+    RinnovaLista({});
+    if (!chiave.isNull() && Posiziona(chiave))
+        return;
+    if (Lista.MoveTo(riga))
         RiposizionaGriglia();
 }
 

@@ -340,9 +340,9 @@ void TRIVAvod::ApriQuery()
     }
 }
 
-void TRIVAvod::LeggiRighePrecedenti()
+void TRIVAvod::LeggiRighePrecedenti(bool dalTasto)
 {
-    if (!sorgente_ || sorgente_->StartKnown() || verticalScrollBar()->value() != verticalScrollBar()->minimum())
+    if (!sorgente_ || sorgente_->StartKnown() || (!dalTasto && verticalScrollBar()->value() != verticalScrollBar()->minimum()))
         return;
     const int top = std::max(0, rowAt(0));
     const int read = sorgente_->FetchBefore(QueryDataSet::ChunkRows);
@@ -592,10 +592,11 @@ void TRIVAvod::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
-    // Up from the first row read of a list opened in the middle: the rows
-    // before it come first, so that the move has a row to go to.
+    // Up from the first row read of a list opened in the middle, wherever
+    // the view stands: the rows before it come first, so that the move has
+    // a row to go to.
     if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp) && currentIndex().row() <= 0)
-        RunHandler([this] { LeggiRighePrecedenti(); });
+        RunHandler([this] { LeggiRighePrecedenti(true); });
     QTableView::keyPressEvent(event);
 }
 

@@ -268,10 +268,12 @@ private:
     void LeggiOrdinamentoSalvato();
     QStringList RigheOrderBy();
     std::vector<QueryDataSet::Ancora::Chiave> ChiaviOrdine();
+    std::vector<QueryDataSet::Ancora::Chiave> ChiaviOrdineTotale();
     QStringList ChiavePrimaria();
     void AncoraSuRiga(QueryDataSet& query, const QStringList& selezione, std::vector<QueryDataSet::Ancora::Chiave> chiavi);
-    // The rows before the first one read, once the view shows the top.
-    void LeggiRighePrecedenti();
+    // The rows before the first one read, once the view shows the top (or
+    // at a key on the first row read).
+    void LeggiRighePrecedenti(bool dalTasto = false);
     // Ctrl+Home and Ctrl+End on a list read only in part: its own first or
     // last row, with only the page at that end read. False when the list
     // cannot open at its last row (the key then moves among the rows read).

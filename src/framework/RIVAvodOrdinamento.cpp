@@ -301,10 +301,25 @@ std::optional<bool> TRIVAvod::ApriSuRigaRichiesta(const RigaRichiesta& riga)
     return query.Ancorata();
 }
 
-// The list from the asked row on: its order made total by the primary key,
-// so that the rows before and after it are told apart by their sort values.
+// The list from the asked row on.
 void TRIVAvod::AncoraSuRiga(QueryDataSet& query, const QStringList& selezione, std::vector<QueryDataSet::Ancora::Chiave> chiavi)
 {
+    // A list in no order of its own is read from a row in its key's order.
+    if (chiavi.empty())
+        for (const QString& field : ChiavePrimaria())
+            chiavi.push_back({NomeTabella + '.' + field, {}, false});
+    query.SetAncora({selezione, std::move(chiavi), rigaRichiesta_->Espressione, rigaRichiesta_->Valore, rigaRichiesta_->Ultima});
+}
+
+// The order made total by the primary key, last: rows with the same sort
+// values come in one order in every reading of the list, from the top or
+// from a row, so that the rows before and after a row are told apart by
+// their sort values.
+std::vector<QueryDataSet::Ancora::Chiave> TRIVAvod::ChiaviOrdineTotale()
+{
+    std::vector<QueryDataSet::Ancora::Chiave> chiavi = ChiaviOrdine();
+    if (chiavi.empty() || NomeTabella.isEmpty())
+        return chiavi;
     for (const QString& field : ChiavePrimaria()) {
         const QString expression = NomeTabella + '.' + field;
         const bool present = std::any_of(chiavi.begin(), chiavi.end(),
@@ -312,10 +327,7 @@ void TRIVAvod::AncoraSuRiga(QueryDataSet& query, const QStringList& selezione, s
         if (!present)
             chiavi.push_back({expression, {}, false});
     }
-    const bool where = std::any_of(selezione.begin(), selezione.end(),
-        [](const QString& line) { return line.toUpper().contains(QStringLiteral("WHERE")); });
-    query.SetAncora({selezione, where ? QStringLiteral("AND") : QStringLiteral("WHERE"), std::move(chiavi),
-        rigaRichiesta_->Espressione, rigaRichiesta_->Valore, rigaRichiesta_->Ultima});
+    return chiavi;
 }
 
 void TRIVAvod::DataSetBeforeOpen(DataSet& dataSet)
@@ -328,7 +340,7 @@ void TRIVAvod::DataSetBeforeOpen(DataSet& dataSet)
     if (TipoTabella == SorgenteQuery && !RicercaForm && OrderBy) {
         auto& query = static_cast<QueryDataSet&>(dataSet);
         const QStringList selezione = query.SQL();
-        const std::vector<QueryDataSet::Ancora::Chiave> chiavi = ChiaviOrdine();
+        const std::vector<QueryDataSet::Ancora::Chiave> chiavi = ChiaviOrdineTotale();
         query.SQL() << RigheDaChiavi(chiavi);
         if (rigaRichiesta_)
             AncoraSuRiga(query, selezione, chiavi);

@@ -365,11 +365,23 @@ void TOrdiniPortaleForm::ButtonAnnullaClick()
     ButtonAggiornaClick();
 }
 
+// The order's row made current: every check and confirmation reads its
+// data from the current row, which must never be another order's.
+bool TOrdiniPortaleForm::PosizionaOrdine(const QString& idSessione)
+{
+    if (!QueryOrdini.Locate("IDSESSIONE", {idSessione})) {
+        Dialogs().ShowMessage(MessageKind::Error, "Errore: ordine " + idSessione + " non trovato nella lista degli ordini: nessuna conferma eseguita.");
+        return false;
+    }
+    lista_->SegueCursore();
+    return true;
+}
+
 bool TOrdiniPortaleForm::ConfermaOrdine(const QString& idSessione)
 {
     ButtonAggiornaClick();
-    if (QueryOrdini.Locate("IDSESSIONE", {idSessione}))
-        lista_->SegueCursore();
+    if (!PosizionaOrdine(idSessione))
+        return false;
     return ConfermaOrdineFunc(idSessione, TestoRiga("MAGAZZINO"), EditCodiceCli->text(), EditOrdSap->text(),
         QueryOrdini.FieldText("DOCUMENTO_SAP"), QueryOrdini.FieldText("DATADOCUMENTO_SAP"), QueryOrdini.FieldText("NATURA"),
         QueryOrdini.FieldText("ID_RIF_ORIG"), {});
@@ -383,8 +395,8 @@ void TOrdiniPortaleForm::ButtonConfermaClick()
     }
     bool valido = true;
     if (OrdiniSelezionati.size() == 1) {
-        QueryOrdini.Locate("IDSESSIONE", {OrdiniSelezionati.first()});
-        lista_->SegueCursore();
+        if (!PosizionaOrdine(OrdiniSelezionati.first()))
+            return;
         if (StoreBelvio && EditCodiceCli->text().isEmpty())
             EditCodiceCli->setText(QueryOrdini.FieldText("CODDEST"));
         valido = ClienteOrdinePortaleValido(QueryAux1, EditCodiceCli->text(), false);
@@ -405,9 +417,7 @@ void TOrdiniPortaleForm::ButtonConfermaClick()
     for (const QString& id : OrdiniSelezionati) {
         if (!valido)
             break;
-        QueryOrdini.Locate("IDSESSIONE", {id});
-        lista_->SegueCursore();
-        valido = LineaRigaCorrente("Errore: Linea documento non trovato per il magazzino ") &&
+        valido = PosizionaOrdine(id) && LineaRigaCorrente("Errore: Linea documento non trovato per il magazzino ") &&
                  VerificaRegolarita(id, Linea, false);
     }
     if (!valido)

@@ -63,6 +63,7 @@ public:
     bool VerificaRegolarita(const QString& idSessione, const QString& linea, bool interattivo);
     bool AnnullaOrdine(const QString& idSessione);
     bool ConfermaOrdine(const QString& idSessione);
+    bool PosizionaOrdine(const QString& idSessione);
 
     void FormShow();
     void FormClose();

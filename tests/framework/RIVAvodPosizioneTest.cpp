@@ -3,6 +3,7 @@
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <random>
 #include <gtest/gtest.h>
 
 #include "framework/RIVAvod.h"
@@ -19,11 +20,13 @@ struct ListaPosizione {
     QueryDataSet query;
     TRIVAvod grid;
 
-    ListaPosizione(Database* db, Transaction* tr)
+    ListaPosizione(Database* db, Transaction* tr,
+        const QStringList& sql = {"SELECT CODICE, RAGSOC, CITTA", "FROM CLIENTI", "WHERE CODICE IS NOT NULL"},
+        const QString& tabella = "CLIENTI")
         : query(db, tr)
     {
-        query.BeforeOpen = [this](DataSet&) {
-            query.SetSQL({"SELECT CODICE, RAGSOC, CITTA", "FROM CLIENTI", "WHERE CODICE IS NOT NULL"});
+        query.BeforeOpen = [this, sql](DataSet&) {
+            query.SetSQL(sql);
             grid.SQLIniziale = query.SQL();
             grid.CaricaAspettoGriglia();
         };
@@ -31,7 +34,7 @@ struct ListaPosizione {
         grid.CodiceProgetto = 3;
         grid.SetSituazione(5);
         grid.Utente = 1;
-        grid.NomeTabella = "CLIENTI";
+        grid.NomeTabella = tabella;
         grid.SetSorgenteDati(&query);
         grid.TabellaPiccola = true;
         grid.resize(640, 300);
@@ -306,6 +309,248 @@ TEST_F(RIVAvodPosizioneTest, CtrlHomeAndCtrlEndGoToTheEndsOfTheWholeList)
             EXPECT_EQ(lista.AllCodes(), expected);
         }
     }
+}
+
+// Rows of every column type the lists sort on, for the walks below: small
+// and large integers up to their type's limits, realistic names, a
+// case- and accent-insensitive name, dates and doubles, NULLs and ties.
+class ListaTipiTest : public CompanyDatabaseTest {
+protected:
+    static constexpr int Righe = 700;
+    void SetUp() override
+    {
+        CompanyDatabaseTest::SetUp();
+        Exec("CREATE TABLE PROVALISTA (CODICE VARCHAR(10) NOT NULL PRIMARY KEY, PAGAMENTO SMALLINT, PROGRESSIVO INTEGER,"
+             " RAGSOC VARCHAR(60), NOMECI VARCHAR(60) COLLATE UNICODE_CI, NOMECIAI VARCHAR(60) COLLATE UNICODE_CI_AI,"
+             " DATA DATE, IMPORTO DOUBLE PRECISION)");
+        const QStringList cognomi {"Gallo", "Rossi", "Bianchi", "Esposito", "Romano", "Colombo", "Ricci", "Marino",
+            "Greco", "Bruno", "Conti", "De Luca", "Mancini", "Costa", "Giordano", "Rizzo"};
+        const QStringList nomi {"Luca", "Marco", "Giulia", "Anna", "Paolo", "Sara", "Nicolò", "Chiara"};
+        const QStringList attivita {"Impianti", "Trasporti", "Costruzioni", "Forniture", "Servizi"};
+        const QStringList varianti {"rossi", "ROSSI", "Rossi", "Rössi", "rossì", "Ròssi", "Verdi", "VERDI", "verdì"};
+        Query insert(db.get(), tr.get());
+        insert.SetSQL("INSERT INTO PROVALISTA VALUES (:CODICE, :PAGAMENTO, :PROGRESSIVO, :RAGSOC, :NOMECI, :NOMECIAI, :DATA, :IMPORTO)");
+        for (int i = 1; i <= Righe; ++i) {
+            const int h = (i * 7919) % 1009;
+            insert.ParamByName("CODICE").SetValue(QStringLiteral("K%1").arg(i, 5, 10, QChar('0')));
+            insert.ParamByName("PAGAMENTO").SetValue(i % 11 == 0 ? QVariant() : QVariant(h % 3 == 0 ? 32767 - h % 5 : h % 3 == 1 ? -32768 + h % 7 : h * 61 - 30000));
+            insert.ParamByName("PROGRESSIVO").SetValue(i % 13 == 0 ? QVariant() : QVariant(h % 2 == 0 ? qint64(INT32_MAX) - h % 9 : qint64(INT32_MIN) + h * 3));
+            insert.ParamByName("RAGSOC").SetValue(i % 17 == 0 ? QVariant() : QVariant(cognomi[h % cognomi.size()] + ' ' + nomi[h % nomi.size()] + ' '
+                + attivita[(h / 3) % attivita.size()] + QStringLiteral(" %1 S.r.l.").arg(QChar('a' + h % 26))));
+            const QVariant ci = i % 19 == 0 ? QVariant() : QVariant(varianti[h % varianti.size()] + QStringLiteral(" %1").arg(h % 4));
+            insert.ParamByName("NOMECI").SetValue(ci);
+            insert.ParamByName("NOMECIAI").SetValue(ci);
+            insert.ParamByName("DATA").SetValue(i % 23 == 0 ? QVariant() : QVariant(QDate(2020, 1, 1).addDays(h % 90)));
+            insert.ParamByName("IMPORTO").SetValue(i % 29 == 0 ? QVariant() : QVariant((h % 50) * 1.25 - 10));
+            insert.ExecQuery();
+        }
+        tr->CommitRetaining();
+    }
+    // The engine's own order of the list: the codes, first to last.
+    QStringList Expected(const QString& order)
+    {
+        QStringList codes;
+        for (const QStringList& row : RowsOn(dbPath, "SELECT CODICE FROM PROVALISTA ORDER BY " + order + ", CODICE"))
+            codes << row.first();
+        return codes;
+    }
+    // A list whose only WHERE is inside a column's sub-select.
+    static QStringList Statement()
+    {
+        return {"SELECT CODICE, PAGAMENTO, PROGRESSIVO, RAGSOC, NOMECI, NOMECIAI, DATA, IMPORTO,",
+            "  (SELECT COUNT(*) FROM RDB$DATABASE WHERE RDB$RELATION_ID IS NOT NULL) AS UNO", "FROM PROVALISTA"};
+    }
+    struct Ordine {
+        const char* name;
+        std::vector<std::pair<QString, Qt::KeyboardModifiers>> clicks;
+        QString order;
+    };
+    static std::vector<Ordine> Ordini()
+    {
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        return {
+            {"smallint descending", {{"PAGAMENTO", {}}, {"PAGAMENTO", {}}}, "PAGAMENTO DESC"},
+            {"integer near its limits", {{"PROGRESSIVO", {}}}, "PROGRESSIVO"},
+            {"realistic names", {{"RAGSOC", {}}}, "RAGSOC"},
+            {"case-insensitive name descending", {{"NOMECI", {}}, {"NOMECI", {}}}, "NOMECI DESC"},
+            {"accent-insensitive name, then date", {{"NOMECIAI", {}}, {"DATA", ctrl}}, "NOMECIAI, DATA"},
+            {"date, then double descending", {{"DATA", {}}, {"IMPORTO", ctrl}, {"IMPORTO", ctrl}}, "DATA, IMPORTO DESC"},
+            {"double", {{"IMPORTO", {}}}, "IMPORTO"},
+            {"primary key", {}, "CODICE"},
+        };
+    }
+    static void Ordina(ListaPosizione& lista, const Ordine& ordine)
+    {
+        for (const auto& [field, modifiers] : ordine.clicks)
+            lista.DoubleClickTitle(field, modifiers);
+    }
+    // The rows the grid holds are rows first to last of the engine's list,
+    // with none missing, doubled or out of order.
+    static testing::AssertionResult Contigue(ListaPosizione& lista, const QStringList& expected)
+    {
+        const QStringList held = lista.Codes(0, lista.grid.model()->rowCount());
+        if (held.isEmpty())
+            return testing::AssertionFailure() << "no rows held";
+        const qsizetype first = expected.indexOf(held.first());
+        if (first < 0 || expected.mid(first, held.size()) != held)
+            return testing::AssertionFailure() << "held " << held.size() << " rows from " << held.first().toStdString()
+                                               << " (engine's row " << first << ") are not the engine's rows";
+        if (lista.query.StartKnown() && first != 0)
+            return testing::AssertionFailure() << "the top is known but the first row held is the engine's row " << first;
+        if (lista.query.AllRowsKnown() && first + held.size() != expected.size())
+            return testing::AssertionFailure() << "the end is known but the last row held is not the engine's last";
+        return testing::AssertionSuccess();
+    }
+};
+
+// Reading page after page up from a row to the top, in every order: the
+// page before always comes, in at most two statements, and the rows end as
+// the engine's whole list, whatever the column's type, limits or collation.
+TEST_F(ListaTipiTest, PagesBeforeARowReachTheTopInEveryOrderInAtMostTwoStatementsEach)
+{
+    for (const Ordine& ordine : Ordini()) {
+        SCOPED_TRACE(ordine.name);
+        Exec("DELETE FROM STOASP1");
+        ListaPosizione lista(db.get(), tr.get(), Statement(), "PROVALISTA");
+        Ordina(lista, ordine);
+        const QStringList expected = Expected(ordine.order);
+        ASSERT_EQ(expected.size(), Righe);
+        for (const int place : {100, Righe / 2, Righe - 1}) {
+            SCOPED_TRACE(place);
+            ASSERT_EQ(lista.grid.ApriSuRiga("CODICE", expected[place]), std::optional<bool>(true));
+            EXPECT_EQ(lista.query.FieldValue("CODICE").toString(), expected[place]);
+            int pagine = 0;
+            while (!lista.query.StartKnown() && pagine++ < Righe) {
+                const int prima = lista.query.Istruzioni();
+                const int lette = lista.query.FetchBefore(QueryDataSet::ChunkRows);
+                EXPECT_LE(lista.query.Istruzioni() - prima, 2) << "statements for one page before";
+                EXPECT_TRUE(lette == QueryDataSet::ChunkRows || lista.query.StartKnown());
+            }
+            EXPECT_EQ(lista.query.RecNo(), place);
+            EXPECT_EQ(lista.AllCodes(), expected);
+        }
+    }
+}
+
+// A jump under a case- or accent-insensitive collation lands on the record
+// asked for, with its neighbours in the engine's order.
+TEST_F(ListaTipiTest, AJumpUnderAnInsensitiveCollationLandsOnTheRecord)
+{
+    for (const Ordine& ordine : Ordini()) {
+        if (!QString(ordine.name).contains("insensitive"))
+            continue;
+        SCOPED_TRACE(ordine.name);
+        Exec("DELETE FROM STOASP1");
+        ListaPosizione lista(db.get(), tr.get(), Statement(), "PROVALISTA");
+        Ordina(lista, ordine);
+        const QStringList expected = Expected(ordine.order);
+        for (int place = 0; place < Righe; place += 37) {
+            ASSERT_EQ(lista.grid.ApriSuRiga("CODICE", expected[place]), std::optional<bool>(true));
+            ASSERT_EQ(lista.query.FieldValue("CODICE").toString(), expected[place]);
+            lista.query.FetchBefore(QueryDataSet::ChunkRows);
+            EXPECT_TRUE(Contigue(lista, expected)) << place;
+        }
+    }
+}
+
+// A walk a user could make, at random but the same at every run: keys,
+// wheel and jumps, in several orders; after every step the rows held are
+// a stretch of the engine's own list.
+TEST_F(ListaTipiTest, ARandomWalkAlwaysHoldsAStretchOfTheEnginesList)
+{
+    std::mt19937 caso(20261214);
+    for (const Ordine& ordine : Ordini()) {
+        SCOPED_TRACE(ordine.name);
+        Exec("DELETE FROM STOASP1");
+        ListaPosizione lista(db.get(), tr.get(), Statement(), "PROVALISTA");
+        Ordina(lista, ordine);
+        const QStringList expected = Expected(ordine.order);
+        TRIVAvod& grid = lista.grid;
+        grid.model()->fetchMore({});
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(0, 0));
+        auto ruota = [&](int notches) {
+            QWheelEvent wheel(QPointF(10, 10), grid.viewport()->mapToGlobal(QPointF(10, 10)), {}, {0, 120 * notches},
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(grid.viewport(), &wheel);
+        };
+        QStringList passi;
+        for (int passo = 0; passo < 60; ++passo) {
+            const int mossa = int(caso() % 10);
+            switch (mossa) {
+            case 0: QTest::keyClick(&grid, Qt::Key_Up); passi << "Up"; break;
+            case 1: QTest::keyClick(&grid, Qt::Key_PageUp); passi << "PageUp"; break;
+            case 2: QTest::keyClick(&grid, Qt::Key_Down); passi << "Down"; break;
+            case 3: QTest::keyClick(&grid, Qt::Key_PageDown); passi << "PageDown"; break;
+            case 4: QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier); passi << "Ctrl+Home"; break;
+            case 5: QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier); passi << "Ctrl+End"; break;
+            case 6: ruota(1); passi << "wheel up"; break;
+            case 7: ruota(-1); passi << "wheel down"; break;
+            default: {
+                const QString target = expected[qsizetype(caso() % quint32(expected.size()))];
+                passi << "jump to " + target;
+                ASSERT_EQ(grid.ApriSuRiga("CODICE", target), std::optional<bool>(true));
+                grid.setFocus();
+                grid.setCurrentIndex(grid.model()->index(lista.query.RecNo(), 0));
+                ASSERT_EQ(lista.Codes(grid.currentIndex().row(), 1).value(0), target);
+            }
+            }
+            QCoreApplication::processEvents(); // the page the wheel asked for
+            ASSERT_TRUE(Contigue(lista, expected)) << passi.join(", ").toStdString();
+        }
+        EXPECT_EQ(lista.AllCodes(), expected);
+    }
+}
+
+// Up or PageUp on the first row read reads the page before also when the
+// view is not at its top (a wheel notch down).
+TEST_F(RIVAvodPosizioneTest, UpOnTheFirstRowReadAfterAWheelNotchReadsThePageBefore)
+{
+    const QStringList expected = Expected({}, "CODICE");
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_PageUp}) {
+        ListaPosizione lista(db.get(), tr.get());
+        ASSERT_EQ(lista.grid.ApriSuRiga("CODICE", expected[1000]), std::optional<bool>(true));
+        lista.grid.setFocus();
+        lista.grid.setCurrentIndex(lista.grid.model()->index(0, 0));
+        QWheelEvent wheel(QPointF(10, 10), lista.grid.viewport()->mapToGlobal(QPointF(10, 10)), {}, {0, -120},
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(lista.grid.viewport(), &wheel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lista.grid.rowAt(0) > 0; }));
+        QTest::keyClick(&lista.grid, key);
+        EXPECT_EQ(lista.grid.model()->rowCount(), 256 + 256);
+        EXPECT_LT(lista.grid.currentIndex().row(), 256) << "the move went to a row before the first read";
+        EXPECT_EQ(lista.Codes(0, 512), expected.mid(1000 - 256, 512));
+        if (key == Qt::Key_Up) {
+            EXPECT_EQ(lista.grid.currentIndex().data().toString(), expected[999]);
+        }
+    }
+}
+
+// An edit start reads the first row read afresh, as another user left it;
+// the page before still comes from where the row was read.
+TEST_F(RIVAvodPosizioneTest, AnEditStartOnTheFirstRowReadLeavesThePageBeforeRight)
+{
+    ListaPosizione lista(db.get(), tr.get());
+    lista.DoubleClickTitle("RAGSOC");
+    const QStringList expected = Expected({}, "RAGSOC");
+    const int place = Clienti / 2;
+    ASSERT_EQ(lista.grid.ApriSuRiga("CODICE", expected[place]), std::optional<bool>(true));
+    Exec("UPDATE CLIENTI SET RAGSOC = 'Zeta rinominata' WHERE CODICE = '" + expected[place] + "'");
+    EXPECT_TRUE(lista.query.RefreshRow(0, {{"RAGSOC", "Zeta rinominata"}}));
+    EXPECT_EQ(lista.query.FetchBefore(QueryDataSet::ChunkRows), QueryDataSet::ChunkRows);
+    EXPECT_EQ(lista.Codes(0, QueryDataSet::ChunkRows + 1), expected.mid(place - QueryDataSet::ChunkRows, QueryDataSet::ChunkRows + 1));
+}
+
+// Locate looks through the whole list, also the rows before a Ctrl+End.
+TEST_F(RIVAvodPosizioneTest, LocateAfterCtrlEndFindsARowBeforeTheRowsRead)
+{
+    ListaPosizione lista(db.get(), tr.get());
+    lista.grid.setFocus();
+    QTest::keyClick(&lista.grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_FALSE(lista.query.StartKnown());
+    ASSERT_TRUE(lista.query.Locate("CODICE", {"C00010"}));
+    EXPECT_EQ(lista.query.FieldValue("CODICE").toString(), "C00010");
+    EXPECT_FALSE(lista.query.Locate("CODICE", {"X99999"}));
 }
 
 } // namespace

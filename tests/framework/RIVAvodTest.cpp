@@ -247,7 +247,7 @@ TEST_F(RIVAvodTest, SavedSortsDecideTheOrderAtOpening)
         {"no sort", "NULL", "NULL", true, true, {"ORDER BY CLIENTI.CODICE"}},
         {"no sort, no key order", "NULL", "NULL", true, false, {}},
         {"OrderBy off", "2", "NULL", false, true, {}},
-        {"single descending", "2", "NULL", true, true, {"ORDER BY CLIENTI.RAGSOC DESC"}},
+        {"single descending, ties in key order", "2", "NULL", true, true, {"ORDER BY CLIENTI.RAGSOC DESC", ",CLIENTI.CODICE"}},
         {"several", "10", "-20", true, true, {"ORDER BY CLIENTI.RAGSOC", ",CLIENTI.CODICE DESC"}},
     };
     for (const Case& c : cases) {

@@ -196,6 +196,10 @@ bool DataSet::Locate(const QString& fieldNames, const QVariantList& values, int 
     if (fields.empty() || int(fields.size()) != values.size())
         return false;
     const Qt::CaseSensitivity cs = (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // Opened at a row in the middle, the rows before it are not read: the
+    // search starts at the list's own first row.
+    if (!startKnown_)
+        Restart();
     for (int row = 0; EnsureRow(row); ++row) {
         bool match = true;
         for (size_t i = 0; i < fields.size() && match; ++i) {

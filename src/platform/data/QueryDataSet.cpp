@@ -1,6 +1,8 @@
 #include "platform/data/QueryDataSet.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "platform/db/Transaction.h"
 
@@ -82,7 +84,7 @@ void QueryDataSet::DoOpen()
     cursore_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
     cursore_->SetSQL(query_.SQL());
     CopyParams(*cursore_);
-    cursore_->Open();
+    Esegui(*cursore_);
     fields_ = QueryDataSetFields(*cursore_);
 }
 
@@ -104,16 +106,7 @@ namespace {
 
 const QString AncoraParametro = QStringLiteral("DATASETANCORA%1");
 const QString AncoraLimite = QStringLiteral("DATASETLIMITE");
-
-// The list's order, or its reverse: NULL, first ascending and last
-// descending as the engine places it, changes end with the direction.
-QString OrdineChiavi(const std::vector<QueryDataSet::Ancora::Chiave>& ordine, bool inverso)
-{
-    QStringList chiavi;
-    for (const QueryDataSet::Ancora::Chiave& chiave : ordine)
-        chiavi << chiave.Espressione + (chiave.Discendente != inverso ? QStringLiteral(" DESC") : QString());
-    return "ORDER BY " + chiavi.join(',');
-}
+const QString Derivata = QStringLiteral("DATASETLISTA");
 
 QVariantList ValoriCampi(const QVariantList& record, const std::vector<int>& campi)
 {
@@ -123,53 +116,146 @@ QVariantList ValoriCampi(const QVariantList& record, const std::vector<int>& cam
     return valori;
 }
 
+// The least and greatest value of an integer column of this type.
+std::optional<std::pair<qint64, qint64>> Estremi(FieldType tipo)
+{
+    switch (tipo) {
+    case FieldType::Smallint: return std::pair<qint64, qint64>{-32768, 32767};
+    case FieldType::Integer: return std::pair<qint64, qint64>{INT32_MIN, INT32_MAX};
+    case FieldType::Largeint: return std::pair<qint64, qint64>{INT64_MIN, INT64_MAX};
+    default: return std::nullopt;
+    }
+}
+
 } // namespace
+
+void QueryDataSet::Esegui(Query& query)
+{
+    ++istruzioni_;
+    query.Open();
+}
+
+QVariantList QueryDataSet::LeggiRecord(Query& query)
+{
+    QVariantList record;
+    record.reserve(query.FieldCount());
+    for (int i = 0; i < query.FieldCount(); ++i)
+        record.append(query.Fields(i).Value());
+    return record;
+}
 
 bool QueryDataSet::ApriAncorata(const Ancora& ancora)
 {
     if (ancora.Ordine.empty())
         return false;
+    // The list's columns, numbered in a derived table: the conditions go
+    // after the whole statement, whatever it holds, and compare with the
+    // columns' own types and collations.
+    Query base(query_.GetDatabase(), query_.GetTransaction());
+    base.SetSQL(ancora.Selezione);
+    base.Prepare();
+    fields_ = QueryDataSetFields(base);
+    auto campo = [&](const QString& nome, const QString& espressione) {
+        int trovato = nome.isEmpty() ? -1 : FieldIndex(nome);
+        for (int i = 0; trovato < 0 && i < FieldCount(); ++i)
+            if (fields_[size_t(i)].Origin().compare(espressione, Qt::CaseInsensitive) == 0)
+                trovato = i;
+        return trovato;
+    };
+    auto colonna = [](int i) { return Derivata + QStringLiteral(".C%1").arg(i); };
+    QStringList colonne;
+    for (int i = 0; i < FieldCount(); ++i)
+        colonne << QStringLiteral("C%1").arg(i);
+    derivata_ = QStringList {QStringLiteral("SELECT * FROM (")} + ancora.Selezione
+        + QStringList {") " + Derivata + " (" + colonne.join(',') + ')'};
+    campiOrdine_.clear();
+    ordine_.clear();
+    insensibili_.clear();
+    for (const Ancora::Chiave& chiave : ancora.Ordine) {
+        const int indice = campo(chiave.Campo, chiave.Espressione);
+        if (indice < 0)
+            return false;
+        const bool insensibile = Insensibile(fields_[size_t(indice)]);
+        campiOrdine_.push_back(indice);
+        insensibili_.push_back(insensibile);
+        ordine_.push_back({colonna(indice) + (insensibile ? QStringLiteral(" COLLATE UNICODE") : QString()),
+            fields_[size_t(indice)].FieldName, chiave.Discendente});
+    }
     // The row's sort values, read through the list's own statement: a row
     // the list does not hold is not found. The last row is the first of the
     // list read backwards.
     Query riga(query_.GetDatabase(), query_.GetTransaction());
-    if (ancora.Ultima) {
-        riga.SetSQL(ancora.Selezione + QStringList {OrdineChiavi(ancora.Ordine, true), QStringLiteral("ROWS 1")});
-        CopyParams(riga);
-    } else {
-        riga.SetSQL(ancora.Selezione + QStringList {ancora.Connettore + " (" + ancora.EspressioneRiga + " = :DATASETRIGA)"});
-        CopyParams(riga);
-        riga.ParamByName("DATASETRIGA").SetValue(ancora.ValoreRiga);
+    if (ancora.Ultima)
+        riga.SetSQL(derivata_ + QStringList {OrdineAncora(true), QStringLiteral("ROWS 1")});
+    else {
+        const int indice = campo(ancora.EspressioneRiga, ancora.EspressioneRiga);
+        if (indice < 0)
+            return false;
+        riga.SetSQL(derivata_ + QStringList {"WHERE " + colonna(indice) + " = :DATASETRIGA"});
     }
-    riga.Open();
+    CopyParams(riga);
+    if (!ancora.Ultima)
+        riga.ParamByName("DATASETRIGA").SetValue(ancora.ValoreRiga);
+    Esegui(riga);
     if (riga.Eof())
         return false;
-    fields_ = QueryDataSetFields(riga);
-    campiOrdine_.clear();
-    valoriAncora_.clear();
-    for (const Ancora::Chiave& chiave : ancora.Ordine) {
-        int campo = chiave.Campo.isEmpty() ? -1 : FieldIndex(chiave.Campo);
-        for (int i = 0; campo < 0 && i < FieldCount(); ++i)
-            if (fields_[size_t(i)].Origin().compare(chiave.Espressione, Qt::CaseInsensitive) == 0)
-                campo = i;
-        if (campo < 0)
-            return false;
-        campiOrdine_.push_back(campo);
-        valoriAncora_.append(riga.Fields(campo).Value());
-    }
+    valoriPrima_ = ValoriCampi(LeggiRecord(riga), campiOrdine_);
     riga.Close();
-    ancoraAperta_ = ancora;
     cursore_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
-    cursore_->SetSQL(ancora.Selezione + CondizioneAncora(false, valoriAncora_) + QStringList {OrdineAncora()});
+    cursore_->SetSQL(derivata_ + QStringList {"WHERE " + CondizioneAncora(false, valoriPrima_), OrdineAncora(false)});
     CopyParams(*cursore_);
-    LegaAncora(*cursore_, valoriAncora_);
-    cursore_->Open();
+    LegaAncora(*cursore_, valoriPrima_);
+    Esegui(*cursore_);
     return true;
 }
 
-QString QueryDataSet::OrdineAncora() const
+// The list's order, or its exact mirror. NULL is the least value to the
+// engine (first ascending, last descending): the mirror places it at the
+// other end, and says so rather than rely on the defaults.
+QString QueryDataSet::OrdineAncora(bool inverso) const
 {
-    return OrdineChiavi(ancoraAperta_.Ordine, false);
+    QStringList chiavi;
+    for (const Ancora::Chiave& chiave : ordine_) {
+        const bool discendente = chiave.Discendente != inverso;
+        chiavi << chiave.Espressione + (discendente ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+    }
+    return "ORDER BY " + chiavi.join(',');
+}
+
+// A parameter compared with the sort key `chiave`: a text takes the column's
+// own type, and so its collation, as a literal would; bound as it is, it
+// would be compared under its character set's plain collation, which orders
+// otherwise than a case- or accent-insensitive column.
+QString QueryDataSet::Confrontabile(const QString& parametro, int chiave) const
+{
+    if (!insensibili_[size_t(chiave)])
+        return parametro;
+    return "CAST(" + parametro + " AS TYPE OF COLUMN " + fields_[size_t(campiOrdine_[size_t(chiave)])].Origin() + ") COLLATE UNICODE";
+}
+
+// A text column of a collation that ignores case or accents (UNICODE_CI,
+// UNICODE_CI_AI): its `=` holds rows equal that its ORDER BY still tells
+// apart, case and accents breaking the ties as UNICODE orders them. The
+// list's keys on it are compared and ordered under UNICODE, which orders
+// as the column does and is equal only where the order is.
+bool QueryDataSet::Insensibile(const DataField& campo)
+{
+    if (campo.DataType != FieldType::String || campo.Origin().isEmpty())
+        return false;
+    Query collazione(query_.GetDatabase(), query_.GetTransaction());
+    collazione.SetSQL(QStringList {"SELECT CO.RDB$COLLATION_ATTRIBUTES, CS.RDB$CHARACTER_SET_NAME",
+        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE",
+        "JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID",
+        "JOIN RDB$COLLATIONS CO ON CO.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID",
+        "  AND CO.RDB$COLLATION_ID = COALESCE(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID, 0)",
+        "WHERE RF.RDB$RELATION_NAME = :TABELLA AND RF.RDB$FIELD_NAME = :CAMPO"});
+    collazione.ParamByName("TABELLA").SetString(campo.RelationName);
+    collazione.ParamByName("CAMPO").SetString(campo.ColumnName);
+    Esegui(collazione);
+    const bool insensibile = !collazione.Eof() && (collazione.Fields(0).AsInteger() & 6) != 0
+        && collazione.Fields(1).Value().toString().trimmed() == QLatin1String("UTF8");
+    collazione.Close();
+    return insensibile;
 }
 
 void QueryDataSet::LegaAncora(Query& target, const QVariantList& valori)
@@ -180,30 +266,29 @@ void QueryDataSet::LegaAncora(Query& target, const QVariantList& valori)
             target.ParamByName(AncoraParametro.arg(i)).SetValue(valori[i]);
 }
 
-// The rows after (prima false: from) or before the row whose sort values
-// are `valori`, in the list's order. NULL sorts before every value,
-// ascending as descending, as the engine places it by default.
-QStringList QueryDataSet::CondizioneAncora(bool prima, const QVariantList& valori) const
+// The rows from (prima false) or strictly before the row whose sort values
+// are `valori`, in the list's order; NULL is the least value, as the engine
+// orders it. Every comparison is the engine's, on the column itself, so it
+// agrees with the order under any collation.
+QString QueryDataSet::CondizioneAncora(bool prima, const QVariantList& valori) const
 {
-    const std::vector<Ancora::Chiave>& ordine = ancoraAperta_.Ordine;
-    auto parametro = [](int i) { return ':' + AncoraParametro.arg(i); };
+    auto parametro = [&](int i) { return Confrontabile(':' + AncoraParametro.arg(i), i); };
     auto uguale = [&](int i) {
-        const QString& e = ordine[size_t(i)].Espressione;
+        const QString& e = ordine_[size_t(i)].Espressione;
         return valori[i].isNull() ? e + " IS NULL" : e + " = " + parametro(i);
     };
-    auto minore = [&](int i) { // before the value in ascending order
-        const QString& e = ordine[size_t(i)].Espressione;
+    auto minore = [&](int i) {
+        const QString& e = ordine_[size_t(i)].Espressione;
         return valori[i].isNull() ? QString() : "(" + e + " IS NULL OR " + e + " < " + parametro(i) + ")";
     };
     auto maggiore = [&](int i) {
-        const QString& e = ordine[size_t(i)].Espressione;
+        const QString& e = ordine_[size_t(i)].Espressione;
         return valori[i].isNull() ? e + " IS NOT NULL" : e + " > " + parametro(i);
     };
     QStringList alternative;
     QStringList uguali;
-    for (int i = 0; i < int(ordine.size()); ++i) {
-        const bool discendente = ordine[size_t(i)].Discendente;
-        const QString passo = prima != discendente ? minore(i) : maggiore(i);
+    for (int i = 0; i < int(ordine_.size()); ++i) {
+        const QString passo = prima != ordine_[size_t(i)].Discendente ? minore(i) : maggiore(i);
         if (!passo.isEmpty())
             alternative << "(" + (uguali + QStringList {passo}).join(" AND ") + ")";
         uguali << uguale(i);
@@ -212,83 +297,68 @@ QStringList QueryDataSet::CondizioneAncora(bool prima, const QVariantList& valor
         alternative << "(" + uguali.join(" AND ") + ")";
     QString condizione = alternative.isEmpty() ? QStringLiteral("1=0") : alternative.join(" OR ");
     // The first key's own bound, which an index on it starts from.
-    const Ancora::Chiave& prima0 = ordine.front();
-    if (!valori[0].isNull() && prima == prima0.Discendente)
-        condizione = prima0.Espressione + " >= " + parametro(0) + " AND (" + condizione + ")";
-    else if (!valori[0].isNull() && prima != prima0.Discendente && !prima)
-        condizione = "(" + prima0.Espressione + " <= " + parametro(0) + " OR " + prima0.Espressione + " IS NULL) AND (" + condizione + ")";
-    return {ancoraAperta_.Connettore + " (" + condizione + ")"};
+    const QString& e = ordine_.front().Espressione;
+    if (!valori[0].isNull()) {
+        if (prima == ordine_.front().Discendente)
+            condizione = e + " >= " + parametro(0) + " AND (" + condizione + ")";
+        else
+            condizione = "(" + e + " <= " + parametro(0) + " OR " + e + " IS NULL) AND (" + condizione + ")";
+    }
+    return "(" + condizione + ")";
 }
 
-// A bound on the first sort key that holds a few rows before the value, wider
-// at every step; none once the steps are spent (the rows before are then all
-// read). Only a guess: the rows before come from the condition, the bound
-// just spares the engine the rows far from the value.
-std::optional<QVariant> QueryDataSet::LimiteAncora(const QVariant& valore, bool discendente, int passo) const
+// A value of the first sort key (ascending) a little before `valore`, from
+// how far the rows held run on from it (`lontano`): the rows from it up to
+// the first held are read in the list's own order, which an index on the
+// key gives without sorting. Only a hint of where to start: the rows come
+// from the condition, and too few send the read to the list's order
+// reversed. None where no such value is sure to be a value of the column.
+std::optional<QVariant> QueryDataSet::LimiteVicino(const QVariant& valore, const QVariant& lontano, FieldType tipo) const
 {
-    if (valore.isNull())
+    if (valore.isNull() || lontano.isNull())
         return std::nullopt;
-    const int verso = discendente ? 1 : -1;
     switch (valore.typeId()) {
     case QMetaType::Short:
     case QMetaType::Int:
-    case QMetaType::LongLong:
-        if (passo >= 6)
+    case QMetaType::LongLong: {
+        const std::optional<std::pair<qint64, qint64>> estremi = Estremi(tipo);
+        if (!estremi)
             return std::nullopt;
-        return QVariant(valore.toLongLong() + verso * (qint64(ChunkRows) << (4 * passo)));
-    case QMetaType::Double:
-        if (passo >= 6)
+        const qint64 v = valore.toLongLong();
+        const qint64 l = lontano.toLongLong();
+        if (l < v)
             return std::nullopt;
-        return QVariant(valore.toDouble() + verso * double(qint64(ChunkRows) << (4 * passo)));
-    case QMetaType::QDate:
-        if (passo >= 5)
+        // v - 2 (l - v) - 1, only when it stays within the column's type.
+        const qint64 spazio = l - v > (INT64_MAX - 1) / 4 ? INT64_MAX / 2 : 2 * (l - v) + 1;
+        if (v < estremi->first + spazio)
             return std::nullopt;
-        return QVariant(valore.toDate().addDays(verso * (qint64(1) << (4 * passo))));
-    case QMetaType::QDateTime:
-        if (passo >= 5)
+        return QVariant(v - spazio);
+    }
+    case QMetaType::Double: {
+        const double v = valore.toDouble();
+        const double limite = v - 2 * (lontano.toDouble() - v) - 1;
+        if (!std::isfinite(limite) || limite >= v || tipo != FieldType::Float)
             return std::nullopt;
-        return QVariant(valore.toDateTime().addDays(verso * (qint64(1) << (4 * passo))));
+        return QVariant(limite);
+    }
+    case QMetaType::QDate: {
+        const qint64 giorni = valore.toDate().daysTo(lontano.toDate());
+        const QDate limite = valore.toDate().addDays(-2 * giorni - 1);
+        if (giorni < 0 || !limite.isValid() || limite.year() < 1)
+            return std::nullopt;
+        return QVariant(limite);
+    }
     case QMetaType::QString: {
-        const QString testo = valore.toString();
-        QStringList limiti;
-        // A code ending in digits ("C00500000") steps back by numbers of the
-        // same width, as an integer key does ("C00499744", "C00495904", ...):
-        // the first step then holds about a page of a dense numbering.
-        qsizetype cifre = 0;
-        while (cifre < testo.size() && cifre < 18 && testo[testo.size() - 1 - cifre] >= '0' && testo[testo.size() - 1 - cifre] <= '9')
-            ++cifre;
-        if (cifre > 0) {
-            const QString radice = testo.left(testo.size() - cifre);
-            const qint64 numero = testo.right(cifre).toLongLong();
-            qint64 massimo = 1;
-            for (qsizetype i = 0; i < cifre; ++i)
-                massimo *= 10;
-            for (int k = 0; k < 6; ++k) {
-                const qint64 altro = numero + verso * (qint64(ChunkRows) << (4 * k));
-                if (altro < 0 || altro >= massimo)
-                    break;
-                limiti << radice + QStringLiteral("%1").arg(altro, int(cifre), 10, QChar('0'));
-            }
-        }
-        // Then texts just before the part before those digits (after it when
-        // descending), nearest first: cut after a character moved one step
-        // back, then followed by the last digit or letter at every place.
-        for (qsizetype lunghezza = testo.size() - cifre; lunghezza > 0; --lunghezza) {
-            const QChar ultimo = testo[lunghezza - 1];
-            if ((!discendente && ultimo.unicode() == 0) || (discendente && ultimo.unicode() == 0xFFFF))
-                continue;
-            const QString base = testo.left(lunghezza - 1) + QChar(char16_t(ultimo.unicode() + verso));
-            const QChar riempi = ultimo.isDigit() ? QChar(discendente ? '0' : '9')
-                : ultimo.isUpper()                ? QChar(discendente ? 'A' : 'Z')
-                : ultimo.isLower()                ? QChar(discendente ? 'a' : 'z')
-                                                  : QChar();
-            for (qsizetype coda = testo.size() - cifre - lunghezza; !riempi.isNull() && coda > 0; --coda)
-                limiti << base + QString(coda, riempi);
-            limiti << base;
-        }
-        if (passo >= limiti.size())
+        // The part both texts share: every text that starts with it, up to
+        // the first held, is before it.
+        const QString v = valore.toString();
+        const QString l = lontano.toString();
+        qsizetype comune = 0;
+        while (comune < v.size() && comune < l.size() && v[comune] == l[comune])
+            ++comune;
+        if (comune == 0)
             return std::nullopt;
-        return QVariant(limiti[passo]);
+        return QVariant(v.left(comune));
     }
     default:
         return std::nullopt;
@@ -299,44 +369,54 @@ int QueryDataSet::ReadRowsBefore(int count)
 {
     if (!ancorata_)
         return 0;
-    const QVariantList valori = prima_.empty() ? valoriAncora_ : ValoriCampi(prima_.front(), campiOrdine_);
-    const Ancora::Chiave& prima0 = ancoraAperta_.Ordine.front();
-    Query lettura(query_.GetDatabase(), query_.GetTransaction());
-    std::deque<QVariantList> ultime;
-    for (int passo = 0;; ++passo) {
-        const std::optional<QVariant> limite = LimiteAncora(valori[0], prima0.Discendente, passo);
-        QStringList sql = ancoraAperta_.Selezione + CondizioneAncora(true, valori);
-        if (limite) {
-            const QString& e = prima0.Espressione;
-            sql << (prima0.Discendente ? "AND (" + e + " >= :" + AncoraParametro.arg(0) + " AND " + e + " <= :" + AncoraLimite + ")"
-                                       : "AND (" + e + " >= :" + AncoraLimite + " AND " + e + " <= :" + AncoraParametro.arg(0) + ")");
+    const QVariantList& valori = valoriPrima_;
+    std::deque<QVariantList> lette; // in the list's order
+    // A filter on the client may refuse rows: the rows before are then all read.
+    const bool pagina = !Filtered();
+    // Ascending on an index, the page is quicker read forward from a value
+    // a little before the first row held, when there are enough rows
+    // between them.
+    if (pagina && !ordine_.front().Discendente) {
+        const int lontana = std::min(ChunkRows, int(prima_.size()) + read_) - 1;
+        const QVariant lontano = lontana > 0 ? RowValue(lontana, campiOrdine_.front()) : QVariant();
+        if (const std::optional<QVariant> limite = LimiteVicino(valori[0], lontano, fields_[size_t(campiOrdine_.front())].DataType)) {
+            Query vicine(query_.GetDatabase(), query_.GetTransaction());
+            vicine.SetSQL(derivata_ + QStringList {"WHERE " + ordine_.front().Espressione + " >= " + Confrontabile(':' + AncoraLimite, 0) + " AND "
+                    + CondizioneAncora(true, valori), OrdineAncora(false)});
+            CopyParams(vicine);
+            LegaAncora(vicine, valori);
+            vicine.ParamByName(AncoraLimite).SetValue(*limite);
+            for (Esegui(vicine); !vicine.Eof(); vicine.Next()) {
+                lette.push_back(LeggiRecord(vicine));
+                if (int(lette.size()) > count)
+                    lette.pop_front();
+            }
+            vicine.Close();
+            if (int(lette.size()) < count)
+                lette.clear();
         }
-        sql << OrdineAncora();
-        lettura.Close();
-        lettura.SetSQL(sql);
+    }
+    // The list's order reversed from the first row held: the rows nearest
+    // to it first.
+    if (lette.empty()) {
+        Query lettura(query_.GetDatabase(), query_.GetTransaction());
+        lettura.SetSQL(derivata_ + QStringList {"WHERE " + CondizioneAncora(true, valori), OrdineAncora(true)});
+        if (pagina)
+            lettura.SQL() << QStringLiteral("ROWS %1").arg(count);
         CopyParams(lettura);
         LegaAncora(lettura, valori);
-        if (limite)
-            lettura.ParamByName(AncoraLimite).SetValue(*limite);
-        ultime.clear();
-        for (lettura.Open(); !lettura.Eof(); lettura.Next()) {
-            QVariantList record;
-            record.reserve(lettura.FieldCount());
-            for (int i = 0; i < lettura.FieldCount(); ++i)
-                record.append(lettura.Fields(i).Value());
-            if (!Accepts(record))
-                continue;
-            ultime.push_back(std::move(record));
-            if (int(ultime.size()) > count)
-                ultime.pop_front();
+        for (Esegui(lettura); !lettura.Eof() && int(lette.size()) < count; lettura.Next()) {
+            QVariantList record = LeggiRecord(lettura);
+            if (Accepts(record))
+                lette.push_front(std::move(record));
         }
         lettura.Close();
-        if (int(ultime.size()) >= count || !limite)
-            break;
     }
-    const int lette = int(ultime.size());
-    prima_.insert(prima_.begin(), std::make_move_iterator(ultime.begin()), std::make_move_iterator(ultime.end()));
-    return lette;
+    if (!lette.empty())
+        valoriPrima_ = ValoriCampi(lette.front(), campiOrdine_);
+    const int numero = int(lette.size());
+    prima_.insert(prima_.begin(), std::make_move_iterator(lette.begin()), std::make_move_iterator(lette.end()));
+    return numero;
 }
 
 int QueryDataSet::ReadRows(int count)
@@ -348,10 +428,7 @@ int QueryDataSet::ReadRows(int count)
     Chunk* filling = nullptr;
     int fillingIndex = -1;
     while (kept < count && !cursor.Eof()) {
-        QVariantList record;
-        record.reserve(cursor.FieldCount());
-        for (int i = 0; i < cursor.FieldCount(); ++i)
-            record.append(cursor.Fields(i).Value());
+        QVariantList record = LeggiRecord(cursor);
         cursor.Next();
         if (!Accepts(record))
             continue;
@@ -412,16 +489,11 @@ void QueryDataSet::ReadBack(int index)
     const int first = index * ChunkRows;
     readBack_->ParamByName("DATASETPRIMA").SetInteger(first + 1);
     readBack_->ParamByName("DATASETULTIMA").SetInteger(std::min(first + ChunkRows, read_));
-    readBack_->Open();
+    Esegui(*readBack_);
     Chunk& chunk = ChunkFor(index);
     chunk.clear();
-    for (; !readBack_->Eof(); readBack_->Next()) {
-        QVariantList record;
-        record.reserve(readBack_->FieldCount());
-        for (int i = 0; i < readBack_->FieldCount(); ++i)
-            record.append(readBack_->Fields(i).Value());
-        chunk.push_back(std::move(record));
-    }
+    for (; !readBack_->Eof(); readBack_->Next())
+        chunk.push_back(LeggiRecord(*readBack_));
     readBack_->Close();
     Evict();
 }
@@ -475,7 +547,7 @@ int QueryDataSet::ContaRecord()
     Query count(query_.GetDatabase(), query_.GetTransaction());
     count.SQL() << QStringLiteral("SELECT COUNT(*) FROM (") << query_.SQL() << QStringLiteral(")");
     CopyParams(count);
-    count.Open();
+    Esegui(count);
     const int rows = count.Fields(0).AsInteger();
     count.Close();
     return rows;

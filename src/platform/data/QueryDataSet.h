@@ -20,7 +20,11 @@
 // An opening can also start at one row of the list (Ancora): the statement
 // then reads, in the list's order, from that row's sort values on (keyset),
 // and the rows before it are read back a page at a time as the view
-// scrolls up, so a row in the middle of millions shows as fast as the first.
+// scrolls up (the list's order reversed from the first row held, a page of
+// rows), so a row in the middle of millions shows as fast as the first. The
+// list's statement is read as a derived table whose columns are numbered,
+// so that the conditions never depend on how the statement is written and
+// compare the values with the columns' own collations, as its order does.
 class QueryDataSet : public DataSet {
     Q_OBJECT
 
@@ -56,9 +60,8 @@ public:
             bool Discendente = false;
         };
         QStringList Selezione;      // the statement without its ORDER BY
-        QString Connettore;         // "WHERE" or "AND": what joins a condition to Selezione
         std::vector<Chiave> Ordine;
-        QString EspressioneRiga;    // the row: this expression equals ValoreRiga
+        QString EspressioneRiga;    // the row: the field with this name or origin equals ValoreRiga
         QVariant ValoreRiga;
         bool Ultima = false;        // the row: the list's last one
     };
@@ -86,6 +89,10 @@ public:
     bool RefreshRow(int row, const QVariantMap& values);
     static constexpr int ChunkRows = 256;
 
+    // Statements this data set has run since it was made (opening, reading
+    // on, reading back and before): what a page of the list costs the engine.
+    int Istruzioni() const { return istruzioni_; }
+
 protected:
     // The data set's transaction, else its database's default one.
     Transaction& CurrentTransaction() const;
@@ -103,11 +110,15 @@ private:
     void Evict();
     void CopyParams(Query& target);
     Query& Cursor() { return *cursore_; }
+    void Esegui(Query& query);
     bool ApriAncorata(const Ancora& ancora);
     void LegaAncora(Query& target, const QVariantList& valori);
-    QString OrdineAncora() const;
-    QStringList CondizioneAncora(bool prima, const QVariantList& valori) const;
-    std::optional<QVariant> LimiteAncora(const QVariant& valore, bool discendente, int passo) const;
+    QString OrdineAncora(bool inverso) const;
+    QString CondizioneAncora(bool prima, const QVariantList& valori) const;
+    QString Confrontabile(const QString& parametro, int chiave) const;
+    bool Insensibile(const DataField& campo);
+    std::optional<QVariant> LimiteVicino(const QVariant& valore, const QVariant& lontano, FieldType tipo) const;
+    QVariantList LeggiRecord(Query& query);
 
     Query query_;
     std::unique_ptr<Query> readBack_;
@@ -118,11 +129,17 @@ private:
     // An anchored opening: the rows read before the anchor's row, first to
     // last, kept while the data set stays open.
     std::optional<Ancora> ancora_;
-    Ancora ancoraAperta_;
+    // The list as a derived table, and its order on the derived columns.
+    QStringList derivata_;
+    std::vector<Ancora::Chiave> ordine_;
     std::vector<int> campiOrdine_;
-    QVariantList valoriAncora_;
+    std::vector<bool> insensibili_; // by key: compared and ordered under UNICODE
+    // The sort values of the first row held as it was read: the rows before
+    // are read from them, whatever RefreshRow puts in the row since.
+    QVariantList valoriPrima_;
     bool ancorata_ = false;
     std::deque<QVariantList> prima_;
+    int istruzioni_ = 0;
     // The open statement: the list's, or from the anchor's row on.
     std::unique_ptr<Query> cursore_;
     bool chiusuraDifferita_ = false;
