@@ -277,32 +277,29 @@ TEST_F(PortaleConfermaTest, VediDettagliShowsTheCartAndCodiceClienteLooksTheCust
     EXPECT_EQ(form->EditCodiceCli->text(), "C002");
 }
 
-// The confirmation reads the selected order's own row, also after Ctrl+End
-// took the list far from it: never another order's data.
-TEST_F(PortaleConfermaTest, AConfirmationAfterCtrlEndActsOnTheSelectedOrder)
+// The confirmation reads the selected order's own row; an order selected
+// that has since left the list (another user dealt with it) is refused by
+// name, never confirmed with the data of the row under the cursor.
+TEST_F(PortaleConfermaTest, AConfirmationNeverActsOnAnotherOrderThanTheSelectedOne)
 {
-    CompanyExec("EXECUTE BLOCK AS DECLARE I INTEGER = 200; BEGIN WHILE (I < 600) DO BEGIN"
-                " INSERT INTO P_ORDINI (IDSESSIONE, IDUTENTE, IDAGENTE, CODDEST, NUMEROORDINE, STATUS, MAGAZZINO, DOCUMENTO_SAP)"
-                " VALUES (:I, 'age1', 3, 'C002', :I, 'CONFERMA AGE', 1, 'ALTRO'); I = I + 1; END END");
     NewForm();
     form->show();
     TRIVAvod& grid = *form->GridOrdini;
-    grid.setFocus();
     grid.setCurrentIndex(grid.model()->index(0, 0));
     ASSERT_EQ(form->QueryOrdini.FieldText("IDSESSIONE"), "100");
     form->GridOrdiniDblClick();
     ASSERT_EQ(form->OrdiniSelezionati, QStringList {"100"});
-    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
-    ASSERT_EQ(form->QueryOrdini.FieldText("IDSESSIONE"), "599");
-    ASSERT_FALSE(form->QueryOrdini.StartKnown());
+    CompanyExec("UPDATE P_ORDINI SET STATUS='AUTORIZZATO' WHERE IDSESSIONE=100");
+    form->ButtonAggiornaClick();
+    ASSERT_NE(form->QueryOrdini.FieldText("IDSESSIONE"), "100");
     form->EditCodiceCli->setText("C001");
     form->EditOrdSap->setText("4500");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Errore: ordine 100 non trovato nella lista degli ordini: nessuna conferma eseguita.", MessageKind::Error);
     QTest::mouseClick(form->findChild<QPushButton*>("ButtonConferma"), Qt::LeftButton);
-    EXPECT_EQ(RowsOn(companyPath, "SELECT STATUS FROM P_ORDINI WHERE IDSESSIONE=100"), QList<QStringList> {QStringList {"AUTORIZZATO"}});
     EXPECT_EQ(RowsOn(companyPath, "SELECT COUNT(*) FROM P_ORDINI WHERE STATUS <> 'CONFERMA AGE' AND IDSESSIONE <> 100"),
         QList<QStringList> {QStringList {"0"}});
-    EXPECT_EQ(RowsOn(companyPath, "SELECT NUMEROORDINECLI FROM ORDC WHERE RIFIDWEB=100"), QList<QStringList> {QStringList {"<null>"}})
-        << "order 100's own document number, none, not the last order's";
+    EXPECT_TRUE(Rows("SELECT ID FROM ORDC").isEmpty());
 }
 
 } // namespace
