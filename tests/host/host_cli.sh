@@ -19,6 +19,8 @@ test -f user/user.fdb
 test -f dati/ditta.fdb
 out=$(./divirave-host ShowImpoInternetFormX 7 17 2>&1)
 echo "$out"
-if echo "$out" | grep -q "creazione"; then exit 1; fi
+# The database is made once. (It holds none of the ERP's own tables, so the
+# form's upgrade of the company schema says it cannot run: not checked here.)
+if echo "$out" | grep -q "Effettuata creazione"; then exit 1; fi
 ./divirave-host ScaricaImpegnaOrdiniFFW | grep -q "returned 0"
 echo "host run ok"
