@@ -1,9 +1,7 @@
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 
@@ -304,9 +302,7 @@ TEST(ProgressiviProcesso, RicalcolaArticoliNuovi)
     TDataModuleMagF mag(hub);
     // Both start together, so that they meet on the same articles.
     const QString via = qEnvironmentVariable("DIVIRAVE_PROGMAG_VIA");
-    const QDeadlineTimer limite(120000);
-    while (!QFile::exists(via) && !limite.hasExpired())
-        QThread::msleep(20);
+    QTest::qWaitFor([&] { return QFile::exists(via); }, 120000);
     const QString oggi = DateToStr(QDate::currentDate());
     for (int i = 1; i <= concorrentiArticoli; ++i) {
         QString errore;

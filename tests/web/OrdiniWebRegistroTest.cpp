@@ -489,6 +489,8 @@ protected:
                 processo.kill();
                 break;
             }
+            // Polled this closely (qWaitFor steps by 10 ms) so that the kill
+            // lands at the write count asked, not some pages later.
             QThread::usleep(100);
         }
         if (!processo.waitForFinished(60000)) {

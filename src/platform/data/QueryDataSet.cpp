@@ -242,6 +242,10 @@ bool QueryDataSet::Insensibile(const DataField& campo)
 {
     if (campo.DataType != FieldType::String || campo.Origin().isEmpty())
         return false;
+    // A column's collation is read once: every jump asks again.
+    const auto nota = collazioni_.find(campo.Origin());
+    if (nota != collazioni_.end())
+        return nota->second;
     Query collazione(query_.GetDatabase(), query_.GetTransaction());
     collazione.SetSQL(QStringList {"SELECT CO.RDB$COLLATION_ATTRIBUTES, CS.RDB$CHARACTER_SET_NAME",
         "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE",
@@ -255,6 +259,7 @@ bool QueryDataSet::Insensibile(const DataField& campo)
     const bool insensibile = !collazione.Eof() && (collazione.Fields(0).AsInteger() & 6) != 0
         && collazione.Fields(1).Value().toString().trimmed() == QLatin1String("UTF8");
     collazione.Close();
+    collazioni_.emplace(campo.Origin(), insensibile);
     return insensibile;
 }
 

@@ -134,6 +134,7 @@ private:
     std::vector<Ancora::Chiave> ordine_;
     std::vector<int> campiOrdine_;
     std::vector<bool> insensibili_; // by key: compared and ordered under UNICODE
+    std::map<QString, bool> collazioni_; // by column: of a case- or accent-insensitive collation
     // The sort values of the first row held as it was read: the rows before
     // are read from them, whatever RefreshRow puts in the row since.
     QVariantList valoriPrima_;
