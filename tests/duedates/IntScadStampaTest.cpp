@@ -15,6 +15,7 @@
 #include "framework/ReportTestSupport.h"
 #include "platform/report/ModelReport.h"
 #include "platform/report/ReportPage.h"
+#include "support/AnteprimaStampa.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -270,18 +271,10 @@ TEST_F(IntScadStampaTest, APrintOnAFolderGivenWithoutItsSlashOpensItsPreview)
     Rate(2);
     auto form = Form();
     QString titolo, pagina;
-    QTimer guarda;
-    guarda.setInterval(50);
-    QObject::connect(&guarda, &QTimer::timeout, [&] {
-        QWidget* finestra = QApplication::activeModalWidget();
-        if (!finestra || finestra->objectName() != "ReportPreview")
-            return;
-        guarda.stop();
-        titolo = finestra->windowTitle();
-        pagina = finestra->findChild<QLabel*>("LabelPagina")->text();
-        static_cast<QDialog*>(finestra)->reject();
+    AnteprimaStampa anteprima([&](QDialog& finestra) {
+        titolo = finestra.windowTitle();
+        pagina = finestra.findChild<QLabel*>("LabelPagina")->text();
     });
-    guarda.start();
     ScriptedDialogs dialogs; // any message fails the test
     form->FrameIntScadEdit1_1->ButtonStampa->click();
     EXPECT_EQ(titolo, "Anteprima di stampa - Stampa interrogazione scadenze");

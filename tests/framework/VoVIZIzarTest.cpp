@@ -17,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "platform/report/GridPrint.h"
 #include "platform/sys/ProgramFolder.h"
+#include "support/AnteprimaStampa.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 
@@ -351,21 +352,13 @@ protected:
             if (screenshots)
                 SaveScreenshot(form, "TVoVIZIzarForm");
             // The library's preview is modal: look at it, then close it.
-            QTimer guarda;
-            guarda.setInterval(50);
-            QObject::connect(&guarda, &QTimer::timeout, [&] {
-                QWidget* finestra = QApplication::activeModalWidget();
-                if (!finestra || finestra->objectName() != "ReportPreview")
-                    return;
-                guarda.stop();
+            AnteprimaStampa anteprima([&](QDialog& finestra) {
                 anteprimaVista = true;
-                pagina = finestra->findChild<QLabel*>("LabelPagina")->text();
+                pagina = finestra.findChild<QLabel*>("LabelPagina")->text();
                 progetto = QDir(folder + "report").entryList({"*.LST"}).join(',');
                 if (screenshots)
-                    SaveScreenshot(*finestra, "ReportPreview");
-                static_cast<QDialog*>(finestra)->reject();
+                    SaveScreenshot(finestra, "ReportPreview");
             });
-            guarda.start();
             QTest::mouseClick(form.findChild<QPushButton*>("ButtonAnteprima"), Qt::LeftButton);
             return int(QDialog::Rejected);
         });
