@@ -8,11 +8,12 @@
 // offscreen; prints its figures (target: each under 300 ms, a move under
 // 100 ms at any place). Then the company names become realistic ones
 // ("Gallo Luca Impianti oub S.r.l.", with no index) and the list, sorted by
-// them, is paged up from the middle customer: every page beside the
-// engine's own statement for the page before the same row (target: under
-// 300 ms and within 1.5 times the engine, at most two statements).
+// them, is paged up from the middle customer, as it is first in the order
+// of codes: every page beside the engine's own statement for the page
+// before the same row (target: under 300 ms and within 1.5 times the
+// engine, at most two statements).
 //
-//     bench_clienti_form [rows]
+//     bench_clienti_form [rows] [page-ups]
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,6 +86,65 @@ void Settle(QWidget& form)
 {
     QApplication::processEvents();
     form.repaint();
+}
+
+// Best of two runs of an engine's statement for the page before the row
+// whose name and code are given (:R, :C), every row read.
+double EngineMs(TTabXForm& hub, const QString& sql, const QVariant& name, const QVariant& key)
+{
+    double best = 0;
+    for (int round = 0; round < 2; ++round) {
+        Query raw(&hub.IBDatabase1, &hub.IBTransaction1);
+        raw.SetSQL(sql);
+        if (sql.contains(":R"))
+            raw.ParamByName("R").SetValue(name);
+        raw.ParamByName("C").SetValue(key);
+        QElapsedTimer clock;
+        clock.start();
+        for (raw.Open(); !raw.Eof(); raw.Next()) {
+        }
+        const double took = clock.nsecsElapsed() / 1e6;
+        best = round == 0 ? took : std::min(best, took);
+    }
+    return best;
+}
+
+// Page-ups of 256 rows from the customer `from`, as the user makes them in
+// the list's present order, each beside the engine's own statement for the
+// page before the same row (`engine`, whole rows) and the same with only
+// the sort values (`keys`): what sorting the rows before costs the engine.
+bool PageUps(TTabXForm& hub, TClientiForm& form, const QString& from, int pages, const char* order, const QString& engine, const QString& keys)
+{
+    QueryDataSet& list = form.QueryClienti;
+    if (!form.Posiziona(from) || form.ChiaveCorrente() != from) {
+        std::printf("page-ups %s: customer %s was not found\n", order, qPrintable(from));
+        return false;
+    }
+    double worst = 0, worstRatio = 0;
+    int mostStatements = 0, reads = 0;
+    for (int page = 0; page < pages && !list.StartKnown(); ++page) {
+        const QVariant name = list.Value(0, list.FieldIndex("RAGSOC"));
+        const QVariant key = list.Value(0, list.FieldIndex("CODICE"));
+        const double best = EngineMs(hub, engine, name, key);
+        const double floor = EngineMs(hub, keys, name, key);
+        const int before = list.Istruzioni();
+        QElapsedTimer clock;
+        clock.start();
+        const int read = list.FetchBefore(QueryDataSet::ChunkRows);
+        Settle(form);
+        const double took = clock.nsecsElapsed() / 1e6;
+        const int statements = list.Istruzioni() - before;
+        reads += statements > 0;
+        std::printf("page-up %d %s: %.1f ms, %d rows read, %d statements; engine's page before %.1f ms (%.2fx), "
+                    "its sort values alone %.1f ms\n",
+            page + 1, order, took, read, statements, best, took / best, floor);
+        worst = std::max(worst, took);
+        worstRatio = std::max(worstRatio, took / best);
+        mostStatements = std::max(mostStatements, statements);
+    }
+    std::printf("page-ups %s: worst %.1f ms, worst %.2fx the engine, at most %d statements; %d of them ran any\n", order,
+        worst, worstRatio, mostStatements, reads);
+    return true;
 }
 
 } // namespace
@@ -186,8 +246,18 @@ int main(int argc, char** argv)
         std::printf("move to customer %-17d %9.1f %16.1f %16.1f\n", place, moves[place], engine[place].first,
             engine[place].second);
 
-    // Page-ups in the order of realistic company names, from the middle.
     hub->IBTransaction1.Commit();
+    const int pages = argc > 2 ? atoi(argv[2]) : 12;
+    {
+        TClientiForm form(nullptr, hub);
+        form.show();
+        Settle(form);
+        if (!PageUps(*hub, form, code(rows / 2), pages, "by code",
+                "SELECT * FROM CLIENTI WHERE (CODICE IS NOT NULL) AND CODICE < :C ORDER BY CODICE DESC ROWS 256",
+                "SELECT CODICE FROM CLIENTI WHERE (CODICE IS NOT NULL) AND CODICE < :C ORDER BY CODICE DESC ROWS 256"))
+            return 1;
+    }
+    // Page-ups in the order of realistic company names, from the middle.
     RealisticNames(hub->IBDatabase1);
     TClientiForm form(nullptr, hub);
     form.show();
@@ -198,46 +268,10 @@ int main(int argc, char** argv)
         ++column;
     grid.DblClickTitolo(column, false);
     Settle(form);
-    QueryDataSet& list = form.QueryClienti;
-    if (!form.Posiziona(code(rows / 2)) || form.ChiaveCorrente() != code(rows / 2)) {
-        std::printf("page-ups by company name: the middle customer was not found\n");
+    const QString before = "(CODICE IS NOT NULL) AND (RAGSOC < :R OR (RAGSOC = :R AND CODICE < :C) OR RAGSOC IS NULL)"
+                           " ORDER BY RAGSOC DESC NULLS LAST, CODICE DESC ROWS 256";
+    if (!PageUps(*hub, form, code(rows / 2), pages, "by company name", "SELECT * FROM CLIENTI WHERE " + before,
+            "SELECT RAGSOC, CODICE FROM CLIENTI WHERE " + before))
         return 1;
-    }
-    const int pages = argc > 2 ? atoi(argv[2]) : 8;
-    double worst = 0, worstRatio = 0;
-    int mostStatements = 0;
-    for (int page = 0; page < pages && !list.StartKnown(); ++page) {
-        // The engine: the page before the first row held, read backwards.
-        const QVariant name = list.Value(0, list.FieldIndex("RAGSOC"));
-        const QVariant key = list.Value(0, list.FieldIndex("CODICE"));
-        double best = 0;
-        for (int round = 0; round < 2; ++round) {
-            Query raw(&hub->IBDatabase1, &hub->IBTransaction1);
-            raw.SetSQL("SELECT * FROM CLIENTI WHERE (CODICE IS NOT NULL) AND (RAGSOC < :R OR (RAGSOC = :R AND CODICE < :C) OR RAGSOC IS NULL)"
-                       " ORDER BY RAGSOC DESC NULLS LAST, CODICE DESC ROWS 256");
-            raw.ParamByName("R").SetValue(name);
-            raw.ParamByName("C").SetValue(key);
-            QElapsedTimer clock;
-            clock.start();
-            for (raw.Open(); !raw.Eof(); raw.Next()) {
-            }
-            const double took = clock.nsecsElapsed() / 1e6;
-            best = round == 0 ? took : std::min(best, took);
-        }
-        const int before = list.Istruzioni();
-        QElapsedTimer clock;
-        clock.start();
-        const int read = list.FetchBefore(QueryDataSet::ChunkRows);
-        Settle(form);
-        const double took = clock.nsecsElapsed() / 1e6;
-        const int statements = list.Istruzioni() - before;
-        std::printf("page-up %d by company name: %.1f ms, %d rows, %d statements; engine's page before %.1f ms (%.2fx)\n",
-            page + 1, took, read, statements, best, took / best);
-        worst = std::max(worst, took);
-        worstRatio = std::max(worstRatio, took / best);
-        mostStatements = std::max(mostStatements, statements);
-    }
-    std::printf("page-ups by company name over %d customers: worst %.1f ms, worst %.2fx the engine, at most %d statements\n",
-        rows, worst, worstRatio, mostStatements);
     return 0;
 }

@@ -316,7 +316,7 @@ TEST_F(RIVAvodPosizioneTest, CtrlHomeAndCtrlEndGoToTheEndsOfTheWholeList)
 // case- and accent-insensitive name, dates and doubles, NULLs and ties.
 class ListaTipiTest : public CompanyDatabaseTest {
 protected:
-    static constexpr int Righe = 700;
+    static constexpr int Righe = 2600; // more than two reads of the rows before a row at the end
     void SetUp() override
     {
         CompanyDatabaseTest::SetUp();

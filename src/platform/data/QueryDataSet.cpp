@@ -73,6 +73,8 @@ void QueryDataSet::DoOpen()
     chunks_.clear();
     recent_.clear();
     prima_.clear();
+    riserva_.clear();
+    riservaInizio_ = false;
     read_ = 0;
     ancorata_ = false;
     const std::optional<Ancora> ancora = std::exchange(ancora_, std::nullopt);
@@ -99,6 +101,8 @@ void QueryDataSet::DoClose()
     chunks_.clear();
     recent_.clear();
     prima_.clear();
+    riserva_.clear();
+    riservaInizio_ = false;
     read_ = 0;
 }
 
@@ -178,15 +182,15 @@ bool QueryDataSet::ApriAncorata(const Ancora& ancora)
         const bool insensibile = Insensibile(fields_[size_t(indice)]);
         campiOrdine_.push_back(indice);
         insensibili_.push_back(insensibile);
-        ordine_.push_back({colonna(indice) + (insensibile ? QStringLiteral(" COLLATE UNICODE") : QString()),
-            fields_[size_t(indice)].FieldName, chiave.Discendente});
+        ordine_.push_back({{}, fields_[size_t(indice)].FieldName, chiave.Discendente});
+        ordine_.back().Espressione = ColonnaOrdine(ordine_.size() - 1, Derivata);
     }
     // The row's sort values, read through the list's own statement: a row
     // the list does not hold is not found. The last row is the first of the
     // list read backwards.
     Query riga(query_.GetDatabase(), query_.GetTransaction());
     if (ancora.Ultima)
-        riga.SetSQL(derivata_ + QStringList {OrdineAncora(true), QStringLiteral("ROWS 1")});
+        riga.SetSQL(derivata_ + QStringList {OrdineAncora(true, Derivata), QStringLiteral("ROWS 1")});
     else {
         const int indice = campo(ancora.EspressioneRiga, ancora.EspressioneRiga);
         if (indice < 0)
@@ -202,7 +206,7 @@ bool QueryDataSet::ApriAncorata(const Ancora& ancora)
     valoriPrima_ = ValoriCampi(LeggiRecord(riga), campiOrdine_);
     riga.Close();
     cursore_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
-    cursore_->SetSQL(derivata_ + QStringList {"WHERE " + CondizioneAncora(false, valoriPrima_), OrdineAncora(false)});
+    cursore_->SetSQL(derivata_ + QStringList {"WHERE " + CondizioneAncora(false, valoriPrima_), OrdineAncora(false, Derivata)});
     CopyParams(*cursore_);
     LegaAncora(*cursore_, valoriPrima_);
     Esegui(*cursore_);
@@ -212,14 +216,21 @@ bool QueryDataSet::ApriAncorata(const Ancora& ancora)
 // The list's order, or its exact mirror. NULL is the least value to the
 // engine (first ascending, last descending): the mirror places it at the
 // other end, and says so rather than rely on the defaults.
-QString QueryDataSet::OrdineAncora(bool inverso) const
+QString QueryDataSet::OrdineAncora(bool inverso, const QString& tabella) const
 {
     QStringList chiavi;
-    for (const Ancora::Chiave& chiave : ordine_) {
-        const bool discendente = chiave.Discendente != inverso;
-        chiavi << chiave.Espressione + (discendente ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+    for (size_t i = 0; i < ordine_.size(); ++i) {
+        const bool discendente = ordine_[i].Discendente != inverso;
+        chiavi << ColonnaOrdine(i, tabella) + (discendente ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
     }
     return "ORDER BY " + chiavi.join(',');
+}
+
+// The sort key `chiave` as a column of the list's derived table, or of
+// another with the same column names.
+QString QueryDataSet::ColonnaOrdine(size_t chiave, const QString& tabella) const
+{
+    return tabella + QStringLiteral(".C%1").arg(campiOrdine_[chiave]) + (insensibili_[chiave] ? QStringLiteral(" COLLATE UNICODE") : QString());
 }
 
 // A parameter compared with the sort key `chiave`: a text takes the column's
@@ -354,13 +365,31 @@ std::optional<QVariant> QueryDataSet::LimiteVicino(const QVariant& valore, const
         return QVariant(limite);
     }
     case QMetaType::QString: {
-        // The part both texts share: every text that starts with it, up to
-        // the first held, is before it.
         const QString v = valore.toString();
         const QString l = lontano.toString();
         qsizetype comune = 0;
         while (comune < v.size() && comune < l.size() && v[comune] == l[comune])
             ++comune;
+        // Codes number their rows in a run of digits ("C00050000" on to
+        // "C00050255"): the same distance twice over before it, as for a
+        // number, written as wide.
+        auto cifra = [](QChar c) { return c >= u'0' && c <= u'9'; };
+        qsizetype inizio = comune;
+        while (inizio > 0 && cifra(v[inizio - 1]))
+            --inizio;
+        qsizetype fine = comune;
+        while (fine < v.size() && fine < l.size() && cifra(v[fine]) && cifra(l[fine]))
+            ++fine;
+        const qsizetype cifre = fine - inizio;
+        if (fine > comune && cifre <= 18 && (fine == v.size() || !cifra(v[fine])) && (fine == l.size() || !cifra(l[fine]))) {
+            const qint64 n = v.mid(inizio, cifre).toLongLong();
+            const qint64 limite = n - 2 * (l.mid(inizio, cifre).toLongLong() - n) - 1;
+            if (limite >= 0 && limite < n)
+                return QVariant(v.left(inizio) + QString::number(limite).rightJustified(cifre, u'0'));
+            comune = inizio;
+        }
+        // Else the part both texts share: every text that starts with it, up
+        // to the first held, is before it.
         if (comune == 0)
             return std::nullopt;
         return QVariant(v.left(comune));
@@ -370,57 +399,130 @@ std::optional<QVariant> QueryDataSet::LimiteVicino(const QVariant& valore, const
     }
 }
 
+// Ascending on an index, the rows before the first held are quicker read
+// forward from a value a little before it, when there are enough rows
+// between them: at most `righe` of them, the nearest, in the list's order;
+// none when the engine would sort for it or too few rows are there.
+std::deque<QVariantList> QueryDataSet::LeggiDaVicino(int count, int righe)
+{
+    if (ordine_.front().Discendente)
+        return {};
+    // The row a page after the first read, which tells how far apart the
+    // values of a page lie.
+    const int lontana = ChunkRows - 1 - int(riserva_.size());
+    QVariant lontano;
+    if (lontana < 0)
+        lontano = riserva_[size_t(ChunkRows - 1)].value(campiOrdine_.front());
+    else if (lontana < int(prima_.size()) + read_)
+        lontano = RowValue(lontana, campiOrdine_.front());
+    const std::optional<QVariant> limite = LimiteVicino(valoriPrima_[0], lontano, fields_[size_t(campiOrdine_.front())].DataType);
+    if (!limite)
+        return {};
+    // Both ends bound the index's range (a value between them is not NULL),
+    // so the read ends at the first row read, not at the index's end.
+    const QString& e = ordine_.front().Espressione;
+    Query vicine(query_.GetDatabase(), query_.GetTransaction());
+    vicine.SetSQL(derivata_ + QStringList {"WHERE " + e + " >= " + Confrontabile(':' + AncoraLimite, 0) + " AND " + e + " <= "
+            + Confrontabile(':' + AncoraParametro.arg(0), 0) + " AND " + CondizioneAncora(true, valoriPrima_),
+        OrdineAncora(false, Derivata)});
+    // Without an index to follow, the engine would sort every row from the
+    // limit on: the read by the keys costs no more and never fails.
+    if (vicine.Plan().contains(QLatin1String("SORT (")))
+        return {};
+    CopyParams(vicine);
+    LegaAncora(vicine, valoriPrima_);
+    vicine.ParamByName(AncoraLimite).SetValue(*limite);
+    std::deque<QVariantList> lette;
+    for (Esegui(vicine); !vicine.Eof(); vicine.Next()) {
+        lette.push_back(LeggiRecord(vicine));
+        if (int(lette.size()) > righe)
+            lette.pop_front();
+    }
+    vicine.Close();
+    if (int(lette.size()) < count)
+        lette.clear();
+    return lette;
+}
+
+// The `righe` rows before the first held, in the list's order: the list's
+// order reversed from it, the engine sorting only the rows' sort values
+// (a sort of whole rows costs many times more), and the whole rows then
+// found by those values, which end in a unique key. One statement.
+std::deque<QVariantList> QueryDataSet::LeggiPerChiavi(int righe)
+{
+    const QString Chiavi = QStringLiteral("DATASETCHIAVI");
+    const QString Righe = QStringLiteral("DATASETRIGHE");
+    std::vector<int> campi = campiOrdine_;
+    std::sort(campi.begin(), campi.end());
+    campi.erase(std::unique(campi.begin(), campi.end()), campi.end());
+    QStringList valori, uguali;
+    for (const int campo : campi) {
+        const QString c = QStringLiteral("C%1").arg(campo);
+        valori << Derivata + '.' + c + ' ' + c;
+        // Equal as stored, whatever the column's collation says is equal:
+        // each sort value finds its own row and no other.
+        const QString esatto = Insensibile(fields_[size_t(campo)]) ? QStringLiteral(" COLLATE UTF8") : QString();
+        uguali << Righe + '.' + c + esatto + " IS NOT DISTINCT FROM " + Chiavi + '.' + c + esatto;
+    }
+    Query lettura(query_.GetDatabase(), query_.GetTransaction());
+    lettura.SetSQL(QStringList {"SELECT " + Righe + ".* FROM (SELECT " + valori.join(',') + " FROM ("} + derivata_
+        + QStringList {") " + Derivata, "WHERE " + CondizioneAncora(true, valoriPrima_), OrdineAncora(true, Derivata),
+            QStringLiteral("ROWS %1) ").arg(righe) + Chiavi, "JOIN ("} + derivata_
+        + QStringList {") " + Righe + " ON " + uguali.join(" AND "), OrdineAncora(false, Chiavi)});
+    CopyParams(lettura);
+    LegaAncora(lettura, valoriPrima_);
+    std::deque<QVariantList> lette;
+    for (Esegui(lettura); !lettura.Eof(); lettura.Next())
+        lette.push_back(LeggiRecord(lettura));
+    lettura.Close();
+    return lette;
+}
+
+// The `count` rows before the first read that a filter on the client
+// accepts, in the list's order: it may refuse any row, so the rows are read
+// on until it has accepted that many.
+std::deque<QVariantList> QueryDataSet::LeggiTuttePrima(int count)
+{
+    Query lettura(query_.GetDatabase(), query_.GetTransaction());
+    lettura.SetSQL(derivata_ + QStringList {"WHERE " + CondizioneAncora(true, valoriPrima_), OrdineAncora(true, Derivata)});
+    CopyParams(lettura);
+    LegaAncora(lettura, valoriPrima_);
+    std::deque<QVariantList> lette;
+    for (Esegui(lettura); !lettura.Eof() && int(lette.size()) < count; lettura.Next()) {
+        QVariantList record = LeggiRecord(lettura);
+        if (Accepts(record))
+            lette.push_front(std::move(record));
+    }
+    lettura.Close();
+    return lette;
+}
+
 int QueryDataSet::ReadRowsBefore(int count)
 {
     if (!ancorata_)
         return 0;
-    const QVariantList& valori = valoriPrima_;
-    std::deque<QVariantList> lette; // in the list's order
-    // A filter on the client may refuse rows: the rows before are then all read.
-    const bool pagina = !Filtered();
-    // Ascending on an index, the page is quicker read forward from a value
-    // a little before the first row held, when there are enough rows
-    // between them.
-    if (pagina && !ordine_.front().Discendente) {
-        const int lontana = std::min(ChunkRows, int(prima_.size()) + read_) - 1;
-        const QVariant lontano = lontana > 0 ? RowValue(lontana, campiOrdine_.front()) : QVariant();
-        if (const std::optional<QVariant> limite = LimiteVicino(valori[0], lontano, fields_[size_t(campiOrdine_.front())].DataType)) {
-            Query vicine(query_.GetDatabase(), query_.GetTransaction());
-            vicine.SetSQL(derivata_ + QStringList {"WHERE " + ordine_.front().Espressione + " >= " + Confrontabile(':' + AncoraLimite, 0) + " AND "
-                    + CondizioneAncora(true, valori), OrdineAncora(false)});
-            CopyParams(vicine);
-            LegaAncora(vicine, valori);
-            vicine.ParamByName(AncoraLimite).SetValue(*limite);
-            for (Esegui(vicine); !vicine.Eof(); vicine.Next()) {
-                lette.push_back(LeggiRecord(vicine));
-                if (int(lette.size()) > count)
-                    lette.pop_front();
+    // Several pages are read at once, the sort the engine makes for them
+    // costing the same as for one; those not yet wanted wait in reserve.
+    if (int(riserva_.size()) < count && !riservaInizio_) {
+        std::deque<QVariantList> lette;
+        if (Filtered()) {
+            lette = LeggiTuttePrima(count);
+            riservaInizio_ = int(lette.size()) < count;
+        } else {
+            lette = LeggiDaVicino(count, RighePrima);
+            if (lette.empty()) {
+                lette = LeggiPerChiavi(RighePrima);
+                riservaInizio_ = int(lette.size()) < RighePrima;
             }
-            vicine.Close();
-            if (int(lette.size()) < count)
-                lette.clear();
         }
+        if (!lette.empty())
+            valoriPrima_ = ValoriCampi(lette.front(), campiOrdine_);
+        riserva_.insert(riserva_.begin(), std::make_move_iterator(lette.begin()), std::make_move_iterator(lette.end()));
     }
-    // The list's order reversed from the first row held: the rows nearest
-    // to it first.
-    if (lette.empty()) {
-        Query lettura(query_.GetDatabase(), query_.GetTransaction());
-        lettura.SetSQL(derivata_ + QStringList {"WHERE " + CondizioneAncora(true, valori), OrdineAncora(true)});
-        if (pagina)
-            lettura.SQL() << QStringLiteral("ROWS %1").arg(count);
-        CopyParams(lettura);
-        LegaAncora(lettura, valori);
-        for (Esegui(lettura); !lettura.Eof() && int(lette.size()) < count; lettura.Next()) {
-            QVariantList record = LeggiRecord(lettura);
-            if (Accepts(record))
-                lette.push_front(std::move(record));
-        }
-        lettura.Close();
-    }
-    if (!lette.empty())
-        valoriPrima_ = ValoriCampi(lette.front(), campiOrdine_);
-    const int numero = int(lette.size());
-    prima_.insert(prima_.begin(), std::make_move_iterator(lette.begin()), std::make_move_iterator(lette.end()));
+    const int numero = std::min(count, int(riserva_.size()));
+    const auto pagina = riserva_.end() - numero;
+    prima_.insert(prima_.begin(), std::make_move_iterator(pagina), std::make_move_iterator(riserva_.end()));
+    riserva_.erase(pagina, riserva_.end());
     return numero;
 }
 

@@ -19,9 +19,10 @@
 //
 // An opening can also start at one row of the list (Ancora): the statement
 // then reads, in the list's order, from that row's sort values on (keyset),
-// and the rows before it are read back a page at a time as the view
-// scrolls up (the list's order reversed from the first row held, a page of
-// rows), so a row in the middle of millions shows as fast as the first. The
+// and the rows before it are handed out a page at a time as the view
+// scrolls up (read several pages at once: the list's order reversed from
+// the first row read, the engine sorting only the sort values), so a row
+// in the middle of millions shows as fast as the first. The
 // list's statement is read as a derived table whose columns are numbered,
 // so that the conditions never depend on how the statement is written and
 // compare the values with the columns' own collations, as its order does.
@@ -88,6 +89,9 @@ public:
     // is not in the cache.
     bool RefreshRow(int row, const QVariantMap& values);
     static constexpr int ChunkRows = 256;
+    // Rows read at once before the first row read, when the list was opened
+    // at a row in the middle; they are handed out a page at a time.
+    static constexpr int RighePrima = 4 * ChunkRows;
 
     // Statements this data set has run since it was made (opening, reading
     // on, reading back and before): what a page of the list costs the engine.
@@ -113,7 +117,11 @@ private:
     void Esegui(Query& query);
     bool ApriAncorata(const Ancora& ancora);
     void LegaAncora(Query& target, const QVariantList& valori);
-    QString OrdineAncora(bool inverso) const;
+    QString OrdineAncora(bool inverso, const QString& tabella) const;
+    QString ColonnaOrdine(size_t chiave, const QString& tabella) const;
+    std::deque<QVariantList> LeggiDaVicino(int count, int righe);
+    std::deque<QVariantList> LeggiPerChiavi(int righe);
+    std::deque<QVariantList> LeggiTuttePrima(int count);
     QString CondizioneAncora(bool prima, const QVariantList& valori) const;
     QString Confrontabile(const QString& parametro, int chiave) const;
     bool Insensibile(const DataField& campo);
@@ -135,11 +143,15 @@ private:
     std::vector<int> campiOrdine_;
     std::vector<bool> insensibili_; // by key: compared and ordered under UNICODE
     std::map<QString, bool> collazioni_; // by column: of a case- or accent-insensitive collation
-    // The sort values of the first row held as it was read: the rows before
+    // The sort values of the first row read as it was read: the rows before
     // are read from them, whatever RefreshRow puts in the row since.
     QVariantList valoriPrima_;
     bool ancorata_ = false;
     std::deque<QVariantList> prima_;
+    // Rows read before prima_ and not yet wanted, and whether they run from
+    // the list's first row.
+    std::deque<QVariantList> riserva_;
+    bool riservaInizio_ = false;
     int istruzioni_ = 0;
     // The open statement: the list's, or from the anchor's row on.
     std::unique_ptr<Query> cursore_;
