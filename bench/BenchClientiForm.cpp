@@ -120,6 +120,9 @@ bool PageUps(TTabXForm& hub, TClientiForm& form, const QString& from, int pages,
         std::printf("page-ups %s: customer %s was not found\n", order, qPrintable(from));
         return false;
     }
+    // The jump's rows on screen, and the statement it left open closed.
+    Settle(form);
+    QApplication::processEvents();
     double worst = 0, worstRatio = 0;
     int mostStatements = 0, reads = 0;
     for (int page = 0; page < pages && !list.StartKnown(); ++page) {
