@@ -4,7 +4,8 @@
 // column title to the first page in the new order, and from a contains
 // search (F5, "LIKE %%") and an all-fields search ("Generica") to their
 // first page, each beside the engine's own time to read the same rows of
-// the same statement. Runs offscreen; prints its figures.
+// the same statement and with the statements the list ran for it. Runs
+// offscreen; prints its figures.
 //
 //     bench_grid [rows]
 
@@ -216,14 +217,16 @@ int main(int argc, char** argv)
     const QString text = "4242";
     Search(grid, 1, [&](TRRIVAvodForm& form) {
         form.EditTipoRicerca->SetItemIndex(1);
+        const int statements = query.Istruzioni();
         clock.restart();
         form.EditStringa->setText(text);
         FirstPage(grid);
         const double first = clock.nsecsElapsed() / 1e6;
+        const int run = query.Istruzioni() - statements;
         const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
-        std::printf("contains search \"%s\" on RAGSOC (LIKE %%%%, %d rows read) to its first page: %.1f ms; the engine "
-                    "alone on the same statement: %.1f ms (%.2fx)\n  %s\n",
-            qPrintable(text), query.RowsKnown(), first, engine, first / engine, qPrintable(query.SQL().mid(2).join(' ')));
+        std::printf("contains search \"%s\" on RAGSOC (LIKE %%%%, %d rows read, %d statements) to its first page: %.1f ms; "
+                    "the engine alone on the same statement: %.1f ms (%.2fx)\n  %s\n",
+            qPrintable(text), query.RowsKnown(), run, first, engine, first / engine, qPrintable(query.SQL().mid(2).join(' ')));
         // The same rows asked with CONTAINING, which compares without case
         // by itself: what the engine spends on UPPER() of every row.
         QStringList sql = query.SQL();
@@ -239,14 +242,16 @@ int main(int argc, char** argv)
         Search(grid, 1, [&](TRRIVAvodForm& form) {
             form.EditTipoRicerca->SetItemIndex(1);
             form.EditOrdinamento->SetItemIndex(order);
+            const int statements = query.Istruzioni();
             clock.restart();
             form.EditStringa->setText("cliente");
             FirstPage(grid);
             const double first = clock.nsecsElapsed() / 1e6;
+            const int run = query.Istruzioni() - statements;
             const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
-            std::printf("contains search \"cliente\" (every row), order \"%s\", to its first page: %.1f ms; the engine alone "
-                        "on the same statement: %.1f ms (%.2fx)\n",
-                order == 1 ? "Cresc." : "No", first, engine, first / engine);
+            std::printf("contains search \"cliente\" (every row), order \"%s\", %d statements, to its first page: %.1f ms; "
+                        "the engine alone on the same statement: %.1f ms (%.2fx)\n",
+                order == 1 ? "Cresc." : "No", run, first, engine, first / engine);
         });
     }
     // The same sorted search with an index on the sort expression, which the
@@ -261,25 +266,30 @@ int main(int argc, char** argv)
     Search(grid, 1, [&](TRRIVAvodForm& form) {
         form.EditTipoRicerca->SetItemIndex(1);
         form.EditOrdinamento->SetItemIndex(1);
+        const int statements = query.Istruzioni();
         clock.restart();
         form.EditStringa->setText("cliente");
         FirstPage(grid);
         const double first = clock.nsecsElapsed() / 1e6;
+        const int run = query.Istruzioni() - statements;
         const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
-        std::printf("the same with an index COMPUTED BY (UPPER(RAGSOC)): %.1f ms; the engine alone: %.1f ms (%.2fx)\n", first,
-            engine, first / engine);
+        std::printf("the same with an index COMPUTED BY (UPPER(RAGSOC)), %d statements: %.1f ms; the engine alone: %.1f ms "
+                    "(%.2fx)\n",
+            run, first, engine, first / engine);
     });
     Search(grid, 1, [&](TRRIVAvodForm& form) {
         form.EditGenerica->click();
         form.EditStringa->setText(text);
+        const int statements = query.Istruzioni();
         clock.restart();
         form.ButtonEsegui->click();
         FirstPage(grid);
         const double first = clock.nsecsElapsed() / 1e6;
+        const int run = query.Istruzioni() - statements;
         const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
-        std::printf("\"Generica\" search \"%s\" (%d rows read) to its first page: %.1f ms; the engine alone on the "
-                    "same statement: %.1f ms (%.2fx)\n",
-            qPrintable(text), query.RowsKnown(), first, engine, first / engine);
+        std::printf("\"Generica\" search \"%s\" (%d rows read, %d statements) to its first page: %.1f ms; the engine alone "
+                    "on the same statement: %.1f ms (%.2fx)\n",
+            qPrintable(text), query.RowsKnown(), run, first, engine, first / engine);
     });
     query.Close();
     return 0;

@@ -40,6 +40,10 @@ TRIVAvod::TRIVAvod(QWidget* owner, QMenu* formPopup)
     setModel(&model_);
     verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    // A row is one line high: a text too long for its column shows cut with
+    // an ellipsis either way, and laying it out to wrap costs a third of
+    // every painting of the rows.
+    setWordWrap(false);
     horizontalHeader()->setSectionsMovable(true);
     // A title wider than its column shows its beginning, cut on the right.
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);

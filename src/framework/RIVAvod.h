@@ -318,6 +318,8 @@ private:
     QStringList RigheOrdineRicerca(const QString& expression, bool upper);
     void RicercaSuTabellaOMemoria();
     void LegaValoriRicerca(QueryDataSet& query);
+    // Opens the list of a search with its first page read.
+    void ApriRicerca(QueryDataSet& query);
     void RipristinaSQLIniziale();
     void FineRicerca();
     QString connettore_ = QStringLiteral("WHERE");

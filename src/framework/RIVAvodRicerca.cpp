@@ -251,7 +251,16 @@ void TRIVAvod::RipristinaSQLIniziale()
     query.SetSQL(SQLIniziale);
     ValoriRicerca.clear();
     UltimaCondizione.clear();
+    ApriRicerca(query);
+}
+
+// The view would read the first page only once the events of the opening are
+// handled, and paint the list empty (titles and all) before it: the user
+// would see it blink at every key typed, and wait for two paintings.
+void TRIVAvod::ApriRicerca(QueryDataSet& query)
+{
     query.Open();
+    model_.fetchMore({});
 }
 
 void TRIVAvod::LegaValoriRicerca(QueryDataSet& query)
@@ -335,7 +344,7 @@ void TRIVAvod::EseguiRicerca()
         UltimaCondizione = line;
     } else
         UltimaCondizione.clear();
-    query.Open();
+    ApriRicerca(query);
 }
 
 void TRIVAvod::RicercaSuTabellaOMemoria()
@@ -419,7 +428,7 @@ void TRIVAvod::RicercaTuttiCampi()
     query.SetSQL(SQLIniziale + lines);
     ValoriRicerca = {{RicercaValore, text}};
     UltimaCondizione.clear();
-    query.Open();
+    ApriRicerca(query);
 }
 
 void TRIVAvod::GenericaClick()

@@ -539,6 +539,65 @@ TEST_F(RIVAvodRicercaTest, EachSearchKeepsTheUsersColumnsAndShowsItsFirstPage)
     EXPECT_EQ(colonnaCorrente(), "RAGSOC");
 }
 
+// The rows a view held at each of its paintings.
+class Pitture final : public QObject {
+public:
+    explicit Pitture(TRIVAvod& grid)
+        : grid_(grid)
+    {
+        grid.viewport()->installEventFilter(this);
+    }
+    std::vector<int> Righe;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            Righe.push_back(grid_.model()->rowCount());
+        return false;
+    }
+
+private:
+    TRIVAvod& grid_;
+};
+
+// Each key typed opens the list again: the grid holds the rows found as the
+// key is handled and paints them at once, never the list empty in between
+// (it would blink at every key).
+TEST_F(RIVAvodRicercaTest, EverySearchPaintsItsRowsWithoutAnEmptyListBefore)
+{
+    ListaRicerca lista(db.get(), tr.get(), clienti, "CLIENTI");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista.grid));
+    Pitture pitture(lista.grid);
+    const auto dopo = [&](const std::function<void()>& azione, int righe, const char* passo) {
+        SCOPED_TRACE(passo);
+        QApplication::processEvents();
+        pitture.Righe.clear();
+        azione();
+        EXPECT_EQ(lista.grid.model()->rowCount(), righe) << "rows held as the key is handled";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pitture.Righe.empty(); }, 30000));
+        for (const int dipinte : pitture.Righe)
+            EXPECT_EQ(dipinte, righe);
+    };
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        Choose(form, "EditTipoRicerca", 1);
+        dopo([&] { QTest::keyClicks(form.EditStringa, "a"); }, 4, "a letter");
+        dopo([&] { QTest::keyClicks(form.EditStringa, "b"); }, 2, "another letter");
+        dopo([&] { QTest::keyClick(form.EditStringa, Qt::Key_Escape); }, 7, "Esc");
+        return dialog.result();
+    });
+    lista.F5("RAGSOC");
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        QTest::mouseClick(form.EditGenerica, Qt::LeftButton);
+        form.EditStringa->setText("milano");
+        dopo([&] { QTest::mouseClick(form.ButtonEsegui, Qt::LeftButton); }, 2, "Generica");
+        return int(QDialog::Accepted);
+    });
+    lista.F5("RAGSOC");
+}
 
 // Freeing a sort the engine made costs in proportion to its rows: the
 // statement of a sorted search is closed once the grid has drawn the rows of
