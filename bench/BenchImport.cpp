@@ -5,11 +5,16 @@
 // shop whose cart table has no index on the session column, and into a
 // company database that already holds 100,000 orders of earlier years; and
 // the same number of orders through the OpenCart, PrestaShop and spare-parts
-// portal readers, each from a shop made from the tests' fixture.
+// portal readers, each from a shop made from the tests' fixture. Every reader
+// runs as well with a register of 100,000 customers beside the demo
+// company's few, with and without the indexes of the customer lookups.
 // Each measurement runs three times on fresh copies; the fastest counts.
 //
-// Run from the build folder: bench/bench_import [orders] (it starts and stops its own
-// MariaDB server on 127.0.0.1:3306).
+// Run from the build folder: bench/bench_import [orders] [--without-indexes] (it
+// starts and stops its own MariaDB server on 127.0.0.1:3306). The registers
+// without the lookup indexes, as older versions made them, are measured only
+// when asked: with 100,000 customers a lookup reads them all, and the run
+// takes many minutes (that register is measured once, not three times).
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +24,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
@@ -39,6 +45,7 @@ namespace {
 int Orders = 2000; // or the first argument
 constexpr int RowsPerOrder = 5;
 constexpr int History = 100000;
+constexpr int Customers = 100000;
 constexpr int Runs = 3;
 const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);
 
@@ -219,20 +226,42 @@ qint64 ShopStatements()
     return query.Fields(1).AsString().toLongLong();
 }
 
-// Pages the engine has written to the company database since it opened it.
-qint64 PageWrites(Database& db)
+// The one value a select on the company database gives.
+qint64 Scalar(Database& db, const QString& select)
 {
     Transaction tr(&db);
     Query q(&db, &tr);
-    q.SetSQL("SELECT MON$PAGE_WRITES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0");
+    q.SetSQL(select);
     q.Open();
-    const qint64 pages = q.Fields(0).AsInt64();
+    const qint64 value = q.Fields(0).AsInt64();
     q.Close();
     tr.Commit();
-    return pages;
+    return value;
 }
 
-double TimeImport(const QString& programFolder, const QString& company, const QString& shop)
+// Pages the engine has written to the company database since it opened it.
+qint64 PageWrites(Database& db)
+{
+    return Scalar(db, "SELECT MON$PAGE_WRITES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0");
+}
+
+qint64 CountCustomers(Database& db)
+{
+    return Scalar(db, "SELECT COUNT(*) FROM CLIENTI");
+}
+
+// One import: elapsed seconds, and per order the processor spent, the pages
+// written to the company database and the customers it created.
+struct Measure {
+    double seconds = 1e9, cpuMs = 0, pageWrites = 0, newCustomers = 0;
+};
+
+Measure Faster(const Measure& a, const Measure& b)
+{
+    return a.seconds <= b.seconds ? a : b;
+}
+
+Measure TimeImport(const QString& programFolder, const QString& company, const QString& shop)
 {
     QFile::remove(programFolder + "user/user.fdb");
     MakeBenchUser(programFolder, company);
@@ -243,6 +272,7 @@ double TimeImport(const QString& programFolder, const QString& company, const QS
     Database db;
     db.SetDatabaseName(company);
     db.Open();
+    const qint64 customers = CountCustomers(db);
     const qint64 pages = PageWrites(db);
     const qint64 writes = WriteCalls();
     const qint64 shopStatements = ShopStatements();
@@ -250,21 +280,20 @@ double TimeImport(const QString& programFolder, const QString& company, const QS
     timer.start();
     const double cpu = ProcessCpuSeconds();
     const int length = EseguiImportOrdiniWeb(buffer.data(), 1, "ordini", nullptr);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    Measure measure;
+    measure.seconds = timer.nsecsElapsed() / 1e9;
     const double cpuSpent = ProcessCpuSeconds() - cpu;
-    std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), seconds, cpuSpent);
+    measure.cpuMs = cpuSpent * 1000 / Orders;
+    measure.pageWrites = double(PageWrites(db) - pages) / Orders;
+    measure.newCustomers = double(CountCustomers(db) - customers) / Orders;
+    std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), measure.seconds, cpuSpent);
     std::printf("  %s: per order %.2f ms of processor, %.1f page writes, %.1f write calls, %.1f shop statements\n",
-        qPrintable(shop), cpuSpent * 1000 / Orders, double(PageWrites(db) - pages) / Orders,
-        double(WriteCalls() - writes) / Orders, double(ShopStatements() - shopStatements - 1) / Orders);
-    Transaction tr(&db);
-    Query q(&db, &tr);
-    q.SetSQL("SELECT COUNT(*) AS N FROM ORDC WHERE RIFNUMWEB IS NOT NULL AND DATADOCUMENTO = CURRENT_DATE");
-    q.Open();
-    std::printf("  %s: result \"%s\" (%d), %d orders of today\n", qPrintable(shop), buffer.data(), length, q.FieldByName("N").AsInteger());
-    q.Close();
-    tr.Commit();
+        qPrintable(shop), measure.cpuMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
+        double(ShopStatements() - shopStatements - 1) / Orders);
+    std::printf("  %s: result \"%s\" (%d), %lld orders of today\n", qPrintable(shop), buffer.data(), length,
+        Scalar(db, "SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NOT NULL AND DATADOCUMENTO = CURRENT_DATE"));
     db.Close();
-    return seconds;
+    return measure;
 }
 
 // The floor: the same headers and rows, prepared statements, one commit per order.
@@ -319,6 +348,98 @@ void AddHistory(const QString& path)
         q.ExecQuery();
     }
     tr.Commit();
+}
+
+// 100,000 customers beside the company's own, written by one block: one in
+// fifty a foreign company (VAT number of its country), of the rest those of
+// even number Italian companies (VAT number with its check digit, the same
+// as tax code), the others persons (tax code only). The six letters of a tax code spell the
+// customer's number, so no two are the same; the places of birth are ones
+// no order's customer has, nor does any order's customer have a VAT number.
+// Codes are "C" and eight digits: outside every range the readers number
+// their new customers in.
+void AddCustomers(const QString& path)
+{
+    Database db;
+    db.SetDatabaseName(path);
+    db.Open();
+    Transaction tr(&db);
+    Query block(&db, &tr);
+    block.SetParamCheck(false);
+    block.SQL() << "EXECUTE BLOCK AS"
+                << "  DECLARE I INTEGER = 1; DECLARE K INTEGER; DECLARE N INTEGER; DECLARE D INTEGER; DECLARE S INTEGER;"
+                << "  DECLARE PIVA VARCHAR(11); DECLARE CFIS VARCHAR(16);"
+                << "BEGIN"
+                << "  WHILE (I <= " + QString::number(Customers) + ") DO BEGIN"
+                << "    PIVA = LPAD(MOD(I * 7919, 9999999), 7, '0') || LPAD(MOD(I, 100) + 1, 3, '0');"
+                << "    S = 0; K = 1;"
+                << "    WHILE (K <= 10) DO BEGIN"
+                << "      D = CAST(SUBSTRING(PIVA FROM K FOR 1) AS INTEGER);"
+                << "      IF (MOD(K, 2) = 0) THEN D = IIF(D * 2 > 9, D * 2 - 9, D * 2);"
+                << "      S = S + D; K = K + 1;"
+                << "    END"
+                << "    PIVA = PIVA || MOD(10 - MOD(S, 10), 10);"
+                << "    CFIS = ''; N = I; K = 1;"
+                << "    WHILE (K <= 6) DO BEGIN"
+                << "      CFIS = CFIS || SUBSTRING('BCDFGHJKLMNPQRSTVWXYZ' FROM MOD(N, 21) + 1 FOR 1);"
+                << "      N = N / 21; K = K + 1;"
+                << "    END"
+                << "    CFIS = CFIS || LPAD(MOD(I, 60) + 40, 2, '0') || SUBSTRING('ABCDEHLMPRST' FROM MOD(I, 12) + 1 FOR 1)"
+                << "      || LPAD(MOD(I, 28) + 1 + IIF(MOD(I, 3) = 0, 40, 0), 2, '0') || SUBSTRING('ABCDE' FROM MOD(I, 5) + 1 FOR 1)"
+                << "      || LPAD(MOD(I * 37, 999) + 1, 3, '0') || SUBSTRING('ABCDEFGHIJKLMNOPQRSTUVWXYZ' FROM MOD(I * 11, 26) + 1 FOR 1);"
+                << "    INSERT INTO CLIENTI (CODICE, RAGSOC, INDIRIZZO, CAP, CITTA, PROVINCIA, TELEFONO1, EMAIL, CONTO, PI, PIESTERA, CF)"
+                << "    VALUES ('C' || LPAD(:I, 8, '0'), IIF(MOD(:I, 2) = 0, 'Ditta ', 'Cliente ') || :I,"
+                << "      'Via Roma ' || MOD(:I, 200), LPAD(MOD(:I, 99999), 5, '0'), 'Città ' || MOD(:I, 997), 'MI',"
+                << "      '02 ' || LPAD(:I, 7, '0'), 'cliente' || :I || '@example.com', '01' || LPAD(:I, 9, '0'),"
+                << "      IIF(MOD(:I, 50) <> 0 AND MOD(:I, 2) = 0, :PIVA, NULL),"
+                << "      IIF(MOD(:I, 50) = 0, 'DE' || LPAD(MOD(:I * 7919, 999999999), 9, '0'), NULL),"
+                << "      IIF(MOD(:I, 50) = 0, NULL, IIF(MOD(:I, 2) = 0, :PIVA, :CFIS)));"
+                << "    I = I + 1;"
+                << "  END"
+                << "END";
+    block.ExecQuery();
+    tr.Commit();
+}
+
+const char* const LookupIndexes[] = {"CLIENTI_PI_MAIUSCOLO", "CLIENTI_PIESTERA_MAIUSCOLO", "CLIENTI_CF_MAIUSCOLO"};
+
+// A company database as older versions made it: without the indexes of
+// the customer lookups.
+void DropLookupIndexes(const QString& path)
+{
+    Database db;
+    db.SetDatabaseName(path);
+    db.Open();
+    for (const char* index : LookupIndexes) {
+        Transaction tr(&db);
+        Query drop(&db, &tr);
+        drop.SetSQL(QString("DROP INDEX ") + index);
+        drop.ExecQuery();
+        tr.Commit();
+    }
+}
+
+// The customer registers every reader is measured with: the demo company's
+// few customers or 100,000 more, with or without the lookup indexes.
+struct Register {
+    const char* label;
+    bool customers, indexes;
+};
+const Register Registers[] = {{"fixture", false, true}, {"100000", true, true}, {"fixture, no indexes", false, false},
+    {"100000, no indexes", true, false}};
+
+// The company database `company` with the given register, made beside it.
+QString WithRegister(const QString& company, const Register& reg)
+{
+    if (!reg.customers && reg.indexes)
+        return company;
+    const QString copy = company.chopped(4) + (reg.customers ? "-customers" : "") + (reg.indexes ? "" : "-noindexes") + ".fdb";
+    QFile::copy(company, copy);
+    if (reg.customers)
+        AddCustomers(copy);
+    if (!reg.indexes)
+        DropLookupIndexes(copy);
+    return copy;
 }
 
 // A fresh copy of a prepared company database, so that every repetition
@@ -471,10 +592,16 @@ QList<OtherReader> OtherReaders()
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc > 1)
-        Orders = std::max(1, QString(argv[1]).toInt() / 500) * 500; // the shop is written 500 orders at a time
+    const QStringList arguments = app.arguments().mid(1);
+    const bool withoutIndexes = arguments.contains("--without-indexes");
+    for (const QString& argument : arguments) {
+        if (!argument.startsWith("--"))
+            Orders = std::max(1, argument.toInt() / 500) * 500; // the shop is written 500 orders at a time
+    }
+    const int kinds = withoutIndexes ? std::size(Registers) : 2;
     ApplyModuleFormats();
     QTemporaryDir work;
     const QString state = work.filePath("mariadb");
@@ -491,38 +618,80 @@ int main(int argc, char** argv)
     MakeCompany(work.filePath("noindex.fdb"), "bench_shop3");
     MakeCompany(work.filePath("history.fdb"), "bench_shop2");
     AddHistory(work.filePath("history.fdb"));
-    const QList<OtherReader> readers = OtherReaders();
-    for (const OtherReader& reader : readers) {
-        MakeShop(reader.shop, {"tests/fixtures/" + reader.fixture}, reader.orders, reader.shopData);
-        MakeCompany(work.filePath(reader.shop + ".fdb"), reader.shop, reader.settings);
+    // Every reader with each customer register; the own shop's orders need
+    // no reset, its record of imported orders is in the company database.
+    struct Reader {
+        QString label, shop, reset, company;
+        QStringList companies; // the company with each register
+    };
+    QList<Reader> readers {{"own shop", "bench_shop1", {}, work.filePath("empty.fdb"), {}}};
+    for (const OtherReader& other : OtherReaders()) {
+        MakeShop(other.shop, {"tests/fixtures/" + other.fixture}, other.orders, other.shopData);
+        MakeCompany(work.filePath(other.shop + ".fdb"), other.shop, other.settings);
+        readers.append({other.label, other.shop, other.reset, work.filePath(other.shop + ".fdb"), {}});
+    }
+    for (Reader& reader : readers) {
+        for (int kind = 0; kind < kinds; ++kind)
+            reader.companies << WithRegister(reader.company, Registers[kind]);
     }
 
     // The machine's other work only ever adds time: of three runs of each
     // measurement the fastest is the one that tells about the code.
     std::printf("import of %d orders x %d rows (forced writes on), best of %d runs\n", Orders, RowsPerOrder, Runs);
-    double import = 1e9, floor = 1e9, history = 1e9, noIndex = 1e9;
-    std::vector<double> others(readers.size(), 1e9);
+    double floor = 1e9;
+    Measure noIndex, history;
+    std::vector<std::array<Measure, std::size(Registers)>> measures(readers.size());
     for (int run = 1; run <= Runs; ++run) {
-        import = std::min(import, TimeImport(program, FreshCopy(work.filePath("empty.fdb")), "bench_shop1"));
-        noIndex = std::min(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb")), "bench_shop3"));
+        noIndex = Faster(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb")), "bench_shop3"));
         floor = std::min(floor, TimeFloor(FreshCopy(work.filePath("empty.fdb"))));
-        history = std::min(history, TimeImport(program, FreshCopy(work.filePath("history.fdb")), "bench_shop2"));
+        history = Faster(history, TimeImport(program, FreshCopy(work.filePath("history.fdb")), "bench_shop2"));
         for (qsizetype i = 0; i < readers.size(); ++i) {
-            OdbcConnection shop;
-            OpenShop(shop, readers[i].shop);
-            RunShopScript(shop, readers[i].reset);
-            const QString company = FreshCopy(work.filePath(readers[i].shop + ".fdb"));
-            others[i] = std::min(others[i], TimeImport(program, company, readers[i].shop));
+            for (int kind = 0; kind < kinds; ++kind) {
+                // Lookups that read 100,000 customers take hundreds of times
+                // the rest of an order: one run tells, and takes minutes.
+                if (run > 1 && Registers[kind].customers && !Registers[kind].indexes)
+                    continue;
+                OdbcConnection shop;
+                OpenShop(shop, readers[i].shop);
+                RunShopScript(shop, readers[i].reset);
+                std::printf("  %s, register %s\n", qPrintable(readers[i].label), Registers[kind].label);
+                const QString company = FreshCopy(readers[i].companies[kind]);
+                measures[i][kind] = Faster(measures[i][kind], TimeImport(program, company, readers[i].shop));
+            }
         }
     }
+    const double import = measures[0][0].seconds;
     std::printf("import, empty company:       %7.1f orders/s (%.2f s)\n", Orders / import, import);
-    for (qsizetype i = 0; i < readers.size(); ++i)
-        std::printf("%-29s%7.1f orders/s (%.2f s)\n", qPrintable("import, " + readers[i].label + ':'), Orders / others[i], others[i]);
-    std::printf("import, cart without index:  %7.1f orders/s (%.2f s)\n", Orders / noIndex, noIndex);
+    for (qsizetype i = 1; i < readers.size(); ++i) {
+        const double seconds = measures[i][0].seconds;
+        std::printf("%-29s%7.1f orders/s (%.2f s)\n", qPrintable("import, " + readers[i].label + ':'), Orders / seconds, seconds);
+    }
+    std::printf("import, cart without index:  %7.1f orders/s (%.2f s)\n", Orders / noIndex.seconds, noIndex.seconds);
     std::printf("floor (prepared, 1 commit):  %7.1f orders/s (%.2f s)\n", Orders / floor, floor);
     std::printf("ratio import/floor:          %7.2f\n", import / floor);
     std::printf("import, %d orders before: %7.1f orders/s (%.2f s), per-order cost x%.2f\n",
-        History, Orders / history, history, history / import);
+        History, Orders / history.seconds, history.seconds, history.seconds / import);
+
+    // The goal: with 100,000 customers within x1.1 of the time with the
+    // fixture's register, the indexes' page writes included; the time of
+    // the indexes with the fixture's register beside that without them.
+    std::printf("\ncustomer register: orders/s, per order processor ms, page writes (pw) and new customers (nc);"
+                " time with 100,000 customers against the fixture's\n%-20s", "reader");
+    for (int kind = 0; kind < kinds; ++kind)
+        std::printf("  %-36s", Registers[kind].label);
+    std::printf("  100000/fixture: time, processor%s\n",
+        withoutIndexes ? "; the same without indexes; fixture with/without indexes: time" : "");
+    for (qsizetype i = 0; i < readers.size(); ++i) {
+        const auto& m = measures[i];
+        std::printf("%-20s", qPrintable(readers[i].label));
+        for (int kind = 0; kind < kinds; ++kind)
+            std::printf("  %7.1f/s %6.2f ms %5.1f pw %4.2f nc", Orders / m[kind].seconds, m[kind].cpuMs, m[kind].pageWrites,
+                m[kind].newCustomers);
+        std::printf("  x%.2f x%.2f", m[1].seconds / m[0].seconds, m[1].cpuMs / m[0].cpuMs);
+        if (withoutIndexes)
+            std::printf("; x%.2f x%.2f; x%.2f", m[3].seconds / m[2].seconds, m[3].cpuMs / m[2].cpuMs, m[0].seconds / m[2].seconds);
+        std::printf("\n");
+    }
 
     QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "stop", state});
     return 0;

@@ -2,6 +2,7 @@
 
 #include "platform/db/Query.h"
 #include "support/ScriptedDialogs.h"
+#include "web/AggiornamentoArchivio.h"
 
 namespace {
 
@@ -355,6 +356,34 @@ TEST_F(OpenCartImportTest, ACreationTurnHeldElsewhereDoesNotStopTheImport)
     const QString result = Import();
     EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(1));
     turno.Rollback();
+}
+
+// A company database made before the indexes of the customer lookups
+// imports all the same, finding a customer whatever the case of its tax
+// code; the upgrade step gives it the indexes.
+TEST_F(OpenCartImportTest, ADatabaseWithoutTheLookupIndexesImportsAndGetsThemFromTheUpgrade)
+{
+    const QStringList indici {"CLIENTI_PI_MAIUSCOLO", "CLIENTI_PIESTERA_MAIUSCOLO", "CLIENTI_CF_MAIUSCOLO"};
+    for (const QString& indice : indici)
+        CompanyExec("DROP INDEX " + indice);
+    const char* const codiciFiscali[] = {"'rssmra80a01f205x'", "'RSSMRA80A01F205X'"};
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_person_id, payment_code", QString("0, %1, 'cod'").arg(codiciFiscali[id - 1]));
+        Product(id, 40, "Moka 3 tazze", "MOKA-3", 1, 30);
+    }
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(2));
+    EXPECT_EQ(Value("SELECT COUNT(DISTINCT CODICECLIENTE) FROM ORDC"), "1");
+
+    Database db;
+    db.SetDatabaseName(companyPath);
+    db.Open();
+    EXPECT_EQ(AggiornaArchivio(db), indici);
+    EXPECT_EQ(OggettiArchivioMancanti(db), QStringList());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME='CLIENTI' AND RDB$EXPRESSION_SOURCE IS NOT NULL"
+                    " AND RDB$INDEX_NAME IN ('" + indici.join("', '") + "')"),
+        "3");
 }
 
 } // namespace
