@@ -353,11 +353,11 @@ void AddHistory(const QString& path)
 // 100,000 customers beside the company's own, written by one block: one in
 // fifty a foreign company (VAT number of its country), of the rest those of
 // even number Italian companies (VAT number with its check digit, the same
-// as tax code), the others persons (tax code only). The six letters of a tax code spell the
-// customer's number, so no two are the same; the places of birth are ones
-// no order's customer has, nor does any order's customer have a VAT number.
-// Codes are "C" and eight digits: outside every range the readers number
-// their new customers in.
+// as tax code), the others persons (tax code only). The six letters of a
+// tax code spell the customer's number, so no two are the same; the places
+// of birth are ones no order's customer has, nor does any order's customer
+// have a VAT number. Codes are "C" and eight digits: outside every range
+// the readers number their new customers in.
 void AddCustomers(const QString& path)
 {
     Database db;
