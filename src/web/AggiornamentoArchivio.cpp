@@ -32,10 +32,6 @@ QList<OggettoSchema> OggettiAggiornamento(bool registro, bool indici = false)
     return oggetti;
 }
 
-} // namespace
-
-namespace {
-
 QStringList Mancanti(Database& database, const QList<OggettoSchema>& oggetti)
 {
     QStringList mancanti;

@@ -22,12 +22,7 @@ protected:
     void SetUp() override
     {
         SessionFolderTest::SetUp();
-        {
-            Database company;
-            company.SetDatabaseName(companyPath);
-            company.SetParams({"force_write=1"});
-            company.Open();
-        }
+        ForcedWritesOn(companyPath);
         server = std::make_unique<TestFirebirdServer>(Path("firebird"));
         ASSERT_EQ(server->Error(), "");
         archivio = server->Archivio(companyPath);

@@ -3,6 +3,7 @@
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <random>
 #include <gtest/gtest.h>
 
@@ -379,10 +380,20 @@ protected:
             {"primary key", {}, "CODICE"},
         };
     }
-    static void Ordina(ListaPosizione& lista, const Ordine& ordine)
+    // `prova` on a list of its own in each order whose name holds `nome`,
+    // sorted by the grid's title clicks, with the engine's list in that order.
+    void InOgniOrdine(const std::function<void(ListaPosizione&, const QStringList&)>& prova, const QString& nome = {})
     {
-        for (const auto& [field, modifiers] : ordine.clicks)
-            lista.DoubleClickTitle(field, modifiers);
+        for (const Ordine& ordine : Ordini()) {
+            if (!QString(ordine.name).contains(nome))
+                continue;
+            SCOPED_TRACE(ordine.name);
+            Exec("DELETE FROM STOASP1"); // each order from the grid's own
+            ListaPosizione lista(db.get(), tr.get(), Statement(), "PROVALISTA");
+            for (const auto& [field, modifiers] : ordine.clicks)
+                lista.DoubleClickTitle(field, modifiers);
+            prova(lista, Expected(ordine.order));
+        }
     }
     // The rows the grid holds are rows first to last of the engine's list,
     // with none missing, doubled or out of order.
@@ -408,12 +419,7 @@ protected:
 // the engine's whole list, whatever the column's type, limits or collation.
 TEST_F(ListaTipiTest, PagesBeforeARowReachTheTopInEveryOrderInAtMostTwoStatementsEach)
 {
-    for (const Ordine& ordine : Ordini()) {
-        SCOPED_TRACE(ordine.name);
-        Exec("DELETE FROM STOASP1");
-        ListaPosizione lista(db.get(), tr.get(), Statement(), "PROVALISTA");
-        Ordina(lista, ordine);
-        const QStringList expected = Expected(ordine.order);
+    InOgniOrdine([](ListaPosizione& lista, const QStringList& expected) {
         ASSERT_EQ(expected.size(), Righe);
         for (const int place : {100, Righe / 2, Righe - 1}) {
             SCOPED_TRACE(place);
@@ -429,28 +435,23 @@ TEST_F(ListaTipiTest, PagesBeforeARowReachTheTopInEveryOrderInAtMostTwoStatement
             EXPECT_EQ(lista.query.RecNo(), place);
             EXPECT_EQ(lista.AllCodes(), expected);
         }
-    }
+    });
 }
 
 // A jump under a case- or accent-insensitive collation lands on the record
 // asked for, with its neighbours in the engine's order.
 TEST_F(ListaTipiTest, AJumpUnderAnInsensitiveCollationLandsOnTheRecord)
 {
-    for (const Ordine& ordine : Ordini()) {
-        if (!QString(ordine.name).contains("insensitive"))
-            continue;
-        SCOPED_TRACE(ordine.name);
-        Exec("DELETE FROM STOASP1");
-        ListaPosizione lista(db.get(), tr.get(), Statement(), "PROVALISTA");
-        Ordina(lista, ordine);
-        const QStringList expected = Expected(ordine.order);
-        for (int place = 0; place < Righe; place += 37) {
-            ASSERT_EQ(lista.grid.ApriSuRiga("CODICE", expected[place]), std::optional<bool>(true));
-            ASSERT_EQ(lista.query.FieldValue("CODICE").toString(), expected[place]);
-            lista.query.FetchBefore(QueryDataSet::ChunkRows);
-            EXPECT_TRUE(Contigue(lista, expected)) << place;
-        }
-    }
+    InOgniOrdine(
+        [](ListaPosizione& lista, const QStringList& expected) {
+            for (int place = 0; place < Righe; place += 37) {
+                ASSERT_EQ(lista.grid.ApriSuRiga("CODICE", expected[place]), std::optional<bool>(true));
+                ASSERT_EQ(lista.query.FieldValue("CODICE").toString(), expected[place]);
+                lista.query.FetchBefore(QueryDataSet::ChunkRows);
+                EXPECT_TRUE(Contigue(lista, expected)) << place;
+            }
+        },
+        "insensitive");
 }
 
 // A walk a user could make, at random but the same at every run: keys,
@@ -459,12 +460,7 @@ TEST_F(ListaTipiTest, AJumpUnderAnInsensitiveCollationLandsOnTheRecord)
 TEST_F(ListaTipiTest, ARandomWalkAlwaysHoldsAStretchOfTheEnginesList)
 {
     std::mt19937 caso(20261214);
-    for (const Ordine& ordine : Ordini()) {
-        SCOPED_TRACE(ordine.name);
-        Exec("DELETE FROM STOASP1");
-        ListaPosizione lista(db.get(), tr.get(), Statement(), "PROVALISTA");
-        Ordina(lista, ordine);
-        const QStringList expected = Expected(ordine.order);
+    InOgniOrdine([&caso](ListaPosizione& lista, const QStringList& expected) {
         TRIVAvod& grid = lista.grid;
         grid.model()->fetchMore({});
         grid.setFocus();
@@ -499,7 +495,7 @@ TEST_F(ListaTipiTest, ARandomWalkAlwaysHoldsAStretchOfTheEnginesList)
             ASSERT_TRUE(Contigue(lista, expected)) << passi.join(", ").toStdString();
         }
         EXPECT_EQ(lista.AllCodes(), expected);
-    }
+    });
 }
 
 // Up or PageUp on the first row read reads the page before also when the

@@ -39,10 +39,10 @@ protected:
     void SetUp() override
     {
         SessionFolderTest::SetUp();
+        ForcedWritesOn(companyPath);
         {
             Database company;
             company.SetDatabaseName(companyPath);
-            company.SetParams({"force_write=1"});
             company.Open();
             for (const char* script : {"company.sql", "accounting.sql"})
                 RunSqlScriptFile(company, QStringLiteral(DIVIRAVE_SOURCE_DIR "/demo/") + script);

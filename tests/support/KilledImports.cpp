@@ -24,13 +24,7 @@ KilledImports::KilledImports(const QString& stateFolder, const QString& programF
     , seed_(QRandomGenerator::global()->generate())
     , random_(seed_)
 {
-    {
-        // As a product database: what is committed is on disk.
-        Database company;
-        company.SetDatabaseName(companyPath);
-        company.SetParams({"force_write=1"});
-        company.Open();
-    }
+    ForcedWritesOn(companyPath);
     for (const char* file : {"divirave-host", "libDivirAve.so"})
         EXPECT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
     server_ = std::make_unique<TestFirebirdServer>(stateFolder);

@@ -160,6 +160,14 @@ void CompanyDatabaseTest::Exec(const QString& sql)
     own.Commit();
 }
 
+void ForcedWritesOn(const QString& path)
+{
+    Database database;
+    database.SetDatabaseName(path);
+    database.SetParams({"force_write=1"});
+    database.Open();
+}
+
 void ExecuteOn(const QString& path, const QString& sql)
 {
     Database database;

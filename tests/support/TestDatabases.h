@@ -33,6 +33,9 @@ void MakeSchemaDatabase(const QString& path, const QString& kind);
 
 // Runs and commits one statement of a test's own rows on a database file.
 void ExecuteOn(const QString& path, const QString& sql);
+// Turns forced writes on in a database file, as a product database has
+// them: what is committed is on disk when a process is killed.
+void ForcedWritesOn(const QString& path);
 // Every row of a select on a database file, each value as text ("<null>"
 // for NULL).
 QList<QStringList> RowsOn(const QString& path, const QString& sql);

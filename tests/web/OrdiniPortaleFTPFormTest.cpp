@@ -490,13 +490,7 @@ protected:
             }
             OrderFile(QString("k%1.csv").arg(i, 2, 10, QChar('0')), rows);
         }
-        {
-            // As a product database: what is committed is on disk.
-            Database company;
-            company.SetDatabaseName(companyPath);
-            company.SetParams({"force_write=1"});
-            company.Open();
-        }
+        ForcedWritesOn(companyPath);
         firebird = std::make_unique<TestFirebirdServer>(Path("firebird"));
         ASSERT_EQ(firebird->Error(), "");
         archivio = firebird->Archivio(companyPath);
