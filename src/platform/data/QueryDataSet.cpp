@@ -207,8 +207,7 @@ bool QueryDataSet::ApriAncorata(const Ancora& ancora)
     riga.Close();
     cursore_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
     cursore_->SetSQL(derivata_ + QStringList {"WHERE " + CondizioneAncora(false, valoriPrima_), OrdineAncora(false, Derivata)});
-    CopyParams(*cursore_);
-    LegaAncora(*cursore_, valoriPrima_);
+    LegaAncora(*cursore_);
     Esegui(*cursore_);
     return true;
 }
@@ -274,12 +273,15 @@ bool QueryDataSet::Insensibile(const DataField& campo)
     return insensibile;
 }
 
-void QueryDataSet::LegaAncora(Query& target, const QVariantList& valori)
+// The list's parameters, and the sort values of the first row read that
+// the conditions of an anchored reading compare with.
+void QueryDataSet::LegaAncora(Query& target)
 {
+    CopyParams(target);
     // A NULL value is written into the condition as IS NULL: no parameter.
-    for (int i = 0; i < valori.size(); ++i)
-        if (!valori[i].isNull())
-            target.ParamByName(AncoraParametro.arg(i)).SetValue(valori[i]);
+    for (int i = 0; i < valoriPrima_.size(); ++i)
+        if (!valoriPrima_[i].isNull())
+            target.ParamByName(AncoraParametro.arg(i)).SetValue(valoriPrima_[i]);
 }
 
 // The rows from (prima false) or strictly before the row whose sort values
@@ -429,8 +431,7 @@ std::deque<QVariantList> QueryDataSet::LeggiDaVicino(int count, int righe)
     // limit on: the read by the keys costs no more and never fails.
     if (vicine.Plan().contains(QLatin1String("SORT (")))
         return {};
-    CopyParams(vicine);
-    LegaAncora(vicine, valoriPrima_);
+    LegaAncora(vicine);
     vicine.ParamByName(AncoraLimite).SetValue(*limite);
     std::deque<QVariantList> lette;
     for (Esegui(vicine); !vicine.Eof(); vicine.Next()) {
@@ -469,8 +470,7 @@ std::deque<QVariantList> QueryDataSet::LeggiPerChiavi(int righe)
         + QStringList {") " + Derivata, "WHERE " + CondizioneAncora(true, valoriPrima_), OrdineAncora(true, Derivata),
             QStringLiteral("ROWS %1) ").arg(righe) + Chiavi, "JOIN ("} + derivata_
         + QStringList {") " + Righe + " ON " + uguali.join(" AND "), OrdineAncora(false, Chiavi)});
-    CopyParams(lettura);
-    LegaAncora(lettura, valoriPrima_);
+    LegaAncora(lettura);
     std::deque<QVariantList> lette;
     for (Esegui(lettura); !lettura.Eof(); lettura.Next())
         lette.push_back(LeggiRecord(lettura));
@@ -485,8 +485,7 @@ std::deque<QVariantList> QueryDataSet::LeggiTuttePrima(int count)
 {
     Query lettura(query_.GetDatabase(), query_.GetTransaction());
     lettura.SetSQL(derivata_ + QStringList {"WHERE " + CondizioneAncora(true, valoriPrima_), OrdineAncora(true, Derivata)});
-    CopyParams(lettura);
-    LegaAncora(lettura, valoriPrima_);
+    LegaAncora(lettura);
     std::deque<QVariantList> lette;
     for (Esegui(lettura); !lettura.Eof() && int(lette.size()) < count; lettura.Next()) {
         QVariantList record = LeggiRecord(lettura);

@@ -116,7 +116,7 @@ private:
     Query& Cursor() { return *cursore_; }
     void Esegui(Query& query);
     bool ApriAncorata(const Ancora& ancora);
-    void LegaAncora(Query& target, const QVariantList& valori);
+    void LegaAncora(Query& target);
     QString OrdineAncora(bool inverso, const QString& tabella) const;
     QString ColonnaOrdine(size_t chiave, const QString& tabella) const;
     std::deque<QVariantList> LeggiDaVicino(int count, int righe);
