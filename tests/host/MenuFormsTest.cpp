@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "host/MenuForms.h"
-#include "platform/db/Database.h"
-#include "platform/db/SqlScript.h"
 #include "session/Utilita.h"
 #include "support/HeadlessHost.h"
 #include "support/Screenshots.h"
@@ -41,13 +39,7 @@ protected:
     void SetUp() override
     {
         SessionFolderTest::SetUp();
-        Database company;
-        company.SetDatabaseName(companyPath);
-        company.Open();
-        for (const char* script : {"company.sql", "accounting.sql"})
-            RunSqlScriptFile(company, QStringLiteral(DIVIRAVE_SOURCE_DIR "/demo/") + script);
-        UserExec("UPDATE UTENTI SET DITTA='DEMO'");
-        UserExec("UPDATE ROZUZODUVA SET INTESTAZIONE='DEMO'");
+        DittaDemo();
     }
 
     static int FullestList(QDialog& form)

@@ -17,7 +17,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
 #include "support/FirebirdServer.h"
 #include "support/HeadlessHost.h"
@@ -40,15 +39,7 @@ protected:
     {
         SessionFolderTest::SetUp();
         ForcedWritesOn(companyPath);
-        {
-            Database company;
-            company.SetDatabaseName(companyPath);
-            company.Open();
-            for (const char* script : {"company.sql", "accounting.sql"})
-                RunSqlScriptFile(company, QStringLiteral(DIVIRAVE_SOURCE_DIR "/demo/") + script);
-        }
-        UserExec("UPDATE UTENTI SET DITTA='DEMO'");
-        UserExec("UPDATE ROZUZODUVA SET INTESTAZIONE='DEMO'");
+        DittaDemo();
         InstallHosts(programFolder);
         server = std::make_unique<TestFirebirdServer>(Path("firebird"));
         ASSERT_EQ(server->Error(), "");

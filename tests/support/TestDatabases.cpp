@@ -224,6 +224,19 @@ void SessionFolderTest::UserExec(const QString& sql)
     ExecuteOn(programFolder + "user/user.fdb", sql);
 }
 
+void SessionFolderTest::DittaDemo()
+{
+    {
+        Database company;
+        company.SetDatabaseName(companyPath);
+        company.Open();
+        for (const char* script : {"company.sql", "accounting.sql"})
+            RunSqlScriptFile(company, QStringLiteral(DIVIRAVE_SOURCE_DIR "/demo/") + script);
+    }
+    UserExec("UPDATE UTENTI SET DITTA='DEMO'");
+    UserExec("UPDATE ROZUZODUVA SET INTESTAZIONE='DEMO'");
+}
+
 void BareSessionTest::SetUp()
 {
     CompanyDatabaseTest::SetUp();

@@ -93,6 +93,9 @@ protected:
     // Runs and commits a statement on the user database, on the company database.
     void UserExec(const QString& sql);
     void CompanyExec(const QString& sql) { ExecuteOn(companyPath, sql); }
+    // The demo company's rows in the company database, and the user working
+    // in it under its name.
+    void DittaDemo();
 
     QString programFolder; // ends with "/"
     QString companyPath;
