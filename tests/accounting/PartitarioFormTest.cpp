@@ -20,6 +20,7 @@
 #include "framework/RIVAvod.h"
 #include "framework/ReportTestSupport.h"
 #include "session/EditData.h"
+#include "support/BuildLayout.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tastiera.h"
@@ -294,8 +295,7 @@ TEST_F(StPartFormTest, PrintAfterAChangedPeriodAsksToRecompute)
 
 TEST_F(StPartFormTest, TheOptionsPrintAndExportTheLedgerOfTheWorkTable)
 {
-    QDir().mkpath(programFolder + "Report");
-    QFile(programFolder + "Report/StPartitario.LST").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(CopiaReportDellaBuild(programFolder));
     ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libVidazi.so"), programFolder + "libVidazi.so"));
     CompanyExec("INSERT INTO PERCORSIPROGRAMMI (IDUTENTE, PROGRAMMA, NOMECONTENUTO, PERCORSOPROGRAMMA, PERCORSOCONTENUTO)"
                 " VALUES (1, 'EXCEL', 'STPARTITARIO', NULL, '" + Path("partitario.xls") + "')");

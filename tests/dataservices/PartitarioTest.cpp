@@ -9,6 +9,7 @@
 #include "dataservices/MostraPartitario.h"
 #include "dataservices/StampaPartitario.h"
 #include "framework/ReportTestSupport.h"
+#include "support/BuildLayout.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -446,8 +447,7 @@ protected:
     void SetUp() override
     {
         PartitarioTest::SetUp();
-        QDir().mkpath(programFolder + "Report");
-        QFile(programFolder + "Report/StPartitario.LST").open(QIODevice::WriteOnly);
+        ASSERT_TRUE(CopiaReportDellaBuild(programFolder));
         Vendite();
         module->ScriviIntestazioneStampa({"ACME S.r.l.", "Esercizio 2025"}, TTipoIntestazioneStampa::Partitari);
         partitario = Partitario(ClienteConto, QDate(2025, 1, 1), QDate(2025, 1, 31), true);

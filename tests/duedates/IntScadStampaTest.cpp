@@ -16,6 +16,7 @@
 #include "platform/report/ModelReport.h"
 #include "platform/report/ReportPage.h"
 #include "support/AnteprimaStampa.h"
+#include "support/BuildLayout.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -57,9 +58,7 @@ protected:
              })
             CompanyExec(riga);
         // The report projects of the program folder.
-        QDir().mkpath(hub->GetV("BinDir") + "Report");
-        for (const char* report : {"Scadenze.LST", "ScadenzeNote.LST", "ScadenzeBonifici.LST", "ScadenzeTotali.LST"})
-            QFile::copy(QStringLiteral(DIVIRAVE_SOURCE_DIR "/report/") + report, hub->GetV("BinDir") + "Report/" + report);
+        ASSERT_TRUE(CopiaReportDellaBuild(hub->GetV("BinDir")));
     }
 
     // A customer profile selecting the open instalments.
