@@ -13,6 +13,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/report/ChartJob.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "query/IBLquery.h"
 #include "session/TabelleLavoro.h"
@@ -386,9 +387,7 @@ void TGraficoForm::ButtonVisualizzaClick()
         return;
     }
 
-    // The folder name follows the work folder directly, as for the tool's
-    // other work tables.
-    percorsoGrafTmp_ = dirLavoro_ + QStringLiteral("QUERY/RISPTMP/GRAFTMP/") + NomeGrafTmp;
+    percorsoGrafTmp_ = PercorsoInCartella(dirLavoro_, QStringLiteral("QUERY/RISPTMP/GRAFTMP/")) + NomeGrafTmp;
     if (PreparaTabellaLavoro(percorsoGrafTmp_, tabGrafTmp_) != TabellaEsisteLibera)
         CreaTabGrafTmp();
     grafTmpUsata_ = true;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/data/TableDataSet.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -167,7 +168,7 @@ void TIBCamVisForm::RiempiTabCVTmp1()
             continue;
         const qsizetype uguale = riga.Nome.indexOf(u'=');
         const QString percorso = riga.Condizione.size() > 1 && riga.Condizione[1] != u':'
-            ? cartellaTabelle_ + riga.Condizione : riga.Condizione;
+            ? PercorsoInCartella(cartellaTabelle_, riga.Condizione) : riga.Condizione;
         tabelle_.push_back({riga.Nome.left(std::max<qsizetype>(0, uguale - 1)).trimmed(), percorso, riga.Nome.right(1), 0});
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/data/DesktopTable.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/data/QueryDataSet.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "query/IBFquer.h"
 #include "session/TabelleLavoro.h"
@@ -90,8 +91,7 @@ QString TIBFQuerForm::EstraiNomeCampoDaCalcolareIntero(const QString& espression
 
 std::unique_ptr<DesktopTable> TIBFQuerForm::CreaTabellaLavoro(const QString& nome, const QStringList& colonne, QString& percorso)
 {
-    // The base folder is a prefix: the folder name follows it directly.
-    const QString cartella = baseLavoro_ + QStringLiteral("QUERY/RISPTMP/") + nome;
+    const QString cartella = PercorsoInCartella(baseLavoro_, QStringLiteral("QUERY/RISPTMP/") + nome);
     percorso = QDir(cartella).filePath(nome + QStringLiteral(".DB"));
     std::unique_ptr<DesktopTable> tabella;
     if (PreparaTabellaLavoro(percorso, tabella) == TabellaEsisteLibera) {

@@ -9,6 +9,7 @@
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "query/IBFquer.h"
 
@@ -474,9 +475,9 @@ bool TIBFQuerForm::AppendiTabelleCompatibili(int numero, const QString& cartella
 {
     if (numero < 2)
         return true;
-    const QList<DesktopField> primi = DesktopTable(cartella + NomeTabellaR(1), false).Fields();
+    const QList<DesktopField> primi = DesktopTable(PercorsoInCartella(cartella, NomeTabellaR(1)), false).Fields();
     for (int i = 2; i <= numero; ++i) {
-        const QList<DesktopField> campi = DesktopTable(cartella + NomeTabellaR(i), false).Fields();
+        const QList<DesktopField> campi = DesktopTable(PercorsoInCartella(cartella, NomeTabellaR(i)), false).Fields();
         if (campi.size() != primi.size())
             return false;
         for (qsizetype k = 0; k < campi.size(); ++k)
@@ -489,7 +490,7 @@ bool TIBFQuerForm::AppendiTabelleCompatibili(int numero, const QString& cartella
 void TIBFQuerForm::AppendiTabelle(int numero, const QString& destinazione, const QString& cartella)
 {
     for (int i = 1; i <= numero; ++i) {
-        DesktopTable sorgente(cartella + NomeTabellaR(i), false);
+        DesktopTable sorgente(PercorsoInCartella(cartella, NomeTabellaR(i)), false);
         const QList<DesktopField> campi = sorgente.Fields();
         if (i == 1)
             DesktopTable::Create(destinazione, campi);

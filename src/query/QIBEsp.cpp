@@ -297,7 +297,7 @@ bool TQIBEspForm::VerificaEseguibileExcel()
 
 void TQIBEspForm::OKButton()
 {
-    nomeFile_ = ui->EditPercorso->text() + ui->EditNomeFile->text();
+    nomeFile_ = PercorsoInCartella(ui->EditPercorso->text(), ui->EditNomeFile->text());
     separatore_ = ui->EditSeparatore->text();
     TipoExport = QString::fromLatin1(ParoleTipo[TipoSelezionato()]);
     EsportaMemo = ui->CheckStampaMemoEstesi->isChecked() ? QStringLiteral("Si") : QStringLiteral("No");
@@ -353,7 +353,7 @@ void TQIBEspForm::ButtonApriExcelUnioneClick()
             return;
         }
         const QString unione = base + QStringLiteral("dati/export_xls/temp_export.xlsx");
-        if ((ConSeparatoreFinale(ui->EditPercorso->text()) + ui->EditNomeFile->text()).compare(unione, Qt::CaseInsensitive) != 0) {
+        if (PercorsoInCartella(ui->EditPercorso->text(), ui->EditNomeFile->text()).compare(unione, Qt::CaseInsensitive) != 0) {
             Dialogs().ShowMessage(MessageKind::Warning,
                 QStringLiteral("Attenzione: sto creando un foglio di calcolo unendo un template che contiene macro e "
                                "pivot, l'export avverrà su \"%1\"")

@@ -351,7 +351,7 @@ int TOrdiniPortaleFTPForm::ScaricaOrdine(const QString& nomeFileOrdine, QList<in
         Messaggio("Errore: Ordine " + nomeFileOrdine + " non scaricato: Connessione assente");
         return 0;
     }
-    const QString percorsoLocale = cartellaLocale_ + nomeLocale;
+    const QString percorsoLocale = PercorsoInCartella(cartellaLocale_, nomeLocale);
     try {
         zurWeb_->IdFTP1().Download(nomeFileOrdine, percorsoLocale);
     } catch (const std::exception& error) {
@@ -396,7 +396,7 @@ int TOrdiniPortaleFTPForm::ScaricaOrdine(const QString& nomeFileOrdine, QList<in
     }
     if (!cartellaFatti_.isEmpty()) {
         try {
-            zurWeb_->IdFTP1().Rename(nomeFileOrdine, cartellaFatti_ + nomeFileOrdine);
+            zurWeb_->IdFTP1().Rename(nomeFileOrdine, PercorsoInCartella(cartellaFatti_, nomeFileOrdine));
         } catch (const std::exception& error) {
             Messaggio("Errore: impossibile spostare il file " + nomeFileOrdine + " in " + cartellaFatti_ + ": " +
                       QString::fromUtf8(error.what()));

@@ -229,6 +229,32 @@ INSTANTIATE_TEST_SUITE_P(Golden, EsportaTestoTest,
         TextCase{"senza_intestazioni_memo.txt", true, false, true, true, ""}),
     [](const auto& info) { return std::string(info.param.golden).substr(0, std::string(info.param.golden).find('.')); });
 
+// The folder proposed is "Directory bin" as `adduser` writes it, the
+// program's folder without a final "/"; a typed folder may lack it too.
+TEST_F(EsportaQueryTest, TheFileLandsInTheFolderWhetherOrNotItEndsWithASlash)
+{
+    const QString bin = Path("programma");
+    IniFile(programFolder + "dizivev.ini").WriteString("ACME", "Directory bin", bin);
+    QDir().mkpath(Path("esportazioni"));
+    for (const QString& folder : {QString(), Path("esportazioni"), Path("esportazioni") + "/"}) {
+        SCOPED_TRACE(folder.isEmpty() ? QStringLiteral("proposed").toStdString() : folder.toStdString());
+        const QString expected = QDir(folder.isEmpty() ? bin : folder).filePath("QX_ESP.CSV");
+        QFile::remove(expected);
+        Export(
+            [&](TQIBEspForm& dialog) {
+                EXPECT_EQ(dialog.ui->EditPercorso->text(), bin);
+                EXPECT_EQ(dialog.ui->EditNomeFile->text(), "QX_ESP.CSV");
+                if (!folder.isEmpty())
+                    dialog.ui->EditPercorso->setText(folder);
+                return "OKBtn";
+            },
+            [&] { dialogs.ExpectMessage("EXPORT SU FILE TERMINATO !!!"); });
+        EXPECT_TRUE(Read(expected).startsWith("CODICE;RAGSOC;DATA;IMPORTO;VALORE;NUM;NOTE\r\n"));
+    }
+    EXPECT_FALSE(QFile::exists(bin + "QX_ESP.CSV"));
+    EXPECT_FALSE(QFile::exists(Path("esportazioniQX_ESP.CSV")));
+}
+
 // ---- the table of the company database
 
 TEST_F(EsportaQueryTest, ANewTableIsMadeAndFilledFromTheAnswer)
