@@ -326,6 +326,95 @@ TEST_F(PartitaFormTest, NewRegistrationIsAStubThatCancelRemoves)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA"), "4");
 }
 
+// Alt+N from the list: typing starts in the field the causal leaves first,
+// and Enter there does not cancel the new registration.
+TEST_F(PartitaFormTest, AltNPutsTheFocusOnTheFirstFieldToType)
+{
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    const struct {
+        int riga;      // registration whose causal is locked (0: none)
+        const char* campo;
+    } casi[] = {{0, "EditCausale"}, {3, "EditImporto"}, {4, "EditDataDoc"}};
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.campo);
+        Select(caso.riga ? caso.riga : 1);
+        if (caso.riga)
+            Click(Button("ButtonCausaleUnLock"));
+        // The accelerator clicks "&Nuovo" as a person sees it pressed.
+        PremiDa(partita.GridPNota, Qt::Key_N, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return partita.Modo() == TFormAnagrafica::Inserimento; }, 10000));
+        QWidget* fuoco = QApplication::focusWidget();
+        ASSERT_NE(fuoco, nullptr);
+        EXPECT_EQ(fuoco->objectName(), caso.campo);
+        if (!caso.riga)
+            SaveScreenshot(partita, "TPartitaForm_Nuovo");
+        QTest::keyClick(fuoco, Qt::Key_Return);
+        EXPECT_EQ(partita.Modo(), TFormAnagrafica::Inserimento);
+        Click(partita.FramePartitaEdit2_1->ButtonAnnulla);
+        ASSERT_EQ(partita.Modo(), TFormAnagrafica::Consultazione);
+        if (caso.riga)
+            Click(Button("ButtonCausaleLock"));
+    }
+}
+
+// A VAT-grid cell refuses what its column cannot hold: it says so, and the
+// cell stays open on the text typed until it is mended.
+TEST_F(PartitaFormTest, AVatCellSaysWhyItRefusesATypedValueAndStaysInEditing)
+{
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    Select(1);
+    Click(Vista().ButtonEdit);
+    ASSERT_EQ(partita.Modo(), TFormAnagrafica::Editazione);
+    QTableWidget* iva = partita.FramePartitaEdit2_1->GridMovimenti2;
+    ASSERT_EQ(iva->rowCount(), 1);
+    const struct {
+        int colonna;
+        Qt::Key tasto;
+        const char* digitato;
+        const char* avviso;
+    } casi[] = {{TPartitaEdit2Frame::M2DareAvere, Qt::Key_X, "x", "Inserire D (dare) o A (avere)"},
+        {TPartitaEdit2Frame::M2Imponibile, Qt::Key_Q, "q", "Inserire un imponibile valido"},
+        {TPartitaEdit2Frame::M2CodiceIva, Qt::Key_B, "b", "Inserire un codice IVA valido"}};
+    const auto editore = [&]() -> QLineEdit* {
+        auto* linea = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return linea && iva->isAncestorOf(linea) ? linea : nullptr;
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.avviso);
+        const QString prima = iva->item(0, caso.colonna)->text();
+        iva->setCurrentCell(0, caso.colonna);
+        PremiDa(iva, caso.tasto);
+        ASSERT_NE(editore(), nullptr);
+        // The warning is shown, then the cell opens again on the text typed.
+        const auto riaperta = [&, mostrati = dialogs.Shown().size()] {
+            return QTest::qWaitFor(
+                [&] { return dialogs.Shown().size() > mostrati && editore() && editore()->text() == caso.digitato; }, 10000);
+        };
+        dialogs.ExpectMessage(caso.avviso, MessageKind::Warning);
+        QTest::keyClick(editore(), Qt::Key_Return);
+        EXPECT_TRUE(riaperta());
+        EXPECT_EQ(iva->currentColumn(), caso.colonna);
+        EXPECT_EQ(iva->item(0, caso.colonna)->text(), prima);
+        // Nothing is saved meanwhile; Esc gives the cell back as it was.
+        if (caso.colonna == TPartitaEdit2Frame::M2Imponibile) {
+            const auto riapertaDopoMemorizza = [&, mostrati = dialogs.Shown().size()] {
+                return QTest::qWaitFor(
+                    [&] { return dialogs.Shown().size() > mostrati && editore() && editore()->text() == caso.digitato; }, 10000);
+            };
+            dialogs.ExpectMessage(caso.avviso, MessageKind::Warning);
+            Click(partita.FramePartitaEdit2_1->ButtonMemorizza);
+            EXPECT_EQ(partita.Modo(), TFormAnagrafica::Editazione);
+            EXPECT_TRUE(riapertaDopoMemorizza());
+        }
+        QTest::keyClick(editore(), Qt::Key_Escape);
+        EXPECT_EQ(iva->item(0, caso.colonna)->text(), prima);
+    }
+    SaveScreenshot(partita, "TPartitaForm_Iva");
+    Click(partita.FramePartitaEdit2_1->ButtonAnnulla);
+}
+
 TEST_F(PartitaFormTest, DeletingTheTopProtocolStepsTheRegisterBackAndAGapIsAnnounced)
 {
     ScriptedDialogs dialogs;

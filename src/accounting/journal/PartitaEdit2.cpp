@@ -93,6 +93,7 @@ void TPartitaEdit2Frame::PreparaGriglie()
         {"Cod.Iva", "Descrizione C.Iva", "%Iva", "Conto", "D/A", "Imponibile", "Imposta", "Descrizione Suppl."},
         {50, 200, 35, 90, 25, 95, 95});
     GridMovimenti2->setColumnHidden(M2DescrizioneSupplementare, true);
+    ControllaCelleIva();
     GridMovimenti1->setMinimumHeight(110);
     GridMovimenti2->setMinimumHeight(90);
 }
@@ -298,9 +299,15 @@ bool TPartitaEdit2Frame::AgganciaCausale(const QString& codice)
     ui->PanelMovimenti->setVisible(righe);
     ui->PanelMostraMovimenti->setVisible(!righe);
     ui->ButtonMostraMovimenti->setEnabled(CausaleEsistente);
-    if (QWidget* primo = ui->EditCausale->isEnabled() ? ui->EditCausale : ui->EditDataDoc->isVisible() ? static_cast<QWidget*>(ui->EditDataDoc) : ui->EditImporto)
-        primo->setFocus();
+    PrimoCampo()->setFocus();
     return CausaleEsistente;
+}
+
+QWidget* TPartitaEdit2Frame::PrimoCampo() const
+{
+    if (ui->EditCausale->isEnabled())
+        return ui->EditCausale;
+    return ui->EditDataDoc->isVisibleTo(this) ? static_cast<QWidget*>(ui->EditDataDoc) : ui->EditImporto;
 }
 
 // ---------------------------------------------------------------- header

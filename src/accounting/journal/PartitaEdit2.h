@@ -19,6 +19,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class TCelleIva;
 class TDataModuleContabF;
 class TEditData;
 class TTabXForm;
@@ -65,6 +66,9 @@ public:
 
     // True when the causal exists.
     bool AgganciaCausale(const QString& codice);
+    // Where typing starts: the causal while it can still change, else the
+    // document date when the causal asks for one, else the amount.
+    QWidget* PrimoCampo() const;
     void AgganciaPagamento();
 
     // ---- the movement grids
@@ -129,6 +133,11 @@ protected:
 private:
     void Collega();
     void PreparaGriglie();
+    // A value typed into a VAT-grid cell that its column cannot hold is
+    // refused with a warning, and the cell opens again on the text typed.
+    void ControllaCelleIva();
+    // A refused VAT-grid cell waits to be mended: nothing is saved meanwhile.
+    bool CellaIvaRifiutata() const;
     void LeggiRagSocPersona();
     void LeggiDescrizionePagamento();
     void EsciDaPersona();
@@ -153,6 +162,7 @@ private:
 
     QString causaleEntrata_, personaEntrata_;
     bool riempimento_ = false;
+    TCelleIva* celleIva_ = nullptr;
     // Grids whose current cell the user changed and has not left yet: the
     // save applies its exit rules, and leaves an untouched cell as loaded.
     QSet<const QTableWidget*> cellaModificata_;

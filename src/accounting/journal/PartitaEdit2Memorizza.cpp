@@ -69,6 +69,8 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
         if (cellaModificata_.contains(griglia))
             ColExit(griglia, griglia->currentRow(), griglia->currentColumn());
     }
+    if (CellaIvaRifiutata())
+        return false;
     if (ui->EditCausale->text() != causaleEntrata_ && ui->EditCausale->isEnabled())
         AgganciaCausale(ui->EditCausale->text());
     EsciDaPersona();

@@ -5,9 +5,12 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QPersistentModelIndex>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <cmath>
+#include <optional>
 
 #include "accounting/journal/PartitaEdit2.h"
 #include "dataservices/DataModuleContabF.h"
@@ -28,7 +31,87 @@ bool ColonnaNonModificabile(const QTableWidget* griglia, const QTableWidget* pri
         || colonna == TPartitaEdit2Frame::M2Imposta;
 }
 
+// Why a VAT-grid column cannot hold the typed text; empty when it can.
+QString RifiutoCellaIva(int colonna, const QString& testo)
+{
+    if (testo.isEmpty())
+        return {};
+    bool intero = false;
+    double numero = 0;
+    switch (colonna) {
+    case TPartitaEdit2Frame::M2CodiceIva:
+        testo.toInt(&intero);
+        return intero ? QString() : QStringLiteral("Inserire un codice IVA valido");
+    case TPartitaEdit2Frame::M2DareAvere:
+        return testo.compare("D", Qt::CaseInsensitive) == 0 || testo.compare("A", Qt::CaseInsensitive) == 0
+            ? QString()
+            : QStringLiteral("Inserire D (dare) o A (avere)");
+    case TPartitaEdit2Frame::M2Imponibile:
+        return TPartitaEdit2Frame::LeggiImportoTestata(testo, numero) ? QString() : QStringLiteral("Inserire un imponibile valido");
+    default: return {};
+    }
+}
+
 } // namespace
+
+// The refused text stays what the user typed: the warning comes once the
+// view has closed the editor, and the cell then opens again on that text.
+class TCelleIva final : public QStyledItemDelegate {
+public:
+    explicit TCelleIva(QAbstractItemView* vista) : QStyledItemDelegate(vista), vista_(vista) { }
+
+    bool Rifiutata() const { return rifiutata_.has_value(); }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* linea = qobject_cast<QLineEdit*>(editor);
+        if (linea && rifiutata_ && *rifiutata_ == index) {
+            linea->setText(testo_);
+            rifiutata_.reset();
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* linea = qobject_cast<QLineEdit*>(editor);
+        const QString rifiuto = linea ? RifiutoCellaIva(index.column(), linea->text().trimmed()) : QString();
+        if (rifiuto.isEmpty()) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        rifiutata_ = QPersistentModelIndex(index);
+        testo_ = linea->text();
+        QMetaObject::invokeMethod(
+            vista_,
+            [this, vista = vista_, cella = *rifiutata_, rifiuto] {
+                Dialogs().ShowMessage(MessageKind::Warning, rifiuto);
+                if (cella.isValid() && vista->isVisible() && vista->isEnabled()) {
+                    vista->setFocus(Qt::OtherFocusReason);
+                    vista->setCurrentIndex(cella);
+                    vista->edit(cella);
+                }
+                rifiutata_.reset();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QAbstractItemView* vista_;
+    mutable std::optional<QPersistentModelIndex> rifiutata_;
+    mutable QString testo_;
+};
+
+void TPartitaEdit2Frame::ControllaCelleIva()
+{
+    celleIva_ = new TCelleIva(GridMovimenti2);
+    GridMovimenti2->setItemDelegate(celleIva_);
+}
+
+bool TPartitaEdit2Frame::CellaIvaRifiutata() const
+{
+    return celleIva_->Rifiutata();
+}
 
 QString TPartitaEdit2Frame::Cella(const QTableWidget* griglia, int riga, int colonna) const
 {

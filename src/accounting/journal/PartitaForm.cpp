@@ -267,8 +267,10 @@ void TPartitaForm::SettaPagina(int pagina)
 void TPartitaForm::MostraModo(int modo)
 {
     Pagina1_NotebookEdit->setCurrentIndex(modo == Consultazione ? 0 : 1);
+    // The page shown only now takes the focus its frame chose while hidden:
+    // left on a button, Enter would cancel the new registration.
     if (modo == Inserimento)
-        FramePartitaEdit2_1->ButtonAnnulla->setFocus();
+        FramePartitaEdit2_1->PrimoCampo()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------- locks
