@@ -69,7 +69,8 @@ void TEditaScadEdit1Frame::SettaTotScadenze()
 
 void TEditaScadEdit1Frame::ImpostaCaptionContabilizza(bool emissione)
 {
-    ButtonContabilizzaPagato->setText(emissione ? "&Contab.tutto emesso" : "&Contab.tutto il pag.");
+    // Alt+C is "&Chiudi"'s: the posting has a key of its own.
+    ButtonContabilizzaPagato->setText(emissione ? "Contab.&tutto emesso" : "Contab.&tutto il pag.");
 }
 
 void TEditaScadEdit1Frame::MostraRecord()

@@ -72,7 +72,7 @@ TEST_F(GiroEffettiBancaTest, OneBalancedEntryMarksTheSessionAndASecondGiroIsRefu
 {
     auto form = Sessione();
     EXPECT_TRUE(form->GiroCassaEffetti);
-    EXPECT_EQ(form->FrameEditaScadEdit1_1->ButtonContabilizzaPagato->text(), "&Contab.tutto emesso");
+    EXPECT_EQ(form->FrameEditaScadEdit1_1->ButtonContabilizzaPagato->text(), "Contab.&tutto emesso");
     const QString s = form->Sessione.Codice;
     {
         ScriptedDialogs dialogs;
