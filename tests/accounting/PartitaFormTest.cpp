@@ -395,6 +395,8 @@ TEST_F(PartitaFormTest, AVatCellSaysWhyItRefusesATypedValueAndStaysInEditing)
         dialogs.ExpectMessage(caso.avviso, MessageKind::Warning);
         QTest::keyClick(editore(), Qt::Key_Return);
         EXPECT_TRUE(riaperta());
+        if (caso.colonna == TPartitaEdit2Frame::M2DareAvere)
+            SaveScreenshot(partita, "TPartitaForm_Iva");
         EXPECT_EQ(iva->currentColumn(), caso.colonna);
         EXPECT_EQ(iva->item(0, caso.colonna)->text(), prima);
         // Nothing is saved meanwhile; Esc gives the cell back as it was.
@@ -411,7 +413,6 @@ TEST_F(PartitaFormTest, AVatCellSaysWhyItRefusesATypedValueAndStaysInEditing)
         QTest::keyClick(editore(), Qt::Key_Escape);
         EXPECT_EQ(iva->item(0, caso.colonna)->text(), prima);
     }
-    SaveScreenshot(partita, "TPartitaForm_Iva");
     Click(partita.FramePartitaEdit2_1->ButtonAnnulla);
 }
 
