@@ -9,7 +9,11 @@
 -- has written (committed after this transaction's snapshot or still pending)
 -- keeps the number whatever that transaction does, since its commit keeps
 -- the row and its undoing keeps the header. Its key, and its read, must
--- never stop a user's deletion or edit, so both stand in the guarded block.
+-- never stop a user's deletion or edit, so both stand in the guarded block;
+-- but a table-stability transaction that finds the table itself held by
+-- another could not look for the row at all, and fails rather than commit
+-- without it (335544665 and 335544349: unique_key_violation and no_dup, a
+-- row another transaction committed, which stands for the number).
 -- ORDINIWEBDATECAMBIATE keeps the changed shop dates the import has logged,
 -- apart from the record: a row the import left pending could be undone by
 -- its death after a user's deletion had trusted it.
@@ -66,6 +70,9 @@ BEGIN
         OLD.ID, 'NOW');
     WHEN GDSCODE unique_key_violation, GDSCODE no_dup, GDSCODE lock_conflict, GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_timeout DO
     BEGIN
+      IF (RDB$GET_CONTEXT('SYSTEM', 'ISOLATION_LEVEL') = 'CONSISTENCY'
+          AND GDSCODE NOT IN (335544665, 335544349)) THEN
+        EXCEPTION;
     END
   END
 END^
@@ -84,6 +91,9 @@ BEGIN
         OLD.ID, 'NOW');
     WHEN GDSCODE unique_key_violation, GDSCODE no_dup, GDSCODE lock_conflict, GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_timeout DO
     BEGIN
+      IF (RDB$GET_CONTEXT('SYSTEM', 'ISOLATION_LEVEL') = 'CONSISTENCY'
+          AND GDSCODE NOT IN (335544665, 335544349)) THEN
+        EXCEPTION;
     END
   END
 END^

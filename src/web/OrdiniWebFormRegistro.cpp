@@ -34,9 +34,13 @@ namespace {
 // commit keeps the row, its undoing keeps the header. So the key, and the
 // read of the row too (a read-committed session without record versions
 // conflicts on another's pending row), must never stop a user's deletion or
-// edit: both stand inside the guarded block. The import never writes this
-// table: a row it left pending could be undone by its death after the
-// user's deletion had trusted it.
+// edit: both stand inside the guarded block. A table-stability transaction
+// is the exception: it fails only when another transaction holds the table
+// itself, so that it could not even look for the row, and its deletion then
+// fails rather than commit without it (a row another transaction committed,
+// unique_key_violation 335544665 or no_dup 335544349, still stands for the
+// number). The import never writes this table: a row it left pending could
+// be undone by its death after the user's deletion had trusted it.
 QStringList TriggerCancellazione(const char* tabella)
 {
     const QString t = QLatin1String(tabella);
@@ -51,7 +55,9 @@ QStringList TriggerCancellazione(const char* tabella)
         "        OLD.ID, 'NOW');",
         "    WHEN GDSCODE unique_key_violation, GDSCODE no_dup, GDSCODE lock_conflict, GDSCODE deadlock,"
         " GDSCODE update_conflict, GDSCODE lock_timeout DO",
-        "    BEGIN", "    END", "  END", "END"};
+        "    BEGIN",
+        "      IF (RDB$GET_CONTEXT('SYSTEM', 'ISOLATION_LEVEL') = 'CONSISTENCY'",
+        "          AND GDSCODE NOT IN (335544665, 335544349)) THEN", "        EXCEPTION;", "    END", "  END", "END"};
 }
 
 // What only the trigger of this version holds: the row's read inside the

@@ -545,6 +545,30 @@ TEST_P(OrdiniWebRegistroInUsoTest, NessunaTransazioneFaFallireSulRegistroLaCance
     EXPECT_EQ(Importati(), rimasti);
 }
 
+// A table-stability transaction that finds the record's table held by
+// another (a pending deletion of a daily-takings document of the same web
+// number) cannot look for the row: its deletion fails rather than commit
+// without it, and goes through once the other has ended.
+TEST_P(OrdiniWebRegistroInUsoTest, UnaCancellazioneATabellaStabileNonPerdeIlRegistro)
+{
+    Ordine(1, 2);
+    Importa();
+    ASSERT_EQ(Importati(), QStringList({"1"}));
+    ExecuteOn(companyArchivio, "INSERT INTO CORRISP (ID, LINEA, TIPODOCUMENTO, RIFNUMWEB) VALUES (1, 'A', 'CO', 1)");
+    const auto altra = ApriSessione();
+    Esegui(*altra, "DELETE FROM CORRISP WHERE ID=1");
+    HeadlessRun utente = Sql("SNAPSHOT TABLE STABILITY NO WAIT", SqlCancella(HeaderOf(1)));
+    EXPECT_NE(utente.exitCode, 0) << qPrintable(utente.out + utente.err);
+    EXPECT_EQ(Importati(), QStringList({"1"}));
+
+    altra->transazione->Commit();
+    utente = Sql("SNAPSHOT TABLE STABILITY NO WAIT", SqlCancella(HeaderOf(1)));
+    EXPECT_EQ(utente.exitCode, 0) << qPrintable(utente.out + utente.err);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBIMPORTATI WHERE TABELLA='ORDC' AND RIFNUMWEB=1"), "1");
+    Importa();
+    EXPECT_EQ(Importati(), QStringList());
+}
+
 // What a user does to an imported ERP order while the import is between its
 // write of a re-stamped order's new date and its commit, the import then
 // killed: the user's deletion or change of document type stands for good,
