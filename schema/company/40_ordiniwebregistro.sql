@@ -3,16 +3,23 @@
 -- sale), or loses or changes its web number, line or document type, the
 -- trigger keeps the number here, so that the import's look-back
 -- never brings the order back; the import's own taking back of an order that
--- failed sets ORDINIWEB_RITIRO in its transaction and is not kept. A changed
--- shop date is kept here once logged.
--- The number is kept once: a row another transaction has written (the
--- import's changed date, a session deleting another header of the same web
--- number, committed after this transaction's snapshot or still pending) is
--- the same record, and its key must never stop a user's deletion or edit, so
--- the trigger leaves it be.
+-- failed sets ORDINIWEB_RITIRO in its transaction and is not kept.
+-- Only the triggers write ORDINIWEBIMPORTATI, each for a header its own
+-- transaction deletes or moves off the number: a row another transaction
+-- has written (committed after this transaction's snapshot or still pending)
+-- keeps the number whatever that transaction does, since its commit keeps
+-- the row and its undoing keeps the header. Its key, and its read, must
+-- never stop a user's deletion or edit, so both stand in the guarded block;
+-- but a table-stability transaction that finds the table itself held by
+-- another could not look for the row at all, and fails rather than commit
+-- without it (335544665 and 335544349: unique_key_violation and no_dup, a
+-- row another transaction committed, which stands for the number).
+-- ORDINIWEBDATECAMBIATE keeps the changed shop dates the import has logged,
+-- apart from the record: a row the import left pending could be undone by
+-- its death after a user's deletion had trusted it.
 -- ORDINIWEBFALLITI keeps every order that failed until it is imported.
 -- The upgrade step (divirave-host upgradedb) creates the same objects in an
--- older company database.
+-- older company database, and replaces an older version of the triggers.
 
 CREATE TABLE ORDINIWEBIMPORTATI(
 TABELLA Varchar(10) NOT NULL,
@@ -37,22 +44,35 @@ MOTIVO Varchar(1000),
 CONSTRAINT ORDINIWEBFALLITI_PK PRIMARY KEY (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)
 );
 
+CREATE TABLE ORDINIWEBDATECAMBIATE(
+TABELLA Varchar(10) NOT NULL,
+LINEA Varchar(8) NOT NULL,
+TIPODOCUMENTO Varchar(10) NOT NULL,
+RIFNUMWEB Bigint NOT NULL,
+RIFDATAWEB Timestamp,
+DATAORA Timestamp,
+CONSTRAINT ORDINIWEBDATECAMBIATE_PK PRIMARY KEY (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)
+);
+
 SET TERM ^ ;
 
 CREATE TRIGGER ORDC_ORDINIWEB FOR ORDC AFTER UPDATE OR DELETE AS
 BEGIN
   IF (OLD.RIFNUMWEB IS NOT NULL AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ORDINIWEB_RITIRO') IS NULL
       AND (DELETING OR NEW.RIFNUMWEB IS DISTINCT FROM OLD.RIFNUMWEB OR NEW.LINEA IS DISTINCT FROM OLD.LINEA
-      OR NEW.TIPODOCUMENTO IS DISTINCT FROM OLD.TIPODOCUMENTO)
-      AND NOT EXISTS (SELECT 1 FROM ORDINIWEBIMPORTATI
-      WHERE TABELLA='ORDC' AND LINEA=COALESCE(OLD.LINEA, '')
-      AND TIPODOCUMENTO=COALESCE(OLD.TIPODOCUMENTO, '') AND RIFNUMWEB=OLD.RIFNUMWEB)) THEN
+      OR NEW.TIPODOCUMENTO IS DISTINCT FROM OLD.TIPODOCUMENTO)) THEN
   BEGIN
-    INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, IDTESTATA, DATAORA)
-    VALUES ('ORDC', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB, OLD.RIFDATAWEB,
-      OLD.ID, 'NOW');
+    IF (NOT EXISTS (SELECT 1 FROM ORDINIWEBIMPORTATI
+        WHERE TABELLA='ORDC' AND LINEA=COALESCE(OLD.LINEA, '')
+        AND TIPODOCUMENTO=COALESCE(OLD.TIPODOCUMENTO, '') AND RIFNUMWEB=OLD.RIFNUMWEB)) THEN
+      INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, IDTESTATA, DATAORA)
+      VALUES ('ORDC', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB, OLD.RIFDATAWEB,
+        OLD.ID, 'NOW');
     WHEN GDSCODE unique_key_violation, GDSCODE no_dup, GDSCODE lock_conflict, GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_timeout DO
     BEGIN
+      IF (RDB$GET_CONTEXT('SYSTEM', 'ISOLATION_LEVEL') = 'CONSISTENCY'
+          AND GDSCODE NOT IN (335544665, 335544349)) THEN
+        EXCEPTION;
     END
   END
 END^
@@ -61,16 +81,19 @@ CREATE TRIGGER CORRISP_ORDINIWEB FOR CORRISP AFTER UPDATE OR DELETE AS
 BEGIN
   IF (OLD.RIFNUMWEB IS NOT NULL AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ORDINIWEB_RITIRO') IS NULL
       AND (DELETING OR NEW.RIFNUMWEB IS DISTINCT FROM OLD.RIFNUMWEB OR NEW.LINEA IS DISTINCT FROM OLD.LINEA
-      OR NEW.TIPODOCUMENTO IS DISTINCT FROM OLD.TIPODOCUMENTO)
-      AND NOT EXISTS (SELECT 1 FROM ORDINIWEBIMPORTATI
-      WHERE TABELLA='CORRISP' AND LINEA=COALESCE(OLD.LINEA, '')
-      AND TIPODOCUMENTO=COALESCE(OLD.TIPODOCUMENTO, '') AND RIFNUMWEB=OLD.RIFNUMWEB)) THEN
+      OR NEW.TIPODOCUMENTO IS DISTINCT FROM OLD.TIPODOCUMENTO)) THEN
   BEGIN
-    INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, IDTESTATA, DATAORA)
-    VALUES ('CORRISP', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB, OLD.RIFDATAWEB,
-      OLD.ID, 'NOW');
+    IF (NOT EXISTS (SELECT 1 FROM ORDINIWEBIMPORTATI
+        WHERE TABELLA='CORRISP' AND LINEA=COALESCE(OLD.LINEA, '')
+        AND TIPODOCUMENTO=COALESCE(OLD.TIPODOCUMENTO, '') AND RIFNUMWEB=OLD.RIFNUMWEB)) THEN
+      INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, IDTESTATA, DATAORA)
+      VALUES ('CORRISP', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB, OLD.RIFDATAWEB,
+        OLD.ID, 'NOW');
     WHEN GDSCODE unique_key_violation, GDSCODE no_dup, GDSCODE lock_conflict, GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_timeout DO
     BEGIN
+      IF (RDB$GET_CONTEXT('SYSTEM', 'ISOLATION_LEVEL') = 'CONSISTENCY'
+          AND GDSCODE NOT IN (335544665, 335544349)) THEN
+        EXCEPTION;
     END
   END
 END^

@@ -222,7 +222,8 @@ public:
     // A single-order import of an order a header of the lines already
     // carries, by its web number whatever its date: the operator is told and
     // nothing is imported, unless the operator asked for it again (`reimporta`:
-    // a new order re-using the number), which is logged.
+    // a new order re-using the number), which is logged, and no header of the
+    // number carries the shop's date `inizio` yet.
     bool OrdineWebGiaImportato(const QString& chiave, const QDateTime& inizio, const QList<QPair<QString, QString>>& linee,
         bool reimporta = false);
     // Writes the statement about to run to "erroreBloccante.sql", so that a

@@ -16,10 +16,10 @@
 // document type, the database itself keeps its web number in
 // ORDINIWEBIMPORTATI (a trigger of the header table, so that no deletion, by
 // this module or by anyone else, is missed), and a changed date is kept
-// there once logged. An import thus pays nothing for the record, and the
-// look-back takes only orders never imported. ORDINIWEBFALLITI keeps every
-// order that failed until it is imported, so that no failure is given up
-// without a word.
+// apart once logged (ORDINIWEBDATECAMBIATE). An import thus pays nothing for
+// the record, and the look-back takes only orders never imported.
+// ORDINIWEBFALLITI keeps every order that failed until it is imported, so
+// that no failure is given up without a word.
 //
 // A new company database has these objects from its schema; an older one
 // gets them from the upgrade step, never from an import. The two texts must
@@ -27,29 +27,42 @@
 
 namespace {
 
-// A row of the record another transaction has written, committed after this
-// one's snapshot or still pending, keeps the same number: the key must never
-// stop a user's deletion or edit. Only while the other transaction is pending
-// can its end undo the row; it then keeps a header of that number itself, or
-// its own write of the record is tried again.
-const QString TriggerRecordGiaScritto = "WHEN GDSCODE unique_key_violation, GDSCODE no_dup, GDSCODE lock_conflict,"
-                                        " GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_timeout DO";
-
+// Only these triggers write ORDINIWEBIMPORTATI, each for a header its own
+// transaction deletes or moves off the number. A row of the record another
+// transaction has written, committed after this one's snapshot or still
+// pending, therefore keeps the number whatever that transaction does: its
+// commit keeps the row, its undoing keeps the header. So the key, and the
+// read of the row too (a read-committed session without record versions
+// conflicts on another's pending row), must never stop a user's deletion or
+// edit: both stand inside the guarded block. A table-stability transaction
+// is the exception: it fails only when another transaction holds the table
+// itself, so that it could not even look for the row, and its deletion then
+// fails rather than commit without it (a row another transaction committed,
+// unique_key_violation 335544665 or no_dup 335544349, still stands for the
+// number). The import never writes this table: a row it left pending could
+// be undone by its death after the user's deletion had trusted it.
 QStringList TriggerCancellazione(const char* tabella)
 {
     const QString t = QLatin1String(tabella);
     return {"CREATE OR ALTER TRIGGER " + t + "_ORDINIWEB FOR " + t + " AFTER UPDATE OR DELETE AS", "BEGIN",
         "  IF (OLD.RIFNUMWEB IS NOT NULL AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ORDINIWEB_RITIRO') IS NULL",
         "      AND (DELETING OR NEW.RIFNUMWEB IS DISTINCT FROM OLD.RIFNUMWEB OR NEW.LINEA IS DISTINCT FROM OLD.LINEA",
-        "      OR NEW.TIPODOCUMENTO IS DISTINCT FROM OLD.TIPODOCUMENTO)",
-        "      AND NOT EXISTS (SELECT 1 FROM ORDINIWEBIMPORTATI",
-        "      WHERE TABELLA='" + t + "' AND LINEA=COALESCE(OLD.LINEA, '')",
-        "      AND TIPODOCUMENTO=COALESCE(OLD.TIPODOCUMENTO, '') AND RIFNUMWEB=OLD.RIFNUMWEB)) THEN",
-        "  BEGIN",
-        "    INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, IDTESTATA, DATAORA)",
-        "    VALUES ('" + t + "', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB, OLD.RIFDATAWEB,",
-        "      OLD.ID, 'NOW');", "    " + TriggerRecordGiaScritto, "    BEGIN", "    END", "  END", "END"};
+        "      OR NEW.TIPODOCUMENTO IS DISTINCT FROM OLD.TIPODOCUMENTO)) THEN", "  BEGIN",
+        "    IF (NOT EXISTS (SELECT 1 FROM ORDINIWEBIMPORTATI", "        WHERE TABELLA='" + t + "' AND LINEA=COALESCE(OLD.LINEA, '')",
+        "        AND TIPODOCUMENTO=COALESCE(OLD.TIPODOCUMENTO, '') AND RIFNUMWEB=OLD.RIFNUMWEB)) THEN",
+        "      INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, IDTESTATA, DATAORA)",
+        "      VALUES ('" + t + "', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB, OLD.RIFDATAWEB,",
+        "        OLD.ID, 'NOW');",
+        "    WHEN GDSCODE unique_key_violation, GDSCODE no_dup, GDSCODE lock_conflict, GDSCODE deadlock,"
+        " GDSCODE update_conflict, GDSCODE lock_timeout DO",
+        "    BEGIN",
+        "      IF (RDB$GET_CONTEXT('SYSTEM', 'ISOLATION_LEVEL') = 'CONSISTENCY'",
+        "          AND GDSCODE NOT IN (335544665, 335544349)) THEN", "        EXCEPTION;", "    END", "  END", "END"};
 }
+
+// What only the trigger of this version holds: the row's read inside the
+// guarded block. An older trigger lacks it and is replaced.
+const QString TriggerAttuale = "IF (NOT EXISTS";
 
 const QList<OggettoSchema> OggettiRegistro = {
     {OggettoSchema::Tipo::Tabella, "ORDINIWEBIMPORTATI",
@@ -62,9 +75,13 @@ const QList<OggettoSchema> OggettiRegistro = {
             "TIPODOCUMENTO Varchar(10) NOT NULL,", "RIFNUMWEB Bigint NOT NULL,", "RIFDATAWEB Timestamp,",
             "USCITO Smallint DEFAULT 0 NOT NULL,", "DATAORA Timestamp,", "MOTIVO Varchar(1000),",
             "CONSTRAINT ORDINIWEBFALLITI_PK PRIMARY KEY (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)", ")"}},
-    // A trigger made before the record stood aside for other transactions' rows is replaced.
-    {OggettoSchema::Tipo::Trigger, "ORDC_ORDINIWEB", TriggerCancellazione("ORDC"), "unique_key_violation"},
-    {OggettoSchema::Tipo::Trigger, "CORRISP_ORDINIWEB", TriggerCancellazione("CORRISP"), "unique_key_violation"},
+    {OggettoSchema::Tipo::Tabella, "ORDINIWEBDATECAMBIATE",
+        {"CREATE TABLE ORDINIWEBDATECAMBIATE(", "TABELLA Varchar(10) NOT NULL,", "LINEA Varchar(8) NOT NULL,",
+            "TIPODOCUMENTO Varchar(10) NOT NULL,", "RIFNUMWEB Bigint NOT NULL,", "RIFDATAWEB Timestamp,",
+            "DATAORA Timestamp,",
+            "CONSTRAINT ORDINIWEBDATECAMBIATE_PK PRIMARY KEY (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)", ")"}},
+    {OggettoSchema::Tipo::Trigger, "ORDC_ORDINIWEB", TriggerCancellazione("ORDC"), TriggerAttuale},
+    {OggettoSchema::Tipo::Trigger, "CORRISP_ORDINIWEB", TriggerCancellazione("CORRISP"), TriggerAttuale},
 };
 
 QString DataLeggibile(const QDateTime& data)
@@ -79,10 +96,10 @@ void ParametriLinea(Query& query, const QString& tabella, const QString& linea, 
     query.ParamByName("TIPO").SetString(tipo);
 }
 
-// A row of the record written and committed at once, apart from the order's
-// own transaction. A user's pending deletion of the same order holds the row:
-// the import waits a while, not for as long as the user keeps it; the row is
-// then written by a later run.
+// A row of the import's tables written and committed at once, apart from the
+// order's own transaction. A session that holds the same row (a user's SQL
+// tool) makes the import wait a while, not for as long as it keeps it; the
+// row is then written by a later run.
 void ScriviRegistro(Database& database, const QString& sql, const QString& tabella, const QString& linea,
     const QString& tipo, qint64 numero, const std::function<void(Query&)>& altri = {})
 {
@@ -229,10 +246,11 @@ void TOrdineWebForm::DataWebCambiata(qint64 numero, const QDateTime& prima, cons
                      .arg(DataLeggibile(prima), DataLeggibile(ora)),
         chiave);
     dateCambiate_.append({chiave, prima, ora});
-    // The new date goes into the record, so that the change is logged once.
+    // The date told is kept, so that the change is logged once: apart from the
+    // record, which only users' deletions write.
     try {
         ScriviRegistro(hub_->IBDatabase1,
-            "UPDATE OR INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, DATAORA)"
+            "UPDATE OR INSERT INTO ORDINIWEBDATECAMBIATE (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, DATAORA)"
             " VALUES (:TABELLA, :LINEA, :TIPO, :NUMERO, :DATA, 'NOW') MATCHING (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)",
             TabTestata, Linea, TipoDoc, numero, [&](Query& registro) { registro.ParamByName("DATA").SetDateTime(ora); });
     } catch (const std::exception& errore) {

@@ -232,10 +232,13 @@ QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const 
         testate[QueryAux3.Fields(0).AsInt64()].append(QueryAux3.Fields(1).AsDateTime());
     QueryAux3.Close();
 
-    // The record keeps what was imported after its header was deleted.
-    QHash<qint64, QDateTime> registrati;
-    if (registro_) {
-        QueryAux3.SetSQL("SELECT RIFNUMWEB, RIFDATAWEB FROM ORDINIWEBIMPORTATI WHERE TABELLA=:TABELLA AND LINEA=:LINEA"
+    // The record keeps what was imported after its header was deleted; the
+    // shop dates of the changes already told are kept beside it.
+    const auto dateDelRegistro = [&](const QString& tabella) {
+        QHash<qint64, QDateTime> date;
+        if (!registro_)
+            return date;
+        QueryAux3.SetSQL("SELECT RIFNUMWEB, RIFDATAWEB FROM " + tabella + " WHERE TABELLA=:TABELLA AND LINEA=:LINEA"
                          " AND TIPODOCUMENTO=:TIPO AND RIFNUMWEB BETWEEN :DA AND :A");
         QueryAux3.ParamByName("TABELLA").SetString(TabTestata);
         QueryAux3.ParamByName("LINEA").SetString(Linea);
@@ -243,19 +246,23 @@ QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const 
         QueryAux3.ParamByName("DA").SetInt64(ordini.first().first);
         QueryAux3.ParamByName("A").SetInt64(ordini.last().first);
         for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
-            registrati.insert(QueryAux3.Fields(0).AsInt64(), QueryAux3.Fields(1).AsDateTime());
+            date.insert(QueryAux3.Fields(0).AsInt64(), QueryAux3.Fields(1).AsDateTime());
         QueryAux3.Close();
-    }
+        return date;
+    };
+    const QHash<qint64, QDateTime> registrati = dateDelRegistro("ORDINIWEBIMPORTATI");
+    const QHash<qint64, QDateTime> dette = dateDelRegistro("ORDINIWEBDATECAMBIATE");
 
     // A run takes back at most this many: the rest wait for the next run.
     const qsizetype massimoRecuperi = 1000;
     QList<qint64> recuperi;
     for (const auto& [numero, data] : ordini) {
+        const bool detta = dette.value(numero) == data;
         if (const auto registrato = registrati.constFind(numero); registrato != registrati.cend()) {
-            if (*registrato != data)
+            if (*registrato != data && !detta)
                 DataWebCambiata(numero, *registrato, data);
         } else if (const auto testata = testate.constFind(numero); testata != testate.cend()) {
-            if (!testata->contains(data))
+            if (!testata->contains(data) && !detta)
                 DataWebCambiata(numero, testata->first(), data);
         } else if (recuperi.size() < massimoRecuperi) {
             recuperi.append(numero);
@@ -289,8 +296,10 @@ bool TOrdineWebForm::OrdineWebGiaImportato(const QString& chiave, const QDateTim
             coppie << QString("(LINEA=:LINEA%1 AND TIPODOCUMENTO=:TIPO%1)").arg(i);
     }
     QueryAux3.Close();
-    QueryAux3.SetSQL("SELECT COUNT(*) FROM " + TabTestata + " WHERE RIFNUMWEB=:NUMERO AND (" + coppie.join(" OR ") + ")");
+    QueryAux3.SetSQL("SELECT COUNT(*), COUNT(CASE WHEN RIFDATAWEB=:DATA THEN 1 END) FROM " + TabTestata
+        + " WHERE RIFNUMWEB=:NUMERO AND (" + coppie.join(" OR ") + ")");
     QueryAux3.ParamByName("NUMERO").SetInt64(chiave.toLongLong());
+    QueryAux3.ParamByName("DATA").SetDateTime(inizio);
     for (int i = 0; i < linee.size(); ++i) {
         if (!linee[i].first.isEmpty()) {
             QueryAux3.ParamByName(QString("LINEA%1").arg(i)).SetString(linee[i].first);
@@ -299,11 +308,15 @@ bool TOrdineWebForm::OrdineWebGiaImportato(const QString& chiave, const QDateTim
     }
     QueryAux3.Open();
     const int presenti = QueryAux3.Fields(0).AsInteger();
+    const int conLaData = QueryAux3.Fields(1).AsInteger();
     QueryAux3.Close();
     if (presenti == 0)
         return false;
     const QString data = FormatDateTime("dd/mm/yyyy hh:nn:ss", inizio);
-    if (reimporta) {
+    // A header with the shop's date is this very order, taken in already (a
+    // repeated REIMPORTA): only a header of the number with another date can
+    // be an older order the number was re-used from.
+    if (reimporta && conLaData == 0) {
         LogErroriWeb("numero già importato, ordine del " + data + " importato di nuovo su scelta dell'operatore (REIMPORTA)", chiave);
         return false;
     }

@@ -65,7 +65,7 @@ protected:
             db.Open();
             AggiornaArchivio(db);
         }
-        for (const char* table : {"RIGHEORDC", "ORDC", "LOGERRORI", "ORDINIWEBIMPORTATI", "ORDINIWEBFALLITI"})
+        for (const char* table : {"RIGHEORDC", "ORDC", "LOGERRORI", "ORDINIWEBIMPORTATI", "ORDINIWEBFALLITI", "ORDINIWEBDATECAMBIATE"})
             Company(QString("DELETE FROM %1").arg(table));
     }
 

@@ -338,7 +338,7 @@ TEST_F(OpenCartImportTest, AnOrderPutBackIntoTheImportStateOnlyMovesItsStateWhat
 TEST_F(OpenCartImportTest, ACreationTurnHeldElsewhereDoesNotStopTheImport)
 {
     for (const char* ddl : {"DROP TRIGGER ORDC_ORDINIWEB", "DROP TRIGGER CORRISP_ORDINIWEB", "DROP TABLE ORDINIWEBIMPORTATI",
-             "DROP TABLE ORDINIWEBFALLITI"})
+             "DROP TABLE ORDINIWEBFALLITI", "DROP TABLE ORDINIWEBDATECAMBIATE"})
         CompanyExec(ddl);
     Order(1, 1, "customer_id, payment_person_id, payment_code", "0, 'CF1', 'cod'");
     Product(1, 40, "Moka 3 tazze", "MOKA-3", 1, 30);

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <functional>
 #include <memory>
@@ -196,18 +197,26 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
     ASSERT_EQ(log.size(), 2) << qPrintable(log.join('\n'));
     EXPECT_TRUE(log[1].startsWith(Voce(3) + "numero già importato, ordine del ") && log[1].contains("(REIMPORTA)"))
         << qPrintable(log[1]);
+
+    // An operator unsure the first one ran asks again: a header of the number
+    // carries the shop's date now, so the order is not taken a third time.
+    run = ImportaSingolo(3, nullptr, "REIMPORTA");
+    EXPECT_TRUE(run.err.contains(QString("L'ordine web 3 del ") + Data(GetParam().data, 3) + " è già stato importato"))
+        << qPrintable(run.out + run.err);
+    EXPECT_EQ(Importati(), QStringList({"1", "3", "3", "6", "7"}));
+    EXPECT_EQ(Log().size(), 2) << qPrintable(Log().join('\n'));
 }
 
 // The record's objects of a company database made before them: dropped.
 void SenzaRegistro(const std::function<void(const QString&)>& esegui)
 {
     for (const char* ddl : {"DROP TRIGGER ORDC_ORDINIWEB", "DROP TRIGGER CORRISP_ORDINIWEB", "DROP TABLE ORDINIWEBIMPORTATI",
-             "DROP TABLE ORDINIWEBFALLITI"})
+             "DROP TABLE ORDINIWEBFALLITI", "DROP TABLE ORDINIWEBDATECAMBIATE"})
         esegui(ddl);
 }
 
-const char* const RegistroMancante = "Archivio da aggiornare: mancano ORDINIWEBIMPORTATI, ORDINIWEBFALLITI, ORDC_ORDINIWEB,"
-                                     " CORRISP_ORDINIWEB. Nessun ordine importato: eseguire l'aggiornamento dell'archivio"
+const char* const RegistroMancante = "Archivio da aggiornare: mancano ORDINIWEBIMPORTATI, ORDINIWEBFALLITI,"
+                                     " ORDINIWEBDATECAMBIATE, ORDC_ORDINIWEB, CORRISP_ORDINIWEB. Nessun ordine importato: eseguire l'aggiornamento dell'archivio"
                                      " (divirave-host upgradedb <archivio>";
 
 // A company database made before the record: an import refuses, says what to
@@ -228,7 +237,8 @@ TEST_P(OrdiniWebUnaVoltaTest, UnArchivioPrecedenteRiceveIlRegistroDalPassoDiAggi
 
     run = RunHeadless(programFolder + "divirave-host", {"upgradedb", companyPath});
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_TRUE(run.out.contains("created: ORDINIWEBIMPORTATI, ORDINIWEBFALLITI, ORDC_ORDINIWEB, CORRISP_ORDINIWEB"))
+    EXPECT_TRUE(run.out.contains("created: ORDINIWEBIMPORTATI, ORDINIWEBFALLITI, ORDINIWEBDATECAMBIATE, ORDC_ORDINIWEB,"
+                                 " CORRISP_ORDINIWEB"))
         << qPrintable(run.out + run.err);
     run = RunHeadless(programFolder + "divirave-host", {"upgradedb", companyPath});
     EXPECT_TRUE(run.exitCode == 0 && run.out.contains("database up to date")) << qPrintable(run.out + run.err);
@@ -243,20 +253,49 @@ TEST_P(OrdiniWebUnaVoltaTest, UnArchivioPrecedenteRiceveIlRegistroDalPassoDiAggi
     EXPECT_EQ(Log().size(), 1) << qPrintable(Log().join('\n'));
 }
 
-// A trigger of the record made by an older version, which a user's deletion
-// could fail on, is replaced by the upgrade step.
+// The record's trigger as older versions made it: one a user's deletion
+// fails on at a row of the record another transaction wrote, and one that
+// trusts a row another transaction may yet undo and reads outside its
+// guarded block.
+const char* const TriggerPrecedenti[] = {
+    "CREATE OR ALTER TRIGGER ORDC_ORDINIWEB FOR ORDC AFTER UPDATE OR DELETE AS BEGIN"
+    " IF (OLD.RIFNUMWEB IS NOT NULL) THEN INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO,"
+    " RIFNUMWEB) VALUES ('ORDC', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB); END",
+    "CREATE OR ALTER TRIGGER ORDC_ORDINIWEB FOR ORDC AFTER UPDATE OR DELETE AS\nBEGIN\n"
+    "  IF (OLD.RIFNUMWEB IS NOT NULL AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ORDINIWEB_RITIRO') IS NULL\n"
+    "      AND (DELETING OR NEW.RIFNUMWEB IS DISTINCT FROM OLD.RIFNUMWEB OR NEW.LINEA IS DISTINCT FROM OLD.LINEA\n"
+    "      OR NEW.TIPODOCUMENTO IS DISTINCT FROM OLD.TIPODOCUMENTO)\n"
+    "      AND NOT EXISTS (SELECT 1 FROM ORDINIWEBIMPORTATI\n"
+    "      WHERE TABELLA='ORDC' AND LINEA=COALESCE(OLD.LINEA, '')\n"
+    "      AND TIPODOCUMENTO=COALESCE(OLD.TIPODOCUMENTO, '') AND RIFNUMWEB=OLD.RIFNUMWEB)) THEN\n"
+    "  BEGIN\n"
+    "    INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, IDTESTATA, DATAORA)\n"
+    "    VALUES ('ORDC', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB, OLD.RIFDATAWEB,\n"
+    "      OLD.ID, 'NOW');\n"
+    "    WHEN GDSCODE unique_key_violation, GDSCODE no_dup, GDSCODE lock_conflict, GDSCODE deadlock,"
+    " GDSCODE update_conflict, GDSCODE lock_timeout DO\n"
+    "    BEGIN\n    END\n  END\nEND",
+};
+
+// A trigger of the record made by an older version is replaced by the
+// upgrade step; until then the imports refuse.
 TEST_P(OrdiniWebUnaVoltaTest, IlPassoDiAggiornamentoSostituisceUnTriggerPrecedente)
 {
-    CompanyExec("CREATE OR ALTER TRIGGER ORDC_ORDINIWEB FOR ORDC AFTER UPDATE OR DELETE AS BEGIN"
-                " IF (OLD.RIFNUMWEB IS NOT NULL) THEN INSERT INTO ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO,"
-                " RIFNUMWEB) VALUES ('ORDC', COALESCE(OLD.LINEA, ''), COALESCE(OLD.TIPODOCUMENTO, ''), OLD.RIFNUMWEB); END");
-    HeadlessRun run = Importa();
-    EXPECT_TRUE(run.err.contains("Archivio da aggiornare: mancano ORDC_ORDINIWEB.")) << qPrintable(run.err);
-    run = RunHeadless(programFolder + "divirave-host", {"upgradedb", companyPath});
-    EXPECT_TRUE(run.exitCode == 0 && run.out.contains("created: ORDC_ORDINIWEB")) << qPrintable(run.out + run.err);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME='ORDC_ORDINIWEB'"
-                    " AND RDB$TRIGGER_SOURCE CONTAINING 'unique_key_violation'"),
-        "1");
+    Ordine(1, 2);
+    for (const char* precedente : TriggerPrecedenti) {
+        CompanyExec(precedente);
+        HeadlessRun run = Importa();
+        EXPECT_TRUE(run.err.contains("Archivio da aggiornare: mancano ORDC_ORDINIWEB.")) << qPrintable(run.err);
+        EXPECT_EQ(Importati(), QStringList());
+        run = RunHeadless(programFolder + "divirave-host", {"upgradedb", companyPath});
+        EXPECT_TRUE(run.exitCode == 0 && run.out.contains("created: ORDC_ORDINIWEB")) << qPrintable(run.out + run.err);
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM RDB$TRIGGERS T JOIN RDB$TRIGGERS C ON C.RDB$TRIGGER_NAME='CORRISP_ORDINIWEB'"
+                        " WHERE T.RDB$TRIGGER_NAME='ORDC_ORDINIWEB'"
+                        " AND REPLACE(C.RDB$TRIGGER_SOURCE, 'CORRISP', 'ORDC') = T.RDB$TRIGGER_SOURCE"),
+            "1");
+    }
+    Importa();
+    EXPECT_EQ(Importati(), QStringList({"1"}));
 }
 
 // A failed order is logged and reported while the runs take it again; the run
@@ -363,16 +402,71 @@ protected:
         return sessione;
     }
 
+    static void Esegui(Sessione& sessione, const QString& sql)
+    {
+        Query query(&sessione.database, sessione.transazione.get());
+        query.SetSQL(sql);
+        query.ExecQuery();
+    }
+
     // Deletes an ERP order, its rows first, in the session's transaction.
     static void Cancella(Sessione& sessione, const QString& id)
     {
-        Query query(&sessione.database, sessione.transazione.get());
-        for (const char* sql : {"DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO=:ID", "DELETE FROM ORDC WHERE ID=:ID"}) {
-            query.SetSQL(sql);
-            query.ParamByName("ID").SetInteger(id.toInt());
-            query.ExecQuery();
-        }
+        for (const char* sql : {"DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO=%1", "DELETE FROM ORDC WHERE ID=%1"})
+            Esegui(sessione, QString(sql).arg(id.toInt()));
     }
+
+    // Statements of a user of another program, the engine's own SQL tool,
+    // in a transaction `transazione` (its SET TRANSACTION options) committed
+    // at the end; the tool stops at the first error with exit code 1.
+    HeadlessRun Sql(const QString& transazione, const QString& istruzioni)
+    {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert("ISC_USER", "SYSDBA");
+        ambiente.insert("ISC_PASSWORD", qEnvironmentVariable("DIVIRAVE_SYSDBA_PASSWORD"));
+        QProcess isql;
+        isql.setProcessEnvironment(ambiente);
+        isql.start("isql-fb", {"-q", "-b", companyArchivio});
+        isql.write(QString("SET TRANSACTION %1;\n%2\nCOMMIT;\n").arg(transazione, istruzioni).toUtf8());
+        isql.closeWriteChannel();
+        if (!isql.waitForFinished(60000)) {
+            isql.kill();
+            isql.waitForFinished();
+            ADD_FAILURE() << "still running: " << qPrintable(istruzioni);
+        }
+        return {isql.exitStatus() == QProcess::NormalExit ? isql.exitCode() : -1,
+            QString::fromUtf8(isql.readAllStandardOutput()), QString::fromUtf8(isql.readAllStandardError())};
+    }
+    static QString SqlCancella(const QString& id)
+    {
+        return QString("DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO=%1; DELETE FROM ORDC WHERE ID=%1;").arg(id);
+    }
+
+    // A gate on every write an import program makes to the record's tables:
+    // once its row is written, and before its commit, the import waits on
+    // the row of CANCELLO a session of Chiudi holds (at most as long as its
+    // own wait lasts); ARRIVATI counts the writes that reached it.
+    void Cancello()
+    {
+        ExecuteOn(companyArchivio, "CREATE TABLE CANCELLO (PASSAGGI INTEGER)");
+        ExecuteOn(companyArchivio, "CREATE TABLE ARRIVATI (TABELLA VARCHAR(31))");
+        ExecuteOn(companyArchivio, "INSERT INTO CANCELLO VALUES (0)");
+        for (const QStringList& tabella : Rows("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS"
+                                               " WHERE RDB$RELATION_NAME STARTING WITH 'ORDINIWEB'"))
+            ExecuteOn(companyArchivio,
+                QString("CREATE TRIGGER %1_CANCELLO FOR %1 AFTER INSERT OR UPDATE AS BEGIN"
+                        " IF (RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS') CONTAINING 'divirave-host') THEN BEGIN"
+                        " IN AUTONOMOUS TRANSACTION DO INSERT INTO ARRIVATI VALUES ('%1');"
+                        " UPDATE CANCELLO SET PASSAGGI=PASSAGGI+1; END END")
+                    .arg(tabella.first()));
+    }
+    std::unique_ptr<Sessione> Chiudi()
+    {
+        auto cancello = ApriSessione();
+        Esegui(*cancello, "UPDATE CANCELLO SET PASSAGGI=PASSAGGI+1");
+        return cancello;
+    }
+    int Arrivati() { return Value("SELECT COUNT(*) FROM ARRIVATI").toInt(); }
 };
 
 // A user deletes imported orders whose number the record already holds,
@@ -380,39 +474,166 @@ protected:
 // deletions go through and the orders stay out.
 TEST_P(OrdiniWebRegistroInUsoTest, IlRegistroNonFermaMaiLaCancellazioneDiUnUtente)
 {
-    for (int numero = 1; numero <= 3; ++numero)
+    for (int numero = 1; numero <= 4; ++numero)
         Ordine(numero, 2);
     Importa();
-    ASSERT_EQ(Importati(), QStringList({"1", "2", "3"}));
+    ASSERT_EQ(Importati(), QStringList({"1", "2", "3", "4"}));
+    // Two ERP orders for each of the web numbers 1 and 2.
+    ExecuteOn(companyArchivio, "UPDATE ORDC SET RIFNUMWEB=RIFNUMWEB-2 WHERE RIFNUMWEB IN (3, 4)");
 
+    // Number 1: the record's row committed after the session's snapshot.
+    const QList<QStringList> uno = Rows("SELECT ID FROM ORDC WHERE RIFNUMWEB=1 ORDER BY ID");
+    ASSERT_EQ(uno.size(), 2);
     const auto vecchia = ApriSessione();
-    Ritimbra(1);
-    Importa();
-    ASSERT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBIMPORTATI WHERE RIFNUMWEB=1"), "1");
-    EXPECT_NO_THROW(Cancella(*vecchia, HeaderOf(1)));
+    const auto altra = ApriSessione();
+    Cancella(*altra, uno[0][0]);
+    altra->transazione->Commit();
+    EXPECT_NO_THROW(Cancella(*vecchia, uno[1][0]));
     vecchia->transazione->Commit();
 
-    // Two ERP orders of one web number, deleted at once by two sessions.
-    ExecuteOn(companyArchivio, "UPDATE ORDC SET RIFNUMWEB=2 WHERE RIFNUMWEB=3");
-    const QList<QStringList> testate = Rows("SELECT ID FROM ORDC WHERE RIFNUMWEB=2 ORDER BY ID");
-    ASSERT_EQ(testate.size(), 2);
+    // Number 2: deleted at once by two sessions.
+    const QList<QStringList> due = Rows("SELECT ID FROM ORDC WHERE RIFNUMWEB=2 ORDER BY ID");
+    ASSERT_EQ(due.size(), 2);
     const auto prima = ApriSessione();
     const auto seconda = ApriSessione();
-    Cancella(*prima, testate[0][0]);
-    EXPECT_NO_THROW(Cancella(*seconda, testate[1][0]));
+    Cancella(*prima, due[0][0]);
+    EXPECT_NO_THROW(Cancella(*seconda, due[1][0]));
     prima->transazione->Commit();
     seconda->transazione->Commit();
 
     EXPECT_EQ(Value("SELECT COUNT(*) FROM RIGHEORDC"), "0");
-    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDINIWEBIMPORTATI ORDER BY RIFNUMWEB)"), "1,2,3");
+    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDINIWEBIMPORTATI ORDER BY RIFNUMWEB)"), "1,2,3,4");
     Importa();
     EXPECT_EQ(Importati(), QStringList());
 }
 
-// A user's pending deletion holds the record's row the import wants to write:
-// the import waits a while, logs which order and why, and goes on; a later
-// run writes it.
-TEST_P(OrdiniWebRegistroInUsoTest, LImportazioneNonAttendeSenzaLimiteLaSessioneDiUnUtente)
+// Whatever transaction a user's program makes, deleting the second ERP order
+// of one web number while another session's deletion of the first is
+// pending goes through; the order stays out whether that other session
+// commits or rolls back.
+TEST_P(OrdiniWebRegistroInUsoTest, NessunaTransazioneFaFallireSulRegistroLaCancellazioneDiUnUtente)
+{
+    const char* const transazioni[] = {"READ COMMITTED NO RECORD_VERSION NO WAIT",
+        "READ COMMITTED NO RECORD_VERSION WAIT LOCK TIMEOUT 3", "READ COMMITTED RECORD_VERSION NO WAIT", "SNAPSHOT NO WAIT",
+        "SNAPSHOT WAIT LOCK TIMEOUT 3"};
+    const int casi = int(std::size(transazioni));
+    for (int numero = 1; numero <= 2 * casi; ++numero)
+        Ordine(numero, 2);
+    Importa();
+    ASSERT_EQ(Importati().size(), 2 * casi);
+
+    QStringList rimasti;
+    for (int caso = 0; caso < casi; ++caso) {
+        SCOPED_TRACE(transazioni[caso]);
+        const int numero = 2 * caso + 1;
+        ExecuteOn(companyArchivio, QString("UPDATE ORDC SET RIFNUMWEB=%1 WHERE RIFNUMWEB=%2").arg(numero).arg(numero + 1));
+        const QList<QStringList> testate = Rows(QString("SELECT ID FROM ORDC WHERE RIFNUMWEB=%1 ORDER BY ID").arg(numero));
+        ASSERT_EQ(testate.size(), 2);
+        const auto prima = ApriSessione();
+        Cancella(*prima, testate[0][0]);
+        const HeadlessRun utente = Sql(transazioni[caso], SqlCancella(testate[1][0]));
+        EXPECT_EQ(utente.exitCode, 0) << qPrintable(utente.out + utente.err);
+        if (caso % 2 == 0) {
+            prima->transazione->Commit();
+        } else {
+            prima->transazione->Rollback();
+            rimasti << QString::number(numero);
+        }
+    }
+    EXPECT_EQ(Importati(), rimasti);
+    Importa();
+    EXPECT_EQ(Importati(), rimasti);
+}
+
+// A table-stability transaction that finds the record's table held by
+// another (a pending deletion of a daily-takings document of the same web
+// number) cannot look for the row: its deletion fails rather than commit
+// without it, and goes through once the other has ended.
+TEST_P(OrdiniWebRegistroInUsoTest, UnaCancellazioneATabellaStabileNonPerdeIlRegistro)
+{
+    Ordine(1, 2);
+    Importa();
+    ASSERT_EQ(Importati(), QStringList({"1"}));
+    ExecuteOn(companyArchivio, "INSERT INTO CORRISP (ID, LINEA, TIPODOCUMENTO, RIFNUMWEB) VALUES (1, 'A', 'CO', 1)");
+    const auto altra = ApriSessione();
+    Esegui(*altra, "DELETE FROM CORRISP WHERE ID=1");
+    HeadlessRun utente = Sql("SNAPSHOT TABLE STABILITY NO WAIT", SqlCancella(HeaderOf(1)));
+    EXPECT_NE(utente.exitCode, 0) << qPrintable(utente.out + utente.err);
+    EXPECT_EQ(Importati(), QStringList({"1"}));
+
+    altra->transazione->Commit();
+    utente = Sql("SNAPSHOT TABLE STABILITY NO WAIT", SqlCancella(HeaderOf(1)));
+    EXPECT_EQ(utente.exitCode, 0) << qPrintable(utente.out + utente.err);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBIMPORTATI WHERE TABELLA='ORDC' AND RIFNUMWEB=1"), "1");
+    Importa();
+    EXPECT_EQ(Importati(), QStringList());
+}
+
+// What a user does to an imported ERP order while the import is between its
+// write of a re-stamped order's new date and its commit, the import then
+// killed: the user's deletion or change of document type stands for good,
+// whatever the user's transaction waits.
+TEST_P(OrdiniWebRegistroInUsoTest, UnOrdineCancellatoMentreLImportazioneMuoreNonTorna)
+{
+    struct Azione {
+        const char* nome;
+        const char* transazione;
+        QString (*sql)(const QString& id);
+        const char* testate; // ERP orders of the number afterwards
+    };
+    const Azione azioni[] = {
+        {"deletion, no wait", "NO WAIT", &SqlCancella, "0"},
+        {"deletion, lock timeout", "WAIT LOCK TIMEOUT 3", &SqlCancella, "0"},
+        {"deletion, read committed", "READ COMMITTED NO RECORD_VERSION NO WAIT", &SqlCancella, "0"},
+        {"document type changed", "NO WAIT",
+            [](const QString& id) { return QString("UPDATE ORDC SET TIPODOCUMENTO='OX' WHERE ID=%1;").arg(id); }, "1"},
+    };
+    const int casi = int(std::size(azioni));
+    for (int numero = 1; numero <= casi; ++numero)
+        Ordine(numero, 2);
+    Importa();
+    ASSERT_EQ(Importati().size(), casi);
+    Cancello();
+
+    for (int caso = 0; caso < casi; ++caso) {
+        const Azione& azione = azioni[caso];
+        SCOPED_TRACE(azione.nome);
+        const int numero = caso + 1;
+        const QString testata = HeaderOf(numero);
+        Ritimbra(numero);
+        auto cancello = Chiudi();
+        const int arrivati = Arrivati();
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            ambiente.remove(nome);
+        QProcess importazione;
+        importazione.setProcessEnvironment(ambiente);
+        importazione.setWorkingDirectory(programFolder);
+        importazione.start(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
+        ASSERT_TRUE(importazione.waitForStarted(60000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Arrivati() > arrivati || importazione.state() == QProcess::NotRunning; }, 60000));
+        ASSERT_EQ(importazione.state(), QProcess::Running) << importazione.readAllStandardError().toStdString();
+
+        const HeadlessRun utente = Sql(azione.transazione, azione.sql(testata));
+        EXPECT_EQ(utente.exitCode, 0) << qPrintable(utente.out + utente.err);
+        importazione.kill();
+        importazione.waitForFinished();
+        EXPECT_TRUE(TestFirebirdServer::WaitAlone(companyArchivio, 60000));
+        cancello->transazione->Rollback();
+
+        Importa();
+        EXPECT_EQ(Value(QString("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=%1").arg(numero)), azione.testate);
+        EXPECT_EQ(Value(QString("SELECT COUNT(*) FROM ORDINIWEBIMPORTATI WHERE RIFNUMWEB=%1 AND TIPODOCUMENTO='OC'")
+                            .arg(numero)),
+            "1");
+    }
+}
+
+// A re-stamped order whose ERP order a user is deleting: the date's change
+// is told once, by the run that sees it, and not again once the deletion is
+// committed.
+TEST_P(OrdiniWebRegistroInUsoTest, LaDataCambiataDiUnOrdineCheUnUtenteCancellaSiDiceUnaVolta)
 {
     Ordine(1, 2);
     Ordine(2, 2);
@@ -423,18 +644,19 @@ TEST_P(OrdiniWebRegistroInUsoTest, LImportazioneNonAttendeSenzaLimiteLaSessioneD
     Cancella(*utente, HeaderOf(1));
 
     Ordine(3, 1);
-    Importa();
+    HeadlessRun run = Importa();
     EXPECT_EQ(Importati(), QStringList({"1", "2", "3"}));
-    const QStringList log = Log();
-    EXPECT_EQ(log.filter(Voce(1) + "data cambiata non registrata: in uso da un´altra sessione non ancora confermata;"
-                                   " riprovato alla prossima importazione")
-                  .size(),
-        1)
-        << qPrintable(log.join('\n'));
+    EXPECT_TRUE(run.err.contains("Ordini web con un numero già importato e un'altra data, non importati: 1 (1 importato"))
+        << qPrintable(run.err);
 
     utente->transazione->Commit();
-    Importa();
+    run = Importa();
     EXPECT_EQ(Importati(), QStringList({"2", "3"}));
+    EXPECT_FALSE(run.err.contains("un'altra data")) << qPrintable(run.err);
+    const QStringList log = Log();
+    EXPECT_EQ(log.filter(Voce(1)).size(), 1) << qPrintable(log.join('\n'));
+    EXPECT_EQ(log.filter(Voce(1) + "numero dell´ordine web già importato con un´altra data").size(), 1)
+        << qPrintable(log.join('\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lettori, OrdiniWebRegistroInUsoTest, ::testing::Values(Lettori[0]),
