@@ -254,9 +254,10 @@ TEST_F(OpenCartImportTest, AFailingOrderLeavesNoHeaderNoCustomerAndNoShopChange)
 // noted on the order, instead of holding the queue.
 TEST_F(OpenCartImportTest, LongShopTextsAreCutToTheirColumnsAndTheCutNoted)
 {
-    // The invoice holder's name is its two names joined: 65 characters.
-    Order(1, 1, "customer_id, payment_firstname, payment_lastname, payment_code",
-        "0, '" + QString(32, 'f') + "', '" + QString(32, 'l') + "', 'cod'");
+    // The invoice holder's name is its two names joined: 65 characters; the
+    // shop's tax id, the country code of the customers, is longer than it.
+    Order(1, 1, "customer_id, payment_firstname, payment_lastname, payment_code, payment_tax_id",
+        "0, '" + QString(32, 'f') + "', '" + QString(32, 'l') + "', 'cod', 'IT-MI'");
     Product(1, 41, QString(150, 'n'), QString(40, 'X'), 1, 30);
     ScriptedDialogs dialogs;
     const QString result = Import();
@@ -264,8 +265,9 @@ TEST_F(OpenCartImportTest, LongShopTextsAreCutToTheirColumnsAndTheCutNoted)
     EXPECT_EQ(Rows("SELECT DESCRIZIONE, CODICEARTICOLO FROM RIGHEORDC"), QList<QStringList>({{QString(100, 'n'), QString(30, 'X')}}));
     EXPECT_EQ(Value("SELECT RAGSOC FROM CLIENTI WHERE CODICE='5000'"), QString(32, 'F') + " " + QString(31, 'L'));
     const QString note = Value("SELECT NOTE FROM ORDC");
-    for (const char* column : {"RAGSOC", "CODICEARTICOLO", "DESCRIZIONE"})
+    for (const char* column : {"RAGSOC", "CODICEARTICOLO", "DESCRIZIONE", "CODICEPAESE"})
         EXPECT_TRUE(note.contains(column)) << note.toStdString();
+    EXPECT_EQ(Rows("SELECT DISTINCT CODICEPAESE FROM CLIENTI"), QList<QStringList>({{"IT-M"}}));
     EXPECT_TRUE(note.contains("testo tagliato alla lunghezza del campo")) << note.toStdString();
     EXPECT_EQ(shop.Scalar("SELECT order_status_id FROM `order`"), "2");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
