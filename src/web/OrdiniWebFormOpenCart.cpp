@@ -455,10 +455,12 @@ void LettoreNegozio::LeggiColonneFacoltative()
 
 QList<QDateTime> LettoreNegozio::DateImportate()
 {
-    // Read committed, as another session's import commits its orders.
+    // Read committed, as another session's import commits its orders. By
+    // the web number's index: the line compared as text keeps the lines'
+    // index (whose statistics are usually those of an empty database) out.
     Query& q = form_.QueryAux3;
     q.Close();
-    q.SetSQL("SELECT RIFDATAWEB FROM ORDC WHERE RIFNUMWEB=:NUMERO AND LINEA=:LINEA AND TIPODOCUMENTO=:TIPO");
+    q.SetSQL("SELECT RIFDATAWEB FROM ORDC WHERE RIFNUMWEB=:NUMERO AND LINEA||''=:LINEA AND TIPODOCUMENTO=:TIPO");
     q.ParamByName("NUMERO").SetInt64(chiave_.toLongLong());
     q.ParamByName("LINEA").SetString(form_.Linea);
     q.ParamByName("TIPO").SetString(form_.TipoDoc);
