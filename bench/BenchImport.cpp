@@ -484,6 +484,16 @@ QList<Setting> ShopSettings(const QString& shop, const QString& kind, const QLis
     return settings + more;
 }
 
+// The columns of an OpenCart order its checkout writes that the
+// measurement does not vary, and their values.
+const QPair<QString, QString> OpenCartOrderColumns {
+    "invoice_prefix, store_name, store_url, customer_group_id, fax, payment_company, payment_company_id, payment_tax_id,"
+    " payment_address_2, payment_zone, payment_address_format, payment_method, shipping_company, shipping_address_2,"
+    " shipping_country_id, shipping_zone, shipping_address_format, shipping_method, shipping_code, comment, affiliate_id,"
+    " commission, language_id, currency_id, currency_code, ip, forwarded_ip, user_agent, accept_language",
+    "'INV-00', 'Negozio', 'http://negozio.example/', 1, '', '', '', '', '', 'Milano', '', 'Contrassegno', '', '', 105,"
+    " 'Milano', '', 'Corriere', 'flat.flat', '', 0, 0, 1, 1, 'EUR', '127.0.0.1', '', 'Mozilla/5.0', 'it-IT'"};
+
 QList<OtherReader> OtherReaders()
 {
     OtherReader openCart {"OpenCart", "bench_opencart", "opencart.sql", {},
@@ -498,28 +508,37 @@ QList<OtherReader> OtherReaders()
                 const Person& p = People[i % 4];
                 orders << QString("(%1, 1, NOW() - INTERVAL 1 HOUR, NOW(), 0, '%2', '%3', 'cliente%4@example.it', '02 1234567',"
                                   " 'cod', '%2', '%3', '%5', 'Via Roma 1', 'Milano', '20100', 'Italia', 105, 1, '%2', '%3',"
-                                  " 'Via Dante 5', 'Milano', '20121', 'Italia', 1)")
+                                  " 'Via Dante 5', 'Milano', '20121', 'Italia', 1, " + OpenCartOrderColumns.second + ")")
                               .arg(i)
                               .arg(p.firstName, p.lastName)
                               .arg(i % 4)
                               .arg(p.taxCode);
                 for (int r = 0; r < RowsPerOrder; ++r)
-                    rows << QString("(%1, %2, 'Articolo %3', '%3', 2, 4.5, 9, 0)").arg(i).arg(r + 1).arg(Articles[r]);
-                totals << QString("(%1, 'shipping', 7.5)").arg(i);
+                    rows << QString("(%1, %2, 'Articolo %3', '%3', 2, 4.5, 9, 0, 0)").arg(i).arg(r + 1).arg(Articles[r]);
+                totals << QString("(%1, 'shipping', 'Spedizione', '7,50', 7.5, 3)").arg(i);
             }
             return "INSERT INTO `order` (order_id, order_status_id, date_added, date_modified, customer_id, firstname,"
                    " lastname, email, telephone, payment_code, payment_firstname, payment_lastname, payment_person_id,"
                    " payment_address_1, payment_city, payment_postcode, payment_country, payment_country_id, payment_zone_id,"
                    " shipping_firstname, shipping_lastname, shipping_address_1, shipping_city, shipping_postcode,"
-                   " shipping_country, shipping_zone_id) VALUES "
-                + orders.join(',') + ";\nINSERT INTO order_product (order_id, product_id, name, model, quantity, price, total, tax) VALUES "
-                + rows.join(',') + ";\nINSERT INTO order_total (order_id, code, value) VALUES " + totals.join(',');
+                   " shipping_country, shipping_zone_id, " + OpenCartOrderColumns.first + ") VALUES "
+                + orders.join(',') + ";\nINSERT INTO order_product (order_id, product_id, name, model, quantity, price, total, tax,"
+                " reward) VALUES " + rows.join(',') + ";\nINSERT INTO order_total (order_id, code, title, text, value, sort_order)"
+                " VALUES " + totals.join(',');
         }};
     // Products 1 to 5 are the articles, at 22 % but the last at 10 %.
     QStringList products;
     for (int r = 0; r < RowsPerOrder; ++r)
-        products << QString("(%1, '%2', %3, 0.5)").arg(r + 1).arg(Articles[r]).arg(r + 1 < RowsPerOrder ? 9 : 10);
-    openCart.shopData = "INSERT INTO product (product_id, model, tax_class_id, weight) VALUES " + products.join(',');
+        products << QString("(%1, '%2', '', '', '', '', '', '', '', 7, 0, %3, CURDATE(), 0.5, 1, NOW(), NOW())")
+                        .arg(r + 1)
+                        .arg(Articles[r])
+                        .arg(r + 1 < RowsPerOrder ? 9 : 10);
+    // The shop keeps the tax code, as the common extension of OpenCart does.
+    openCart.shopData = "ALTER TABLE `order` ADD payment_person_id VARCHAR(32) NOT NULL DEFAULT '';\n"
+                        "ALTER TABLE address ADD person_id VARCHAR(32) NOT NULL DEFAULT '';\n"
+                        "INSERT INTO product (product_id, model, sku, upc, ean, jan, isbn, mpn, location, stock_status_id,"
+                        " manufacturer_id, tax_class_id, date_available, weight, status, date_added, date_modified) VALUES "
+        + products.join(',');
 
     OtherReader prestaShop {"PrestaShop", "bench_prestashop", "prestashop.sql", {},
         "UPDATE ps_orders SET current_state = 2;\nDELETE FROM ps_order_history",
@@ -530,34 +549,42 @@ QList<OtherReader> OtherReaders()
             QStringList orders, rows, taxes;
             for (int i = from + 1; i <= to; ++i) {
                 const int customer = i % 4 + 1;
-                orders << QString("(%1, %2, %2, %2, 2, 'bankwire', 6.5, NOW() - INTERVAL 1 HOUR, NOW())").arg(i).arg(customer);
+                orders << QString("(%1, %2, %2, %2, 2, 'bankwire', 6.5, NOW() - INTERVAL 1 HOUR, NOW(), 2, 1, %1, 1, 'Bonifico',"
+                                  " NOW(), NOW())").arg(i).arg(customer);
                 for (int r = 0; r < RowsPerOrder; ++r) {
                     const int detail = i * RowsPerOrder + r;
-                    rows << QString("(%1, %2, %3, 'Articolo %4', 2, 4.5, 9, 0.5)").arg(detail).arg(i).arg(11 + r).arg(Articles[r]);
+                    rows << QString("(%1, %2, %3, 'Articolo %4', 2, 4.5, 9, 0.5, 1, '')").arg(detail).arg(i).arg(11 + r).arg(Articles[r]);
                     taxes << QString("(%1, %2)").arg(detail).arg(r + 1 < RowsPerOrder ? 1 : 2);
                 }
             }
             return "INSERT INTO ps_orders (id_order, id_customer, id_address_delivery, id_address_invoice, current_state, module,"
-                   " total_shipping_tax_excl, date_add, date_upd) VALUES "
+                   " total_shipping_tax_excl, date_add, date_upd, id_carrier, id_lang, id_cart, id_currency, payment,"
+                   " invoice_date, delivery_date) VALUES "
                 + orders.join(',') + ";\nINSERT INTO ps_order_detail (id_order_detail, id_order, product_id, product_name,"
-                   " product_quantity, unit_price_tax_excl, total_price_tax_excl, product_weight) VALUES "
+                   " product_quantity, unit_price_tax_excl, total_price_tax_excl, product_weight, id_shop, tax_name) VALUES "
                 + rows.join(',') + ";\nINSERT INTO ps_order_detail_tax (id_order_detail, id_tax) VALUES " + taxes.join(',');
         }};
     QStringList customers, addresses;
     for (int c = 1; c <= 4; ++c) {
         const Person& p = People[c % 4];
-        customers << QString("(%1, '%2', '%3', 'cliente%4@example.it')").arg(c).arg(p.firstName, p.lastName).arg(c % 4);
-        addresses << QString("(%1, 10, 126, %1, '', '%2', '%3', 'Via Roma 1', '', '20100', 'Milano', '02 111', '', '', '%4')")
+        customers << QString("(%1, '%2', '%3', 'cliente%4@example.it', 1, 'x', NOW(), NOW())")
+                         .arg(c)
+                         .arg(p.firstName, p.lastName)
+                         .arg(c % 4);
+        addresses << QString("(%1, 10, 126, %1, '', '%2', '%3', 'Via Roma 1', '', '20100', 'Milano', '02 111', '', '', '%4',"
+                             " 'Casa', NOW(), NOW())")
                          .arg(c)
                          .arg(p.lastName, p.firstName, p.taxCode);
     }
     products.clear();
     for (int r = 0; r < RowsPerOrder; ++r)
-        products << QString("(%1, '%2')").arg(11 + r).arg(Articles[r]);
-    prestaShop.shopData = "INSERT INTO ps_customer (id_customer, firstname, lastname, email) VALUES " + customers.join(',')
+        products << QString("(%1, '%2', 1, NOW(), NOW())").arg(11 + r).arg(Articles[r]);
+    prestaShop.shopData = "INSERT INTO ps_customer (id_customer, firstname, lastname, email, id_gender, passwd, date_add,"
+                          " date_upd) VALUES " + customers.join(',')
         + ";\nINSERT INTO ps_address (id_address, id_country, id_state, id_customer, company, lastname, firstname, address1,"
-          " address2, postcode, city, phone, phone_mobile, vat_number, dni) VALUES " + addresses.join(',')
-        + ";\nINSERT INTO ps_product (id_product, reference) VALUES " + products.join(',');
+          " address2, postcode, city, phone, phone_mobile, vat_number, dni, alias, date_add, date_upd) VALUES "
+        + addresses.join(',')
+        + ";\nINSERT INTO ps_product (id_product, reference, id_tax_rules_group, date_add, date_upd) VALUES " + products.join(',');
 
     // Every other order goes to the billing address; the rest make a
     // delivery customer of their own too. Nothing goes back to the portal.

@@ -135,6 +135,10 @@ void ImportReportFailed(const TOrdineWebForm& form)
                      .arg(failed.size())
                      .arg(keys.join(", "));
     }
+    if (!form.AvvisiWeb().isEmpty())
+        parts << QString("Ordini web importati con avvisi: %1.\r%2\rIl dettaglio è nel registro errori (LOGERRORI).")
+                     .arg(form.AvvisiWeb().size())
+                     .arg(form.AvvisiWeb().join("\r"));
     const auto& left = form.OrdiniWebUsciti();
     if (!left.isEmpty()) {
         QStringList orders;

@@ -116,6 +116,12 @@ public:
     // when empty); on the error output when the log cannot be written.
     void LogErroriWeb(const QString& testo, const QString& chiave = {});
     const QList<OrdineWebFallito>& OrdiniFalliti() const { return falliti_; }
+    // What the operator must know of an order imported all the same (a tax
+    // rate the company has no VAT code for, a shop that did not take the
+    // order's state): logged for the order in progress and listed for the
+    // run's notice.
+    void AvvisoWeb(const QString& testo);
+    const QStringList& AvvisiWeb() const { return avvisi_; }
     // `data` is the order's date in the shop, as its reader keeps it.
     void InizioOrdineWeb(const QString& chiave, const QDateTime& data = {});
     // `motivo` stands before the kept database message, if any.
@@ -214,6 +220,8 @@ public:
         QDateTime negozio;
     };
     const QList<OrdineWebDataCambiata>& OrdiniWebDataCambiata() const { return dateCambiate_; }
+    // Logs and lists for the notice such an order, not imported.
+    void NumeroWebGiaImportato(const QString& chiave, const QDateTime& importata, const QDateTime& negozio);
     // The single-order import found no order of that number and date to import.
     void OrdineSingoloNonTrovato(const FiltroOrdineSingolo& filtro);
     // The selection's condition on the key: above the highest web number
@@ -372,6 +380,7 @@ private:
     QString erroreWeb_;
     QStringList tagliWeb_;
     QList<OrdineWebFallito> falliti_;
+    QStringList avvisi_;
     QDateTime dataWeb_;
 
     // The record of the run's line: on, the failures of earlier runs still

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <stdexcept>
 
@@ -16,9 +17,11 @@
 // The OpenCart 1.5 and PrestaShop 1.6 readers. Both move the orders that
 // stand in the configured state into ERP orders, create the customers and
 // invoice holders they do not find, and move each order to the final state
-// with a line of history. An order is whole on both sides or not there at
-// all: its header, customers and rows stay pending on the main transaction
-// and the shop's write-back in a shop transaction until both are done.
+// with a line of history. An order is whole in the company database or not
+// there at all: its header, customers and rows stay pending on the main
+// transaction until they are all written. The shop is written only after
+// that commit, one statement at a time, so that a stop in between leaves an
+// order the next run finds imported and only moves.
 
 namespace {
 
@@ -130,27 +133,29 @@ private:
     // The header's columns that come from the order and its customers.
     QList<QPair<QString, QVariant>> ValoriTestata(const QString& cliente, const QString& intestatario);
     bool Righe(const QString& id, double& peso, double& imponibile, int& riga);
-    bool RigaSconto(const QString& id, int riga, double& imponibile);
-    // The order's shipping and fee totals by code (the first of each code).
+    // The order's discount `sconto` as a row of its own, numbered after the products.
+    bool RigaSconto(const QString& id, int riga, double sconto, const QString& codIva, double& imponibile);
+    // The order's shipping and fee totals by code (the first of each code),
+    // and its discounts (coupons, vouchers, reward points, store credit:
+    // negative lines) summed under "sconto".
     QHash<QString, double> Addebiti();
-    QString AliquotaOpenCart(qint64 zona, qint64 classe);
-    // The shop's transaction holds the state moves of the orders the company
-    // database has committed since the shop's last commit: the shop commits
-    // once a batch instead of once an order (each commit is a flush of its
-    // server's log). A stop between the two leaves the shop behind by at most
-    // a batch, which the next run catches up: an order already in the
-    // company database only moves its state.
-    static constexpr int StatiPerConferma = 32;
-    bool ScriviStatoNegozio(const QString& chiave);
-    void ScriviStatiNegozio(const QList<QString>& chiavi);
-    // The order in progress, whose company side is committed, joins the batch.
-    void StatoConfermato(const QString& chiave);
-    void ConfermaStatiNegozio();
-    // Undoes the state move of the order in progress, keeping the batch's.
-    void AnnullaStatoNegozio();
-    void StatiNonConfermati(const std::exception& errore);
-    void FineTransazioneNegozio(const char* fine);
-    QString CodiceIvaDaAliquota(const QString& aliquota, const QString& predefinito);
+    QString AliquotaOpenCart(qint64 paese, qint64 zona, qint64 classe);
+    // Moves the order to the final state with a line of history. The shop's
+    // tables may not be transactional (OpenCart's are MyISAM): each statement
+    // is final as it runs, so it runs only once the order is committed in the
+    // company database, and an order found there is only moved.
+    void ScriviStatoNegozio(const QString& chiave);
+    // The VAT code of a shop's tax rate; empty when the rate is missing or
+    // the company has no code for it.
+    QString CodiceIvaDaAliquota(const QString& aliquota);
+    // The code for a row of `articolo`: a rate without a VAT code in the
+    // company takes `predefinito`, and the operator is told.
+    QString CodiceIvaRiga(const QString& aliquota, const QString& articolo, const QString& predefinito);
+    // Whether the shop has the tax-code columns of the common extension
+    // (OpenCart 1.5.4 itself has none).
+    void LeggiColonneFacoltative();
+    // The company's headers of the order's number: their web dates.
+    QList<QDateTime> DateImportate();
 
     TOrdineWebForm& form_;
     Negozio negozio_;
@@ -158,10 +163,10 @@ private:
     int lingua_ = 0;
     QString erroreNegozio_; // why the order failed, when the database's message does not say
     // Tax rates and VAT codes stay the same for the run: read once each.
-    QHash<QPair<qint64, qint64>, QString> aliquote_;
+    QHash<QString, QString> aliquote_; // by country, zone and tax class
     QHash<QString, QString> codiciIva_;
-    bool transazioneNegozio_ = false;
-    QList<QString> statiInAttesa_; // committed in the company database, not yet in the shop
+    QSet<QString> codiciRighe_; // the VAT codes of the order's rows
+    bool personaOrdine_ = false, personaIndirizzo_ = false;
     QString chiave_;     // the shop's order id
     QDateTime dataWeb_;  // when the order was placed
 
@@ -245,11 +250,12 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
               "o.shipping_address_1,o.shipping_address_2,o.shipping_city,o.shipping_postcode,o.shipping_country,"
               "o.shipping_method,z.code as shipping_provincia"
               " ,o.shipping_code,o.lastname,o.firstname,o.telephone,o.email,o.fax"
-              " ,o.payment_code,o.comment,o.payment_firstname,o.payment_lastname,o.payment_person_id,o.payment_company,"
-              "o.payment_company_id,o.payment_tax_id,"
+              " ,o.payment_code,o.comment,o.payment_firstname,o.payment_lastname,"
+            + QString(personaOrdine_ ? "o.payment_person_id" : "'' AS payment_person_id")
+            + ",o.payment_company,o.payment_company_id,o.payment_tax_id,"
               "o.payment_address_1,o.payment_address_2,o.payment_city,o.payment_postcode,o.payment_country,"
               "zp.code as payment_provincia"
-              ",o.payment_zone_id ,sp.name as payment_nazione FROM `order` o JOIN order_status s ON "
+              ",o.payment_zone_id,o.payment_country_id ,sp.name as payment_nazione FROM `order` o JOIN order_status s ON "
               "(s.order_status_id=o.order_status_id AND s.order_status_id=:STATO AND s.language_id =:LINGUA) "
               "LEFT JOIN country sp ON sp.country_id=o.payment_country_id "
               "LEFT JOIN zone zp ON (zp.zone_id=o.payment_zone_id AND zp.country_id=o.payment_country_id) "
@@ -311,22 +317,26 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
             "p.order_product_id AS riga_run,p.name,p.model,p.quantity,p.price,p.total,p.tax,p.reward,r.tax_class_id,r.weight",
             "LEFT JOIN `order_product` p ON p.order_id=o.order_id LEFT JOIN product r ON p.product_id=r.product_id",
             "p.order_product_id", {}};
-        dettagli_ = {"SELECT code, value FROM `order_total` WHERE order_id=:ORDINE AND code IN ('shipping','cod_fee','low_order_fee')",
+        const QString codici = "('shipping','cod_fee','low_order_fee','coupon','voucher','reward','credit')";
+        dettagli_ = {"SELECT code, value FROM `order_total` WHERE order_id=:ORDINE AND code IN " + codici,
             "t.order_total_id AS riga_run, t.code, t.value",
-            "LEFT JOIN `order_total` t ON t.order_id=o.order_id AND t.code IN ('shipping','cod_fee','low_order_fee')",
-            "t.order_total_id", {}};
+            "LEFT JOIN `order_total` t ON t.order_id=o.order_id AND t.code IN " + codici, "t.order_total_id", {}};
     } else {
         tabellaRun_ = "ps_orders o";
         condizioneRun_ = "EXISTS (SELECT 1 FROM ps_order_state_lang s WHERE s.id_order_state=o.current_state"
                          " AND s.id_order_state=:STATO AND s.id_lang =:LINGUA) AND o.date_upd>:LIMITE";
-        righe_ = {"SELECT p.product_name,r.reference,p.product_quantity,p.unit_price_tax_excl,p.total_price_tax_excl,"
-                  "p.product_weight,t.rate FROM `ps_order_detail` p LEFT JOIN ps_product r ON p.product_id=r.id_product"
-                  " LEFT JOIN ps_order_detail_tax dt ON p.id_order_detail=dt.id_order_detail LEFT JOIN ps_tax t ON t.id_tax=dt.id_tax"
-                  " WHERE p.id_order=:ORDINE",
-            "p.id_order_detail AS riga_run,p.product_name,r.reference,p.product_quantity,p.unit_price_tax_excl,"
-            "p.total_price_tax_excl,p.product_weight,t.rate",
-            "LEFT JOIN `ps_order_detail` p ON p.id_order=o.id_order LEFT JOIN ps_product r ON p.product_id=r.id_product"
-            " LEFT JOIN ps_order_detail_tax dt ON p.id_order_detail=dt.id_order_detail LEFT JOIN ps_tax t ON t.id_tax=dt.id_tax",
+        // A detail has one tax row per tax of its rule (none when untaxed, or
+        // when the shop kept only the detail's own rate): one row whatever
+        // their number, at their summed rate or else the detail's own. A
+        // product gone from the catalogue keeps the reference the order has.
+        const QString colonne = "p.product_name,COALESCE(r.reference,p.product_reference) AS reference,p.product_quantity,"
+                                "p.unit_price_tax_excl,p.total_price_tax_excl,p.product_weight,COALESCE(tx.rate,p.tax_rate) AS rate";
+        const QString unioni = " LEFT JOIN ps_product r ON p.product_id=r.id_product"
+                               " LEFT JOIN (SELECT dt.id_order_detail, SUM(t.rate) AS rate FROM ps_order_detail_tax dt"
+                               " JOIN ps_tax t ON t.id_tax=dt.id_tax GROUP BY dt.id_order_detail) tx"
+                               " ON tx.id_order_detail=p.id_order_detail";
+        righe_ = {"SELECT " + colonne + " FROM `ps_order_detail` p" + unioni + " WHERE p.id_order=:ORDINE",
+            "p.id_order_detail AS riga_run," + colonne, "LEFT JOIN `ps_order_detail` p ON p.id_order=o.id_order" + unioni,
             "p.id_order_detail", {}};
         dettagli_ = {"SELECT message FROM `ps_message` WHERE id_order=:ORDINE AND id_employee=0 AND id_customer=:CLIENTE",
             "m.id_message AS riga_run, m.message",
@@ -357,6 +367,8 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     form_.LettoreWeb = negozio_ == Negozio::OpenCart ? QStringLiteral("OpenCart") : QStringLiteral("PrestaShop");
     lingua_ = IdNegozio(*form_.Documenti(), "WPOCIDLINGUA");
     statoFinale_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATOFINALE");
+    if (negozio_ == Negozio::OpenCart)
+        LeggiColonneFacoltative();
     ApriOrdini(filter);
 
     TTabXForm& hub = *form_.Hub();
@@ -364,30 +376,33 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     bool successo = true;
     const QString colonnaChiave = negozio_ == Negozio::OpenCart ? "order_id" : "id_order";
     const QString colonnaData = negozio_ == Negozio::OpenCart ? "date_added" : "date_add";
-    // However the run ends, the batch's state moves reach the shop.
-    struct Conferma {
-        LettoreNegozio& lettore;
-        ~Conferma() { lettore.ConfermaStatiNegozio(); }
-    } conferma {*this};
     for (; successo && !form_.ADOQuerySource.Eof(); form_.ADOQuerySource.Next()) {
         chiave_ = Campo(colonnaChiave);
-        form_.InizioOrdineWeb(chiave_);
         erroreNegozio_.clear();
         dataWeb_ = form_.ADOQuerySource.FieldByName(colonnaData).AsDateTime();
+        form_.InizioOrdineWeb(chiave_, dataWeb_);
         if (!dataWeb_.isValid())
             throw std::runtime_error(QString("Data ordine web non valida: ordine %1").arg(chiave_).toStdString());
 
         // An order already in the company database whose state the shop never
-        // received (the import stopped between the two), or that the shop put
-        // back into the import state, with its date or another (a migration, a
-        // time-zone fix): only the state moves. By number, as the own shop.
-        if (form_.verificaPresenzaWeb(chiave_, {}, form_.Linea, form_.TipoDoc, {}, {}, {}, {}, "ORDC") > 0) {
-            successo = ScriviStatoNegozio(chiave_);
-            if (successo)
-                StatoConfermato(chiave_);
-            else
-                form_.OrdineWebNonImportato(erroreNegozio_);
+        // received (the import stopped between the two, or the shop refused
+        // it), or that the shop put back into the import state: only the
+        // state moves. The same number with another date is a changed order
+        // or a new one re-using the number (a shop restored from a backup):
+        // only the operator can tell, so it waits in its state unless the
+        // operator asks for it (a single order, REIMPORTA).
+        const QList<QDateTime> importate = DateImportate();
+        if (importate.contains(dataWeb_)) {
+            ScriviStatoNegozio(chiave_);
             continue;
+        }
+        if (!importate.isEmpty()) {
+            const bool reimporta = filter && filter->Reimporta;
+            if (!reimporta) {
+                form_.NumeroWebGiaImportato(chiave_, importate.first(), dataWeb_);
+                continue;
+            }
+            form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, true);
         }
 
         // The header is written whole after the rows, under the id kept for it.
@@ -395,12 +410,9 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
         form_.Documenti()->LeggiUnaVoltaPerOrdine();
         try {
             successo = ImportaOrdine(id);
-            if (successo) {
+            if (successo)
                 hub.IBTransaction1.CommitRetaining();
-                StatoConfermato(chiave_);
-            }
         } catch (const std::exception& errore) {
-            AnnullaStatoNegozio();
             hub.IBTransaction1.RollbackRetaining();
             form_.OrdineWebNonImportato(QString::fromUtf8(errore.what()));
             throw;
@@ -412,6 +424,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             form_.OrdineWebNonImportato(erroreNegozio_);
             break;
         }
+        ScriviStatoNegozio(chiave_);
         if (primo.isEmpty())
             primo = id;
         ultimo = id;
@@ -420,6 +433,42 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     form_.ADOQuerySourceR.Close();
     form_.ADOQuerySourceJoomla.Close();
     return primo.isEmpty() ? 0 : CopiaRisultato(buffer, primo + ";" + ultimo);
+}
+
+void LettoreNegozio::LeggiColonneFacoltative()
+{
+    OdbcQuery& r = form_.ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=DATABASE()"
+             " AND ((TABLE_NAME='order' AND COLUMN_NAME='payment_person_id') OR (TABLE_NAME='address' AND COLUMN_NAME='person_id'))");
+    r.Open();
+    personaOrdine_ = personaIndirizzo_ = false;
+    for (; !r.Eof(); r.Next()) {
+        if (r.Fields(0).AsString() == "order")
+            personaOrdine_ = true;
+        else
+            personaIndirizzo_ = true;
+    }
+    r.Close();
+}
+
+QList<QDateTime> LettoreNegozio::DateImportate()
+{
+    // Read committed, as another session's import commits its orders. By
+    // the web number's index: the line compared as text keeps the lines'
+    // index (whose statistics are usually those of an empty database) out.
+    Query& q = form_.QueryAux3;
+    q.Close();
+    q.SetSQL("SELECT RIFDATAWEB FROM ORDC WHERE RIFNUMWEB=:NUMERO AND LINEA||''=:LINEA AND TIPODOCUMENTO=:TIPO");
+    q.ParamByName("NUMERO").SetInt64(chiave_.toLongLong());
+    q.ParamByName("LINEA").SetString(form_.Linea);
+    q.ParamByName("TIPO").SetString(form_.TipoDoc);
+    QList<QDateTime> date;
+    for (q.Open(); !q.Eof(); q.Next())
+        date << q.Fields(0).AsDateTime();
+    q.Close();
+    return date;
 }
 
 bool LettoreNegozio::ImportaOrdine(const QString& id)
@@ -432,17 +481,35 @@ bool LettoreNegozio::ImportaOrdine(const QString& id)
     int riga = 1;
     if (!Righe(id, peso, imponibile, riga))
         return false;
-    double spedizione = 0, imballo = 0;
+    double spedizione = 0, imballo = 0, sconto = 0;
+    QString codIvaSconto;
     if (negozio_ == Negozio::OpenCart) {
         const QHash<QString, double> addebiti = Addebiti();
         spedizione = addebiti.value("shipping");
         imballo = addebiti.value("cod_fee") + addebiti.value("low_order_fee");
+        sconto = -addebiti.value("sconto");
+        // The shop keeps no rate of its discounts: they take the rows' VAT
+        // code when the rows share one.
+        if (codiciRighe_.size() == 1) {
+            codIvaSconto = *codiciRighe_.cbegin();
+        } else if (sconto >= 0.01) {
+            codIvaSconto = "21";
+            form_.AvvisoWeb(QString("sconto di %1 su righe con più codici IVA (%2): riga di sconto con il codice IVA %3")
+                                .arg(sconto)
+                                .arg(QStringList(codiciRighe_.cbegin(), codiciRighe_.cend()).join(", "), codIvaSconto));
+        }
     } else {
-        if (!RigaSconto(id, riga, imponibile))
-            return false;
+        // The discount's rate is what its two figures imply.
+        sconto = ValoreNegozio(Campo("total_discounts_tax_excl"));
+        if (sconto >= 0.01) {
+            const double ivato = ValoreNegozio(Campo("total_discounts_tax_incl"));
+            codIvaSconto = CodiceIvaRiga(QString::number((ivato - sconto) * 100 / sconto, 'g', 15), "SCONTO", "22");
+        }
         spedizione = ValoreNegozio(Campo("total_shipping_tax_excl"));
         imballo = ValoreNegozio(Campo("total_wrapping_tax_excl"));
     }
+    if (sconto >= 0.01 && !RigaSconto(id, riga, sconto, codIvaSconto, imponibile))
+        return false;
     valori.append({"PESO", peso});
     valori.append({"SPESETRASPORTO", spedizione});
     valori.append({"SPESEIMBALLO", imballo});
@@ -451,7 +518,7 @@ bool LettoreNegozio::ImportaOrdine(const QString& id)
         erroreNegozio_ = "testata non creata";
         return false;
     }
-    return ScriviStatoNegozio(chiave_);
+    return true;
 }
 
 DatiCliente LettoreNegozio::Cliente()
@@ -471,21 +538,28 @@ DatiCliente LettoreNegozio::Cliente()
         OdbcQuery& r = form_.ADOQuerySourceR;
         r.Close();
         r.ClearParams();
-        r.SetSQL("SELECT c.email,c.telephone,c.fax,a.firstname,a.lastname,a.person_id,a.company,a.company_id,a.tax_id,"
-                 "a.address_1,a.address_2,a.city,a.postcode,z.code as provincia, s.name as nazione"
-                 " FROM customer c LEFT JOIN address a ON a.address_id=c.address_id LEFT JOIN country s ON s.country_id=a.country_id"
-                 " LEFT JOIN zone z ON (z.zone_id=a.zone_id AND z.country_id=a.country_id) WHERE c.customer_id=:CLIENTE");
+        r.SetSQL("SELECT c.email,c.telephone,c.fax,a.address_id,a.firstname,a.lastname,"
+            + QString(personaIndirizzo_ ? "a.person_id" : "'' AS person_id")
+            + ",a.company,a.company_id,a.tax_id,"
+              "a.address_1,a.address_2,a.city,a.postcode,z.code as provincia, s.name as nazione"
+              " FROM customer c LEFT JOIN address a ON a.address_id=c.address_id LEFT JOIN country s ON s.country_id=a.country_id"
+              " LEFT JOIN zone z ON (z.zone_id=a.zone_id AND z.country_id=a.country_id) WHERE c.customer_id=:CLIENTE");
         r.SetParam("CLIENTE", account.toLongLong());
         r.Open();
+        // An account the shop's admin has deleted (its orders stay) is
+        // taken from the order, as a guest's.
+        const bool trovato = !r.Eof() && !r.FieldByName("address_id").AsString().isEmpty();
         DatiCliente d;
-        if (!r.Eof()) {
+        if (trovato) {
             d = LeggiDatiCliente([&r](const char* nome) { return r.FieldByName(nome).AsString(); },
                 {"company_id", "person_id", "company", "lastname", "firstname", "address_1", "address_2", "postcode", "city",
                     "provincia", "nazione", "tax_id", "email", "telephone", "fax", false});
         }
         r.Close();
-        d.pagamento = pagamento;
-        return d;
+        if (trovato) {
+            d.pagamento = pagamento;
+            return d;
+        }
     }
     DatiCliente d = LeggiDatiCliente(campo, {"payment_company_id", "payment_person_id", "shipping_company", "lastname",
         "firstname", "shipping_address_1", "shipping_address_2", "shipping_postcode", "shipping_city", "shipping_provincia",
@@ -579,8 +653,9 @@ QList<QPair<QString, QVariant>> LettoreNegozio::ValoriTestata(const QString& cli
     const Indirizzo destinazione = ComponiIndirizzo(Campo("shipping_address_1"), Campo("shipping_address_2"));
     if (destinazione.lungo)
         note = prestashop ? note + " Indirizzo: " + destinazione.testo : destinazione.testo;
-    if (!prestashop && !Campo("comment").isEmpty())
-        note += " - " + Campo("comment");
+    const QString commento = prestashop ? QString() : Decodifica(Campo("comment"));
+    if (!commento.isEmpty())
+        note += " - " + commento;
 
     const QString ragioneSociale = Decodifica(Campo("shipping_company"));
     QList<QPair<QString, QVariant>> valori {
@@ -615,20 +690,20 @@ QList<QPair<QString, QVariant>> LettoreNegozio::ValoriTestata(const QString& cli
 bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, int& riga)
 {
     const bool prestashop = negozio_ == Negozio::PrestaShop;
-    const QString zona = prestashop ? QString() : Campo("payment_zone_id");
+    const qint64 zona = prestashop ? 0 : Campo("payment_zone_id").toLongLong();
+    const qint64 paese = prestashop ? 0 : Campo("payment_country_id").toLongLong();
+    codiciRighe_.clear();
     for (const RigaCarrelloWeb& rigaNegozio : DellOrdine(righe_)) {
         auto c = [&rigaNegozio](const char* nome) { return rigaNegozio.Testo(nome); };
-        peso += ValoreNegozio(c(prestashop ? "product_weight" : "weight"));
-        QString aliquota;
-        if (prestashop) {
-            aliquota = c("rate");
-        } else {
-            aliquota = AliquotaOpenCart(zona.toLongLong(), c("tax_class_id").toLongLong());
-        }
-        const QString codIva = CodiceIvaDaAliquota(aliquota, prestashop ? "22" : "21");
         const QString totale = c(prestashop ? "total_price_tax_excl" : "total");
         const QString quantita = c(prestashop ? "product_quantity" : "quantity");
         const QString prezzo = c(prestashop ? "unit_price_tax_excl" : "price");
+        const QString articolo = c(prestashop ? "reference" : "model");
+        // Both shops keep the weight of one piece.
+        peso += ValoreNegozio(c(prestashop ? "product_weight" : "weight")) * ValoreNegozio(quantita);
+        const QString aliquota = prestashop ? c("rate") : AliquotaOpenCart(paese, zona, c("tax_class_id").toLongLong());
+        const QString codIva = CodiceIvaRiga(aliquota, articolo, prestashop ? "22" : "21");
+        codiciRighe_.insert(codIva);
         form_.ControllaRigaWeb(riga, quantita, {prezzo, totale});
 
         Query& q = form_.QueryAux1;
@@ -638,7 +713,7 @@ bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, 
             "VALUES(:CODICEDOCUMENTO,:NRIGA,:CODICEARTICOLO,:DESCRIZIONE,:QUANTITA,:IMPORTO,:PREZZOUNITARIO,:CODIVA)"});
         q.ParamByName("CODICEDOCUMENTO").SetString(id);
         q.ParamByName("NRIGA").SetInteger(riga);
-        q.ParamByName("CODICEARTICOLO").SetValue(TestoNegozio(c(prestashop ? "reference" : "model")));
+        q.ParamByName("CODICEARTICOLO").SetValue(TestoNegozio(articolo));
         q.ParamByName("DESCRIZIONE").SetValue(TestoNegozio(Decodifica(c(prestashop ? "product_name" : "name"))));
         q.ParamByName("QUANTITA").SetValue(NumeroNegozio(quantita));
         q.ParamByName("IMPORTO").SetValue(NumeroNegozio(totale));
@@ -652,15 +727,8 @@ bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, 
     return true;
 }
 
-// The order's discount as a row of its own, numbered after the products, at
-// the VAT rate the shop's two discount figures imply.
-bool LettoreNegozio::RigaSconto(const QString& id, int riga, double& imponibile)
+bool LettoreNegozio::RigaSconto(const QString& id, int riga, double sconto, const QString& codIva, double& imponibile)
 {
-    const double sconto = ValoreNegozio(Campo("total_discounts_tax_excl"));
-    if (sconto < 0.01)
-        return true;
-    const double ivato = ValoreNegozio(Campo("total_discounts_tax_incl"));
-    const QString codIva = CodiceIvaDaAliquota(QString::number((ivato - sconto) * 100 / sconto, 'g', 15), "22");
     Query& q = form_.QueryAux1;
     q.Close();
     q.SetSQL(QStringList {"INSERT INTO " + form_.TabRighe + " (CODICEDOCUMENTO,NRIGA,", "CODICEARTICOLO,DESCRIZIONE,",
@@ -679,65 +747,59 @@ bool LettoreNegozio::RigaSconto(const QString& id, int riga, double& imponibile)
 
 QHash<QString, double> LettoreNegozio::Addebiti()
 {
+    static const QSet<QString> sconti {"coupon", "voucher", "reward", "credit"};
     QHash<QString, double> addebiti;
     for (const RigaCarrelloWeb& addebito : DellOrdine(dettagli_)) {
         const QString codice = addebito.Testo("code");
-        if (!addebiti.contains(codice))
-            addebiti.insert(codice, ValoreNegozio(addebito.Testo("value")));
+        const double valore = ValoreNegozio(addebito.Testo("value"));
+        if (sconti.contains(codice))
+            addebiti["sconto"] += valore;
+        else if (!addebiti.contains(codice))
+            addebiti.insert(codice, valore);
     }
     return addebiti;
 }
 
-QString LettoreNegozio::AliquotaOpenCart(qint64 zona, qint64 classe)
+// The percentage rate of a tax class where the customer pays, as the shop's
+// own tax code finds it: the geo zones of the zone or of its whole country
+// ("All Zones", zone 0), the first rule by priority. A fixed amount is no VAT
+// rate.
+QString LettoreNegozio::AliquotaOpenCart(qint64 paese, qint64 zona, qint64 classe)
 {
-    const QPair<qint64, qint64> chiave {zona, classe};
+    const QString chiave = QString("%1|%2|%3").arg(paese).arg(zona).arg(classe);
     auto trovata = aliquote_.constFind(chiave);
     if (trovata != aliquote_.cend())
         return *trovata;
     OdbcQuery& t = form_.ADOQuerySourceJoomla;
     t.Close();
     t.ClearParams();
-    t.SetSQL("SELECT t.rate FROM `zone_to_geo_zone` z LEFT JOIN tax_rate t ON z.geo_zone_id=t.geo_zone_id"
-             " LEFT JOIN tax_rule r ON r.tax_rate_id=t.tax_rate_id WHERE z.zone_id=:ZONA AND r.tax_class_id=:CLASSE");
-    t.SetParam("ZONA", zona);
+    t.SetSQL("SELECT t.rate FROM tax_rule r JOIN tax_rate t ON t.tax_rate_id=r.tax_rate_id"
+             " JOIN `zone_to_geo_zone` z ON z.geo_zone_id=t.geo_zone_id"
+             " WHERE r.tax_class_id=:CLASSE AND t.type='P' AND z.country_id=:PAESE AND (z.zone_id=0 OR z.zone_id=:ZONA)"
+             " ORDER BY r.priority, r.tax_rule_id LIMIT 1");
     t.SetParam("CLASSE", classe);
+    t.SetParam("PAESE", paese);
+    t.SetParam("ZONA", zona);
     t.Open();
     const QString aliquota = t.Eof() ? QString() : t.FieldByName("rate").AsString();
     t.Close();
     return *aliquote_.insert(chiave, aliquota);
 }
 
-// Moves the order to the final state with a line of history, in the shop's
-// transaction (begun if none is open); a refusal undoes that move alone.
-bool LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
-{
-    try {
-        if (!transazioneNegozio_) {
-            FineTransazioneNegozio("START TRANSACTION");
-            transazioneNegozio_ = true;
-        }
-        ScriviStatiNegozio({chiave});
-        return true;
-    } catch (const OdbcError& errore) {
-        erroreNegozio_ = "stato dell'ordine nel negozio non aggiornato: " + QString::fromUtf8(errore.what());
-        TOrdineWebForm::SalvaSqlWeb("errore.sql", form_.ADOQuerySourceR.Text());
-        AnnullaStatoNegozio();
-        return false;
-    }
-}
-
-// The state moves of `chiavi` in the open transaction; OdbcError when the shop refuses one.
-void LettoreNegozio::ScriviStatiNegozio(const QList<QString>& chiavi)
+void LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
 {
     OdbcQuery& r = form_.ADOQuerySourceR;
     const bool prestashop = negozio_ == Negozio::PrestaShop;
+    // The history line first: an order never stands in its final state
+    // without it; a stop between the two leaves it to be moved again.
     const QString statements[] = {
+        prestashop ? "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)VALUES(0,:ORDINE,:STATO,:ORA)"
+                   : "INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)"
+                     "VALUES(:ORDINE,:STATO,1,'',:ORA)",
         prestashop ? "UPDATE `ps_orders` SET `current_state`=:STATO WHERE id_order=:ORDINE"
                    : "UPDATE `order` SET `order_status_id`=:STATO WHERE order_id=:ORDINE",
-        prestashop ? "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)VALUES(0,:ORDINE,:STATO,:ORA)"
-                   : "INSERT INTO `order_history`(order_id,order_status_id,notify,date_added)VALUES(:ORDINE,:STATO,1,:ORA)",
     };
-    for (const QString& chiave : chiavi) {
+    try {
         for (const QString& sql : statements) {
             r.Close();
             r.ClearParams();
@@ -748,77 +810,21 @@ void LettoreNegozio::ScriviStatiNegozio(const QList<QString>& chiavi)
                 r.SetParam("ORA", QDateTime::currentDateTime());
             r.ExecSQL();
         }
+    } catch (const OdbcError& errore) {
+        // The order is in the company database: the next run finds it there
+        // and moves its state then.
+        TOrdineWebForm::SalvaSqlWeb("errore.sql", r.Text());
+        form_.AvvisoWeb("importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima importazione: "
+            + QString::fromUtf8(errore.what()));
     }
 }
 
-void LettoreNegozio::StatoConfermato(const QString& chiave)
-{
-    statiInAttesa_ << chiave;
-    if (statiInAttesa_.size() >= StatiPerConferma)
-        ConfermaStatiNegozio();
-}
-
-void LettoreNegozio::ConfermaStatiNegozio()
-{
-    if (!transazioneNegozio_)
-        return;
-    transazioneNegozio_ = false;
-    try {
-        FineTransazioneNegozio("COMMIT");
-    } catch (const std::exception& errore) {
-        StatiNonConfermati(errore);
-    }
-    statiInAttesa_.clear();
-}
-
-// The orders are in the company database: the next run finds them there and
-// moves their state then.
-void LettoreNegozio::StatiNonConfermati(const std::exception& errore)
-{
-    form_.LogErroriWeb("stato nel negozio non aggiornato, lo sarà alla prossima importazione: " + QString::fromUtf8(errore.what()),
-        statiInAttesa_.join(','));
-}
-
-void LettoreNegozio::AnnullaStatoNegozio()
-{
-    if (!transazioneNegozio_)
-        return;
-    transazioneNegozio_ = false;
-    try {
-        FineTransazioneNegozio("ROLLBACK");
-        // The rollback took the batch's moves too: they are made again.
-        if (!statiInAttesa_.isEmpty()) {
-            FineTransazioneNegozio("START TRANSACTION");
-            transazioneNegozio_ = true;
-            ScriviStatiNegozio(statiInAttesa_);
-        }
-    } catch (const std::exception& errore) {
-        transazioneNegozio_ = false;
-        StatiNonConfermati(errore);
-        statiInAttesa_.clear();
-        return;
-    }
-    ConfermaStatiNegozio();
-}
-
-void LettoreNegozio::FineTransazioneNegozio(const char* fine)
-{
-    OdbcQuery& r = form_.ADOQuerySourceR;
-    r.Close();
-    r.ClearParams();
-    r.SetSQL(fine);
-    r.ExecSQL();
-}
-
-// The VAT code of a shop's tax rate; the default when the rate is missing or
-// the company has no code for it.
-QString LettoreNegozio::CodiceIvaDaAliquota(const QString& aliquota, const QString& predefinito)
+QString LettoreNegozio::CodiceIvaDaAliquota(const QString& aliquota)
 {
     double valore = 0;
     if (!TOrdineWebForm::NumeroWeb(aliquota, valore))
-        return predefinito;
-    const QString chiave = aliquota + '|' + predefinito;
-    auto trovato = codiciIva_.constFind(chiave);
+        return {};
+    auto trovato = codiciIva_.constFind(aliquota);
     if (trovato != codiciIva_.cend())
         return *trovato;
     Query& q = form_.QueryAux1;
@@ -826,9 +832,20 @@ QString LettoreNegozio::CodiceIvaDaAliquota(const QString& aliquota, const QStri
     q.SetSQL("SELECT CODICE FROM CODIVA WHERE ALIQUOTA=:ALIQUOTA");
     q.ParamByName("ALIQUOTA").SetFloat(valore);
     q.Open();
-    const QString codice = q.Eof() ? predefinito : q.FieldByName("CODICE").AsString();
+    const QString codice = q.Eof() ? QString() : q.FieldByName("CODICE").AsString();
     q.Close();
-    return *codiciIva_.insert(chiave, codice);
+    return *codiciIva_.insert(aliquota, codice);
+}
+
+QString LettoreNegozio::CodiceIvaRiga(const QString& aliquota, const QString& articolo, const QString& predefinito)
+{
+    const QString codice = CodiceIvaDaAliquota(aliquota);
+    if (!codice.isEmpty())
+        return codice;
+    if (!aliquota.trimmed().isEmpty())
+        form_.AvvisoWeb(QString("articolo %1: aliquota %2 senza codice IVA nell'archivio (CODIVA); riga con il codice IVA %3")
+                            .arg(articolo, aliquota, predefinito));
+    return predefinito;
 }
 
 } // namespace

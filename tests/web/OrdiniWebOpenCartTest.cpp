@@ -23,33 +23,97 @@ protected:
             Setting(name, value, true);
     }
 
-    // An order in state `state`, changed `daysAgo` days ago; `columns` and
-    // `values` add or override the order's columns.
+    // An order in state `state`, changed `daysAgo` days ago, with every
+    // column the shop's checkout writes (its defaults those of a guest's
+    // order); `columns` and `values` add or override the order's columns.
     void Order(int id, int state, const QString& columns, const QString& values, int daysAgo = 0)
     {
-        shop.RunScript(QString("INSERT INTO `order` (order_id, order_status_id, date_added, date_modified, %1)"
-                               " VALUES (%2, %3, NOW() - INTERVAL 1 HOUR - INTERVAL %4 DAY, NOW() - INTERVAL %4 DAY, %5);")
-                           .arg(columns)
-                           .arg(id)
-                           .arg(state)
-                           .arg(daysAgo)
-                           .arg(values));
+        shop.RunScript(OrderSql(id, state, columns, values, daysAgo));
+    }
+    static QString OrderSql(int id, int state, const QString& columns, const QString& values, int daysAgo = 0)
+    {
+        const QList<QPair<QString, QString>> written {{"invoice_prefix", "'INV-2026-00'"}, {"store_name", "'Torrefazione'"},
+            {"store_url", "'http://negozio.example/'"}, {"customer_id", "0"}, {"customer_group_id", "1"}, {"firstname", "''"},
+            {"lastname", "''"}, {"email", "''"}, {"telephone", "''"}, {"fax", "''"}, {"payment_firstname", "''"},
+            {"payment_lastname", "''"}, {"payment_company", "''"}, {"payment_company_id", "''"}, {"payment_tax_id", "''"},
+            {"payment_address_1", "''"}, {"payment_address_2", "''"}, {"payment_city", "''"}, {"payment_postcode", "''"},
+            {"payment_country", "''"}, {"payment_country_id", "0"}, {"payment_zone", "''"}, {"payment_zone_id", "0"},
+            {"payment_address_format", "''"}, {"payment_method", "'Contrassegno'"}, {"payment_code", "'cod'"},
+            {"shipping_firstname", "''"}, {"shipping_lastname", "''"}, {"shipping_company", "''"}, {"shipping_address_1", "''"},
+            {"shipping_address_2", "''"}, {"shipping_city", "''"}, {"shipping_postcode", "''"}, {"shipping_country", "''"},
+            {"shipping_country_id", "0"}, {"shipping_zone", "''"}, {"shipping_zone_id", "0"}, {"shipping_address_format", "''"},
+            {"shipping_method", "'Corriere'"}, {"shipping_code", "'flat.flat'"}, {"comment", "''"}, {"total", "0"},
+            {"affiliate_id", "0"}, {"commission", "0"}, {"language_id", "1"}, {"currency_id", "1"}, {"currency_code", "'EUR'"},
+            {"currency_value", "1"}, {"ip", "'127.0.0.1'"}, {"forwarded_ip", "''"}, {"user_agent", "'Mozilla/5.0'"},
+            {"accept_language", "'it-IT'"}};
+        QStringList given;
+        for (const QString& column : columns.split(','))
+            given << column.trimmed();
+        QStringList names, literals;
+        for (const auto& [name, literal] : written) {
+            if (!given.contains(name)) {
+                names << name;
+                literals << literal;
+            }
+        }
+        return QString("INSERT INTO `order` (order_id, order_status_id, date_added, date_modified, %1, %2)"
+                       " VALUES (%3, %4, NOW() - INTERVAL 1 HOUR - INTERVAL %5 DAY, NOW() - INTERVAL %5 DAY, %6, %7);\n")
+            .arg(names.join(", "), given.join(", "))
+            .arg(id)
+            .arg(state)
+            .arg(daysAgo)
+            .arg(literals.join(", "), values);
     }
     void Product(int order, int product, const QString& name, const QString& model, int quantity, double price)
     {
-        shop.RunScript(QString("INSERT INTO order_product (order_id, product_id, name, model, quantity, price, total, tax)"
-                               " VALUES (%1, %2, '%3', '%4', %5, %6, %7, 0);")
-                           .arg(order)
-                           .arg(product)
-                           .arg(name, model)
-                           .arg(quantity)
-                           .arg(price)
-                           .arg(price * quantity));
+        shop.RunScript(ProductSql(order, product, name, model, quantity, price));
+    }
+    static QString ProductSql(int order, int product, const QString& name, const QString& model, int quantity, double price)
+    {
+        return QString("INSERT INTO order_product (order_id, product_id, name, model, quantity, price, total, tax, reward)"
+                       " VALUES (%1, %2, '%3', '%4', %5, %6, %7, 0, 0);\n")
+            .arg(order)
+            .arg(product)
+            .arg(name, model)
+            .arg(quantity)
+            .arg(price)
+            .arg(price * quantity);
     }
     void Total(int order, const QString& code, double value)
     {
-        shop.RunScript(QString("INSERT INTO order_total (order_id, code, value) VALUES (%1, '%2', %3);").arg(order).arg(code).arg(value));
+        shop.RunScript(QString("INSERT INTO order_total (order_id, code, title, text, value, sort_order)"
+                               " VALUES (%1, '%2', '%2', '%3', %3, 1);")
+                           .arg(order)
+                           .arg(code)
+                           .arg(value));
     }
+    // A registered account with its address, as the shop's registration writes them.
+    void Account(int id, const QString& firstName, const QString& lastName, const QString& email, const QString& phone,
+        const QString& company, const QString& vat, const QString& country, const QString& street, const QString& city,
+        const QString& postcode, int countryId, int zoneId)
+    {
+        shop.RunScript(QString("INSERT INTO customer (customer_id, store_id, firstname, lastname, email, telephone, fax, password,"
+                               " salt, cart, wishlist, newsletter, address_id, customer_group_id, ip, status, approved, token,"
+                               " date_added) VALUES (%1, 0, '%2', '%3', '%4', '%5', '', 'x', 'y', '', '', 0, %1, 1, '127.0.0.1',"
+                               " 1, 1, '', NOW());\n"
+                               "INSERT INTO address (address_id, customer_id, firstname, lastname, company, company_id, tax_id,"
+                               " address_1, address_2, city, postcode, country_id, zone_id) VALUES (%1, %1, '%2', '%3', '%6',"
+                               " '%7', '%8', '%9', '', '%10', '%11', %12, %13);")
+                           .arg(id)
+                           .arg(firstName, lastName, email, phone, company, vat, country, street)
+                           .arg(city, postcode)
+                           .arg(countryId)
+                           .arg(zoneId));
+    }
+    // The common extension of a shop that keeps a tax code (codice fiscale).
+    void ExtendForTaxCode()
+    {
+        shop.RunScript("ALTER TABLE `order` ADD payment_person_id VARCHAR(32) NOT NULL DEFAULT '' AFTER payment_company_id;\n"
+                       "ALTER TABLE address ADD person_id VARCHAR(32) NOT NULL DEFAULT '' AFTER company_id;");
+    }
+    QString History() { return shop.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id, ':', notify ORDER BY order_id,"
+                                           " order_history_id) FROM order_history"); }
+    QString States() { return shop.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"); }
     QString HeaderOf(int order) { return Value(QString("SELECT ID FROM ORDC WHERE RIFNUMWEB=%1").arg(order)); }
 };
 
@@ -62,10 +126,13 @@ const char* const GuestColumns = "customer_id, firstname, lastname, email, telep
 
 TEST_F(OpenCartImportTest, OrdersBecomeCustomersHeadersAndRowsAndMoveToTheFinalState)
 {
-    // A company's guest order, paid cash on delivery, with a comment.
+    ExtendForTaxCode();
+    CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA) VALUES (19, 19)");
+    // A company's guest order, paid cash on delivery, with a comment the
+    // shop keeps HTML-encoded.
     Order(1, 1, GuestColumns,
         "0, 'Mario', 'Rossi', 'mario@rossi.it', '+39 02 1234567 int. 89 ufficio', '02 7654321', 'cod',"
-        " 'Consegna dopo le 14, citofono ''Rossi''', 'Mario', 'Rossi', 'Rossi &amp; C. Srl', '12345678901', '',"
+        " 'Consegna dopo le 14, citofono &quot;Rossi&quot;', 'Mario', 'Rossi', 'Rossi &amp; C. Srl', '12345678901', '',"
         " 'IT', 'Via Roma 1', '', 'Milano', '20100', 'Italia', 105, 1, 'Anna', 'Bianchi', '', 'Via Dante 5', 'scala B',"
         " 'Milano', '20121', 'Italia', 1");
     Product(1, 40, "Caffè &quot;Oro&quot; 1 kg", "CAFFE-1KG", 2, 12.5);
@@ -74,13 +141,9 @@ TEST_F(OpenCartImportTest, OrdersBecomeCustomersHeadersAndRowsAndMoveToTheFinalS
     Total(1, "cod_fee", 3);
     Total(1, "low_order_fee", 2);
     // A German company's registered account, paid with PayPal: a VAT number
-    // longer than eleven characters, a rate the company has no code for.
-    shop.RunScript("INSERT INTO customer (customer_id, firstname, lastname, email, telephone, fax, address_id)"
-                   " VALUES (7, 'Jürgen', 'Müller', 'jm@example.de', '+49 89 123456', '', 70);\n"
-                   "INSERT INTO address (address_id, customer_id, firstname, lastname, company, company_id, tax_id, person_id,"
-                   " address_1, address_2, city, postcode, country_id, zone_id)"
-                   " VALUES (70, 7, 'Jürgen', 'Müller', 'Müller Kaffeehaus GmbH', 'DE123456789012', 'DE', '', 'Leopoldstraße 12',"
-                   " '', 'München', '80802', 81, 3);");
+    // longer than eleven characters, the rate of all of Germany.
+    Account(7, "Jürgen", "Müller", "jm@example.de", "+49 89 123456", "Müller Kaffeehaus GmbH", "DE123456789012", "DE",
+        "Leopoldstraße 12", "München", "80802", 81, 3);
     Order(2, 1, GuestColumns,
         "7, 'Jürgen', 'Müller', 'jm@example.de', '', '', 'pp_standard', '', 'Jürgen', 'Müller', 'Müller Holding AG',"
         " 'DE999999999999', '', 'DE', 'Leopoldstraße 12', '', 'München', '80802', 'Deutschland', 81, 3, 'Jürgen', 'Müller', '',"
@@ -125,10 +188,10 @@ TEST_F(OpenCartImportTest, OrdersBecomeCustomersHeadersAndRowsAndMoveToTheFinalS
                    " PESO, SPESETRASPORTO, SPESEIMBALLO, TOTALEIMPONIBILE, LINEA, TIPODOCUMENTO FROM ORDC ORDER BY RIFNUMWEB"),
         QList<QStringList>({
             {"1", "1000", "1000", "BIANCHI ANNA", "Via Dante 5 scala B", "Milano", "20121", "MI", "Italia",
-                " - Consegna dopo le 14, citofono ´Rossi´", "VENDITA", "FRANCO", "<null>", "BRT", "1", "1,45", "7,5", "5", "55",
+                " - Consegna dopo le 14, citofono \"Rossi\"", "VENDITA", "FRANCO", "<null>", "BRT", "1", "2,45", "7,5", "5", "55",
                 "A", "OC"},
             {"2", "1001", "5000", "MÜLLER JÜRGEN", "Leopoldstraße 12", "München", "80802", "BY", "Deutschland", "<null>",
-                "VENDITA", "FRANCO", "<null>", "BRT", "4", "2", "0", "0", "54", "A", "OC"},
+                "VENDITA", "FRANCO", "<null>", "BRT", "4", "6", "0", "0", "54", "A", "OC"},
             {"3", "0777", "0777", QString("Παπαδοπούλου Ελένη").toUpper(), "<null>", "Milano", "20124", "MI", "Italia", longStreet + " interno 4",
                 "VENDITA", "FRANCO", "<null>", "BRT", "3", "1", "0", "0", "12,5", "A", "OC"},
         }));
@@ -137,16 +200,15 @@ TEST_F(OpenCartImportTest, OrdersBecomeCustomersHeadersAndRowsAndMoveToTheFinalS
         QList<QStringList>({
             {"1", "1", "CAFFE-1KG", "Caffè \"Oro\" 1 kg", "2", "12,5", "25", "10"},
             {"1", "2", "MOKA-3", "Moka 3 tazze", "1", "30", "30", "22"},
-            {"2", "1", "TAZZE-6", "Tazze \"Espresso\" (6)", "3", "18", "54", "21"},
+            {"2", "1", "TAZZE-6", "Tazze \"Espresso\" (6)", "3", "18", "54", "19"},
             {"3", "1", "CAFFE-1KG", "Caffè in grani 1 kg", "1", "12,5", "12,5", "10"},
         }));
 
     // The shop: the three orders in the final state, each with one history
     // line that notifies the customer; the others untouched.
-    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"),
-        "1:2,2:2,3:2,4:5,5:1");
-    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id, ':', notify ORDER BY order_id) FROM order_history"),
-        "1:2:1,2:2:1,3:2:1");
+    EXPECT_EQ(States(), "1:2,2:2,3:2,4:5,5:1");
+    EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
+    EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history WHERE comment=''"), "3");
 
     // Nothing is imported twice.
     EXPECT_EQ(Import(), "");
@@ -192,9 +254,10 @@ TEST_F(OpenCartImportTest, AFailingOrderLeavesNoHeaderNoCustomerAndNoShopChange)
 // noted on the order, instead of holding the queue.
 TEST_F(OpenCartImportTest, LongShopTextsAreCutToTheirColumnsAndTheCutNoted)
 {
-    // The invoice holder's name is its two names joined: 65 characters.
-    Order(1, 1, "customer_id, payment_firstname, payment_lastname, payment_code",
-        "0, '" + QString(32, 'f') + "', '" + QString(32, 'l') + "', 'cod'");
+    // The invoice holder's name is its two names joined: 65 characters; the
+    // shop's tax id, the country code of the customers, is longer than it.
+    Order(1, 1, "customer_id, payment_firstname, payment_lastname, payment_code, payment_tax_id",
+        "0, '" + QString(32, 'f') + "', '" + QString(32, 'l') + "', 'cod', 'IT-MI'");
     Product(1, 41, QString(150, 'n'), QString(40, 'X'), 1, 30);
     ScriptedDialogs dialogs;
     const QString result = Import();
@@ -202,8 +265,9 @@ TEST_F(OpenCartImportTest, LongShopTextsAreCutToTheirColumnsAndTheCutNoted)
     EXPECT_EQ(Rows("SELECT DESCRIZIONE, CODICEARTICOLO FROM RIGHEORDC"), QList<QStringList>({{QString(100, 'n'), QString(30, 'X')}}));
     EXPECT_EQ(Value("SELECT RAGSOC FROM CLIENTI WHERE CODICE='5000'"), QString(32, 'F') + " " + QString(31, 'L'));
     const QString note = Value("SELECT NOTE FROM ORDC");
-    for (const char* column : {"RAGSOC", "CODICEARTICOLO", "DESCRIZIONE"})
+    for (const char* column : {"RAGSOC", "CODICEARTICOLO", "DESCRIZIONE", "CODICEPAESE"})
         EXPECT_TRUE(note.contains(column)) << note.toStdString();
+    EXPECT_EQ(Rows("SELECT DISTINCT CODICEPAESE FROM CLIENTI"), QList<QStringList>({{"IT-M"}}));
     EXPECT_TRUE(note.contains("testo tagliato alla lunghezza del campo")) << note.toStdString();
     EXPECT_EQ(shop.Scalar("SELECT order_status_id FROM `order`"), "2");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
@@ -213,6 +277,7 @@ TEST_F(OpenCartImportTest, LongShopTextsAreCutToTheirColumnsAndTheCutNoted)
 // the customer up by it as stored instead of failing or creating another.
 TEST_F(OpenCartImportTest, ALongTaxCodeFindsTheCustomerItCreated)
 {
+    ExtendForTaxCode();
     for (int id : {1, 2}) {
         Order(id, 1, "customer_id, payment_person_id, payment_code", "0, 'rssmra80a01h501uxxxx', 'cod'");
         Product(id, 41, "Moka", "MOKA-3", 1, 30);
@@ -277,15 +342,13 @@ TEST_F(OpenCartImportTest, BadSettingsAndDailyTakingsImportNothing)
 // and the last run imports the rest.
 TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
 {
+    ExtendForTaxCode();
     const int orders = 150;
     QString script;
     for (int i = 1; i <= orders; ++i) {
-        script += QString("INSERT INTO `order` (order_id, order_status_id, date_added, date_modified, customer_id,"
-                          " payment_person_id, payment_code) VALUES (%1, 1, NOW() - INTERVAL 1 HOUR, NOW(), 0, 'CF%1', 'cod');\n")
-                      .arg(i);
+        script += OrderSql(i, 1, "customer_id, payment_person_id, payment_code", QString("0, 'CF%1', 'cod'").arg(i));
         for (int product : {40, 41, 42})
-            script += QString("INSERT INTO order_product (order_id, product_id, name, model, quantity, price, total, tax)"
-                              " VALUES (%1, %2, 'Articolo', 'A%2', 2, 3.5, 7, 0);\n").arg(i).arg(product);
+            script += ProductSql(i, product, "Articolo", QString("A%1").arg(product), 2, 3.5);
     }
     shop.RunScript(script);
     auto marked = [&]() { return shop.Scalar("SELECT COUNT(*) FROM `order` WHERE order_status_id=2").toInt(); };
@@ -298,13 +361,14 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
             EXPECT_FALSE(numbers.contains(row[0])) << "order " << row[0].toStdString() << " imported twice";
             numbers.insert(row[0]);
         }
-        // The shop commits its state moves a batch of 32 orders at a time: a
-        // kill leaves it behind by one batch at most, which the next run
-        // catches up.
+        // The shop's tables are MyISAM: each write is final at once. An
+        // order's state moves after its commit in the company, so a kill
+        // leaves at most the order in hand imported and not yet marked,
+        // which the next run only marks; its history line comes first.
         const int inShop = marked();
-        EXPECT_TRUE(inShop <= int(numbers.size()) && inShop + 32 >= int(numbers.size()))
+        EXPECT_TRUE(inShop <= int(numbers.size()) && inShop + 1 >= int(numbers.size()))
             << inShop << " marked, " << numbers.size() << " imported";
-        EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history").toInt(), inShop);
+        EXPECT_GE(shop.Scalar("SELECT COUNT(DISTINCT order_id) FROM order_history").toInt(), inShop);
         return int(numbers.size());
     });
     EXPECT_EQ(marked(), orders);
@@ -312,31 +376,214 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
 }
 
 
-// An order the shop puts back into the import state, with its date or with
-// another (a migration, a time-zone fix), is the order already imported:
-// only its state moves.
-TEST_F(OpenCartImportTest, AnOrderPutBackIntoTheImportStateOnlyMovesItsStateWhateverItsDate)
+// An order the shop puts back into the import state with its date is the
+// order already imported: only its state moves. A number that comes back with
+// another date (a shop restored from a backup re-uses numbers) is not
+// imported: the notice and the log name both dates and it keeps its state,
+// until the operator imports it as a single order with REIMPORTA.
+TEST_F(OpenCartImportTest, ANumberBackWithItsDateOnlyMovesAndWithAnotherDateWaitsForTheOperator)
 {
     for (int id : {1, 2}) {
-        Order(id, 1, "customer_id, payment_person_id, payment_code", QString("0, 'CF%1', 'cod'").arg(id));
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
         Product(id, 40, "Moka 3 tazze", "MOKA-3", 1, 30);
     }
-    ASSERT_NE(Import(), "");
+    {
+        ScriptedDialogs dialogs;
+        ASSERT_NE(Import(), "");
+    }
     ASSERT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
     shop.RunScript("UPDATE `order` SET order_status_id=1, date_modified=NOW(), date_added=date_added + INTERVAL 1 DAY"
                    " WHERE order_id=1;\n"
                    "UPDATE `order` SET order_status_id=1, date_modified=NOW() WHERE order_id=2;");
-    EXPECT_EQ(Import(), "");
+    const QString shopDate = shop.Scalar("SELECT DATE_FORMAT(date_added, '%d/%m/%Y %H:%i:%s') FROM `order` WHERE order_id=1");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web con un numero già importato e un'altra data, non importati: 1 (1 importato con la"
+                              " data ", MessageKind::Warning);
+        EXPECT_EQ(Import(), "");
+        ASSERT_EQ(dialogs.Shown().size(), 1);
+        EXPECT_TRUE(dialogs.Shown().first().text.contains("nel negozio del " + shopDate)) << dialogs.Shown().first().text.toStdString();
+    }
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
-    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"), "1:2,2:2");
+    EXPECT_EQ(States(), "1:1,2:2");
+    const QString logged = Value("SELECT OPERAZIONE FROM LOGERRORI");
+    EXPECT_TRUE(logged.contains("ordine web 1: numero dell´ordine web già importato con un´altra data")
+        && logged.contains("nel negozio del " + shopDate)) << logged.toStdString();
+
+    ScriptedDialogs dialogs;
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_GT(EseguiImportOrdineSingolo(buffer, 1, "ordini", "REIMPORTA", "1", shopDate), 0);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=1"), "2");
+    EXPECT_EQ(States(), "1:2,2:2");
 }
 
+// OpenCart 1.5.4 keeps no tax code; a shop extended for it keeps one on the
+// order and one on the address. Both shapes import, the tax code read where
+// the shop keeps it.
+TEST_F(OpenCartImportTest, TheTaxCodeIsReadWhereTheShopKeepsItAndIsEmptyWhereItDoesNot)
+{
+    Account(8, "Luca", "Verdi", "luca@verdi.it", "02 555", "", "", "IT", "Via Po 1", "Milano", "20100", 105, 1);
+    Order(1, 1, "customer_id", "8");
+    Order(2, 1, "customer_id, lastname, firstname", "0, 'Neri', 'Anna'");
+    ExtendForTaxCode();
+    shop.RunScript("UPDATE address SET person_id='vrdlcu80a01f205x' WHERE address_id=8;");
+    Order(3, 1, "customer_id", "8");
+    Order(4, 1, "customer_id, lastname, firstname, payment_person_id", "0, 'Bruni', 'Ada', 'brnada80a41f205y'");
+    for (int id : {1, 2, 3, 4})
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    // The stock shape first: the run reads the first two only.
+    shop.RunScript("UPDATE `order` SET order_status_id=5 WHERE order_id>2;\n"
+                   "ALTER TABLE `order` DROP payment_person_id;\nALTER TABLE address DROP person_id;");
+    ScriptedDialogs dialogs;
+    ASSERT_NE(Import(), "");
+    ExtendForTaxCode();
+    shop.RunScript("UPDATE address SET person_id='vrdlcu80a01f205x' WHERE address_id=8;\n"
+                   "UPDATE `order` SET order_status_id=1, payment_person_id='brnada80a41f205y' WHERE order_id=4;\n"
+                   "UPDATE `order` SET order_status_id=1 WHERE order_id=3;");
+    ASSERT_NE(Import(), "");
+    EXPECT_EQ(Rows("SELECT RAGSOC, CF FROM CLIENTI WHERE CODICE<'5000' ORDER BY CODICE"),
+        QList<QStringList>({{"VERDI LUCA", "<null>"}, {"NERI ANNA", "<null>"}, {"VERDI LUCA", "VRDLCU80A01F205X"},
+            {"BRUNI ADA", "BRNADA80A41F205Y"}}));
+    EXPECT_EQ(States(), "1:2,2:2,3:2,4:2");
+}
+
+// The rate of a row is the percentage rate of the product's tax class where
+// the customer pays, as the shop's own tax code finds it: a zone's geo zone
+// or its whole country's ("All Zones"), never a fixed amount. A rate the
+// company has no VAT code for keeps the default code and is told.
+TEST_F(OpenCartImportTest, RatesAreThoseOfTheZoneOrOfItsWholeCountryAndOnlyPercentages)
+{
+    CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA) VALUES (19, 19)");
+    shop.RunScript("INSERT INTO tax_rate (tax_rate_id, geo_zone_id, name, rate, type, date_added, date_modified)"
+                   " VALUES (5, 10, 'IVA 5%', 5, 'P', NOW(), NOW());\n"
+                   "INSERT INTO tax_rule (tax_class_id, tax_rate_id, based, priority) VALUES (11, 5, 'payment', 1);\n"
+                   "INSERT INTO product (product_id, model, sku, upc, ean, jan, isbn, mpn, location, stock_status_id,"
+                   " manufacturer_id, tax_class_id, date_available, weight, status, date_added, date_modified)"
+                   " VALUES (44, 'LIBRO', '', '', '', '', '', '', '', 7, 0, 11, CURDATE(), 0, 1, NOW(), NOW());");
+    const struct {
+        int country, zone, product;
+        const char* model;
+        const char* code;
+    } cases[] = {
+        {105, 1, 41, "MOKA-3", "22"},   // a 22 % rate and a fixed fee of the class
+        {105, 2, 40, "CAFFE-1KG", "10"},
+        {81, 4, 41, "MOKA-3", "19"},    // all of Germany
+        {81, 3, 40, "CAFFE-1KG", "21"}, // no rate of the class there
+        {105, 1, 44, "LIBRO", "21"},    // 5 %, no VAT code in the company
+    };
+    int id = 0;
+    QList<QStringList> expected;
+    for (const auto& c : cases) {
+        ++id;
+        Order(id, 1, "customer_id, payment_company_id, payment_country_id, payment_zone_id",
+            QString("0, '0000000000%1', %2, %3").arg(id % 10).arg(c.country).arg(c.zone));
+        Product(id, c.product, "Articolo", c.model, 1, 10);
+        expected.append({QString::number(id), c.code});
+    }
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("ordine web 5: articolo LIBRO: aliquota 5 senza codice IVA nell'archivio (CODIVA); riga con il"
+                          " codice IVA 21", MessageKind::Warning);
+    ASSERT_NE(Import(), "");
+    EXPECT_EQ(Rows("SELECT O.RIFNUMWEB, R.CODIVA FROM RIGHEORDC R JOIN ORDC O ON O.ID=R.CODICEDOCUMENTO ORDER BY O.RIFNUMWEB"),
+        expected);
+    EXPECT_EQ(Value("SELECT OPERAZIONE FROM LOGERRORI"),
+        "Importazione ordini web (OpenCart), ordine web 5: articolo LIBRO: aliquota 5 senza codice IVA nell´archivio"
+        " (CODIVA); riga con il codice IVA 21");
+}
+
+// Coupons, gift vouchers, reward points and store credit are negative lines
+// of the order's totals: together one discount row, as the PrestaShop orders
+// have, at the rows' VAT code, off the taxable total.
+TEST_F(OpenCartImportTest, DiscountsBecomeADiscountRowOffTheTaxableTotal)
+{
+    const QList<QList<QPair<QString, double>>> discounts {{{"coupon", -10}}, {{"voucher", -5}}, {{"reward", -2.5}},
+        {{"credit", -1}}, {{"coupon", -3}, {"voucher", -2}}, {}};
+    QList<QStringList> rows, totals;
+    int id = 0;
+    for (const auto& lines : discounts) {
+        ++id;
+        Order(id, 1, "customer_id, payment_company_id, payment_country_id, payment_zone_id",
+            QString("0, '0000000000%1', 105, 1").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 2, 12.5);
+        Total(id, "sub_total", 25);
+        Total(id, "shipping", 5);
+        double discount = 0;
+        for (const auto& [code, value] : lines) {
+            Total(id, code, value);
+            discount -= value;
+        }
+        rows.append({QString::number(id), "CAFFE-1KG", "25", "10"});
+        if (discount > 0) {
+            const QString amount = QString::number(-discount).replace('.', ',');
+            rows.append({QString::number(id), "SCONTO", amount, "10"});
+        }
+        totals.append({QString::number(id), QString::number(25 - discount).replace('.', ','), "5"});
+    }
+    ScriptedDialogs dialogs;
+    ASSERT_NE(Import(), "");
+    EXPECT_EQ(Rows("SELECT O.RIFNUMWEB, R.CODICEARTICOLO, R.IMPORTO, R.CODIVA FROM RIGHEORDC R JOIN ORDC O"
+                   " ON O.ID=R.CODICEDOCUMENTO ORDER BY O.RIFNUMWEB, R.NRIGA"),
+        rows);
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB, TOTALEIMPONIBILE, SPESETRASPORTO FROM ORDC ORDER BY RIFNUMWEB"), totals);
+}
+
+// An order of an account the shop's admin has since deleted (the orders
+// stay), or whose address is gone, takes its customer from the order, as a
+// guest's.
+TEST_F(OpenCartImportTest, AnOrderOfADeletedAccountTakesItsCustomerFromTheOrder)
+{
+    Account(9, "Paolo", "Gialli", "paolo@gialli.it", "02 999", "", "", "IT", "Via Manzoni 2", "Milano", "20121", 105, 1);
+    shop.RunScript("DELETE FROM address WHERE address_id=9;");
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, firstname, lastname, email, shipping_address_1, shipping_city, payment_company_id",
+            QString("%1, 'Paolo', 'Gialli', 'paolo@gialli.it', 'Via Manzoni 2', 'Pavia', '0000000000%2'")
+                .arg(id == 1 ? 42 : 9)
+                .arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    ScriptedDialogs dialogs;
+    ASSERT_NE(Import(), "");
+    EXPECT_EQ(Rows("SELECT RAGSOC, INDIRIZZO, CITTA, EMAIL FROM CLIENTI WHERE CODICE<'5000' ORDER BY CODICE"),
+        QList<QStringList>({{"GIALLI PAOLO", "Via Manzoni 2", "Pavia", "paolo@gialli.it"},
+            {"GIALLI PAOLO", "Via Manzoni 2", "Pavia", "paolo@gialli.it"}}));
+}
+
+// OpenCart's tables are MyISAM: nothing written there can be undone. A
+// write-back the shop refuses leaves the order imported in the company and
+// told; the next run finds it there and only moves its state.
+TEST_F(OpenCartImportTest, AWriteBackTheShopRefusesLeavesTheOrderImportedAndTheNextRunMovesIt)
+{
+    for (int id : {1, 2, 3}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    shop.RunScript("ALTER TABLE order_history ADD CONSTRAINT rifiuta_2 CHECK (order_id <> 2);");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 2: importato, ma lo stato dell'ordine nel negozio"
+                              " non è aggiornato; lo sarà alla prossima importazione: ", MessageKind::Warning);
+        const QString result = Import();
+        EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(3));
+    }
+    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3");
+    EXPECT_EQ(States(), "1:2,2:1,3:2");
+    EXPECT_EQ(History(), "1:2:1,3:2:1");
+    EXPECT_TRUE(Value("SELECT OPERAZIONE FROM LOGERRORI").contains("ordine web 2: importato, ma lo stato"));
+
+    shop.RunScript("ALTER TABLE order_history DROP CONSTRAINT rifiuta_2;");
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(Import(), "");
+    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3");
+    EXPECT_EQ(States(), "1:2,2:2,3:2");
+    EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
+}
 
 // OpenCart does not use the record of imported orders: a company database
 // made before the record, where another session holds the turn of a schema
 // creation, imports at once.
 TEST_F(OpenCartImportTest, ACreationTurnHeldElsewhereDoesNotStopTheImport)
 {
+    ExtendForTaxCode();
     for (const char* ddl : {"DROP TRIGGER ORDC_ORDINIWEB", "DROP TRIGGER CORRISP_ORDINIWEB", "DROP TABLE ORDINIWEBIMPORTATI",
              "DROP TABLE ORDINIWEBFALLITI", "DROP TABLE ORDINIWEBDATECAMBIATE"})
         CompanyExec(ddl);
@@ -363,6 +610,7 @@ TEST_F(OpenCartImportTest, ACreationTurnHeldElsewhereDoesNotStopTheImport)
 // code; the upgrade step gives it the indexes.
 TEST_F(OpenCartImportTest, ADatabaseWithoutTheLookupIndexesImportsAndGetsThemFromTheUpgrade)
 {
+    ExtendForTaxCode();
     const QStringList indici {"CLIENTI_PI_MAIUSCOLO", "CLIENTI_PIESTERA_MAIUSCOLO", "CLIENTI_CF_MAIUSCOLO"};
     for (const QString& indice : indici)
         CompanyExec("DROP INDEX " + indice);

@@ -18,22 +18,25 @@ protected:
                  {"InizioRangeClienti2", "5000"}, {"FineRangeClienti2", "5999"}})
             Setting(name, value, true);
         shop.RunScript(
-            "INSERT INTO ps_customer (id_customer, firstname, lastname, email) VALUES (1, 'Giulia', 'Conti', 'giulia@conti.it');\n"
-            "INSERT INTO ps_address (id_address, id_country, id_state, id_customer, company, lastname, firstname, address1,"
-            " address2, postcode, city, phone, phone_mobile, vat_number, dni) VALUES"
-            " (11, 10, 126, 1, '', 'Conti', 'Giulia', 'Corso Buenos Aires 1', '', '20124', 'Milano', '02 111', '347 222', '',"
-            " 'CNTGLI85M41F205Z'),"
-            " (12, 10, 150, 1, 'L''Officina del Gusto S.n.c.', 'Conti', 'Giulia', 'Via Garibaldi 7', '', '10122', 'Torino',"
-            " '011 333', '', '09876543210', '');");
+            "INSERT INTO ps_customer (id_customer, id_gender, id_lang, firstname, lastname, email, passwd, secure_key, active,"
+            " date_add, date_upd) VALUES (1, 2, 1, 'Giulia', 'Conti', 'giulia@conti.it', 'x', 'k', 1, NOW(), NOW());\n"
+            "INSERT INTO ps_address (id_address, id_country, id_state, id_customer, alias, company, lastname, firstname,"
+            " address1, address2, postcode, city, other, phone, phone_mobile, vat_number, dni, date_add, date_upd) VALUES"
+            " (11, 10, 126, 1, 'Casa', '', 'Conti', 'Giulia', 'Corso Buenos Aires 1', '', '20124', 'Milano', '', '02 111',"
+            " '347 222', '', 'CNTGLI85M41F205Z', NOW(), NOW()),"
+            " (12, 10, 150, 1, 'Ufficio', 'L''Officina del Gusto S.n.c.', 'Conti', 'Giulia', 'Via Garibaldi 7', '', '10122',"
+            " 'Torino', '', '011 333', '', '09876543210', '', NOW(), NOW());");
     }
 
     void Order(int id, const QString& module, double discountExcl = 0, double discountIncl = 0, double shipping = 0,
         double wrapping = 0)
     {
-        shop.RunScript(QString("INSERT INTO ps_orders (id_order, id_customer, id_address_delivery, id_address_invoice,"
-                               " current_state, module, total_discounts_tax_excl, total_discounts_tax_incl,"
-                               " total_shipping_tax_excl, total_wrapping_tax_excl, date_add, date_upd)"
-                               " VALUES (%1, 1, 11, 12, 2, '%2', %3, %4, %5, %6, NOW() - INTERVAL 1 HOUR, NOW());")
+        shop.RunScript(QString("INSERT INTO ps_orders (id_order, reference, id_carrier, id_lang, id_customer, id_cart,"
+                               " id_currency, id_address_delivery, id_address_invoice, current_state, secure_key, payment,"
+                               " module, total_discounts_tax_excl, total_discounts_tax_incl, total_shipping_tax_excl,"
+                               " total_wrapping_tax_excl, invoice_date, delivery_date, valid, date_add, date_upd)"
+                               " VALUES (%1, 'XKBKNABJK', 2, 1, 1, %1, 1, 11, 12, 2, 'k', '%2', '%2', %3, %4, %5, %6,"
+                               " '0000-00-00 00:00:00', '0000-00-00 00:00:00', 1, NOW() - INTERVAL 1 HOUR, NOW());")
                            .arg(id)
                            .arg(module)
                            .arg(discountExcl)
@@ -41,21 +44,30 @@ protected:
                            .arg(shipping)
                            .arg(wrapping));
     }
-    void Detail(int order, int detail, int product, const QString& name, int quantity, double price, double weight, int tax)
+    // An order detail as the shop's order code writes it, with one tax row
+    // per tax of its rule (`taxes`, ids of ps_tax) and the rate it keeps.
+    void Detail(int order, int detail, int product, const QString& name, int quantity, double price, double weight,
+        const QList<int>& taxes, double rate = 0, const QString& reference = {})
     {
-        shop.RunScript(QString("INSERT INTO ps_order_detail (id_order_detail, id_order, product_id, product_name,"
-                               " product_quantity, unit_price_tax_excl, total_price_tax_excl, product_weight)"
-                               " VALUES (%1, %2, %3, '%4', %5, %6, %7, %8);\n"
-                               "INSERT INTO ps_order_detail_tax (id_order_detail, id_tax) VALUES (%1, %9);")
-                           .arg(detail)
-                           .arg(order)
-                           .arg(product)
-                           .arg(name)
-                           .arg(quantity)
-                           .arg(price)
-                           .arg(price * quantity)
-                           .arg(weight)
-                           .arg(tax));
+        QString script = QString("INSERT INTO ps_order_detail (id_order_detail, id_order, id_shop, product_id,"
+                                 " product_attribute_id, product_name, product_quantity, product_price, product_reference,"
+                                 " product_weight, tax_name, tax_rate, total_price_tax_incl, total_price_tax_excl,"
+                                 " unit_price_tax_incl, unit_price_tax_excl, original_product_price)"
+                                 " VALUES (%1, %2, 1, %3, 0, '%4', %5, %6, '%10', %8, '', %9, %7, %7, %6, %6, %6);\n")
+                             .arg(detail)
+                             .arg(order)
+                             .arg(product)
+                             .arg(name)
+                             .arg(quantity)
+                             .arg(price)
+                             .arg(price * quantity)
+                             .arg(weight)
+                             .arg(rate)
+                             .arg(reference);
+        for (int tax : taxes)
+            script += QString("INSERT INTO ps_order_detail_tax (id_order_detail, id_tax, unit_amount, total_amount)"
+                              " VALUES (%1, %2, 0, 0);\n").arg(detail).arg(tax);
+        shop.RunScript(script);
     }
 };
 
@@ -64,16 +76,18 @@ TEST_F(PrestashopImportTest, OrdersWithMessagesDiscountsAndWrappingBecomeERPOrde
     // Delivery to the account holder, invoiced to her company; two messages
     // of hers and one of the shop's staff.
     Order(21, "bankwire", 10, 12.2, 6.5, 2);
-    Detail(21, 1, 1, "Caffè in grani 1 kg", 2, 12.5, 1, 2);
-    Detail(21, 2, 2, "Moka &quot;Express&quot; 3 tazze", 1, 30, 0.45, 1);
-    shop.RunScript("INSERT INTO ps_message (id_customer, id_employee, id_order, message) VALUES"
-                   " (1, 0, 21, 'Lasciare al portiere'), (1, 0, 21, 'Grazie!'), (0, 3, 21, 'Nota interna');");
+    Detail(21, 1, 1, "Caffè in grani 1 kg", 2, 12.5, 1, {2}, 10);
+    Detail(21, 2, 2, "Moka &quot;Express&quot; 3 tazze", 1, 30, 0.45, {1}, 22);
+    shop.RunScript("INSERT INTO ps_message (id_customer, id_employee, id_order, message, private, date_add) VALUES"
+                   " (1, 0, 21, 'Lasciare al portiere', 0, NOW()), (1, 0, 21, 'Grazie!', 0, NOW()),"
+                   " (0, 3, 21, 'Nota interna', 1, NOW());");
     // A discount below a cent writes no discount row; a rate without a VAT
-    // code falls back to 22.
+    // code falls back to 22, and is told.
     Order(22, "paypal", 0.009, 0.01);
-    Detail(22, 3, 3, "Tazze (6)", 3, 18, 2, 3);
+    Detail(22, 3, 3, "Tazze (6)", 3, 18, 2, {3}, 20);
 
     ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("ordine web 22: articolo TAZZE-6: aliquota 20 senza codice IVA", MessageKind::Warning);
     const QString result = Import();
     const QString first = Value("SELECT ID FROM ORDC WHERE RIFNUMWEB=21"), last = Value("SELECT ID FROM ORDC WHERE RIFNUMWEB=22");
     EXPECT_EQ(result, first + ";" + last);
@@ -89,8 +103,8 @@ TEST_F(PrestashopImportTest, OrdersWithMessagesDiscountsAndWrappingBecomeERPOrde
     EXPECT_EQ(Rows("SELECT RIFNUMWEB, CODICECLIENTE, CODICEINTESTATARIOFATT, RAGSOCDEST, PROVINCIADEST, NOTE, CAUSALETRASPORTO,"
                    " CODICEPAGAMENTO, PESO, SPESETRASPORTO, SPESEIMBALLO, TOTALEIMPONIBILE FROM ORDC ORDER BY RIFNUMWEB"),
         QList<QStringList>({
-            {"21", "1000", "5000", "CONTI GIULIA", "MI", " Lasciare al portiere Grazie!", "VENDITA", "3", "1,45", "6,5", "2", "45"},
-            {"22", "1000", "5000", "CONTI GIULIA", "MI", "<null>", "VENDITA", "4", "2", "0", "0", "54"},
+            {"21", "1000", "5000", "CONTI GIULIA", "MI", " Lasciare al portiere Grazie!", "VENDITA", "3", "2,45", "6,5", "2", "45"},
+            {"22", "1000", "5000", "CONTI GIULIA", "MI", "<null>", "VENDITA", "4", "6", "0", "0", "54"},
         }));
     EXPECT_EQ(Rows("SELECT O.RIFNUMWEB, R.NRIGA, R.CODICEARTICOLO, R.DESCRIZIONE, R.QUANTITAINCIFRE, R.PREZZOUNITARIO,"
                    " R.IMPORTO, R.CODIVA FROM RIGHEORDC R JOIN ORDC O ON O.ID=R.CODICEDOCUMENTO ORDER BY O.RIFNUMWEB, R.NRIGA"),
@@ -107,28 +121,67 @@ TEST_F(PrestashopImportTest, OrdersWithMessagesDiscountsAndWrappingBecomeERPOrde
     EXPECT_EQ(Import(), "");
 }
 
-// A write-back the shop refuses undoes that order on both sides; the order
-// before it, whose write-back waits in the same shop transaction for the
-// batch's commit, keeps its state.
-TEST_F(PrestashopImportTest, AShopThatRefusesTheWriteBackKeepsTheOrderOut)
+// A write-back the shop refuses leaves the order imported in the company and
+// told; the orders around it go on, and the next run only moves its state.
+TEST_F(PrestashopImportTest, AShopThatRefusesTheWriteBackLeavesTheOrderImportedForTheNextRunToMove)
 {
-    for (int order : {30, 31}) {
+    for (int order : {30, 31, 32}) {
         Order(order, "bankwire");
-        Detail(order, order, 1, "Caffè", 1, 12.5, 1, 2);
+        Detail(order, order, 1, "Caffè", 1, 12.5, 1, {2}, 10);
     }
     shop.RunScript("ALTER TABLE ps_order_history ADD CONSTRAINT rifiuta_31 CHECK (id_order <> 31);");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("ordine web 31: importato, ma lo stato dell'ordine nel negozio non è aggiornato", MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"30"}, {"31"}, {"32"}}));
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"), "30:3,31:2,32:3");
+    shop.RunScript("ALTER TABLE ps_order_history DROP CONSTRAINT rifiuta_31;");
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Ordini web non importati: 1 (31).", MessageKind::Warning);
-    const QString result = Import();
-    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC"), QList<QStringList>({{"30"}}));
-    const QString header = Value("SELECT ID FROM ORDC");
-    EXPECT_EQ(result, header + ";" + header);
-    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"), "30:3,31:2");
-    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order) FROM ps_order_history"), "30");
-    const QString logged = Value("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '%31:%'");
-    EXPECT_TRUE(logged.startsWith(QString::fromUtf8("Importazione ordini web (PrestaShop), ordine web 31: non importato: "
-                                                    "stato dell´ordine nel negozio non aggiornato: ")))
-        << logged.toStdString();
+    EXPECT_EQ(Import(), "");
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"30"}, {"31"}, {"32"}}));
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"), "30:3,31:3,32:3");
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order ORDER BY id_order) FROM ps_order_history"), "30,31,32");
+}
+
+// The details as the shop keeps them: one tax row per tax of the product's
+// rule, or none (an untaxed product, or a detail whose tax rows are gone: the
+// detail keeps its rate), a product since deleted from the catalogue (the
+// detail keeps its reference), a weight per piece.
+TEST_F(PrestashopImportTest, EachDetailIsOneRowAtItsRateWithItsReferenceAndItsWeight)
+{
+    const struct {
+        int product;
+        QList<int> taxes;
+        double rate;
+        const char* reference; // the detail's own
+        int quantity;
+        double weight;
+        const char* row[4]; // article, quantity, amount, VAT code
+    } cases[] = {
+        {2, {3, 6}, 22, "MOKA-3", 2, 0.5, {"MOKA-3", "2", "20", "22"}},  // 20 % and 2 %: one row
+        {1, {}, 4, "CAFFE-1KG", 1, 1, {"CAFFE-1KG", "1", "10", "4"}},    // no tax row: the detail's 4 %
+        {1, {}, 0, "CAFFE-1KG", 3, 1, {"CAFFE-1KG", "3", "30", "0"}},    // untaxed: the detail's 0 %
+        {9, {2}, 10, "GONE-1", 4, 1, {"GONE-1", "4", "40", "10"}},       // deleted from the catalogue
+    };
+    CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA) VALUES (0, 0)");
+    shop.RunScript("INSERT INTO ps_tax (id_tax, rate) VALUES (6, 2.000);");
+    QList<QStringList> rows;
+    double weight = 0;
+    int detail = 0;
+    for (const auto& c : cases) {
+        ++detail;
+        Detail(40, detail, c.product, "Articolo", c.quantity, 10, c.weight, c.taxes, c.rate, c.reference);
+        rows.append({c.row[0], c.row[1], c.row[2], c.row[3]});
+        weight += c.weight * c.quantity;
+    }
+    Order(40, "bankwire");
+    ScriptedDialogs dialogs;
+    ASSERT_NE(Import(), "");
+    EXPECT_EQ(Rows("SELECT CODICEARTICOLO, QUANTITAINCIFRE, IMPORTO, CODIVA FROM RIGHEORDC ORDER BY NRIGA"), rows);
+    EXPECT_EQ(Rows("SELECT PESO, TOTALEIMPONIBILE FROM ORDC"),
+        QList<QStringList>({{QString::number(weight).replace('.', ','), "100"}}));
 }
 
 } // namespace
