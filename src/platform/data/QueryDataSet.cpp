@@ -83,7 +83,7 @@ void QueryDataSet::DoOpen()
         OpenedInTheMiddle();
         return;
     }
-    campiOrdine_.clear();
+    campiOrdine_.clear(); // read from the top: no sort values to carry
     cursore_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
     cursore_->SetSQL(query_.SQL());
     CopyParams(*cursore_);
@@ -113,7 +113,6 @@ const QString AncoraParametro = QStringLiteral("DATASETANCORA%1");
 const QString AncoraLimite = QStringLiteral("DATASETLIMITE");
 const QString Derivata = QStringLiteral("DATASETLISTA");
 
-
 // The least and greatest value of an integer column of this type.
 std::optional<std::pair<qint64, qint64>> Estremi(FieldType tipo)
 {
@@ -134,9 +133,9 @@ void QueryDataSet::Esegui(Query& query)
 }
 
 // A row as the list shows it, followed, when the list is read from a row,
-// by the row's sort values as the engine holds them: a time to the tenth of
-// a millisecond, which the value shown rounds, so that the rows before it
-// are read from exactly where it stands.
+// by the row's sort values as the engine holds them (a time to the tenth of
+// a millisecond, where the value shown stops at the millisecond), so that
+// the rows before it are read from exactly where it stands.
 QVariantList QueryDataSet::LeggiRecord(Query& query)
 {
     QVariantList record;
