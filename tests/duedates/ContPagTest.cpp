@@ -157,6 +157,30 @@ TEST_F(ContPagTest, OneEntryPerRowBalancesWithTheExtraChargeAndMarksTheRows)
     EXPECT_EQ(Righe("SELECT COUNT(*) FROM PNOTA").value(0).value(0), "2");
 }
 
+// Amounts whose cents a double holds only approximately are posted as the
+// amounts themselves: a search for the amount finds the entry and its lines.
+TEST_F(ContPagTest, AmountsArePostedAsTheDecimalsOfTheInstalments)
+{
+    RigaSessione(1, "101", "0.07", "2026-03-01");
+    RigaSessione(2, "102", "1234567.89", "2026-03-05", "C02");
+    auto dialogo = Dialogo();
+    ASSERT_TRUE(dialogo->CaricaAnteprima());
+    EXPECT_FALSE(dialogo->CheckUnicaRegistrazione->isChecked());
+    dialogo->EditCausalePag->setText("2");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Contabilizzazione effettuata");
+        dialogo->ButtonContabilizzaClick();
+    }
+    EXPECT_EQ(Righe("SELECT COUNT(*) FROM EDITASCA WHERE CONTABILIZZATO=1").value(0).value(0), "2");
+    for (const char* importo : {"0.07", "1234567.89"}) {
+        SCOPED_TRACE(importo);
+        EXPECT_EQ(Righe(QString("SELECT COUNT(*) FROM PNOTA WHERE IMPORTO = ") + importo).value(0).value(0), "1");
+        EXPECT_EQ(Righe(QString("SELECT DAREAVERE FROM PNOTAMOV WHERE IMPORTOTOTALE = ") + importo + " ORDER BY NRIGA"),
+            QList<QStringList>({{"D"}, {"A"}}));
+    }
+}
+
 TEST_F(ContPagTest, OneEntryForAllRowsOfOneDay)
 {
     RigaSessione(1, "101", "100.10", "2026-03-05");

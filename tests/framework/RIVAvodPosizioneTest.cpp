@@ -314,7 +314,8 @@ TEST_F(RIVAvodPosizioneTest, CtrlHomeAndCtrlEndGoToTheEndsOfTheWholeList)
 
 // Rows of every column type the lists sort on, for the walks below: small
 // and large integers up to their type's limits, realistic names, a
-// case- and accent-insensitive name, dates and doubles, NULLs and ties.
+// case- and accent-insensitive name, dates and doubles, times apart by less
+// than a millisecond (as other programs write them), NULLs and ties.
 class ListaTipiTest : public CompanyDatabaseTest {
 protected:
     static constexpr int Righe = 2600; // more than two reads of the rows before a row at the end
@@ -323,14 +324,15 @@ protected:
         CompanyDatabaseTest::SetUp();
         Exec("CREATE TABLE PROVALISTA (CODICE VARCHAR(10) NOT NULL PRIMARY KEY, PAGAMENTO SMALLINT, PROGRESSIVO INTEGER,"
              " RAGSOC VARCHAR(60), NOMECI VARCHAR(60) COLLATE UNICODE_CI, NOMECIAI VARCHAR(60) COLLATE UNICODE_CI_AI,"
-             " DATA DATE, IMPORTO DOUBLE PRECISION)");
+             " DATA DATE, IMPORTO DOUBLE PRECISION, MOMENTO TIMESTAMP)");
         const QStringList cognomi {"Gallo", "Rossi", "Bianchi", "Esposito", "Romano", "Colombo", "Ricci", "Marino",
             "Greco", "Bruno", "Conti", "De Luca", "Mancini", "Costa", "Giordano", "Rizzo"};
         const QStringList nomi {"Luca", "Marco", "Giulia", "Anna", "Paolo", "Sara", "Nicolò", "Chiara"};
         const QStringList attivita {"Impianti", "Trasporti", "Costruzioni", "Forniture", "Servizi"};
         const QStringList varianti {"rossi", "ROSSI", "Rossi", "Rössi", "rossì", "Ròssi", "Verdi", "VERDI", "verdì"};
         Query insert(db.get(), tr.get());
-        insert.SetSQL("INSERT INTO PROVALISTA VALUES (:CODICE, :PAGAMENTO, :PROGRESSIVO, :RAGSOC, :NOMECI, :NOMECIAI, :DATA, :IMPORTO)");
+        insert.SetSQL("INSERT INTO PROVALISTA VALUES (:CODICE, :PAGAMENTO, :PROGRESSIVO, :RAGSOC, :NOMECI, :NOMECIAI, :DATA, :IMPORTO,"
+                      " CAST(:MOMENTO AS TIMESTAMP))");
         for (int i = 1; i <= Righe; ++i) {
             const int h = (i * 7919) % 1009;
             insert.ParamByName("CODICE").SetValue(QStringLiteral("K%1").arg(i, 5, 10, QChar('0')));
@@ -343,6 +345,10 @@ protected:
             insert.ParamByName("NOMECIAI").SetValue(ci);
             insert.ParamByName("DATA").SetValue(i % 23 == 0 ? QVariant() : QVariant(QDate(2020, 1, 1).addDays(h % 90)));
             insert.ParamByName("IMPORTO").SetValue(i % 29 == 0 ? QVariant() : QVariant((h % 50) * 1.25 - 10));
+            // Ten-thousandths of a second in the engine's own text: most
+            // rows share their millisecond with others of another time.
+            insert.ParamByName("MOMENTO").SetValue(i % 31 == 0 ? QVariant()
+                : QVariant(QStringLiteral("2026-01-01 10:00:0%1.%2").arg(h % 3).arg(h % 37, 4, 10, QChar('0'))));
             insert.ExecQuery();
         }
         tr->CommitRetaining();
@@ -358,7 +364,7 @@ protected:
     // A list whose only WHERE is inside a column's sub-select.
     static QStringList Statement()
     {
-        return {"SELECT CODICE, PAGAMENTO, PROGRESSIVO, RAGSOC, NOMECI, NOMECIAI, DATA, IMPORTO,",
+        return {"SELECT CODICE, PAGAMENTO, PROGRESSIVO, RAGSOC, NOMECI, NOMECIAI, DATA, IMPORTO, MOMENTO,",
             "  (SELECT COUNT(*) FROM RDB$DATABASE WHERE RDB$RELATION_ID IS NOT NULL) AS UNO", "FROM PROVALISTA"};
     }
     struct Ordine {
@@ -377,6 +383,8 @@ protected:
             {"accent-insensitive name, then date", {{"NOMECIAI", {}}, {"DATA", ctrl}}, "NOMECIAI, DATA"},
             {"date, then double descending", {{"DATA", {}}, {"IMPORTO", ctrl}, {"IMPORTO", ctrl}}, "DATA, IMPORTO DESC"},
             {"double", {{"IMPORTO", {}}}, "IMPORTO"},
+            {"sub-millisecond time", {{"MOMENTO", {}}}, "MOMENTO"},
+            {"sub-millisecond time descending", {{"MOMENTO", {}}, {"MOMENTO", {}}}, "MOMENTO DESC"},
             {"primary key", {}, "CODICE"},
         };
     }

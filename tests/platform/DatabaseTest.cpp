@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <cstdlib>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -110,6 +111,130 @@ TEST_F(DatabaseTest, FieldMetadataNamesSourceTableAndType)
     EXPECT_EQ(q.FieldByName("N").RelationName(), "");
     EXPECT_EQ(q.FindField("MISSING"), nullptr);
     EXPECT_THROW(q.FieldByName("MISSING"), DbError);
+}
+
+// Every amount of up to five digits with two and with four decimals reads
+// as the double nearest to the decimal it is (what the text 0.07 reads as),
+// positive and negative.
+TEST_F(DatabaseTest, ScaledValuesReadAsTheNearestDouble)
+{
+    Query q(db.get(), tr.get());
+    q.SQL() << "WITH RECURSIVE D (N) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM D WHERE N < 9),"
+            << "  I (N) AS (SELECT A.N * 10000 + B.N * 1000 + C.N * 100 + E.N * 10 + F.N FROM D A, D B, D C, D E, D F)"
+            << "SELECT N, N * 0.01 AS CENTESIMI, -N * 0.01 AS NEGATIVI, N * 0.0001 AS DECIMILLESIMI FROM I";
+    int righe = 0, sbagliate = 0;
+    for (q.Open(); !q.Eof(); q.Next(), ++righe) {
+        const QByteArray n = QByteArray::number(q.FieldByName("N").AsInt64());
+        const struct {
+            const char* campo;
+            QByteArray testo;
+        } casi[] = {{"CENTESIMI", n + "e-2"}, {"NEGATIVI", '-' + n + "e-2"}, {"DECIMILLESIMI", n + "e-4"}};
+        for (const auto& caso : casi) {
+            ASSERT_EQ(q.FieldByName(caso.campo).DataType(), FieldType::BCD);
+            if (q.FieldByName(caso.campo).AsFloat() != std::strtod(caso.testo.constData(), nullptr) && sbagliate++ < 5)
+                ADD_FAILURE() << caso.campo << " " << caso.testo.constData() << " read as "
+                              << QByteArray::number(q.FieldByName(caso.campo).AsFloat(), 'g', 17).constData();
+        }
+    }
+    EXPECT_EQ(righe, 100000);
+    EXPECT_EQ(sbagliate, 0);
+}
+
+// Doubles bound into NUMERIC and DECIMAL columns of every storage (SMALLINT,
+// INTEGER, BIGINT) are stored as the decimal they are written as, halves
+// away from zero as the engine rounds a literal, and read back as that
+// decimal's double; the same double bound in a condition finds its row.
+TEST_F(DatabaseTest, DoublesIntoScaledColumnsRoundTripAsTheirDecimal)
+{
+    Exec("CREATE TABLE PROVADECIMALI (ID INTEGER NOT NULL PRIMARY KEY, PICCOLO NUMERIC(4,2), MEDIO DECIMAL(9,2),"
+         " IMPORTO NUMERIC(15,2), PREZZO NUMERIC(18,4))");
+    const struct {
+        const char* colonna;
+        double valore;
+        const char* memorizzato; // as the engine writes the column
+    } casi[] = {
+        {"PICCOLO", 0.07, "0.07"}, {"PICCOLO", -0.07, "-0.07"}, {"PICCOLO", 327.67, "327.67"},
+        {"PICCOLO", -327.68, "-327.68"}, {"PICCOLO", 1.005, "1.01"}, {"PICCOLO", -0.125, "-0.13"},
+        {"MEDIO", 0.07, "0.07"}, {"MEDIO", 1234567.89, "1234567.89"}, {"MEDIO", -1234567.89, "-1234567.89"},
+        {"MEDIO", 1234567.285, "1234567.29"}, {"MEDIO", -1234567.285, "-1234567.29"}, {"MEDIO", 0.005, "0.01"},
+        {"IMPORTO", 0.07, "0.07"}, {"IMPORTO", 1234567.89, "1234567.89"}, {"IMPORTO", -1234567.89, "-1234567.89"},
+        {"IMPORTO", 9999999999999.99, "9999999999999.99"}, {"IMPORTO", 2675.005, "2675.01"},
+        {"IMPORTO", 0.004999, "0.00"}, {"IMPORTO", 33.33, "33.33"},
+        {"PREZZO", 0.07, "0.0700"}, {"PREZZO", 1234567.89, "1234567.8900"}, {"PREZZO", -0.00005, "-0.0001"},
+        {"PREZZO", 123456789012.3456, "123456789012.3456"}, {"PREZZO", 1e-9, "0.0000"},
+    };
+    Query insert(db.get(), tr.get());
+    int id = 0;
+    for (const auto& caso : casi) {
+        insert.SetSQL(QStringLiteral("INSERT INTO PROVADECIMALI (ID, %1) VALUES (:ID, :VALORE)").arg(caso.colonna));
+        insert.ParamByName("ID").SetInteger(++id);
+        insert.ParamByName("VALORE").SetFloat(caso.valore);
+        insert.ExecQuery();
+    }
+    tr->CommitRetaining();
+    Query read(db.get(), tr.get());
+    id = 0;
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(std::string(caso.colonna) + " " + QByteArray::number(caso.valore, 'g', 17).toStdString());
+        read.SetSQL(QStringLiteral("SELECT CAST(%1 AS VARCHAR(30)) AS TESTO, %1 AS VALORE FROM PROVADECIMALI WHERE ID = :ID")
+                        .arg(caso.colonna));
+        read.ParamByName("ID").SetInteger(++id);
+        read.Open();
+        ASSERT_FALSE(read.Eof());
+        EXPECT_EQ(read.FieldByName("TESTO").AsString(), caso.memorizzato);
+        EXPECT_EQ(read.FieldByName("VALORE").AsFloat(), std::strtod(caso.memorizzato, nullptr));
+        read.SetSQL(QStringLiteral("SELECT COUNT(*) FROM PROVADECIMALI WHERE ID = :ID AND %1 = :VALORE").arg(caso.colonna));
+        read.ParamByName("ID").SetInteger(id);
+        read.ParamByName("VALORE").SetFloat(std::strtod(caso.memorizzato, nullptr));
+        read.Open();
+        EXPECT_EQ(read.Fields(0).AsInteger(), 1) << "the value read back finds its row";
+    }
+    // Beyond a double's 53 bits of integer, still the nearest double.
+    insert.SetSQL("INSERT INTO PROVADECIMALI (ID, PREZZO) VALUES (100, 92233720368547.7581)");
+    insert.ExecQuery();
+    insert.SetSQL("INSERT INTO PROVADECIMALI (ID, PREZZO) VALUES (101, -900719925474.0993)");
+    insert.ExecQuery();
+    read.SetSQL("SELECT PREZZO FROM PROVADECIMALI WHERE ID >= 100 ORDER BY ID");
+    read.Open();
+    ASSERT_FALSE(read.Eof());
+    EXPECT_EQ(read.Fields(0).AsFloat(), 92233720368547.7581);
+    read.Next();
+    EXPECT_EQ(read.Fields(0).AsFloat(), -900719925474.0993);
+}
+
+// TIMESTAMP and TIME keep ten-thousandths of a second: a value read from a
+// row as it is held and bound again finds that row, where the millisecond
+// the value shows finds none.
+TEST_F(DatabaseTest, TimesReadAsHeldFindTheirRowAgain)
+{
+    Exec("CREATE TABLE PROVATEMPI (ID INTEGER, MOMENTO TIMESTAMP, ORA TIME)");
+    Exec("INSERT INTO PROVATEMPI VALUES (1, CAST('2026-01-01 10:00:00.1234' AS TIMESTAMP), CAST('23:59:59.9999' AS TIME))");
+    Exec("INSERT INTO PROVATEMPI VALUES (2, CAST('2026-01-01 10:00:00.1230' AS TIMESTAMP), CAST('23:59:59.9990' AS TIME))");
+    Exec("INSERT INTO PROVATEMPI VALUES (3, NULL, NULL)");
+    Query q(db.get(), tr.get());
+    q.SetSQL("SELECT MOMENTO, ORA FROM PROVATEMPI WHERE ID = 1");
+    q.Open();
+    const QVariant momento = q.FieldByName("MOMENTO").ExactValue();
+    const QVariant ora = q.FieldByName("ORA").ExactValue();
+    EXPECT_EQ(momento.value<PreciseTime>(), (PreciseTime {QDate(2026, 1, 1), 360001234}));
+    EXPECT_EQ(ora.value<PreciseTime>(), (PreciseTime {QDate(), 863999999}));
+    EXPECT_EQ(q.FieldByName("MOMENTO").AsDateTime(), QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0, 123)));
+    const QVariant mostrato = q.FieldByName("MOMENTO").Value();
+    q.SetSQL("SELECT ID FROM PROVATEMPI WHERE MOMENTO = :MOMENTO OR ORA = :ORA");
+    q.ParamByName("MOMENTO").SetValue(momento);
+    q.ParamByName("ORA").SetValue(ora);
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    q.SetSQL("SELECT COUNT(*) FROM PROVATEMPI WHERE MOMENTO = :MOMENTO");
+    q.ParamByName("MOMENTO").SetValue(mostrato);
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1) << "the millisecond shown is another row's time";
+    q.SetSQL("SELECT MOMENTO FROM PROVATEMPI WHERE ID = 3");
+    q.Open();
+    EXPECT_TRUE(q.Fields(0).ExactValue().isNull());
 }
 
 TEST_F(DatabaseTest, ValuesNeverBecomeStatementText)

@@ -83,6 +83,7 @@ void QueryDataSet::DoOpen()
         OpenedInTheMiddle();
         return;
     }
+    campiOrdine_.clear(); // read from the top: no sort values to carry
     cursore_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
     cursore_->SetSQL(query_.SQL());
     CopyParams(*cursore_);
@@ -112,14 +113,6 @@ const QString AncoraParametro = QStringLiteral("DATASETANCORA%1");
 const QString AncoraLimite = QStringLiteral("DATASETLIMITE");
 const QString Derivata = QStringLiteral("DATASETLISTA");
 
-QVariantList ValoriCampi(const QVariantList& record, const std::vector<int>& campi)
-{
-    QVariantList valori;
-    for (const int campo : campi)
-        valori.append(record.value(campo));
-    return valori;
-}
-
 // The least and greatest value of an integer column of this type.
 std::optional<std::pair<qint64, qint64>> Estremi(FieldType tipo)
 {
@@ -139,13 +132,25 @@ void QueryDataSet::Esegui(Query& query)
     query.Open();
 }
 
+// A row as the list shows it, followed, when the list is read from a row,
+// by the row's sort values as the engine holds them (a time to the tenth of
+// a millisecond, where the value shown stops at the millisecond), so that
+// the rows before it are read from exactly where it stands.
 QVariantList QueryDataSet::LeggiRecord(Query& query)
 {
     QVariantList record;
-    record.reserve(query.FieldCount());
+    record.reserve(query.FieldCount() + qsizetype(campiOrdine_.size()));
     for (int i = 0; i < query.FieldCount(); ++i)
         record.append(query.Fields(i).Value());
+    for (const int campo : campiOrdine_)
+        record.append(query.Fields(campo).ExactValue());
     return record;
+}
+
+// The sort values a row read by LeggiRecord carries.
+QVariantList QueryDataSet::ValoriOrdine(const QVariantList& record) const
+{
+    return record.mid(FieldCount(), qsizetype(campiOrdine_.size()));
 }
 
 bool QueryDataSet::ApriAncorata(const Ancora& ancora)
@@ -203,7 +208,7 @@ bool QueryDataSet::ApriAncorata(const Ancora& ancora)
     Esegui(riga);
     if (riga.Eof())
         return false;
-    valoriPrima_ = ValoriCampi(LeggiRecord(riga), campiOrdine_);
+    valoriPrima_ = ValoriOrdine(LeggiRecord(riga));
     riga.Close();
     cursore_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
     cursore_->SetSQL(derivata_ + QStringList {"WHERE " + CondizioneAncora(false, valoriPrima_), OrdineAncora(false, Derivata)});
@@ -515,7 +520,7 @@ int QueryDataSet::ReadRowsBefore(int count)
             }
         }
         if (!lette.empty())
-            valoriPrima_ = ValoriCampi(lette.front(), campiOrdine_);
+            valoriPrima_ = ValoriOrdine(lette.front());
         riserva_.insert(riserva_.begin(), std::make_move_iterator(lette.begin()), std::make_move_iterator(lette.end()));
     }
     const int numero = std::min(count, int(riserva_.size()));

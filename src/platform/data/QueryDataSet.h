@@ -127,6 +127,7 @@ private:
     bool Insensibile(const DataField& campo);
     std::optional<QVariant> LimiteVicino(const QVariant& valore, const QVariant& lontano, FieldType tipo) const;
     QVariantList LeggiRecord(Query& query);
+    QVariantList ValoriOrdine(const QVariantList& record) const;
 
     Query query_;
     std::unique_ptr<Query> readBack_;

@@ -1,7 +1,12 @@
 #include "platform/db/Query.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <ibase.h>
 
 #include "platform/db/FbClient.h"
@@ -42,13 +47,69 @@ FieldType QueryFieldType(int sqlType, int subType, int scale)
     }
 }
 
+// The value of a scaled integer (scale < 0), correctly rounded as the
+// decimal it stands for: dividing by ten once per decimal rounds at every
+// step (7 / 10 / 10 gives 0.06999999999999999). One division of exact
+// operands by an exact power of ten is rounded once; an integer beyond a
+// double's 53 bits goes through its decimal text.
 double QueryScaled(qint64 value, int scale)
 {
-    double result = double(value);
-    for (int i = 0; i < -scale; ++i)
-        result /= 10.0;
+    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+        1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    constexpr qint64 Exact = qint64(1) << 53;
+    if (-scale < int(std::size(Powers)) && value <= Exact && value >= -Exact)
+        return double(value) / Powers[-scale];
+    const std::string text = std::to_string(value) + 'e' + std::to_string(scale);
+    double result = 0;
+    std::from_chars(text.data(), text.data() + text.size(), result);
     return result;
 }
+
+// The integer of a NUMERIC or DECIMAL with `decimals` decimals that stands
+// for `value`: the number as it is written (its shortest decimal form,
+// which reads back as the same double) rounded half away from zero, as the
+// engine rounds a literal. Multiplying by the power of ten first would
+// round the product and could land on the wrong side of a half (or miss
+// 0.07 by one unit). None when the value does not fit.
+std::optional<qint64> QueryScaledInteger(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    char text[40];
+    const auto written = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::scientific);
+    *written.ptr = '\0';
+    const std::string_view number(text, size_t(written.ptr - text));
+    const size_t e = number.find('e');
+    std::string digits;
+    for (const char c : number.substr(0, e))
+        if (c >= '0' && c <= '9')
+            digits += c;
+    const int exponent = std::atoi(number.data() + e + 1);
+    // The digits' integer is the value times 10^(digits after the point).
+    const int shift = exponent - int(digits.size()) + 1 + decimals;
+    __int128 result = 0;
+    const int kept = std::min(int(digits.size()), int(digits.size()) + shift);
+    for (int i = 0; i < kept; ++i)
+        result = result * 10 + (digits[size_t(i)] - '0');
+    for (int i = 0; i < shift; ++i) {
+        result *= 10;
+        if (result > INT64_MAX)
+            return std::nullopt;
+    }
+    if (kept >= 0 && kept < int(digits.size()) && digits[size_t(kept)] >= '5')
+        ++result;
+    if (result > INT64_MAX)
+        return std::nullopt;
+    return qint64(value < 0 ? -result : result);
+}
+
+bool QueryIsPreciseTime(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<PreciseTime>();
+}
+
+// The engine counts a date's days from 17/11/1858, Julian day 2400001.
+constexpr qint64 QueryDateOrigin = 2400001;
 
 // Days since 30/12/1899, the day count of a date as a number.
 double QueryDateNumber(const QDateTime& value)
@@ -131,6 +192,19 @@ QVariant Field::Value() const
     case SQL_BOOLEAN: return *data != 0;
     default: return {};
     }
+}
+
+QVariant Field::ExactValue() const
+{
+    if (sqlType_ != SQL_TIMESTAMP && sqlType_ != SQL_TYPE_TIME)
+        return Value();
+    if (IsNull())
+        return {};
+    const unsigned char* data = query_->outputBuffer_.data() + offset_;
+    if (sqlType_ == SQL_TYPE_TIME)
+        return QVariant::fromValue(PreciseTime {QDate(), *reinterpret_cast<const ISC_TIME*>(data)});
+    const auto* stamp = reinterpret_cast<const ISC_TIMESTAMP*>(data);
+    return QVariant::fromValue(PreciseTime {QDate::fromJulianDay(QueryDateOrigin + stamp->timestamp_date), stamp->timestamp_time});
 }
 
 QString Field::AsString() const
@@ -216,10 +290,9 @@ double Field::AsFloat() const
 QDate Field::AsDate() const
 {
     // A date column gives its date as it stands: going through a local
-    // date-time would look the time zone up again for every row. Its value
-    // counts the days from 17/11/1858, Julian day 2400001.
+    // date-time would look the time zone up again for every row.
     if (sqlType_ == SQL_TYPE_DATE)
-        return IsNull() ? QDate() : QDate::fromJulianDay(2400001 + *reinterpret_cast<const ISC_DATE*>(query_->outputBuffer_.data() + offset_));
+        return IsNull() ? QDate() : QDate::fromJulianDay(QueryDateOrigin + *reinterpret_cast<const ISC_DATE*>(query_->outputBuffer_.data() + offset_));
     const QVariant v = Value();
     switch (v.typeId()) {
     case QMetaType::QDate: return v.toDate();
@@ -517,6 +590,14 @@ void Query::FillInput()
                 break;
             case QMetaType::Double:
             case QMetaType::Float:
+                // Into a NUMERIC or DECIMAL as the decimal it is written as;
+                // left to the engine, a double is scaled by a product that
+                // may round to the next unit.
+                if ((declared == SQL_SHORT || declared == SQL_LONG || declared == SQL_INT64) && slot.scale < 0
+                    && QueryScaledInteger(v.toDouble(), -slot.scale)) {
+                    type = SQL_INT64; length = 8; subType = 0;
+                    break;
+                }
                 type = SQL_DOUBLE; length = 8; scale = 0; subType = 0;
                 break;
             case QMetaType::QDate:
@@ -528,7 +609,13 @@ void Query::FillInput()
             case QMetaType::QDateTime:
                 type = SQL_TIMESTAMP; length = 8; scale = 0; subType = 0;
                 break;
-            default: // whole numbers and Booleans
+            default:
+                if (QueryIsPreciseTime(v)) {
+                    const bool stamp = v.value<PreciseTime>().date.isValid();
+                    type = stamp ? SQL_TIMESTAMP : SQL_TYPE_TIME; length = stamp ? 8 : 4; scale = 0; subType = 0;
+                    break;
+                }
+                // whole numbers and Booleans
                 type = SQL_INT64; length = 8; scale = 0; subType = 0;
                 break;
             }
@@ -592,21 +679,36 @@ void Query::FillInput()
                 break;
             }
             case SQL_TYPE_TIME: {
+                if (QueryIsPreciseTime(v)) {
+                    const ISC_TIME time = v.value<PreciseTime>().fractions;
+                    std::memcpy(data, &time, 4);
+                    break;
+                }
                 const QTime t = v.toTime();
                 const ISC_TIME time = fb::Util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec() * 10));
                 std::memcpy(data, &time, 4);
                 break;
             }
             case SQL_TIMESTAMP: {
-                const QDateTime dt = v.toDateTime();
                 ISC_TIMESTAMP stamp;
+                if (QueryIsPreciseTime(v)) {
+                    const PreciseTime precise = v.value<PreciseTime>();
+                    stamp.timestamp_date = ISC_DATE(precise.date.toJulianDay() - QueryDateOrigin);
+                    stamp.timestamp_time = precise.fractions;
+                    std::memcpy(data, &stamp, 8);
+                    break;
+                }
+                const QDateTime dt = v.toDateTime();
                 stamp.timestamp_date = fb::Util()->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()), unsigned(dt.date().day()));
                 stamp.timestamp_time = fb::Util()->encodeTime(unsigned(dt.time().hour()), unsigned(dt.time().minute()), unsigned(dt.time().second()), unsigned(dt.time().msec() * 10));
                 std::memcpy(data, &stamp, 8);
                 break;
             }
             case SQL_INT64: {
-                const qint64 n = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong();
+                const qint64 n = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0)
+                    : v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float
+                    ? *QueryScaledInteger(v.toDouble(), -int(shape[i * 5 + 4]))
+                    : v.toLongLong();
                 std::memcpy(data, &n, 8);
                 break;
             }

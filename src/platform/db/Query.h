@@ -18,6 +18,17 @@ class IMessageMetadata;
 class Transaction;
 class Query;
 
+// A TIMESTAMP or TIME as the engine keeps it, to a ten-thousandth of a
+// second: QDateTime and QTime stop at the millisecond, so a value read
+// from a row and bound again as one of them no longer equals the row's.
+// Values that go from a row back into a statement travel as this.
+struct PreciseTime {
+    QDate date;            // invalid for a TIME
+    quint32 fractions = 0; // since midnight, in ten-thousandths of a second
+    bool operator==(const PreciseTime&) const = default;
+};
+Q_DECLARE_METATYPE(PreciseTime)
+
 // Data types of a column as the grids and exports of the system classify them.
 enum class FieldType { Unknown, String, Smallint, Integer, Largeint, Float, BCD, Date, Time, DateTime, Memo, Blob, Boolean };
 
@@ -44,6 +55,9 @@ public:
     QDate AsDate() const;
     QDateTime AsDateTime() const;
     QVariant Value() const; // null QVariant for NULL
+    // Value(), but a TIMESTAMP or TIME as a PreciseTime: what a statement
+    // that finds this row again by the value must be given.
+    QVariant ExactValue() const;
 
 private:
     friend class Query;
@@ -69,7 +83,7 @@ public:
     void SetDateTime(const QDateTime& value) { value_ = value.isValid() ? QVariant(value) : QVariant(); }
     void SetBytes(const QByteArray& value) { value_ = value; }
     void SetNull() { value_ = QVariant(); }
-    void SetValue(const QVariant& value) { value_ = value; }
+    void SetValue(const QVariant& value) { value_ = value; } // also a PreciseTime
     const QVariant& Value() const { return value_; }
     bool IsNull() const { return value_.isNull(); }
 
