@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,7 +87,8 @@ std::optional<qint64> QueryScaledInteger(double value, int decimals)
         if (c >= '0' && c <= '9')
             digits += c;
     const int exponent = std::atoi(number.data() + e + 1);
-    // The digits' integer is the value times 10^(digits after the point).
+    // The scaled integer is the digits' integer times 10^shift; the digits
+    // past the unit, if any, only round it.
     const int shift = exponent - int(digits.size()) + 1 + decimals;
     __int128 result = 0;
     const int kept = std::min(int(digits.size()), int(digits.size()) + shift);
