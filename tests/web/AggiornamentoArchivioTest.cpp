@@ -149,16 +149,30 @@ TEST_F(AggiornamentoInUsoTest, UnClienteInModificaLasciaDaFareSoloGliIndici)
     EXPECT_EQ(IndiciPresenti(), "3");
 }
 
-// Upgrades started at once on one server: each waits its turn, and every
-// object is made once; none fails on another's work.
+// Upgrades started at once on one server, on a company whose earlier
+// upgrade was killed half way (it has pages of tables never made to mend):
+// each waits its turn, and every object is made once; none fails on
+// another's work.
 TEST_F(AggiornamentoInUsoTest, AggiornamentiInsiemeAttendonoIlLoroTurno)
 {
     ArchivioPrecedente();
+    // Killed on the file itself: only an engine that dies mid-write leaves
+    // such pages (a server undoes a dropped connection's work whole).
+    server.reset();
+    const QString paginePerse = "SELECT COUNT(*) FROM RDB$PAGES P WHERE NOT EXISTS"
+                                " (SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID=P.RDB$RELATION_ID)";
+    for (int scritture = 4; scritture < 400 && RowsOn(companyPath, paginePerse).value(0).value(0) == "0"; scritture += 4)
+        ASSERT_EQ(RunHeadlessKilledAt(programFolder + "divirave-host", {"upgradedb", companyPath}, scritture).exitCode, -1);
+    ASSERT_NE(RowsOn(companyPath, paginePerse).value(0).value(0), "0");
+    server = std::make_unique<TestFirebirdServer>(Path("firebird"));
+    ASSERT_EQ(server->Error(), "");
+    companyArchivio = server->Archivio(companyPath);
+
     std::vector<std::unique_ptr<QProcess>> processi;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         ambiente.remove(nome);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 16; ++i) {
         auto processo = std::make_unique<QProcess>();
         processo->setProcessEnvironment(ambiente);
         processo->setWorkingDirectory(programFolder);
