@@ -130,10 +130,6 @@ QList<const OggettoSchema*> CreazioneMancanti(Database& database, const QList<Og
     return mancanti;
 }
 
-} // namespace
-
-namespace {
-
 // Parameters of the transactions of a creation: each statement sees what
 // others have committed, and nothing waits.
 const QStringList CreazioneParametri {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_write"};
