@@ -89,7 +89,9 @@ bool OggettoPresente(Database& database, const OggettoSchema& oggetto)
 
 namespace {
 
-[[noreturn]] void CreazioneFallita(const OggettoSchema& oggetto, const QString& motivo)
+// The cause's status codes go along, so that a caller can tell an object in
+// use from any other failure.
+[[noreturn]] void CreazioneFallita(const OggettoSchema& oggetto, const QString& motivo, std::vector<long> codici = {})
 {
     throw DbError(QStringLiteral("Fallita creazione %1 %2\r%3")
                       .arg(oggetto.tipo == OggettoSchema::Tipo::Generatore ? "generatore"
@@ -97,7 +99,7 @@ namespace {
                               : oggetto.tipo == OggettoSchema::Tipo::Indice   ? "indice"
                                                                               : "tabella",
                           oggetto.nome, motivo),
-        0, {});
+        0, std::move(codici));
 }
 
 QString CreazioneMotivo(const std::exception& errore)
@@ -105,6 +107,13 @@ QString CreazioneMotivo(const std::exception& errore)
     if (const auto* db = dynamic_cast<const DbError*>(&errore))
         return db->Message();
     return QString::fromUtf8(errore.what());
+}
+
+std::vector<long> CreazioneCodici(const std::exception& errore)
+{
+    if (const auto* db = dynamic_cast<const DbError*>(&errore))
+        return db->StatusCodes();
+    return {};
 }
 
 QList<const OggettoSchema*> CreazioneMancanti(Database& database, const QList<OggettoSchema>& oggetti)
@@ -121,20 +130,46 @@ QList<const OggettoSchema*> CreazioneMancanti(Database& database, const QList<Og
     return mancanti;
 }
 
+// Parameters of the transactions of a creation: each statement sees what
+// others have committed, and nothing waits.
+const QStringList CreazioneParametri {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_write"};
+
+// The turn is a row that only ever stands pending in its holder's
+// transaction, which deletes it before it commits: a committed one outlived
+// its holder (a holder whose rollback failed under an older version), and
+// stops nobody any more. A pending one is invisible here and stays.
+void CreazioneRiprendiTurnoAbbandonato(Database& database)
+{
+    try {
+        PrivateTransaction ripresa(&database, CreazioneParametri);
+        Query turno(&database, &*ripresa);
+        turno.SetSQL("DELETE FROM TABX WHERE CODICE=-1");
+        turno.ExecQuery();
+        if (turno.RowsAffected() > 0)
+            qWarning("Turn of a schema creation left by a session that has ended: taken over");
+        ripresa->Commit();
+    } catch (const DbError& errore) {
+        // Another session is taking it over at the same moment.
+        if (!errore.IsLockConflict())
+            throw;
+    }
+}
+
 } // namespace
 
 // The turn is a settings row kept pending in the creating transaction
 // itself: it needs no table or row of its own, which an older database could
-// lack as well, and nothing of it stays behind, not even when a session dies
-// holding it. One key serves every object, so that no two creations ever run
-// at once. A creation is one transaction (turn, objects, end of the turn).
+// lack as well, and it ends with its holder's transaction: rolled back when
+// the holder dies (the engine undoes a dead session's work), never committed.
+// One key serves every object, so that no two creations ever run at once. A
+// creation is one transaction (turn, objects, end of the turn).
 // The turn is asked for without waiting, again and again for a while: two
 // sessions waiting on each other's pending key (both inserted it at once)
 // would each wait until their time ran out, as the engine does not look for
 // such a cycle while a wait has a limit. It is asked for only when something
 // is missing, and each refusal looks at the catalogue again, so that objects
 // already there never wait on a creation elsewhere.
-bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti)
+bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti, const std::function<void()>& preparazione)
 {
     QList<const OggettoSchema*> mancanti = CreazioneMancanti(database, oggetti);
     if (mancanti.isEmpty())
@@ -142,8 +177,8 @@ bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti)
     const QDeadlineTimer limite(60000);
     std::unique_ptr<PrivateTransaction> creazione;
     for (;;) {
-        creazione = std::make_unique<PrivateTransaction>(
-            &database, QStringList {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_write"});
+        creazione = std::make_unique<PrivateTransaction>(&database, CreazioneParametri);
+        bool occupato = false;
         try {
             Query turno(&database, &**creazione);
             turno.SetSQL("INSERT INTO TABX (CODICE, NOME) VALUES (-1, :NOME)");
@@ -152,11 +187,14 @@ bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti)
             break;
         } catch (const DbError& errore) {
             if (!errore.IsLockConflict() && !errore.IsDuplicateKey())
-                CreazioneFallita(*mancanti.first(), errore.Message());
+                CreazioneFallita(*mancanti.first(), errore.Message(), errore.StatusCodes());
+            occupato = errore.IsDuplicateKey();
         }
         creazione.reset();
         if (CreazioneMancanti(database, oggetti).isEmpty())
             return false;
+        if (occupato)
+            CreazioneRiprendiTurnoAbbandonato(database);
         if (limite.hasExpired())
             CreazioneFallita(*mancanti.first(), QStringLiteral("In creazione da un altro utente"));
         QThread::msleep(QRandomGenerator::global()->bounded(20, 120));
@@ -166,6 +204,8 @@ bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti)
         return false;
     const OggettoSchema* inCorso = mancanti.first();
     try {
+        if (preparazione)
+            preparazione();
         Query ddl(&database, &**creazione);
         ddl.SetParamCheck(false);
         for (const OggettoSchema* oggetto : mancanti) {
@@ -179,10 +219,64 @@ bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti)
     } catch (const std::exception& errore) {
         // A session that creates them without taking turns may have come first.
         if (!CreazioneMancanti(database, oggetti).isEmpty())
-            CreazioneFallita(*inCorso, CreazioneMotivo(errore));
+            CreazioneFallita(*inCorso, CreazioneMotivo(errore), CreazioneCodici(errore));
         return false;
     }
     return true;
+}
+
+namespace {
+
+// Runs and commits each statement in a transaction of its own.
+void EseguiDdl(Database& database, const QStringList& istruzioni)
+{
+    for (const QString& istruzione : istruzioni) {
+        PrivateTransaction transazione(&database);
+        Query ddl(&database, &*transazione);
+        ddl.SetParamCheck(false);
+        ddl.SetSQL(istruzione);
+        ddl.ExecQuery();
+        transazione->Commit();
+    }
+}
+
+constexpr auto TabellaRiparazione = "DIVIRAVE_RIPARA_";
+
+} // namespace
+
+// A creation of tables killed half way leaves the pages the engine gave them
+// listed under their relation numbers, which its next table creation hands
+// out again: that table then cannot get its index ("cannot create index"),
+// and no later attempt can either. Tables without indexes, made and dropped,
+// take those numbers past and drop their pages with them. A run killed
+// during the repair leaves tables of that name, dropped by the next one.
+void RiparaNumeriTabelle(Database& database)
+{
+    QStringList rimaste;
+    int prossimo = 0, massimo = 0;
+    {
+        PrivateTransaction lettura(&database, {"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+        Query query(&database, &*lettura);
+        query.SetSQL("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH :NOME");
+        query.ParamByName("NOME").SetString(TabellaRiparazione);
+        for (query.Open(); !query.Eof(); query.Next())
+            rimaste << "DROP TABLE " + query.Fields(0).AsString();
+        query.Close();
+        query.SetSQL("SELECT (SELECT RDB$RELATION_ID FROM RDB$DATABASE), COALESCE(MAX(P.RDB$RELATION_ID), 0) FROM RDB$PAGES P"
+                     " WHERE NOT EXISTS (SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID=P.RDB$RELATION_ID)");
+        query.Open();
+        prossimo = query.Fields(0).AsInteger();
+        massimo = query.Fields(1).AsInteger();
+    }
+    EseguiDdl(database, rimaste);
+    QStringList crea, elimina;
+    for (int numero = prossimo; numero <= massimo; ++numero) {
+        const QString nome = TabellaRiparazione + QString::number(numero);
+        crea << "CREATE TABLE " + nome + " (X INTEGER)";
+        elimina << "DROP TABLE " + nome;
+    }
+    EseguiDdl(database, crea);
+    EseguiDdl(database, elimina);
 }
 
 int ContaRecordQuery(const QStringList& select, Transaction& transaction)

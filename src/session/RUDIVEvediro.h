@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "platform/db/Query.h"
@@ -40,8 +41,14 @@ bool OggettoPresente(Database& database, const OggettoSchema& oggetto);
 // at one commit, so that nobody uses one while the others are being made:
 // two creations at once, or a use during a creation, stall the engines for
 // minutes or for good. A DbError "Fallita creazione tabella|generatore
-// NAME" + CR + the reason when one could not be made.
-bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti);
+// NAME" + CR + the reason when one could not be made. `preparazione` runs
+// in the turn, before the objects are made.
+bool CreaSeMancanti(
+    Database& database, const QList<OggettoSchema>& oggetti, const std::function<void()>& preparazione = {});
+
+// Makes a database whose creation of tables was killed half way fit to take
+// new tables again (run before making any, in a creation's turn).
+void RiparaNumeriTabelle(Database& database);
 
 // Rows a SELECT (given as lines) returns, on the transaction's database.
 int ContaRecordQuery(const QStringList& select, Transaction& transaction);

@@ -7,6 +7,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DatabaseLocation.h"
+#include "session/RUDIVEvediro.h"
 #include "session/Utilita.h"
 
 namespace {
@@ -68,16 +69,24 @@ TTabXForm::TTabXForm(int mode)
     QueryDizivev.Close();
     if (!present) {
         try {
-            Query create(&IBDatabaseUser, &TransazioneUser);
-            for (const char* line : TabScriptDefinition)
-                create.SQL() << QString::fromLatin1(line);
-            create.SQL().last().chop(1);
-            create.ExecQuery();
-            TransazioneUser.Commit();
+            CreaTabScript(IBDatabaseUser, TransazioneUser);
         } catch (const DbError&) {
             Dialogs().ShowMessage(MessageKind::Error, "Errore interno di CREATE: impossibile creare la tabella TABSCRIPT");
         }
     }
+}
+
+void TTabXForm::CreaTabScript(Database& database, Transaction& transaction)
+{
+    RiparaNumeriTabelle(database);
+    // A snapshot older than the repair could not number a new table.
+    transaction.Restart();
+    Query create(&database, &transaction);
+    for (const char* line : TabScriptDefinition)
+        create.SQL() << QString::fromLatin1(line);
+    create.SQL().last().chop(1);
+    create.ExecQuery();
+    transaction.Commit();
 }
 
 TTabXForm::~TTabXForm() = default;

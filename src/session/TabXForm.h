@@ -46,6 +46,11 @@ public:
     TTabXForm(const TTabXForm&) = delete;
     TTabXForm& operator=(const TTabXForm&) = delete;
 
+    // Creates TABSCRIPT in a user database that lacks it, in the
+    // transaction (ending what it had running), after mending a creation of
+    // tables killed half way there; DbError when it cannot be made.
+    static void CreaTabScript(Database& database, Transaction& transaction);
+
     // ---- identity
     void SetUserPerNum(int number);
     void SetUserPerNome(const QString& name);

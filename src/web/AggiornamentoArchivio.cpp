@@ -1,6 +1,8 @@
 #include "web/AggiornamentoArchivio.h"
 
-#include "platform/db/PrivateTransaction.h"
+#include <ibase.h>
+
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "session/SemaforiSituazioni.h"
@@ -22,13 +24,11 @@ QList<OggettoSchema> IndiciRicercaClienti()
     return indici;
 }
 
-QList<OggettoSchema> OggettiAggiornamento(bool registro, bool indici = false)
+QList<OggettoSchema> OggettiAggiornamento(bool registro)
 {
     QList<OggettoSchema> oggetti = TSemaforiSituazioni::OggettiSemafori();
     if (registro)
         oggetti += TOrdineWebForm::OggettiRegistroWeb();
-    if (indici)
-        oggetti += IndiciRicercaClienti();
     return oggetti;
 }
 
@@ -50,68 +50,45 @@ QStringList OggettiArchivioMancanti(Database& database, bool registro)
 
 namespace {
 
-// Runs and commits each statement in a transaction of its own.
-void EseguiDdl(Database& database, const QStringList& istruzioni)
+// A row of the table in use elsewhere (a customer in editing): the engine
+// builds no index on it until that work ends.
+bool TabellaInUso(const DbError& errore)
 {
-    for (const QString& istruzione : istruzioni) {
-        PrivateTransaction transazione(&database);
-        Query ddl(&database, &*transazione);
-        ddl.SetParamCheck(false);
-        ddl.SetSQL(istruzione);
-        ddl.ExecQuery();
-        transazione->Commit();
-    }
-}
-
-constexpr auto TabellaRiparazione = "DIVIRAVE_RIPARA_";
-
-// A creation of tables killed half way leaves the pages the engine gave them
-// listed under their relation numbers, which its next table creation hands
-// out again: that table then cannot get its index ("cannot create index"),
-// and no later attempt can either. Tables without indexes, made and dropped,
-// take those numbers past and drop their pages with them. A run killed
-// during the repair leaves tables of that name, dropped by the next one.
-void RiparaNumeriTabelle(Database& database)
-{
-    QStringList rimaste;
-    int prossimo = 0, massimo = 0;
-    {
-        PrivateTransaction lettura(&database, {"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
-        Query query(&database, &*lettura);
-        query.SetSQL("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH :NOME");
-        query.ParamByName("NOME").SetString(TabellaRiparazione);
-        for (query.Open(); !query.Eof(); query.Next())
-            rimaste << "DROP TABLE " + query.Fields(0).AsString();
-        query.Close();
-        query.SetSQL("SELECT (SELECT RDB$RELATION_ID FROM RDB$DATABASE), COALESCE(MAX(P.RDB$RELATION_ID), 0) FROM RDB$PAGES P"
-                     " WHERE NOT EXISTS (SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID=P.RDB$RELATION_ID)");
-        query.Open();
-        prossimo = query.Fields(0).AsInteger();
-        massimo = query.Fields(1).AsInteger();
-    }
-    EseguiDdl(database, rimaste);
-    QStringList crea, elimina;
-    for (int numero = prossimo; numero <= massimo; ++numero) {
-        const QString nome = TabellaRiparazione + QString::number(numero);
-        crea << "CREATE TABLE " + nome + " (X INTEGER)";
-        elimina << "DROP TABLE " + nome;
-    }
-    EseguiDdl(database, crea);
-    EseguiDdl(database, elimina);
+    return errore.IsLockConflict() || errore.HasStatus(isc_obj_in_use);
 }
 
 } // namespace
 
-QStringList AggiornaArchivio(Database& database)
+EsitoAggiornamento AggiornaArchivio(Database& database)
 {
-    const QList<OggettoSchema> oggetti = OggettiAggiornamento(true, true);
-    const QStringList mancanti = Mancanti(database, oggetti);
-    if (mancanti.isEmpty())
-        return {};
-    RiparaNumeriTabelle(database);
-    if (!CreaSeMancanti(database, oggetti))
-        return {};
-    return mancanti;
+    // The objects the imports need come first, committed, whatever becomes
+    // of the indexes: those may have to wait for the customers' editing.
+    EsitoAggiornamento esito;
+    const QList<OggettoSchema> necessari = OggettiAggiornamento(true);
+    QStringList mancanti = Mancanti(database, necessari);
+    if (!mancanti.isEmpty() && CreaSeMancanti(database, necessari, [&] { RiparaNumeriTabelle(database); }))
+        esito.creati = mancanti;
+    const QList<OggettoSchema> indici = IndiciRicercaClienti();
+    mancanti = Mancanti(database, indici);
+    try {
+        if (!mancanti.isEmpty() && CreaSeMancanti(database, indici))
+            esito.creati += mancanti;
+    } catch (const DbError& errore) {
+        if (!TabellaInUso(errore))
+            throw;
+        esito.indiciDaCreare = Mancanti(database, indici);
+        esito.motivo = errore.Message();
+    }
+    return esito;
+}
+
+QString IndiciDaCreare(const EsitoAggiornamento& esito)
+{
+    return QStringLiteral("Indici della ricerca dei clienti non creati: %1. Una riga di CLIENTI è in uso in un'altra"
+                          " sessione (un cliente in modifica): ripetere l'aggiornamento dell'archivio (divirave-host"
+                          " upgradedb <archivio>) quando nessuno modifica i clienti. Le importazioni funzionano anche"
+                          " senza, ma cercano i clienti più lentamente (%2)")
+        .arg(esito.indiciDaCreare.join(", "), esito.motivo);
 }
 
 QString ArchivioDaAggiornare(const QStringList& mancanti)
@@ -125,10 +102,12 @@ QString ArchivioDaAggiornare(const QStringList& mancanti)
 void AggiornaArchivioAllApertura(TTabXForm& hub)
 {
     try {
-        if (AggiornaArchivio(hub.IBDatabase1).isEmpty() || !hub.IBTransaction1.Active())
-            return;
+        const EsitoAggiornamento esito = AggiornaArchivio(hub.IBDatabase1);
         // A snapshot taken before the objects existed never sees them.
-        hub.IBTransaction1.Commit();
+        if (!esito.creati.isEmpty() && hub.IBTransaction1.Active())
+            hub.IBTransaction1.Commit();
+        if (!esito.indiciDaCreare.isEmpty())
+            Dialogs().ShowMessage(MessageKind::Warning, IndiciDaCreare(esito));
     } catch (const std::exception& errore) {
         Dialogs().ShowMessage(MessageKind::Error,
             QStringLiteral("Aggiornamento dell'archivio non riuscito: %1").arg(QString::fromUtf8(errore.what())));

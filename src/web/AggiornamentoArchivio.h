@@ -8,9 +8,8 @@ class TTabXForm;
 
 // The objects of the company schema that a database made before them lacks
 // (the record of the web-order import, the named-lock tables, the indexes of
-// the customer lookups) are made in
-// one explicit step: the host's command "upgradedb", or the first opening of
-// one of the module's forms. An import never makes them: a scheduled job
+// the customer lookups) are made in one explicit step: the host's command
+// "upgradedb", or the first opening of one of the module's forms. An import never makes them: a scheduled job
 // killed half way through a schema change can leave a database that no
 // longer takes one.
 
@@ -18,8 +17,22 @@ class TTabXForm;
 // of imported orders only where `registro` (the readers that use it).
 QStringList OggettiArchivioMancanti(Database& database, bool registro = true);
 
-// Makes the missing objects, all in one transaction; the names it made.
-QStringList AggiornaArchivio(Database& database);
+// What an upgrade made, and the indexes of the customer lookups it could not
+// make now, with the engine's words on why.
+struct EsitoAggiornamento {
+    QStringList creati;
+    QStringList indiciDaCreare;
+    QString motivo;
+};
+
+// Makes the missing objects the imports need, in one transaction, then the
+// missing indexes in another: those cannot be made while a customer's row is
+// in use elsewhere, and are then left to a later upgrade (any other failure
+// is thrown).
+EsitoAggiornamento AggiornaArchivio(Database& database);
+
+// What to tell when indexes were left: which, why and what to run.
+QString IndiciDaCreare(const EsitoAggiornamento& esito);
 
 // What an import says when it finds objects missing: what lacks and what to run.
 QString ArchivioDaAggiornare(const QStringList& mancanti);

@@ -356,6 +356,31 @@ TEST_F(DatabaseTest, ActiveTransactionCommitsWhenFreedOrDisconnected)
     EXPECT_EQ(CountRows(), 2);
 }
 
+// A rollback the engine refuses (here its connection ended by another
+// session, as an administrator ends a user's) ends the transaction all the
+// same: nothing is left that a later commit, or the destructor's, could
+// commit.
+TEST_F(DatabaseTest, ARollbackThatFailsLeavesNothingToCommit)
+{
+    Database vittima;
+    vittima.SetDatabaseName(dbPath);
+    vittima.Open();
+    Transaction lavoro(&vittima);
+    Query q(&vittima, &lavoro);
+    q.SetSQL("INSERT INTO PROVA (ID) VALUES (1)");
+    q.ExecQuery();
+    q.SetSQL("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    q.Open();
+    const QString connessione = q.Fields(0).AsString();
+    q.Close();
+    Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID=" + connessione);
+
+    EXPECT_THROW(lavoro.Rollback(), DbError);
+    EXPECT_FALSE(lavoro.Active());
+    EXPECT_THROW(lavoro.Commit(), DbError);
+    EXPECT_EQ(CountRows(), 0);
+}
+
 // A waiting transaction with a lock time-out gives up on a row kept busy
 // longer, as a lock conflict, instead of waiting for ever.
 TEST_F(DatabaseTest, AWaitingUpdateGivesUpAfterItsLockTimeout)

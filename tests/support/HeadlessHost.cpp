@@ -1,9 +1,11 @@
 #include "support/HeadlessHost.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <gtest/gtest.h>
 
 void InstallHosts(const QString& programFolder)
@@ -16,15 +18,51 @@ void InstallHosts(const QString& programFolder)
     }
 }
 
+namespace {
+
+// Writes the process has asked of the system so far (its engine's page
+// writes among them); -1 once it is gone.
+qint64 WritesOf(qint64 pid)
+{
+    QFile io(QString("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscw: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
+} // namespace
+
 HeadlessRun RunHeadless(const QString& program, const QStringList& arguments)
+{
+    return RunHeadlessKilledAt(program, arguments, 0);
+}
+
+HeadlessRun RunHeadlessKilledAt(
+    const QString& program, const QStringList& arguments, qint64 killAtWrite, const QProcessEnvironment& added)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(name);
+    for (const QString& name : added.keys())
+        environment.insert(name, added.value(name));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QFileInfo(program).path());
     process.start(program, arguments);
+    EXPECT_TRUE(process.waitForStarted(60000)) << qPrintable(program);
+    const QDeadlineTimer limit(60000);
+    while (killAtWrite > 0 && process.state() == QProcess::Running && !limit.hasExpired()) {
+        if (WritesOf(process.processId()) >= killAtWrite) {
+            process.kill();
+            break;
+        }
+        // Polled this closely (qWaitFor steps by 10 ms) so that the kill
+        // lands at the write count asked, not some pages later.
+        QThread::usleep(100);
+    }
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -18,3 +19,8 @@ void InstallHosts(const QString& programFolder);
 
 // Runs a program in its own folder; a run longer than a minute fails the test.
 HeadlessRun RunHeadless(const QString& program, const QStringList& arguments);
+// The same, with `added` variables in its environment, killed (SIGKILL) once
+// it has asked the system for `killAtWrite` writes (0: let it end): the
+// exit code is then -1.
+HeadlessRun RunHeadlessKilledAt(const QString& program, const QStringList& arguments, qint64 killAtWrite,
+    const QProcessEnvironment& added = {});

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "host/CallFrame.h"
+#include "host/Exports.h"
 #include "support/KilledImports.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"

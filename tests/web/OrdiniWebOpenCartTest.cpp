@@ -627,7 +627,7 @@ TEST_F(OpenCartImportTest, ADatabaseWithoutTheLookupIndexesImportsAndGetsThemFro
     Database db;
     db.SetDatabaseName(companyPath);
     db.Open();
-    EXPECT_EQ(AggiornaArchivio(db), indici);
+    EXPECT_EQ(AggiornaArchivio(db).creati, indici);
     EXPECT_EQ(OggettiArchivioMancanti(db), QStringList());
     EXPECT_EQ(Value("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME='CLIENTI' AND RDB$EXPRESSION_SOURCE IS NOT NULL"
                     " AND RDB$INDEX_NAME IN ('" + indici.join("', '") + "')"),

@@ -670,7 +670,7 @@ INSTANTIATE_TEST_SUITE_P(Lettori, OrdiniWebRegistroInUsoTest, ::testing::Values(
 // the import then works.
 class OrdiniWebAggiornamentoInterrottoTest : public OrdiniWebUnaVoltaTest {
 protected:
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment ambiente;
 
     void SetUp() override
     {
@@ -678,50 +678,13 @@ protected:
         const QString motore = SharedEngineFolder("firebird-superclassic-aggiornamento");
         ambiente.insert("FIREBIRD", motore);
         ambiente.insert("FIREBIRD_LOCK", motore + "/lock");
-        for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            ambiente.remove(nome);
-    }
-
-    // Writes the process has asked of the system so far (its engine's
-    // page writes among them); -1 once it is gone.
-    static qint64 Scritture(qint64 pid)
-    {
-        QFile io(QString("/proc/%1/io").arg(pid));
-        if (!io.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& riga : io.readAll().split('\n'))
-            if (riga.startsWith("syscw: "))
-                return riga.mid(7).toLongLong();
-        return -1;
     }
 
     // Runs the host program on the shared files; killed once it has written
     // `uccidiA` times (0: let it end). The run's exit code, -1 when killed.
     HeadlessRun Esegui(const QStringList& argomenti, int uccidiA = 0)
     {
-        QProcess processo;
-        processo.setProcessEnvironment(ambiente);
-        processo.setWorkingDirectory(programFolder);
-        processo.start(programFolder + "divirave-host", argomenti);
-        EXPECT_TRUE(processo.waitForStarted(60000));
-        const QDeadlineTimer limite(60000);
-        while (uccidiA > 0 && processo.state() == QProcess::Running && !limite.hasExpired()) {
-            const qint64 scritte = Scritture(processo.processId());
-            if (scritte >= uccidiA) {
-                processo.kill();
-                break;
-            }
-            // Polled this closely (qWaitFor steps by 10 ms) so that the kill
-            // lands at the write count asked, not some pages later.
-            QThread::usleep(100);
-        }
-        if (!processo.waitForFinished(60000)) {
-            processo.kill();
-            processo.waitForFinished();
-            ADD_FAILURE() << "still running: " << qPrintable(argomenti.join(' '));
-        }
-        return {processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1,
-            QString::fromUtf8(processo.readAllStandardOutput()), QString::fromUtf8(processo.readAllStandardError())};
+        return RunHeadlessKilledAt(programFolder + "divirave-host", argomenti, uccidiA, ambiente);
     }
 };
 

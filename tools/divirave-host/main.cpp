@@ -20,6 +20,8 @@
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
 #include "session/DatabaseLocation.h"
+#include "session/RUDIVEvediro.h"
+#include "session/TabXForm.h"
 #include "web/AggiornamentoArchivio.h"
 
 namespace {
@@ -35,7 +37,8 @@ int Usage()
         "  upgradedb <database>\n"
         "      gives a company database made by an older version the objects the imports need\n"
         "      (the record of imported web orders, the named-lock tables, the indexes of the customer lookups);\n"
-        "      run it again after a failure\n"
+        "      run it again after a failure. Exit status 0 done, 1 failed (the imports refuse), 3 the imports\n"
+        "      work but the lookup indexes could not be made now (a customer in editing): run it again later\n"
         "  query <database> <select>\n"
         "      prints the rows of a select, one per line, columns separated by \" | \"\n"
         "  form <form> <user> [<table>]\n"
@@ -66,27 +69,42 @@ QString DatabaseName(const QString& given)
     return NomeDatabaseSulServer(given) ? given : QFileInfo(given).absoluteFilePath();
 }
 
-// The user database beside the program, created with its tables when missing.
+QString UserDatabasePath()
+{
+    return QCoreApplication::applicationDirPath() + "/user/user.fdb";
+}
+
+bool HasTable(Database& db, const char* table)
+{
+    Transaction tr(&db);
+    Query check(&db, &tr);
+    check.SetSQL("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME");
+    check.ParamByName("NAME").SetString(table);
+    check.Open();
+    return check.FieldByName("N").AsInteger() > 0;
+}
+
+// The user database beside the program, created with its tables when
+// missing; a first run killed half way through them is mended here, so that
+// the module's sessions (scheduled imports among them) never have to.
 void OpenUserDatabase(Database& db)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + "/user";
-    QDir().mkpath(folder);
-    db.SetDatabaseName(folder + "/user.fdb");
+    QDir().mkpath(QFileInfo(UserDatabasePath()).path());
+    db.SetDatabaseName(UserDatabasePath());
     if (QFile::exists(db.DatabaseName())) {
         db.Open();
     } else {
         db.SetParams({"PAGE_SIZE 4096"});
         db.CreateDatabase();
     }
-    Transaction tr(&db);
-    Query check(&db, &tr);
-    check.SetSQL("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'UTENTI'");
-    check.Open();
-    const bool present = check.FieldByName("N").AsInteger() > 0;
-    check.Close();
-    tr.Commit();
-    if (!present)
+    if (!HasTable(db, "UTENTI")) {
+        RiparaNumeriTabelle(db);
         RunSqlScript(db, QString::fromUtf8(UserSchema));
+    }
+    if (!HasTable(db, "TABSCRIPT")) {
+        Transaction tr(&db);
+        TTabXForm::CreaTabScript(db, tr);
+    }
 }
 
 void SetParameter(Query& q, int user, const QString& company, const QString& name, const QString& value)
@@ -171,13 +189,17 @@ int UpgradeDatabase(const QStringList& args)
     db.SetDatabaseName(DatabaseName(args[0]));
     db.SetParams({"user_name=SYSDBA", "password=" + PasswordAmministratore()});
     db.Open();
-    const QStringList made = AggiornaArchivio(db);
+    const EsitoAggiornamento done = AggiornaArchivio(db);
     const QStringList missing = OggettiArchivioMancanti(db);
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "divirave-host: still missing: %s\n", qPrintable(missing.join(", ")));
         return 1;
     }
-    std::printf("%s\n", made.isEmpty() ? "database up to date" : qPrintable("created: " + made.join(", ")));
+    std::printf("%s\n", done.creati.isEmpty() ? "database up to date" : qPrintable("created: " + done.creati.join(", ")));
+    if (!done.indiciDaCreare.isEmpty()) {
+        std::fprintf(stderr, "divirave-host: %s\n", qPrintable(IndiciDaCreare(done)));
+        return 3;
+    }
     return 0;
 }
 

@@ -149,13 +149,31 @@ void Transaction::End(bool commit)
     if (!Active())
         throw DbError(QStringLiteral("Transaction is not active"), 0, {});
     CloseCursors();
-    fb::Call([&](ThrowStatusWrapper* st) {
+    try {
+        fb::Call([&](ThrowStatusWrapper* st) {
+            if (commit)
+                handle_->commit(st);
+            else
+                handle_->rollback(st);
+        });
+    } catch (const DbError&) {
         if (commit)
-            handle_->commit(st);
-        else
-            handle_->rollback(st);
-    });
+            throw;
+        // Work its owner meant to drop must never be committed later (by
+        // the destructor, or by a commit meant for other work): the handle
+        // is given up, which undoes the work in the engine, and with the
+        // connection at the latest.
+        Abandon();
+        throw;
+    }
     // commit() and rollback() release the handle on success.
+    handle_ = nullptr;
+    RunEndCallbacks();
+}
+
+void Transaction::Abandon()
+{
+    handle_->release();
     handle_ = nullptr;
     RunEndCallbacks();
 }
@@ -182,7 +200,12 @@ void Transaction::RollbackRetaining()
 {
     if (!Active())
         throw DbError(QStringLiteral("Transaction is not active"), 0, {});
-    fb::Call([&](ThrowStatusWrapper* st) { handle_->rollbackRetaining(st); });
+    try {
+        fb::Call([&](ThrowStatusWrapper* st) { handle_->rollbackRetaining(st); });
+    } catch (const DbError&) {
+        Abandon();
+        throw;
+    }
     RunEndCallbacks();
 }
 

@@ -18,6 +18,8 @@ QStringList TransactionParamNames(int parameterSet);
 // A transaction on one database. Parameters are the client's item names
 // ("isc_tpb_concurrency", "isc_tpb_nowait", ...; the prefix may be left out).
 // It starts on first use; a transaction still active when freed commits.
+// A rollback that fails ends the transaction all the same: what it was asked
+// to drop is never committed afterwards.
 class Transaction final {
 public:
     explicit Transaction(Database* database = nullptr);
@@ -55,6 +57,7 @@ public:
 private:
     void CloseCursors();
     void End(bool commit);
+    void Abandon();
     void RunEndCallbacks();
 
     Database* database_ = nullptr;
