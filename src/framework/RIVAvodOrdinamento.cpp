@@ -364,6 +364,10 @@ void TRIVAvod::DataSetBeforeOpen(DataSet& dataSet)
         query.SQL() << RigheDaChiavi(chiavi);
         if (rigaRichiesta_)
             AncoraSuRiga(query, selezione, chiavi);
+        else if (!chiavi.empty() && !NomeTabella.isEmpty() && !ChiavePrimaria().isEmpty())
+            // From the top in that order: where no index gives it, the list
+            // is read a few pages at a time rather than sorted whole.
+            query.SetAncora({selezione, chiavi, {}, {}, false});
     }
     if (TipoTabella == SorgenteQuery)
         LegaValoriRicerca(static_cast<QueryDataSet&>(dataSet));

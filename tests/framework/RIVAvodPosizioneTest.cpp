@@ -317,6 +317,8 @@ TEST_F(RIVAvodPosizioneTest, CtrlHomeAndCtrlEndGoToTheEndsOfTheWholeList)
 // and large integers up to their type's limits, realistic names, a
 // case- and accent-insensitive name, dates and doubles, NULLs and ties; and
 // a memo whose texts run in another order than their BLOBs were written.
+// More rows than one read of a few pages, so that the orders no index gives
+// are read in several.
 class ListaTipiTest : public CompanyDatabaseTest {
 protected:
     static inline const QString MemoNonOrdinabile = "Attenzione: Non è possibile ordinare la lista su un campo memo";
@@ -327,6 +329,10 @@ protected:
         Exec("CREATE TABLE PROVALISTA (CODICE VARCHAR(10) NOT NULL PRIMARY KEY, PAGAMENTO SMALLINT, PROGRESSIVO INTEGER,"
              " RAGSOC VARCHAR(60), NOMECI VARCHAR(60) COLLATE UNICODE_CI, NOMECIAI VARCHAR(60) COLLATE UNICODE_CI_AI,"
              " DATA DATE, IMPORTO DOUBLE PRECISION, NOTE BLOB SUB_TYPE TEXT)");
+        // Names and dates are read along their index (many dates tie, some
+        // are NULL), the other orders by their sort values alone.
+        Exec("CREATE INDEX PROVALISTA_RAGSOC ON PROVALISTA (RAGSOC)");
+        Exec("CREATE INDEX PROVALISTA_DATA ON PROVALISTA (DATA)");
         const QStringList cognomi {"Gallo", "Rossi", "Bianchi", "Esposito", "Romano", "Colombo", "Ricci", "Marino",
             "Greco", "Bruno", "Conti", "De Luca", "Mancini", "Costa", "Giordano", "Rizzo"};
         const QStringList nomi {"Luca", "Marco", "Giulia", "Anna", "Paolo", "Sara", "Nicolò", "Chiara"};
