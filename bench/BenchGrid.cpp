@@ -211,7 +211,12 @@ int main(int argc, char** argv)
         mouse(QEvent::MouseButtonDblClick);
         FirstPage(grid, query);
         const double sorted = clock.nsecsElapsed() / 1e6;
-        const QString order = query.SQL().filter("ORDER BY").join(' ').trimmed();
+        // The list's order: its ORDER BY line and the key lines after it.
+        const QStringList sql = query.SQL();
+        qsizetype at = 0;
+        while (at < sql.size() && !sql[at].startsWith("ORDER BY"))
+            ++at;
+        const QString order = sql.mid(at).join(' ');
         const QString field = grid.ColumnFieldName(column);
         std::printf("double click on the %s title %s to its first page: %.1f ms, %d statements (%s); the engine's first "
                     "page in that order: %.1f ms with whole rows, %.1f ms with only the sort values\n",
