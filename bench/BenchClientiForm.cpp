@@ -11,7 +11,8 @@
 // them, is paged up from the middle customer, as it is first in the order
 // of codes: every page beside the engine's own statement for the page
 // before the same row (target: under 300 ms and within 1.5 times the
-// engine, at most two statements).
+// engine, at most two statements); the double click on that title and the
+// jump to the middle customer beside the engine's first page in that order.
 //
 //     bench_clienti_form [rows] [page-ups]
 
@@ -98,7 +99,8 @@ double EngineMs(TTabXForm& hub, const QString& sql, const QVariant& name, const 
         raw.SetSQL(sql);
         if (sql.contains(":R"))
             raw.ParamByName("R").SetValue(name);
-        raw.ParamByName("C").SetValue(key);
+        if (sql.contains(":C"))
+            raw.ParamByName("C").SetValue(key);
         QElapsedTimer clock;
         clock.start();
         for (raw.Open(); !raw.Eof(); raw.Next()) {
@@ -116,12 +118,17 @@ double EngineMs(TTabXForm& hub, const QString& sql, const QVariant& name, const 
 bool PageUps(TTabXForm& hub, TClientiForm& form, const QString& from, int pages, const char* order, const QString& engine, const QString& keys)
 {
     QueryDataSet& list = form.QueryClienti;
+    const int statements = list.Istruzioni();
+    QElapsedTimer jump;
+    jump.start();
     if (!form.Posiziona(from) || form.ChiaveCorrente() != from) {
         std::printf("page-ups %s: customer %s was not found\n", order, qPrintable(from));
         return false;
     }
     // The jump's rows on screen, and the statement it left open closed.
     Settle(form);
+    std::printf("jump to customer %s %s to its rows on screen: %.1f ms, %d statements\n", qPrintable(from), order,
+        jump.nsecsElapsed() / 1e6, list.Istruzioni() - statements);
     QApplication::processEvents();
     double worst = 0, worstRatio = 0;
     int mostStatements = 0, reads = 0;
@@ -269,8 +276,19 @@ int main(int argc, char** argv)
     int column = 0;
     while (column < grid.ColumnCount() && grid.ColumnFieldName(column) != "RAGSOC")
         ++column;
-    grid.DblClickTitolo(column, false);
-    Settle(form);
+    {
+        const int statements = form.QueryClienti.Istruzioni();
+        QElapsedTimer clock;
+        clock.start();
+        grid.DblClickTitolo(column, false);
+        Settle(form);
+        const double took = clock.nsecsElapsed() / 1e6;
+        const QString first = "(CODICE IS NOT NULL) ORDER BY RAGSOC, CODICE ROWS 256";
+        std::printf("double click on the unindexed title RAGSOC to its first page: %.1f ms, %d statements; the engine's "
+                    "first page in that order: %.1f ms with whole rows, %.1f ms with only the sort values\n",
+            took, form.QueryClienti.Istruzioni() - statements, EngineMs(*hub, "SELECT * FROM CLIENTI WHERE " + first, {}, {}),
+            EngineMs(*hub, "SELECT RAGSOC, CODICE FROM CLIENTI WHERE " + first, {}, {}));
+    }
     const QString before = "(CODICE IS NOT NULL) AND (RAGSOC < :R OR (RAGSOC = :R AND CODICE < :C) OR RAGSOC IS NULL)"
                            " ORDER BY RAGSOC DESC NULLS LAST, CODICE DESC ROWS 256";
     if (!PageUps(*hub, form, code(rows / 2), pages, "by company name", "SELECT * FROM CLIENTI WHERE " + before,

@@ -1,7 +1,10 @@
 // The list grid over a table of 1,000,000 customers, as a list form binds
 // it: time from the open to the first page on screen, memory while the user
 // pages down to the last row, and time from a double click on an indexed
-// column title to the first page in the new order, and from a contains
+// column title, and on an unindexed one, to the first page in the new order
+// and from a jump to a row in the middle of the unindexed order, beside the
+// engine's own statement for that page with whole rows and with only the
+// sort values (what its sort costs the engine), and from a contains
 // search (F5, "LIKE %%") and an all-fields search ("Generica") to their
 // first page, each beside the engine's own time to read the same rows of
 // the same statement and with the statements the list ran for it. Runs
@@ -71,10 +74,11 @@ void Fill(Database& db, int rows)
     tr.Commit();
 }
 
-// Waits until the view has rows and has painted them.
-void FirstPage(TRIVAvod& grid)
+// Waits until the view has its first rows, or knows the list has none, and
+// has painted them.
+void FirstPage(TRIVAvod& grid, const DataSet& list)
 {
-    while (grid.model()->rowCount() == 0)
+    while (grid.model()->rowCount() == 0 && !(list.Active() && list.AllRowsKnown()))
         QApplication::processEvents();
     grid.viewport()->repaint();
 }
@@ -169,7 +173,7 @@ int main(int argc, char** argv)
 
     clock.restart();
     query.Open();
-    FirstPage(grid);
+    FirstPage(grid, query);
     const double firstPage = clock.nsecsElapsed() / 1e6;
     std::printf("first page after the open: %.1f ms (%d rows read)\n", firstPage, query.RowsKnown());
 
@@ -193,20 +197,56 @@ int main(int argc, char** argv)
         ProcessMemory("VmHWM:"));
 
     QHeaderView* header = grid.horizontalHeader();
-    const QPoint title(header->sectionViewportPosition(1) + 10, header->height() / 2);
-    auto mouse = [&](QEvent::Type type) {
-        QMouseEvent event(type, title, header->viewport()->mapToGlobal(title), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(header->viewport(), &event);
+    auto doubleClick = [&](int column) {
+        const QPoint title(header->sectionViewportPosition(column) + 10, header->height() / 2);
+        auto mouse = [&](QEvent::Type type) {
+            QMouseEvent event(type, title, header->viewport()->mapToGlobal(title), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(header->viewport(), &event);
+        };
+        mouse(QEvent::MouseButtonPress);
+        mouse(QEvent::MouseButtonRelease);
+        const int statements = query.Istruzioni();
+        clock.restart();
+        mouse(QEvent::MouseButtonPress);
+        mouse(QEvent::MouseButtonDblClick);
+        FirstPage(grid, query);
+        const double sorted = clock.nsecsElapsed() / 1e6;
+        // The list's order: its ORDER BY line and the key lines after it.
+        const QStringList sql = query.SQL();
+        qsizetype at = 0;
+        while (at < sql.size() && !sql[at].startsWith("ORDER BY"))
+            ++at;
+        const QString order = sql.mid(at).join(' ');
+        const QString field = grid.ColumnFieldName(column);
+        std::printf("double click on the %s title %s to its first page: %.1f ms, %d statements (%s); the engine's first "
+                    "page in that order: %.1f ms with whole rows, %.1f ms with only the sort values\n",
+            grid.CampiIndicizzati.contains(field) ? "indexed" : "unindexed", qPrintable(field), sorted,
+            query.Istruzioni() - statements, qPrintable(order), EngineTime(db, query.SQL(), 256, {}),
+            EngineTime(db, {"SELECT " + field + ", CODICE FROM CLIENTI", order}, 256, {}));
     };
-    mouse(QEvent::MouseButtonPress);
-    mouse(QEvent::MouseButtonRelease);
-    clock.restart();
-    mouse(QEvent::MouseButtonPress);
-    mouse(QEvent::MouseButtonDblClick);
-    FirstPage(grid);
-    const double sorted = clock.nsecsElapsed() / 1e6;
-    std::printf("double click on the indexed title RAGSOC to its first page: %.1f ms (%s)\n", sorted,
-        qPrintable(query.SQL().filter("ORDER BY").join(' ')));
+    doubleClick(1);
+    // An unindexed column, sortable on a small table or by the user's own
+    // switch, and a jump to a row in the middle of that order.
+    grid.TabellaPiccola = true;
+    doubleClick(2);
+    {
+        const QString middle = QString("C%1").arg(rows / 2, 8, 10, QChar('0'));
+        const int statements = query.Istruzioni();
+        clock.restart();
+        grid.ApriSuRiga("CODICE", middle);
+        FirstPage(grid, query);
+        const double jump = clock.nsecsElapsed() / 1e6;
+        const QString before = "(CITTA > :R OR (CITTA = :R AND CODICE >= :C)) ORDER BY CITTA, CODICE";
+        const std::map<QString, QVariant> values {
+            {"R", query.Value(0, query.FieldIndex("CITTA"))}, {"C", query.Value(0, query.FieldIndex("CODICE"))}};
+        std::printf("jump to customer %s in the order of CITTA to its first page: %.1f ms, %d statements; the engine's "
+                    "page from it: %.1f ms with whole rows, %.1f ms with only the sort values\n",
+            qPrintable(middle), jump, query.Istruzioni() - statements,
+            EngineTime(db, {"SELECT CODICE, RAGSOC, CITTA, PROVINCIA, CAP FROM CLIENTI WHERE " + before}, 256, values),
+            EngineTime(db, {"SELECT CITTA, CODICE FROM CLIENTI WHERE " + before}, 256, values));
+    }
+    grid.TabellaPiccola = false;
+    doubleClick(1);
 
     // Searches as the user makes them: the text typed at once (the timer of
     // search while typing is off), the order choice as the dialog offers it.
@@ -220,7 +260,7 @@ int main(int argc, char** argv)
         const int statements = query.Istruzioni();
         clock.restart();
         form.EditStringa->setText(text);
-        FirstPage(grid);
+        FirstPage(grid, query);
         const double first = clock.nsecsElapsed() / 1e6;
         const int run = query.Istruzioni() - statements;
         const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
@@ -245,7 +285,7 @@ int main(int argc, char** argv)
             const int statements = query.Istruzioni();
             clock.restart();
             form.EditStringa->setText("cliente");
-            FirstPage(grid);
+            FirstPage(grid, query);
             const double first = clock.nsecsElapsed() / 1e6;
             const int run = query.Istruzioni() - statements;
             const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
@@ -269,7 +309,7 @@ int main(int argc, char** argv)
         const int statements = query.Istruzioni();
         clock.restart();
         form.EditStringa->setText("cliente");
-        FirstPage(grid);
+        FirstPage(grid, query);
         const double first = clock.nsecsElapsed() / 1e6;
         const int run = query.Istruzioni() - statements;
         const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);
@@ -283,7 +323,7 @@ int main(int argc, char** argv)
         const int statements = query.Istruzioni();
         clock.restart();
         form.ButtonEsegui->click();
-        FirstPage(grid);
+        FirstPage(grid, query);
         const double first = clock.nsecsElapsed() / 1e6;
         const int run = query.Istruzioni() - statements;
         const double engine = EngineTime(db, query.SQL(), query.RowsKnown(), grid.ValoriRicerca);

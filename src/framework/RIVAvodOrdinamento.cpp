@@ -16,6 +16,7 @@ namespace {
 
 const QString OrdinamentoNonIndicizzato = QStringLiteral(
     "Attenzione: Non è possibile eseguire la ricerca su un campo non indicizzato di una tabella di grandi dimensioni");
+const QString OrdinamentoMemo = QStringLiteral("Attenzione: Non è possibile ordinare la lista su un campo memo");
 
 }
 
@@ -38,9 +39,17 @@ bool TRIVAvod::CampoIndicizzato(const QString& fieldName) const
     return false;
 }
 
-// The large-table rule: on a large table only indexed columns sort.
+// The large-table rule: on a large table only indexed columns sort. A memo
+// column sorts only in memory, where its text is compared: the engine orders
+// a BLOB by its identifier, which means nothing to the user, and a reading
+// from a row, which compares the text, could not follow that order.
 bool TRIVAvod::CampoOrdinabile(const QString& fieldName) const
 {
+    const DataField* field = sorgente_ ? sorgente_->FindField(fieldName) : nullptr;
+    if (TipoTabella != SorgenteMemoria && field && field->IsBlob()) {
+        Dialogs().ShowMessage(MessageKind::Information, OrdinamentoMemo);
+        return false;
+    }
     if (TabellaPiccola || AbilitaRicF5Sempre || TipoTabella == SorgenteMemoria || CampoIndicizzato(fieldName))
         return true;
     Dialogs().ShowMessage(MessageKind::Information, OrdinamentoNonIndicizzato);
@@ -211,27 +220,35 @@ void TRIVAvod::LeggiOrdinamentoSalvato()
 
 // The sort keys of the saved sort, or of the base table's primary key.
 // An expression enters the statement only when it is one of the module's
-// own decoded expressions or the origin of a field the query really has.
+// own decoded expressions or the origin of a field the query really has,
+// and is not a memo (a sort saved before memos stopped sorting).
 std::vector<QueryDataSet::Ancora::Chiave> TRIVAvod::ChiaviOrdine()
 {
     auto& query = static_cast<QueryDataSet&>(*sorgente_);
     std::vector<QueryDataSet::Ancora::Chiave> keys;
     const bool single = ModoOrdinamento != 2 && !Ordinamento.Campo.isEmpty();
     const bool several = ModoOrdinamento == 2 && !Ordinamenti.empty();
+    bool perChiave = !single && !several;
     if (single || several) {
         Transaction own(query.GetDatabase());
         QueryDataSet base(query.GetDatabase(), &own);
         base.SetSQL(SQLIniziale);
         base.Prepare();
         // The field that holds the key's value, empty when there is none.
+        bool memo = false;
         auto known = [&](const ColonnaOrdinamento& entry) -> std::optional<QString> {
             if (CampiPersonalizzati.contains(entry.Campo))
                 return entry.Campo;
             if (entry.Espressione.isEmpty())
                 return std::nullopt;
-            for (int i = 0; i < base.FieldCount(); ++i)
-                if (base.Fields(i).Origin().compare(entry.Espressione, Qt::CaseInsensitive) == 0)
+            for (int i = 0; i < base.FieldCount(); ++i) {
+                if (base.Fields(i).Origin().compare(entry.Espressione, Qt::CaseInsensitive) != 0)
+                    continue;
+                if (!base.Fields(i).IsBlob())
                     return base.Fields(i).FieldName;
+                memo = true;
+                return std::nullopt;
+            }
             return std::nullopt;
         };
         if (single) {
@@ -244,7 +261,10 @@ std::vector<QueryDataSet::Ancora::Chiave> TRIVAvod::ChiaviOrdine()
                     keys.push_back({entry.Espressione, *field, entry.Direzione == 2});
         }
         own.Commit();
-    } else if (OrdinaPerChiavePrimaria && !NomeTabella.isEmpty()) {
+        // A sort on memos alone leaves the list as if none were saved.
+        perChiave = keys.empty() && memo;
+    }
+    if (perChiave && OrdinaPerChiavePrimaria && !NomeTabella.isEmpty()) {
         for (const QString& field : ChiavePrimaria())
             keys.push_back({NomeTabella + '.' + field, {}, false});
     }
@@ -344,6 +364,10 @@ void TRIVAvod::DataSetBeforeOpen(DataSet& dataSet)
         query.SQL() << RigheDaChiavi(chiavi);
         if (rigaRichiesta_)
             AncoraSuRiga(query, selezione, chiavi);
+        else if (!chiavi.empty() && !NomeTabella.isEmpty() && !ChiavePrimaria().isEmpty())
+            // From the top in that order: where no index gives it, the list
+            // is read a few pages at a time rather than sorted whole.
+            query.SetAncora({selezione, chiavi, {}, {}, false});
     }
     if (TipoTabella == SorgenteQuery)
         LegaValoriRicerca(static_cast<QueryDataSet&>(dataSet));

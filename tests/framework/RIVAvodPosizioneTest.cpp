@@ -10,6 +10,7 @@
 #include "framework/RIVAvod.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Transaction.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 
 namespace {
@@ -315,16 +316,26 @@ TEST_F(RIVAvodPosizioneTest, CtrlHomeAndCtrlEndGoToTheEndsOfTheWholeList)
 // Rows of every column type the lists sort on, for the walks below: small
 // and large integers up to their type's limits, realistic names, a
 // case- and accent-insensitive name, dates and doubles, times apart by less
-// than a millisecond (as other programs write them), NULLs and ties.
+// than a millisecond (as other programs write them), NULLs and ties; and a
+// memo whose texts run in another order than their BLOBs were written.
+// More rows than one read of a few pages, so that the orders no index gives
+// are read in several.
 class ListaTipiTest : public CompanyDatabaseTest {
 protected:
+    static inline const QString MemoNonOrdinabile = "Attenzione: Non è possibile ordinare la lista su un campo memo";
     static constexpr int Righe = 2600; // more than two reads of the rows before a row at the end
     void SetUp() override
     {
         CompanyDatabaseTest::SetUp();
         Exec("CREATE TABLE PROVALISTA (CODICE VARCHAR(10) NOT NULL PRIMARY KEY, PAGAMENTO SMALLINT, PROGRESSIVO INTEGER,"
              " RAGSOC VARCHAR(60), NOMECI VARCHAR(60) COLLATE UNICODE_CI, NOMECIAI VARCHAR(60) COLLATE UNICODE_CI_AI,"
-             " DATA DATE, IMPORTO DOUBLE PRECISION, MOMENTO TIMESTAMP)");
+             " DATA DATE, IMPORTO DOUBLE PRECISION, MOMENTO TIMESTAMP, NOTE BLOB SUB_TYPE TEXT)");
+        // Names, dates and times are read along their index (many dates tie,
+        // some are NULL; times tie within a millisecond), the other orders by
+        // their sort values alone.
+        Exec("CREATE INDEX PROVALISTA_RAGSOC ON PROVALISTA (RAGSOC)");
+        Exec("CREATE INDEX PROVALISTA_DATA ON PROVALISTA (DATA)");
+        Exec("CREATE INDEX PROVALISTA_MOMENTO ON PROVALISTA (MOMENTO)");
         const QStringList cognomi {"Gallo", "Rossi", "Bianchi", "Esposito", "Romano", "Colombo", "Ricci", "Marino",
             "Greco", "Bruno", "Conti", "De Luca", "Mancini", "Costa", "Giordano", "Rizzo"};
         const QStringList nomi {"Luca", "Marco", "Giulia", "Anna", "Paolo", "Sara", "Nicolò", "Chiara"};
@@ -332,7 +343,7 @@ protected:
         const QStringList varianti {"rossi", "ROSSI", "Rossi", "Rössi", "rossì", "Ròssi", "Verdi", "VERDI", "verdì"};
         Query insert(db.get(), tr.get());
         insert.SetSQL("INSERT INTO PROVALISTA VALUES (:CODICE, :PAGAMENTO, :PROGRESSIVO, :RAGSOC, :NOMECI, :NOMECIAI, :DATA, :IMPORTO,"
-                      " CAST(:MOMENTO AS TIMESTAMP))");
+                      " CAST(:MOMENTO AS TIMESTAMP), :NOTE)");
         for (int i = 1; i <= Righe; ++i) {
             const int h = (i * 7919) % 1009;
             insert.ParamByName("CODICE").SetValue(QStringLiteral("K%1").arg(i, 5, 10, QChar('0')));
@@ -349,6 +360,7 @@ protected:
             // rows share their millisecond with others of another time.
             insert.ParamByName("MOMENTO").SetValue(i % 31 == 0 ? QVariant()
                 : QVariant(QStringLiteral("2026-01-01 10:00:0%1.%2").arg(h % 3).arg(h % 37, 4, 10, QChar('0'))));
+            insert.ParamByName("NOTE").SetValue(i % 31 == 0 ? QVariant() : QVariant(QStringLiteral("Nota %1").arg(h, 4, 10, QChar('0'))));
             insert.ExecQuery();
         }
         tr->CommitRetaining();
@@ -364,7 +376,7 @@ protected:
     // A list whose only WHERE is inside a column's sub-select.
     static QStringList Statement()
     {
-        return {"SELECT CODICE, PAGAMENTO, PROGRESSIVO, RAGSOC, NOMECI, NOMECIAI, DATA, IMPORTO, MOMENTO,",
+        return {"SELECT CODICE, PAGAMENTO, PROGRESSIVO, RAGSOC, NOMECI, NOMECIAI, DATA, IMPORTO, MOMENTO, NOTE,",
             "  (SELECT COUNT(*) FROM RDB$DATABASE WHERE RDB$RELATION_ID IS NOT NULL) AS UNO", "FROM PROVALISTA"};
     }
     struct Ordine {
@@ -386,6 +398,9 @@ protected:
             {"sub-millisecond time", {{"MOMENTO", {}}}, "MOMENTO"},
             {"sub-millisecond time descending", {{"MOMENTO", {}}, {"MOMENTO", {}}}, "MOMENTO DESC"},
             {"primary key", {}, "CODICE"},
+            // A memo does not sort: the list stays in the order it had.
+            {"memo title after names", {{"RAGSOC", {}}, {"NOTE", {}}}, "RAGSOC"},
+            {"memo title with ctrl after a date", {{"DATA", {}}, {"NOTE", ctrl}}, "DATA"},
         };
     }
     // `prova` on a list of its own in each order whose name holds `nome`,
@@ -398,8 +413,12 @@ protected:
             SCOPED_TRACE(ordine.name);
             Exec("DELETE FROM STOASP1"); // each order from the grid's own
             ListaPosizione lista(db.get(), tr.get(), Statement(), "PROVALISTA");
-            for (const auto& [field, modifiers] : ordine.clicks)
+            ScriptedDialogs dialogs;
+            for (const auto& [field, modifiers] : ordine.clicks) {
+                if (field == "NOTE")
+                    dialogs.ExpectMessage(MemoNonOrdinabile, MessageKind::Information);
                 lista.DoubleClickTitle(field, modifiers);
+            }
             prova(lista, Expected(ordine.order));
         }
     }
@@ -460,6 +479,25 @@ TEST_F(ListaTipiTest, AJumpUnderAnInsensitiveCollationLandsOnTheRecord)
             }
         },
         "insensitive");
+}
+
+// A sort on a memo saved with the layout (as memos sorted before) leaves
+// the list in its key's order, from the top and from a row.
+TEST_F(ListaTipiTest, ASavedSortOnAMemoReadsTheListInItsKeysOrder)
+{
+    ListaPosizione lista(db.get(), tr.get(), Statement(), "PROVALISTA");
+    lista.DoubleClickTitle("RAGSOC");
+    lista.query.Close();
+    Exec("UPDATE STOASP1 SET ORDINAMENTO = CASE WHEN NOMECAMPO = 'NOTE' THEN 1 END");
+    lista.query.Open();
+    EXPECT_EQ(lista.query.SQL().filter("ORDER BY").join(' ').trimmed(), "ORDER BY PROVALISTA.CODICE");
+    const QStringList expected = Expected("CODICE");
+    for (const int place : {0, 700, Righe / 2, Righe - 1}) {
+        ASSERT_EQ(lista.grid.ApriSuRiga("CODICE", expected[place]), std::optional<bool>(true));
+        lista.query.FetchBefore(QueryDataSet::ChunkRows);
+        EXPECT_TRUE(Contigue(lista, expected)) << place;
+    }
+    EXPECT_EQ(lista.AllCodes(), expected);
 }
 
 // A walk a user could make, at random but the same at every run: keys,

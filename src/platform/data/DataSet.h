@@ -21,6 +21,8 @@ struct DataField {
 
     // "TABLE.COLUMN", empty for a computed field.
     QString Origin() const;
+    // A BLOB, text (memo) or not: the engine orders it by its identifier.
+    bool IsBlob() const { return DataType == FieldType::Memo || DataType == FieldType::Blob; }
 };
 
 // Locate options.

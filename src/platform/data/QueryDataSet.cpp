@@ -68,7 +68,8 @@ void QueryDataSet::Prepare()
     fields_ = QueryDataSetFields(query_);
 }
 
-void QueryDataSet::DoOpen()
+// No rows read, in any way.
+void QueryDataSet::Svuota()
 {
     chunks_.clear();
     recent_.clear();
@@ -77,16 +78,31 @@ void QueryDataSet::DoOpen()
     riservaInizio_ = false;
     read_ = 0;
     ancorata_ = false;
+    finestre_ = false;
+    avanti_.clear();
+    fineAvanti_ = false;
+    primiChunk_.clear();
+}
+
+void QueryDataSet::DoOpen()
+{
+    Svuota();
     const std::optional<Ancora> ancora = std::exchange(ancora_, std::nullopt);
-    if (ancora && ApriAncorata(*ancora)) {
+    const bool ordinata = ancora && PreparaOrdine(*ancora);
+    if (ordinata && (ancora->Ultima || !ancora->EspressioneRiga.isEmpty()) && ApriAncorata(*ancora)) {
         ancorata_ = true;
         OpenedInTheMiddle();
         return;
     }
-    campiOrdine_.clear(); // read from the top: no sort values to carry
+    if (!ordinata)
+        campiOrdine_.clear(); // no sort values to carry
     cursore_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
     cursore_->SetSQL(query_.SQL());
     CopyParams(*cursore_);
+    if (ordinata && Ordina(*cursore_, std::nullopt)) {
+        cursore_.reset();
+        return;
+    }
     Esegui(*cursore_);
     fields_ = QueryDataSetFields(*cursore_);
 }
@@ -97,20 +113,17 @@ void QueryDataSet::DoClose()
     if (chiusuraDifferita_ && cursore_ && cursore_->Active() && cursore_->Plan().contains(QLatin1String("SORT (")))
         lasciato_ = std::move(cursore_);
     cursore_.reset();
-    ancorata_ = false;
     readBack_.reset();
-    chunks_.clear();
-    recent_.clear();
-    prima_.clear();
-    riserva_.clear();
-    riservaInizio_ = false;
-    read_ = 0;
+    Svuota();
 }
 
 namespace {
 
 const QString AncoraParametro = QStringLiteral("DATASETANCORA%1");
 const QString AncoraLimite = QStringLiteral("DATASETLIMITE");
+const QString ConfineDopo = QStringLiteral("DATASETDOPO");
+const QString ConfineFino = QStringLiteral("DATASETFINO");
+const QString ConfineSalto = QStringLiteral("DATASETSALTO");
 const QString Derivata = QStringLiteral("DATASETLISTA");
 
 // The least and greatest value of an integer column of this type.
@@ -132,10 +145,10 @@ void QueryDataSet::Esegui(Query& query)
     query.Open();
 }
 
-// A row as the list shows it, followed, when the list is read from a row,
-// by the row's sort values as the engine holds them (a time to the tenth of
-// a millisecond, where the value shown stops at the millisecond), so that
-// the rows before it are read from exactly where it stands.
+// A row as the list shows it, followed, when the list has a sort order of
+// its own, by the row's sort values as the engine holds them (a time to the
+// tenth of a millisecond, where the value shown stops at the millisecond),
+// so that the rows before and after it are read from exactly where it stands.
 QVariantList QueryDataSet::LeggiRecord(Query& query)
 {
     QVariantList record;
@@ -153,25 +166,26 @@ QVariantList QueryDataSet::ValoriOrdine(const QVariantList& record) const
     return record.mid(FieldCount(), qsizetype(campiOrdine_.size()));
 }
 
-bool QueryDataSet::ApriAncorata(const Ancora& ancora)
+int QueryDataSet::IndiceCampo(const QString& nome, const QString& espressione) const
+{
+    int trovato = nome.isEmpty() ? -1 : FieldIndex(nome);
+    for (int i = 0; trovato < 0 && i < FieldCount(); ++i)
+        if (fields_[size_t(i)].Origin().compare(espressione, Qt::CaseInsensitive) == 0)
+            trovato = i;
+    return trovato;
+}
+
+// The list's columns, numbered in a derived table: the conditions go after
+// the whole statement, whatever it holds, and compare with the columns' own
+// types and collations.
+bool QueryDataSet::PreparaOrdine(const Ancora& ancora)
 {
     if (ancora.Ordine.empty())
         return false;
-    // The list's columns, numbered in a derived table: the conditions go
-    // after the whole statement, whatever it holds, and compare with the
-    // columns' own types and collations.
     Query base(query_.GetDatabase(), query_.GetTransaction());
     base.SetSQL(ancora.Selezione);
     base.Prepare();
     fields_ = QueryDataSetFields(base);
-    auto campo = [&](const QString& nome, const QString& espressione) {
-        int trovato = nome.isEmpty() ? -1 : FieldIndex(nome);
-        for (int i = 0; trovato < 0 && i < FieldCount(); ++i)
-            if (fields_[size_t(i)].Origin().compare(espressione, Qt::CaseInsensitive) == 0)
-                trovato = i;
-        return trovato;
-    };
-    auto colonna = [](int i) { return Derivata + QStringLiteral(".C%1").arg(i); };
     QStringList colonne;
     for (int i = 0; i < FieldCount(); ++i)
         colonne << QStringLiteral("C%1").arg(i);
@@ -181,7 +195,7 @@ bool QueryDataSet::ApriAncorata(const Ancora& ancora)
     ordine_.clear();
     insensibili_.clear();
     for (const Ancora::Chiave& chiave : ancora.Ordine) {
-        const int indice = campo(chiave.Campo, chiave.Espressione);
+        const int indice = IndiceCampo(chiave.Campo, chiave.Espressione);
         if (indice < 0)
             return false;
         const bool insensibile = Insensibile(fields_[size_t(indice)]);
@@ -190,17 +204,28 @@ bool QueryDataSet::ApriAncorata(const Ancora& ancora)
         ordine_.push_back({{}, fields_[size_t(indice)].FieldName, chiave.Discendente});
         ordine_.back().Espressione = ColonnaOrdine(ordine_.size() - 1, Derivata);
     }
+    return true;
+}
+
+bool QueryDataSet::ApriAncorata(const Ancora& ancora)
+{
+    auto colonna = [](int i) { return Derivata + QStringLiteral(".C%1").arg(i); };
     // The row's sort values, read through the list's own statement: a row
     // the list does not hold is not found. The last row is the first of the
-    // list read backwards.
+    // list read backwards, the engine sorting only the sort values.
+    QStringList valori;
+    for (const int campo : campiOrdine_)
+        valori << colonna(campo);
+    QStringList sql = derivata_;
+    sql.front() = "SELECT " + valori.join(',') + " FROM (";
     Query riga(query_.GetDatabase(), query_.GetTransaction());
     if (ancora.Ultima)
-        riga.SetSQL(derivata_ + QStringList {OrdineAncora(true, Derivata), QStringLiteral("ROWS 1")});
+        riga.SetSQL(sql + QStringList {OrdineAncora(true, Derivata), QStringLiteral("ROWS 1")});
     else {
-        const int indice = campo(ancora.EspressioneRiga, ancora.EspressioneRiga);
+        const int indice = IndiceCampo(ancora.EspressioneRiga, ancora.EspressioneRiga);
         if (indice < 0)
             return false;
-        riga.SetSQL(derivata_ + QStringList {"WHERE " + colonna(indice) + " = :DATASETRIGA"});
+        riga.SetSQL(sql + QStringList {"WHERE " + colonna(indice) + " = :DATASETRIGA"});
     }
     CopyParams(riga);
     if (!ancora.Ultima)
@@ -208,13 +233,150 @@ bool QueryDataSet::ApriAncorata(const Ancora& ancora)
     Esegui(riga);
     if (riga.Eof())
         return false;
-    valoriPrima_ = ValoriOrdine(LeggiRecord(riga));
+    // The values as the engine holds them (a time to the tenth of a
+    // millisecond), to compare with.
+    valoriPrima_.clear();
+    for (int i = 0; i < riga.FieldCount(); ++i)
+        valoriPrima_.append(riga.Fields(i).ExactValue());
     riga.Close();
     cursore_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
     cursore_->SetSQL(derivata_ + QStringList {"WHERE " + CondizioneAncora(false, valoriPrima_), OrdineAncora(false, Derivata)});
     LegaAncora(*cursore_);
-    Esegui(*cursore_);
+    if (Ordina(*cursore_, valoriPrima_))
+        cursore_.reset();
+    else
+        Esegui(*cursore_);
     return true;
+}
+
+// Where the engine would sort whole rows for the cursor (every row after
+// the first wanted, for the first page), the list is read a few pages at a
+// time instead, from `da` on (from the top without): true, and the first
+// rows are read.
+bool QueryDataSet::Ordina(Query& cursore, const std::optional<QVariantList>& da)
+{
+    if (!cursore.Plan().contains(QLatin1String("SORT (")))
+        return false;
+    finestre_ = true;
+    lungoIndice_ = false;
+    if (!ordine_.front().Discendente && !insensibili_.front()) {
+        Query confine(query_.GetDatabase(), query_.GetTransaction());
+        confine.SetSQL(ConfineSQL(false, std::nullopt));
+        lungoIndice_ = !confine.Plan().contains(QLatin1String("SORT ("));
+    }
+    Accoda(LeggiDopo(da, true, RighePrima));
+    return true;
+}
+
+void QueryDataSet::Accoda(Lettura lettura)
+{
+    fineAvanti_ = lettura.fine;
+    if (lettura.righe.empty())
+        return;
+    ultimiValori_ = ValoriOrdine(lettura.righe.back());
+    avanti_.insert(avanti_.end(), std::make_move_iterator(lettura.righe.begin()), std::make_move_iterator(lettura.righe.end()));
+}
+
+// At least `righe` rows after the row whose sort values are `valori` (from
+// it when `compresa`; from the top without), in the list's order, unless
+// the list ends before.
+QueryDataSet::Lettura QueryDataSet::LeggiDopo(const std::optional<QVariantList>& valori, bool compresa, int righe)
+{
+    if (lungoIndice_)
+        return LeggiLungoIndice(valori, compresa, righe);
+    Lettura lettura;
+    lettura.righe = LeggiPerChiavi(righe, false, valori, compresa);
+    lettura.fine = int(lettura.righe.size()) < righe;
+    return lettura;
+}
+
+// Along the index on the first (ascending) key: the value `righe` rows on
+// bounds the read, which the index gives without sorting, so the engine
+// sorts only the rows up to it; every row of that value is in, so the rows
+// read are the list's own whatever the later keys. A value with more ties
+// than rows wanted takes another bound after it.
+QueryDataSet::Lettura QueryDataSet::LeggiLungoIndice(const std::optional<QVariantList>& valori, bool compresa, int righe)
+{
+    const QString& e = ordine_.front().Espressione;
+    // NULL, the least value, is among the rows only from the top or from a
+    // row whose first key is NULL.
+    const bool nulli = !valori || valori->front().isNull();
+    Lettura lettura;
+    std::optional<QVariant> dopo; // the previous read's bound
+    while (int(lettura.righe.size()) < righe) {
+        const std::optional<QVariant> fino = Confine(valori, dopo, righe - int(lettura.righe.size()));
+        QStringList condizioni;
+        if (valori)
+            condizioni << CondizioneAncora(false, *valori, compresa);
+        if (dopo)
+            condizioni << (dopo->isNull() ? e + " IS NOT NULL" : e + " > :" + ConfineDopo);
+        if (fino) {
+            if (fino->isNull())
+                condizioni << e + " IS NULL";
+            else if (nulli && !dopo)
+                condizioni << "(" + e + " <= :" + ConfineFino + " OR " + e + " IS NULL)";
+            else
+                condizioni << e + " <= :" + ConfineFino;
+        }
+        Query finestra(query_.GetDatabase(), query_.GetTransaction());
+        finestra.SetSQL(derivata_ + QStringList {condizioni.isEmpty() ? QString() : "WHERE " + condizioni.join(" AND "), OrdineAncora(false, Derivata)});
+        if (valori)
+            LegaValori(finestra, *valori);
+        else
+            CopyParams(finestra);
+        if (dopo && !dopo->isNull())
+            finestra.ParamByName(ConfineDopo).SetValue(*dopo);
+        if (fino && !fino->isNull())
+            finestra.ParamByName(ConfineFino).SetValue(*fino);
+        for (Esegui(finestra); !finestra.Eof(); finestra.Next())
+            lettura.righe.push_back(LeggiRecord(finestra));
+        finestra.Close();
+        if (!fino) {
+            lettura.fine = true;
+            break;
+        }
+        dopo = fino;
+    }
+    return lettura;
+}
+
+// The first key's values in its order along the index, from the first row's
+// (`daValore`) or after the value `dopo`.
+QString QueryDataSet::ConfineSQL(bool daValore, const std::optional<QVariant>& dopo) const
+{
+    const QString& e = ordine_.front().Espressione;
+    QStringList condizioni;
+    if (daValore)
+        condizioni << e + " >= :" + AncoraParametro.arg(0);
+    if (dopo)
+        condizioni << (dopo->isNull() ? e + " IS NOT NULL" : e + " > :" + ConfineDopo);
+    QStringList sql = derivata_;
+    sql.front() = "SELECT " + e + " FROM (";
+    return (sql + QStringList {condizioni.isEmpty() ? QString() : "WHERE " + condizioni.join(" AND "), "ORDER BY " + e,
+                   "ROWS :" + ConfineSalto + " TO :" + ConfineSalto})
+        .join('\n');
+}
+
+// The first key's value `salto` rows on from the row whose sort values are
+// `valori` (counted from its first key's first row) or after the value
+// `dopo`; none when the list ends before. A NULL value is a bound too.
+std::optional<QVariant> QueryDataSet::Confine(const std::optional<QVariantList>& valori, const std::optional<QVariant>& dopo, int salto)
+{
+    const bool daValore = valori && !valori->front().isNull() && !dopo;
+    Query confine(query_.GetDatabase(), query_.GetTransaction());
+    confine.SetSQL(ConfineSQL(daValore, dopo));
+    CopyParams(confine);
+    if (daValore)
+        confine.ParamByName(AncoraParametro.arg(0)).SetValue(valori->front());
+    if (dopo && !dopo->isNull())
+        confine.ParamByName(ConfineDopo).SetValue(*dopo);
+    confine.ParamByName(ConfineSalto).SetInteger(salto);
+    Esegui(confine);
+    std::optional<QVariant> valore;
+    if (!confine.Eof())
+        valore = confine.Fields(0).ExactValue();
+    confine.Close();
+    return valore;
 }
 
 // The list's order, or its exact mirror. NULL is the least value to the
@@ -278,22 +440,22 @@ bool QueryDataSet::Insensibile(const DataField& campo)
     return insensibile;
 }
 
-// The list's parameters, and the sort values of the first row read that
-// the conditions of an anchored reading compare with.
-void QueryDataSet::LegaAncora(Query& target)
+// The list's parameters, and the sort values that the conditions of a
+// reading from a row compare with.
+void QueryDataSet::LegaValori(Query& target, const QVariantList& valori)
 {
     CopyParams(target);
     // A NULL value is written into the condition as IS NULL: no parameter.
-    for (int i = 0; i < valoriPrima_.size(); ++i)
-        if (!valoriPrima_[i].isNull())
-            target.ParamByName(AncoraParametro.arg(i)).SetValue(valoriPrima_[i]);
+    for (int i = 0; i < valori.size(); ++i)
+        if (!valori[i].isNull())
+            target.ParamByName(AncoraParametro.arg(i)).SetValue(valori[i]);
 }
 
-// The rows from (prima false) or strictly before the row whose sort values
-// are `valori`, in the list's order; NULL is the least value, as the engine
-// orders it. Every comparison is the engine's, on the column itself, so it
-// agrees with the order under any collation.
-QString QueryDataSet::CondizioneAncora(bool prima, const QVariantList& valori) const
+// The rows from (prima false; after, without `compresa`) or strictly before
+// the row whose sort values are `valori`, in the list's order; NULL is the
+// least value, as the engine orders it. Every comparison is the engine's, on
+// the column itself, so it agrees with the order under any collation.
+QString QueryDataSet::CondizioneAncora(bool prima, const QVariantList& valori, bool compresa) const
 {
     auto parametro = [&](int i) { return Confrontabile(':' + AncoraParametro.arg(i), i); };
     auto uguale = [&](int i) {
@@ -316,7 +478,7 @@ QString QueryDataSet::CondizioneAncora(bool prima, const QVariantList& valori) c
             alternative << "(" + (uguali + QStringList {passo}).join(" AND ") + ")";
         uguali << uguale(i);
     }
-    if (!prima)
+    if (!prima && compresa)
         alternative << "(" + uguali.join(" AND ") + ")";
     QString condizione = alternative.isEmpty() ? QStringLiteral("1=0") : alternative.join(" OR ");
     // The first key's own bound, which an index on it starts from.
@@ -450,32 +612,37 @@ std::deque<QVariantList> QueryDataSet::LeggiDaVicino(int count, int righe)
     return lette;
 }
 
-// The `righe` rows before the first held, in the list's order: the list's
-// order reversed from it, the engine sorting only the rows' sort values
-// (a sort of whole rows costs many times more), and the whole rows then
-// found by those values, which end in a unique key. One statement.
-std::deque<QVariantList> QueryDataSet::LeggiPerChiavi(int righe)
+// The `righe` rows before (`prima`) or after the row whose sort values are
+// `valori` (from it when `compresa`; from an end of the list without), in
+// the list's order: the list's order, or its mirror, from there, the engine
+// sorting only the rows' sort values (a sort of whole rows costs many times
+// more), and the whole rows then found by those values, which end in a
+// unique key. One statement.
+std::deque<QVariantList> QueryDataSet::LeggiPerChiavi(int righe, bool prima, const std::optional<QVariantList>& valori, bool compresa)
 {
     const QString Chiavi = QStringLiteral("DATASETCHIAVI");
     const QString Righe = QStringLiteral("DATASETRIGHE");
     std::vector<int> campi = campiOrdine_;
     std::sort(campi.begin(), campi.end());
     campi.erase(std::unique(campi.begin(), campi.end()), campi.end());
-    QStringList valori, uguali;
+    QStringList colonne, uguali;
     for (const int campo : campi) {
         const QString c = QStringLiteral("C%1").arg(campo);
-        valori << Derivata + '.' + c + ' ' + c;
+        colonne << Derivata + '.' + c + ' ' + c;
         // Equal as stored, whatever the column's collation says is equal:
         // each sort value finds its own row and no other.
         const QString esatto = Insensibile(fields_[size_t(campo)]) ? QStringLiteral(" COLLATE UTF8") : QString();
         uguali << Righe + '.' + c + esatto + " IS NOT DISTINCT FROM " + Chiavi + '.' + c + esatto;
     }
     Query lettura(query_.GetDatabase(), query_.GetTransaction());
-    lettura.SetSQL(QStringList {"SELECT " + Righe + ".* FROM (SELECT " + valori.join(',') + " FROM ("} + derivata_
-        + QStringList {") " + Derivata, "WHERE " + CondizioneAncora(true, valoriPrima_), OrdineAncora(true, Derivata),
-            QStringLiteral("ROWS %1) ").arg(righe) + Chiavi, "JOIN ("} + derivata_
-        + QStringList {") " + Righe + " ON " + uguali.join(" AND "), OrdineAncora(false, Chiavi)});
-    LegaAncora(lettura);
+    lettura.SetSQL(QStringList {"SELECT " + Righe + ".* FROM (SELECT " + colonne.join(',') + " FROM ("} + derivata_
+        + QStringList {") " + Derivata, valori ? "WHERE " + CondizioneAncora(prima, *valori, compresa) : QString(),
+            OrdineAncora(prima, Derivata), QStringLiteral("ROWS %1) ").arg(righe) + Chiavi, "JOIN ("}
+        + derivata_ + QStringList {") " + Righe + " ON " + uguali.join(" AND "), OrdineAncora(false, Chiavi)});
+    if (valori)
+        LegaValori(lettura, *valori);
+    else
+        CopyParams(lettura);
     std::deque<QVariantList> lette;
     for (Esegui(lettura); !lettura.Eof(); lettura.Next())
         lette.push_back(LeggiRecord(lettura));
@@ -515,7 +682,7 @@ int QueryDataSet::ReadRowsBefore(int count)
         } else {
             lette = LeggiDaVicino(count, RighePrima);
             if (lette.empty()) {
-                lette = LeggiPerChiavi(RighePrima);
+                lette = LeggiPerChiavi(RighePrima, true, valoriPrima_);
                 riservaInizio_ = int(lette.size()) < RighePrima;
             }
         }
@@ -530,24 +697,47 @@ int QueryDataSet::ReadRowsBefore(int count)
     return numero;
 }
 
-int QueryDataSet::ReadRows(int count)
+// The next row read forward, if the list has one: the cursor's, or the
+// next of a few pages read at a time.
+std::optional<QVariantList> QueryDataSet::Prossima()
 {
+    if (finestre_) {
+        if (avanti_.empty() && !fineAvanti_)
+            Accoda(LeggiDopo(ultimiValori_, false, RighePrima));
+        if (avanti_.empty())
+            return std::nullopt;
+        QVariantList record = std::move(avanti_.front());
+        avanti_.pop_front();
+        return record;
+    }
     // Query::Open already stands on the first row: the cursor's current row
     // is the next one to keep.
     Query& cursor = Cursor();
+    if (cursor.Eof())
+        return std::nullopt;
+    QVariantList record = LeggiRecord(cursor);
+    cursor.Next();
+    return record;
+}
+
+int QueryDataSet::ReadRows(int count)
+{
     int kept = 0;
     Chunk* filling = nullptr;
     int fillingIndex = -1;
-    while (kept < count && !cursor.Eof()) {
-        QVariantList record = LeggiRecord(cursor);
-        cursor.Next();
-        if (!Accepts(record))
+    while (kept < count) {
+        std::optional<QVariantList> record = Prossima();
+        if (!record)
+            break;
+        if (!Accepts(*record))
             continue;
         if (read_ / ChunkRows != fillingIndex) {
             fillingIndex = read_ / ChunkRows;
             filling = &ChunkFor(fillingIndex);
         }
-        filling->push_back(std::move(record));
+        if (finestre_ && read_ % ChunkRows == 0)
+            primiChunk_[fillingIndex] = ValoriOrdine(*record);
+        filling->push_back(std::move(*record));
         ++read_;
         ++kept;
     }
@@ -591,6 +781,15 @@ void QueryDataSet::CopyParams(Query& target)
 
 void QueryDataSet::ReadBack(int index)
 {
+    // Read a few pages at a time, a chunk is read again from its first row.
+    if (finestre_) {
+        Lettura lettura = LeggiDopo(primiChunk_.at(index), true, ChunkRows);
+        Chunk& chunk = ChunkFor(index);
+        chunk.assign(std::make_move_iterator(lettura.righe.begin()),
+            std::make_move_iterator(lettura.righe.begin() + std::min<qsizetype>(ChunkRows, lettura.righe.size())));
+        Evict();
+        return;
+    }
     if (!readBack_) {
         readBack_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
         readBack_->SetSQL(Cursor().SQL() + QStringList{QStringLiteral("ROWS :DATASETPRIMA TO :DATASETULTIMA")});

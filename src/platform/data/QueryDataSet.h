@@ -26,6 +26,12 @@
 // list's statement is read as a derived table whose columns are numbered,
 // so that the conditions never depend on how the statement is written and
 // compare the values with the columns' own collations, as its order does.
+//
+// A list in an order the engine would sort whole rows for (its ORDER BY ends
+// with a key no index gives in that order) is read forward a few pages at a
+// time from the last row read: along an index on its first key, each read
+// bounded by the value a few pages on and only its rows sorted; without one,
+// the engine sorting only the sort values and the whole rows found by them.
 class QueryDataSet : public DataSet {
     Q_OBJECT
 
@@ -67,8 +73,9 @@ public:
         bool Ultima = false;        // the row: the list's last one
     };
     // The next opening starts at that row when the list holds it (Ancorata
-    // tells), from the top otherwise; the statement's own text (SQL) stays
-    // the whole list's.
+    // tells), from the top otherwise (also without a row: EspressioneRiga
+    // empty and Ultima false), reading in the order given; the statement's
+    // own text (SQL) stays the whole list's.
     void SetAncora(Ancora ancora) { ancora_ = std::move(ancora); }
     bool Ancorata() const { return ancorata_; }
 
@@ -115,14 +122,29 @@ private:
     void CopyParams(Query& target);
     Query& Cursor() { return *cursore_; }
     void Esegui(Query& query);
+    void Svuota();
+    int IndiceCampo(const QString& nome, const QString& espressione) const;
+    bool PreparaOrdine(const Ancora& ancora);
     bool ApriAncorata(const Ancora& ancora);
-    void LegaAncora(Query& target);
+    bool Ordina(Query& cursore, const std::optional<QVariantList>& da);
+    void LegaAncora(Query& target) { LegaValori(target, valoriPrima_); }
+    void LegaValori(Query& target, const QVariantList& valori);
+    struct Lettura {
+        std::deque<QVariantList> righe;
+        bool fine = false; // the list's last row is among them
+    };
+    Lettura LeggiDopo(const std::optional<QVariantList>& valori, bool compresa, int righe);
+    Lettura LeggiLungoIndice(const std::optional<QVariantList>& valori, bool compresa, int righe);
+    void Accoda(Lettura lettura);
+    std::optional<QVariantList> Prossima();
+    QString ConfineSQL(bool daValore, const std::optional<QVariant>& dopo) const;
+    std::optional<QVariant> Confine(const std::optional<QVariantList>& valori, const std::optional<QVariant>& dopo, int salto);
     QString OrdineAncora(bool inverso, const QString& tabella) const;
     QString ColonnaOrdine(size_t chiave, const QString& tabella) const;
     std::deque<QVariantList> LeggiDaVicino(int count, int righe);
-    std::deque<QVariantList> LeggiPerChiavi(int righe);
+    std::deque<QVariantList> LeggiPerChiavi(int righe, bool prima, const std::optional<QVariantList>& valori, bool compresa = false);
     std::deque<QVariantList> LeggiTuttePrima(int count);
-    QString CondizioneAncora(bool prima, const QVariantList& valori) const;
+    QString CondizioneAncora(bool prima, const QVariantList& valori, bool compresa = true) const;
     QString Confrontabile(const QString& parametro, int chiave) const;
     bool Insensibile(const DataField& campo);
     std::optional<QVariant> LimiteVicino(const QVariant& valore, const QVariant& lontano, FieldType tipo) const;
@@ -154,8 +176,16 @@ private:
     std::deque<QVariantList> riserva_;
     bool riservaInizio_ = false;
     int istruzioni_ = 0;
-    // The open statement: the list's, or from the anchor's row on.
+    // The open statement: the list's, or from the anchor's row on; none
+    // while the list is read a few pages at a time (finestre_): the rows
+    // read and not yet wanted wait in avanti_.
     std::unique_ptr<Query> cursore_;
+    bool finestre_ = false;
+    bool lungoIndice_ = false;
+    std::deque<QVariantList> avanti_;
+    bool fineAvanti_ = false;
+    QVariantList ultimiValori_; // the sort values of the last row read forward
+    std::map<int, QVariantList> primiChunk_; // of each chunk's first row, to read it back
     bool chiusuraDifferita_ = false;
     std::unique_ptr<Query> lasciato_;
 };
