@@ -116,6 +116,14 @@ public:
     // when empty); on the error output when the log cannot be written.
     void LogErroriWeb(const QString& testo, const QString& chiave = {});
     const QList<OrdineWebFallito>& OrdiniFalliti() const { return falliti_; }
+    // Work of the run left to the next one besides the failed orders: the
+    // shop's states not moved, the orders after a stop that was asked for.
+    void LavoroRimandato() { rimandato_ = true; }
+    // Whether the run left anything to the next one.
+    bool ImportazioneIncompleta() const { return rimandato_ || !falliti_.isEmpty(); }
+    // Asked to stop (a termination signal): the reader stops before the next
+    // order, the orders already written stay whole, the others wait.
+    bool FermataRichiesta();
     // `data` is the order's date in the shop, as its reader keeps it.
     void InizioOrdineWeb(const QString& chiave, const QDateTime& data = {});
     // `motivo` stands before the kept database message, if any.
@@ -371,6 +379,7 @@ private:
     QString erroreWeb_;
     QStringList tagliWeb_;
     QList<OrdineWebFallito> falliti_;
+    bool rimandato_ = false;
     QDateTime dataWeb_;
 
     // The record of the run's line: on, the failures of earlier runs still

@@ -369,7 +369,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
         LettoreNegozio& lettore;
         ~Conferma() { lettore.ConfermaStatiNegozio(); }
     } conferma {*this};
-    for (; successo && !form_.ADOQuerySource.Eof(); form_.ADOQuerySource.Next()) {
+    for (; successo && !form_.ADOQuerySource.Eof() && !form_.FermataRichiesta(); form_.ADOQuerySource.Next()) {
         chiave_ = Campo(colonnaChiave);
         form_.InizioOrdineWeb(chiave_);
         erroreNegozio_.clear();
@@ -775,6 +775,7 @@ void LettoreNegozio::ConfermaStatiNegozio()
 // moves their state then.
 void LettoreNegozio::StatiNonConfermati(const std::exception& errore)
 {
+    form_.LavoroRimandato();
     form_.LogErroriWeb("stato nel negozio non aggiornato, lo sarà alla prossima importazione: " + QString::fromUtf8(errore.what()),
         statiInAttesa_.join(','));
 }

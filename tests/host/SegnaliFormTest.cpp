@@ -145,7 +145,8 @@ private:
 TEST_F(SegnaliFormTest, ACustomerInEditingIsCancelledAndItsRowFreed)
 {
     const QList<QStringList> prima = Rows("SELECT * FROM CLIENTI ORDER BY CODICE");
-    for (const int segnale : {SIGTERM, SIGINT}) {
+    // SIGHUP: the terminal or the session the host ran in is gone.
+    for (const int segnale : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(segnale);
         QProcess host;
         ASSERT_TRUE(Apri(host, {"clienti", "1"}, "Alt+X", "Anagrafica clienti"));
@@ -164,7 +165,7 @@ TEST_F(SegnaliFormTest, AJournalRegistrationStartedIsTakenBack)
     ASSERT_TRUE(Apri(host, {"primanota", "1"}, "Alt+N", "Gestione partita doppia"));
     ASSERT_TRUE(Attendi([&] { return Conta("PNOTA") == prima.size() + 1; })) << "the new registration's row";
 
-    TerminataComeAnnulla(Ferma(host));
+    TerminataComeAnnulla(Ferma(host, SIGHUP));
     EXPECT_EQ(Rows("SELECT CODICEINTERNO FROM PNOTA ORDER BY CODICEINTERNO"), prima);
 }
 

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QtTest/QTest>
+#include <csignal>
 #include <memory>
 
 #include "support/FirebirdServer.h"
@@ -223,6 +225,44 @@ TEST_P(ImportConcorrenteTest, UnAltroScrittoreDellaLineaDuranteLImportazione)
                     " (SELECT MIN(ID) FROM ORDC WHERE RIFNUMWEB IS NOT NULL) AND (SELECT MAX(ID) FROM ORDC WHERE RIFNUMWEB IS NOT NULL)"),
         "0")
         << "the writer did not write during the import";
+}
+
+// A scheduler or an operator stops an import: the host ends by the signal
+// after the order in progress, every order written is whole, and the next run
+// imports the rest.
+TEST_P(ImportConcorrenteTest, UnSegnaleFermaLImportazioneDopoLOrdineInCorso)
+{
+    if (!server)
+        GTEST_SKIP() << "the test reads the company database while the import runs: server road only";
+    const int ordini = 1000;
+    OrdiniWeb(ordini);
+    for (const int segnale : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(segnale);
+        const int prima = Value("SELECT COUNT(*) FROM ORDC").toInt();
+        auto importazione = Importazione();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Value("SELECT COUNT(*) FROM ORDC").toInt() > prima; }, 120000))
+            << "no order imported";
+        ASSERT_EQ(::kill(pid_t(importazione->processId()), segnale), 0);
+        const bool finita = importazione->waitForFinished(120000);
+        if (!finita) {
+            std::fprintf(stderr, "DEBUG ordc=%s\n", qPrintable(Value("SELECT COUNT(*) FROM ORDC")));
+            QThread::sleep(5);
+            std::fprintf(stderr, "DEBUG ordc=%s\n", qPrintable(Value("SELECT COUNT(*) FROM ORDC")));
+            QProcess::execute("gdb", {"-p", QString::number(importazione->processId()), "-batch", "-ex", "thread apply 1 bt 60"});
+            importazione->kill();
+            importazione->waitForFinished();
+        }
+        const QByteArray errori = importazione->readAllStandardError();
+        ASSERT_TRUE(finita) << errori.toStdString();
+        EXPECT_EQ(importazione->exitStatus(), QProcess::CrashExit) << errori.toStdString();
+        EXPECT_EQ(importazione->exitCode(), segnale) << errori.toStdString();
+        EXPECT_LT(Value("SELECT COUNT(*) FROM ORDC").toInt(), ordini) << "the import ran to its end";
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC o WHERE (SELECT COUNT(*) FROM RIGHEORDC r WHERE r.CODICEDOCUMENTO = o.ID) <> 1"),
+            "0")
+            << "an order not whole";
+    }
+    Attendi(*Importazione());
+    OgniOrdineUnaVoltaENumeriDistinti(ordini, ordini);
 }
 
 INSTANTIATE_TEST_SUITE_P(Strade, ImportConcorrenteTest,
