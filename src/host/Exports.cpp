@@ -1,9 +1,11 @@
 #include "host/Exports.h"
 
 #include <dlfcn.h>
+#include <memory>
 
 #include "host/CallFrame.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/TerminationSignals.h"
 #include "web/ExportWorkers.h"
 
 namespace {
@@ -13,12 +15,15 @@ namespace {
 int32_t EseguiImportazione(const std::function<int32_t(EsitoImportazione&)>& work)
 {
     EsitoImportazione esito = ImportazioneFallita;
-    const int32_t result = EseguiEsportazione(0, [&] { return work(esito); }, [&] {
+    // A stop signal waits until the reader asks between two orders, or the
+    // call's end.
+    auto attesa = std::make_unique<TerminationSignals::Hold>();
+    return EseguiEsportazione(0, [&] { return work(esito); }, [&] {
         using Esito = void (*)(int32_t);
         if (const auto host = reinterpret_cast<Esito>(dlsym(RTLD_DEFAULT, "DivirAveEsitoImportazione")))
             host(esito);
+        attesa.reset();
     });
-    return result;
 }
 
 } // namespace

@@ -245,10 +245,6 @@ TEST_P(ImportConcorrenteTest, UnSegnaleFermaLImportazioneDopoLOrdineInCorso)
         ASSERT_EQ(::kill(pid_t(importazione->processId()), segnale), 0);
         const bool finita = importazione->waitForFinished(120000);
         if (!finita) {
-            std::fprintf(stderr, "DEBUG ordc=%s\n", qPrintable(Value("SELECT COUNT(*) FROM ORDC")));
-            QThread::sleep(5);
-            std::fprintf(stderr, "DEBUG ordc=%s\n", qPrintable(Value("SELECT COUNT(*) FROM ORDC")));
-            QProcess::execute("gdb", {"-p", QString::number(importazione->processId()), "-batch", "-ex", "thread apply 1 bt 60"});
             importazione->kill();
             importazione->waitForFinished();
         }

@@ -58,6 +58,15 @@ bool HandlerIsOurs(int signalNumber)
     return current.sa_handler == OnTerminationSignal;
 }
 
+sigset_t SignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signalNumber : Signals)
+        sigaddset(&set, signalNumber);
+    return set;
+}
+
 } // namespace
 
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
@@ -109,7 +118,25 @@ TerminationSignals::~TerminationSignals()
 
 bool TerminationSignals::Requested()
 {
-    return signalPipe[1] >= 0 && pending > 0;
+    if (signalPipe[1] >= 0 && pending > 0)
+        return true;
+    sigset_t waiting;
+    sigpending(&waiting);
+    for (const int signalNumber : Signals)
+        if (sigismember(&waiting, signalNumber))
+            return true;
+    return false;
+}
+
+TerminationSignals::Hold::Hold()
+{
+    const sigset_t set = SignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+TerminationSignals::Hold::~Hold()
+{
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 int TerminationSignals::Unhandled()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <functional>
 
 class QSocketNotifier;
@@ -17,9 +18,26 @@ public:
     // The previous dispositions back; safe inside `onSignal`.
     ~TerminationSignals();
 
-    // A signal came while the instance lives, taken by the event loop or not:
-    // long work that turns no event loop stops where stopping is safe.
+    // A signal came while the instance lives, taken by the event loop or not,
+    // or waits held: long work that turns no event loop stops where stopping
+    // is safe.
     static bool Requested();
+
+    // Work that shows no window (an import): while a Hold lives the signals
+    // wait, blocked in the calling thread and in every thread it starts (the
+    // database engine's among them, whose waits a handler must not cut
+    // short midway); its end lets the one that came through to the handler
+    // then in place.
+    class Hold {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        sigset_t previous_;
+    };
     // The signal that came and that the event loop has not taken yet, now
     // taken from it; 0 when none.
     int Unhandled();
