@@ -123,12 +123,13 @@ protected:
         QFile segnale(Path("rilascia"));
         ASSERT_TRUE(segnale.open(QIODevice::WriteOnly));
     }
-    // Returns what the program wrote on its error output.
-    QByteArray Attendi(QProcess& processo)
+    // Returns what the program wrote on its error output; `esito` is the
+    // exit status it must end with.
+    QByteArray Attendi(QProcess& processo, int esito = 0)
     {
         EXPECT_TRUE(processo.waitForFinished(240000));
         EXPECT_EQ(processo.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(processo.exitCode(), 0);
+        EXPECT_EQ(processo.exitCode(), esito);
         const QByteArray errori = processo.readAllStandardError();
         uscite += processo.readAllStandardOutput() + errori;
         return errori;
@@ -188,7 +189,8 @@ TEST_P(ImportConcorrenteTest, DueImportazioniInsiemeImportanoOgniOrdineUnaVolta)
     auto prima = Importazione();
     AttendiImportazioneInCorso();
     auto seconda = Importazione();
-    const QByteArray rifiuto = Attendi(*seconda);
+    // Refused: a scheduler learns it from the exit status.
+    const QByteArray rifiuto = Attendi(*seconda, 1);
     Rilascia();
     Attendi(*prima);
     Attendi(*scrittore);
