@@ -111,10 +111,9 @@ void FrameRispondeNessuno(bool nessuno)
 // signal: while the module has windows open, SIGTERM, SIGINT and SIGHUP (a
 // terminal or a session lost) close them one by one, innermost first, each
 // in a turn of the event loop so that the modal runs unwind, until the call
-// or the host's event loop returns; the database
-// connections stay open meanwhile (TerminationSignals keeps the Firebird
-// client from shutting them on the signal) and close as the call's objects
-// end. A second signal ends the process at once. With no window open the
+// or the host's event loop returns; the database connections stay open
+// meanwhile (TerminationSignals keeps the Firebird client from shutting them
+// on the signal) and close as the call's objects end. A second signal ends the process at once. With no window open the
 // signal goes on to its previous disposition.
 void FrameChiudiAlSegnale()
 {
