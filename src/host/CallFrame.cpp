@@ -113,8 +113,9 @@ void FrameRispondeNessuno(bool nessuno)
 // in a turn of the event loop so that the modal runs unwind, until the call
 // or the host's event loop returns; the database connections stay open
 // meanwhile (TerminationSignals keeps the Firebird client from shutting them
-// on the signal) and close as the call's objects end. A second signal ends the process at once. With no window open the
-// signal goes on to its previous disposition.
+// on the signal) and close as the call's objects end. A second signal ends
+// the process at once. With no window open the signal goes on to its
+// previous disposition.
 void FrameChiudiAlSegnale()
 {
     if (frameSegnali)
