@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstdio>
 
 #include "framework/FrameAnagrafica.h"
 #include "framework/RIVAvod.h"
@@ -392,19 +393,68 @@ bool TFormAnagrafica::InserisciStub(const QVariant& chiave)
 bool TFormAnagrafica::ApriNuovoRecord(const QVariant& chiave, bool rileggiLista)
 {
     CodiceCorrente = chiave;
-    if (rileggiLista)
-        RinnovaLista({});
-    if (rileggiLista && !Posiziona(chiave)) {
-        Dialogs().ShowMessage(MessageKind::Warning, registro_.RecordNonInLista + QM + chiave.toString() + QM + " non è stato trovato in griglia");
-        return false;
-    }
-    // The new record is held like any edited one.
+    // The new record is held like any edited one, at once: a form opening
+    // meanwhile takes a stub whose row is free for one a dead session left.
     if (!PrendiBlocco(chiave)) {
         Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         return false;
     }
+    if (!RecordAncoraPresente()) {
+        RilasciaBlocco();
+        return false;
+    }
+    if (rileggiLista)
+        RinnovaLista({});
+    if (rileggiLista && !Posiziona(chiave)) {
+        RilasciaBlocco();
+        Dialogs().ShowMessage(MessageKind::Warning, registro_.RecordNonInLista + QM + chiave.toString() + QM + " non è stato trovato in griglia");
+        return false;
+    }
     SettaggioInterfaccia(Inserimento);
     return true;
+}
+
+void TFormAnagrafica::EliminaStubAbbandonati()
+{
+    if (registro_.MarcheStub.isEmpty())
+        return;
+    QVariantList stub;
+    {
+        Transaction lettura(&hub_->IBDatabase1);
+        lettura.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_read"});
+        Query query(&hub_->IBDatabase1, &lettura);
+        query.SetSQL(QStringList {"SELECT " + registro_.Chiave + " FROM " + registro_.Tabella, "WHERE " + registro_.MarcheStub});
+        for (query.Open(); !query.Eof(); query.Next())
+            stub << query.Fields(0).Value();
+        query.Close();
+        lettura.Commit();
+    }
+    const auto nome = [this](const QVariant& chiave) {
+        return (registro_.Tabella + " " + registro_.Chiave + " " + chiave.toString()).toUtf8();
+    };
+    for (const QVariant& chiave : stub) {
+        // Held: its session is alive and editing it. Free: nobody can be,
+        // and the lock keeps anyone from starting while it goes.
+        BloccoRiga prova(hub_->IBDatabase1);
+        try {
+            if (!prova.Prendi(registro_.Tabella, registro_.Chiave, chiave))
+                continue;
+            Query elimina(&hub_->IBDatabase1, &prova.Transazione2);
+            elimina.SetSQL(QStringList {"DELETE FROM " + registro_.Tabella,
+                "WHERE " + registro_.Chiave + "=:CHIAVE AND (" + registro_.MarcheStub + ")"});
+            elimina.ParamByName("CHIAVE").SetValue(chiave);
+            elimina.ExecQuery();
+            const bool eliminato = elimina.RowsAffected() > 0;
+            prova.Transazione2.Commit();
+            if (eliminato)
+                std::fprintf(stderr, "DivirAve: eliminato il nuovo record non memorizzato di una sessione interrotta: %s\n",
+                    nome(chiave).constData());
+        } catch (const DbError& errore) {
+            // The form opens all the same; the next opening tries again.
+            std::fprintf(stderr, "DivirAve: nuovo record non memorizzato di una sessione interrotta, non eliminato: %s: %s\n",
+                nome(chiave).constData(), qUtf8Printable(errore.Message()));
+        }
+    }
 }
 
 bool TFormAnagrafica::RecordAncoraPresente()

@@ -101,6 +101,10 @@ protected:
         QString MessaggioInUso;   // the row is locked by another session
         QString RecordNonInLista; // "Il cliente cod. ": a new record the list does not show
         bool RefreshDaTastiera = true; // Alt + "+" refreshes the list
+        // What a new record's stub row still shows until its first save (an
+        // SQL condition on the register's row); empty: the register leaves
+        // no stubs.
+        QString MarcheStub;
     };
     TFormAnagrafica(QWidget* owner, std::shared_ptr<TTabXForm> hub, Registro registro);
 
@@ -129,6 +133,12 @@ protected:
     // module locks): a row another user deleted after the list was read gives
     // that lock nothing to hold and no failure, and this tells.
     int ContaRighe(Transaction& blocco, const QString& tabella, const QString& colonna, const QVariant& valore);
+
+    // The stubs of new records that sessions ended without cancelling (a
+    // process killed, a display or the power lost) left: deleted, each once
+    // its row is free (a session still editing its new record holds the
+    // row), and named on the standard error. Run as the form opens.
+    void EliminaStubAbbandonati();
 
     // Ends the main transaction without committing and starts it again.
     void NuovaTransazionePrincipale();

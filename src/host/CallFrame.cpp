@@ -108,13 +108,14 @@ void FrameRispondeNessuno(bool nessuno)
 }
 
 // Windows nobody is in front of (offscreen, a script) can only be ended by a
-// signal: while the module has windows open, SIGTERM and SIGINT close them one
-// by one, innermost first, each in a turn of the event loop so that the modal
-// runs unwind, until the call or the host's event loop returns; the database
-// connections stay open meanwhile (TerminationSignals keeps the Firebird
-// client from shutting them on the signal) and close as the call's objects
-// end. A second signal ends the process at once. With no window open the
-// signal goes on to its previous disposition.
+// signal: while the module has windows open, SIGTERM, SIGINT and SIGHUP (a
+// terminal or a session lost) close them one by one, innermost first, each
+// in a turn of the event loop so that the modal runs unwind, until the call
+// or the host's event loop returns; the database connections stay open
+// meanwhile (TerminationSignals keeps the Firebird client from shutting them
+// on the signal) and close as the call's objects end. A second signal ends
+// the process at once. With no window open the signal goes on to its
+// previous disposition.
 void FrameChiudiAlSegnale()
 {
     if (frameSegnali)
@@ -143,13 +144,21 @@ void FrameChiudiAlSegnale()
 }
 
 // After the call: the signals keep closing the windows the call left open.
+// With none open, a signal that came during the call and that no window took
+// (an import turns no event loop) goes on to its previous disposition now,
+// so that the host stops or learns it was asked to.
 void FrameFineChiamata()
 {
     for (QWidget* aperta : QApplication::topLevelWidgets())
         if (aperta->isVisible())
             return;
     FrameRispondeNessuno(false);
+    const int nonPreso = frameSegnali ? frameSegnali->Unhandled() : 0;
     frameSegnali.reset();
+    if (nonPreso) {
+        std::fprintf(stderr, "DivirAve: segnale %d durante la chiamata, passato al programma\n", nonPreso);
+        std::raise(nonPreso);
+    }
 }
 
 } // namespace
@@ -212,15 +221,20 @@ int CopiaRisultato(char* buffer, const QString& text)
     return int(QString::fromUtf8(bytes).size());
 }
 
-int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& work)
+int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& work, const std::function<void()>& beforeEnd)
 {
     ApplyModuleFormats();
     FrameRegistraServizi();
+    const auto fine = [&] {
+        if (beforeEnd)
+            beforeEnd();
+        FrameFineChiamata();
+    };
     try {
         FrameEnsureApplication();
         FrameChiudiAlSegnale();
         const int32_t result = work();
-        FrameFineChiamata();
+        fine();
         return result;
     } catch (const EArchivioInUso&) {
         // The user has been told why nothing can be done.
@@ -235,7 +249,7 @@ int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& 
         } catch (...) {
         }
     }
-    FrameFineChiamata();
+    fine();
     return nothingDone;
 }
 

@@ -39,8 +39,11 @@ int CopiaRisultato(char* buffer, const QString& text);
 // the offscreen platform with the console dialog service when there is no
 // display, so that a scheduler can run the imports on a server), and no
 // failure crosses the library boundary: it is reported and the export gives
-// its "nothing done" value.
-int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& work);
+// its "nothing done" value. `beforeEnd`, when given, runs once the work is
+// over, whatever its end, before a termination signal that came during the
+// call and that no window took goes on to its previous disposition.
+int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& work,
+    const std::function<void()>& beforeEnd = {});
 
 // The same for an export that opens a form: without a display it says so on
 // the standard error and gives its "nothing done" value.

@@ -1,8 +1,32 @@
 #include "host/Exports.h"
 
+#include <dlfcn.h>
+#include <memory>
+
 #include "host/CallFrame.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/TerminationSignals.h"
 #include "web/ExportWorkers.h"
+
+namespace {
+
+// The import's outcome to the host that asks for it (see Exports.h); the
+// call counts as failed unless the worker says otherwise.
+int32_t EseguiImportazione(const std::function<int32_t(EsitoImportazione&)>& work)
+{
+    EsitoImportazione esito = ImportazioneFallita;
+    // A stop signal waits until the reader asks between two orders, or the
+    // call's end.
+    auto attesa = std::make_unique<TerminationSignals::Hold>();
+    return EseguiEsportazione(0, [&] { return work(esito); }, [&] {
+        using Esito = void (*)(int32_t);
+        if (const auto host = reinterpret_cast<Esito>(dlsym(RTLD_DEFAULT, "DivirAveEsitoImportazione")))
+            host(esito);
+        attesa.reset();
+    });
+}
+
+} // namespace
 
 int32_t ShowZerodoDidFormX(int32_t user, int32_t windowId)
 {
@@ -46,19 +70,21 @@ int32_t ImportOrdiniWebESingolo(int32_t user, char* result, const char* unused, 
     const HostTextRef third(unused);
     const HostTextRef key(orderKey);
     const HostTextRef start(startDateTime);
-    return EseguiEsportazione(0, [&] {
-        return EseguiImportOrdineSingolo(result, user, "ordini", third.Text(), key.Text(), start.Text());
+    return EseguiImportazione([&](EsitoImportazione& esito) {
+        return EseguiImportOrdineSingolo(result, user, "ordini", third.Text(), key.Text(), start.Text(), &esito);
     });
 }
 
 int32_t ImportCorrispettiviWebE(int32_t user, char* result)
 {
-    return EseguiEsportazione(0, [&] { return EseguiImportOrdiniWeb(result, user, "corrispettivi", nullptr); });
+    return EseguiImportazione(
+        [&](EsitoImportazione& esito) { return EseguiImportOrdiniWeb(result, user, "corrispettivi", nullptr, &esito); });
 }
 
 int32_t ImportOrdiniWebE(int32_t user, char* result)
 {
-    return EseguiEsportazione(0, [&] { return EseguiImportOrdiniWeb(result, user, "ordini", nullptr); });
+    return EseguiImportazione(
+        [&](EsitoImportazione& esito) { return EseguiImportOrdiniWeb(result, user, "ordini", nullptr, &esito); });
 }
 
 int32_t ShowImpoInternetFormX(int32_t user, int32_t windowId)

@@ -27,3 +27,20 @@ DIVIRAVE_EXPORT int32_t ImportOrdiniWebESingolo(int32_t user, char* result, cons
 DIVIRAVE_EXPORT int32_t ImportCorrispettiviWebE(int32_t user, char* result);
 DIVIRAVE_EXPORT int32_t ImportOrdiniWebE(int32_t user, char* result);
 DIVIRAVE_EXPORT int32_t ShowImpoInternetFormX(int32_t user, int32_t windowId);
+
+// How an import call ended. An import's result is the same 0 when nothing
+// was there to import and when the import was refused or failed; a host
+// that must tell them apart (a scheduler's exit status) defines
+//     extern "C" void DivirAveEsitoImportazione(int32_t esito);
+// in its dynamic symbol table: the module calls it once at the end of every
+// import call, before the call returns.
+enum EsitoImportazione : int32_t {
+    // Everything the run found was imported, or there was nothing to import.
+    ImportazioneRiuscita = 0,
+    // Refused (database to upgrade, settings missing, another import running)
+    // or failed; orders written before a failure stay whole.
+    ImportazioneFallita = 1,
+    // Run to its end, or stopped between orders as asked, with orders (or
+    // their states in the shop) left to the next run, each in LOGERRORI.
+    ImportazioneIncompleta = 3,
+};

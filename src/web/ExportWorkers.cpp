@@ -172,8 +172,10 @@ void ImportReportFailed(const TOrdineWebForm& form)
         Dialogs().ShowMessage(MessageKind::Warning, parts.join("\r"));
 }
 
-int ImportOrdiniWebSessione(
-    const std::shared_ptr<TTabXForm>& hub, char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter)
+// Returns the characters written into `result`; `esito` stays "failed"
+// unless the run reaches its end.
+int ImportOrdiniWebSessione(const std::shared_ptr<TTabXForm>& hub, char* result, int user, const QString& kind,
+    const FiltroOrdineSingolo* filter, EsitoImportazione& esito)
 {
     const QString number = QString::number(user);
     hub->Inserisci("LST", "StOrdCLST", {}, PercorsoInCartella(hub->GetV("BinDir"), "Report/ORDC.LST"), {}, {}, {}, {}, number);
@@ -259,6 +261,7 @@ int ImportOrdiniWebSessione(
         }
         semaphore.LiberaSituazione();
         ImportReportFailed(form);
+        esito = form.ImportazioneIncompleta() ? ImportazioneIncompleta : ImportazioneRiuscita;
         const QString sound = documents->ValoreTabX(orders ? "WEBSUONOORDINI" : "WEBSUONOCORR", true);
         if (length > 0 && !sound.isEmpty())
             documents->StockAudioPlayer.PlayAndWait(sound);
@@ -274,11 +277,16 @@ int ImportOrdiniWebSessione(
 
 } // namespace
 
-int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter)
+int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter,
+    EsitoImportazione* esito)
 {
     auto hub = CreaSessioneUtente(user, WorkerBaseValues);
     try {
-        return ImportOrdiniWebSessione(hub, result, user, kind, filter);
+        EsitoImportazione fine = ImportazioneFallita;
+        const int length = ImportOrdiniWebSessione(hub, result, user, kind, filter, fine);
+        if (esito)
+            *esito = fine;
+        return length;
     } catch (const std::exception& error) {
         // A failure before the shop is read (a module or a setting that
         // cannot be read) is logged as well, then reported by the export.
@@ -288,17 +296,20 @@ int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const Fil
 }
 
 int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const QString& choice,
-    const QString& orderKey, const QString& start)
+    const QString& orderKey, const QString& start, EsitoImportazione* esito)
 {
     // The key is an order number of the shop: anything else cannot match.
     QDateTime moment;
     bool numeric = false;
     orderKey.trimmed().toLongLong(&numeric);
-    if (!numeric || !TryStrToDateTime(start, moment))
+    if (!numeric || !TryStrToDateTime(start, moment)) {
+        Dialogs().ShowMessage(MessageKind::Error,
+            QString("Ordine web non importato: numero \"%1\" o data \"%2\" non validi").arg(orderKey, start));
         return 0;
+    }
     const FiltroOrdineSingolo filter {orderKey, moment, choice.trimmed().compare("REIMPORTA", Qt::CaseInsensitive) == 0};
     try {
-        return EseguiImportOrdiniWeb(result, user, kind, &filter);
+        return EseguiImportOrdiniWeb(result, user, kind, &filter, esito);
     } catch (...) {
         return 0;
     }

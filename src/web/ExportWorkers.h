@@ -8,6 +8,8 @@
 #include <QString>
 #include <memory>
 
+#include "host/Exports.h"
+
 class TTabXForm;
 
 // One order of one shop: its key and the moment the order was started.
@@ -20,11 +22,14 @@ struct FiltroOrdineSingolo {
 };
 
 void ApriImpoInternetForm(int user, int windowId);
-int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter);
+// `esito`, when given, receives how the import ended; it is left as it
+// was when the worker throws.
+int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter,
+    EsitoImportazione* esito = nullptr);
 // `choice` is "REIMPORTA" to import an order whose web number is already
 // imported (see FiltroOrdineSingolo); any other text is ignored.
 int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const QString& choice,
-    const QString& orderKey, const QString& start);
+    const QString& orderKey, const QString& start, EsitoImportazione* esito = nullptr);
 void ApriClientiWebForm(int user, int windowId);
 int EseguiAcquisisciOrder(int user, const QString& documentLine);
 int EseguiRiacquisisciOrder(int user, int sessionId, const QString& documentLine);

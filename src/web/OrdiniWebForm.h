@@ -122,6 +122,14 @@ public:
     // run's notice.
     void AvvisoWeb(const QString& testo);
     const QStringList& AvvisiWeb() const { return avvisi_; }
+    // Work of the run left to the next one besides the failed orders: the
+    // shop's states not moved, the orders after a stop that was asked for.
+    void LavoroRimandato() { rimandato_ = true; }
+    // Whether the run left anything to the next one.
+    bool ImportazioneIncompleta() const { return rimandato_ || !falliti_.isEmpty(); }
+    // Asked to stop (a termination signal): the reader stops before the next
+    // order, the orders already written stay whole, the others wait.
+    bool FermataRichiesta();
     // `data` is the order's date in the shop, as its reader keeps it.
     void InizioOrdineWeb(const QString& chiave, const QDateTime& data = {});
     // `motivo` stands before the kept database message, if any.
@@ -381,6 +389,7 @@ private:
     QStringList tagliWeb_;
     QList<OrdineWebFallito> falliti_;
     QStringList avvisi_;
+    bool rimandato_ = false;
     QDateTime dataWeb_;
 
     // The record of the run's line: on, the failures of earlier runs still

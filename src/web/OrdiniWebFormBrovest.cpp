@@ -183,7 +183,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
     ApriRegistroWeb();
     if (!ApriOrdiniBrovest(filter, lineaB, lineaC))
         return 0;
-    for (; !ADOQuerySource.Eof(); ADOQuerySource.Next()) {
+    for (; !ADOQuerySource.Eof() && !FermataRichiesta(); ADOQuerySource.Next()) {
         ordine_ = OrdineBrovest {};
         auto testo = [this](const QString& nome) { return BrovestTesto(ADOQuerySource, nome); };
         ordine_.idSessione = testo("IdSessione");

@@ -140,7 +140,7 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
 
     TTabXForm& hub = *form_.Hub();
     QString primo, ultimo;
-    for (; !form_.ADOQuerySource.Eof(); form_.ADOQuerySource.Next()) {
+    for (; !form_.ADOQuerySource.Eof() && !form_.FermataRichiesta(); form_.ADOQuerySource.Next()) {
         chiave_ = Campo("NumeroOrdine");
         dataOrdine_ = form_.ADOQuerySource.FieldByName("DataOraOrdine").AsDateTime();
         form_.InizioOrdineWeb(chiave_, dataOrdine_);

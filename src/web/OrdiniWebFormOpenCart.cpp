@@ -376,7 +376,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     bool successo = true;
     const QString colonnaChiave = negozio_ == Negozio::OpenCart ? "order_id" : "id_order";
     const QString colonnaData = negozio_ == Negozio::OpenCart ? "date_added" : "date_add";
-    for (; successo && !form_.ADOQuerySource.Eof(); form_.ADOQuerySource.Next()) {
+    for (; successo && !form_.ADOQuerySource.Eof() && !form_.FermataRichiesta(); form_.ADOQuerySource.Next()) {
         chiave_ = Campo(colonnaChiave);
         erroreNegozio_.clear();
         dataWeb_ = form_.ADOQuerySource.FieldByName(colonnaData).AsDateTime();
@@ -814,6 +814,7 @@ void LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
         // The order is in the company database: the next run finds it there
         // and moves its state then.
         TOrdineWebForm::SalvaSqlWeb("errore.sql", r.Text());
+        form_.LavoroRimandato();
         form_.AvvisoWeb("importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima importazione: "
             + QString::fromUtf8(errore.what()));
     }

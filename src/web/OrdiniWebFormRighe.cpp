@@ -7,6 +7,7 @@
 #include "documents/DataModuleDocF.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/TerminationSignals.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 #include "web/ExportWorkers.h"
@@ -137,6 +138,14 @@ void TOrdineWebForm::LogErroriWeb(const QString& testo, const QString& chiave)
         // Without the log the operator still reads it on the error output.
         qWarning("%s (LOGERRORI: %s)", qUtf8Printable(operazione), errore.what());
     }
+}
+
+bool TOrdineWebForm::FermataRichiesta()
+{
+    if (!TerminationSignals::Requested())
+        return false;
+    LavoroRimandato();
+    return true;
 }
 
 void TOrdineWebForm::InizioOrdineWeb(const QString& chiave, const QDateTime& data)

@@ -18,6 +18,10 @@
 #include "accounting/journal/PartitaForm.h"
 #include "dataservices/ContabSessione.h"
 #include "masterdata/common/CliForButtonEdit.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "masterdata/customers/ClientiForm.h"
 #include "masterdata/suppliers/FornitoForm.h"
 #include "masterdata/suppliers/FornitoPagina1Edit2.h"
@@ -748,18 +752,23 @@ TEST_F(PartitaEdit2Test, AFailedSaveLeavesNoOrphanLinesAndNeverReportsSuccess)
         EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=" + codice), "0");
     }
     {
-        // A stub another user removed meanwhile: nothing is written for it.
+        // Another user cannot take a new registration away while it is
+        // written: its row is held from its creation; cancelling removes it.
         ScriptedDialogs dialogs;
         Nuova("2");
         const QString codice = F().EditCodiceInterno->text();
-        F().ButtonMostraMovimentiClick();
-        RigaConto("04001000001", "A", "10");
-        RigaConto("06001000001", "D", "10");
-        CompanyExec("DELETE FROM PNOTA WHERE CODICEINTERNO=" + codice);
-        dialogs.ExpectMessage("Errore interno durante il salvataggio dei dati:\r", MessageKind::Error);
-        Click(F().ButtonMemorizza);
+        Database altro;
+        altro.SetDatabaseName(companyPath);
+        altro.Open();
+        Transaction tr(&altro);
+        tr.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
+        Query elimina(&altro, &tr);
+        elimina.SetSQL("DELETE FROM PNOTA WHERE CODICEINTERNO=" + codice);
+        EXPECT_THROW(elimina.ExecQuery(), DbError);
+        tr.Rollback();
+        Click(F().ButtonAnnulla);
         EXPECT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
-        EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=" + codice), "0");
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=" + codice), "0");
     }
     {
         // An existing entry stays as it was, lines included, and in editing.

@@ -158,7 +158,10 @@ TEST_F(ExportsTest, SingleOrderNeedsADateTimeInTheModuleFormatAndReleasesItsText
     char* key = NewHostText("1001");
     char* wrong = NewHostText("2026-12-01 10:00:00");
     char* right = NewHostText("01/12/2026 10:00:00");
+    // Said, not silently dropped.
+    dialogs.ExpectMessage("Ordine web non importato: numero \"1001\" o data \"2026-12-01 10:00:00\" non validi", MessageKind::Error);
     EXPECT_EQ(ImportOrdiniWebESingolo(1, buffer, nullptr, key, wrong), 0);
+    dialogs.ExpectMessage("Ordine web non importato: numero \"1001\" o data \"\" non validi", MessageKind::Error);
     EXPECT_EQ(ImportOrdiniWebESingolo(1, buffer, nullptr, key, nullptr), 0);
     dialogs.ExpectMessage("Immettere l' Host del Database nelle impostazioni Web", MessageKind::Warning);
     EXPECT_EQ(ImportOrdiniWebESingolo(1, buffer, nullptr, key, right), 0);
@@ -180,9 +183,11 @@ TEST_F(ExportsTest, WithoutADisplayImportsRunAndFormsSayTheyNeedOne)
     // leaves it to the library.
     for (const char* host : {"divirave-host", "bare-host"}) {
         SCOPED_TRACE(host);
-        // The import runs as far as the user's settings, told on the standard error.
+        // The import runs as far as the user's settings, told on the standard
+        // error; our host's exit status says it was refused, the other host
+        // does not ask.
         HeadlessRun run = RunHeadless(programFolder + host, {"ImportOrdiniWebE", "1"});
-        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+        EXPECT_EQ(run.exitCode, QString(host) == "divirave-host" ? 1 : 0) << qPrintable(run.err);
         EXPECT_TRUE(run.out.contains("ImportOrdiniWebE returned 0")) << qPrintable(run.out);
         EXPECT_TRUE(run.err.contains("[Attenzione] Immettere l' Host del Database nelle impostazioni Web")) << qPrintable(run.err);
 

@@ -85,6 +85,7 @@ protected:
     // title starts with `finestra`.
     bool Apri(QProcess& host, const QStringList& argomenti, const QString& tasti, const QString& finestra)
     {
+        err_.clear();
         QProcessEnvironment conTasti = environment;
         conTasti.insert("DIVIRAVE_HOST_KEYS", tasti);
         host.setProcessEnvironment(conTasti);
@@ -134,6 +135,9 @@ protected:
         EXPECT_FALSE(fermata.err.contains("[Errore]")) << qPrintable(fermata.err);
     }
 
+    // What the host Apri last started wrote on its error output so far.
+    QString Letto() const { return QString::fromUtf8(err_); }
+
     std::unique_ptr<TestFirebirdServer> server;
     QString archivio;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -145,7 +149,8 @@ private:
 TEST_F(SegnaliFormTest, ACustomerInEditingIsCancelledAndItsRowFreed)
 {
     const QList<QStringList> prima = Rows("SELECT * FROM CLIENTI ORDER BY CODICE");
-    for (const int segnale : {SIGTERM, SIGINT}) {
+    // SIGHUP: the terminal or the session the host ran in is gone.
+    for (const int segnale : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(segnale);
         QProcess host;
         ASSERT_TRUE(Apri(host, {"clienti", "1"}, "Alt+X", "Anagrafica clienti"));
@@ -164,7 +169,7 @@ TEST_F(SegnaliFormTest, AJournalRegistrationStartedIsTakenBack)
     ASSERT_TRUE(Apri(host, {"primanota", "1"}, "Alt+N", "Gestione partita doppia"));
     ASSERT_TRUE(Attendi([&] { return Conta("PNOTA") == prima.size() + 1; })) << "the new registration's row";
 
-    TerminataComeAnnulla(Ferma(host));
+    TerminataComeAnnulla(Ferma(host, SIGHUP));
     EXPECT_EQ(Rows("SELECT CODICEINTERNO FROM PNOTA ORDER BY CODICEINTERNO"), prima);
 }
 
@@ -193,6 +198,65 @@ TEST_F(SegnaliFormTest, ADueDateEditingSessionIsClosedWithoutSavingAndItsLocksRe
     EXPECT_EQ(Conta("EDITASCA"), 0);
     EXPECT_TRUE(Libere("UPDATE SCADCLI SET CODICEINTERNO=CODICEINTERNO"));
     EXPECT_EQ(Rows("SELECT * FROM SCADCLI ORDER BY CODICEINTERNO"), scadenze);
+}
+
+// A host killed outright (SIGKILL runs nothing: a display or the power lost
+// are the same) leaves its new record's stub. The next opening of the form
+// deletes it, as nobody holds its row any more, and keeps the stub of a
+// session still editing its own new record.
+TEST_F(SegnaliFormTest, IlNuovoRecordDiUnProgrammaUccisoSparisceAllaRiapertura)
+{
+    struct Caso {
+        const char* form;
+        const char* tasti; // "Nuovo", and the code proposed
+        const char* finestra;
+        const char* tabella;
+        const char* chiave;
+    };
+    const Caso casi[] = {
+        {"clienti", "Alt+N Return Return", "Anagrafica clienti", "CLIENTI", "CODICE"},
+        {"primanota", "Alt+N", "Gestione partita doppia", "PNOTA", "CODICEINTERNO"},
+    };
+    // Several hosts at once share the user database beside them.
+    const QString condivisa = SharedEngineFolder("firebird-superclassic-segnali");
+    environment.insert("FIREBIRD", condivisa);
+    environment.insert("FIREBIRD_LOCK", condivisa + "/lock");
+    UserExec("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) SELECT 2, 'anna', PWDUTENTE, DITTA FROM UTENTI"
+             " WHERE CODICE=1");
+    UserExec("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)"
+             " SELECT 2, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO FROM ROZUZODUVA WHERE UTENTE=1");
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.form);
+        const QString tutte = QString("SELECT * FROM %1 ORDER BY 1").arg(caso.tabella);
+        const QList<QStringList> prima = Rows(tutte);
+        QProcess ucciso;
+        ASSERT_TRUE(Apri(ucciso, {caso.form, "1"}, caso.tasti, caso.finestra));
+        ASSERT_TRUE(Attendi([&] { return Conta(caso.tabella) == prima.size() + 1; })) << "the killed session's new record";
+        ASSERT_EQ(::kill(pid_t(ucciso.processId()), SIGKILL), 0);
+        ASSERT_TRUE(ucciso.waitForFinished(30000));
+        EXPECT_EQ(Conta(caso.tabella), prima.size() + 1) << "nothing ran at the kill";
+
+        // The next session: the stub goes as the form opens, its own new
+        // record comes.
+        QProcess vivo;
+        ASSERT_TRUE(Apri(vivo, {caso.form, "1"}, caso.tasti, caso.finestra));
+        const QString blocco = QString("UPDATE %1 SET %2=%2").arg(caso.tabella, caso.chiave);
+        ASSERT_TRUE(Attendi([&] { return !Libere(blocco); })) << "the new record is held";
+        EXPECT_EQ(Conta(caso.tabella), prima.size() + 1);
+        EXPECT_TRUE(Letto().contains(QString("eliminato il nuovo record non memorizzato di una sessione interrotta: ")
+                        + caso.tabella))
+            << qPrintable(Letto());
+        // Another user opens the form meanwhile: the live session's new
+        // record stays.
+        QProcess riaperto;
+        ASSERT_TRUE(Apri(riaperto, {caso.form, "2"}, "", caso.finestra));
+        EXPECT_EQ(Conta(caso.tabella), prima.size() + 1);
+        const Fermata chiusura = Ferma(riaperto);
+        EXPECT_FALSE(chiusura.err.contains("eliminato il nuovo record")) << qPrintable(chiusura.err);
+
+        TerminataComeAnnulla(Ferma(vivo));
+        EXPECT_EQ(Rows(tutte), prima);
+    }
 }
 
 // The signal as soon as the window shows, when the query tool may still be

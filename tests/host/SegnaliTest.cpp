@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/sys/TerminationSignals.h"
 #include "support/HeadlessHost.h"
 #include "support/TestDatabases.h"
 
@@ -92,6 +94,42 @@ TEST_F(SegnaliChiamataTest, ASignalCancelsTheEditInProgressAndTheCallReturns)
     blocco.SetSQL("UPDATE CLIENTI SET CODICE=CODICE WHERE CODICE='C1'");
     EXPECT_NO_THROW(blocco.ExecQuery());
     tr.Rollback();
+}
+
+// A long-lived host with a handler of its own: a signal that came during a
+// call which turned no event loop (an import) reaches that handler once the
+// call's work is over, before the call returns; the work saw it asked for.
+std::atomic<int> segnaliDelProgramma {0};
+extern "C" void GestoreDelProgramma(int segnale)
+{
+    segnaliDelProgramma = segnale;
+}
+
+TEST(SegnaliFuoriDalCicloTest, UnSegnaleDuranteLaChiamataPassaAlGestorePrecedenteAllaFine)
+{
+    for (const int segnale : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(segnale);
+        struct sigaction programma {}, prima {};
+        programma.sa_handler = GestoreDelProgramma;
+        sigemptyset(&programma.sa_mask);
+        sigaction(segnale, &programma, &prima);
+        segnaliDelProgramma = 0;
+        bool richiesta = false;
+        int durante = -1;
+        const int32_t risultato = EseguiEsportazione(-1, [&] {
+            std::raise(segnale);
+            richiesta = TerminationSignals::Requested();
+            durante = segnaliDelProgramma;
+            return 5;
+        });
+        EXPECT_EQ(risultato, 5);
+        EXPECT_TRUE(richiesta);
+        EXPECT_EQ(durante, 0) << "the host's handler ran inside the work";
+        EXPECT_EQ(segnaliDelProgramma, segnale);
+        struct sigaction dopo {};
+        sigaction(segnale, &prima, &dopo);
+        EXPECT_EQ(dopo.sa_handler, GestoreDelProgramma) << "the host's handler is back";
+    }
 }
 
 } // namespace

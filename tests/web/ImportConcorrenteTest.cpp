@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QtTest/QTest>
+#include <csignal>
 #include <memory>
 
 #include "support/FirebirdServer.h"
@@ -121,12 +123,13 @@ protected:
         QFile segnale(Path("rilascia"));
         ASSERT_TRUE(segnale.open(QIODevice::WriteOnly));
     }
-    // Returns what the program wrote on its error output.
-    QByteArray Attendi(QProcess& processo)
+    // Returns what the program wrote on its error output; `esito` is the
+    // exit status it must end with.
+    QByteArray Attendi(QProcess& processo, int esito = 0)
     {
         EXPECT_TRUE(processo.waitForFinished(240000));
         EXPECT_EQ(processo.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(processo.exitCode(), 0);
+        EXPECT_EQ(processo.exitCode(), esito);
         const QByteArray errori = processo.readAllStandardError();
         uscite += processo.readAllStandardOutput() + errori;
         return errori;
@@ -186,7 +189,8 @@ TEST_P(ImportConcorrenteTest, DueImportazioniInsiemeImportanoOgniOrdineUnaVolta)
     auto prima = Importazione();
     AttendiImportazioneInCorso();
     auto seconda = Importazione();
-    const QByteArray rifiuto = Attendi(*seconda);
+    // Refused: a scheduler learns it from the exit status.
+    const QByteArray rifiuto = Attendi(*seconda, 1);
     Rilascia();
     Attendi(*prima);
     Attendi(*scrittore);
@@ -223,6 +227,40 @@ TEST_P(ImportConcorrenteTest, UnAltroScrittoreDellaLineaDuranteLImportazione)
                     " (SELECT MIN(ID) FROM ORDC WHERE RIFNUMWEB IS NOT NULL) AND (SELECT MAX(ID) FROM ORDC WHERE RIFNUMWEB IS NOT NULL)"),
         "0")
         << "the writer did not write during the import";
+}
+
+// A scheduler or an operator stops an import: the host ends by the signal
+// after the order in progress, every order written is whole, and the next run
+// imports the rest.
+TEST_P(ImportConcorrenteTest, UnSegnaleFermaLImportazioneDopoLOrdineInCorso)
+{
+    if (!server)
+        GTEST_SKIP() << "the test reads the company database while the import runs: server road only";
+    const int ordini = 1000;
+    OrdiniWeb(ordini);
+    for (const int segnale : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(segnale);
+        const int prima = Value("SELECT COUNT(*) FROM ORDC").toInt();
+        auto importazione = Importazione();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Value("SELECT COUNT(*) FROM ORDC").toInt() > prima; }, 120000))
+            << "no order imported";
+        ASSERT_EQ(::kill(pid_t(importazione->processId()), segnale), 0);
+        const bool finita = importazione->waitForFinished(120000);
+        if (!finita) {
+            importazione->kill();
+            importazione->waitForFinished();
+        }
+        const QByteArray errori = importazione->readAllStandardError();
+        ASSERT_TRUE(finita) << errori.toStdString();
+        EXPECT_EQ(importazione->exitStatus(), QProcess::CrashExit) << errori.toStdString();
+        EXPECT_EQ(importazione->exitCode(), segnale) << errori.toStdString();
+        EXPECT_LT(Value("SELECT COUNT(*) FROM ORDC").toInt(), ordini) << "the import ran to its end";
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC o WHERE (SELECT COUNT(*) FROM RIGHEORDC r WHERE r.CODICEDOCUMENTO = o.ID) <> 1"),
+            "0")
+            << "an order not whole";
+    }
+    Attendi(*Importazione());
+    OgniOrdineUnaVoltaENumeriDistinti(ordini, ordini);
 }
 
 INSTANTIATE_TEST_SUITE_P(Strade, ImportConcorrenteTest,

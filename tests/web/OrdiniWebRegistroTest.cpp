@@ -103,10 +103,11 @@ protected:
             QString("SELECT DATE_FORMAT(%1, '%d/%m/%Y %H:%i:%s') FROM ordini WHERE NumeroOrdine=%2").arg(colonna).arg(numero));
     }
 
-    HeadlessRun Importa()
+    // The import as a scheduler runs it, and the exit status it must give.
+    HeadlessRun Importa(int esito = 0)
     {
         HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
-        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+        EXPECT_EQ(run.exitCode, esito) << qPrintable(run.out + run.err);
         return run;
     }
     // The single-order import of `numero`, given the order's date in `colonna`.
@@ -227,7 +228,7 @@ TEST_P(OrdiniWebUnaVoltaTest, UnArchivioPrecedenteRiceveIlRegistroDalPassoDiAggi
     SenzaRegistro([this](const QString& ddl) { CompanyExec(ddl); });
     for (int numero = 1; numero <= 3; ++numero)
         Ordine(numero, 2);
-    HeadlessRun run = Importa();
+    HeadlessRun run = Importa(1);
     EXPECT_TRUE(run.err.contains(RegistroMancante)) << qPrintable(run.err);
     EXPECT_EQ(Importati(), QStringList());
     EXPECT_EQ(Value("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME LIKE 'ORDINIWEB%'"), "0");
@@ -284,7 +285,7 @@ TEST_P(OrdiniWebUnaVoltaTest, IlPassoDiAggiornamentoSostituisceUnTriggerPreceden
     Ordine(1, 2);
     for (const char* precedente : TriggerPrecedenti) {
         CompanyExec(precedente);
-        HeadlessRun run = Importa();
+        HeadlessRun run = Importa(1);
         EXPECT_TRUE(run.err.contains("Archivio da aggiornare: mancano ORDC_ORDINIWEB.")) << qPrintable(run.err);
         EXPECT_EQ(Importati(), QStringList());
         run = RunHeadless(programFolder + "divirave-host", {"upgradedb", companyPath});
@@ -307,7 +308,7 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineFallitoCheEsceDallaFinestraVieneSegnalato)
     Ordine(2, 72, "ROTTO");
     Ordine(3, 1);
     Ordine(4, 1, "ROTTO");
-    HeadlessRun run = Importa();
+    HeadlessRun run = Importa(3);
     EXPECT_EQ(Importati(), QStringList({"1", "3"}));
     EXPECT_TRUE(run.err.contains("Ordini web non importati: 2 (2, 4)")) << qPrintable(run.err);
 
@@ -349,6 +350,39 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineFallitoCheEsceDallaFinestraVieneSegnalato)
     run = Importa();
     EXPECT_FALSE(run.err.contains("Ordini web")) << qPrintable(run.err);
     EXPECT_EQ(Importati(), QStringList({"1", "2", "3", "4"}));
+}
+
+// A scheduler tells from the host's exit status a run that imported what
+// there was, or found nothing, from one that was refused or failed.
+TEST_P(OrdiniWebUnaVoltaTest, LoStatoDiUscitaDistingueUnFallimentoDaNienteDaImportare)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara; // undone before the next case
+        std::function<void()> ripristina;
+        int esito;
+        const char* errore; // on the standard error
+    };
+    const auto niente = [] {};
+    const Caso casi[] = {
+        {"niente da importare", niente, niente, 0, ""},
+        {"ordini importati", [this] { Ordine(1, 2); }, niente, 0, ""},
+        {"un ordine fallito", [this] { Ordine(2, 2, "ROTTO"); }, [this] { Ripara(2); }, 3, "Ordini web non importati: 1 (2)"},
+        {"negozio irraggiungibile", [this] { Setting("PWDDB", "sbagliata"); },
+            [this] { Setting("PWDDB", ShopDatabase::Password()); }, 1, "[Errore]"},
+        {"impostazioni mancanti", [this] { Setting("WEBLINEAORDINI", ""); }, [this] { Setting("WEBLINEAORDINI", "A"); }, 1,
+            "[Attenzione]"},
+        {"archivio da aggiornare", [this] { SenzaRegistro([this](const QString& ddl) { CompanyExec(ddl); }); }, niente, 1,
+            "Archivio da aggiornare"},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        caso.prepara();
+        const HeadlessRun run = Importa(caso.esito);
+        EXPECT_TRUE(run.err.contains(caso.errore)) << qPrintable(run.err);
+        caso.ripristina();
+    }
+    EXPECT_EQ(Importati(), QStringList({"1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lettori, OrdiniWebUnaVoltaTest, ::testing::ValuesIn(Lettori),
@@ -704,9 +738,11 @@ TEST_P(OrdiniWebAggiornamentoInterrottoTest, UnAggiornamentoInterrottoLasciaSolo
         }
         ++uccisi;
         const HeadlessRun importazione = Esegui({"ImportOrdiniWebE", "1"});
-        EXPECT_EQ(importazione.exitCode, 0) << qPrintable(importazione.err);
-        if (Value("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME='CORRISP_ORDINIWEB'") == "1")
+        if (Value("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME='CORRISP_ORDINIWEB'") == "1") {
+            EXPECT_EQ(importazione.exitCode, 0) << qPrintable(importazione.err);
             break;
+        }
+        EXPECT_EQ(importazione.exitCode, 1) << qPrintable(importazione.err);
         EXPECT_TRUE(importazione.err.contains(RegistroMancante)) << qPrintable(importazione.err);
         EXPECT_EQ(Importati(), QStringList());
         EXPECT_EQ(Log().filter("saltata la connessione"), QStringList());

@@ -57,7 +57,11 @@ int Usage()
         "  AcquisisciOrderE <user> <document line>\n"
         "  RiacquisisciOrderE <user> <session id> <document line>\n"
         "  ScaricaImpegnaOrdiniFFW\n"
-        "Import results come back in a buffer of %d bytes.\n",
+        "Import results come back in a buffer of %d bytes. The exit status of an import:\n"
+        "  0 everything found was imported, or nothing was there to import\n"
+        "  1 refused or failed (the reason on the standard error and in LOGERRORI)\n"
+        "  3 some orders (or their states in the shop) left to the next run, each in LOGERRORI\n"
+        "  killed by the signal: stopped by SIGTERM, SIGINT or SIGHUP after the last whole order\n",
         DIVIRAVE_RESULT_BUFFER_SIZE);
     return 2;
 }
@@ -254,7 +258,15 @@ void RegisterWindow(int windowId)
     tr.Commit();
 }
 
+// How the last import call ended, as the module tells it.
+int32_t esitoImportazione = ImportazioneFallita;
+
 } // namespace
+
+extern "C" __attribute__((visibility("default"))) void DivirAveEsitoImportazione(int32_t esito)
+{
+    esitoImportazione = esito;
+}
 
 int main(int argc, char** argv)
 {
@@ -309,12 +321,15 @@ int main(int argc, char** argv)
     std::vector<char> buffer(DIVIRAVE_RESULT_BUFFER_SIZE, 0);
     int32_t result = 0;
     bool form = false;
+    bool import = false;
     const QByteArray line = args.value(args.size() - 1).toUtf8();
     if (name == "ScaricaImpegnaOrdiniFFW") {
         result = reinterpret_cast<decltype(&ScaricaImpegnaOrdiniFFW)>(entry)(number(0));
     } else if (name == "ImportOrdiniWebE" || name == "ImportCorrispettiviWebE") {
+        import = true;
         result = reinterpret_cast<decltype(&ImportOrdiniWebE)>(entry)(number(0), buffer.data());
     } else if (name == "ImportOrdiniWebESingolo") {
+        import = true;
         char* choice = NewHostText(args.value(3));
         char* key = NewHostText(args.value(1));
         char* start = NewHostText(args.value(2));
@@ -344,5 +359,5 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     if (form && !QApplication::topLevelWidgets().isEmpty())
         return app.exec();
-    return 0;
+    return import ? esitoImportazione : 0;
 }

@@ -69,7 +69,12 @@ TPartitaForm::TPartitaForm(QWidget* owner, std::shared_ptr<TDataModuleContabF> m
     : TFormAnagrafica(owner, modulo->HubCell(),
           {"PNOTA", "CODICEINTERNO", {"SELECT", "  *", "FROM", "  PNOTA", "WHERE", "  CODICEINTERNO IS NOT NULL"},
               "Attenzione: la registrazione selezionata è in uso da parte di un altro utente o è già stata eliminata",
-              "La registrazione cod.int. "})
+              "La registrazione cod.int. ", true,
+              // The new registration's row as the Nuovo command writes it:
+              // date, number, year and causal only, no movement.
+              "NDOCUMENTO IS NULL AND DATADOCUMENTO IS NULL AND IMPORTO IS NULL AND IMPONIBILE IS NULL"
+              " AND DESCRIZIONESUPPLEMENTARE IS NULL AND CODICECLIENTE IS NULL AND CODICEFORNITORE IS NULL"
+              " AND NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE = PNOTA.CODICEINTERNO)"})
     , DataModuleContab(std::move(modulo))
     , transazionePartitario_(&hub_->IBDatabase1)
 {
@@ -236,6 +241,7 @@ void TPartitaForm::Inizializzazione()
 
     SettaPagina(0);
     SettaggioInterfaccia(Consultazione);
+    EliminaStubAbbandonati();
     QueryPNota.Open();
 
     UltimaDataVideo = QDateTime::currentDateTime();
@@ -395,6 +401,12 @@ void TPartitaForm::FramePartitaEdit1_1ButtonNuovoClick()
         return;
     }
     CodiceCorrente = codice;
+    // Held like any edited registration, at once: a form opening meanwhile
+    // takes a stub whose row is free for one a dead session left.
+    if (!PrendiBlocco(codice)) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: la registrazione selezionata è in uso da parte di un altro utente o è già stata eliminata");
+        return;
+    }
     SettaggioInterfaccia(Inserimento);
 }
 

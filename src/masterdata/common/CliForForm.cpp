@@ -81,7 +81,9 @@ TCliForForm::TCliForForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, Soggett
     TFrameCliForButtonEdit1* consultazione, TFrameCliForButtonEdit2* editazione, TFrameCliForRicerche* ricerche)
     : TFormAnagrafica(owner, hub,
           {soggetto.Tabella, "CODICE", {"SELECT * FROM " + soggetto.Tabella + " WHERE (CODICE IS NOT NULL)"}, soggetto.MessaggioInUso,
-              soggetto.NonInLista, soggetto.RefreshDaTastiera})
+              soggetto.NonInLista, soggetto.RefreshDaTastiera,
+              // InserisciStub's row: creation marks, no name, never saved.
+              "RAGSOC IS NULL AND OP1 IS NOT NULL AND OP2 IS NULL AND DATAULTIMOAGGIORNAMENTO IS NULL"})
     , DataModuleCliFor(std::make_shared<TDataModuleCliForF>(hub))
     , BarraConsultazione(consultazione)
     , BarraEditazione(editazione)
@@ -195,6 +197,7 @@ void TCliForForm::Inizializzazione()
     GridLista->BinDir = hub_->GetV("BinDir");
     GridLista->SezioneIni = hub_->GetDitta();
     GridLista->AbilitaRicerca = true;
+    EliminaStubAbbandonati();
     Lista.Open();
     NoteBook->setCurrentIndex(0);
     NoteBookEdit->setCurrentIndex(0);

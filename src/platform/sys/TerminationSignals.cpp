@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <ibase.h>
 #include <unistd.h>
 
@@ -13,7 +14,8 @@ namespace {
 // The write end is all the handler touches: async-signal-safe.
 int signalPipe[2] = {-1, -1};
 std::atomic<int> pending {0};
-struct sigaction previousTerm, previousInt;
+constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction previous[std::size(Signals)];
 
 extern "C" void OnTerminationSignal(int signalNumber)
 {
@@ -56,6 +58,15 @@ bool HandlerIsOurs(int signalNumber)
     return current.sa_handler == OnTerminationSignal;
 }
 
+sigset_t SignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signalNumber : Signals)
+        sigaddset(&set, signalNumber);
+    return set;
+}
+
 } // namespace
 
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
@@ -72,10 +83,7 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
     moduleTakesSignals = true;
     notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] {
-        char byte = 0;
-        char last = 0;
-        while (read(signalPipe[0], &byte, 1) == 1)
-            last = byte;
+        const int last = Unhandled();
         // A copy: the action may end this instance. `pending` stays set: a
         // further signal ends the process.
         const std::function<void(int)> action = onSignal_;
@@ -86,8 +94,8 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, &previousTerm);
-    sigaction(SIGINT, &action, &previousInt);
+    for (std::size_t i = 0; i < std::size(Signals); ++i)
+        sigaction(Signals[i], &action, &previous[i]);
 }
 
 TerminationSignals::~TerminationSignals()
@@ -99,11 +107,43 @@ TerminationSignals::~TerminationSignals()
     // signal, and the one its handler gets from now on is its to act on.
     if (HandlerIsOurs(SIGTERM) && HandlerIsOurs(SIGINT))
         moduleTakesSignals = false;
-    sigaction(SIGTERM, &previousTerm, nullptr);
-    sigaction(SIGINT, &previousInt, nullptr);
+    for (std::size_t i = 0; i < std::size(Signals); ++i)
+        sigaction(Signals[i], &previous[i], nullptr);
     notifier_->setEnabled(false);
     notifier_->deleteLater();
     close(signalPipe[0]);
     close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;
+}
+
+bool TerminationSignals::Requested()
+{
+    if (signalPipe[1] >= 0 && pending > 0)
+        return true;
+    sigset_t waiting;
+    sigpending(&waiting);
+    for (const int signalNumber : Signals)
+        if (sigismember(&waiting, signalNumber))
+            return true;
+    return false;
+}
+
+TerminationSignals::Hold::Hold()
+{
+    const sigset_t set = SignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+TerminationSignals::Hold::~Hold()
+{
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+int TerminationSignals::Unhandled()
+{
+    char byte = 0;
+    char last = 0;
+    while (signalPipe[0] >= 0 && read(signalPipe[0], &byte, 1) == 1)
+        last = byte;
+    return last;
 }
