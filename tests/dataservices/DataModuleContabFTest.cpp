@@ -6,6 +6,7 @@
 #include "dataservices/DataModuleContabF.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST_F(ContabTest, TwoProgramsContendForOneJournalEntry)
 {
     QProcess other;
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    other.start(QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/contab-lock"), {programFolder, "1"});
+    other.start(BuildFolder() + "/tests/contab-lock", {programFolder, "1"});
     ASSERT_TRUE(other.waitForStarted());
     // Waits for the answer with a generous limit: a lock that waited for
     // the row instead of failing at once would never answer in time.

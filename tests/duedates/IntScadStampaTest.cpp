@@ -17,6 +17,7 @@
 #include "platform/report/ReportPage.h"
 #include "support/AnteprimaStampa.h"
 #include "support/ScriptedDialogs.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
         // The report projects of the program folder.
         QDir().mkpath(hub->GetV("BinDir") + "Report");
         for (const char* report : {"Scadenze.LST", "ScadenzeNote.LST", "ScadenzeBonifici.LST", "ScadenzeTotali.LST"})
-            QFile::copy(QStringLiteral(DIVIRAVE_SOURCE_DIR "/report/") + report, hub->GetV("BinDir") + "Report/" + report);
+            QFile::copy(SourceFolder() + "/report/" + report, hub->GetV("BinDir") + "Report/" + report);
     }
 
     // A customer profile selecting the open instalments.
@@ -266,7 +267,7 @@ TEST_F(IntScadStampaTest, APrintOnAFolderGivenWithoutItsSlashOpensItsPreview)
     hub = NuovoHub();
     modulo = std::make_unique<TDataModuleViduRozF>(hub);
     ASSERT_EQ(hub->GetV("BinDir"), bin);
-    ASSERT_TRUE(QFile::link(DIVIRAVE_BINARY_DIR "/libZide.so", programFolder + "libZide.so"));
+    ASSERT_TRUE(QFile::link(BuildFolder() + "/libZide.so", programFolder + "libZide.so"));
     Profilo(1);
     Rate(2);
     auto form = Form();

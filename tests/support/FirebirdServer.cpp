@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ const char* const ServerPassword = "Srv-prova-7";
 QString RunFixture(const QStringList& arguments)
 {
     QProcess script;
-    script.start("bash", QStringList {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh")} + arguments);
+    script.start("bash", QStringList {SourceFolder() + "/tests/fixtures/firebird.sh"} + arguments);
     if (!script.waitForFinished(60000))
         return QStringLiteral("firebird.sh did not finish");
     return script.exitCode() == 0 ? QString() : QString::fromLocal8Bit(script.readAllStandardError());

@@ -7,13 +7,14 @@
 #include <csignal>
 #include <stdexcept>
 #include <sys/wait.h>
+#include "buildfolders/BuildFolders.h"
 
 TestFtpServer::TestFtpServer()
 {
     const QString portFile = state_.filePath("port");
     // setsid and output into files: ctest must not wait on the server's pipes.
     const QString script = QStringLiteral("exec setsid /usr/bin/python3 '%1' '%2' '%3' '%4' '%5' >'%6' 2>&1 </dev/null")
-                               .arg(QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/ftpserver.py"), root_.path(), User(),
+                               .arg(SourceFolder() + "/tests/fixtures/ftpserver.py", root_.path(), User(),
                                    Password(), portFile, state_.filePath("server.log"));
     if (!QProcess::startDetached("/bin/sh", {"-c", script}, {}, &pid_))
         throw std::runtime_error("FTP server not started");

@@ -5,11 +5,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
+#include "buildfolders/BuildFolders.h"
 
 void InstallHosts(const QString& programFolder)
 {
     for (const char* file : {"divirave-host", "bare-host", "libDivirAve.so"}) {
-        const QString built = QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file;
+        const QString built = BuildFolder() + "/" + file;
         QFile::remove(programFolder + file);
         ASSERT_TRUE(QFile::copy(built, programFolder + file)) << file;
         QFile(programFolder + file).setPermissions(QFile(built).permissions());

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <csignal>
 #include <stdexcept>
+#include "buildfolders/BuildFolders.h"
 
 TestHttpServer::TestHttpServer(bool tls) : tls_(tls)
 {
@@ -25,7 +26,7 @@ TestHttpServer::TestHttpServer(bool tls) : tls_(tls)
     const QString portFile = state_.filePath("port");
     // setsid and output into files: ctest must not wait on the server's pipes.
     const QString script = QStringLiteral("exec setsid /usr/bin/python3 '%1' '%2' '%3' '%4' '%5' %6 >'%7' 2>&1 </dev/null")
-                               .arg(QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/httpserver.py"), root_.path(), User(),
+                               .arg(SourceFolder() + "/tests/fixtures/httpserver.py", root_.path(), User(),
                                    Password(), portFile, certificate, state_.filePath("server.log"));
     if (!QProcess::startDetached("/bin/sh", {"-c", script}, {}, &pid_))
         throw std::runtime_error("HTTP server not started");

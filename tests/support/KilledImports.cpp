@@ -8,6 +8,7 @@
 
 #include "platform/db/Database.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ KilledImports::KilledImports(const QString& stateFolder, const QString& programF
 {
     ForcedWritesOn(companyPath);
     for (const char* file : {"divirave-host", "libDivirAve.so"})
-        EXPECT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
+        EXPECT_TRUE(QFile::copy(BuildFolder() + "/" + file, programFolder + file));
     server_ = std::make_unique<TestFirebirdServer>(stateFolder);
     EXPECT_EQ(server_->Error(), "");
     archivio_ = server_->Archivio(companyPath);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+#include "buildfolders/BuildFolders.h"
 
 QStringList RunTogether(const QString& program, const QList<QStringList>& arguments, const QProcessEnvironment& environment)
 {
@@ -12,7 +13,7 @@ QStringList RunTogether(const QString& program, const QList<QStringList>& argume
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/") + program, argomenti);
+        process->start(BuildFolder() + "/tests/" + program, argomenti);
         EXPECT_TRUE(process->waitForStarted());
         programs.push_back(std::move(process));
     }

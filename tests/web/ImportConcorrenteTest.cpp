@@ -10,6 +10,7 @@
 #include "support/FirebirdServer.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
         joomla.RunScript("INSERT INTO jos_users (id, username) VALUES (1, 'mrossi');\n"
                          "INSERT INTO jos_comprofiler (user_id, cb_codicecontabile) VALUES (1, '000123');");
         for (const char* file : {"divirave-host", "libDivirAve.so"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
+            ASSERT_TRUE(QFile::copy(BuildFolder() + "/" + file, programFolder + file));
         ambiente.insert("QT_QPA_PLATFORM", "offscreen");
         // As on a desktop: Qt's own note on a missing runtime folder would
         // mix with what the programs tell the user.
@@ -110,7 +111,7 @@ protected:
     // line held, until Rilascia.
     std::unique_ptr<QProcess> Scrittore(int quanti)
     {
-        auto scrittore = Avvia(QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/scrittore-ordini"),
+        auto scrittore = Avvia(BuildFolder() + "/tests/scrittore-ordini",
             {archivio, "A", "OC", QString::number(quanti), Path("rilascia")});
         EXPECT_TRUE(scrittore->waitForReadyRead(60000));
         EXPECT_EQ(scrittore->readLine(), "in attesa\n") << scrittore->readAllStandardError().toStdString();
