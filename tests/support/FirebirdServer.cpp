@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include "support/BackgroundServer.h"
 #include "support/TestDatabases.h"
 #include "buildfolders/BuildFolders.h"
 
@@ -13,12 +14,18 @@ namespace {
 
 const char* const ServerPassword = "Srv-prova-7";
 
+// The script's own bounds hold on a busy machine; this one only ends a
+// script that hangs, with what it said so far.
 QString RunFixture(const QStringList& arguments)
 {
     QProcess script;
     script.start("bash", QStringList {SourceFolder() + "/tests/fixtures/firebird.sh"} + arguments);
-    if (!script.waitForFinished(60000))
-        return QStringLiteral("firebird.sh did not finish");
+    if (!script.waitForFinished(300000)) {
+        script.kill();
+        script.waitForFinished();
+        return "firebird.sh " + arguments.value(0) + " did not finish within 300 s: "
+            + QString::fromLocal8Bit(script.readAllStandardError()) + "\n" + LogTail(arguments.value(1) + "/server.log");
+    }
     return script.exitCode() == 0 ? QString() : QString::fromLocal8Bit(script.readAllStandardError());
 }
 

@@ -191,6 +191,23 @@ TEST_P(ImportConcorrenteTest, DueImportazioniInsiemeImportanoOgniOrdineUnaVolta)
     Rilascia();
     Attendi(*prima);
     Attendi(*scrittore);
+    // The first import waits for the line a bounded while. On a machine slow
+    // enough for the test to keep the line longer than that, the order it
+    // waited for is logged, by its number, as not imported, and the next run
+    // takes it and logs that: nothing is lost.
+    const auto attese = RowsOn(archivio, "SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '%: non importato:%'");
+    QString attesa;
+    if (!attese.isEmpty()) {
+        ASSERT_EQ(attese.size(), 1) << uscite.toStdString();
+        EXPECT_TRUE(attese[0][0].endsWith(": non importato: - testata non creata")) << qPrintable(attese[0][0]);
+        attesa = QString::number(attese[0][0].section("ordine web ", 1).section(':', 0, 0).toLongLong());
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=" + attesa), "0") << "order " << qPrintable(attesa);
+        auto terza = Importazione();
+        Attendi(*terza);
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE LIKE '%, ordine web " + attesa
+                      + ": importato, dopo il fallimento registrato%'"),
+            "1");
+    }
     OgniOrdineUnaVoltaENumeriDistinti(ordini, ordini + 1);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM SEMAFORI_LOG WHERE SITUAZIONE='IMPORTAZIONE_ORDINI_WEB' AND SITUAZIONEOCCUPATA=1"), "1")
         << uscite.toStdString();
@@ -198,8 +215,11 @@ TEST_P(ImportConcorrenteTest, DueImportazioniInsiemeImportanoOgniOrdineUnaVolta)
     // other session's lock are in the log.
     const QString refusal = "Importazione degli ordini web già in corso in un'altra sessione: riprovare più tardi";
     EXPECT_EQ(QString::fromUtf8(rifiuto).trimmed(), "[Attenzione] " + refusal);
-    const auto log = RowsOn(archivio, "SELECT OPERAZIONE FROM LOGERRORI");
-    ASSERT_EQ(log.size(), 1);
+    const auto log = RowsOn(archivio, "SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE NOT LIKE '%, ordine web " + attesa + ":%'");
+    QStringList righe;
+    for (const QStringList& riga : RowsOn(archivio, "SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID"))
+        righe << riga.join(' ');
+    ASSERT_EQ(log.size(), 1) << qPrintable(righe.join('\n'));
     // The log keeps apostrophes as acute accents.
     const QString logged = QString(refusal).replace('\'', QChar(0x00B4)) + " (";
     EXPECT_TRUE(log[0][0].startsWith(logged)) << qPrintable(log[0][0]);
