@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "platform/format/Formats.h"
@@ -14,11 +15,14 @@ namespace {
 // the servers and programs it started would run on. The program leads a
 // process group of its own (the processes it starts stay in it), and a
 // watchdog of the group kills the whole group when the program ends without
-// saying that it ended normally. Returns what says so.
+// saying that it ended normally. Returns what says so. Out of ctest's group,
+// the program ends with ctest itself (interrupted, or killed).
 int GuardProcessGroup()
 {
-    if (getpgrp() != getpid())
+    if (getpgrp() != getpid()) {
         setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    }
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return -1;
