@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "support/BackgroundServer.h"
+#include "support/ProcessGuard.h"
 #include "support/TestDatabases.h"
 #include "buildfolders/BuildFolders.h"
 
@@ -35,6 +36,12 @@ TestFirebirdServer::TestFirebirdServer(const QString& stateFolder)
     : state_(stateFolder)
 {
     error_ = RunFixture({"start", state_, ServerPassword});
+    // The server makes a process group of its own.
+    QFile pid(state_ + "/server.pid");
+    if (pid.open(QIODevice::ReadOnly))
+        serverPid_ = pid.readAll().trimmed().toLongLong();
+    if (serverPid_ > 0)
+        StopWithThisProgram(serverPid_);
     if (!error_.isEmpty())
         return;
     QFile port(state_ + "/port");
@@ -52,6 +59,8 @@ TestFirebirdServer::~TestFirebirdServer()
     qunsetenv("ISC_USER");
     qunsetenv("ISC_PASSWORD");
     RunFixture({"stop", state_});
+    if (serverPid_ > 0)
+        LetGo(serverPid_);
 }
 
 QString TestFirebirdServer::Archivio(const QString& path) const

@@ -32,10 +32,18 @@ KilledImports::KilledImports(const QString& stateFolder, const QString& programF
     EXPECT_EQ(server_->Error(), "");
     archivio_ = server_->Archivio(companyPath);
     SetArchivio(programFolder_, archivio_);
+    // The checks attach for each look. Had nobody else the company open
+    // when the server drops a killed program's connection, the server would
+    // close the database, and a look that attached meanwhile would be
+    // refused with "connection shutdown".
+    held_.SetDatabaseName(archivio_);
+    if (server_->Error().isEmpty())
+        held_.Open();
 }
 
 KilledImports::~KilledImports()
 {
+    held_.Close();
     server_.reset();
     SetArchivio(programFolder_, companyPath_);
 }
