@@ -33,12 +33,13 @@
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
 #include "session/TabXForm.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
 void Fill(Database& db, int rows)
 {
-    RunSqlScriptFolder(db, DIVIRAVE_SOURCE_DIR "/schema/company");
+    RunSqlScriptFolder(db, SourceFolder() + "/schema/company");
     Transaction tr(&db);
     Query block(&db, &tr);
     block.SetParamCheck(false);

@@ -31,10 +31,11 @@
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
 #include "session/TabXForm.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
-const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);
+const QString Source = SourceFolder();
 constexpr int Clienti = 200;
 
 QString Cliente(int i)

@@ -35,6 +35,7 @@
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ double ProcessMemory(const char* key)
 
 void Fill(Database& db, int rows)
 {
-    const QString source = DIVIRAVE_SOURCE_DIR;
+    const QString source = SourceFolder();
     for (const char* file : {"10_tabx.sql", "20_setgrid.sql", "20_stoasp1.sql", "20_stopos.sql", "30_clienti.sql"})
         RunSqlScriptFile(db, source + "/schema/company/" + file);
     Transaction tr(&db);

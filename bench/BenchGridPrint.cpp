@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include "platform/report/GridPrint.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
 
-    QFile projectFile(QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/report/grid_portrait.lst"));
+    QFile projectFile(SourceFolder() + "/tests/fixtures/report/grid_portrait.lst");
     if (!projectFile.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(projectFile.fileName()));
         return 1;

@@ -39,6 +39,7 @@
 #include "platform/odbc/OdbcQuery.h"
 #include "platform/sys/ProgramFolder.h"
 #include "web/ExportWorkers.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ constexpr int RowsPerOrder = 5;
 constexpr int History = 100000;
 constexpr int Customers = 100000;
 constexpr int Runs = 3;
-const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);
+const QString Source = SourceFolder();
 
 void RunShopScript(OdbcConnection& connection, const QString& script)
 {

@@ -29,11 +29,12 @@
 #include "platform/db/Transaction.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
 constexpr int Rounds = 3;
-const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);
+const QString Source = SourceFolder();
 
 void MakeCompany(const QString& path, int entries)
 {

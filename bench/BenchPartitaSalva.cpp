@@ -26,11 +26,12 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
 constexpr int Runs = 3;
-const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);
+const QString Source = SourceFolder();
 
 void MakeCompany(const QString& path, bool forcedWrites)
 {

@@ -28,11 +28,12 @@
 #include "platform/db/Transaction.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
 constexpr int Runs = 3;
-const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);
+const QString Source = SourceFolder();
 const QString Conto = QStringLiteral("01001000001");
 
 void MakeCompany(const QString& path, int lines)

@@ -19,12 +19,13 @@
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
 #include "platform/format/Formats.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
 constexpr int MovementsPerArticle = 100;
 constexpr int OrdersPerArticle = 10;
-const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);
+const QString Source = SourceFolder();
 
 void Run(Database& db, const QString& sql)
 {

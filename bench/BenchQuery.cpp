@@ -21,12 +21,13 @@
 #include "platform/db/Transaction.h"
 #include "query/IBFquer.h"
 #include "query/IBLquery.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
 void Fill(Database& db, int rows)
 {
-    RunSqlScriptFile(db, QStringLiteral(DIVIRAVE_SOURCE_DIR "/schema/company/30_clienti.sql"));
+    RunSqlScriptFile(db, SourceFolder() + "/schema/company/30_clienti.sql");
     Transaction tr(&db);
     Query statement(&db, &tr);
     statement.SetParamCheck(false);

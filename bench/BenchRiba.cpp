@@ -35,12 +35,13 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MemoRighe.h"
 #include "session/TabXForm.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
 constexpr int Runs = 3;
 constexpr int Sessione = 1;
-const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);
+const QString Source = SourceFolder();
 
 void MakeCompany(const QString& path, int instalments)
 {

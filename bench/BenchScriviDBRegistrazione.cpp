@@ -23,12 +23,13 @@
 #include "platform/db/Transaction.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
 constexpr int Runs = 3;
 constexpr int History = 50000;
-const QString Source = QStringLiteral(DIVIRAVE_SOURCE_DIR);
+const QString Source = SourceFolder();
 
 void MakeCompany(const QString& path, bool forcedWrites, int history)
 {

@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
+#include "buildfolders/BuildFolders.h"
 
 void MakeBenchUser(const QString& programFolder, const QString& company)
 {
@@ -14,7 +15,7 @@ void MakeBenchUser(const QString& programFolder, const QString& company)
     db.SetDatabaseName(programFolder + "user/user.fdb");
     db.SetParams({"PAGE_SIZE 4096"});
     db.CreateDatabase();
-    RunSqlScriptFile(db, QStringLiteral(DIVIRAVE_SOURCE_DIR "/schema/user/10_utenti.sql"));
+    RunSqlScriptFile(db, SourceFolder() + "/schema/user/10_utenti.sql");
     Transaction tr(&db);
     Query q(&db, &tr);
     q.SetSQL("INSERT INTO UTENTI (CODICE, NOMEUTENTE, DITTA) VALUES (1, 'bench', 'BENCH')");

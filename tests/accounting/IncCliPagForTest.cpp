@@ -13,6 +13,7 @@
 #include "support/FirebirdServer.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST_F(IncassoConcorrenteTest, TwoUsersNeverPostTheSameInstalmentTwice)
         auto processo = std::make_unique<QProcess>();
         processo->setProcessEnvironment(environment);
         processo->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        processo->start(QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/incasso-cliente"), {programFolder, "1", "C1", "1"});
+        processo->start(BuildFolder() + "/tests/incasso-cliente", {programFolder, "1", "C1", "1"});
         ASSERT_TRUE(processo->waitForStarted());
         utenti.push_back(std::move(processo));
     }

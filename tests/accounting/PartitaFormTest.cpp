@@ -34,6 +34,7 @@
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tastiera.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -796,7 +797,7 @@ TEST_F(PartitaFormTest, TheDocumentButtonShowsTheInvoiceInTheViewer)
     dialogs.ExpectMessage("Attenzione: file \"libNemra.so\" mancante", MessageKind::Warning);
     Click(Vista().ButtonVisualizzaDoc);
 
-    ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libNemra.so"), programFolder + "libNemra.so"));
+    ASSERT_TRUE(QFile::link(BuildFolder() + "/libNemra.so", programFolder + "libNemra.so"));
     QString titolo, righe;
     QTimer chiudi;
     chiudi.setInterval(50);

@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "support/FirebirdServer.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(PartitaProtocolloConcorrenteTest, TwoUsersSavingIntoOneRegisterGetDistinc
         auto processo = std::make_unique<QProcess>();
         processo->setProcessEnvironment(environment);
         processo->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        processo->start(QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/partita-salva"), argomentiUtente);
+        processo->start(BuildFolder() + "/tests/partita-salva", argomentiUtente);
         ASSERT_TRUE(processo->waitForStarted());
         utenti.push_back(std::move(processo));
     }

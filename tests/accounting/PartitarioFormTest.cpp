@@ -24,6 +24,7 @@
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tastiera.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ TEST_F(StPartFormTest, PrintAfterAChangedPeriodAsksToRecompute)
 TEST_F(StPartFormTest, TheOptionsPrintAndExportTheLedgerOfTheWorkTable)
 {
     ASSERT_TRUE(CopiaReportDellaBuild(programFolder));
-    ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libVidazi.so"), programFolder + "libVidazi.so"));
+    ASSERT_TRUE(QFile::link(BuildFolder() + "/libVidazi.so", programFolder + "libVidazi.so"));
     CompanyExec("INSERT INTO PERCORSIPROGRAMMI (IDUTENTE, PROGRAMMA, NOMECONTENUTO, PERCORSOPROGRAMMA, PERCORSOCONTENUTO)"
                 " VALUES (1, 'EXCEL', 'STPARTITARIO', NULL, '" + Path("partitario.xls") + "')");
     hub->SettaValoreTabX("StPart_TipoReport", "2", true);

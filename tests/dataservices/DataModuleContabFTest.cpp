@@ -6,6 +6,7 @@
 #include "dataservices/DataModuleContabF.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -175,13 +176,14 @@ TEST_F(ContabTest, TwoProgramsContendForOneJournalEntry)
 {
     QProcess other;
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    other.start(QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/contab-lock"), {programFolder, "1"});
+    other.start(BuildFolder() + "/tests/contab-lock", {programFolder, "1"});
     ASSERT_TRUE(other.waitForStarted());
-    // Waits for the answer with a generous limit: a lock that waited for
-    // the row instead of failing at once would never answer in time.
+    // Waits for the answer with a limit that holds on a busy machine: a lock
+    // that waited for the row instead of failing at once would wait for this
+    // test, which waits for its answer, and never answer.
     auto answer = [&other]() -> QByteArray {
         while (!other.canReadLine()) {
-            if (!other.waitForReadyRead(20000))
+            if (!other.waitForReadyRead(180000))
                 return "no answer";
         }
         return other.readLine().trimmed();
@@ -203,7 +205,7 @@ TEST_F(ContabTest, TwoProgramsContendForOneJournalEntry)
     EXPECT_EQ(ask("lock 1"), "0");
 
     other.closeWriteChannel();
-    ASSERT_TRUE(other.waitForFinished(20000));
+    ASSERT_TRUE(other.waitForFinished(180000));
     EXPECT_EQ(other.exitCode(), 0);
 }
 

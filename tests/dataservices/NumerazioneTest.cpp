@@ -7,6 +7,7 @@
 
 #include "dataservices/ContabSessione.h"
 #include "session/Utilita.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ TEST_F(NumerazioneTest, TwoProgramsNumberingOneRegisterNeverRepeatNorSkip)
     QProcess programs[2];
     for (int p = 0; p < 2; ++p) {
         programs[p].setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        programs[p].start(QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/contab-protocollo"),
+        programs[p].start(BuildFolder() + "/tests/contab-protocollo",
             QStringList {programFolder, "1"} + codes[p]);
         ASSERT_TRUE(programs[p].waitForStarted());
     }

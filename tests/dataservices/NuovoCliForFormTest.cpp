@@ -13,6 +13,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -153,8 +154,8 @@ TEST_F(NuovoCliForFormTest, DatabaseFailuresAreShownAndKeepTheDialogOpen)
     form.MostraNuovoDaPI();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QDir().mkpath(DIVIRAVE_BINARY_DIR "/screens");
-    EXPECT_TRUE(form.grab().save(DIVIRAVE_BINARY_DIR "/screens/NuovoCliForForm.png"));
+    QDir().mkpath(BuildFolder() + "/screens");
+    EXPECT_TRUE(form.grab().save(BuildFolder() + "/screens/NuovoCliForForm.png"));
     // On the box itself: the check box is as wide as the dialog.
     QTest::mouseClick(form.CheckNuovoDaPI, Qt::LeftButton, {}, QPoint(8, form.CheckNuovoDaPI->height() / 2));
     ASSERT_TRUE(form.GroupNuovoDaPI->isVisible());
@@ -322,7 +323,7 @@ protected:
     {
         SessionFolderTest::SetUp();
         QDir().mkpath(programFolder + "Roruvu");
-        ASSERT_TRUE(QFile::copy(QString(DIVIRAVE_BINARY_DIR) + "/Roruvu/roruvu", programFolder + "Roruvu/roruvu"));
+        ASSERT_TRUE(QFile::copy(BuildFolder() + "/Roruvu/roruvu", programFolder + "Roruvu/roruvu"));
         hub = std::make_shared<TTabXForm>(0);
         hub->SetUserPerNum(1);
         hub->Inserisci("SFT", "Archivio", {}, hub->CaricaParametro("Archivio"), {}, {}, {}, {}, "1");

@@ -18,6 +18,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ protected:
                  "INSERT INTO BANCHE (CODICE, DESCRIZIONE, NSBANCA) VALUES (2, 'Banca del cliente', NULL)",
              })
             CompanyExec(row);
-        ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libDazeda.so"), programFolder + "libDazeda.so"));
+        ASSERT_TRUE(QFile::link(BuildFolder() + "/libDazeda.so", programFolder + "libDazeda.so"));
         hub = std::make_shared<TTabXForm>(0);
         hub->SetUserPerNum(1);
         module = std::make_unique<TDataModuleContabF>(hub);
@@ -379,7 +380,7 @@ TEST_F(RicercheContabTest, AMissingLibraryOrFunctionIsReportedByTheModuleOnly)
     EXPECT_EQ(answer, "");
 
     // A library of that name without the function.
-    ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libVidazi.so"), programFolder + "libDazeda.so"));
+    ASSERT_TRUE(QFile::link(BuildFolder() + "/libVidazi.so", programFolder + "libDazeda.so"));
     answer = "vecchia";
     {
         ScriptedDialogs dialogs;

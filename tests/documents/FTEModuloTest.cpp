@@ -8,6 +8,7 @@
 #include "documents/FTElettroniche.h"
 #include "documents/ZoreZaruFixture.h"
 #include "platform/sys/ProgramFolder.h"
+#include "buildfolders/BuildFolders.h"
 
 // The documents module configures the intermediary's components from the
 // company's and the user's settings.
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         DocumentiTest::SetUp();
-        SetProgramFolder(DIVIRAVE_BINARY_DIR);
+        SetProgramFolder(BuildFolder());
         qputenv("ZOREZARU_SERVER", cartella.filePath("server").toUtf8());
         QDir().mkpath(cartella.filePath("server"));
         ScriviFile(cartella.filePath("server/account"), "mario\nSegreta!42\n");

@@ -7,6 +7,7 @@
 #include "documents/FTElettroniche.h"
 #include "documents/ZoreZaruFixture.h"
 #include "session/Utilita.h"
+#include "buildfolders/BuildFolders.h"
 
 // Every file the model writes is checked with the official FatturaPA schema
 // 1.2.2 (the copy that resolves its signature schema locally), offline.
@@ -23,7 +24,7 @@ QString ErroriSchema(const QByteArray& xml)
     out.close();
     QProcess xmllint;
     xmllint.start("xmllint", {"--noout", "--nonet", "--schema",
-                                 DIVIRAVE_SOURCE_DIR "/src/documents/fatturapa/Schema_del_file_xml_FatturaPA_v1.2.2.local.xsd",
+                                 SourceFolder() + "/src/documents/fatturapa/Schema_del_file_xml_FatturaPA_v1.2.2.local.xsd",
                                  file});
     if (!xmllint.waitForFinished(30000))
         return "xmllint non eseguito";

@@ -8,6 +8,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "session/Utilita.h"
 #include "session/VaziviVivPrintConf.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override
     {
         DocumentiTest::SetUp();
-        SetProgramFolder(DIVIRAVE_BINARY_DIR);
+        SetProgramFolder(BuildFolder());
         qputenv("DAVSCANVIEWER_DATABASE", dbPath.toUtf8());
         qputenv("DAVSCANVIEWER_ARGOMENTI", cartella.filePath("argomenti").toUtf8());
         Scrivi("INSERT INTO WYXITEMPHOTO (ID, NOMEFILE, PERCORSOFOTO) VALUES (1, 'IMG001', 'C:\\Foto')");

@@ -9,6 +9,7 @@
 #include "session/ErroreZuvuvoForm.h"
 #include "session/Utilita.h"
 #include "support/ScriptedDialogs.h"
+#include "buildfolders/BuildFolders.h"
 
 // Received electronic invoices become purchase invoices with their rows,
 // totals and supplier due dates.
@@ -18,7 +19,7 @@ namespace {
 // The sample files of the invoice standard.
 QString Campioni()
 {
-    return QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/fatturapa/samples/");
+    return SourceFolder() + "/tests/fixtures/fatturapa/samples/";
 }
 
 // A supplier invoice of our own: several rows and VAT rates, a long

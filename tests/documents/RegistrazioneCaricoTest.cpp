@@ -7,6 +7,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 #include "web/ExportWorkers.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(RegistrazioneCaricoTest, NumeroDagliArchiviPrecedenti)
         EXPECT_TRUE(registrazione.isEmpty());
     }
     {
-        ASSERT_TRUE(QFile::copy(DIVIRAVE_BINARY_DIR "/libVidazi.so", programFolder + "libZaruzIR.so"));
+        ASSERT_TRUE(QFile::copy(BuildFolder() + "/libVidazi.so", programFolder + "libZaruzIR.so"));
         ScriptedDialogs dialogs;
         dialogs.ExpectMessage(
             "Impossibile calcolare il n° registrazione: non trovata funzione CercaUtltimaOperE nel file libZaruzIR.so",
@@ -170,7 +171,7 @@ TEST_F(RegistrazioneCaricoTest, NumeroDagliArchiviPrecedenti)
         EXPECT_EQ(data, "07/03/2024");
     }
     ASSERT_TRUE(QFile::remove(programFolder + "libZaruzIR.so"));
-    ASSERT_TRUE(QFile::copy(DIVIRAVE_BINARY_DIR "/libZaruzIR.so", programFolder + "libZaruzIR.so"));
+    ASSERT_TRUE(QFile::copy(BuildFolder() + "/libZaruzIR.so", programFolder + "libZaruzIR.so"));
     ScriptedDialogs dialogs;
     EXPECT_TRUE(Doc().ProponiDatiRegistrazioneFtCarico("1", protocollo, data, registrazione));
     EXPECT_EQ(registrazione, "3");

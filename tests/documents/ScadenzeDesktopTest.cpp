@@ -10,6 +10,7 @@
 #include "platform/data/DesktopTable.h"
 #include "session/Utilita.h"
 #include "support/ScriptedDialogs.h"
+#include "buildfolders/BuildFolders.h"
 
 // The due dates of the legacy accounting's desktop tables: copied into the
 // database for a sales invoice, written for an imported purchase invoice.
@@ -166,7 +167,7 @@ protected:
 
     static QByteArray Fattura(const QByteArray& numero)
     {
-        return LeggiFile(DIVIRAVE_SOURCE_DIR "/tests/fixtures/fatturapa/samples/IT06363391001_00001.xml")
+        return LeggiFile(SourceFolder() + "/tests/fixtures/fatturapa/samples/IT06363391001_00001.xml")
             .replace("INV/2016/0013", numero)
             .replace("<DettaglioPagamento>",
                 "<DettaglioPagamento><ModalitaPagamento>MP05</ModalitaPagamento><DataScadenzaPagamento>2016-01-31"

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <memory>
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ xmlSchemaPtr SchemaFatturaPAAnalizzato()
 {
     static const std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema = [] {
         std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> lettore(
-            xmlSchemaNewParserCtxt(DIVIRAVE_SOURCE_DIR "/src/documents/fatturapa/Schema_del_file_xml_FatturaPA_v1.2.2.local.xsd"),
+            xmlSchemaNewParserCtxt(QFile::encodeName(SourceFolder() + "/src/documents/fatturapa/Schema_del_file_xml_FatturaPA_v1.2.2.local.xsd").constData()),
             &xmlSchemaFreeParserCtxt);
         return std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)>(xmlSchemaParse(lettore.get()), &xmlSchemaFree);
     }();

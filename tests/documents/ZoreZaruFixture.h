@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "documents/FTElettroniche.h"
+#include "buildfolders/BuildFolders.h"
 
 inline QByteArray LeggiFile(const QString& percorso)
 {
@@ -58,7 +59,7 @@ protected:
             qunsetenv(variabile);
     }
 
-    static QString Programmi() { return QStringLiteral(DIVIRAVE_BINARY_DIR "/ZoreZaru/"); }
+    static QString Programmi() { return BuildFolder() + "/ZoreZaru/"; }
     QString Server() const { return cartella.filePath("server"); }
     QString Lavoro() const { return cartella.filePath("2024/03.tmp"); }
     QString Inviati() const { return cartella.filePath("2024/03.inv"); }

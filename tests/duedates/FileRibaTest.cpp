@@ -4,6 +4,7 @@
 
 #include "ValidatoreCBI.h"
 #include "duedates/FileRiba.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(FileRibaTest, TwoInstalmentsGiveTheGoldenFile)
 {
     const QStringList righe = Righe(Parametri(), NsBanca(), { Prima(), Seconda() });
     const QByteArray contenuto = ContenutoFileRiba(righe);
-    QFile oro(DIVIRAVE_SOURCE_DIR "/tests/duedates/golden/RibaDueRate.txt");
+    QFile oro(SourceFolder() + "/tests/duedates/golden/RibaDueRate.txt");
     ASSERT_TRUE(oro.open(QIODevice::ReadOnly));
     EXPECT_EQ(contenuto, oro.readAll());
     EXPECT_EQ(ValidaFileCBI(contenuto), QStringList());

@@ -265,7 +265,7 @@ TEST_F(IntScadStampaTest, APrintOnAFolderGivenWithoutItsSlashOpensItsPreview)
     hub = NuovoHub();
     modulo = std::make_unique<TDataModuleViduRozF>(hub);
     ASSERT_EQ(hub->GetV("BinDir"), bin);
-    ASSERT_TRUE(QFile::link(DIVIRAVE_BINARY_DIR "/libZide.so", programFolder + "libZide.so"));
+    ASSERT_TRUE(QFile::link(BuildFolder() + "/libZide.so", programFolder + "libZide.so"));
     Profilo(1);
     Rate(2);
     auto form = Form();

@@ -13,6 +13,7 @@
 #include "framework/DecodificaRitardata.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_F(MailScadCliTest, OneContactPerInstalmentInANewListWithTheTextFilled)
 
 TEST_F(MailScadCliTest, TheContactsLibraryPreviewsTheList)
 {
-    ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libSalvek.so"), programFolder + "libSalvek.so"));
+    ASSERT_TRUE(QFile::link(BuildFolder() + "/libSalvek.so", programFolder + "libSalvek.so"));
     auto form = Form();
     int elencati = -1;
     ScriptedDialogs dialogs;

@@ -12,6 +12,7 @@
 #include "dataservices/DataModuleViduRozF.h"
 #include "support/FirebirdServer.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ protected:
         programma = std::make_unique<QProcess>();
         programma->setProcessEnvironment(environment);
         programma->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        programma->start(QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/sessione-scadenze"), { programFolder, "1" });
+        programma->start(BuildFolder() + "/tests/sessione-scadenze", { programFolder, "1" });
         ASSERT_TRUE(programma->waitForStarted());
         while (!programma->canReadLine())
             ASSERT_TRUE(programma->waitForReadyRead(120000)) << "no answer from the session program";

@@ -17,6 +17,7 @@
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -309,7 +310,7 @@ TEST_F(RIVAvodRicercaTest, TheDemoCustomersAreFoundByTypingTheirApostrophe)
 {
     if (tr->Active())
         tr->Commit();
-    RunSqlScriptFile(*db, DIVIRAVE_SOURCE_DIR "/demo/company.sql");
+    RunSqlScriptFile(*db, SourceFolder() + "/demo/company.sql");
     ListaRicerca lista(db.get(), tr.get(), {"SELECT CODICE, RAGSOC FROM CLIENTI", "WHERE CODICE STARTING WITH '0'"},
         "CLIENTI");
     for (const auto& [typed, found] : {std::pair{"d'angelo", "000125"}, std::pair{"val d'aosta", "000200"}}) {

@@ -14,6 +14,7 @@
 #include "platform/db/Transaction.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -582,7 +583,7 @@ TEST_F(RIVAvodTest, Screenshot)
     lista.grid.SetColumnTitle(1, "Ragione sociale");
     lista.grid.SetColumnColor(3, 0xE0FFE0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return lista.grid.model()->rowCount() > 0; }, 30000));
-    const QString folder = QStringLiteral(DIVIRAVE_BINARY_DIR) + "/screens";
+    const QString folder = BuildFolder() + "/screens";
     QDir().mkpath(folder);
     EXPECT_TRUE(lista.grid.grab().save(folder + "/TRIVAvod.png"));
 }
@@ -604,7 +605,7 @@ TEST_F(RIVAvodTest, ATitleWiderThanItsColumnShowsItsBeginning)
     grid.resize(300, 120);
     grid.show();
     EXPECT_EQ(grid.horizontalHeader()->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
-    const QString folder = QStringLiteral(DIVIRAVE_BINARY_DIR) + "/screens";
+    const QString folder = BuildFolder() + "/screens";
     QDir().mkpath(folder);
     EXPECT_TRUE(grid.grab().save(folder + "/TRIVAvodTitoli.png"));
     query.Close();

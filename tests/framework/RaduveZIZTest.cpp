@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/sys/ProgramFolder.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ TEST_F(ReportZideTest, WithoutTheLibraryTheFileStaysAndTheErrorSaysSo)
 
 TEST_F(ReportZideTest, AnExportThroughTheLibraryWritesThePdfAndDeletesTheModelFile)
 {
-    ASSERT_TRUE(QFile::link(DIVIRAVE_BINARY_DIR "/libZide.so", Path("prog/libZide.so")));
+    ASSERT_TRUE(QFile::link(BuildFolder() + "/libZide.so", Path("prog/libZide.so")));
     TStDEZStampa stampa;
     ModelloEsempio(stampa);
     stampa.Azione = 7;

@@ -13,26 +13,27 @@
 #include <QWidget>
 
 #include "support/Screenshots.h"
+#include "buildfolders/BuildFolders.h"
 
 // The bytes of tests/fixtures/report/<name>.
 inline QByteArray ReportGolden(const QString& name)
 {
-    QFile file(QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/report/") + name);
+    QFile file(SourceFolder() + "/tests/fixtures/report/" + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Beside the golden file, what the test produced, for a reviewer to diff.
 inline void ReportActual(const QString& name, const QByteArray& bytes)
 {
-    QDir().mkpath(QStringLiteral(DIVIRAVE_BINARY_DIR "/report-actual"));
-    QFile file(QStringLiteral(DIVIRAVE_BINARY_DIR "/report-actual/") + name);
+    QDir().mkpath(BuildFolder() + "/report-actual");
+    QFile file(BuildFolder() + "/report-actual/" + name);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
 }
 
 inline QString ScreensFolder()
 {
-    const QString folder = QStringLiteral(DIVIRAVE_BINARY_DIR "/screens/");
+    const QString folder = BuildFolder() + "/screens/";
     QDir().mkpath(folder);
     return folder;
 }

@@ -20,6 +20,7 @@
 #include "support/AnteprimaStampa.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ protected:
         }
         if (!QFile::exists(company))
             MakeSchemaDatabase(company, "company");
-        ASSERT_TRUE(QFile::link(DIVIRAVE_BINARY_DIR "/libZide.so", folder + "libZide.so"));
+        ASSERT_TRUE(QFile::link(BuildFolder() + "/libZide.so", folder + "libZide.so"));
         LayoutClienti([&](const QString& sql) { ExecuteOn(company, sql); });
         // One statement: a connection per row costs minutes on a busy machine.
         ExecuteOn(company, QString("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN"

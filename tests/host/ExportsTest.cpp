@@ -14,10 +14,11 @@
 #include "support/HeadlessHost.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
-const QString LibraryPath = QStringLiteral(DIVIRAVE_BINARY_DIR "/libDivirAve.so");
+const QString LibraryPath = BuildFolder() + "/libDivirAve.so";
 
 TEST(LibraryTest, LoadsAndExportsExactlyTheNineEntryPoints)
 {

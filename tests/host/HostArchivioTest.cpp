@@ -52,11 +52,12 @@ protected:
         InstallHosts(programFolder);
     }
 
-    // An import run as a scheduler starts it: what it told the user.
+    // An import run as a scheduler starts it: what it told the user, and
+    // that the run failed.
     void ExpectOneMessageNaming(const QString& path)
     {
         const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
-        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(run.err);
         EXPECT_TRUE(run.out.contains("ImportOrdiniWebE returned 0")) << qPrintable(run.out);
         const QStringList messages = Messages(run.err);
         ASSERT_EQ(messages.size(), 1) << qPrintable(run.err);

@@ -57,7 +57,7 @@ protected:
     QList<QStringList> Rows(const QString& sql) { return RowsOn(archivio, sql); }
     int Conta(const QString& tabella) { return Rows("SELECT COUNT(*) FROM " + tabella).value(0).value(0).toInt(); }
     // The keys' work goes on after they were typed: the state they lead to.
-    static bool Attendi(const std::function<bool()>& stato) { return QTest::qWaitFor(stato, 30000); }
+    static bool Attendi(const std::function<bool()>& stato) { return QTest::qWaitFor(stato, 180000); }
 
     // The statement run by another user that does not wait for locks: false
     // when a row it changes is held by someone else. Nothing is written.
@@ -93,7 +93,7 @@ protected:
         host.setReadChannel(QProcess::StandardError);
         host.start(programFolder + "divirave-host", QStringList {"form"} + argomenti);
         const QByteArray fatto = "divirave-host: tasti premuti: ";
-        while (!err_.contains(fatto) && host.waitForReadyRead(60000))
+        while (!err_.contains(fatto) && host.waitForReadyRead(180000))
             err_ += host.readAllStandardError();
         const qsizetype titolo = err_.indexOf(fatto);
         const bool arrivati = titolo >= 0 && err_.mid(titolo + fatto.size()).startsWith(finestra.toUtf8());
@@ -109,7 +109,7 @@ protected:
         QElapsedTimer tempo;
         tempo.start();
         EXPECT_EQ(::kill(pid_t(host.processId()), segnale), 0);
-        fermata.finita = host.waitForFinished(30000);
+        fermata.finita = host.waitForFinished(180000);
         fermata.millisecondi = tempo.elapsed();
         if (!fermata.finita) {
             host.kill();

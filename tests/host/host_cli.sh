@@ -11,8 +11,12 @@ cd "$dir"
 export QT_QPA_PLATFORM=offscreen
 ./divirave-host adduser 7 luigi "$dir/dati/ditta.fdb" "$dir" ACME
 mkdir -p dati
-out=$(./divirave-host ImportOrdiniWebE 7 2>&1)
+status=0
+out=$(./divirave-host ImportOrdiniWebE 7 2>&1) || status=$?
 echo "$out"
+# The new company holds none of the ERP's tables: the import fails, and its
+# exit status says so.
+test "$status" -eq 1
 echo "$out" | grep -q "Effettuata creazione data base"
 echo "$out" | grep -q "ImportOrdiniWebE returned 0"
 test -f user/user.fdb

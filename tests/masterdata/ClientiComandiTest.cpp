@@ -16,6 +16,7 @@
 #include "masterdata/customers/ClientiPagina2.h"
 #include "support/ScriptedDialogs.h"
 #include "ui_ClientiPagina2.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(ClientiComandiTest, TheAccountCommandSavesThenLinksTheAccountTheDialogMad
 
 TEST_F(ClientiComandiTest, ANewCustomerTakesTheChosenSuppliersData)
 {
-    ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libDazeda.so"), programFolder + "libDazeda.so"));
+    ASSERT_TRUE(QFile::link(BuildFolder() + "/libDazeda.so", programFolder + "libDazeda.so"));
     CompanyExec("INSERT INTO FORNITO (CODICE, RAGSOC, INDIRIZZO, CITTA, PI, TIPOPAESE, DRAGSOC2, DTIPOPAESE2) "
                 "VALUES ('F9', 'FORNITURE L''ALPINA', 'VIA MONTE 1', 'AOSTA', '01234560157', 'C', 'MAGAZZINO', 'E')");
     ScriptedDialogs dialogs;

@@ -28,6 +28,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 #include "web/ExportWorkers.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ protected:
     }
     void Library(const QString& built, const QString& as)
     {
-        ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + built, programFolder + as));
+        ASSERT_TRUE(QFile::link(BuildFolder() + "/" + built, programFolder + as));
     }
     // The desktop tables of the older accounting, with these journal lines:
     // header (internal code, date, number, year) and lines of it.

@@ -18,6 +18,7 @@
 #include "session/Utilita.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -351,7 +352,7 @@ void ScegliRiga(QDialog& dialogo, int riga)
 
 TEST_F(ClientiPagina1Edit2Test, TheBankLookupReplacesTheBankFields)
 {
-    ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libDazeda.so"), programFolder + "libDazeda.so"));
+    ASSERT_TRUE(QFile::link(BuildFolder() + "/libDazeda.so", programFolder + "libDazeda.so"));
     ScriptedDialogs dialogs;
     auto frame = Apri();
     Edita(*frame, "C1");

@@ -5,6 +5,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/SiblingLibrary.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ TEST_F(SiblingLibraryTest, OnlyBareNamesInTheProgramFolderAreLoaded)
     const QString refused[] = {
         "",
         "Manca",
-        DIVIRAVE_BINARY_DIR "/libVidazi.so",
-        "../" + QFileInfo(DIVIRAVE_BINARY_DIR).fileName() + "/libVidazi.so",
+        BuildFolder() + "/libVidazi.so",
+        "../" + QFileInfo(BuildFolder()).fileName() + "/libVidazi.so",
         "sub\\libVidazi.so",
         "..",
         "libc.so.6", // found by the system's search rules, not in the folder

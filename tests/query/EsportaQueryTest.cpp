@@ -19,6 +19,7 @@
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "ui_QIBEsp.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
         programFolder = Path("programma/");
         QDir().mkpath(programFolder);
         for (const char* library : {"libZentor.so", "libVidazi.so"})
-            ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + library, programFolder + library));
+            ASSERT_TRUE(QFile::link(BuildFolder() + "/" + library, programFolder + library));
         SetProgramFolder(programFolder);
         db->SetDefaultTransaction(tr.get());
         Exec("CREATE TABLE QX_ESP (CODICE VARCHAR(6) NOT NULL, RAGSOC VARCHAR(30) NOT NULL, DATA DATE, "
@@ -95,7 +96,7 @@ protected:
     }
     static QByteArray Golden(const char* name)
     {
-        const QString path = QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/query/golden/") + name;
+        const QString path = SourceFolder() + "/tests/query/golden/" + name;
         EXPECT_TRUE(QFile::exists(path)) << qPrintable(path);
         return Read(path);
     }
@@ -103,7 +104,7 @@ protected:
     static QStringList Cells(const QString& path)
     {
         QProcess reader;
-        reader.start("/usr/bin/python3", {DIVIRAVE_SOURCE_DIR "/tests/query/leggi_foglio.py", path});
+        reader.start("/usr/bin/python3", {SourceFolder() + "/tests/query/leggi_foglio.py", path});
         EXPECT_TRUE(reader.waitForFinished(30000));
         EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().constData();
         QStringList cells;

@@ -19,6 +19,7 @@
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
             answer.AppendRecord({i < 3 ? cities[i] : QString("Citta %1").arg(i), 10.0 * (i + 1), i + 1, 2.5 * (i + 1), "nota"});
         answer.Open();
     }
-    std::unique_ptr<TGraficoForm> Form(const QString& bin = DIVIRAVE_BINARY_DIR)
+    std::unique_ptr<TGraficoForm> Form(const QString& bin = BuildFolder())
     {
         return std::make_unique<TGraficoForm>(nullptr, &answer, Path("lavoro/"), bin, "ACME");
     }
@@ -163,7 +164,7 @@ TEST_F(GraficoTest, EveryTypeAndOrientationDraws)
             EXPECT_EQ(form->UltimaFinestra()->geometry().size(), QSize(550, 350));
             form->UltimaFinestra()->close();
 
-            auto job = report::ChartJob::Open(QString(DIVIRAVE_BINARY_DIR "/report/") + expected);
+            auto job = report::ChartJob::Open(BuildFolder() + "/report/" + expected);
             ASSERT_TRUE(job);
             job->SetTableLocation(form->PercorsoGrafTmp());
             job->SetFormula("Titolo", form->FormulaTitolo());
@@ -190,7 +191,7 @@ TEST_F(GraficoTest, EveryTypeAndOrientationDraws)
             }
             if (orientation == 0 || expected.contains('V')) {
                 const QImage image = job->Render(550, 350);
-                image.save(QString(DIVIRAVE_BINARY_DIR "/screens/Grafico_") + QString(expected).chopped(4) + ".png");
+                image.save(BuildFolder() + "/screens/Grafico_" + QString(expected).chopped(4) + ".png");
             }
             form->reject();
         }
@@ -237,10 +238,10 @@ TEST_F(GraficoTest, TheChartWindowSavesItsChartAsPdf)
     ASSERT_TRUE(window->SavePdf(pdf));
     // The page as an image, for a look.
     QProcess pdftoppm;
-    pdftoppm.start("pdftoppm", {"-png", "-r", "50", "-singlefile", pdf, QString(DIVIRAVE_BINARY_DIR "/screens/GraficoStampa")});
+    pdftoppm.start("pdftoppm", {"-png", "-r", "50", "-singlefile", pdf, BuildFolder() + "/screens/GraficoStampa"});
     ASSERT_TRUE(pdftoppm.waitForFinished(30000));
     EXPECT_EQ(pdftoppm.exitCode(), 0);
-    EXPECT_GT(QImage(QString(DIVIRAVE_BINARY_DIR "/screens/GraficoStampa.png")).width(), 0);
+    EXPECT_GT(QImage(BuildFolder() + "/screens/GraficoStampa.png").width(), 0);
     window->close();
 }
 

@@ -22,6 +22,7 @@
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST_F(IBLqueryTest, TheChartButtonChartsTheAnswer)
     TableDataSet table(&db, &tr);
     table.SetTableName("CLIENTI");
     table.Open();
-    TIBLQueryForm form(nullptr, &table, DIVIRAVE_BINARY_DIR, Path("lavoro/"), "ACME", &db, 0);
+    TIBLQueryForm form(nullptr, &table, BuildFolder(), Path("lavoro/"), "ACME", &db, 0);
     form.show();
     Control<QPushButton>(form, "ButtonEseguiInterrogazione")->click();
     ScriptedDialogs dialogs;

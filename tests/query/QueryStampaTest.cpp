@@ -27,12 +27,13 @@
 #include "query/TitSt.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
 QString Golden(const QString& name)
 {
-    return QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/query/") + name;
+    return SourceFolder() + "/tests/fixtures/query/" + name;
 }
 
 QByteArray ReadAll(const QString& path)
@@ -375,7 +376,7 @@ protected:
     // The first pages as pictures beside the screenshots, to look at.
     static void Pictures(const QString& pdf, const QString& name)
     {
-        const QString folder = QStringLiteral(DIVIRAVE_BINARY_DIR "/screens/");
+        const QString folder = BuildFolder() + "/screens/";
         QDir().mkpath(folder);
         QProcess::execute("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "3", pdf, folder + name});
     }

@@ -7,6 +7,7 @@
 #include "session/ConvertiCSVInXLS.h"
 #include "session/FileCSVWrite.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(ConvertiCSVInXLSTest, CodesAndMessages)
 {
     // A library without the function: another stand-in will do.
     QDir(Path({})).mkdir("senzafunzione");
-    ASSERT_TRUE(QFile::copy(DIVIRAVE_BINARY_DIR "/libZaruzIR.so", Path("senzafunzione/libVidazi.so")));
+    ASSERT_TRUE(QFile::copy(BuildFolder() + "/libZaruzIR.so", Path("senzafunzione/libVidazi.so")));
     QDir(Path({})).mkdir("vuota");
 
     const struct {
@@ -77,7 +78,7 @@ TEST_F(ConvertiCSVInXLSTest, CodesAndMessages)
         {Path("vuota"), Path("a.csv"), 1, "File \"libVidazi.so\" mancante"},
         {Path("senzafunzione"), Path("a.csv"), 2, "Funzione \"CSVToXLSNum\" non trovata nel file \"libVidazi.so\""},
         // The converter answers 0 for a CSV file that is not there.
-        {DIVIRAVE_BINARY_DIR, Path("manca.csv"), 3, "Impossibile effettuare la conversione del file CSV in Excel"},
+        {BuildFolder(), Path("manca.csv"), 3, "Impossibile effettuare la conversione del file CSV in Excel"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

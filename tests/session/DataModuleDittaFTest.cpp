@@ -6,6 +6,7 @@
 #include "session/DataModuleDittaF.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ protected:
     {
         CompanyDatabaseTest::SetUp();
         for (const char* library : {"libChiamateEsterne.so", "libZaruzIR.so"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + library, Path(library))) << library;
+            ASSERT_TRUE(QFile::copy(BuildFolder() + "/" + library, Path(library))) << library;
         SetProgramFolder(Path({}));
         QFile answers(Path("ChiamateEsterne.txt"));
         ASSERT_TRUE(answers.open(QIODevice::WriteOnly));

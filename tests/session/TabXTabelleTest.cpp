@@ -19,6 +19,7 @@
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -339,7 +340,7 @@ QStringList AnteprimaZide(const std::function<void()>& stampa)
 
 TEST_F(TabXScriptTest, LanciaStampaConDllShowsQueriesAndRowsInMemoryInThePrintLibrary)
 {
-    ASSERT_TRUE(QFile::link(DIVIRAVE_BINARY_DIR "/libZide.so", programFolder + "libZide.so"));
+    ASSERT_TRUE(QFile::link(BuildFolder() + "/libZide.so", programFolder + "libZide.so"));
     TTabXForm hub(0);
     hub.SetUserPerNum(1);
     hub.Inserisci("V", "TitoloStampa", "", "", "", "", "", "", "");

@@ -9,12 +9,8 @@
 #include <QFile>
 #include <QString>
 
+#include "buildfolders/BuildFolders.h"
 #include "platform/sys/ProgramFolder.h"
-
-inline QString BuildFolder(const QString& name)
-{
-    return QStringLiteral(DIVIRAVE_BINARY_DIR "/") + name;
-}
 
 // Copies the build's "Report" and "report" folders into the program folder
 // (given with a final "/" or without); false when a file could not be copied.
@@ -22,7 +18,7 @@ inline bool CopiaReportDellaBuild(const QString& programFolder)
 {
     bool copied = true;
     for (const QString& folder : {QStringLiteral("Report"), QStringLiteral("report")}) {
-        const QDir from(BuildFolder(folder));
+        const QDir from(BuildFolder() + "/" + folder);
         const QDir to(PercorsoInCartella(programFolder, folder));
         QDir().mkpath(to.path());
         for (const QString& name : from.entryList(QDir::Files)) {

@@ -6,18 +6,27 @@
 #include <QProcess>
 #include <QThread>
 
+#include "support/BackgroundServer.h"
+#include "support/ProcessGuard.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
 const char* const ServerPassword = "Srv-prova-7";
 
+// The script's own bounds hold on a busy machine; this one only ends a
+// script that hangs, with what it said so far.
 QString RunFixture(const QStringList& arguments)
 {
     QProcess script;
-    script.start("bash", QStringList {QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/firebird.sh")} + arguments);
-    if (!script.waitForFinished(60000))
-        return QStringLiteral("firebird.sh did not finish");
+    script.start("bash", QStringList {SourceFolder() + "/tests/fixtures/firebird.sh"} + arguments);
+    if (!script.waitForFinished(300000)) {
+        script.kill();
+        script.waitForFinished();
+        return "firebird.sh " + arguments.value(0) + " did not finish within 300 s: "
+            + QString::fromLocal8Bit(script.readAllStandardError()) + "\n" + LogTail(arguments.value(1) + "/server.log");
+    }
     return script.exitCode() == 0 ? QString() : QString::fromLocal8Bit(script.readAllStandardError());
 }
 
@@ -27,6 +36,12 @@ TestFirebirdServer::TestFirebirdServer(const QString& stateFolder)
     : state_(stateFolder)
 {
     error_ = RunFixture({"start", state_, ServerPassword});
+    // The server makes a process group of its own.
+    QFile pid(state_ + "/server.pid");
+    if (pid.open(QIODevice::ReadOnly))
+        serverPid_ = pid.readAll().trimmed().toLongLong();
+    if (serverPid_ > 0)
+        StopWithThisProgram(serverPid_);
     if (!error_.isEmpty())
         return;
     QFile port(state_ + "/port");
@@ -44,6 +59,8 @@ TestFirebirdServer::~TestFirebirdServer()
     qunsetenv("ISC_USER");
     qunsetenv("ISC_PASSWORD");
     RunFixture({"stop", state_});
+    if (serverPid_ > 0)
+        LetGo(serverPid_);
 }
 
 QString TestFirebirdServer::Archivio(const QString& path) const

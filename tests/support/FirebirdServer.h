@@ -31,4 +31,5 @@ private:
     QString state_;
     QString error_;
     int port_ = 0;
+    qint64 serverPid_ = 0;
 };

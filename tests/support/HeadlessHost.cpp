@@ -7,11 +7,12 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <gtest/gtest.h>
+#include "buildfolders/BuildFolders.h"
 
 void InstallHosts(const QString& programFolder)
 {
     for (const char* file : {"divirave-host", "bare-host", "libDivirAve.so"}) {
-        const QString built = QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file;
+        const QString built = BuildFolder() + "/" + file;
         QFile::remove(programFolder + file);
         ASSERT_TRUE(QFile::copy(built, programFolder + file)) << file;
         QFile(programFolder + file).setPermissions(QFile(built).permissions());

@@ -1,18 +1,19 @@
 #include "support/HttpServer.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <csignal>
 #include <stdexcept>
+#include "buildfolders/BuildFolders.h"
+#include "support/BackgroundServer.h"
 
 TestHttpServer::TestHttpServer(bool tls) : tls_(tls)
 {
-    QString certificate;
+    QStringList command {"/usr/bin/python3", SourceFolder() + "/tests/fixtures/httpserver.py", root_.path(), User(),
+        Password(), state_.filePath("port")};
     if (tls) {
         const QString key = state_.filePath("key.pem");
-        certificate = state_.filePath("cert.pem");
+        const QString certificate = state_.filePath("cert.pem");
         QProcess openssl;
         openssl.setStandardOutputFile(QProcess::nullDevice());
         openssl.setStandardErrorFile(QProcess::nullDevice());
@@ -20,23 +21,11 @@ TestHttpServer::TestHttpServer(bool tls) : tls_(tls)
                                      "-keyout", key, "-out", certificate});
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
             throw std::runtime_error("test certificate not made");
-        certificate = "'" + certificate + "' '" + key + "'";
+        command << certificate << key;
     }
-    const QString portFile = state_.filePath("port");
-    // setsid and output into files: ctest must not wait on the server's pipes.
-    const QString script = QStringLiteral("exec setsid /usr/bin/python3 '%1' '%2' '%3' '%4' '%5' %6 >'%7' 2>&1 </dev/null")
-                               .arg(QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/httpserver.py"), root_.path(), User(),
-                                   Password(), portFile, certificate, state_.filePath("server.log"));
-    if (!QProcess::startDetached("/bin/sh", {"-c", script}, {}, &pid_))
-        throw std::runtime_error("HTTP server not started");
-    // A loaded machine may take a while to start the interpreter.
-    const QDeadlineTimer deadline(60000);
-    while (!QFile::exists(portFile) && !deadline.hasExpired())
-        QThread::msleep(25);
-    QFile file(portFile);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("HTTP server did not start listening");
-    port_ = file.readAll().trimmed().toInt();
+    const BackgroundServer server = StartBackgroundServer(command, state_.filePath("server.log"), state_.filePath("port"));
+    pid_ = server.pid;
+    port_ = server.port;
 }
 
 TestHttpServer::~TestHttpServer()

@@ -8,6 +8,7 @@
 
 #include "platform/db/Database.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -26,15 +27,23 @@ KilledImports::KilledImports(const QString& stateFolder, const QString& programF
 {
     ForcedWritesOn(companyPath);
     for (const char* file : {"divirave-host", "libDivirAve.so"})
-        EXPECT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
+        EXPECT_TRUE(QFile::copy(BuildFolder() + "/" + file, programFolder + file));
     server_ = std::make_unique<TestFirebirdServer>(stateFolder);
     EXPECT_EQ(server_->Error(), "");
     archivio_ = server_->Archivio(companyPath);
     SetArchivio(programFolder_, archivio_);
+    // The checks attach for each look. Had nobody else the company open
+    // when the server drops a killed program's connection, the server would
+    // close the database, and a look that attached meanwhile would be
+    // refused with "connection shutdown".
+    held_.SetDatabaseName(archivio_);
+    if (server_->Error().isEmpty())
+        held_.Open();
 }
 
 KilledImports::~KilledImports()
 {
+    held_.Close();
     server_.reset();
     SetArchivio(programFolder_, companyPath_);
 }

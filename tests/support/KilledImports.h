@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/db/Database.h"
 #include "support/FirebirdServer.h"
 
 // Imports of user 1 run by real host programs copied into the program
@@ -36,6 +37,8 @@ private:
     QString companyPath_;
     std::unique_ptr<TestFirebirdServer> server_;
     QString archivio_;
+    // Keeps the company open on the server between the runs and the checks.
+    Database held_;
     QByteArray lastOutput_;
     quint32 seed_; // printed when a run fails, to draw the same kills again
     QRandomGenerator random_;

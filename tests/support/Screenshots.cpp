@@ -3,10 +3,11 @@
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
+#include "buildfolders/BuildFolders.h"
 
 QString SaveScreenshot(QWidget& widget, const QString& name)
 {
-    const QString folder = QStringLiteral(DIVIRAVE_BINARY_DIR "/screens");
+    const QString folder = BuildFolder() + "/screens";
     QDir().mkpath(folder);
     const QString path = folder + '/' + name + ".png";
     widget.grab().save(path);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QUuid>
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void ShopDatabase::RunScript(const QString& script)
 
 void ShopDatabase::RunFile(const QString& fixtureFile)
 {
-    QFile file(QStringLiteral(DIVIRAVE_SOURCE_DIR "/tests/fixtures/") + fixtureFile);
+    QFile file(SourceFolder() + "/tests/fixtures/" + fixtureFile);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("missing fixture " + fixtureFile.toStdString());
     RunScript(QString::fromUtf8(file.readAll()));

@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
 #include "platform/sys/ProgramFolder.h"
+#include "buildfolders/BuildFolders.h"
 
 void WorkFolderTest::SetUp()
 {
@@ -31,7 +32,7 @@ namespace {
 QString SchemaVersion(const QString& kind)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    QDir folder(QStringLiteral(DIVIRAVE_SOURCE_DIR "/schema/") + kind);
+    QDir folder(SourceFolder() + "/schema/" + kind);
     for (const QString& name : folder.entryList({"*.sql"}, QDir::Files, QDir::Name)) {
         QFile script(folder.filePath(name));
         if (!script.open(QIODevice::ReadOnly))
@@ -52,7 +53,7 @@ QString SchemaDatabaseFile(const QString& kind)
     static QMap<QString, QString> built;
     if (built.contains(kind))
         return built[kind];
-    const QString folder = QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/schema-cache");
+    const QString folder = BuildFolder() + "/tests/schema-cache";
     QDir().mkpath(folder);
     const QString path = folder + "/" + kind + "-" + SchemaVersion(kind) + ".fdb";
     if (!QFile::exists(path)) {
@@ -65,7 +66,7 @@ QString SchemaDatabaseFile(const QString& kind)
         database.SetCreateForcedWrites(false);
         database.Params() << "USER \"SYSDBA\"" << "PASSWORD \"masterkey\"" << "PAGE_SIZE 4096";
         database.CreateDatabase();
-        RunSqlScriptFolder(database, QStringLiteral(DIVIRAVE_SOURCE_DIR "/schema/") + kind);
+        RunSqlScriptFolder(database, SourceFolder() + "/schema/" + kind);
         database.Close();
         if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(path).constData()) != 0)
             throw std::runtime_error("cannot store the schema database " + path.toStdString());
@@ -105,7 +106,7 @@ QString SharedEngineFolder(const QString& name)
     for (const QString& arch : QDir("/usr/lib").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (QDir("/usr/lib/" + arch + "/firebird/3.0/plugins").exists())
             root = "/usr/lib/" + arch + "/firebird/3.0";
-    const QString folder = QString(DIVIRAVE_BINARY_DIR) + "/tests/" + name;
+    const QString folder = BuildFolder() + "/tests/" + name;
     QDir().mkpath(folder + "/lock");
     for (const char* entry : { "firebird.msg", "plugins", "plugins.conf", "intl", "lib", "UDF" })
         QFile::link(root + "/" + entry, folder + "/" + entry);
@@ -231,7 +232,7 @@ void SessionFolderTest::DittaDemo()
         company.SetDatabaseName(companyPath);
         company.Open();
         for (const char* script : {"company.sql", "accounting.sql"})
-            RunSqlScriptFile(company, QStringLiteral(DIVIRAVE_SOURCE_DIR "/demo/") + script);
+            RunSqlScriptFile(company, SourceFolder() + "/demo/" + script);
     }
     UserExec("UPDATE UTENTI SET DITTA='DEMO'");
     UserExec("UPDATE ROZUZODUVA SET INTESTAZIONE='DEMO'");
@@ -248,7 +249,7 @@ void BareSessionTest::SetUp()
 void SiblingFolderTest::SetUp()
 {
     WorkFolderTest::SetUp();
-    SetProgramFolder(DIVIRAVE_BINARY_DIR);
+    SetProgramFolder(BuildFolder());
 }
 
 void SiblingFolderTest::TearDown()

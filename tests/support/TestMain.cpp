@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/format/Formats.h"
+#include "support/ProcessGuard.h"
 
 int main(int argc, char** argv)
 {
+    GuardProcessGroup();
     // Widgets are created offscreen; tests never need a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -18,5 +20,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     ApplyModuleFormats();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    EndedNormally();
+    return result;
 }

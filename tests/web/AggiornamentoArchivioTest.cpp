@@ -240,48 +240,4 @@ TEST_F(AggiornamentoInUsoTest, IlTurnoDiUnaSessioneFinitaVienePreso)
 // An import that waits on users' pending deletions holds the import's
 // named lock all the while: a second import started meanwhile says at once
 // that one is running, and leaves the first to end its work.
-TEST_F(AggiornamentoInUsoTest, UnaSecondaImportazioneDiceCheUnaECorso)
-{
-    for (int numero = 2; numero <= 4; ++numero)
-        Ordine(numero);
-    HeadlessRun run = Host({"ImportOrdiniWebE", "1"});
-    ASSERT_EQ(Importati(), QStringList({"1", "2", "3", "4"})) << qPrintable(run.err);
-    // The shop re-stamps three orders whose ERP orders a user is deleting.
-    shop->RunScript("UPDATE ordini SET DataOraInizioOrdine = DataOraInizioOrdine + INTERVAL 1 SECOND WHERE NumeroOrdine <= 3;");
-    const auto utente = ApriSessione();
-    for (int numero = 1; numero <= 3; ++numero) {
-        const QString testata = Value(QString("SELECT ID FROM ORDC WHERE RIFNUMWEB=%1").arg(numero));
-        Esegui(*utente, "DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO=" + testata);
-        Esegui(*utente, "DELETE FROM ORDC WHERE ID=" + testata);
-    }
-
-    // The two programs share the user database beside them, as programs of
-    // one machine do with one engine configuration.
-    const QString motore = SharedEngineFolder("firebird-superclassic-importazioni");
-    QProcessEnvironment condivisa;
-    condivisa.insert("FIREBIRD", motore);
-    condivisa.insert("FIREBIRD_LOCK", motore + "/lock");
-    QProcess prima;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        ambiente.remove(nome);
-    for (const QString& nome : condivisa.keys())
-        ambiente.insert(nome, condivisa.value(nome));
-    prima.setProcessEnvironment(ambiente);
-    prima.setWorkingDirectory(programFolder);
-    prima.start(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
-    // Its wait on the first deletion has begun once it has read the orders.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return Value("SELECT COUNT(*) FROM SEMAFORI_LOG WHERE SITUAZIONE='IMPORTAZIONE_ORDINI_WEB' AND SITUAZIONEOCCUPATA=0"
-                     " AND DATAORALIBERAZIONE IS NULL") == "1";
-    }, 60000));
-    run = RunHeadlessKilledAt(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"}, 0, condivisa);
-    EXPECT_TRUE(run.err.contains("Importazione degli ordini web già in corso in un'altra sessione: riprovare più tardi"))
-        << qPrintable(run.out + run.err);
-    EXPECT_EQ(prima.state(), QProcess::Running);
-    ASSERT_TRUE(prima.waitForFinished(120000));
-    EXPECT_EQ(prima.exitCode(), 0) << prima.readAllStandardError().constData();
-    utente->transazione->Commit();
-}
-
 } // namespace

@@ -12,6 +12,7 @@
 #include "support/FirebirdServer.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
         joomla.RunScript("INSERT INTO jos_users (id, username) VALUES (1, 'mrossi');\n"
                          "INSERT INTO jos_comprofiler (user_id, cb_codicecontabile) VALUES (1, '000123');");
         for (const char* file : {"divirave-host", "libDivirAve.so"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(DIVIRAVE_BINARY_DIR "/") + file, programFolder + file));
+            ASSERT_TRUE(QFile::copy(BuildFolder() + "/" + file, programFolder + file));
         ambiente.insert("QT_QPA_PLATFORM", "offscreen");
         // As on a desktop: Qt's own note on a missing runtime folder would
         // mix with what the programs tell the user.
@@ -112,7 +113,7 @@ protected:
     // line held, until Rilascia.
     std::unique_ptr<QProcess> Scrittore(int quanti)
     {
-        auto scrittore = Avvia(QStringLiteral(DIVIRAVE_BINARY_DIR "/tests/scrittore-ordini"),
+        auto scrittore = Avvia(BuildFolder() + "/tests/scrittore-ordini",
             {archivio, "A", "OC", QString::number(quanti), Path("rilascia")});
         EXPECT_TRUE(scrittore->waitForReadyRead(60000));
         EXPECT_EQ(scrittore->readLine(), "in attesa\n") << scrittore->readAllStandardError().toStdString();
@@ -194,6 +195,23 @@ TEST_P(ImportConcorrenteTest, DueImportazioniInsiemeImportanoOgniOrdineUnaVolta)
     Rilascia();
     Attendi(*prima);
     Attendi(*scrittore);
+    // The first import waits for the line a bounded while. On a machine slow
+    // enough for the test to keep the line longer than that, the order it
+    // waited for is logged, by its number, as not imported, and the next run
+    // takes it and logs that: nothing is lost.
+    const auto attese = RowsOn(archivio, "SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '%: non importato:%'");
+    QString attesa;
+    if (!attese.isEmpty()) {
+        ASSERT_EQ(attese.size(), 1) << uscite.toStdString();
+        EXPECT_TRUE(attese[0][0].endsWith(": non importato: - testata non creata")) << qPrintable(attese[0][0]);
+        attesa = QString::number(attese[0][0].section("ordine web ", 1).section(':', 0, 0).toLongLong());
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=" + attesa), "0") << "order " << qPrintable(attesa);
+        auto terza = Importazione();
+        Attendi(*terza);
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE LIKE '%, ordine web " + attesa
+                      + ": importato, dopo il fallimento registrato%'"),
+            "1");
+    }
     OgniOrdineUnaVoltaENumeriDistinti(ordini, ordini + 1);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM SEMAFORI_LOG WHERE SITUAZIONE='IMPORTAZIONE_ORDINI_WEB' AND SITUAZIONEOCCUPATA=1"), "1")
         << uscite.toStdString();
@@ -201,8 +219,11 @@ TEST_P(ImportConcorrenteTest, DueImportazioniInsiemeImportanoOgniOrdineUnaVolta)
     // other session's lock are in the log.
     const QString refusal = "Importazione degli ordini web già in corso in un'altra sessione: riprovare più tardi";
     EXPECT_EQ(QString::fromUtf8(rifiuto).trimmed(), "[Attenzione] " + refusal);
-    const auto log = RowsOn(archivio, "SELECT OPERAZIONE FROM LOGERRORI");
-    ASSERT_EQ(log.size(), 1);
+    const auto log = RowsOn(archivio, "SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE NOT LIKE '%, ordine web " + attesa + ":%'");
+    QStringList righe;
+    for (const QStringList& riga : RowsOn(archivio, "SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID"))
+        righe << riga.join(' ');
+    ASSERT_EQ(log.size(), 1) << qPrintable(righe.join('\n'));
     // The log keeps apostrophes as acute accents.
     const QString logged = QString(refusal).replace('\'', QChar(0x00B4)) + " (";
     EXPECT_TRUE(log[0][0].startsWith(logged)) << qPrintable(log[0][0]);

@@ -18,6 +18,7 @@
 #include "support/TestDatabases.h"
 #include "web/ExportWorkers.h"
 #include "web/OrdiniPortaleForm.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ TEST_F(PortaleConfermaTest, StockCommitmentThroughTheSiblingLibrary)
         dialogs.ExpectMessage("Non trovato il file libZezarElab.so", MessageKind::Error);
         form->ImpegnaOrd(form->UltimoIdOrdC);
     }
-    ASSERT_TRUE(QFile::copy(DIVIRAVE_BINARY_DIR "/libZezarElab.so", programFolder + "libZezarElab.so"));
+    ASSERT_TRUE(QFile::copy(BuildFolder() + "/libZezarElab.so", programFolder + "libZezarElab.so"));
     form->ImpegnaOrd(form->UltimoIdOrdC);
     EXPECT_EQ(Rows("SELECT CODICEBARCODE, RIFIDORDIMPEGNO, RIFNRIGAORDIMPEGNO FROM ANASERMAG ORDER BY CODICEBARCODE"),
         (QList<QStringList>{{"S,2", "<null>", "<null>"}, {"S1", form->UltimoIdOrdC, "1"}, {"S3", "<null>", "<null>"}}));
@@ -244,7 +245,7 @@ void PortaleQuandoAppare(const std::function<void()>& click, const std::function
 
 TEST_F(PortaleConfermaTest, VediDettagliShowsTheCartAndCodiceClienteLooksTheCustomerUp)
 {
-    ASSERT_TRUE(QFile::link(QStringLiteral(DIVIRAVE_BINARY_DIR "/libDazeda.so"), programFolder + "libDazeda.so"));
+    ASSERT_TRUE(QFile::link(BuildFolder() + "/libDazeda.so", programFolder + "libDazeda.so"));
     Ordine(101, "1");
     CompanyExec("INSERT INTO P_STOINSCAR (IDINSERIMENTO, IDSESSIONE, CODICEBARCODE, QUANTITA, STATUS) VALUES (9999, 101, 'ALTRO', 1, '1')");
     NewForm();

@@ -21,6 +21,7 @@
 #include "web/OrdiniPortaleFFWForm.h"
 #include "web/OrdiniPortaleForm.h"
 #include "web/PortaleFormFixture.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ protected:
         SessionFolderTest::SetUp();
         cartellaFFW = programFolder + "ffw/";
         QDir().mkpath(cartellaFFW);
-        ASSERT_TRUE(QFile::copy(DIVIRAVE_BINARY_DIR "/libZezarElab.so", programFolder + "libZezarElab.so"));
+        ASSERT_TRUE(QFile::copy(BuildFolder() + "/libZezarElab.so", programFolder + "libZezarElab.so"));
         QStringList sql{"INSERT INTO LINEE (NOME, TIPO, NCIFRENUMDOC, MAGAZZINOCOLLEGATO) VALUES ('WEB', 'ORDC', 5, 3)",
             "INSERT INTO LINEE (NOME, MAGAZZINOCOLLEGATO) VALUES ('CAR', 3)",
             "INSERT INTO LINEE (NOME, MAGAZZINOCOLLEGATO) VALUES ('CARX', 4)",

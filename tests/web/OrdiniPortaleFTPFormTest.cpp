@@ -28,6 +28,7 @@
 #include "web/OrdiniPortaleFTPForm.h"
 #include "web/OrdiniPortaleForm.h"
 #include "web/PortaleFormFixture.h"
+#include "buildfolders/BuildFolders.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ protected:
         Setting("FineRangeClienti1", "1999", true);
         for (const QString& folder : {server.Root() + "/ordini", server.Root() + "/fatti", Path("locale"), Path("ffw")})
             QDir().mkpath(folder);
-        ASSERT_TRUE(QFile::copy(DIVIRAVE_BINARY_DIR "/libZezarElab.so", programFolder + "libZezarElab.so"));
+        ASSERT_TRUE(QFile::copy(BuildFolder() + "/libZezarElab.so", programFolder + "libZezarElab.so"));
     }
 
     void Serial(const QString& barcode, const QString& article, const QString& extension, const QString& line)
@@ -366,7 +367,7 @@ TEST_F(OrdiniFtpTest, TheStockSynchronisationProgramRunsAndItsOutcomeIsReported)
     const QString folder = Path("export") + "/";
     const QString archivio = Path("archivio-export.fdb");
     QDir().mkpath(folder);
-    ASSERT_TRUE(QFile::copy(DIVIRAVE_BINARY_DIR "/ExportFFW/export-ffw", folder + "export-ffw"));
+    ASSERT_TRUE(QFile::copy(BuildFolder() + "/ExportFFW/export-ffw", folder + "export-ffw"));
     QFile ini(folder + "ExportFFW.ini");
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(("[Export]\r\nPERCORSOFILE=" + Path("ffw") + "/\r\nARCHIVIO=" + archivio + "\r\nMAGAZZINO=1\r\nLINEA=OW\r\n").toUtf8());
@@ -508,7 +509,7 @@ protected:
     {
         auto child = std::make_unique<QProcess>();
         child->setProcessEnvironment(environment);
-        child->start(DIVIRAVE_BINARY_DIR "/tests/ricevi-ftp", {programFolder});
+        child->start(BuildFolder() + "/tests/ricevi-ftp", {programFolder});
         EXPECT_TRUE(child->waitForStarted());
         return child;
     }
