@@ -23,7 +23,7 @@ class ProgettiStampaTest : public ::testing::TestWithParam<ProgettoCase> { };
 
 TEST_P(ProgettiStampaTest, TheProjectIsInTheBuildsReportFolderAndReads)
 {
-    QFile project(BuildFolder("Report/") + GetParam().project);
+    QFile project(BuildFolder() + "/Report/" + GetParam().project);
     ASSERT_TRUE(project.open(QIODevice::ReadOnly)) << qPrintable(project.fileName());
     const auto root = report::ReadProject(project.readAll());
     const report::ProjectSection* description = root->Child("[Description]");
