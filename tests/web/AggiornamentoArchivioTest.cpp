@@ -8,6 +8,7 @@
 #include "platform/db/Query.h"
 #include "support/FirebirdServer.h"
 #include "support/HeadlessHost.h"
+#include "support/SessioneUtente.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ protected:
     std::unique_ptr<TestFirebirdServer> server;
 
     // A user's session: its own connection, its transaction concurrency + nowait.
-    struct SessioneUtente {
-        Database database;
-        std::unique_ptr<Transaction> transazione;
-    };
-
     void SetUp() override
     {
         LettoreNegozioTest::SetUp();
@@ -82,22 +78,8 @@ protected:
                             .arg(numero));
     }
 
-    std::unique_ptr<SessioneUtente> ApriSessione()
-    {
-        auto sessione = std::make_unique<SessioneUtente>();
-        sessione->database.SetDatabaseName(companyArchivio);
-        sessione->database.Open();
-        sessione->transazione = std::make_unique<Transaction>(&sessione->database);
-        sessione->transazione->SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
-        sessione->transazione->StartTransaction();
-        return sessione;
-    }
-    static void Esegui(SessioneUtente& sessione, const QString& sql)
-    {
-        Query query(&sessione.database, sessione.transazione.get());
-        query.SetSQL(sql);
-        query.ExecQuery();
-    }
+    std::unique_ptr<SessioneUtente> ApriSessione() { return ApriSessioneUtente(companyArchivio); }
+    static void Esegui(SessioneUtente& sessione, const QString& sql) { EseguiInSessione(sessione, sql); }
 
     HeadlessRun Host(const QStringList& argomenti) { return RunHeadless(programFolder + "divirave-host", argomenti); }
     HeadlessRun Aggiorna() { return Host({"upgradedb", companyArchivio}); }

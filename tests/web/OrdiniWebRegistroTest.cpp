@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "support/FirebirdServer.h"
 #include "support/HeadlessHost.h"
+#include "support/SessioneUtente.h"
 
 namespace {
 
@@ -399,11 +400,6 @@ protected:
     // A user's session: a connection of its own whose concurrency + nowait
     // transaction keeps the snapshot of its start, as the module's main one
     // does across its commits retaining it.
-    struct Sessione {
-        Database database;
-        std::unique_ptr<Transaction> transazione;
-    };
-
     void SetUp() override
     {
         OrdiniWebUnaVoltaTest::SetUp();
@@ -425,26 +421,12 @@ protected:
         OrdiniWebUnaVoltaTest::TearDown();
     }
 
-    std::unique_ptr<Sessione> ApriSessione()
-    {
-        auto sessione = std::make_unique<Sessione>();
-        sessione->database.SetDatabaseName(companyArchivio);
-        sessione->database.Open();
-        sessione->transazione = std::make_unique<Transaction>(&sessione->database);
-        sessione->transazione->SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
-        sessione->transazione->StartTransaction();
-        return sessione;
-    }
+    std::unique_ptr<SessioneUtente> ApriSessione() { return ApriSessioneUtente(companyArchivio); }
 
-    static void Esegui(Sessione& sessione, const QString& sql)
-    {
-        Query query(&sessione.database, sessione.transazione.get());
-        query.SetSQL(sql);
-        query.ExecQuery();
-    }
+    static void Esegui(SessioneUtente& sessione, const QString& sql) { EseguiInSessione(sessione, sql); }
 
     // Deletes an ERP order, its rows first, in the session's transaction.
-    static void Cancella(Sessione& sessione, const QString& id)
+    static void Cancella(SessioneUtente& sessione, const QString& id)
     {
         for (const char* sql : {"DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO=%1", "DELETE FROM ORDC WHERE ID=%1"})
             Esegui(sessione, QString(sql).arg(id.toInt()));
@@ -494,7 +476,7 @@ protected:
                         " UPDATE CANCELLO SET PASSAGGI=PASSAGGI+1; END END")
                     .arg(tabella.first()));
     }
-    std::unique_ptr<Sessione> Chiudi()
+    std::unique_ptr<SessioneUtente> Chiudi()
     {
         auto cancello = ApriSessione();
         Esegui(*cancello, "UPDATE CANCELLO SET PASSAGGI=PASSAGGI+1");
