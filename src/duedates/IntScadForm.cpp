@@ -258,6 +258,7 @@ void TIntScadForm::Inizializzazione()
     FrameEditaScadEdit2_1->Tipo = tipo_;
     FrameEditaScadEdit2_1->Inizializza();
 
+    TSessioneScadenze::EliminaSessioniAbbandonate(*hub_);
     SettaPagina(0);
     IntScad_SettaggioInterfaccia(0);
     IntScad_Query.Open();

@@ -1,10 +1,13 @@
 #include "duedates/SessioneScadenze.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "dataservices/DataModuleViduRozF.h"
+#include "framework/BloccoRiga.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"
+#include "session/BloccoInAttesa.h"
 #include "session/TabXForm.h"
 
 namespace {
@@ -61,6 +64,28 @@ QStringList ElencoColonne(const QStringList& colonne, const QString& prefisso)
     return righe;
 }
 
+// The situation a session holds while it lasts: the prefix and its code.
+const QString PrefissoSituazione = QStringLiteral("EDITASCA_");
+
+// Only a cleaner trying a brand-new session's row can be holding it, and
+// for one delete.
+constexpr int attesaPresidioMs = 30000;
+
+// Deletes the session's rows and its situation row in `transazione`, which
+// holds that row; how many rows of the session there were.
+int EliminaSessione(Database& database, Transaction& transazione, const QString& codice)
+{
+    Query query(&database, &transazione);
+    query.SetSQL(QStringList { "DELETE FROM EDITASCA", "WHERE", "  CODICESESSIONE=:CODICESESSIONE" });
+    query.ParamByName("CODICESESSIONE").SetInt64(codice.toLongLong());
+    query.ExecQuery();
+    const int righe = int(query.RowsAffected());
+    query.SetSQL(QStringList { "DELETE FROM SEMAFORI_SITUAZIONI", "WHERE", "  NOMESITUAZIONE=:NOMESITUAZIONE" });
+    query.ParamByName("NOMESITUAZIONE").SetString(PrefissoSituazione + codice);
+    query.ExecQuery();
+    return righe;
+}
+
 } // namespace
 
 TSessioneScadenze::TSessioneScadenze(TTabXForm& hub, TDataModuleViduRozF& modulo, unsigned char tipo, bool storico)
@@ -71,9 +96,96 @@ TSessioneScadenze::TSessioneScadenze(TTabXForm& hub, TDataModuleViduRozF& modulo
 {
 }
 
+TSessioneScadenze::~TSessioneScadenze()
+{
+    RilasciaPresidio();
+}
+
 void TSessioneScadenze::NuovoCodice()
 {
+    RilasciaPresidio();
     Codice = hub_.ValoreGeneratore("CODICESESSIONEEDITASCACOUNTER");
+    Presidia();
+}
+
+void TSessioneScadenze::Presidia()
+{
+    // Without its hold the session still works; only its rows would stay if
+    // the program were killed, as the message says.
+    auto presidio = std::make_unique<TBloccoInAttesa>(hub_.IBDatabase1);
+    QString motivo = "situazione " + PrefissoSituazione + Codice + " occupata";
+    try {
+        if (presidio->BloccaSituazione(PrefissoSituazione + Codice, qint16(hub_.GetNumUser()), attesaPresidioMs)
+            == TBloccoInAttesa::Esito::Preso) {
+            presidio_ = std::move(presidio);
+            return;
+        }
+    } catch (const std::exception& errore) {
+        motivo = QString::fromUtf8(errore.what());
+    }
+    std::fprintf(stderr,
+        "DivirAve: sessione di editazione scadenze %s senza presidio, le sue righe di EDITASCA resterebbero se il "
+        "programma venisse interrotto: %s\n",
+        qUtf8Printable(Codice), qUtf8Printable(motivo));
+}
+
+void TSessioneScadenze::RilasciaPresidio()
+{
+    if (!presidio_)
+        return;
+    const std::unique_ptr<TBloccoInAttesa> presidio = std::move(presidio_);
+    try {
+        EliminaSessione(hub_.IBDatabase1, presidio->Transazione(), Codice);
+        presidio->Conferma();
+    } catch (const std::exception& errore) {
+        // Rolled back, the row is free: the next opening of the form clears.
+        std::fprintf(stderr, "DivirAve: righe della sessione di editazione scadenze %s non eliminate: %s\n",
+            qUtf8Printable(Codice), errore.what());
+    }
+}
+
+void TSessioneScadenze::EliminaSessioniAbbandonate(TTabXForm& hub)
+{
+    Database& database = hub.IBDatabase1;
+    QStringList situazioni;
+    try {
+        Transaction lettura(&database);
+        lettura.SetParams({ "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_read" });
+        Query query(&database, &lettura);
+        query.SetSQL(QStringList { "SELECT", "  NOMESITUAZIONE", "FROM", "  SEMAFORI_SITUAZIONI", "WHERE",
+            "  NOMESITUAZIONE STARTING WITH :PREFISSO" });
+        query.ParamByName("PREFISSO").SetString(PrefissoSituazione);
+        for (query.Open(); !query.Eof(); query.Next())
+            situazioni << query.Fields(0).Value().toString().trimmed();
+        query.Close();
+        lettura.Commit();
+    } catch (const DbError& errore) {
+        // A database that never held a situation holds no session either.
+        if (errore.SqlCode() != -204)
+            std::fprintf(stderr, "DivirAve: sessioni di editazione scadenze interrotte non cercate: %s\n",
+                qUtf8Printable(errore.Message()));
+        return;
+    }
+    for (const QString& situazione : situazioni) {
+        const QString codice = situazione.mid(PrefissoSituazione.size());
+        // Held: its session is alive. Free: its holder is gone, and the lock
+        // keeps the row while the session's rows go.
+        BloccoRiga prova(database);
+        try {
+            if (!prova.Prendi("SEMAFORI_SITUAZIONI", "NOMESITUAZIONE", situazione))
+                continue;
+            const int righe = EliminaSessione(database, prova.Transazione2, codice);
+            prova.Transazione2.Commit();
+            if (righe > 0)
+                std::fprintf(stderr,
+                    "DivirAve: eliminate %d righe di EDITASCA della sessione di editazione scadenze interrotta %s\n",
+                    righe, qUtf8Printable(codice));
+        } catch (const DbError& errore) {
+            std::fprintf(stderr,
+                "DivirAve: righe di EDITASCA della sessione di editazione scadenze interrotta %s non eliminate: %s\n",
+                qUtf8Printable(codice), qUtf8Printable(errore.Message()));
+        }
+    }
 }
 
 QString TSessioneScadenze::TabellaScadenze() const

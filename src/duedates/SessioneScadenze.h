@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "duedates/IntScadSQL.h"
 
+class TBloccoInAttesa;
 class TDataModuleViduRozF;
 class TTabXForm;
 class Transaction;
@@ -15,14 +17,32 @@ class Transaction;
 // statement. Outside history mode the live rows of the session are held by
 // the instalment lock of the due-date data module while it lasts.
 //
+// A session holds the row of the named situation "EDITASCA_<code>" from
+// its code's drawing until the next code or the end of the object, in a
+// transaction of its own that dies with the connection: the rows of a
+// session whose program was killed are recognised by that row being free.
+//
 // Each routine throws the database's error when its statement fails.
 class TSessioneScadenze {
 public:
     TSessioneScadenze(TTabXForm& hub, TDataModuleViduRozF& modulo, unsigned char tipo, bool storico);
+    // Ends the session's hold, deleting whatever rows it left.
+    ~TSessioneScadenze();
+    TSessioneScadenze(const TSessioneScadenze&) = delete;
+    TSessioneScadenze& operator=(const TSessioneScadenze&) = delete;
 
     // The code of the session, drawn from CODICESESSIONEEDITASCACOUNTER.
+    // The hold of the previous code ends (its rows deleted), the new one's
+    // is taken.
     QString Codice;
     void NuovoCodice();
+
+    // The rows of sessions whose holder is gone (a program killed, a
+    // display or the power lost): deleted, with their situation row, and
+    // named on the standard error. A live session's rows are never touched.
+    // Run as the due-date form opens; a failure is told and the next
+    // opening tries again.
+    static void EliminaSessioniAbbandonate(TTabXForm& hub);
 
     // Deletes the session's rows.
     void Azzera();
@@ -55,9 +75,12 @@ public:
 
 private:
     Transaction& TransazioneBlocco() const;
+    void Presidia();
+    void RilasciaPresidio();
 
     TTabXForm& hub_;
     TDataModuleViduRozF& modulo_;
     unsigned char tipo_;
     bool storico_;
+    std::unique_ptr<TBloccoInAttesa> presidio_;
 };

@@ -259,6 +259,69 @@ TEST_F(SegnaliFormTest, IlNuovoRecordDiUnProgrammaUccisoSparisceAllaRiapertura)
     }
 }
 
+// A host killed outright with a due-date editing session open leaves the
+// session's copy in EDITASCA. The next opening of the form deletes it, and
+// keeps the rows of a session still open in another program.
+TEST_F(SegnaliFormTest, LaSessioneScadenzeDiUnProgrammaUccisoSparisceAllaRiapertura)
+{
+    const QString condivisa = SharedEngineFolder("firebird-superclassic-segnali");
+    environment.insert("FIREBIRD", condivisa);
+    environment.insert("FIREBIRD_LOCK", condivisa + "/lock");
+    UserExec("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) SELECT 2, 'anna', PWDUTENTE, DITTA FROM UTENTI"
+             " WHERE CODICE=1");
+    UserExec("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)"
+             " SELECT 2, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO FROM ROZUZODUVA WHERE UTENTE=1");
+    const QList<QStringList> scadenze = Rows("SELECT * FROM SCADCLI ORDER BY CODICEINTERNO");
+    const QString bloccoScadenze = "UPDATE SCADCLI SET CODICEINTERNO=CODICEINTERNO";
+    const QString sessioni = "SELECT DISTINCT CODICESESSIONE FROM EDITASCA";
+    // "Edita scadenze", then Yes to "Trovate ... scadenze: procedere all'editazione?".
+    const QString editaScadenze = "Alt+D Return";
+    const QString finestra = "Interrogazioni scadenze clienti";
+
+    QProcess ucciso;
+    ASSERT_TRUE(Apri(ucciso, {"scadenzeclienti", "1"}, editaScadenze, finestra));
+    ASSERT_TRUE(Attendi([&] { return Conta("EDITASCA") > 0 && !Libere(bloccoScadenze); })) << "the killed session";
+    const int copia = Conta("EDITASCA");
+    const QList<QStringList> sessioneUccisa = Rows(sessioni);
+    ASSERT_EQ(::kill(pid_t(ucciso.processId()), SIGKILL), 0);
+    ASSERT_TRUE(ucciso.waitForFinished(30000));
+    ASSERT_TRUE(Attendi([&] { return Libere(bloccoScadenze); }));
+    EXPECT_EQ(Conta("EDITASCA"), copia) << "nothing ran at the kill";
+
+    // The next session: the killed one's rows go as the form opens, its own
+    // copy comes.
+    QProcess vivo;
+    ASSERT_TRUE(Apri(vivo, {"scadenzeclienti", "1"}, editaScadenze, finestra));
+    ASSERT_TRUE(Attendi([&] { return !Libere(bloccoScadenze); })) << "the live session holds its instalments";
+    const QList<QStringList> sessioneViva = Rows(sessioni);
+    EXPECT_EQ(sessioneViva.size(), 1);
+    EXPECT_NE(sessioneViva, sessioneUccisa);
+    EXPECT_EQ(Conta("EDITASCA"), copia);
+    EXPECT_TRUE(Letto().contains(QString("eliminate %1 righe di EDITASCA della sessione di editazione scadenze interrotta %2")
+                                     .arg(copia)
+                                     .arg(sessioneUccisa.value(0).value(0))))
+        << qPrintable(Letto());
+
+    // Another user opens the form meanwhile: the live session's rows stay.
+    QProcess riaperto;
+    ASSERT_TRUE(Apri(riaperto, {"scadenzeclienti", "2"}, "", finestra));
+    EXPECT_EQ(Rows(sessioni), sessioneViva);
+    EXPECT_EQ(Conta("EDITASCA"), copia);
+    const Fermata chiusura = Ferma(riaperto);
+    TerminataComeAnnulla(chiusura);
+    EXPECT_FALSE(chiusura.err.contains("righe di EDITASCA")) << qPrintable(chiusura.err);
+
+    TerminataComeAnnulla(Ferma(vivo));
+    EXPECT_EQ(Conta("EDITASCA"), 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM SEMAFORI_SITUAZIONI WHERE NOMESITUAZIONE STARTING WITH 'EDITASCA_'")
+                  .value(0)
+                  .value(0),
+        "0")
+        << "no session's mark outlives it";
+    EXPECT_TRUE(Libere(bloccoScadenze));
+    EXPECT_EQ(Rows("SELECT * FROM SCADCLI ORDER BY CODICEINTERNO"), scadenze);
+}
+
 // The signal as soon as the window shows, when the query tool may still be
 // reading: the host never crashes.
 TEST_F(SegnaliFormTest, TheQueryToolStopsCleanlyEveryTime)
