@@ -131,13 +131,18 @@ QList<const OggettoSchema*> CreazioneMancanti(Database& database, const QList<Og
 }
 
 // Parameters of the transactions of a creation: each statement sees what
-// others have committed, and nothing waits.
-const QStringList CreazioneParametri {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_write"};
+// others have committed, and nothing waits. They keep no undo log: an insert
+// of the turn refused on its key while another session's turn is pending can
+// leave its row version behind, and a rollback that undoes from the log marks
+// the transaction committed, which would commit that version. Without the
+// log a rollback marks the transaction dead, and nothing it wrote ever shows.
+const QStringList CreazioneParametri {
+    "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_write", "isc_tpb_no_auto_undo"};
 
 // The turn is a row that only ever stands pending in its holder's
 // transaction, which deletes it before it commits: a committed one outlived
-// its holder (a holder whose rollback failed under an older version), and
-// stops nobody any more. A pending one is invisible here and stays.
+// its holder (one left by an older version), and stops nobody any more. A
+// pending one is invisible here and stays.
 void CreazioneRiprendiTurnoAbbandonato(Database& database)
 {
     try {
@@ -149,8 +154,8 @@ void CreazioneRiprendiTurnoAbbandonato(Database& database)
             qWarning("Turn of a schema creation left by a session that has ended: taken over");
         ripresa->Commit();
     } catch (const DbError& errore) {
-        // Another session is taking it over at the same moment.
-        if (!errore.IsLockConflict())
+        // Another session is taking it over, or has just taken it over.
+        if (!errore.IsLockConflict() && !errore.IsErasedMeanwhile())
             throw;
     }
 }
@@ -213,7 +218,9 @@ bool CreaSeMancanti(Database& database, const QList<OggettoSchema>& oggetti, con
             ddl.SetSQL(oggetto->ddl);
             ddl.ExecQuery();
         }
-        ddl.SetSQL("DELETE FROM TABX WHERE CODICE=-1");
+        // Its own row only: one left by an older version may be taken over
+        // by another session at this moment.
+        ddl.SetSQL("DELETE FROM TABX WHERE CODICE=-1 AND RDB$RECORD_VERSION=CURRENT_TRANSACTION");
         ddl.ExecQuery();
         (*creazione)->Commit();
     } catch (const std::exception& errore) {

@@ -23,6 +23,11 @@ bool DbError::IsLockConflict() const
         || HasStatus(isc_lock_timeout);
 }
 
+bool DbError::IsErasedMeanwhile() const
+{
+    return message_.contains(QLatin1String("cannot update erased record"));
+}
+
 bool DbError::IsDuplicateKey() const
 {
     return HasStatus(isc_unique_key_violation) || HasStatus(isc_no_dup);

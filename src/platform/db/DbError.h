@@ -20,6 +20,10 @@ public:
     // Another transaction holds the row (update conflict, deadlock or lock
     // conflict under nowait): the record is in use.
     bool IsLockConflict() const;
+    // Another transaction erased the row between this statement's reading it
+    // and changing it: the engine reports this nowait race under no code of
+    // its own, only by its message.
+    bool IsErasedMeanwhile() const;
     // A unique or primary key already holds the value, in a row committed
     // or still pending in another transaction.
     bool IsDuplicateKey() const;
