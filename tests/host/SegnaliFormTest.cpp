@@ -55,6 +55,18 @@ protected:
     }
 
     QList<QStringList> Rows(const QString& sql) { return RowsOn(archivio, sql); }
+    // User 2 on the same company, for hosts running at once: they share the
+    // user database beside them through one engine configuration.
+    void SecondoUtenteInsieme()
+    {
+        const QString condivisa = SharedEngineFolder("firebird-superclassic-segnali");
+        environment.insert("FIREBIRD", condivisa);
+        environment.insert("FIREBIRD_LOCK", condivisa + "/lock");
+        UserExec("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) SELECT 2, 'anna', PWDUTENTE, DITTA FROM UTENTI"
+                 " WHERE CODICE=1");
+        UserExec("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)"
+                 " SELECT 2, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO FROM ROZUZODUVA WHERE UTENTE=1");
+    }
     int Conta(const QString& tabella) { return Rows("SELECT COUNT(*) FROM " + tabella).value(0).value(0).toInt(); }
     // The keys' work goes on after they were typed: the state they lead to.
     static bool Attendi(const std::function<bool()>& stato) { return QTest::qWaitFor(stato, 180000); }
@@ -217,14 +229,7 @@ TEST_F(SegnaliFormTest, IlNuovoRecordDiUnProgrammaUccisoSparisceAllaRiapertura)
         {"clienti", "Alt+N Return Return", "Anagrafica clienti", "CLIENTI", "CODICE"},
         {"primanota", "Alt+N", "Gestione partita doppia", "PNOTA", "CODICEINTERNO"},
     };
-    // Several hosts at once share the user database beside them.
-    const QString condivisa = SharedEngineFolder("firebird-superclassic-segnali");
-    environment.insert("FIREBIRD", condivisa);
-    environment.insert("FIREBIRD_LOCK", condivisa + "/lock");
-    UserExec("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) SELECT 2, 'anna', PWDUTENTE, DITTA FROM UTENTI"
-             " WHERE CODICE=1");
-    UserExec("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)"
-             " SELECT 2, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO FROM ROZUZODUVA WHERE UTENTE=1");
+    SecondoUtenteInsieme();
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.form);
         const QString tutte = QString("SELECT * FROM %1 ORDER BY 1").arg(caso.tabella);
@@ -264,13 +269,7 @@ TEST_F(SegnaliFormTest, IlNuovoRecordDiUnProgrammaUccisoSparisceAllaRiapertura)
 // keeps the rows of a session still open in another program.
 TEST_F(SegnaliFormTest, LaSessioneScadenzeDiUnProgrammaUccisoSparisceAllaRiapertura)
 {
-    const QString condivisa = SharedEngineFolder("firebird-superclassic-segnali");
-    environment.insert("FIREBIRD", condivisa);
-    environment.insert("FIREBIRD_LOCK", condivisa + "/lock");
-    UserExec("INSERT INTO UTENTI (CODICE, NOMEUTENTE, PWDUTENTE, DITTA) SELECT 2, 'anna', PWDUTENTE, DITTA FROM UTENTI"
-             " WHERE CODICE=1");
-    UserExec("INSERT INTO ROZUZODUVA (UTENTE, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO)"
-             " SELECT 2, INTESTAZIONE, PARAMETRO, VALORE, PROGRESSIVO FROM ROZUZODUVA WHERE UTENTE=1");
+    SecondoUtenteInsieme();
     const QList<QStringList> scadenze = Rows("SELECT * FROM SCADCLI ORDER BY CODICEINTERNO");
     const QString bloccoScadenze = "UPDATE SCADCLI SET CODICEINTERNO=CODICEINTERNO";
     const QString sessioni = "SELECT DISTINCT CODICESESSIONE FROM EDITASCA";
