@@ -147,7 +147,7 @@ void TSessioneScadenze::RilasciaPresidio()
 void TSessioneScadenze::EliminaSessioniAbbandonate(TTabXForm& hub)
 {
     Database& database = hub.IBDatabase1;
-    QStringList situazioni;
+    QVariantList situazioni;
     try {
         Transaction lettura(&database);
         lettura.SetParams({ "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_read" });
@@ -166,26 +166,22 @@ void TSessioneScadenze::EliminaSessioniAbbandonate(TTabXForm& hub)
                 qUtf8Printable(errore.Message()));
         return;
     }
-    for (const QString& situazione : situazioni) {
-        const QString codice = situazione.mid(PrefissoSituazione.size());
-        // Held: its session is alive. Free: its holder is gone, and the lock
-        // keeps the row while the session's rows go.
-        BloccoRiga prova(database);
-        try {
-            if (!prova.Prendi("SEMAFORI_SITUAZIONI", "NOMESITUAZIONE", situazione))
-                continue;
-            const int righe = EliminaSessione(database, prova.Transazione2, codice);
-            prova.Transazione2.Commit();
+    // The session's row in SEMAFORI_SITUAZIONI is held while it lasts.
+    LiberaRigheAbbandonate(
+        database, "SEMAFORI_SITUAZIONI", "NOMESITUAZIONE", situazioni,
+        [&](Transaction& transazione, const QVariant& situazione) {
+            const QString codice = situazione.toString().mid(PrefissoSituazione.size());
+            const int righe = EliminaSessione(database, transazione, codice);
             if (righe > 0)
                 std::fprintf(stderr,
                     "DivirAve: eliminate %d righe di EDITASCA della sessione di editazione scadenze interrotta %s\n",
                     righe, qUtf8Printable(codice));
-        } catch (const DbError& errore) {
+        },
+        [&](const QVariant& situazione, const QString& motivo) {
             std::fprintf(stderr,
                 "DivirAve: righe di EDITASCA della sessione di editazione scadenze interrotta %s non eliminate: %s\n",
-                qUtf8Printable(codice), qUtf8Printable(errore.Message()));
-        }
-    }
+                qUtf8Printable(situazione.toString().mid(PrefissoSituazione.size())), qUtf8Printable(motivo));
+        });
 }
 
 QString TSessioneScadenze::TabellaScadenze() const

@@ -31,3 +31,20 @@ void BloccoRiga::Rilascia()
 {
     Transazione2.Restart();
 }
+
+void LiberaRigheAbbandonate(Database& database, const QString& tabella, const QString& colonnaChiave,
+    const QVariantList& chiavi, const std::function<void(Transaction&, const QVariant&)>& libera,
+    const std::function<void(const QVariant&, const QString&)>& errore)
+{
+    for (const QVariant& chiave : chiavi) {
+        BloccoRiga prova(database);
+        try {
+            if (!prova.Prendi(tabella, colonnaChiave, chiave))
+                continue;
+            libera(prova.Transazione2, chiave);
+            prova.Transazione2.Commit();
+        } catch (const DbError& e) {
+            errore(chiave, e.Message());
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -32,3 +33,12 @@ public:
 private:
     Query blocco_;
 };
+
+// The rows of `tabella` among `chiavi` that nobody holds any more (their
+// lock can be taken at once: a session editing one holds it for as long as
+// it lives), each handed to `libera` in the lock's transaction, committed
+// after it. A row in use is left; a failure goes to `errore` and the row is
+// left too, for a later call.
+void LiberaRigheAbbandonate(Database& database, const QString& tabella, const QString& colonnaChiave,
+    const QVariantList& chiavi, const std::function<void(Transaction&, const QVariant&)>& libera,
+    const std::function<void(const QVariant&, const QString&)>& errore);

@@ -432,29 +432,23 @@ void TFormAnagrafica::EliminaStubAbbandonati()
     const auto nome = [this](const QVariant& chiave) {
         return (registro_.Tabella + " " + registro_.Chiave + " " + chiave.toString()).toUtf8();
     };
-    for (const QVariant& chiave : stub) {
-        // Held: its session is alive and editing it. Free: nobody can be,
-        // and the lock keeps anyone from starting while it goes.
-        BloccoRiga prova(hub_->IBDatabase1);
-        try {
-            if (!prova.Prendi(registro_.Tabella, registro_.Chiave, chiave))
-                continue;
-            Query elimina(&hub_->IBDatabase1, &prova.Transazione2);
+    LiberaRigheAbbandonate(
+        hub_->IBDatabase1, registro_.Tabella, registro_.Chiave, stub,
+        [&](Transaction& transazione, const QVariant& chiave) {
+            Query elimina(&hub_->IBDatabase1, &transazione);
             elimina.SetSQL(QStringList {"DELETE FROM " + registro_.Tabella,
                 "WHERE " + registro_.Chiave + "=:CHIAVE AND (" + registro_.MarcheStub + ")"});
             elimina.ParamByName("CHIAVE").SetValue(chiave);
             elimina.ExecQuery();
-            const bool eliminato = elimina.RowsAffected() > 0;
-            prova.Transazione2.Commit();
-            if (eliminato)
+            if (elimina.RowsAffected() > 0)
                 std::fprintf(stderr, "DivirAve: eliminato il nuovo record non memorizzato di una sessione interrotta: %s\n",
                     nome(chiave).constData());
-        } catch (const DbError& errore) {
+        },
+        [&](const QVariant& chiave, const QString& motivo) {
             // The form opens all the same; the next opening tries again.
             std::fprintf(stderr, "DivirAve: nuovo record non memorizzato di una sessione interrotta, non eliminato: %s: %s\n",
-                nome(chiave).constData(), qUtf8Printable(errore.Message()));
-        }
-    }
+                nome(chiave).constData(), qUtf8Printable(motivo));
+        });
 }
 
 bool TFormAnagrafica::RecordAncoraPresente()

@@ -104,7 +104,7 @@ protected:
         // What a new record's stub row still shows until its first save (an
         // SQL condition on the register's row); empty: the register leaves
         // no stubs.
-        QString MarcheStub;
+        QString MarcheStub {};
     };
     TFormAnagrafica(QWidget* owner, std::shared_ptr<TTabXForm> hub, Registro registro);
 

@@ -235,6 +235,18 @@ void TOrdineWebForm::RegistraFallimentoWeb(const QString& motivo)
     }
 }
 
+void TOrdineWebForm::NumeroWebGiaImportato(const QString& chiave, const QDateTime& importata, const QDateTime& negozio)
+{
+    // Which side changed, or whether the shop re-used the number, only the
+    // operator can tell: the notice names both dates.
+    LogErroriWeb(QString("numero dell'ordine web già importato con un'altra data: non reimportato (importato con la data %1,"
+                         " nel negozio del %2; se è un ordine nuovo con un numero riusato, importarlo con l'importazione"
+                         " del singolo ordine e la scelta REIMPORTA)")
+                     .arg(DataLeggibile(importata), DataLeggibile(negozio)),
+        chiave);
+    dateCambiate_.append({chiave, importata, negozio});
+}
+
 void TOrdineWebForm::DataWebCambiata(qint64 numero, const QDateTime& prima, const QDateTime& ora)
 {
     const QString chiave = QString::number(numero);

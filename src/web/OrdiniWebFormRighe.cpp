@@ -174,20 +174,6 @@ void TOrdineWebForm::AvvisoWeb(const QString& testo)
     LogErroriWeb(testo);
 }
 
-void TOrdineWebForm::NumeroWebGiaImportato(const QString& chiave, const QDateTime& importata, const QDateTime& negozio)
-{
-    const QString prima = FormatDateTime("dd/mm/yyyy hh:nn:ss", importata);
-    const QString ora = FormatDateTime("dd/mm/yyyy hh:nn:ss", negozio);
-    // Which side changed, or whether the shop re-used the number, only the
-    // operator can tell: the notice names both dates.
-    LogErroriWeb(QString("numero dell'ordine web già importato con un'altra data: non reimportato (importato con la data %1,"
-                         " nel negozio del %2; se è un ordine nuovo con un numero riusato, importarlo con l'importazione"
-                         " del singolo ordine e la scelta REIMPORTA)")
-                     .arg(prima, ora),
-        chiave);
-    dateCambiate_.append({chiave, importata, negozio});
-}
-
 void TOrdineWebForm::ControllaRigaWeb(int riga, const QString& quantita, const QStringList& prezzi)
 {
     double valore = 0;

@@ -1,10 +1,9 @@
 #include "support/BackgroundServer.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
+#include <QtTest/QTest>
 #include <csignal>
 #include <stdexcept>
 
@@ -19,15 +18,12 @@ BackgroundServer StartBackgroundServer(const QStringList& command, const QString
         throw std::runtime_error(what.toStdString() + " not started");
     BackgroundServer server;
     server.pid = shell.readAllStandardOutput().trimmed().toLongLong();
-    const QDeadlineTimer deadline(180000);
-    while (!QFileInfo(portFile).size() && !deadline.hasExpired()) {
-        if (::kill(pid_t(server.pid), 0) != 0)
-            throw std::runtime_error((what + " ended before it listened:\n" + LogTail(log)).toStdString());
-        QThread::msleep(25);
-    }
-    QFile file(portFile);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto ended = [&] { return ::kill(pid_t(server.pid), 0) != 0; };
+    if (!QTest::qWaitFor([&] { return QFileInfo(portFile).size() > 0 || ended(); }, 180000))
         throw std::runtime_error((what + " did not listen within 180 s:\n" + LogTail(log)).toStdString());
+    QFile file(portFile);
+    if (!QFileInfo(portFile).size() || !file.open(QIODevice::ReadOnly))
+        throw std::runtime_error((what + " ended before it listened:\n" + LogTail(log)).toStdString());
     server.port = file.readAll().trimmed().toInt();
     return server;
 }
