@@ -23,7 +23,6 @@ class AggiornamentoInUsoTest : public LettoreNegozioTest {
 protected:
     std::unique_ptr<ShopDatabase> shop;
     std::unique_ptr<ShopDatabase> utenti;
-    std::unique_ptr<TestFirebirdServer> server;
 
     // A user's session: its own connection, its transaction concurrency + nowait.
     void SetUp() override
@@ -39,20 +38,7 @@ protected:
         Ordine(1);
         InstallHosts(programFolder);
 
-        server = std::make_unique<TestFirebirdServer>(Path("firebird"));
-        ASSERT_EQ(server->Error(), "");
-        companyArchivio = server->Archivio(companyPath);
-        UserExec("UPDATE ROZUZODUVA SET VALORE='" + companyArchivio + "' WHERE PARAMETRO='Archivio'");
-        QProcessEnvironment accesso;
-        TestFirebirdServer::Prepare(accesso);
-        qputenv("DIVIRAVE_SYSDBA_PASSWORD", accesso.value("DIVIRAVE_SYSDBA_PASSWORD").toUtf8());
-    }
-
-    void TearDown() override
-    {
-        qunsetenv("DIVIRAVE_SYSDBA_PASSWORD");
-        server.reset();
-        LettoreNegozioTest::TearDown();
+        DittaSulServer();
     }
 
     // The company as a version before the record, the named-lock tables and

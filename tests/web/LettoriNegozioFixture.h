@@ -12,6 +12,7 @@
 #include "host/CallFrame.h"
 #include "host/Exports.h"
 #include "support/KilledImports.h"
+#include "support/FirebirdServer.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
 #include "web/ExportWorkers.h"
@@ -20,6 +21,30 @@ class LettoreNegozioTest : public SessionFolderTest {
 protected:
     char buffer[DIVIRAVE_RESULT_BUFFER_SIZE];
     QString companyArchivio; // the company as Rows reads it, when not the file
+    std::unique_ptr<TestFirebirdServer> server;
+
+    // The company on a private server of this test's own, as user 1's
+    // "Archivio": several programs share it, and this program logs in to it
+    // as they do, until the test ends.
+    void DittaSulServer()
+    {
+        server = std::make_unique<TestFirebirdServer>(Path("firebird"));
+        ASSERT_EQ(server->Error(), "");
+        companyArchivio = server->Archivio(companyPath);
+        UserExec("UPDATE ROZUZODUVA SET VALORE='" + companyArchivio + "' WHERE PARAMETRO='Archivio'");
+        QProcessEnvironment accesso;
+        TestFirebirdServer::Prepare(accesso);
+        qputenv("DIVIRAVE_SYSDBA_PASSWORD", accesso.value("DIVIRAVE_SYSDBA_PASSWORD").toUtf8());
+    }
+
+    void TearDown() override
+    {
+        if (server) {
+            qunsetenv("DIVIRAVE_SYSDBA_PASSWORD");
+            server.reset();
+        }
+        SessionFolderTest::TearDown();
+    }
 
     void SetUp() override
     {

@@ -395,7 +395,6 @@ INSTANTIATE_TEST_SUITE_P(Lettori, OrdiniWebUnaVoltaTest, ::testing::ValuesIn(Let
 // this program, the imports as host programs.
 class OrdiniWebRegistroInUsoTest : public OrdiniWebUnaVoltaTest {
 protected:
-    std::unique_ptr<TestFirebirdServer> server;
 
     // A user's session: a connection of its own whose concurrency + nowait
     // transaction keeps the snapshot of its start, as the module's main one
@@ -405,20 +404,7 @@ protected:
         OrdiniWebUnaVoltaTest::SetUp();
         if (HasFatalFailure())
             return;
-        server = std::make_unique<TestFirebirdServer>(Path("firebird"));
-        ASSERT_EQ(server->Error(), "");
-        companyArchivio = server->Archivio(companyPath);
-        UserExec("UPDATE ROZUZODUVA SET VALORE='" + companyArchivio + "' WHERE PARAMETRO='Archivio'");
-        QProcessEnvironment accesso;
-        TestFirebirdServer::Prepare(accesso);
-        qputenv("DIVIRAVE_SYSDBA_PASSWORD", accesso.value("DIVIRAVE_SYSDBA_PASSWORD").toUtf8());
-    }
-
-    void TearDown() override
-    {
-        qunsetenv("DIVIRAVE_SYSDBA_PASSWORD");
-        server.reset();
-        OrdiniWebUnaVoltaTest::TearDown();
+        DittaSulServer();
     }
 
     std::unique_ptr<SessioneUtente> ApriSessione() { return ApriSessioneUtente(companyArchivio); }
