@@ -290,6 +290,50 @@ TEST_F(TabXTabelleTest, ACellTypedInTheListIsTheRowsPendingEdit)
     lista.Close();
 }
 
+// A row edited in the list writes back only what the user changed: the
+// engine keeps 1/10000 s in a TIMESTAMP, the list only milliseconds.
+TEST_F(TabXTabelleTest, AnEditedRowKeepsTheColumnsTheUserDidNotTouch)
+{
+    Exec("CREATE TABLE PROVAORARI (CODICE INTEGER NOT NULL PRIMARY KEY, DESCRIZIONE VARCHAR(30), AGGIORNATO TIMESTAMP)");
+    Exec("INSERT INTO PROVAORARI VALUES (1, 'Apertura', '2026-03-29 02:30:15.1234')");
+    EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+    lista.SetSQL({"SELECT CODICE, DESCRIZIONE, AGGIORNATO FROM PROVAORARI ORDER BY CODICE"});
+    lista.BeforeEdit = [&](EditableQueryDataSet& dataSet) { return hub.EventoBeforeEditDataSet(dataSet, salva, "PROVAORARI"); };
+    DataSetModel model;
+    model.SetSource(&lista);
+    hub.AggiornaTabella(lista, 0, false);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(500, 200);
+    view.show();
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    view.setCurrentIndex(model.index(0, 1));
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto* editor = view.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Chiusura");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing(); }, 10000)); // the view commits from its event queue
+    hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+    const auto riga = [&] {
+        return RowsOn(dbPath, "SELECT CODICE || ' ' || DESCRIZIONE || ' ' || CAST(AGGIORNATO AS VARCHAR(24)) FROM PROVAORARI")
+            .value(0)
+            .value(0);
+    };
+    EXPECT_EQ(riga(), "1 Chiusura 2026-03-29 02:30:15.1234");
+
+    // A new key goes to the row as it was read.
+    ASSERT_TRUE(lista.Edit());
+    lista.SetField("CODICE", 5);
+    hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+    EXPECT_EQ(riga(), "5 Chiusura 2026-03-29 02:30:15.1234");
+    lista.Close();
+}
+
 class TabXScriptTest : public SessionFolderTest {};
 
 TEST_F(TabXScriptTest, FormScriptsAreStoredOnceUnlessForced)

@@ -34,6 +34,7 @@ void EditableQueryDataSet::Inizia(bool append)
     }
     for (const QString& name : soloLettura_)
         riga_->SetReadOnly(name, true);
+    lette_ = append ? QVariantList() : values;
     if (!append)
         riga_->AppendRecord(values);
     riga_->Open();
@@ -89,7 +90,10 @@ void EditableQueryDataSet::Post()
 }
 
 // The pending row into its table: the fields that come from a column of
-// that table, by their column names.
+// that table, by their column names. An edited row writes only the fields
+// whose value changed: a value read back as Qt holds it can be less than the
+// stored one (a TIMESTAMP keeps 1/10000 s, a QDateTime milliseconds), and a
+// column the user did not touch must keep what the database has.
 void EditableQueryDataSet::Scrivi()
 {
     Transaction& transaction = CurrentTransaction();
@@ -106,7 +110,7 @@ void EditableQueryDataSet::Scrivi()
             continue;
         const QString parametro = QStringLiteral("V%1").arg(field);
         const QVariant valore = riga_->GetField(campo.FieldName);
-        if (inserimento && valore.isNull())
+        if (inserimento ? valore.isNull() : valore == lette_.value(field))
             continue;
         colonne << EditabileNome(campo.ColumnName);
         valori << ':' + parametro;
@@ -123,7 +127,7 @@ void EditableQueryDataSet::Scrivi()
             assegnazioni << colonne[i] + '=' + valori[i];
         write.SetSQL("UPDATE " + tabella + " SET " + assegnazioni.join(',') + " WHERE " + EditabileNome(chiave.ColumnName)
             + "=:CHIAVE");
-        write.ParamByName("CHIAVE").SetValue(Value(RecNo(), 0));
+        write.ParamByName("CHIAVE").SetValue(lette_.value(0)); // the row as read, whatever its new key
     }
     for (const auto& [nome, valore] : parametri)
         write.ParamByName(nome).SetValue(valore);

@@ -9,9 +9,9 @@
 // table-maintenance list edits them: Edit or Append start a pending row
 // (kept in an EditableDataSet of one row, with its rules: writes only while
 // editing, read-only fields refused); Post writes it to the table on the
-// data set's transaction (an UPDATE of the row found by its key, the first
-// field, or an INSERT) and reads the list again on that row; Cancel drops
-// it. The table is that of the first field; its name is checked against
+// data set's transaction (an UPDATE of the fields changed, on the row found
+// by its key as read, the first field; or an INSERT) and reads the list
+// again on that row; Cancel drops it. The table is that of the first field; its name is checked against
 // the catalogue and every value is bound.
 class EditableQueryDataSet : public QueryDataSet {
     Q_OBJECT
@@ -47,5 +47,6 @@ private:
     void Scrivi();
 
     std::unique_ptr<EditableDataSet> riga_; // the pending row, over the fields of the last opening
+    QVariantList lette_;                    // the edited row's values as read
     QStringList soloLettura_;
 };
