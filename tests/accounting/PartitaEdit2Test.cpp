@@ -534,6 +534,68 @@ TEST_F(PartitaEdit2Test, TheSaveRefusesInItsOrderWithItsTexts)
     EXPECT_EQ(Value("SELECT IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=1 AND NRIGA=1"), "122,001");
 }
 
+// A VAT line whose code was refused and left empty (Esc) would be stored as
+// an account line of no amount: the save names its row instead, and once the
+// code is typed the taxable shown is the taxable stored.
+TEST_F(PartitaEdit2Test, AVatLineWithoutItsCodeIsRefusedNotStoredWithoutItsTaxable)
+{
+    ScriptedDialogs dialogs;
+    Open();
+    Modifica(1);
+    const QString iva = "SELECT LIST(CODICEIVA || ':' || CAST(IMPONIBILE AS NUMERIC(15, 2)) || ':' || CAST(IMPOSTA AS NUMERIC(15, 2)), ' ') "
+                        "FROM (SELECT * FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=1 AND CODICEIVA>0 ORDER BY NRIGA)";
+    ASSERT_EQ(Value(iva), "22:100.00:22.00");
+    QTableWidget* righe = F().GridMovimenti2;
+    righe->setFocus();
+    Tasto(Qt::Key_Insert);
+    ASSERT_EQ(righe->rowCount(), 2);
+    Digita("b");
+    dialogs.ExpectMessage("Inserire un codice IVA valido", MessageKind::Warning);
+    Tasto(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* codice = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return !dialogs.Shown().isEmpty() && codice && righe->isAncestorOf(codice) && codice->text() == "b";
+    }, 10000)) << "the cell opens again on the text typed";
+    Tasto(Qt::Key_Escape);
+    EXPECT_EQ(Cella(righe, 1, F().M2CodiceIva), "");
+    righe->setCurrentCell(1, F().M2Conto);
+    Digita("02001000001");
+    Tasto(Qt::Key_Tab);
+    Digita("D");
+    Tasto(Qt::Key_Tab);
+    Digita("1000,00");
+    Tasto(Qt::Key_Tab);
+    EXPECT_EQ(Cella(righe, 1, F().M2Imponibile), "1000,00");
+
+    dialogs.ExpectMessage("Attenzione: manca il codice IVA nella riga 2 dei movimenti (sezione IVA)", MessageKind::Warning);
+    Click(F().ButtonMemorizza);
+    EXPECT_EQ(form->Modo(), TFormAnagrafica::Editazione);
+    EXPECT_EQ(Value(iva), "22:100.00:22.00");
+    EXPECT_EQ(righe->currentRow(), 1);
+    EXPECT_EQ(righe->currentColumn(), F().M2CodiceIva);
+    EXPECT_TRUE(righe->hasFocus());
+    SaveScreenshot(*form, "TPartitaEdit2Frame_IvaSenzaCodice");
+
+    // The code typed where the refusal left the user; the entry squared
+    // again on the new amounts, all by keys.
+    Digita("22");
+    Tasto(Qt::Key_Tab);
+    EXPECT_EQ(Cella(righe, 1, F().M2Imposta), "220,00");
+    Edit("EditImporto")->setFocus();
+    Edit("EditImporto")->selectAll();
+    Digita("1342");
+    QTableWidget* conti = F().GridMovimenti1;
+    conti->setFocus();
+    for (const auto& [riga, importo] : {std::pair {0, "1342"}, std::pair {1, "1100"}}) {
+        conti->setCurrentCell(riga, F().M1ImportoTotale);
+        Digita(importo);
+        Tasto(Qt::Key_Return);
+    }
+    Click(F().ButtonMemorizza);
+    EXPECT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
+    EXPECT_EQ(Value(iva), "22:100.00:22.00 22:1000.00:220.00");
+}
+
 TEST_F(PartitaEdit2Test, StoredLinesKeepEveryDecimalThroughAnEditThatDoesNotTouchThem)
 {
     struct Caso {

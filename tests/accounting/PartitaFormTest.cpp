@@ -359,52 +359,62 @@ TEST_F(PartitaFormTest, AltNPutsTheFocusOnTheFirstFieldToType)
     }
 }
 
-// A VAT-grid cell refuses what its column cannot hold: it says so, and the
+// A movement cell refuses what its column cannot hold: it says so, and the
 // cell stays open on the text typed until it is mended.
-TEST_F(PartitaFormTest, AVatCellSaysWhyItRefusesATypedValueAndStaysInEditing)
+TEST_F(PartitaFormTest, AMovementCellSaysWhyItRefusesATypedValueAndStaysInEditing)
 {
     ScriptedDialogs dialogs;
     TPartitaForm& partita = Open();
     Select(1);
     Click(Vista().ButtonEdit);
     ASSERT_EQ(partita.Modo(), TFormAnagrafica::Editazione);
+    QTableWidget* conti = partita.FramePartitaEdit2_1->GridMovimenti1;
     QTableWidget* iva = partita.FramePartitaEdit2_1->GridMovimenti2;
     ASSERT_EQ(iva->rowCount(), 1);
     const struct {
+        QTableWidget* griglia;
         int colonna;
-        Qt::Key tasto;
-        const char* digitato;
+        char digitato;
         const char* avviso;
-    } casi[] = {{TPartitaEdit2Frame::M2DareAvere, Qt::Key_X, "x", "Inserire D (dare) o A (avere)"},
-        {TPartitaEdit2Frame::M2Imponibile, Qt::Key_Q, "q", "Inserire un imponibile valido"},
-        {TPartitaEdit2Frame::M2CodiceIva, Qt::Key_B, "b", "Inserire un codice IVA valido"}};
-    const auto editore = [&]() -> QLineEdit* {
-        auto* linea = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        return linea && iva->isAncestorOf(linea) ? linea : nullptr;
-    };
+        const char* schermata; // saved once the cell is open again
+    } casi[] = {{conti, TPartitaEdit2Frame::M1DareAvere, 'X', "Inserire D (dare) o A (avere)", "TPartitaForm_Movimenti"},
+        {conti, TPartitaEdit2Frame::M1ImportoTotale, 'q', "Inserire un importo valido", nullptr},
+        {iva, TPartitaEdit2Frame::M2DareAvere, 'x', "Inserire D (dare) o A (avere)", "TPartitaForm_Iva"},
+        {iva, TPartitaEdit2Frame::M2Imponibile, 'q', "Inserire un imponibile valido", nullptr},
+        {iva, TPartitaEdit2Frame::M2CodiceIva, 'b', "Inserire un codice IVA valido", nullptr}};
+    partita.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&partita));
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.avviso);
-        const QString prima = iva->item(0, caso.colonna)->text();
-        iva->setCurrentCell(0, caso.colonna);
-        PremiDa(iva, caso.tasto);
+        QTableWidget* griglia = caso.griglia;
+        const auto editore = [&]() -> QLineEdit* {
+            auto* linea = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return linea && griglia->isAncestorOf(linea) ? linea : nullptr;
+        };
+        const QString prima = griglia->item(0, caso.colonna)->text();
+        const QString digitato(QChar::fromLatin1(caso.digitato));
+        griglia->setCurrentCell(0, caso.colonna);
+        griglia->setFocus();
+        QTest::keyClick(griglia, caso.digitato, digitato.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
         ASSERT_NE(editore(), nullptr);
+        ASSERT_EQ(editore()->text(), digitato);
         // The warning is shown, then the cell opens again on the text typed.
         const auto riaperta = [&, mostrati = dialogs.Shown().size()] {
             return QTest::qWaitFor(
-                [&] { return dialogs.Shown().size() > mostrati && editore() && editore()->text() == caso.digitato; }, 10000);
+                [&] { return dialogs.Shown().size() > mostrati && editore() && editore()->text() == digitato; }, 10000);
         };
         dialogs.ExpectMessage(caso.avviso, MessageKind::Warning);
         QTest::keyClick(editore(), Qt::Key_Return);
         EXPECT_TRUE(riaperta());
-        if (caso.colonna == TPartitaEdit2Frame::M2DareAvere)
-            SaveScreenshot(partita, "TPartitaForm_Iva");
-        EXPECT_EQ(iva->currentColumn(), caso.colonna);
-        EXPECT_EQ(iva->item(0, caso.colonna)->text(), prima);
+        if (caso.schermata)
+            SaveScreenshot(partita, caso.schermata);
+        EXPECT_EQ(griglia->currentColumn(), caso.colonna);
+        EXPECT_EQ(griglia->item(0, caso.colonna)->text(), prima);
         // Nothing is saved meanwhile; Esc gives the cell back as it was.
         if (caso.colonna == TPartitaEdit2Frame::M2Imponibile) {
             const auto riapertaDopoMemorizza = [&, mostrati = dialogs.Shown().size()] {
                 return QTest::qWaitFor(
-                    [&] { return dialogs.Shown().size() > mostrati && editore() && editore()->text() == caso.digitato; }, 10000);
+                    [&] { return dialogs.Shown().size() > mostrati && editore() && editore()->text() == digitato; }, 10000);
             };
             dialogs.ExpectMessage(caso.avviso, MessageKind::Warning);
             Click(partita.FramePartitaEdit2_1->ButtonMemorizza);
@@ -412,7 +422,7 @@ TEST_F(PartitaFormTest, AVatCellSaysWhyItRefusesATypedValueAndStaysInEditing)
             EXPECT_TRUE(riapertaDopoMemorizza());
         }
         QTest::keyClick(editore(), Qt::Key_Escape);
-        EXPECT_EQ(iva->item(0, caso.colonna)->text(), prima);
+        EXPECT_EQ(griglia->item(0, caso.colonna)->text(), prima);
     }
     Click(partita.FramePartitaEdit2_1->ButtonAnnulla);
 }

@@ -93,7 +93,7 @@ void TPartitaEdit2Frame::PreparaGriglie()
         {"Cod.Iva", "Descrizione C.Iva", "%Iva", "Conto", "D/A", "Imponibile", "Imposta", "Descrizione Suppl."},
         {50, 200, 35, 90, 25, 95, 95});
     GridMovimenti2->setColumnHidden(M2DescrizioneSupplementare, true);
-    ControllaCelleIva();
+    ControllaCelle();
     GridMovimenti1->setMinimumHeight(110);
     GridMovimenti2->setMinimumHeight(90);
 }

@@ -19,7 +19,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class TCelleIva;
+class TCelleMovimenti;
 class TDataModuleContabF;
 class TEditData;
 class TTabXForm;
@@ -133,11 +133,11 @@ protected:
 private:
     void Collega();
     void PreparaGriglie();
-    // A value typed into a VAT-grid cell that its column cannot hold is
-    // refused with a warning, and the cell opens again on the text typed.
-    void ControllaCelleIva();
-    // A refused VAT-grid cell waits to be mended: nothing is saved meanwhile.
-    bool CellaIvaRifiutata() const;
+    // A value typed into a grid cell that its column cannot hold is refused
+    // with a warning, and the cell opens again on the text typed.
+    void ControllaCelle();
+    // A refused cell waits to be mended: nothing is saved meanwhile.
+    bool CellaRifiutata() const;
     void LeggiRagSocPersona();
     void LeggiDescrizionePagamento();
     void EsciDaPersona();
@@ -162,7 +162,7 @@ private:
 
     QString causaleEntrata_, personaEntrata_;
     bool riempimento_ = false;
-    TCelleIva* celleIva_ = nullptr;
+    std::vector<TCelleMovimenti*> celle_; // owned by their grids
     // Grids whose current cell the user changed and has not left yet: the
     // save applies its exit rules, and leaves an untouched cell as loaded.
     QSet<const QTableWidget*> cellaModificata_;

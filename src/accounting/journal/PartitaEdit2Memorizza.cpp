@@ -69,7 +69,7 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
         if (cellaModificata_.contains(griglia))
             ColExit(griglia, griglia->currentRow(), griglia->currentColumn());
     }
-    if (CellaIvaRifiutata())
+    if (CellaRifiutata())
         return false;
     if (ui->EditCausale->text() != causaleEntrata_ && ui->EditCausale->isEnabled())
         AgganciaCausale(ui->EditCausale->text());
@@ -179,7 +179,17 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
         return false;
     if (segniImpropri)
         return Rifiuta("Attenzione: rilevati segni impropri nella registrazione");
-    // 11. The lines one by one.
+    // 11. The lines one by one. A VAT-section row without a VAT code would be
+    // stored as an account line of no amount: its taxable and tax, shown on
+    // screen, would be lost. It is refused on its row instead.
+    for (int riga = 0; riga < GridMovimenti2->rowCount(); ++riga) {
+        if (Cella(GridMovimenti2, riga, M2CodiceIva).toInt() > 0
+            || (Numero(GridMovimenti2, riga, M2Imponibile) == 0 && Numero(GridMovimenti2, riga, M2Imposta) == 0))
+            continue;
+        Rifiuta(QString("Attenzione: manca il codice IVA nella riga %1 dei movimenti (sezione IVA)").arg(riga + 1), GridMovimenti2);
+        GridMovimenti2->setCurrentCell(riga, M2CodiceIva);
+        return false;
+    }
     TMovimenti movimenti;
     OttieniMovimentiDaGriglie(movimenti);
     bool contoErario = false, mancaContoIva = false, contoImpostaNulla = false;

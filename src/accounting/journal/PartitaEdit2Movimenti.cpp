@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -31,34 +32,42 @@ bool ColonnaNonModificabile(const QTableWidget* griglia, const QTableWidget* pri
         || colonna == TPartitaEdit2Frame::M2Imposta;
 }
 
-// Why a VAT-grid column cannot hold the typed text; empty when it can.
-QString RifiutoCellaIva(int colonna, const QString& testo)
+// Why a grid's column cannot hold the typed text; empty when it can. A side
+// or an amount the save could not read is told here, as the user types it,
+// never dropped or saved as another value.
+QString RifiutoCella(bool principale, int colonna, const QString& testo)
 {
     if (testo.isEmpty())
         return {};
-    bool intero = false;
+    const int segno = principale ? TPartitaEdit2Frame::M1DareAvere : TPartitaEdit2Frame::M2DareAvere;
+    const int importo = principale ? TPartitaEdit2Frame::M1ImportoTotale : TPartitaEdit2Frame::M2Imponibile;
     double numero = 0;
-    switch (colonna) {
-    case TPartitaEdit2Frame::M2CodiceIva:
-        testo.toInt(&intero);
-        return intero ? QString() : QStringLiteral("Inserire un codice IVA valido");
-    case TPartitaEdit2Frame::M2DareAvere:
+    if (colonna == segno)
         return testo.compare("D", Qt::CaseInsensitive) == 0 || testo.compare("A", Qt::CaseInsensitive) == 0
             ? QString()
             : QStringLiteral("Inserire D (dare) o A (avere)");
-    case TPartitaEdit2Frame::M2Imponibile:
-        return TPartitaEdit2Frame::LeggiImportoTestata(testo, numero) ? QString() : QStringLiteral("Inserire un imponibile valido");
-    default: return {};
+    if (colonna == importo && !TPartitaEdit2Frame::LeggiImportoTestata(testo, numero))
+        return principale ? QStringLiteral("Inserire un importo valido") : QStringLiteral("Inserire un imponibile valido");
+    if (!principale && colonna == TPartitaEdit2Frame::M2CodiceIva) {
+        bool intero = false;
+        testo.toInt(&intero);
+        return intero ? QString() : QStringLiteral("Inserire un codice IVA valido");
     }
+    return {};
 }
 
 } // namespace
 
 // The refused text stays what the user typed: the warning comes once the
 // view has closed the editor, and the cell then opens again on that text.
-class TCelleIva final : public QStyledItemDelegate {
+class TCelleMovimenti final : public QStyledItemDelegate {
 public:
-    explicit TCelleIva(QAbstractItemView* vista) : QStyledItemDelegate(vista), vista_(vista) { }
+    TCelleMovimenti(QAbstractItemView* vista, bool principale)
+        : QStyledItemDelegate(vista)
+        , vista_(vista)
+        , principale_(principale)
+    {
+    }
 
     bool Rifiutata() const { return rifiutata_.has_value(); }
 
@@ -75,7 +84,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         auto* linea = qobject_cast<QLineEdit*>(editor);
-        const QString rifiuto = linea ? RifiutoCellaIva(index.column(), linea->text().trimmed()) : QString();
+        const QString rifiuto = linea ? RifiutoCella(principale_, index.column(), linea->text().trimmed()) : QString();
         if (rifiuto.isEmpty()) {
             QStyledItemDelegate::setModelData(editor, model, index);
             return;
@@ -98,19 +107,23 @@ public:
 
 private:
     QAbstractItemView* vista_;
+    bool principale_;
     mutable std::optional<QPersistentModelIndex> rifiutata_;
     mutable QString testo_;
 };
 
-void TPartitaEdit2Frame::ControllaCelleIva()
+void TPartitaEdit2Frame::ControllaCelle()
 {
-    celleIva_ = new TCelleIva(GridMovimenti2);
-    GridMovimenti2->setItemDelegate(celleIva_);
+    for (QTableWidget* griglia : {GridMovimenti1, GridMovimenti2}) {
+        auto* celle = new TCelleMovimenti(griglia, griglia == GridMovimenti1);
+        griglia->setItemDelegate(celle);
+        celle_.push_back(celle);
+    }
 }
 
-bool TPartitaEdit2Frame::CellaIvaRifiutata() const
+bool TPartitaEdit2Frame::CellaRifiutata() const
 {
-    return celleIva_->Rifiutata();
+    return std::any_of(celle_.begin(), celle_.end(), [](const TCelleMovimenti* celle) { return celle->Rifiutata(); });
 }
 
 QString TPartitaEdit2Frame::Cella(const QTableWidget* griglia, int riga, int colonna) const
