@@ -5,6 +5,7 @@
 
 #include "dataservices/DataModuleCliForF.h"
 #include "platform/data/DesktopTable.h"
+#include "platform/format/WallClock.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/RUDIVEvediro.h"
@@ -177,7 +178,7 @@ int TClientiWebForm::RiceviWeb(bool scrivi)
             QStringList dataOra, data;
             Split(' ', aggiornamento, dataOra);
             Split('-', dataOra.value(0), data);
-            const QDateTime momento(QDate(data.value(0).toInt(), data.value(1).toInt(), data.value(2).toInt()),
+            const QDateTime momento = WallClock(QDate(data.value(0).toInt(), data.value(1).toInt(), data.value(2).toInt()),
                 QTime::fromString(dataOra.value(1), "HH:mm:ss"));
             QueryAux1.ParamByName("DATAAGGIORNAMENTO").SetDateTime(
                 momento.isValid() ? momento : ADOQuerySource.FieldByName("lastupdatedate").AsDateTime());

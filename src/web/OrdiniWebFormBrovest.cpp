@@ -9,6 +9,7 @@
 #include "documents/DataModuleDocF.h"
 #include "host/CallFrame.h"
 #include "platform/format/Formats.h"
+#include "platform/format/WallClock.h"
 #include "session/RUDIVEvediro.h"
 #include "session/TabXForm.h"
 #include "web/ExportWorkers.h"
@@ -309,7 +310,7 @@ bool TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
         ADOQuerySource.Open();
         return true;
     }
-    const QDateTime limite = QDateTime::currentDateTime().addDays(-StrToInt(GiorniAssenza));
+    const QDateTime limite = WallClockNow().addDays(-StrToInt(GiorniAssenza));
     // The highest web number alone would move past an order that failed, or
     // past the older orders when a single order was imported first: the
     // window's orders up to it that no header carries are taken again.

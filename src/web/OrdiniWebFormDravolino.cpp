@@ -7,6 +7,7 @@
 #include "documents/DataModuleDocF.h"
 #include "host/CallFrame.h"
 #include "platform/format/Formats.h"
+#include "platform/format/WallClock.h"
 #include "session/TabXForm.h"
 #include "web/ExportWorkers.h"
 
@@ -92,7 +93,7 @@ void LettorePortaleRicambi::ApriOrdini(const FiltroOrdineSingolo* filter)
     // The orders of the window up to the last web number that no header
     // carries (one that failed, or that a single-order import went past) are
     // taken again.
-    const QDateTime limite = QDateTime::currentDateTime().addDays(-StrToInt(form_.GiorniAssenza));
+    const QDateTime limite = WallClockNow().addDays(-StrToInt(form_.GiorniAssenza));
     OdbcQuery& candidati = form_.ADOQuerySourceR;
     candidati.Close();
     candidati.ClearParams();

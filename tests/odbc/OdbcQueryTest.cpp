@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/format/WallClock.h"
 #include "platform/odbc/OdbcQuery.h"
 #include "support/ShopDatabase.h"
 
@@ -44,7 +45,7 @@ TEST_F(OdbcQueryTest, HostileValuesAreBoundAndComeBackUnchanged)
         EXPECT_EQ(read.FieldByName("CLIENTE").AsString(), value.left(60));
         EXPECT_EQ(read.FieldByName("totale").AsString(), "1234,5");
         EXPECT_DOUBLE_EQ(read.FieldByName("totale").AsFloat(), 1234.5);
-        EXPECT_EQ(read.FieldByName("creato").AsDateTime(), QDateTime(QDate(2026, 12, 1), QTime(9, 30)));
+        EXPECT_EQ(read.FieldByName("creato").AsDateTime(), WallClock(QDate(2026, 12, 1), QTime(9, 30)));
         EXPECT_TRUE(read.FieldByName("consegna").IsNull());
     }
     EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM ordini"), "6");

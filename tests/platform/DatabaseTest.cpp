@@ -6,6 +6,9 @@
 #include "platform/db/Query.h"
 #include "platform/db/StoredProc.h"
 #include "platform/db/Transaction.h"
+#include "platform/format/Formats.h"
+#include "platform/format/WallClock.h"
+#include "support/LocalZone.h"
 #include "support/TestDatabases.h"
 
 namespace {
@@ -218,7 +221,7 @@ TEST_F(DatabaseTest, TimesReadAsHeldFindTheirRowAgain)
     const QVariant ora = q.FieldByName("ORA").ExactValue();
     EXPECT_EQ(momento.value<PreciseTime>(), (PreciseTime {QDate(2026, 1, 1), 360001234}));
     EXPECT_EQ(ora.value<PreciseTime>(), (PreciseTime {QDate(), 863999999}));
-    EXPECT_EQ(q.FieldByName("MOMENTO").AsDateTime(), QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0, 123)));
+    EXPECT_EQ(q.FieldByName("MOMENTO").AsDateTime(), WallClock(QDate(2026, 1, 1), QTime(10, 0, 0, 123)));
     const QVariant mostrato = q.FieldByName("MOMENTO").Value();
     q.SetSQL("SELECT ID FROM PROVATEMPI WHERE MOMENTO = :MOMENTO OR ORA = :ORA");
     q.ParamByName("MOMENTO").SetValue(momento);
@@ -235,6 +238,54 @@ TEST_F(DatabaseTest, TimesReadAsHeldFindTheirRowAgain)
     q.SetSQL("SELECT MOMENTO FROM PROVATEMPI WHERE ID = 3");
     q.Open();
     EXPECT_TRUE(q.Fields(0).ExactValue().isNull());
+}
+
+// Times are wall-clock readings with no zone. Under a zone with daylight
+// saving, the hour it skips in spring and the one it repeats in autumn are
+// typed, bound, read and compared as any other, each keeping its digits, and
+// a reading bound again finds its row.
+TEST_F(DatabaseTest, WallClockTimesKeepTheirDigitsWhereTheLocalZoneSkipsOrRepeatsThem)
+{
+    const LocalZone rome("Europe/Rome");
+    ASSERT_FALSE(QDateTime(QDate(2026, 3, 29), QTime(2, 30)).isValid()) << "the zone has no daylight saving here";
+    const struct {
+        const char* typed;
+        const char* held;
+    } cases[] = {
+        {"29/03/2026 01:59:59", "2026-03-29 01:59:59.0000"},
+        {"29/03/2026 02:00:00", "2026-03-29 02:00:00.0000"},
+        {"29/03/2026 02:30:00", "2026-03-29 02:30:00.0000"},
+        {"29/03/2026 03:00:00", "2026-03-29 03:00:00.0000"},
+        {"25/10/2026 02:30:00", "2026-10-25 02:30:00.0000"},
+        {"25/10/2026 03:00:00", "2026-10-25 03:00:00.0000"},
+    };
+    Query q(db.get(), tr.get());
+    QDateTime before;
+    for (int id = 1; const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QDateTime typed = StrToDateTime(c.typed);
+        ASSERT_TRUE(typed.isValid());
+        EXPECT_GT(typed, before);
+        before = typed;
+        EXPECT_EQ(DateTimeToStr(typed), c.typed);
+        q.SetSQL("INSERT INTO PROVA (ID, MOMENTO, TESTO) VALUES (:ID, :MOMENTO, :TESTO)");
+        q.ParamByName("ID").SetInteger(id);
+        q.ParamByName("MOMENTO").SetDateTime(typed);
+        q.ParamByName("TESTO").SetString(c.held);
+        q.ExecQuery();
+        q.SetSQL("SELECT CAST(MOMENTO AS VARCHAR(24)), MOMENTO, CAST(TESTO AS TIMESTAMP) FROM PROVA WHERE ID=:ID");
+        q.ParamByName("ID").SetInteger(id);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), c.held);
+        EXPECT_EQ(q.Fields(1).AsDateTime(), typed);
+        EXPECT_EQ(q.Fields(2).AsDateTime(), typed) << "as the engine reads the text";
+        const QDateTime read = q.Fields(1).AsDateTime();
+        q.SetSQL("SELECT COUNT(*) FROM PROVA WHERE MOMENTO=:MOMENTO");
+        q.ParamByName("MOMENTO").SetDateTime(read);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+        ++id;
+    }
 }
 
 TEST_F(DatabaseTest, ValuesNeverBecomeStatementText)

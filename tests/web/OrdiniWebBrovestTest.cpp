@@ -12,6 +12,7 @@
 #include "platform/format/Formats.h"
 #include "support/HeadlessHost.h"
 #include "support/KilledImports.h"
+#include "support/LocalZone.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
@@ -679,6 +680,46 @@ TEST_F(BrovestImportTest, TheSingleOrderExportImportsTheOrderWithThatKeyAndStart
     EXPECT_EQ(single("3101", "30/11/2026 09:05:07"), 0);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=3101"), "1");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=3102"), "0");
+}
+
+// The shop's times are wall-clock times with no zone. Under a zone with
+// daylight saving, an order placed in the hour it skips in spring is found by
+// the time the operator types, and the window's orders placed in that hour
+// or in the one it repeats in autumn are known by their time once imported.
+TEST_F(BrovestImportTest, OrdersPlacedWhileTheClockChangesComeInOnceWithTheShopsTime)
+{
+    const LocalZone rome("Europe/Rome");
+    ASSERT_FALSE(QDateTime(QDate(2026, 3, 29), QTime(2, 30)).isValid()) << "the zone has no daylight saving here";
+    Setting("WEBGIORNIASSENZAORDINI", "36500");
+    const QStringList placed {"2026-03-29 01:59:59", "2026-03-29 02:30:00", "2026-03-29 03:00:00", "2026-10-25 02:30:00",
+        "2026-10-25 03:30:00"};
+    QString script;
+    QList<QStringList> held;
+    for (int i = 0; i < placed.size(); ++i) {
+        script += QString("INSERT INTO ordini (IdSessione, NumeroOrdine, STATUS, DataOraInizioOrdine, IdUtente)"
+                          " VALUES (%1, %1, 'INVIATO', '%2', 'mrossi');\n"
+                          "INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, PrezzoNetto)"
+                          " VALUES (%1, 1, 'ART1', 1, 4);\n")
+                      .arg(401 + i)
+                      .arg(placed[i]);
+        held << QStringList {QString::number(401 + i), placed[i] + ".0000"};
+    }
+    commerce.RunScript(script);
+    const QString heldDates = "SELECT RIFNUMWEB, CAST(RIFDATAWEB AS VARCHAR(24)) FROM ORDC ORDER BY RIFNUMWEB";
+
+    ScriptedDialogs dialogs;
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_GT(EseguiImportOrdineSingolo(buffer, 1, "ordini", "", "402", "29/03/2026 02:30:00"), 0);
+    EXPECT_EQ(Rows(heldDates), QList<QStringList>({held[1]}));
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(401) + ";" + HeaderOf(405));
+    EXPECT_EQ(Rows(heldDates), held);
+    EXPECT_EQ(Import(), QString());
+    EXPECT_EQ(Rows(heldDates), held);
+    dialogs.ExpectMessage(QString::fromUtf8("L'ordine web 402 del 29/03/2026 02:30:00 è già stato importato"), MessageKind::Warning);
+    EXPECT_EQ(EseguiImportOrdineSingolo(buffer, 1, "ordini", "", "402", "29/03/2026 02:30:00"), 0);
+    EXPECT_EQ(Rows(heldDates), held);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0") << Value("SELECT OPERAZIONE FROM LOGERRORI").toStdString();
 }
 
 // However the shop's cart table is indexed, a run reads it a few times, not

@@ -1,6 +1,7 @@
 #include "LettoriNegozioFixture.h"
 
 #include "platform/db/Query.h"
+#include "support/LocalZone.h"
 #include "support/ScriptedDialogs.h"
 #include "web/AggiornamentoArchivio.h"
 
@@ -415,6 +416,42 @@ TEST_F(OpenCartImportTest, ANumberBackWithItsDateOnlyMovesAndWithAnotherDateWait
     EXPECT_GT(EseguiImportOrdineSingolo(buffer, 1, "ordini", "REIMPORTA", "1", shopDate), 0);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=1"), "2");
     EXPECT_EQ(States(), "1:2,2:2");
+}
+
+// A shop keeps the wall clock of the moment an order was placed, with no
+// zone (its server here keeps UTC). Under a zone with daylight saving, orders
+// placed in the hour it skips in spring and in the hour it repeats in autumn
+// are imported once each with the shop's time, in their turn; orders the shop
+// puts back into the import state are then known by that time and only move.
+TEST_F(OpenCartImportTest, OrdersPlacedWhileTheClockChangesComeInOnceWithTheShopsTime)
+{
+    const LocalZone rome("Europe/Rome");
+    ASSERT_FALSE(QDateTime(QDate(2026, 3, 29), QTime(2, 30)).isValid()) << "the zone has no daylight saving here";
+    const QStringList placed {"2026-03-29 01:59:59", "2026-03-29 02:30:00", "2026-03-29 03:00:00", "2026-10-25 02:30:00",
+        "2026-10-25 03:30:00"};
+    QString script;
+    QList<QStringList> held;
+    QStringList moved;
+    for (int id = 1; id <= placed.size(); ++id) {
+        script += OrderSql(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id))
+            + QString("UPDATE `order` SET date_added='%1' WHERE order_id=%2;\n").arg(placed[id - 1]).arg(id)
+            + ProductSql(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+        held << QStringList {QString::number(id), placed[id - 1] + ".0000"};
+        moved << QString("%1:2").arg(id);
+    }
+    shop.RunScript(script);
+    const QString heldDates = "SELECT RIFNUMWEB, CAST(RIFDATAWEB AS VARCHAR(24)) FROM ORDC ORDER BY RIFNUMWEB";
+
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "put back into the import state" : "first run");
+        ScriptedDialogs dialogs;
+        const QString result = Import();
+        EXPECT_EQ(result, again ? QString() : HeaderOf(1) + ";" + HeaderOf(int(placed.size())));
+        EXPECT_EQ(Rows(heldDates), held);
+        EXPECT_EQ(States(), moved.join(','));
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0") << Value("SELECT OPERAZIONE FROM LOGERRORI").toStdString();
+        shop.RunScript("UPDATE `order` SET order_status_id=1, date_modified=NOW();");
+    }
 }
 
 // OpenCart 1.5.4 keeps no tax code; a shop extended for it keeps one on the

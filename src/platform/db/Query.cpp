@@ -15,6 +15,7 @@
 #include "platform/db/NamedParams.h"
 #include "platform/db/Transaction.h"
 #include "platform/format/Formats.h"
+#include "platform/format/WallClock.h"
 
 using namespace Firebird;
 
@@ -184,7 +185,7 @@ QVariant Field::Value() const
         unsigned y = 0, m = 0, d = 0, h = 0, mi = 0, s = 0, frac = 0;
         fb::Util()->decodeDate(stamp->timestamp_date, &y, &m, &d);
         fb::Util()->decodeTime(stamp->timestamp_time, &h, &mi, &s, &frac);
-        return QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(frac / 10)));
+        return WallClock(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(frac / 10)));
     }
     case SQL_BLOB: {
         const QByteArray bytes = query_->ReadBlob(data);
@@ -284,7 +285,7 @@ double Field::AsFloat() const
     case QMetaType::Double: return v.toDouble();
     case QMetaType::Bool: return v.toBool() ? 1 : 0;
     case QMetaType::QString: return StrToFloat(v.toString());
-    case QMetaType::QDate: return QueryDateNumber(v.toDate().startOfDay());
+    case QMetaType::QDate: return QueryDateNumber(WallClock(v.toDate()));
     case QMetaType::QDateTime: return QueryDateNumber(v.toDateTime());
     default: return 0;
     }
@@ -309,9 +310,9 @@ QDateTime Field::AsDateTime() const
     const QVariant v = Value();
     switch (v.typeId()) {
     case QMetaType::UnknownType: return {};
-    case QMetaType::QDate: return v.toDate().startOfDay();
+    case QMetaType::QDate: return WallClock(v.toDate());
     case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+    case QMetaType::QTime: return WallClock(QDate(1899, 12, 30), v.toTime());
     case QMetaType::QString: return StrToDateTime(v.toString());
     default: throw ConvertError(QStringLiteral("Field %1 is not a date").arg(name_).toStdString());
     }

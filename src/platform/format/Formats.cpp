@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/format/WallClock.h"
+
 namespace {
 
 QStringList FormatsMonthNames(QLocale::FormatType type)
@@ -811,7 +813,7 @@ QString FormatDateTime(const QString& format, const QDateTime& value)
 
 QString FormatDateTime(const QString& format, const QDate& value)
 {
-    return FormatDateTime(format, QDateTime(value, QTime(0, 0)));
+    return FormatDateTime(format, WallClock(value));
 }
 
 QString DateToStr(const QDate& value)
@@ -821,7 +823,7 @@ QString DateToStr(const QDate& value)
 
 QString TimeToStr(const QTime& value)
 {
-    return FormatDateTime(ModuleFormats().LongTimeFormat, QDateTime(FormatsDayZero, value));
+    return FormatDateTime(ModuleFormats().LongTimeFormat, WallClock(FormatsDayZero, value));
 }
 
 QString DateTimeToStr(const QDateTime& value)
@@ -855,14 +857,14 @@ bool TryStrToDateTime(const QString& text, QDateTime& value)
     QTime time(0, 0);
     if (FormatsScanDate(scanner, date, settings)
         && (scanner.atEnd() || (FormatsScanTime(scanner, time, settings) && scanner.atEnd()))) {
-        value = QDateTime(date, time);
+        value = WallClock(date, time);
         return true;
     }
     // A time alone stands on Delphi's day zero.
     FormatsScanner timeOnly{text};
     if (!FormatsScanTime(timeOnly, time, settings) || !timeOnly.atEnd())
         return false;
-    value = QDateTime(FormatsDayZero, time);
+    value = WallClock(FormatsDayZero, time);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/db/NamedParams.h"
 #include "platform/format/Formats.h"
+#include "platform/format/WallClock.h"
 
 QString OdbcField::Raw() const
 {
@@ -74,12 +75,11 @@ QDateTime OdbcField::AsDateTime() const
     const QString text = Raw().trimmed();
     if (text.startsWith("0000-00-00"))
         return {};
-    // Read as a date and a time, then made local once: a parse against a
-    // format converts to local time again and again on the way.
+    // The shop's wall clock as it wrote it, whatever the zone of this machine.
     const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
     if (date.isValid()) {
         const QTime time = text.size() >= 19 && text[10] == ' ' ? QTime::fromString(text.mid(11, 8), Qt::ISODate) : QTime();
-        return time.isValid() ? QDateTime(date, time) : date.startOfDay();
+        return WallClock(date, time.isValid() ? time : QTime(0, 0));
     }
     return kind_ == Kind::Text ? StrToDateTime(text) : QDateTime();
 }
