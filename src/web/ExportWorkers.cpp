@@ -261,7 +261,9 @@ int ImportOrdiniWebSessione(const std::shared_ptr<TTabXForm>& hub, char* result,
         }
         semaphore.LiberaSituazione();
         ImportReportFailed(form);
-        esito = form.ImportazioneIncompleta() ? ImportazioneIncompleta : ImportazioneRiuscita;
+        esito = form.ImportazioneRifiutata() ? ImportazioneFallita
+            : form.ImportazioneIncompleta()    ? ImportazioneIncompleta
+                                               : ImportazioneRiuscita;
         const QString sound = documents->ValoreTabX(orders ? "WEBSUONOORDINI" : "WEBSUONOCORR", true);
         if (length > 0 && !sound.isEmpty())
             documents->StockAudioPlayer.PlayAndWait(sound);
