@@ -480,7 +480,9 @@ void LettoreNegozio::VerificaImpostazioni()
     if (lingua && !stato)
         mancanti << QString("lo stato %1 degli ordini da importare (WPOCIDSTATO)%2").arg(stato_).arg(nellaLingua);
     if ((lingua || prestashop) && !finale)
-        mancanti << QString("lo stato finale %1 (WPOCIDSTATOFINALE)%2").arg(statoFinale_).arg(prestashop ? QString() : nellaLingua);
+        mancanti << QString("lo stato finale %1 (WPOCIDSTATOFINALE)%2")
+                        .arg(statoFinale_)
+                        .arg(prestashop ? QString() : nellaLingua);
     if (!mancanti.isEmpty())
         throw std::runtime_error(QString("Attenzione: le impostazioni Web indicano %1, che il negozio non ha: nessun ordine"
                                          " importato o spostato")

@@ -342,7 +342,8 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineFallitoCheEsceDallaFinestraVieneSegnalato)
     EXPECT_TRUE(run.err.contains("Ordine web 99 del 01/01/2020 10:00:00 non trovato nel negozio tra gli ordini da importare"))
         << qPrintable(run.out + run.err);
     ASSERT_EQ(Log().size(), righe + 3);
-    EXPECT_TRUE(Log().last().startsWith(Voce(99) + "Ordine web 99 del 01/01/2020 10:00:00 non trovato")) << qPrintable(Log().last());
+    EXPECT_TRUE(Log().last().startsWith(Voce(99) + "Ordine web 99 del 01/01/2020 10:00:00 non trovato"))
+        << qPrintable(Log().last());
 
     // Imported by the date the notice names.
     Ripara(2);
@@ -376,7 +377,8 @@ TEST_P(OrdiniWebUnaVoltaTest, LoStatoDiUscitaDistingueUnFallimentoDaNienteDaImpo
             "ordine web 99: Ordine web 99 del 01/01/2020 10:00:00 non trovato"},
         {"la data sbagliata di un ordine", singolo("1", "01/01/2020 10:00:00"), 1,
             "Ordine web 1 del 01/01/2020 10:00:00 non trovato nel negozio", "Ordine web 1 del 01/01/2020 10:00:00 non trovato"},
-        {"una data che non è una data", singolo("1", "31/02/2020 10:00:00"), 1, "non validi", "data \"31/02/2020 10:00:00\" non validi"},
+        {"una data che non è una data", singolo("1", "31/02/2020 10:00:00"), 1, "non validi",
+            "data \"31/02/2020 10:00:00\" non validi"},
         {"negozio irraggiungibile", importa, 1, "[Errore]", {}, [this] { Setting("PWDDB", "sbagliata"); },
             [this] { Setting("PWDDB", ShopDatabase::Password()); }},
         {"impostazioni mancanti", importa, 1, "[Attenzione]", {}, [this] { Setting("WEBLINEAORDINI", ""); },
