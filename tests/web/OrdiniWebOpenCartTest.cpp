@@ -372,6 +372,9 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
         return int(numbers.size());
     });
     EXPECT_EQ(marked(), orders);
+    // A run that finds an order's line written by a killed one only moves it:
+    // the customer is told once.
+    EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history").toInt(), orders);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI").toInt(), orders);
 }
 
