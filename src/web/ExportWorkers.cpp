@@ -261,7 +261,9 @@ int ImportOrdiniWebSessione(const std::shared_ptr<TTabXForm>& hub, char* result,
         }
         semaphore.LiberaSituazione();
         ImportReportFailed(form);
-        esito = form.ImportazioneIncompleta() ? ImportazioneIncompleta : ImportazioneRiuscita;
+        esito = form.ImportazioneRifiutata() ? ImportazioneFallita
+            : form.ImportazioneIncompleta()    ? ImportazioneIncompleta
+                                               : ImportazioneRiuscita;
         const QString sound = documents->ValoreTabX(orders ? "WEBSUONOORDINI" : "WEBSUONOCORR", true);
         if (length > 0 && !sound.isEmpty())
             documents->StockAudioPlayer.PlayAndWait(sound);
@@ -303,8 +305,14 @@ int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const
     bool numeric = false;
     orderKey.trimmed().toLongLong(&numeric);
     if (!numeric || !TryStrToDateTime(start, moment)) {
-        Dialogs().ShowMessage(MessageKind::Error,
-            QString("Ordine web non importato: numero \"%1\" o data \"%2\" non validi").arg(orderKey, start));
+        const QString refusal = QString("Ordine web non importato: numero \"%1\" o data \"%2\" non validi").arg(orderKey, start);
+        // A refusal is logged as every other; the shop is not opened.
+        try {
+            ScriviLogErrori(CreaSessioneUtente(user, WorkerBaseValues)->IBDatabase1, refusal);
+        } catch (const std::exception& logError) {
+            qWarning("LOGERRORI not written: %s", logError.what());
+        }
+        Dialogs().ShowMessage(MessageKind::Error, refusal);
         return 0;
     }
     const FiltroOrdineSingolo filter {orderKey, moment, choice.trimmed().compare("REIMPORTA", Qt::CaseInsensitive) == 0};

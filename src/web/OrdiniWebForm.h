@@ -230,8 +230,18 @@ public:
     const QList<OrdineWebDataCambiata>& OrdiniWebDataCambiata() const { return dateCambiate_; }
     // Logs and lists for the notice such an order, not imported.
     void NumeroWebGiaImportato(const QString& chiave, const QDateTime& importata, const QDateTime& negozio);
-    // The single-order import found no order of that number and date to import.
-    void OrdineSingoloNonTrovato(const FiltroOrdineSingolo& filtro);
+    // Such an order that stays in the shop's import state (OpenCart,
+    // PrestaShop) until the operator imports it: listed for every run's
+    // notice and left to the next run, logged once for each date the shop
+    // gives it, as the changed dates of the own shop are.
+    void NumeroWebInAttesa(const QString& chiave, const QDateTime& importata, const QDateTime& negozio);
+    // The single-order import found no order of that number and date to
+    // import: the operator is told (with the date the shop has for the
+    // number, `dataNegozio`, when it has one) and the run is refused.
+    void OrdineSingoloNonTrovato(const FiltroOrdineSingolo& filtro, const QDateTime& dataNegozio = {});
+    // Whether the run refused what it was asked (a single order that is not
+    // there to import).
+    bool ImportazioneRifiutata() const { return rifiutata_; }
     // The selection's condition on the key: above the highest web number
     // imported, or one of the orders to take again (bound on `query`).
     static QString CondizioneChiaveWeb(const QString& colonna, const QList<qint64>& recuperi, OdbcQuery& query);
@@ -390,6 +400,7 @@ private:
     QList<OrdineWebFallito> falliti_;
     QStringList avvisi_;
     bool rimandato_ = false;
+    bool rifiutata_ = false;
     QDateTime dataWeb_;
 
     // The record of the run's line: on, the failures of earlier runs still

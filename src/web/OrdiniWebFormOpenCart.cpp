@@ -125,6 +125,11 @@ private:
     QString ValoreImpostazione(const char* chiave) { return form_.Documenti()->ValoreTabX(chiave, true); }
     QString PagamentoERP(const QString& codiceNegozio);
 
+    // Settings naming a language or a state the shop does not have would
+    // import nothing without a word, or move the orders to a state the shop
+    // does not know: the run is refused with the reason before anything is
+    // imported or moved.
+    void VerificaImpostazioni();
     void ApriOrdini(const FiltroOrdineSingolo* filter);
     bool ImportaOrdine(const QString& id);
     DatiCliente Cliente();
@@ -159,6 +164,7 @@ private:
 
     TOrdineWebForm& form_;
     Negozio negozio_;
+    int stato_ = 0; // of the orders to import
     int statoFinale_ = 0;
     int lingua_ = 0;
     QString erroreNegozio_; // why the order failed, when the database's message does not say
@@ -207,7 +213,7 @@ void LettoreNegozio::LeggiPerRun(LetturaOrdini& lettura)
     r.ClearParams();
     r.SetSQL("SELECT " + chiave + " AS ordine_run, " + lettura.colonne + " FROM " + tabellaRun_ + " " + lettura.unioni
         + " WHERE " + condizioneRun_ + " ORDER BY " + chiave + ", " + lettura.ordine);
-    r.SetParam("STATO", IdNegozio(*form_.Documenti(), "WPOCIDSTATO"));
+    r.SetParam("STATO", stato_);
     r.SetParam("LINGUA", lingua_);
     r.SetParam("LIMITE", limite_);
     r.Open();
@@ -295,7 +301,7 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
     if (uno)
         sql += " LIMIT 1";
     ordini.SetSQL(sql);
-    ordini.SetParam("STATO", IdNegozio(*form_.Documenti(), "WPOCIDSTATO"));
+    ordini.SetParam("STATO", stato_);
     ordini.SetParam("LINGUA", lingua_);
     limite_ = QDateTime::currentDateTime().addDays(-StrToInt(form_.GiorniAssenza));
     if (filter)
@@ -366,7 +372,9 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     }
     form_.LettoreWeb = negozio_ == Negozio::OpenCart ? QStringLiteral("OpenCart") : QStringLiteral("PrestaShop");
     lingua_ = IdNegozio(*form_.Documenti(), "WPOCIDLINGUA");
+    stato_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATO");
     statoFinale_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATOFINALE");
+    VerificaImpostazioni();
     if (negozio_ == Negozio::OpenCart)
         LeggiColonneFacoltative();
     ApriOrdini(filter);
@@ -383,6 +391,12 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
         form_.InizioOrdineWeb(chiave_, dataWeb_);
         if (!dataWeb_.isValid())
             throw std::runtime_error(QString("Data ordine web non valida: ordine %1").arg(chiave_).toStdString());
+        // The shop's date, to the second, as the operator reads it: the
+        // number alone could be an older order re-using it.
+        if (filter && (dataWeb_.date() != filter->Inizio.date() || dataWeb_.time() != filter->Inizio.time())) {
+            form_.OrdineSingoloNonTrovato(*filter, dataWeb_);
+            break;
+        }
 
         // An order already in the company database whose state the shop never
         // received (the import stopped between the two, or the shop refused
@@ -399,7 +413,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
         if (!importate.isEmpty()) {
             const bool reimporta = filter && filter->Reimporta;
             if (!reimporta) {
-                form_.NumeroWebGiaImportato(chiave_, importate.first(), dataWeb_);
+                form_.NumeroWebInAttesa(chiave_, importate.first(), dataWeb_);
                 continue;
             }
             form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, true);
@@ -433,6 +447,47 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     form_.ADOQuerySourceR.Close();
     form_.ADOQuerySourceJoomla.Close();
     return primo.isEmpty() ? 0 : CopiaRisultato(buffer, primo + ";" + ultimo);
+}
+
+void LettoreNegozio::VerificaImpostazioni()
+{
+    const bool prestashop = negozio_ == Negozio::PrestaShop;
+    OdbcQuery& r = form_.ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    // The import state as the selection finds it, by its name in the
+    // language; the final state as the write-back sets it (PrestaShop keeps a
+    // state its admin deleted, marked).
+    r.SetSQL(prestashop ? "SELECT (SELECT COUNT(*) FROM ps_lang WHERE id_lang=:LINGUA),"
+                          " (SELECT COUNT(*) FROM ps_order_state_lang WHERE id_order_state=:STATO AND id_lang=:LINGUA),"
+                          " (SELECT COUNT(*) FROM ps_order_state WHERE id_order_state=:FINALE AND deleted=0)"
+                        : "SELECT (SELECT COUNT(*) FROM language WHERE language_id=:LINGUA),"
+                          " (SELECT COUNT(*) FROM order_status WHERE order_status_id=:STATO AND language_id=:LINGUA),"
+                          " (SELECT COUNT(*) FROM order_status WHERE order_status_id=:FINALE AND language_id=:LINGUA)");
+    r.SetParam("LINGUA", lingua_);
+    r.SetParam("STATO", stato_);
+    r.SetParam("FINALE", statoFinale_);
+    r.Open();
+    const bool lingua = r.Fields(0).AsString().toInt() > 0;
+    const bool stato = r.Fields(1).AsString().toInt() > 0;
+    const bool finale = r.Fields(2).AsString().toInt() > 0;
+    r.Close();
+    QStringList mancanti;
+    if (!lingua)
+        mancanti << QString("la lingua %1 (WPOCIDLINGUA)").arg(lingua_);
+    const QString nellaLingua = QString(" nella lingua %1").arg(lingua_);
+    // Without the language its states' names are not news.
+    if (lingua && !stato)
+        mancanti << QString("lo stato %1 degli ordini da importare (WPOCIDSTATO)%2").arg(stato_).arg(nellaLingua);
+    if ((lingua || prestashop) && !finale)
+        mancanti << QString("lo stato finale %1 (WPOCIDSTATOFINALE)%2")
+                        .arg(statoFinale_)
+                        .arg(prestashop ? QString() : nellaLingua);
+    if (!mancanti.isEmpty())
+        throw std::runtime_error(QString("Attenzione: le impostazioni Web indicano %1, che il negozio non ha: nessun ordine"
+                                         " importato o spostato")
+                                     .arg(mancanti.join(", "))
+                                     .toStdString());
 }
 
 void LettoreNegozio::LeggiColonneFacoltative()
@@ -792,7 +847,7 @@ void LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
     const bool prestashop = negozio_ == Negozio::PrestaShop;
     // The history line first: an order never stands in its final state
     // without it; a stop between the two leaves it to be moved again.
-    const QString statements[] = {
+    QStringList statements {
         prestashop ? "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)VALUES(0,:ORDINE,:STATO,:ORA)"
                    : "INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)"
                      "VALUES(:ORDINE,:STATO,1,'',:ORA)",
@@ -800,6 +855,23 @@ void LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
                    : "UPDATE `order` SET `order_status_id`=:STATO WHERE order_id=:ORDINE",
     };
     try {
+        // The customer sees each history line: a write-back taken again (the
+        // shop refused the state, or a run stopped after the line) finds the
+        // order's last line already in the final state and only moves the
+        // state. An order the shop put back into the import state has a later
+        // line of its own and gets its line again.
+        r.Close();
+        r.ClearParams();
+        r.SetSQL(prestashop ? "SELECT id_order_state FROM `ps_order_history` WHERE id_order=:ORDINE"
+                              " ORDER BY id_order_history DESC LIMIT 1"
+                            : "SELECT order_status_id FROM `order_history` WHERE order_id=:ORDINE"
+                              " ORDER BY order_history_id DESC LIMIT 1");
+        r.SetParam("ORDINE", chiave.toLongLong());
+        r.Open();
+        const bool riga = !r.Eof() && r.Fields(0).AsString().toInt() == statoFinale_;
+        r.Close();
+        if (riga)
+            statements.removeFirst();
         for (const QString& sql : statements) {
             r.Close();
             r.ClearParams();

@@ -263,6 +263,31 @@ void TOrdineWebForm::DataWebCambiata(qint64 numero, const QDateTime& prima, cons
     }
 }
 
+void TOrdineWebForm::NumeroWebInAttesa(const QString& chiave, const QDateTime& importata, const QDateTime& negozio)
+{
+    LavoroRimandato();
+    const qint64 numero = chiave.toLongLong();
+    QDateTime detta;
+    QueryAux3.Close();
+    QueryAux3.SetSQL("SELECT RIFDATAWEB FROM ORDINIWEBDATECAMBIATE WHERE TABELLA=:TABELLA AND LINEA=:LINEA"
+                     " AND TIPODOCUMENTO=:TIPO AND RIFNUMWEB=:NUMERO");
+    ParametriLinea(QueryAux3, TabTestata, Linea, TipoDoc);
+    QueryAux3.ParamByName("NUMERO").SetInt64(numero);
+    try {
+        QueryAux3.Open();
+        if (!QueryAux3.Eof())
+            detta = QueryAux3.Fields(0).AsDateTime();
+    } catch (const std::exception&) {
+        // A company made before the table: the order is told on every run,
+        // and the write that follows logs why it is not kept.
+    }
+    QueryAux3.Close();
+    if (detta.isValid() && detta == negozio)
+        dateCambiate_.append({chiave, importata, negozio});
+    else
+        DataWebCambiata(numero, importata, negozio);
+}
+
 void TOrdineWebForm::FallitiFuoriFinestraWeb(const QDateTime& limite)
 {
     for (auto fallito = fallitiRegistrati_.begin(); fallito != fallitiRegistrati_.end(); ++fallito) {

@@ -340,11 +340,21 @@ bool TOrdineWebForm::OrdineWebGiaImportato(const QString& chiave, const QDateTim
     return true;
 }
 
-void TOrdineWebForm::OrdineSingoloNonTrovato(const FiltroOrdineSingolo& filtro)
+void TOrdineWebForm::OrdineSingoloNonTrovato(const FiltroOrdineSingolo& filtro, const QDateTime& dataNegozio)
 {
-    Dialogs().ShowMessage(MessageKind::Warning,
-        "Ordine web " + filtro.Chiave.trimmed() + " del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", filtro.Inizio)
-            + " non trovato nel negozio tra gli ordini da importare: nessun ordine importato");
+    // Mistyping the date is the usual mistake with this import: the date the
+    // shop has for the number is what the operator needs then.
+    const QString chiave = filtro.Chiave.trimmed();
+    QString testo = "Ordine web " + chiave + " del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", filtro.Inizio);
+    if (dataNegozio.isValid())
+        testo += " non trovato nel negozio, dove l'ordine web " + chiave + " è del "
+            + FormatDateTime("dd/mm/yyyy hh:nn:ss", dataNegozio);
+    else
+        testo += " non trovato nel negozio tra gli ordini da importare";
+    testo += ": nessun ordine importato";
+    rifiutata_ = true;
+    LogErroriWeb(testo, chiave);
+    Dialogs().ShowMessage(MessageKind::Warning, testo);
 }
 
 bool TOrdineWebForm::BooleanoWeb(const QString& nome, const QString& testo, bool predefinito)

@@ -8,11 +8,13 @@
 #include <QSet>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "host/CallFrame.h"
 #include "host/Exports.h"
 #include "support/KilledImports.h"
 #include "support/FirebirdServer.h"
+#include "support/HeadlessHost.h"
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
 #include "web/ExportWorkers.h"
@@ -21,6 +23,7 @@ class LettoreNegozioTest : public SessionFolderTest {
 protected:
     char buffer[DIVIRAVE_RESULT_BUFFER_SIZE];
     QString companyArchivio; // the company as Rows reads it, when not the file
+    bool hostInstallati = false;
     std::unique_ptr<TestFirebirdServer> server;
 
     // The company on a private server of this test's own, as user 1's
@@ -93,6 +96,50 @@ protected:
         const QString text = QString::fromUtf8(buffer);
         EXPECT_EQ(length, text.size());
         return text;
+    }
+
+    // A run of the host program as a scheduler starts it, and what it must
+    // give: its exit status, a text of its notice on the standard error and
+    // a text of the lines it adds to LOGERRORI (an empty text: none added;
+    // none given: not looked at). `prepara` runs before it, `ripristina` after.
+    struct EsecuzioneHost {
+        const char* nome;
+        QStringList argomenti;
+        int esito;
+        QString errore;
+        std::optional<QString> log;
+        std::function<void()> prepara = {};
+        std::function<void()> ripristina = {};
+    };
+    void EseguiNelHost(const QList<EsecuzioneHost>& esecuzioni)
+    {
+        if (!hostInstallati) {
+            InstallHosts(programFolder);
+            hostInstallati = true;
+        }
+        auto log = [this] {
+            QStringList righe;
+            for (const QStringList& riga : Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID"))
+                righe << riga.first();
+            return righe;
+        };
+        for (const EsecuzioneHost& esecuzione : esecuzioni) {
+            SCOPED_TRACE(esecuzione.nome);
+            if (esecuzione.prepara)
+                esecuzione.prepara();
+            const qsizetype prima = log().size();
+            const HeadlessRun run = RunHeadless(programFolder + "divirave-host", esecuzione.argomenti);
+            EXPECT_EQ(run.exitCode, esecuzione.esito) << qPrintable(run.out + run.err);
+            EXPECT_TRUE(run.err.contains(esecuzione.errore)) << qPrintable(run.err);
+            if (esecuzione.log) {
+                // The log keeps apostrophes as acute accents, as every text it stores.
+                const QString atteso = QString(*esecuzione.log).replace('\'', QChar(0xB4));
+                const QString aggiunte = log().mid(prima).join('\n');
+                EXPECT_TRUE(atteso.isEmpty() ? aggiunte.isEmpty() : aggiunte.contains(atteso)) << qPrintable(aggiunte);
+            }
+            if (esecuzione.ripristina)
+                esecuzione.ripristina();
+        }
     }
 
     // Imports through real host processes, each killed once `progress` (read

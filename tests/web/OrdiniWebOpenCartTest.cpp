@@ -373,6 +373,9 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
         return int(numbers.size());
     });
     EXPECT_EQ(marked(), orders);
+    // A run that finds an order's line written by a killed one only moves it:
+    // the customer is told once.
+    EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history").toInt(), orders);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI").toInt(), orders);
 }
 
@@ -452,6 +455,61 @@ TEST_F(OpenCartImportTest, OrdersPlacedWhileTheClockChangesComeInOnceWithTheShop
         EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0") << Value("SELECT OPERAZIONE FROM LOGERRORI").toStdString();
         shop.RunScript("UPDATE `order` SET order_status_id=1, date_modified=NOW();");
     }
+}
+
+// What a scheduler reads from the exit status. An order of a number imported
+// with another date waits in its state for the operator: every run says so
+// and ends with 3, the log has it once. A single order the shop has not with
+// that date, and settings naming what the shop does not have, are refused
+// (1) with the reason: nothing is imported or moved.
+TEST_F(OpenCartImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Moka 3 tazze", "MOKA-3", 1, 30);
+    }
+    auto data = [this](const QString& espressione) {
+        return shop.Scalar("SELECT DATE_FORMAT(" + espressione + ", '%d/%m/%Y %H:%i:%s') FROM `order` WHERE order_id=1");
+    };
+    const QString importata = data("date_added"), nuova = data("date_added + INTERVAL 1 DAY");
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    const QString attesa = "Ordini web con un numero già importato e un'altra data, non importati: 1 (1 importato con la data "
+        + importata + ", nel negozio del " + nuova + ")";
+    const QString nessuna = "che il negozio non ha: nessun ordine importato o spostato";
+    auto impostazione = [this](const char* chiave, const char* valore) { return [=, this] { Setting(chiave, valore); }; };
+    EseguiNelHost({
+        {"ordini importati", importa, 0, "", ""},
+        {"un numero già importato con un'altra data", importa, 3, attesa,
+            "ordine web 1: numero dell'ordine web già importato con un'altra data",
+            [this] {
+                shop.RunScript("UPDATE `order` SET order_status_id=1, date_modified=NOW(),"
+                               " date_added=date_added + INTERVAL 1 DAY WHERE order_id=1;");
+            }},
+        {"lo stesso ordine ancora in attesa", importa, 3, attesa, ""},
+        {"un numero che il negozio non ha", {"ImportOrdiniWebESingolo", "1", "99", nuova}, 1,
+            "Ordine web 99 del " + nuova + " non trovato nel negozio tra gli ordini da importare: nessun ordine importato",
+            "ordine web 99: Ordine web 99 del " + nuova + " non trovato"},
+        {"la data sbagliata di un ordine", {"ImportOrdiniWebESingolo", "1", "1", importata, "REIMPORTA"}, 1,
+            "Ordine web 1 del " + importata + " non trovato nel negozio, dove l'ordine web 1 è del " + nuova,
+            "Ordine web 1 del " + importata + " non trovato nel negozio, dove l'ordine web 1 è del " + nuova},
+        {"una lingua che il negozio non ha", importa, 1, "le impostazioni Web indicano la lingua 3 (WPOCIDLINGUA), " + nessuna,
+            "la lingua 3 (WPOCIDLINGUA)", impostazione("WPOCIDLINGUA", "3"), impostazione("WPOCIDLINGUA", "1")},
+        {"uno stato da importare che il negozio non ha", importa, 1,
+            "lo stato 7 degli ordini da importare (WPOCIDSTATO) nella lingua 1, " + nessuna, "(WPOCIDSTATO)",
+            impostazione("WPOCIDSTATO", "7"), impostazione("WPOCIDSTATO", "1")},
+        {"uno stato finale che il negozio non ha", importa, 1,
+            "lo stato finale 99 (WPOCIDSTATOFINALE) nella lingua 1, " + nessuna, "(WPOCIDSTATOFINALE)",
+            impostazione("WPOCIDSTATOFINALE", "99"), impostazione("WPOCIDSTATOFINALE", "2")},
+    });
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+    EXPECT_EQ(States(), "1:1,2:2");
+    EXPECT_EQ(History(), "1:2:1,2:2:1");
+
+    // The operator, who has found it a new order re-using the number, takes it in.
+    EseguiNelHost({{"REIMPORTA con la data del negozio", {"ImportOrdiniWebESingolo", "1", "1", nuova, "REIMPORTA"}, 0, "",
+        "(REIMPORTA)"}});
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=1"), "2");
+    EXPECT_EQ(States(), "1:2,2:2");
 }
 
 // OpenCart 1.5.4 keeps no tax code; a shop extended for it keeps one on the
@@ -594,20 +652,25 @@ TEST_F(OpenCartImportTest, AWriteBackTheShopRefusesLeavesTheOrderImportedAndTheN
         Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
-    shop.RunScript("ALTER TABLE order_history ADD CONSTRAINT rifiuta_2 CHECK (order_id <> 2);");
-    {
+    // Order 2's history line is refused; order 3's line is taken and its
+    // state refused, run after run.
+    shop.RunScript("UPDATE `order` SET invoice_prefix='RIFIUTA' WHERE order_id=3;\n"
+                   "ALTER TABLE order_history ADD CONSTRAINT rifiuta_2 CHECK (order_id <> 2);\n"
+                   "ALTER TABLE `order` ADD CONSTRAINT rifiuta_3 CHECK (invoice_prefix <> 'RIFIUTA' OR order_status_id <> 2);");
+    for (int run = 0; run < 2; ++run) {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 2: importato, ma lo stato dell'ordine nel negozio"
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 2.\rordine web 2: importato, ma lo stato dell'ordine nel negozio"
                               " non è aggiornato; lo sarà alla prossima importazione: ", MessageKind::Warning);
         const QString result = Import();
-        EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(3));
+        EXPECT_EQ(result, run == 0 ? HeaderOf(1) + ";" + HeaderOf(3) : QString());
+        EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3");
+        EXPECT_EQ(States(), "1:2,2:1,3:1");
+        // The customer is told once of the line the shop took.
+        EXPECT_EQ(History(), "1:2:1,3:2:1");
     }
-    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3");
-    EXPECT_EQ(States(), "1:2,2:1,3:2");
-    EXPECT_EQ(History(), "1:2:1,3:2:1");
     EXPECT_TRUE(Value("SELECT OPERAZIONE FROM LOGERRORI").contains("ordine web 2: importato, ma lo stato"));
 
-    shop.RunScript("ALTER TABLE order_history DROP CONSTRAINT rifiuta_2;");
+    shop.RunScript("ALTER TABLE order_history DROP CONSTRAINT rifiuta_2;\nALTER TABLE `order` DROP CONSTRAINT rifiuta_3;");
     ScriptedDialogs dialogs;
     EXPECT_EQ(Import(), "");
     EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3");

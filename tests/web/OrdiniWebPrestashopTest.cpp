@@ -145,6 +145,48 @@ TEST_F(PrestashopImportTest, AShopThatRefusesTheWriteBackLeavesTheOrderImportedF
     EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order ORDER BY id_order) FROM ps_order_history"), "30,31,32");
 }
 
+// What a scheduler reads from the exit status, as for OpenCart: an order put
+// back into the import state with its date only moves, its history line not
+// written twice; one of a number imported with another date waits (3), told
+// once; a wrong date and settings naming what the shop does not have (a
+// state its admin deleted among them) are refused (1), nothing moved.
+TEST_F(PrestashopImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
+{
+    Order(21, "bankwire");
+    Detail(21, 1, 1, "Caffè in grani 1 kg", 2, 12.5, 1, {2}, 10);
+    auto data = [this](const QString& espressione) {
+        return shop.Scalar("SELECT DATE_FORMAT(" + espressione + ", '%d/%m/%Y %H:%i:%s') FROM ps_orders WHERE id_order=21");
+    };
+    const QString importata = data("date_add"), nuova = data("date_add + INTERVAL 1 DAY");
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    const QString nessuna = "che il negozio non ha: nessun ordine importato o spostato";
+    auto negozio = [this](const QString& sql) { return [=, this] { shop.RunScript(sql); }; };
+    auto impostazione = [this](const char* chiave, const char* valore) { return [=, this] { Setting(chiave, valore); }; };
+    EseguiNelHost({
+        {"ordine importato", importa, 0, "", ""},
+        {"rimesso nello stato da importare con la sua data", importa, 0, "", "",
+            negozio("UPDATE ps_orders SET current_state=2 WHERE id_order=21;")},
+        {"un numero già importato con un'altra data", importa, 3,
+            "non importati: 1 (21 importato con la data " + importata + ", nel negozio del " + nuova + ")",
+            "ordine web 21: numero dell'ordine web già importato con un'altra data",
+            negozio("UPDATE ps_orders SET current_state=2, date_add=date_add + INTERVAL 1 DAY WHERE id_order=21;")},
+        {"lo stesso ordine ancora in attesa", importa, 3, "non importati: 1 (21 importato con la data", ""},
+        {"la data sbagliata di un ordine", {"ImportOrdiniWebESingolo", "1", "21", importata}, 1,
+            "Ordine web 21 del " + importata + " non trovato nel negozio, dove l'ordine web 21 è del " + nuova, "non trovato"},
+        {"una lingua che il negozio non ha", importa, 1, "la lingua 3 (WPOCIDLINGUA), " + nessuna, "(WPOCIDLINGUA)",
+            impostazione("WPOCIDLINGUA", "3"), impostazione("WPOCIDLINGUA", "1")},
+        {"uno stato da importare che il negozio non ha", importa, 1,
+            "lo stato 9 degli ordini da importare (WPOCIDSTATO) nella lingua 1, " + nessuna, "(WPOCIDSTATO)",
+            impostazione("WPOCIDSTATO", "9"), impostazione("WPOCIDSTATO", "2")},
+        {"uno stato finale cancellato", importa, 1, "lo stato finale 3 (WPOCIDSTATOFINALE), " + nessuna, "(WPOCIDSTATOFINALE)",
+            negozio("UPDATE ps_order_state SET deleted=1 WHERE id_order_state=3;"),
+            negozio("UPDATE ps_order_state SET deleted=0 WHERE id_order_state=3;")},
+    });
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1");
+    EXPECT_EQ(shop.Scalar("SELECT current_state FROM ps_orders"), "2");
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', id_order_state) FROM ps_order_history"), "21:3");
+}
+
 // The details as the shop keeps them: one tax row per tax of the product's
 // rule, or none (an untaxed product, or a detail whose tax rows are gone: the
 // detail keeps its rate), a product since deleted from the catalogue (the

@@ -336,16 +336,20 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineFallitoCheEsceDallaFinestraVieneSegnalato)
     EXPECT_FALSE(run.err.contains("Ordini web")) << qPrintable(run.err);
     EXPECT_EQ(Log().size(), righe + 2);
 
-    // An order the shop does not hold to import: said, nothing imported.
+    // An order the shop does not hold to import: said and refused, nothing imported.
     run = RunHeadless(programFolder + "divirave-host", {"ImportOrdiniWebESingolo", "1", "99", "01/01/2020 10:00:00"});
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
     EXPECT_TRUE(run.err.contains("Ordine web 99 del 01/01/2020 10:00:00 non trovato nel negozio tra gli ordini da importare"))
         << qPrintable(run.out + run.err);
+    ASSERT_EQ(Log().size(), righe + 3);
+    EXPECT_TRUE(Log().last().startsWith(Voce(99) + "Ordine web 99 del 01/01/2020 10:00:00 non trovato"))
+        << qPrintable(Log().last());
 
     // Imported by the date the notice names.
     Ripara(2);
     ImportaSingolo(2, GetParam().data);
     EXPECT_EQ(Importati(), QStringList({"1", "2", "3", "4"}));
-    nuove = Log().mid(righe + 2);
+    nuove = Log().mid(righe + 3);
     ASSERT_EQ(nuove.size(), 1) << qPrintable(nuove.join('\n'));
     EXPECT_TRUE(nuove[0].startsWith(Voce(2) + "importato, dopo il fallimento registrato")) << qPrintable(nuove[0]);
     run = Importa();
@@ -354,35 +358,34 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineFallitoCheEsceDallaFinestraVieneSegnalato)
 }
 
 // A scheduler tells from the host's exit status a run that imported what
-// there was, or found nothing, from one that was refused or failed.
+// there was, or found nothing, from one that was refused or failed. A single
+// order that is not there to import, by its number or by its date, is a
+// refusal with its reason, as a malformed one is.
 TEST_P(OrdiniWebUnaVoltaTest, LoStatoDiUscitaDistingueUnFallimentoDaNienteDaImportare)
 {
-    struct Caso {
-        const char* nome;
-        std::function<void()> prepara; // undone before the next case
-        std::function<void()> ripristina;
-        int esito;
-        const char* errore; // on the standard error
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    auto singolo = [](const char* numero, const char* data) {
+        return QStringList {"ImportOrdiniWebESingolo", "1", numero, data};
     };
-    const auto niente = [] {};
-    const Caso casi[] = {
-        {"niente da importare", niente, niente, 0, ""},
-        {"ordini importati", [this] { Ordine(1, 2); }, niente, 0, ""},
-        {"un ordine fallito", [this] { Ordine(2, 2, "ROTTO"); }, [this] { Ripara(2); }, 3, "Ordini web non importati: 1 (2)"},
-        {"negozio irraggiungibile", [this] { Setting("PWDDB", "sbagliata"); },
-            [this] { Setting("PWDDB", ShopDatabase::Password()); }, 1, "[Errore]"},
-        {"impostazioni mancanti", [this] { Setting("WEBLINEAORDINI", ""); }, [this] { Setting("WEBLINEAORDINI", "A"); }, 1,
-            "[Attenzione]"},
-        {"archivio da aggiornare", [this] { SenzaRegistro([this](const QString& ddl) { CompanyExec(ddl); }); }, niente, 1,
-            "Archivio da aggiornare"},
-    };
-    for (const Caso& caso : casi) {
-        SCOPED_TRACE(caso.nome);
-        caso.prepara();
-        const HeadlessRun run = Importa(caso.esito);
-        EXPECT_TRUE(run.err.contains(caso.errore)) << qPrintable(run.err);
-        caso.ripristina();
-    }
+    EseguiNelHost({
+        {"niente da importare", importa, 0, "", ""},
+        {"ordini importati", importa, 0, "", "", [this] { Ordine(1, 2); }},
+        {"un ordine fallito", importa, 3, "Ordini web non importati: 1 (2)", {}, [this] { Ordine(2, 2, "ROTTO"); },
+            [this] { Ripara(2); }},
+        {"un numero che il negozio non ha", singolo("99", "01/01/2020 10:00:00"), 1,
+            "Ordine web 99 del 01/01/2020 10:00:00 non trovato nel negozio tra gli ordini da importare",
+            "ordine web 99: Ordine web 99 del 01/01/2020 10:00:00 non trovato"},
+        {"la data sbagliata di un ordine", singolo("1", "01/01/2020 10:00:00"), 1,
+            "Ordine web 1 del 01/01/2020 10:00:00 non trovato nel negozio", "Ordine web 1 del 01/01/2020 10:00:00 non trovato"},
+        {"una data che non è una data", singolo("1", "31/02/2020 10:00:00"), 1, "non validi",
+            "data \"31/02/2020 10:00:00\" non validi"},
+        {"negozio irraggiungibile", importa, 1, "[Errore]", {}, [this] { Setting("PWDDB", "sbagliata"); },
+            [this] { Setting("PWDDB", ShopDatabase::Password()); }},
+        {"impostazioni mancanti", importa, 1, "[Attenzione]", {}, [this] { Setting("WEBLINEAORDINI", ""); },
+            [this] { Setting("WEBLINEAORDINI", "A"); }},
+        {"archivio da aggiornare", importa, 1, "Archivio da aggiornare", {},
+            [this] { SenzaRegistro([this](const QString& ddl) { CompanyExec(ddl); }); }},
+    });
     EXPECT_EQ(Importati(), QStringList({"1"}));
 }
 

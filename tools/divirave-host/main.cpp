@@ -61,7 +61,8 @@ int Usage()
         "  0 everything found was imported, or nothing was there to import\n"
         "  1 refused or failed (the reason on the standard error and in LOGERRORI)\n"
         "  3 some orders (or their states in the shop) left to the next run, each in LOGERRORI\n"
-        "  killed by the signal: stopped by SIGTERM, SIGINT or SIGHUP after the last whole order\n",
+        "  killed by the signal: stopped by SIGTERM, SIGINT or SIGHUP after the last whole order (with a display,\n"
+        "      a signal that comes while the import shows a window closes it, and the status is what the run did)\n",
         DIVIRAVE_RESULT_BUFFER_SIZE);
     return 2;
 }
