@@ -164,6 +164,9 @@ public:
         const QString& tipoDocumento, int& nuovoID, const TestataCompleta& completa = {});
     bool InserisciCorrisp(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento,
         bool confermaSubito = true, const TestataCompleta& completa = {});
+    // Why the last of the two above gave false, which their error box does
+    // not say: for a caller that logs the failure.
+    QString MotivoInserimentoFallito() const { return motivoInserimento_; }
 
     // ---- delivery notes, invoices and supplier orders: each header is
     // committed at once (CommitRetaining of the main transaction); failures
@@ -535,6 +538,7 @@ private:
 
     std::shared_ptr<TTabXForm> hub_;
     std::unique_ptr<TDataModuleMagF> mag_;
+    QString motivoInserimento_;
     // The numbering locks held, shared with the callbacks that release them
     // when the writing transaction ends.
     struct BlocchiNumerazione;

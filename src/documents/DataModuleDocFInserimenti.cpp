@@ -70,7 +70,8 @@ bool TDataModuleDocF::InserisciOrdC(QString& nuovoID, const QString& linea, cons
         if (confermaSubito)
             hub_->IBTransaction1.CommitRetaining();
         inserito = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& errore) {
+        motivoInserimento_ = QString::fromUtf8(errore.what());
         Dialogs().ShowMessage(MessageKind::Error, inserimentoErrore);
     }
     nuovoID = QString::number(id);
@@ -104,7 +105,8 @@ bool TDataModuleDocF::InserisciCorrisp(QString& nuovoID, const QString& linea, c
         if (confermaSubito)
             hub_->IBTransaction1.CommitRetaining();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& errore) {
+        motivoInserimento_ = QString::fromUtf8(errore.what());
         Dialogs().ShowMessage(MessageKind::Error, inserimentoErrore);
         return false;
     }

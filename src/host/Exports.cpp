@@ -15,8 +15,9 @@ namespace {
 int32_t EseguiImportazione(const std::function<int32_t(EsitoImportazione&)>& work)
 {
     EsitoImportazione esito = ImportazioneFallita;
-    // A stop signal waits until the reader asks between two orders, or the
-    // call's end.
+    // A stop signal is seen by the reader between two orders (or waits for
+    // the call's end); a second one ends the process at once, and the
+    // engine undoes the order in progress as after a kill.
     auto attesa = std::make_unique<TerminationSignals::Hold>();
     return EseguiEsportazione(0, [&] { return work(esito); }, [&] {
         using Esito = void (*)(int32_t);

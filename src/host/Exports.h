@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "web/EsitoImportazione.h"
+
 #define DIVIRAVE_RESULT_BUFFER_SIZE 4096
 
 #define DIVIRAVE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -33,14 +35,4 @@ DIVIRAVE_EXPORT int32_t ShowImpoInternetFormX(int32_t user, int32_t windowId);
 // that must tell them apart (a scheduler's exit status) defines
 //     extern "C" void DivirAveEsitoImportazione(int32_t esito);
 // in its dynamic symbol table: the module calls it once at the end of every
-// import call, before the call returns.
-enum EsitoImportazione : int32_t {
-    // Everything the run found was imported, or there was nothing to import.
-    ImportazioneRiuscita = 0,
-    // Refused (database to upgrade, settings missing, another import running)
-    // or failed; orders written before a failure stay whole.
-    ImportazioneFallita = 1,
-    // Run to its end, or stopped between orders as asked, with orders (or
-    // their states in the shop) left to the next run, each in LOGERRORI.
-    ImportazioneIncompleta = 3,
-};
+// import call, before the call returns, with a value of EsitoImportazione.

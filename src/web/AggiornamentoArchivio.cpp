@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "session/SemaforiSituazioni.h"
 #include "session/TabXForm.h"
+#include "session/Utilita.h"
 #include "web/OrdiniWebForm.h"
 
 namespace {
@@ -88,7 +89,7 @@ QString IndiciDaCreare(const EsitoAggiornamento& esito)
                           " sessione (un cliente in modifica): ripetere l'aggiornamento dell'archivio (divirave-host"
                           " upgradedb <archivio>) quando nessuno modifica i clienti. Le importazioni funzionano anche"
                           " senza, ma cercano i clienti più lentamente (%2)")
-        .arg(esito.indiciDaCreare.join(", "), esito.motivo);
+        .arg(esito.indiciDaCreare.join(", "), ACapoLF(esito.motivo));
 }
 
 QString ArchivioDaAggiornare(const QStringList& mancanti)

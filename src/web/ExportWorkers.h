@@ -8,7 +8,7 @@
 #include <QString>
 #include <memory>
 
-#include "host/Exports.h"
+#include "web/EsitoImportazione.h"
 
 class TTabXForm;
 

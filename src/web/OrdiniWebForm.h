@@ -143,8 +143,11 @@ public:
     // takings) under the id kept for it, once its rows are written: texts
     // cut to their columns, and the note of the order's cuts after its own
     // NOTE among `valori`. False when it cannot be written (the documents
-    // module has shown why).
+    // module has shown that, and the order's log will say why).
     bool ScriviTestataWeb(bool ordini, const QString& id, QList<QPair<QString, QVariant>> valori);
+    // A header the documents module could not create: its reason goes into
+    // the order's log.
+    bool TestataWebCreata(bool creata);
     // Web orders numbered up to the highest web number imported that were
     // never imported: orders that failed, or that a single-order import went
     // past. An order counts as imported when the record of the import's line

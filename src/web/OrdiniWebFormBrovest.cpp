@@ -851,7 +851,7 @@ void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& t
     if (const std::optional<QString> nota = BrovestNotaDaMail(modo_, ordine_.testoMail))
         testata.valori.append({"NOTE", *nota});
     QString nuova;
-    ordine_.successo = documenti_->InserisciOrdC(nuova, linea.linea, QDate::currentDate(), linea.tipo, false, testata);
+    ordine_.successo = TestataWebCreata(documenti_->InserisciOrdC(nuova, linea.linea, QDate::currentDate(), linea.tipo, false, testata));
     if (ordine_.successo && nuova != "-1" && !nuova.isEmpty()) {
         ordine_.testateLinee << nuova;
         testataLinea = nuova;

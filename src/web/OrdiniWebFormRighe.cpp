@@ -212,8 +212,15 @@ bool TOrdineWebForm::ScriviTestataWeb(bool ordini, const QString& id, QList<QPai
             query.ParamByName("NOTE").SetString(propria + tagli);
     }};
     QString scritta;
-    return ordini ? documenti_->InserisciOrdC(scritta, Linea, QDate::currentDate(), TipoDoc, false, testata)
-                  : documenti_->InserisciCorrisp(scritta, Linea, QDate::currentDate(), TipoDoc, false, testata);
+    return TestataWebCreata(ordini ? documenti_->InserisciOrdC(scritta, Linea, QDate::currentDate(), TipoDoc, false, testata)
+                                   : documenti_->InserisciCorrisp(scritta, Linea, QDate::currentDate(), TipoDoc, false, testata));
+}
+
+bool TOrdineWebForm::TestataWebCreata(bool creata)
+{
+    if (!creata && erroreWeb_.isEmpty())
+        erroreWeb_ = documenti_->MotivoInserimentoFallito();
+    return creata;
 }
 
 QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const QList<QPair<QString, QString>>& linee)

@@ -6,6 +6,7 @@
 #include <QtTest/QTest>
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -31,24 +32,31 @@ protected:
         SessionFolderTest::SetUp();
         InstallHosts(programFolder);
     }
+
+    // The host with a form open, started by a shell that ignores the
+    // signals `ignorati` names (as trap writes them) first.
+    void ApriForm(QProcess& host, const QString& ignorati = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        host.setProcessEnvironment(environment);
+        host.setWorkingDirectory(programFolder);
+        const QString trap = ignorati.isEmpty() ? QString() : "trap '' " + ignorati + "; ";
+        host.start("/bin/sh", {"-c", trap + "exec \"$0\" ShowImpoInternetFormX 1 17", programFolder + "divirave-host"});
+        ASSERT_TRUE(host.waitForStarted());
+        QByteArray out;
+        while (!out.contains("ShowImpoInternetFormX returned") && host.waitForReadyRead(60000))
+            out += host.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("ShowImpoInternetFormX returned 0")) << out.toStdString();
+    }
 };
 
 TEST_F(SegnaliHostTest, TerminationAndInterruptCloseTheFormsAndTheHostEnds)
 {
     for (const int segnale : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(segnale);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess host;
-        host.setProcessEnvironment(environment);
-        host.setWorkingDirectory(programFolder);
-        host.start(programFolder + "divirave-host", {"ShowImpoInternetFormX", "1", "17"});
-        ASSERT_TRUE(host.waitForStarted());
-        QByteArray out;
-        while (!out.contains("ShowImpoInternetFormX returned") && host.waitForReadyRead(60000))
-            out += host.readAllStandardOutput();
-        ASSERT_TRUE(out.contains("ShowImpoInternetFormX returned 0")) << out.toStdString();
-
+        ApriForm(host);
         ASSERT_EQ(::kill(pid_t(host.processId()), segnale), 0);
         const bool finito = host.waitForFinished(60000);
         if (!finito) {
@@ -61,6 +69,26 @@ TEST_F(SegnaliHostTest, TerminationAndInterruptCloseTheFormsAndTheHostEnds)
         EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
         EXPECT_TRUE(err.contains("finestre chiuse come da Annulla")) << err.toStdString();
     }
+}
+
+// A host started with SIGHUP and SIGINT ignored (nohup, a background job of
+// a script) keeps its forms through them; SIGTERM still closes them.
+TEST_F(SegnaliHostTest, SignalsIgnoredByTheLauncherLeaveTheFormsOpen)
+{
+    QProcess host;
+    ApriForm(host, "HUP INT");
+    for (const int segnale : {SIGHUP, SIGINT, SIGTERM})
+        ASSERT_EQ(::kill(pid_t(host.processId()), segnale), 0);
+    const bool finito = host.waitForFinished(60000);
+    if (!finito) {
+        host.kill();
+        host.waitForFinished();
+    }
+    const QByteArray err = host.readAllStandardError();
+    EXPECT_TRUE(finito) << err.toStdString();
+    EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("segnale 15, finestre chiuse come da Annulla")) << err.toStdString();
+    EXPECT_FALSE(err.contains("segnale 1,") || err.contains("segnale 2,")) << err.toStdString();
 }
 
 // Inside the call: the customer being edited is given up as "Annulla" would,
@@ -130,6 +158,37 @@ TEST(SegnaliFuoriDalCicloTest, UnSegnaleDuranteLaChiamataPassaAlGestorePrecedent
         sigaction(segnale, &prima, &dopo);
         EXPECT_EQ(dopo.sa_handler, GestoreDelProgramma) << "the host's handler is back";
     }
+}
+
+// A signal the host ignores (started under nohup, or as a background job of
+// a script) stays ignored through a call, a form's or an import's: the work
+// never sees it asked for.
+TEST(SegnaliFuoriDalCicloTest, UnSegnaleIgnoratoDalProgrammaRestaIgnorato)
+{
+    for (const bool importazione : {false, true})
+        for (const int segnale : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(testing::Message() << "signal " << segnale << (importazione ? ", held" : ""));
+            struct sigaction ignora {}, prima {};
+            ignora.sa_handler = SIG_IGN;
+            sigemptyset(&ignora.sa_mask);
+            sigaction(segnale, &ignora, &prima);
+            bool richiesta = true;
+            bool ignorato = false;
+            EseguiEsportazione(-1, [&] {
+                std::optional<TerminationSignals::Hold> attesa;
+                if (importazione)
+                    attesa.emplace();
+                std::raise(segnale);
+                richiesta = TerminationSignals::Requested();
+                struct sigaction durante {};
+                sigaction(segnale, nullptr, &durante);
+                ignorato = durante.sa_handler == SIG_IGN;
+                return 0;
+            });
+            EXPECT_FALSE(richiesta);
+            EXPECT_TRUE(ignorato);
+            sigaction(segnale, &prima, nullptr);
+        }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -103,6 +104,10 @@ TEST_F(AggiornamentoInUsoTest, UnClienteInModificaLasciaDaFareSoloGliIndici)
                                  " CLIENTI_CF_MAIUSCOLO. Una riga di CLIENTI è in uso in un'altra sessione (un cliente in"
                                  " modifica): ripetere l'aggiornamento dell'archivio"))
         << qPrintable(run.err);
+    // The engine's reason on a line of its own, not written over the
+    // object's name on a terminal.
+    EXPECT_FALSE(run.err.contains('\r')) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QRegularExpression("\\(Fallita creazione indice CLIENTI_\\w+\n\\w"))) << qPrintable(run.err);
     EXPECT_EQ(IndiciPresenti(), "0");
 
     run = Host({"ImportOrdiniWebE", "1"});

@@ -164,6 +164,13 @@ protected:
         EXPECT_LT(attesa.elapsed(), 60000) << "the import never started";
     }
 
+    // How the log tells an order whose header could not be numbered because
+    // another writer held line A longer than the import waits for it (with
+    // the log's acute accents for apostrophes).
+    const QString lineaAOccupata = QString(": non importato: - testata non creata: La numerazione della linea A è occupata da"
+                                           " un'altra sessione")
+                                       .replace('\'', QChar(0x00B4));
+
     // Every web order once, whole, and the headers of line A numbered 0001 to
     // the total without a number given twice.
     void OgniOrdineUnaVoltaENumeriDistinti(int ordiniWeb, int totale)
@@ -203,7 +210,7 @@ TEST_P(ImportConcorrenteTest, DueImportazioniInsiemeImportanoOgniOrdineUnaVolta)
     QString attesa;
     if (!attese.isEmpty()) {
         ASSERT_EQ(attese.size(), 1) << uscite.toStdString();
-        EXPECT_TRUE(attese[0][0].endsWith(": non importato: - testata non creata")) << qPrintable(attese[0][0]);
+        EXPECT_TRUE(attese[0][0].endsWith(lineaAOccupata)) << qPrintable(attese[0][0]);
         attesa = QString::number(attese[0][0].section("ordine web ", 1).section(':', 0, 0).toLongLong());
         EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=" + attesa), "0") << "order " << qPrintable(attesa);
         auto terza = Importazione();
@@ -282,6 +289,77 @@ TEST_P(ImportConcorrenteTest, UnSegnaleFermaLImportazioneDopoLOrdineInCorso)
     }
     Attendi(*Importazione());
     OgniOrdineUnaVoltaENumeriDistinti(ordini, ordini);
+}
+
+// The numbering a writer holds longer than an import waits for it: the
+// order is logged with the reason its header could not be created. The
+// import was started with SIGHUP and SIGINT ignored (nohup, a background job
+// of a script), and goes on through them to its end.
+TEST_P(ImportConcorrenteTest, LaLineaOccupataOltreLAttesaERegistrataColMotivoEISegnaliIgnoratiNonFermano)
+{
+    if (!server)
+        GTEST_SKIP() << "the test holds the line longer than an import waits for it: one road is enough";
+    OrdiniWeb(1);
+    auto scrittore = Scrittore(1);
+    auto importazione = Avvia("/bin/sh", {"-c", "trap '' HUP INT; exec \"$0\" ImportOrdiniWebE 1", programFolder + "divirave-host"});
+    AttendiImportazioneInCorso();
+    for (const int segnale : {SIGHUP, SIGINT})
+        ASSERT_EQ(::kill(pid_t(importazione->processId()), segnale), 0);
+    Attendi(*importazione, 3);
+    Rilascia();
+    Attendi(*scrittore);
+    const auto righe = RowsOn(archivio, "SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '%non importato%'");
+    ASSERT_EQ(righe.size(), 1) << uscite.toStdString();
+    EXPECT_TRUE(righe[0][0].endsWith(lineaAOccupata)) << qPrintable(righe[0][0]);
+
+    Attendi(*Importazione());
+    OgniOrdineUnaVoltaENumeriDistinti(1, 2);
+}
+
+// A second stop signal during an import ends it at once, here while it waits
+// for a line another writer holds: nothing of the order in progress stays,
+// and the next run imports it.
+TEST_P(ImportConcorrenteTest, UnSecondoSegnaleFermaLImportazioneSubito)
+{
+    if (!server)
+        GTEST_SKIP() << "a program killed on the embedded files can stall the engines after it: server road only";
+    OrdiniWeb(1);
+    auto scrittore = Scrittore(1);
+    auto importazione = Importazione();
+    AttendiImportazioneInCorso();
+    const pid_t pid = pid_t(importazione->processId());
+    // Two signals apart: the second is sent once the first has been taken
+    // (signals of one kind that wait together are one).
+    const auto inAttesa = [pid] {
+        QFile stato(QString("/proc/%1/status").arg(pid));
+        if (!stato.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& riga : stato.readAll().split('\n'))
+            if (riga.startsWith("ShdPnd:") || riga.startsWith("SigPnd:"))
+                if (riga.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << (SIGTERM - 1)))
+                    return true;
+        return false;
+    };
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !inAttesa(); }, 20000)) << "the first signal was never taken";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    const bool finita = importazione->waitForFinished(120000);
+    if (!finita) {
+        importazione->kill();
+        importazione->waitForFinished();
+    }
+    const QByteArray errori = importazione->readAllStandardError();
+    ASSERT_TRUE(finita) << errori.toStdString();
+    EXPECT_EQ(importazione->exitStatus(), QProcess::CrashExit) << errori.toStdString();
+    EXPECT_EQ(importazione->exitCode(), SIGTERM) << errori.toStdString();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE LIKE '%non importato%'"), "0")
+        << "the import waited for the line to its end: " << errori.toStdString();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NOT NULL"), "0");
+    Rilascia();
+    Attendi(*scrittore);
+
+    Attendi(*Importazione());
+    OgniOrdineUnaVoltaENumeriDistinti(1, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Strade, ImportConcorrenteTest,

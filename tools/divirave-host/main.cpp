@@ -22,6 +22,7 @@
 #include "session/DatabaseLocation.h"
 #include "session/RUDIVEvediro.h"
 #include "session/TabXForm.h"
+#include "session/Utilita.h"
 #include "web/AggiornamentoArchivio.h"
 
 namespace {
@@ -303,7 +304,7 @@ int main(int argc, char** argv)
             return OpenForm(args);
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "divirave-host: %s\n", error.what());
+        std::fprintf(stderr, "divirave-host: %s\n", qPrintable(ACapoLF(QString::fromUtf8(error.what()))));
         return 1;
     }
 

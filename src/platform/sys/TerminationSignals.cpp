@@ -1,9 +1,11 @@
 #include "platform/sys/TerminationSignals.h"
 
 #include <QSocketNotifier>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <iterator>
 #include <ibase.h>
@@ -15,7 +17,41 @@ namespace {
 int signalPipe[2] = {-1, -1};
 std::atomic<int> pending {0};
 constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
-struct sigaction previous[std::size(Signals)];
+constexpr std::size_t SignalCount = std::size(Signals);
+struct sigaction previous[SignalCount];
+// Those the living (or the last) instance took; all before the first.
+std::array<bool, SignalCount> taken {true, true, true};
+// The Hold that lives, if any.
+TerminationSignals::Hold* holding = nullptr;
+
+// What the program's launcher left, read as the code is loaded: before the
+// Firebird client's first call (see LeftIgnored).
+const std::array<bool, SignalCount> ignoredAtStart = [] {
+    std::array<bool, SignalCount> ignored {};
+    for (std::size_t i = 0; i < SignalCount; ++i) {
+        struct sigaction current {};
+        sigaction(Signals[i], nullptr, &current);
+        ignored[i] = current.sa_handler == SIG_IGN;
+    }
+    return ignored;
+}();
+
+// A signal the launcher ignored (nohup, a background job of a script) stays
+// ignored. The Firebird client sets a handler of its own over an ignored
+// SIGTERM or SIGINT at its first call in the process, one that then does
+// nothing on them: that is still ignored.
+bool LeftIgnored(std::size_t i)
+{
+    struct sigaction current {};
+    sigaction(Signals[i], nullptr, &current);
+    if (current.sa_handler == SIG_IGN)
+        return true;
+    if (!ignoredAtStart[i] || current.sa_handler == SIG_DFL)
+        return false;
+    Dl_info handler {}, client {};
+    return dladdr(reinterpret_cast<void*>(current.sa_handler), &handler) != 0
+        && dladdr(reinterpret_cast<void*>(&fb_shutdown_callback), &client) != 0 && handler.dli_fbase == client.dli_fbase;
+}
 
 extern "C" void OnTerminationSignal(int signalNumber)
 {
@@ -58,12 +94,14 @@ bool HandlerIsOurs(int signalNumber)
     return current.sa_handler == OnTerminationSignal;
 }
 
-sigset_t SignalSet()
+// All three, or those the instance took.
+sigset_t SignalSet(bool onlyTaken)
 {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signalNumber : Signals)
-        sigaddset(&set, signalNumber);
+    for (std::size_t i = 0; i < SignalCount; ++i)
+        if (!onlyTaken || taken[i])
+            sigaddset(&set, Signals[i]);
     return set;
 }
 
@@ -94,8 +132,13 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal)
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(Signals); ++i)
-        sigaction(Signals[i], &action, &previous[i]);
+    for (std::size_t i = 0; i < SignalCount; ++i) {
+        taken[i] = !LeftIgnored(i);
+        if (taken[i])
+            sigaction(Signals[i], &action, &previous[i]);
+    }
+    if (holding)
+        holding->Take();
 }
 
 TerminationSignals::~TerminationSignals()
@@ -105,10 +148,16 @@ TerminationSignals::~TerminationSignals()
     // With the client's handler on top of ours its thread may still be about
     // to ask: it goes on being refused. With ours on top the client saw no
     // signal, and the one its handler gets from now on is its to act on.
-    if (HandlerIsOurs(SIGTERM) && HandlerIsOurs(SIGINT))
+    // A signal left ignored is nothing to the client's handler either.
+    bool clientSawNone = true;
+    for (std::size_t i = 0; i < SignalCount; ++i)
+        if (Signals[i] != SIGHUP && taken[i] && !HandlerIsOurs(Signals[i]))
+            clientSawNone = false;
+    if (clientSawNone)
         moduleTakesSignals = false;
-    for (std::size_t i = 0; i < std::size(Signals); ++i)
-        sigaction(Signals[i], &previous[i], nullptr);
+    for (std::size_t i = 0; i < SignalCount; ++i)
+        if (taken[i])
+            sigaction(Signals[i], &previous[i], nullptr);
     notifier_->setEnabled(false);
     notifier_->deleteLater();
     close(signalPipe[0]);
@@ -122,20 +171,46 @@ bool TerminationSignals::Requested()
         return true;
     sigset_t waiting;
     sigpending(&waiting);
-    for (const int signalNumber : Signals)
-        if (sigismember(&waiting, signalNumber))
+    for (std::size_t i = 0; i < SignalCount; ++i)
+        if (taken[i] && sigismember(&waiting, Signals[i]))
             return true;
     return false;
 }
 
 TerminationSignals::Hold::Hold()
 {
-    const sigset_t set = SignalSet();
+    const sigset_t set = SignalSet(false);
     pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    holding = this;
+    Take();
+}
+
+void TerminationSignals::Hold::Take()
+{
+    if (signalPipe[1] < 0 || taker_.joinable() || pipe2(stop_, O_CLOEXEC) != 0)
+        return;
+    // Started with the signals blocked, as this thread has them, it lets
+    // through those the instance took: the handler runs in it, not in a
+    // thread of the work's.
+    taker_ = std::thread([stop = stop_[0]] {
+        const sigset_t set = SignalSet(true);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        char byte = 0;
+        while (read(stop, &byte, 1) < 0 && errno == EINTR) {
+        }
+    });
 }
 
 TerminationSignals::Hold::~Hold()
 {
+    holding = nullptr;
+    if (taker_.joinable()) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t written = write(stop_[1], &byte, 1);
+        taker_.join();
+        close(stop_[0]);
+        close(stop_[1]);
+    }
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 

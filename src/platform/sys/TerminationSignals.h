@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <functional>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -10,8 +11,10 @@ class QSocketNotifier;
 // signal's number) in the GUI thread in place of their previous disposition
 // (the Firebird client's own handler would shut every connection at once,
 // under the windows still open); once the first was taken, a second one ends
-// the process at once as the default action would. The previous dispositions
-// come back with the instance's end. One instance at a time.
+// the process at once as the default action would, held or not. A signal the
+// program's launcher ignored (nohup, a background job of a script) is left
+// ignored. The previous dispositions come back with the instance's end. One
+// instance at a time.
 class TerminationSignals {
 public:
     explicit TerminationSignals(std::function<void(int)> onSignal);
@@ -24,10 +27,12 @@ public:
     static bool Requested();
 
     // Work that shows no window (an import): while a Hold lives the signals
-    // wait, blocked in the calling thread and in every thread it starts (the
+    // are blocked in the calling thread and in every thread it starts (the
     // database engine's among them, whose waits a handler must not cut
-    // short midway); its end lets the one that came through to the handler
-    // then in place.
+    // short midway). While an instance lives too, a thread of the Hold's own
+    // takes them: the work sees the first asked for, and a second ends the
+    // process at once. Otherwise they wait, and the Hold's end lets them
+    // through to the handler then in place. One Hold at a time.
     class Hold {
     public:
         Hold();
@@ -36,7 +41,13 @@ public:
         Hold& operator=(const Hold&) = delete;
 
     private:
+        friend class TerminationSignals;
+        // Starts the thread that takes the signals, once an instance lives.
+        void Take();
+
         sigset_t previous_;
+        int stop_[2] = {-1, -1};
+        std::thread taker_;
     };
     // The signal that came and that the event loop has not taken yet, now
     // taken from it; 0 when none.
