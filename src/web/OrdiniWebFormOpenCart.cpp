@@ -152,10 +152,14 @@ private:
     // compute them) that differs from the shop's `totaleNegozio` by more
     // than a cent: in the notice, the log and the order's notes.
     void Riconcilia(const QString& id, double spese, double totaleNegozio, QList<QPair<QString, QVariant>>& valori);
-    QString AliquotaOpenCart(qint64 paese, qint64 zona, qint64 classe);
+    // The percentage rate of an OpenCart tax class for the order in hand, as
+    // the shop's tax code finds it today.
+    QString AliquotaOpenCart(qint64 classe);
     // An OpenCart product's weight in the shop's own weight class, as the
     // shop's cart weighs it.
     double PesoOpenCart(double peso, qint64 classe);
+    // The shop's weight classes and its own settings, read once per run.
+    void LeggiImpostazioniOpenCart();
     // Moves the order to the final state with a line of history. The shop's
     // tables may not be transactional (OpenCart's are MyISAM): each statement
     // is final as it runs, so it runs only once the order is committed in the
@@ -195,10 +199,11 @@ private:
     QList<QPair<double, QString>> codiciIva_; // the company's rates and their codes
     bool codiciIvaLetti_ = false;
     QList<QPair<QString, double>> imponibiliCodice_; // the order's products' taxable amount by VAT code, in row order
-    // OpenCart's weight classes (value of each against the shop's own) and the shop's class.
+    // OpenCart's weight classes (value of each against the shop's own), the
+    // shop's class and the shop's own address (country, zone).
     QHash<qint64, double> classiPeso_;
-    qint64 classePeso_ = 0;
-    bool classiPesoLette_ = false;
+    qint64 classePeso_ = 0, paeseNegozio_ = 0, zonaNegozio_ = 0;
+    bool impostazioniLette_ = false;
     bool personaOrdine_ = false, personaIndirizzo_ = false;
     QString chiave_;     // the shop's order id
     QDateTime dataWeb_;  // when the order was placed
@@ -289,7 +294,8 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
             + ",o.payment_company,o.payment_company_id,o.payment_tax_id,"
               "o.payment_address_1,o.payment_address_2,o.payment_city,o.payment_postcode,o.payment_country,"
               "zp.code as payment_provincia"
-              ",o.payment_zone_id,o.payment_country_id ,sp.name as payment_nazione,o.total FROM `order` o JOIN order_status s ON "
+              ",o.payment_zone_id,o.payment_country_id ,sp.name as payment_nazione,o.total,o.customer_group_id,"
+              "o.shipping_country_id,o.shipping_zone_id FROM `order` o JOIN order_status s ON "
               "(s.order_status_id=o.order_status_id AND s.order_status_id=:STATO AND s.language_id =:LINGUA) "
               "LEFT JOIN country sp ON sp.country_id=o.payment_country_id "
               "LEFT JOIN zone zp ON (zp.zone_id=o.payment_zone_id AND zp.country_id=o.payment_country_id) "
@@ -899,22 +905,36 @@ QHash<QString, double> LettoreNegozio::Addebiti()
     return addebiti;
 }
 
+void LettoreNegozio::LeggiImpostazioniOpenCart()
+{
+    if (impostazioniLette_)
+        return;
+    impostazioniLette_ = true;
+    OdbcQuery& r = form_.ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT weight_class_id, value FROM weight_class");
+    for (r.Open(); !r.Eof(); r.Next())
+        classiPeso_.insert(r.Fields(0).AsString().toLongLong(), ValoreNegozio(r.Fields(1).AsString()));
+    r.Close();
+    r.SetSQL("SELECT `key`, value FROM setting WHERE store_id=0"
+             " AND `key` IN ('config_weight_class_id','config_country_id','config_zone_id')");
+    for (r.Open(); !r.Eof(); r.Next()) {
+        const QString chiave = r.Fields(0).AsString();
+        const qint64 valore = r.Fields(1).AsString().trimmed().toLongLong();
+        if (chiave == "config_weight_class_id")
+            classePeso_ = valore;
+        else if (chiave == "config_country_id")
+            paeseNegozio_ = valore;
+        else
+            zonaNegozio_ = valore;
+    }
+    r.Close();
+}
+
 double LettoreNegozio::PesoOpenCart(double peso, qint64 classe)
 {
-    if (!classiPesoLette_) {
-        classiPesoLette_ = true;
-        OdbcQuery& r = form_.ADOQuerySourceR;
-        r.Close();
-        r.ClearParams();
-        r.SetSQL("SELECT weight_class_id, value FROM weight_class");
-        for (r.Open(); !r.Eof(); r.Next())
-            classiPeso_.insert(r.Fields(0).AsString().toLongLong(), ValoreNegozio(r.Fields(1).AsString()));
-        r.Close();
-        r.SetSQL("SELECT value FROM setting WHERE store_id=0 AND `key`='config_weight_class_id'");
-        r.Open();
-        classePeso_ = r.Eof() ? 0 : r.Fields(0).AsString().trimmed().toLongLong();
-        r.Close();
-    }
+    LeggiImpostazioniOpenCart();
     // As the shop converts: by the ratio of the two classes' values; a
     // class it does not know leaves the weight as it is.
     const double da = classiPeso_.value(classe), a = classiPeso_.value(classePeso_);
@@ -923,13 +943,21 @@ double LettoreNegozio::PesoOpenCart(double peso, qint64 classe)
     return peso * a / da;
 }
 
-// The percentage rate of a tax class where the customer pays, as the shop's
-// own tax code finds it: the geo zones of the zone or of its whole country
-// ("All Zones", zone 0), the first rule by priority. A fixed amount is no VAT
-// rate.
-QString LettoreNegozio::AliquotaOpenCart(qint64 paese, qint64 zona, qint64 classe)
+// As the shop's own tax code finds it: the rates of the order's customer
+// group, each rule on the address it is based on (the payer's, the delivery
+// or the shop's own), in the geo zones of the address's zone or of its whole
+// country ("All Zones", zone 0), the first rule by priority. A fixed amount
+// is no VAT rate.
+QString LettoreNegozio::AliquotaOpenCart(qint64 classe)
 {
-    const QString chiave = QString("%1|%2|%3").arg(paese).arg(zona).arg(classe);
+    LeggiImpostazioniOpenCart();
+    const qint64 valori[] = {classe, Campo("customer_group_id").toLongLong(), Campo("payment_country_id").toLongLong(),
+        Campo("payment_zone_id").toLongLong(), Campo("shipping_country_id").toLongLong(),
+        Campo("shipping_zone_id").toLongLong(), paeseNegozio_, zonaNegozio_};
+    QStringList parti;
+    for (qint64 valore : valori)
+        parti << QString::number(valore);
+    const QString chiave = parti.join('|');
     auto trovata = aliquote_.constFind(chiave);
     if (trovata != aliquote_.cend())
         return *trovata;
@@ -937,12 +965,16 @@ QString LettoreNegozio::AliquotaOpenCart(qint64 paese, qint64 zona, qint64 class
     t.Close();
     t.ClearParams();
     t.SetSQL("SELECT t.rate FROM tax_rule r JOIN tax_rate t ON t.tax_rate_id=r.tax_rate_id"
+             " JOIN tax_rate_to_customer_group g ON g.tax_rate_id=t.tax_rate_id AND g.customer_group_id=:GRUPPO"
              " JOIN `zone_to_geo_zone` z ON z.geo_zone_id=t.geo_zone_id"
-             " WHERE r.tax_class_id=:CLASSE AND t.type='P' AND z.country_id=:PAESE AND (z.zone_id=0 OR z.zone_id=:ZONA)"
+             " WHERE r.tax_class_id=:CLASSE AND t.type='P' AND ("
+             "(r.based='payment' AND z.country_id=:PAESEP AND (z.zone_id=0 OR z.zone_id=:ZONAP))"
+             " OR (r.based='shipping' AND z.country_id=:PAESES AND (z.zone_id=0 OR z.zone_id=:ZONAS))"
+             " OR (r.based='store' AND z.country_id=:PAESEN AND (z.zone_id=0 OR z.zone_id=:ZONAN)))"
              " ORDER BY r.priority, r.tax_rule_id LIMIT 1");
-    t.SetParam("CLASSE", classe);
-    t.SetParam("PAESE", paese);
-    t.SetParam("ZONA", zona);
+    const char* nomi[] = {"CLASSE", "GRUPPO", "PAESEP", "ZONAP", "PAESES", "ZONAS", "PAESEN", "ZONAN"};
+    for (int i = 0; i < 8; ++i)
+        t.SetParam(nomi[i], valori[i]);
     t.Open();
     const QString aliquota = t.Eof() ? QString() : t.FieldByName("rate").AsString();
     t.Close();
@@ -1014,8 +1046,7 @@ LettoreNegozio::AliquotaNegozio LettoreNegozio::AliquotaRiga(const RigaCarrelloW
         const double prezzo = ValoreNegozio(riga.Testo("price"));
         AliquotaNegozio aliquota = AliquotaDaImporti(prezzo, ValoreNegozio(riga.Testo("tax")), 0.00005);
         if (!aliquota.nota)
-            aliquota = AliquotaDaTesto(AliquotaOpenCart(Campo("payment_country_id").toLongLong(),
-                Campo("payment_zone_id").toLongLong(), riga.Testo("tax_class_id").toLongLong()));
+            aliquota = AliquotaDaTesto(AliquotaOpenCart(riga.Testo("tax_class_id").toLongLong()));
         return aliquota;
     }
     // The taxes the shop recorded on the detail; else its prices with and

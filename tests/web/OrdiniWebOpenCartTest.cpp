@@ -468,13 +468,15 @@ TEST_F(OpenCartImportTest, TheTaxCodeIsReadWhereTheShopKeepsItAndIsEmptyWhereItD
 // A row the shop recorded no price for tells no rate: its rate is the
 // percentage rate of the product's tax class where the customer pays, as the
 // shop's own tax code finds it: a zone's geo zone or its whole country's
-// ("All Zones"), never a fixed amount. A rate the company has no VAT code
-// for, or no rate at all, keeps the default code and is told.
+// ("All Zones"), never a fixed amount, among the rates of the order's
+// customer group. A rate the company has no VAT code for, or no rate at
+// all, keeps the default code and is told.
 TEST_F(OpenCartImportTest, RatesAreThoseOfTheZoneOrOfItsWholeCountryAndOnlyPercentages)
 {
     CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA) VALUES (19, 19)");
     shop.RunScript("INSERT INTO tax_rate (tax_rate_id, geo_zone_id, name, rate, type, date_added, date_modified)"
                    " VALUES (5, 10, 'IVA 5%', 5, 'P', NOW(), NOW());\n"
+                   "INSERT INTO tax_rate_to_customer_group (tax_rate_id, customer_group_id) VALUES (5, 1);\n"
                    "INSERT INTO tax_rule (tax_class_id, tax_rate_id, based, priority) VALUES (11, 5, 'payment', 1);\n"
                    "INSERT INTO product (product_id, model, sku, upc, ean, jan, isbn, mpn, location, stock_status_id,"
                    " manufacturer_id, tax_class_id, date_available, weight, status, date_added, date_modified)"
@@ -483,26 +485,29 @@ TEST_F(OpenCartImportTest, RatesAreThoseOfTheZoneOrOfItsWholeCountryAndOnlyPerce
         int country, zone, product;
         const char* model;
         const char* code;
+        int group;
     } cases[] = {
-        {105, 1, 41, "MOKA-3", "22"},   // a 22 % rate and a fixed fee of the class
-        {105, 2, 40, "CAFFE-1KG", "10"},
-        {81, 4, 41, "MOKA-3", "19"},    // all of Germany
-        {81, 3, 40, "CAFFE-1KG", "21"}, // no rate of the class there
-        {105, 1, 44, "LIBRO", "21"},    // 5 %, no VAT code in the company
+        {105, 1, 41, "MOKA-3", "22", 1},   // a 22 % rate and a fixed fee of the class
+        {105, 2, 40, "CAFFE-1KG", "10", 1},
+        {81, 4, 41, "MOKA-3", "19", 1},    // all of Germany
+        {81, 3, 40, "CAFFE-1KG", "21", 1}, // no rate of the class there
+        {105, 1, 44, "LIBRO", "21", 1},    // 5 %, no VAT code in the company
+        {105, 1, 40, "CAFFE-1KG", "21", 2}, // a customer group without rates
     };
     int id = 0;
     QList<QStringList> expected;
     for (const auto& c : cases) {
         ++id;
-        Order(id, 1, "customer_id, payment_company_id, payment_country_id, payment_zone_id",
-            QString("0, '0000000000%1', %2, %3").arg(id % 10).arg(c.country).arg(c.zone));
+        Order(id, 1, "customer_id, payment_company_id, payment_country_id, payment_zone_id, customer_group_id",
+            QString("0, '0000000000%1', %2, %3, %4").arg(id % 10).arg(c.country).arg(c.zone).arg(c.group));
         Product(id, c.product, "Omaggio", c.model, 1, 0);
         expected.append({QString::number(id), c.code});
     }
     ScriptedDialogs dialogs;
     dialogs.ExpectMessage("ordine web 4: riga 1, articolo CAFFE-1KG: nessuna aliquota registrata dal negozio; riga con il"
                           " codice IVA 21\rordine web 5: riga 1, articolo LIBRO: aliquota 5 senza codice IVA nell'archivio"
-                          " (CODIVA); riga con il codice IVA 21", MessageKind::Warning);
+                          " (CODIVA); riga con il codice IVA 21\rordine web 6: riga 1, articolo CAFFE-1KG: nessuna aliquota"
+                          " registrata dal negozio; riga con il codice IVA 21", MessageKind::Warning);
     ASSERT_NE(Import(), "");
     EXPECT_EQ(Rows("SELECT O.RIFNUMWEB, R.CODIVA FROM RIGHEORDC R JOIN ORDC O ON O.ID=R.CODICEDOCUMENTO ORDER BY O.RIFNUMWEB"),
         expected);
@@ -510,7 +515,9 @@ TEST_F(OpenCartImportTest, RatesAreThoseOfTheZoneOrOfItsWholeCountryAndOnlyPerce
         QList<QStringList>({{"Importazione ordini web (OpenCart), ordine web 4: riga 1, articolo CAFFE-1KG: nessuna aliquota"
                              " registrata dal negozio; riga con il codice IVA 21"},
             {"Importazione ordini web (OpenCart), ordine web 5: riga 1, articolo LIBRO: aliquota 5 senza codice IVA"
-             " nell´archivio (CODIVA); riga con il codice IVA 21"}}));
+             " nell´archivio (CODIVA); riga con il codice IVA 21"},
+            {"Importazione ordini web (OpenCart), ordine web 6: riga 1, articolo CAFFE-1KG: nessuna aliquota"
+             " registrata dal negozio; riga con il codice IVA 21"}}));
 }
 
 // An order as the shop's checkout writes it: its rows with the unit tax
