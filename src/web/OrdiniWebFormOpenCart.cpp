@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -152,9 +151,14 @@ private:
     // compute them) that differs from the shop's `totaleNegozio` by more
     // than a cent: in the notice, the log and the order's notes.
     void Riconcilia(const QString& id, double spese, double totaleNegozio, QList<QPair<QString, QVariant>>& valori);
-    // The percentage rate of an OpenCart tax class for the order in hand, as
-    // the shop's tax code finds it today.
-    QString AliquotaOpenCart(qint64 classe);
+    // The taxes of an OpenCart tax class for the order in hand, as the
+    // shop's tax code finds them today: the percentage rate, and the fixed
+    // amounts (an eco fee) that the shop adds to a row's tax.
+    struct TasseOpenCart {
+        QString aliquota;
+        double fisse = 0;
+    };
+    TasseOpenCart AliquotaOpenCart(qint64 classe);
     // An OpenCart product's weight in the shop's own weight class, as the
     // shop's cart weighs it.
     double PesoOpenCart(double peso, qint64 classe);
@@ -195,7 +199,7 @@ private:
     int lingua_ = 0;
     QString erroreNegozio_; // why the order failed, when the database's message does not say
     // Tax rates and VAT codes stay the same for the run: read once each.
-    QHash<QString, QString> aliquote_; // by country, zone and tax class
+    QHash<QString, TasseOpenCart> aliquote_; // by tax class, customer group and addresses
     QList<QPair<double, QString>> codiciIva_; // the company's rates and their codes
     bool codiciIvaLetti_ = false;
     QList<QPair<QString, double>> imponibiliCodice_; // the order's products' taxable amount by VAT code, in row order
@@ -943,12 +947,12 @@ double LettoreNegozio::PesoOpenCart(double peso, qint64 classe)
     return peso * a / da;
 }
 
-// As the shop's own tax code finds it: the rates of the order's customer
+// As the shop's own tax code finds them: the rates of the order's customer
 // group, each rule on the address it is based on (the payer's, the delivery
 // or the shop's own), in the geo zones of the address's zone or of its whole
-// country ("All Zones", zone 0), the first rule by priority. A fixed amount
-// is no VAT rate.
-QString LettoreNegozio::AliquotaOpenCart(qint64 classe)
+// country ("All Zones", zone 0); the percentage rate of the first rule by
+// priority. A fixed amount is no VAT rate.
+LettoreNegozio::TasseOpenCart LettoreNegozio::AliquotaOpenCart(qint64 classe)
 {
     LeggiImpostazioniOpenCart();
     const qint64 valori[] = {classe, Campo("customer_group_id").toLongLong(), Campo("payment_country_id").toLongLong(),
@@ -964,21 +968,26 @@ QString LettoreNegozio::AliquotaOpenCart(qint64 classe)
     OdbcQuery& t = form_.ADOQuerySourceJoomla;
     t.Close();
     t.ClearParams();
-    t.SetSQL("SELECT t.rate FROM tax_rule r JOIN tax_rate t ON t.tax_rate_id=r.tax_rate_id"
+    t.SetSQL("SELECT t.rate, t.type FROM tax_rule r JOIN tax_rate t ON t.tax_rate_id=r.tax_rate_id"
              " JOIN tax_rate_to_customer_group g ON g.tax_rate_id=t.tax_rate_id AND g.customer_group_id=:GRUPPO"
              " JOIN `zone_to_geo_zone` z ON z.geo_zone_id=t.geo_zone_id"
-             " WHERE r.tax_class_id=:CLASSE AND t.type='P' AND ("
+             " WHERE r.tax_class_id=:CLASSE AND t.type IN ('P','F') AND ("
              "(r.based='payment' AND z.country_id=:PAESEP AND (z.zone_id=0 OR z.zone_id=:ZONAP))"
              " OR (r.based='shipping' AND z.country_id=:PAESES AND (z.zone_id=0 OR z.zone_id=:ZONAS))"
              " OR (r.based='store' AND z.country_id=:PAESEN AND (z.zone_id=0 OR z.zone_id=:ZONAN)))"
-             " ORDER BY r.priority, r.tax_rule_id LIMIT 1");
+             " ORDER BY r.priority, r.tax_rule_id");
     const char* nomi[] = {"CLASSE", "GRUPPO", "PAESEP", "ZONAP", "PAESES", "ZONAS", "PAESEN", "ZONAN"};
     for (int i = 0; i < 8; ++i)
         t.SetParam(nomi[i], valori[i]);
-    t.Open();
-    const QString aliquota = t.Eof() ? QString() : t.FieldByName("rate").AsString();
+    TasseOpenCart tasse;
+    for (t.Open(); !t.Eof(); t.Next()) {
+        if (t.FieldByName("type").AsString() == "F")
+            tasse.fisse += ValoreNegozio(t.FieldByName("rate").AsString());
+        else if (tasse.aliquota.isEmpty())
+            tasse.aliquota = t.FieldByName("rate").AsString();
+    }
     t.Close();
-    return *aliquote_.insert(chiave, aliquota);
+    return *aliquote_.insert(chiave, tasse);
 }
 
 void LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
@@ -1042,11 +1051,20 @@ LettoreNegozio::AliquotaNegozio LettoreNegozio::AliquotaRiga(const RigaCarrelloW
     if (negozio_ == Negozio::OpenCart) {
         // The unit tax the shop charged on the unit price, both kept to four
         // decimals; a row without price tells nothing, and its rate is the
-        // one the shop's tax tables give today.
-        const double prezzo = ValoreNegozio(riga.Testo("price"));
-        AliquotaNegozio aliquota = AliquotaDaImporti(prezzo, ValoreNegozio(riga.Testo("tax")), 0.00005);
+        // one the shop's tax tables give today. A unit tax that is no rate
+        // of the company may hold the class's fixed amounts besides its rate.
+        const double prezzo = ValoreNegozio(riga.Testo("price")), imposta = ValoreNegozio(riga.Testo("tax"));
+        const AliquotaNegozio aliquota = AliquotaDaImporti(prezzo, imposta, 0.00005);
+        if (aliquota.nota && !CodiciIva(aliquota).isEmpty())
+            return aliquota;
+        const TasseOpenCart tasse = AliquotaOpenCart(riga.Testo("tax_class_id").toLongLong());
         if (!aliquota.nota)
-            aliquota = AliquotaDaTesto(AliquotaOpenCart(riga.Testo("tax_class_id").toLongLong()));
+            return AliquotaDaTesto(tasse.aliquota);
+        if (tasse.fisse != 0) {
+            const AliquotaNegozio senzaFisse = AliquotaDaImporti(prezzo, imposta - tasse.fisse, 0.00005);
+            if (!CodiciIva(senzaFisse).isEmpty())
+                return senzaFisse;
+        }
         return aliquota;
     }
     // The taxes the shop recorded on the detail; else its prices with and

@@ -531,6 +531,7 @@ struct ShopLine {
     const char* model;
     int quantity;
     double price, rate;
+    double fixedTax = 0; // the fixed amounts of the product's tax class (an eco fee)
 };
 struct ShopOrder {
     QList<ShopLine> lines = {};
@@ -545,7 +546,7 @@ QString ShopOrderSql(int id, const ShopOrder& o)
 {
     QString sql;
     QMap<double, double> taxes;
-    double subTotal = 0, couponBase = 0;
+    double subTotal = 0, couponBase = 0, fixedTaxes = 0;
     for (const ShopLine& line : o.lines) {
         subTotal += line.price * line.quantity;
         if (!o.couponProduct || o.couponProduct == line.product)
@@ -557,6 +558,7 @@ QString ShopOrderSql(int id, const ShopOrder& o)
         if (!o.couponProduct || o.couponProduct == line.product)
             discount += o.coupon * total / couponBase;
         taxes[line.rate] += (total - discount) * line.rate / 100;
+        fixedTaxes += line.fixedTax * line.quantity;
         sql += QString("INSERT INTO order_product (order_id, product_id, name, model, quantity, price, total, tax, reward)"
                        " VALUES (%1, %2, 'Articolo', '%3', %4, %5, %6, %7, 0);\n")
                    .arg(id)
@@ -564,7 +566,7 @@ QString ShopOrderSql(int id, const ShopOrder& o)
                    .arg(line.model)
                    .arg(line.quantity)
                    .arg(QString::number(line.price, 'f', 4), QString::number(total, 'f', 4),
-                       QString::number(line.price * line.rate / 100, 'f', 4));
+                       QString::number(line.price * line.rate / 100 + line.fixedTax, 'f', 4));
     }
     for (const auto& [name, value] : o.options)
         sql += QString("INSERT INTO order_option (order_id, order_product_id, product_option_id, product_option_value_id, name,"
@@ -577,7 +579,7 @@ QString ShopOrderSql(int id, const ShopOrder& o)
         fees += value;
         taxes[o.feeRate] += value * o.feeRate / 100;
     }
-    double tax = 0;
+    double tax = fixedTaxes;
     for (double amount : taxes)
         tax += amount;
     const double total = subTotal + fees - o.coupon - o.reward + tax - o.voucher - o.credit;
@@ -591,6 +593,8 @@ QString ShopOrderSql(int id, const ShopOrder& o)
     for (auto rate = taxes.cbegin(); rate != taxes.cend(); ++rate)
         if (rate.value() > 0)
             totals.append({"tax", rate.value(), 5});
+    if (fixedTaxes)
+        totals.append({"tax", fixedTaxes, 5});
     if (o.credit)
         totals.append({"credit", -o.credit, 7});
     if (o.voucher)
@@ -674,23 +678,45 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
         "Pagato con buono regalo: 5,00|Pagato con credito del negozio: 1,00");
 }
 
-// An order whose company total is not what the shop charged (here a coupon
-// the shop took off one product only) is imported all the same, and told with
-// both figures and the difference: in the notice, the log and its notes.
+// An order whose company total is not what the shop charged is imported
+// all the same, and told with both figures and the difference: in the
+// notice, the log and its notes. Here a coupon the shop took off one product
+// only, and an eco fee the shop adds to a row's tax as a fixed amount (the
+// row keeps its VAT rate; the fee is no VAT).
 TEST_F(OpenCartImportTest, AnOrderThatDoesNotAddUpIsImportedAndTold)
 {
-    const ShopOrder order {
-        .lines = {{40, "CAFFE-1KG", 2, 12.5, 10}, {41, "MOKA-3", 1, 30, 22}}, .coupon = 10, .couponProduct = 41};
-    shop.RunScript(OrderSql(1, 1, "payment_company_id", "'00000000001'") + ShopOrderSql(1, order));
-    const QString told = "il totale non corrisponde a quello del negozio: 51,90 nel negozio, 52,45 nell'ordine"
-                         " (imponibile 45,00, IVA 7,45), differenza 0,55";
+    const struct {
+        ShopOrder order;
+        const char* told;
+        const char* codes; // of the rows
+    } cases[] = {
+        {{.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}, {41, "MOKA-3", 1, 30, 22}}, .coupon = 10, .couponProduct = 41},
+            "51,90 nel negozio, 52,45 nell'ordine (imponibile 45,00, IVA 7,45), differenza 0,55", "10,22,10,22"},
+        {{.lines = {{41, "MOKA-3", 1, 30, 22, 2}}}, "38,60 nel negozio, 36,60 nell'ordine (imponibile 30,00, IVA 6,60),"
+                                                    " differenza -2,00",
+            "22"},
+    };
+    int id = 0;
+    QString notice = "Ordini web importati con avvisi: 2.";
+    QList<QStringList> logged, notes;
+    for (const auto& c : cases) {
+        ++id;
+        shop.RunScript(OrderSql(id, 1, "payment_company_id, payment_country_id, payment_zone_id",
+                           QString("'0000000000%1', 105, 1").arg(id))
+            + ShopOrderSql(id, c.order));
+        const QString told = QString("il totale non corrisponde a quello del negozio: ") + c.told;
+        notice += QString("\rordine web %1: ").arg(id) + told;
+        logged.append({QString("Importazione ordini web (OpenCart), ordine web %1: ").arg(id) + QString(told).replace('\'', "´")});
+        notes.append({" - " + QString(told).replace('\'', "´"), c.codes});
+    }
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 1: " + told, MessageKind::Warning);
+    dialogs.ExpectMessage(notice, MessageKind::Warning);
     ASSERT_NE(Import(), "");
-    EXPECT_EQ(Value("SELECT OPERAZIONE FROM LOGERRORI"),
-        "Importazione ordini web (OpenCart), ordine web 1: " + QString(told).replace('\'', "´"));
-    EXPECT_EQ(Value("SELECT NOTE FROM ORDC"), " - " + QString(told).replace('\'', "´"));
-    EXPECT_EQ(shop.Scalar("SELECT order_status_id FROM `order`"), "2");
+    EXPECT_EQ(Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID"), logged);
+    EXPECT_EQ(Rows("SELECT O.NOTE, (SELECT LIST(CODIVA) FROM (SELECT CODIVA FROM RIGHEORDC R WHERE R.CODICEDOCUMENTO=O.ID"
+                   " ORDER BY R.NRIGA)) FROM ORDC O ORDER BY O.RIFNUMWEB"),
+        notes);
+    EXPECT_EQ(States(), "1:2,2:2");
 }
 
 // An order of an account the shop's admin has since deleted (the orders
