@@ -67,6 +67,12 @@ double ValoreNegozio(const QString& testo)
     return TOrdineWebForm::NumeroWeb(testo, valore) ? valore : 0;
 }
 
+// An amount as the operator reads it in a notice or a note.
+QString ImportoTesto(double valore)
+{
+    return FormatFloat("###,###,##0.00", valore);
+}
+
 // An address is its two lines joined; one longer than the column goes to
 // the notes instead.
 struct Indirizzo {
@@ -551,7 +557,7 @@ bool LettoreNegozio::ImportaOrdine(const QString& id)
             {"credit", "Pagato con credito del negozio: "}};
         for (const auto& [codice, testo] : pagamenti)
             if (addebiti.value(codice) >= 0.005
-                && !RigaPagato(id, riga, testo + FormatFloat("###,###,##0.00", addebiti.value(codice)), valori))
+                && !RigaPagato(id, riga, testo + ImportoTesto(addebiti.value(codice)), valori))
                 return false;
     } else {
         spedizione = ValoreNegozio(Campo("total_shipping_tax_excl"));
@@ -821,7 +827,7 @@ bool LettoreNegozio::RigheSconto(const QString& id, int& riga, double sconto, do
     if (imponibiliCodice_.isEmpty() || base < 0.005) {
         const QString predefinito = negozio_ == Negozio::OpenCart ? "21" : "22";
         form_.AvvisoWeb(QString("sconto di %1 senza prodotti su cui ripartirlo: riga di sconto con il codice IVA %2")
-                            .arg(FormatFloat("###,###,##0.00", sconto), predefinito));
+                            .arg(ImportoTesto(sconto), predefinito));
         quote.append({predefinito, sconto});
     } else {
         // Each code's share to the cent; what the rounding leaves goes to
@@ -884,11 +890,10 @@ void LettoreNegozio::Riconcilia(const QString& id, double spese, double totaleNe
     const double differenza = Arrotonda(totale - Arrotonda(totaleNegozio, 2), 2);
     if (std::abs(differenza) < 0.015)
         return;
-    auto importo = [](double valore) { return FormatFloat("###,###,##0.00", valore); };
     const QString testo = QString("il totale non corrisponde a quello del negozio: %1 nel negozio, %2 nell'ordine"
                                   " (imponibile %3, IVA %4), differenza %5")
-                              .arg(importo(totaleNegozio), importo(totale), importo(archivio.imponibile),
-                                  importo(archivio.iva), importo(differenza));
+                              .arg(ImportoTesto(totaleNegozio), ImportoTesto(totale), ImportoTesto(archivio.imponibile),
+                                  ImportoTesto(archivio.iva), ImportoTesto(differenza));
     form_.AvvisoWeb(testo);
     AggiungiNota(valori, testo);
 }
