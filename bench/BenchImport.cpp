@@ -509,20 +509,28 @@ QList<OtherReader> OtherReaders()
                 const Person& p = People[i % 4];
                 orders << QString("(%1, 1, NOW() - INTERVAL 1 HOUR, NOW(), 0, '%2', '%3', 'cliente%4@example.it', '02 1234567',"
                                   " 'cod', '%2', '%3', '%5', 'Via Roma 1', 'Milano', '20100', 'Italia', 105, 1, '%2', '%3',"
-                                  " 'Via Dante 5', 'Milano', '20121', 'Italia', 1, " + OpenCartOrderColumns.second + ")")
+                                  " 'Via Dante 5', 'Milano', '20121', 'Italia', 1, %6, " + OpenCartOrderColumns.second + ")")
                               .arg(i)
                               .arg(p.firstName, p.lastName)
                               .arg(i % 4)
-                              .arg(p.taxCode);
+                              .arg(p.taxCode)
+                              .arg(9 * RowsPerOrder + 7.5 + (9 * (RowsPerOrder - 1) + 7.5) * 0.22 + 0.9);
+                // The unit tax charged at each product's rate; the shipping
+                // taxed at 22 %, and the order's total with all of it.
                 for (int r = 0; r < RowsPerOrder; ++r)
-                    rows << QString("(%1, %2, 'Articolo %3', '%3', 2, 4.5, 9, 0, 0)").arg(i).arg(r + 1).arg(Articles[r]);
+                    rows << QString("(%1, %2, 'Articolo %3', '%3', 2, 4.5, 9, %4, 0)")
+                                .arg(i)
+                                .arg(r + 1)
+                                .arg(Articles[r])
+                                .arg(r + 1 < RowsPerOrder ? "0.99" : "0.45");
                 totals << QString("(%1, 'shipping', 'Spedizione', '7,50', 7.5, 3)").arg(i);
+
             }
             return "INSERT INTO `order` (order_id, order_status_id, date_added, date_modified, customer_id, firstname,"
                    " lastname, email, telephone, payment_code, payment_firstname, payment_lastname, payment_person_id,"
                    " payment_address_1, payment_city, payment_postcode, payment_country, payment_country_id, payment_zone_id,"
                    " shipping_firstname, shipping_lastname, shipping_address_1, shipping_city, shipping_postcode,"
-                   " shipping_country, shipping_zone_id, " + OpenCartOrderColumns.first + ") VALUES "
+                   " shipping_country, shipping_zone_id, total, " + OpenCartOrderColumns.first + ") VALUES "
                 + orders.join(',') + ";\nINSERT INTO order_product (order_id, product_id, name, model, quantity, price, total, tax,"
                 " reward) VALUES " + rows.join(',') + ";\nINSERT INTO order_total (order_id, code, title, text, value, sort_order)"
                 " VALUES " + totals.join(',');
@@ -550,8 +558,12 @@ QList<OtherReader> OtherReaders()
             QStringList orders, rows, taxes;
             for (int i = from + 1; i <= to; ++i) {
                 const int customer = i % 4 + 1;
-                orders << QString("(%1, %2, %2, %2, 2, 'bankwire', 6.5, NOW() - INTERVAL 1 HOUR, NOW(), 2, 1, %1, 1, 'Bonifico',"
-                                  " NOW(), NOW())").arg(i).arg(customer);
+                // What the customer paid: the products and the shipping with their tax.
+                orders << QString("(%1, %2, %2, %2, 2, 'bankwire', 6.5, %3, NOW() - INTERVAL 1 HOUR, NOW(), 2, 1, %1, 1,"
+                                  " 'Bonifico', NOW(), NOW())")
+                              .arg(i)
+                              .arg(customer)
+                              .arg((9 * (RowsPerOrder - 1) + 6.5) * 1.22 + 9 * 1.1);
                 for (int r = 0; r < RowsPerOrder; ++r) {
                     const int detail = i * RowsPerOrder + r;
                     rows << QString("(%1, %2, %3, 'Articolo %4', 2, 4.5, 9, 0.5, 1, '')").arg(detail).arg(i).arg(11 + r).arg(Articles[r]);
@@ -559,7 +571,7 @@ QList<OtherReader> OtherReaders()
                 }
             }
             return "INSERT INTO ps_orders (id_order, id_customer, id_address_delivery, id_address_invoice, current_state, module,"
-                   " total_shipping_tax_excl, date_add, date_upd, id_carrier, id_lang, id_cart, id_currency, payment,"
+                   " total_shipping_tax_excl, total_paid_tax_incl, date_add, date_upd, id_carrier, id_lang, id_cart, id_currency, payment,"
                    " invoice_date, delivery_date) VALUES "
                 + orders.join(',') + ";\nINSERT INTO ps_order_detail (id_order_detail, id_order, product_id, product_name,"
                    " product_quantity, unit_price_tax_excl, total_price_tax_excl, product_weight, id_shop, tax_name) VALUES "

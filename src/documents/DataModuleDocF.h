@@ -287,6 +287,16 @@ public:
     bool CalcolaImportiTotaliFatturaInTransazione(const QString& id, bool commit, Transaction* transazione = nullptr);
     bool CalcolaImportiTotaliFatturaCarInTransazione(const QString& id, bool commit, Transaction* transazione = nullptr);
     bool CalcolaTotIvatoCorrispInTransazione(const QString& id, bool commit, Transaction* transazione = nullptr);
+    // The taxable total and VAT of the sales document `id` whose rows stand
+    // in `tabellaRighe` (keyed by `colonnaDocumento`), with `spese` of
+    // charges, as the invoice made of it will compute them: the same slots,
+    // the charges on the same one, the same rounding. Any number of VAT codes.
+    struct TotaliIva {
+        double imponibile = 0;
+        double iva = 0;
+    };
+    TotaliIva TotaliIvaVendita(const QString& tabellaRighe, const QString& colonnaDocumento, const QString& id, double spese,
+        Transaction* transazione = nullptr);
 
     // ---- look-ups and wordings
     bool ProceduraEsternaPersonalizzata(const QString& contesto, const QString& qualificatore,
@@ -514,6 +524,12 @@ private:
         const QString& suffisso, int cifre, QString& top);
     long double ImportoRiga(long double prezzo, long double quantita, long double sconto1, long double sconto2, long double sconto3) const;
     bool CalcolaTotaliFattura(bool acquisto, const QString& id, bool commit, Transaction* transazione);
+    struct SlotIva;
+    // The rows of a document by VAT code, largest taxable amount first.
+    std::vector<SlotIva> GruppiIva(const QString& tabellaRighe, const QString& colonnaDocumento, int id, int lunghezzaDescrizione,
+        Transaction& transazione);
+    // Each slot's taxable amount and VAT, the charges on their slot.
+    void CalcolaSlotIva(std::vector<SlotIva>& slot, bool acquisto, double sconto, double spese);
     bool ScriviTotali(Query& update, bool commit, Transaction& transazione, const QString& messaggio);
     // The warehouse linked to the document's line: the linked code, or the
     // current warehouse when the line links none; empty without a line.

@@ -13,14 +13,6 @@
 
 namespace {
 
-// One VAT code of an invoice with the sum of its rows.
-struct TotaliGruppoIva {
-    int codIva = 0;
-    double aliquota = 0; // 0 also for a code missing from CODIVA
-    QString descrizioneRidotta;
-    double imponibile = 0;
-};
-
 // Amounts travel as the text of the number with a decimal point, so that
 // the database stores the decimal value itself, not a binary neighbour.
 QString totaliTesto(double value)
@@ -51,6 +43,17 @@ struct TotaliAssegnazioni {
 };
 
 } // namespace
+
+// One VAT code of a document: the sum of its rows, and its slot's taxable
+// amount and VAT.
+struct TDataModuleDocF::SlotIva {
+    int codIva = 0;
+    double aliquota = 0; // 0 also for a code missing from CODIVA
+    QString descrizioneRidotta;
+    double imponibile = 0;
+    double imponibileSlot = 0;
+    double imposta = 0;
+};
 
 bool TDataModuleDocF::CalcolaImportiTotaliFattura(const QString& id, bool commit)
 {
@@ -98,45 +101,13 @@ bool TDataModuleDocF::CalcolaTotaliFattura(bool acquisto, const QString& id, boo
     const double articolo15 = acquisto ? 0.0 : valore("ARTICOLO15A") - valore("ARTICOLO15B");
     query.Close();
 
-    query.SetSQL(QStringList{"SELECT A.CODIVA, B.ALIQUOTA, B.DESCRIZIONERIDOTTA, SUM(A.IMPORTO) AS IMPONIBILE",
-        QString("FROM %1 A LEFT JOIN CODIVA B ON A.CODIVA=B.CODICE").arg(acquisto ? "RIGHEFATTURECAR" : "RIGHE"),
-        "WHERE A.CODICEFATTURA=:ID AND A.CODIVA IS NOT NULL", "GROUP BY A.CODIVA, B.ALIQUOTA, B.DESCRIZIONERIDOTTA",
-        "ORDER BY IMPONIBILE DESC"});
-    query.ParamByName("ID").SetInteger(idDocumento);
-    std::vector<TotaliGruppoIva> gruppi;
-    for (query.Open(); !query.Eof(); query.Next()) {
-        TotaliGruppoIva gruppo;
-        gruppo.codIva = query.FieldByName("CODIVA").AsInteger();
-        gruppo.aliquota = Arrotonda(query.FieldByName("ALIQUOTA").AsFloat(), 2);
-        gruppo.descrizioneRidotta = query.FieldByName("DESCRIZIONERIDOTTA").AsString().left(lunghezzaDescrizione);
-        gruppo.imponibile = Arrotonda(query.FieldByName("IMPONIBILE").AsFloat(), 2);
-        gruppi.push_back(gruppo);
-    }
-    query.Close();
+    std::vector<SlotIva> gruppi = GruppiIva(acquisto ? "RIGHEFATTURECAR" : "RIGHE", "CODICEFATTURA", idDocumento,
+        lunghezzaDescrizione, tr);
     if (gruppi.size() > 5) {
         Dialogs().ShowMessage(MessageKind::Error, "Superato il numero massimo di codici IVA gestibili");
         return false;
     }
-
-    // The slot that carries the charges.
-    std::size_t slotSpese = gruppi.size(); // none
-    if (acquisto) {
-        std::stable_sort(gruppi.begin(), gruppi.end(),
-            [](const TotaliGruppoIva& a, const TotaliGruppoIva& b) { return a.aliquota > b.aliquota; });
-        if (!gruppi.empty())
-            slotSpese = gruppi.size() - 1; // the lowest rate
-    } else if (!gruppi.empty()) {
-        int codiceSpese = gruppi.front().codIva;
-        if (hub_->ValoreTabX("CriterioCodIVASpese", false) == "1") {
-            double migliore = -1;
-            for (const auto& gruppo : gruppi)
-                if (gruppo.aliquota > migliore) {
-                    migliore = gruppo.aliquota;
-                    codiceSpese = gruppo.codIva;
-                }
-        }
-        slotSpese = std::find_if(gruppi.begin(), gruppi.end(), [&](const auto& g) { return g.codIva == codiceSpese; }) - gruppi.begin();
-    }
+    CalcolaSlotIva(gruppi, acquisto, sconto, spese);
 
     TotaliAssegnazioni set;
     double merce = 0, imponibile = 0, iva = 0;
@@ -147,19 +118,15 @@ bool TDataModuleDocF::CalcolaTotaliFattura(bool acquisto, const QString& id, boo
                 set.Nullo(colonna + slot);
             continue;
         }
-        const TotaliGruppoIva& gruppo = gruppi[n];
+        const SlotIva& gruppo = gruppi[n];
         merce += gruppo.imponibile;
-        double s = Arrotonda(gruppo.imponibile - gruppo.imponibile / 100 * sconto, 2);
-        if (n == slotSpese)
-            s = Arrotonda(s + spese, 2);
-        imponibile += s;
-        set.Importo("IMPONIBILE" + slot, s);
+        imponibile += gruppo.imponibileSlot;
+        iva += gruppo.imposta;
+        set.Importo("IMPONIBILE" + slot, gruppo.imponibileSlot);
         set.Testo("CODIVA" + slot, QString::number(gruppo.codIva));
         if (gruppo.aliquota > 0) {
-            const double imposta = Arrotonda(gruppo.aliquota * (s / 100), 2);
-            iva += imposta;
             set.Importo("PERCIVA" + slot, gruppo.aliquota);
-            set.Importo("IMPOSTA" + slot, imposta);
+            set.Importo("IMPOSTA" + slot, gruppo.imposta);
             set.Nullo("ESENZIONE" + slot);
         } else {
             set.Nullo("PERCIVA" + slot);
@@ -178,6 +145,75 @@ bool TDataModuleDocF::CalcolaTotaliFattura(bool acquisto, const QString& id, boo
     Query update(&hub_->IBDatabase1, &tr);
     set.Prepara(update, tabella, idDocumento);
     return ScriviTotali(update, commit, tr, "Errore interno durante il calcolo degli imponibili e delle imposte");
+}
+
+std::vector<TDataModuleDocF::SlotIva> TDataModuleDocF::GruppiIva(const QString& tabellaRighe, const QString& colonnaDocumento,
+    int id, int lunghezzaDescrizione, Transaction& transazione)
+{
+    Query query(&hub_->IBDatabase1, &transazione);
+    query.SetSQL(QStringList{"SELECT A.CODIVA, B.ALIQUOTA, B.DESCRIZIONERIDOTTA, SUM(A.IMPORTO) AS IMPONIBILE",
+        "FROM " + tabellaRighe + " A LEFT JOIN CODIVA B ON A.CODIVA=B.CODICE",
+        "WHERE A." + colonnaDocumento + "=:ID AND A.CODIVA IS NOT NULL", "GROUP BY A.CODIVA, B.ALIQUOTA, B.DESCRIZIONERIDOTTA",
+        "ORDER BY IMPONIBILE DESC"});
+    query.ParamByName("ID").SetInteger(id);
+    std::vector<SlotIva> gruppi;
+    for (query.Open(); !query.Eof(); query.Next()) {
+        SlotIva gruppo;
+        gruppo.codIva = query.FieldByName("CODIVA").AsInteger();
+        gruppo.aliquota = Arrotonda(query.FieldByName("ALIQUOTA").AsFloat(), 2);
+        gruppo.descrizioneRidotta = query.FieldByName("DESCRIZIONERIDOTTA").AsString().left(lunghezzaDescrizione);
+        gruppo.imponibile = Arrotonda(query.FieldByName("IMPONIBILE").AsFloat(), 2);
+        gruppi.push_back(gruppo);
+    }
+    query.Close();
+    return gruppi;
+}
+
+void TDataModuleDocF::CalcolaSlotIva(std::vector<SlotIva>& gruppi, bool acquisto, double sconto, double spese)
+{
+    // The slot that carries the charges.
+    std::size_t slotSpese = gruppi.size(); // none
+    if (acquisto) {
+        std::stable_sort(gruppi.begin(), gruppi.end(), [](const SlotIva& a, const SlotIva& b) { return a.aliquota > b.aliquota; });
+        if (!gruppi.empty())
+            slotSpese = gruppi.size() - 1; // the lowest rate
+    } else if (!gruppi.empty()) {
+        int codiceSpese = gruppi.front().codIva;
+        if (hub_->ValoreTabX("CriterioCodIVASpese", false) == "1") {
+            double migliore = -1;
+            for (const auto& gruppo : gruppi)
+                if (gruppo.aliquota > migliore) {
+                    migliore = gruppo.aliquota;
+                    codiceSpese = gruppo.codIva;
+                }
+        }
+        slotSpese = std::find_if(gruppi.begin(), gruppi.end(), [&](const auto& g) { return g.codIva == codiceSpese; }) - gruppi.begin();
+    }
+    for (std::size_t n = 0; n < gruppi.size(); ++n) {
+        SlotIva& gruppo = gruppi[n];
+        double s = Arrotonda(gruppo.imponibile - gruppo.imponibile / 100 * sconto, 2);
+        if (n == slotSpese)
+            s = Arrotonda(s + spese, 2);
+        gruppo.imponibileSlot = s;
+        gruppo.imposta = gruppo.aliquota > 0 ? Arrotonda(gruppo.aliquota * (s / 100), 2) : 0;
+    }
+}
+
+TDataModuleDocF::TotaliIva TDataModuleDocF::TotaliIvaVendita(const QString& tabellaRighe, const QString& colonnaDocumento,
+    const QString& id, double spese, Transaction* transazione)
+{
+    std::vector<SlotIva> gruppi = GruppiIva(tabellaRighe, colonnaDocumento, StrToInt(id), 18,
+        transazione ? *transazione : hub_->IBTransaction1);
+    CalcolaSlotIva(gruppi, false, 0, spese);
+    TotaliIva totali;
+    for (const SlotIva& gruppo : gruppi) {
+        totali.imponibile += gruppo.imponibileSlot;
+        totali.iva += gruppo.imposta;
+    }
+    // Charges without any row to carry them are counted nowhere, as on the invoice.
+    totali.imponibile = Arrotonda(totali.imponibile, 2);
+    totali.iva = Arrotonda(totali.iva, 2);
+    return totali;
 }
 
 bool TDataModuleDocF::CalcolaTotIvatoCorrispInTransazione(const QString& id, bool commit, Transaction* transazione)

@@ -70,7 +70,8 @@ public:
         const QString& codIvaAbituale, const QString& cliente, const QString& tipoPrezzo, const QString& agente,
         const QString& agenteZona, double provvigione, double provvigioneAgente, const QString& idTestata, int riga,
         double prezzo);
-    void AggiungiRigaTesto(const QString& testo, const QString& idTestata, int riga);
+    // False when the row could not be written (the order fails).
+    bool AggiungiRigaTesto(const QString& testo, const QString& idTestata, int riga);
     static void HTMLDecode(const QString& testo, QString& risultato);
     // Every row of a shop read from where it stands, in the order the shop
     // returned them.

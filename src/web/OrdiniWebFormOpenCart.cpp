@@ -2,7 +2,8 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
+#include "session/Utilita.h"
 #include "web/ExportWorkers.h"
 
 // The OpenCart 1.5 and PrestaShop 1.6 readers. Both move the orders that
@@ -63,6 +65,12 @@ double ValoreNegozio(const QString& testo)
 {
     double valore = 0;
     return TOrdineWebForm::NumeroWeb(testo, valore) ? valore : 0;
+}
+
+// An amount as the operator reads it in a notice or a note.
+QString ImportoTesto(double valore)
+{
+    return FormatFloat("###,###,##0.00", valore);
 }
 
 // An address is its two lines joined; one longer than the column goes to
@@ -138,24 +146,58 @@ private:
     // The header's columns that come from the order and its customers.
     QList<QPair<QString, QVariant>> ValoriTestata(const QString& cliente, const QString& intestatario);
     bool Righe(const QString& id, double& peso, double& imponibile, int& riga);
-    // The order's discount `sconto` as a row of its own, numbered after the products.
-    bool RigaSconto(const QString& id, int riga, double sconto, const QString& codIva, double& imponibile);
-    // The order's shipping and fee totals by code (the first of each code),
-    // and its discounts (coupons, vouchers, reward points, store credit:
-    // negative lines) summed under "sconto".
+    // A discount off the taxable amount as the shop spreads it: over the
+    // products' VAT codes in proportion to their taxable amounts, one row of
+    // each code, numbered after the products, to the cent.
+    bool RigheSconto(const QString& id, int& riga, double sconto, double& imponibile);
+    // The order's shipping and fee totals by code (the first of each code);
+    // its discounts off the taxable amount (coupons, reward points) summed
+    // under "sconto", and what was paid after tax (gift vouchers, store
+    // credit) under "voucher" and "credit", as positive amounts.
     QHash<QString, double> Addebiti();
-    QString AliquotaOpenCart(qint64 paese, qint64 zona, qint64 classe);
+    // A payment after tax (a gift voucher, store credit): the invoice takes
+    // it as paid, so it is a text row and a line of the order's notes.
+    bool RigaPagato(const QString& id, int& riga, const QString& testo, QList<QPair<QString, QVariant>>& valori);
+    // Tells a company total (rows, charges and VAT, as the invoice will
+    // compute them) that differs from the shop's `totaleNegozio` by more
+    // than a cent: in the notice, the log and the order's notes.
+    void Riconcilia(const QString& id, double spese, double totaleNegozio, QList<QPair<QString, QVariant>>& valori);
+    // The taxes of an OpenCart tax class for the order in hand, as the
+    // shop's tax code finds them today: the percentage rate, and the fixed
+    // amounts (an eco fee) that the shop adds to a row's tax.
+    struct TasseOpenCart {
+        QString aliquota;
+        double fisse = 0;
+    };
+    TasseOpenCart AliquotaOpenCart(qint64 classe);
+    // An OpenCart product's weight in the shop's own weight class, as the
+    // shop's cart weighs it.
+    double PesoOpenCart(double peso, qint64 classe);
+    // The shop's weight classes and its own settings, read once per run.
+    void LeggiImpostazioniOpenCart();
     // Moves the order to the final state with a line of history. The shop's
     // tables may not be transactional (OpenCart's are MyISAM): each statement
     // is final as it runs, so it runs only once the order is committed in the
     // company database, and an order found there is only moved.
     void ScriviStatoNegozio(const QString& chiave);
-    // The VAT code of a shop's tax rate; empty when the rate is missing or
-    // the company has no code for it.
-    QString CodiceIvaDaAliquota(const QString& aliquota);
-    // The code for a row of `articolo`: a rate without a VAT code in the
-    // company takes `predefinito`, and the operator is told.
-    QString CodiceIvaRiga(const QString& aliquota, const QString& articolo, const QString& predefinito);
+    // A rate the shop charged, as the figures it recorded allow it: from
+    // `minima` to `massima`; `nota` false when the shop recorded none.
+    struct AliquotaNegozio {
+        bool nota = false;
+        double minima = 0, massima = 0;
+        double Valore() const { return (minima + massima) / 2; }
+    };
+    static AliquotaNegozio AliquotaDaTesto(const QString& testo);
+    // The rate of a price with and without its tax, each rounded to `arrotondamento`.
+    static AliquotaNegozio AliquotaDaImporti(double netto, double imposta, double arrotondamento);
+    // The row's rate as the shop recorded it charged on the row.
+    AliquotaNegozio AliquotaRiga(const RigaCarrelloWeb& riga);
+    // The company's VAT codes whose rate lies within the shop's.
+    QStringList CodiciIva(const AliquotaNegozio& aliquota);
+    // The code for row `riga` of `articolo`: one rate without a VAT code in
+    // the company, or with more than one, or no rate at all takes
+    // `predefinito`, and the operator is told.
+    QString CodiceIvaRiga(const AliquotaNegozio& aliquota, int riga, const QString& articolo, const QString& predefinito);
     // Whether the shop has the tax-code columns of the common extension
     // (OpenCart 1.5.4 itself has none).
     void LeggiColonneFacoltative();
@@ -169,9 +211,15 @@ private:
     int lingua_ = 0;
     QString erroreNegozio_; // why the order failed, when the database's message does not say
     // Tax rates and VAT codes stay the same for the run: read once each.
-    QHash<QString, QString> aliquote_; // by country, zone and tax class
-    QHash<QString, QString> codiciIva_;
-    QSet<QString> codiciRighe_; // the VAT codes of the order's rows
+    QHash<QString, TasseOpenCart> aliquote_; // by tax class, customer group and addresses
+    QList<QPair<double, QString>> codiciIva_; // the company's rates and their codes
+    bool codiciIvaLetti_ = false;
+    QList<QPair<QString, double>> imponibiliCodice_; // the order's products' taxable amount by VAT code, in row order
+    // OpenCart's weight classes (value of each against the shop's own), the
+    // shop's class and the shop's own address (country, zone).
+    QHash<qint64, double> classiPeso_;
+    qint64 classePeso_ = 0, paeseNegozio_ = 0, zonaNegozio_ = 0;
+    bool impostazioniLette_ = false;
     bool personaOrdine_ = false, personaIndirizzo_ = false;
     QString chiave_;     // the shop's order id
     QDateTime dataWeb_;  // when the order was placed
@@ -188,7 +236,8 @@ private:
         QString ordine;    // the order of an order's rows
         QHash<qint64, QList<RigaCarrelloWeb>> letti;
     };
-    LetturaOrdini righe_, dettagli_;
+    // The rows' options (OpenCart) or the order's cart rules (PrestaShop).
+    LetturaOrdini righe_, dettagli_, complementi_;
     QString tabellaRun_, condizioneRun_; // the run's orders "o": their table and condition
     QDateTime limite_;
     void LeggiPerRun(LetturaOrdini& lettura);
@@ -261,7 +310,8 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
             + ",o.payment_company,o.payment_company_id,o.payment_tax_id,"
               "o.payment_address_1,o.payment_address_2,o.payment_city,o.payment_postcode,o.payment_country,"
               "zp.code as payment_provincia"
-              ",o.payment_zone_id,o.payment_country_id ,sp.name as payment_nazione FROM `order` o JOIN order_status s ON "
+              ",o.payment_zone_id,o.payment_country_id ,sp.name as payment_nazione,o.total,o.customer_group_id,"
+              "o.shipping_country_id,o.shipping_zone_id FROM `order` o JOIN order_status s ON "
               "(s.order_status_id=o.order_status_id AND s.order_status_id=:STATO AND s.language_id =:LINGUA) "
               "LEFT JOIN country sp ON sp.country_id=o.payment_country_id "
               "LEFT JOIN zone zp ON (zp.zone_id=o.payment_zone_id AND zp.country_id=o.payment_country_id) "
@@ -284,7 +334,7 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
               "o.module as payment_code,ai.phone as payment_phone,ai.phone_mobile as payment_phone_mobile,"
               "ai.vat_number as payment_company_id,ai.dni as payment_person_id,"
               "o.id_carrier,o.total_shipping_tax_excl,o.total_wrapping_tax_excl,o.total_discounts_tax_incl,"
-              "o.total_discounts_tax_excl,"
+              "o.total_discounts_tax_excl,o.total_paid_tax_incl,"
               "c.lastname,c.firstname,c.email"
               " FROM ps_orders o JOIN ps_order_state_lang s ON (s.id_order_state=o.current_state AND s.id_order_state=:STATO"
               " AND s.id_lang =:LINGUA)"
@@ -318,25 +368,32 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
         tabellaRun_ = "`order` o";
         condizioneRun_ = "EXISTS (SELECT 1 FROM order_status s WHERE s.order_status_id=o.order_status_id"
                          " AND s.order_status_id=:STATO AND s.language_id =:LINGUA) AND o.date_modified>:LIMITE";
-        righe_ = {"SELECT p.name,p.model,p.quantity,p.price,p.total,p.tax,p.reward,r.tax_class_id,r.weight"
-                  " FROM `order_product` p LEFT JOIN product r ON p.product_id=r.product_id WHERE p.order_id=:ORDINE",
-            "p.order_product_id AS riga_run,p.name,p.model,p.quantity,p.price,p.total,p.tax,p.reward,r.tax_class_id,r.weight",
+        const QString colonne = "p.order_product_id,p.name,p.model,p.quantity,p.price,p.total,p.tax,p.reward,r.tax_class_id,"
+                                "r.weight,r.weight_class_id";
+        righe_ = {"SELECT " + colonne + " FROM `order_product` p LEFT JOIN product r ON p.product_id=r.product_id"
+                  " WHERE p.order_id=:ORDINE ORDER BY p.order_product_id",
+            "p.order_product_id AS riga_run," + colonne,
             "LEFT JOIN `order_product` p ON p.order_id=o.order_id LEFT JOIN product r ON p.product_id=r.product_id",
             "p.order_product_id", {}};
-        const QString codici = "('shipping','cod_fee','low_order_fee','coupon','voucher','reward','credit')";
+        const QString codici = "('shipping','cod_fee','low_order_fee','handling','coupon','voucher','reward','credit')";
         dettagli_ = {"SELECT code, value FROM `order_total` WHERE order_id=:ORDINE AND code IN " + codici,
             "t.order_total_id AS riga_run, t.code, t.value",
             "LEFT JOIN `order_total` t ON t.order_id=o.order_id AND t.code IN " + codici, "t.order_total_id", {}};
+        complementi_ = {"SELECT order_product_id, name, value, type FROM `order_option` WHERE order_id=:ORDINE"
+                        " ORDER BY order_option_id",
+            "oo.order_option_id AS riga_run, oo.order_product_id, oo.name, oo.value, oo.type",
+            "LEFT JOIN `order_option` oo ON oo.order_id=o.order_id", "oo.order_option_id", {}};
     } else {
         tabellaRun_ = "ps_orders o";
         condizioneRun_ = "EXISTS (SELECT 1 FROM ps_order_state_lang s WHERE s.id_order_state=o.current_state"
                          " AND s.id_order_state=:STATO AND s.id_lang =:LINGUA) AND o.date_upd>:LIMITE";
         // A detail has one tax row per tax of its rule (none when untaxed, or
         // when the shop kept only the detail's own rate): one row whatever
-        // their number, at their summed rate or else the detail's own. A
-        // product gone from the catalogue keeps the reference the order has.
+        // their number, at their summed rate. A product gone from the
+        // catalogue keeps the reference the order has.
         const QString colonne = "p.product_name,COALESCE(r.reference,p.product_reference) AS reference,p.product_quantity,"
-                                "p.unit_price_tax_excl,p.total_price_tax_excl,p.product_weight,COALESCE(tx.rate,p.tax_rate) AS rate";
+                                "p.unit_price_tax_excl,p.unit_price_tax_incl,p.total_price_tax_excl,p.product_weight,"
+                                "tx.rate AS rate_tasse,p.tax_rate";
         const QString unioni = " LEFT JOIN ps_product r ON p.product_id=r.id_product"
                                " LEFT JOIN (SELECT dt.id_order_detail, SUM(t.rate) AS rate FROM ps_order_detail_tax dt"
                                " JOIN ps_tax t ON t.id_tax=dt.id_tax GROUP BY dt.id_order_detail) tx"
@@ -348,11 +405,16 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
             "m.id_message AS riga_run, m.message",
             "LEFT JOIN `ps_message` m ON m.id_order=o.id_order AND m.id_employee=0 AND m.id_customer=o.id_customer",
             "m.id_message", {}};
+        complementi_ = {"SELECT value, value_tax_excl, free_shipping FROM `ps_order_cart_rule` WHERE id_order=:ORDINE"
+                        " ORDER BY id_order_cart_rule",
+            "cr.id_order_cart_rule AS riga_run, cr.value, cr.value_tax_excl, cr.free_shipping",
+            "LEFT JOIN `ps_order_cart_rule` cr ON cr.id_order=o.id_order", "cr.id_order_cart_rule", {}};
     }
     if (filter || uno)
         return;
     LeggiPerRun(righe_);
     LeggiPerRun(dettagli_);
+    LeggiPerRun(complementi_);
 }
 
 int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdineSingolo* filter)
@@ -536,35 +598,45 @@ bool LettoreNegozio::ImportaOrdine(const QString& id)
     int riga = 1;
     if (!Righe(id, peso, imponibile, riga))
         return false;
-    double spedizione = 0, imballo = 0, sconto = 0;
-    QString codIvaSconto;
+    double spedizione = 0, imballo = 0, sconto = 0, totaleNegozio = 0;
     if (negozio_ == Negozio::OpenCart) {
         const QHash<QString, double> addebiti = Addebiti();
         spedizione = addebiti.value("shipping");
-        imballo = addebiti.value("cod_fee") + addebiti.value("low_order_fee");
-        sconto = -addebiti.value("sconto");
-        // The shop keeps no rate of its discounts: they take the rows' VAT
-        // code when the rows share one.
-        if (codiciRighe_.size() == 1) {
-            codIvaSconto = *codiciRighe_.cbegin();
-        } else if (sconto >= 0.01) {
-            codIvaSconto = "21";
-            form_.AvvisoWeb(QString("sconto di %1 su righe con più codici IVA (%2): riga di sconto con il codice IVA %3")
-                                .arg(sconto)
-                                .arg(QStringList(codiciRighe_.cbegin(), codiciRighe_.cend()).join(", "), codIvaSconto));
-        }
+        imballo = addebiti.value("cod_fee") + addebiti.value("low_order_fee") + addebiti.value("handling");
+        sconto = addebiti.value("sconto");
+        // The shop's total is what is left to pay after vouchers and credit.
+        totaleNegozio = ValoreNegozio(Campo("total")) + addebiti.value("voucher") + addebiti.value("credit");
+        if (!RigheSconto(id, riga, sconto, imponibile))
+            return false;
+        const std::pair<const char*, const char*> pagamenti[] = {{"voucher", "Pagato con buono regalo: "},
+            {"credit", "Pagato con credito del negozio: "}};
+        for (const auto& [codice, testo] : pagamenti)
+            if (addebiti.value(codice) >= 0.005
+                && !RigaPagato(id, riga, testo + ImportoTesto(addebiti.value(codice)), valori))
+                return false;
     } else {
-        // The discount's rate is what its two figures imply.
-        sconto = ValoreNegozio(Campo("total_discounts_tax_excl"));
-        if (sconto >= 0.01) {
-            const double ivato = ValoreNegozio(Campo("total_discounts_tax_incl"));
-            codIvaSconto = CodiceIvaRiga(QString::number((ivato - sconto) * 100 / sconto, 'g', 15), "SCONTO", "22");
-        }
         spedizione = ValoreNegozio(Campo("total_shipping_tax_excl"));
         imballo = ValoreNegozio(Campo("total_wrapping_tax_excl"));
+        totaleNegozio = ValoreNegozio(Campo("total_paid_tax_incl"));
+        // Each cart rule as the shop recorded it; a free-shipping rule takes
+        // the shipping off first. An order without its rules (written before
+        // the shop kept them) has its discount total.
+        const QList<RigaCarrelloWeb>& regole = DellOrdine(complementi_);
+        for (const RigaCarrelloWeb& regola : regole) {
+            double valore = ValoreNegozio(regola.Testo("value_tax_excl"));
+            if (regola.Testo("free_shipping") == "1") {
+                const double gratuita = std::min(spedizione, valore);
+                spedizione -= gratuita;
+                valore -= gratuita;
+            }
+            sconto += valore;
+        }
+        if (regole.isEmpty())
+            sconto = ValoreNegozio(Campo("total_discounts_tax_excl"));
+        if (!RigheSconto(id, riga, sconto, imponibile))
+            return false;
     }
-    if (sconto >= 0.01 && !RigaSconto(id, riga, sconto, codIvaSconto, imponibile))
-        return false;
+    Riconcilia(id, spedizione + imballo, totaleNegozio, valori);
     valori.append({"PESO", peso});
     valori.append({"SPESETRASPORTO", spedizione});
     valori.append({"SPESEIMBALLO", imballo});
@@ -745,9 +817,19 @@ QList<QPair<QString, QVariant>> LettoreNegozio::ValoriTestata(const QString& cli
 bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, int& riga)
 {
     const bool prestashop = negozio_ == Negozio::PrestaShop;
-    const qint64 zona = prestashop ? 0 : Campo("payment_zone_id").toLongLong();
-    const qint64 paese = prestashop ? 0 : Campo("payment_country_id").toLongLong();
-    codiciRighe_.clear();
+    imponibiliCodice_.clear();
+    // Each product's options as the shop shows them ("Taglia: L"), for the
+    // warehouse to ship the right one.
+    QHash<QString, QStringList> opzioni;
+    if (!prestashop) {
+        for (const RigaCarrelloWeb& opzione : DellOrdine(complementi_)) {
+            QString valore = Decodifica(opzione.Testo("value"));
+            // An uploaded file is kept under its name and a code after a last dot.
+            if (opzione.Testo("type") == "file" && valore.contains('.'))
+                valore = valore.left(valore.lastIndexOf('.'));
+            opzioni[opzione.Testo("order_product_id")] << Decodifica(opzione.Testo("name")) + ": " + valore;
+        }
+    }
     for (const RigaCarrelloWeb& rigaNegozio : DellOrdine(righe_)) {
         auto c = [&rigaNegozio](const char* nome) { return rigaNegozio.Testo(nome); };
         const QString totale = c(prestashop ? "total_price_tax_excl" : "total");
@@ -755,17 +837,16 @@ bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, 
         const QString prezzo = c(prestashop ? "unit_price_tax_excl" : "price");
         const QString articolo = c(prestashop ? "reference" : "model");
         // Both shops keep the weight of one piece.
-        peso += ValoreNegozio(c(prestashop ? "product_weight" : "weight")) * ValoreNegozio(quantita);
-        const QString aliquota = prestashop ? c("rate") : AliquotaOpenCart(paese, zona, c("tax_class_id").toLongLong());
-        const QString codIva = CodiceIvaRiga(aliquota, articolo, prestashop ? "22" : "21");
-        codiciRighe_.insert(codIva);
+        const double pesoPezzo = ValoreNegozio(c(prestashop ? "product_weight" : "weight"));
+        peso += (prestashop ? pesoPezzo : PesoOpenCart(pesoPezzo, c("weight_class_id").toLongLong())) * ValoreNegozio(quantita);
+        const QString codIva = CodiceIvaRiga(AliquotaRiga(rigaNegozio), riga, articolo, prestashop ? "22" : "21");
         form_.ControllaRigaWeb(riga, quantita, {prezzo, totale});
 
         Query& q = form_.QueryAux1;
         q.Close();
         q.SetSQL(QStringList {"INSERT INTO " + form_.TabRighe + " (CODICEDOCUMENTO,NRIGA,", "CODICEARTICOLO,DESCRIZIONE,",
-            "QUANTITAINCIFRE,", "IMPORTO,PREZZOUNITARIO,CODIVA)",
-            "VALUES(:CODICEDOCUMENTO,:NRIGA,:CODICEARTICOLO,:DESCRIZIONE,:QUANTITA,:IMPORTO,:PREZZOUNITARIO,:CODIVA)"});
+            "QUANTITAINCIFRE,", "IMPORTO,PREZZOUNITARIO,CODIVA,NOTE)",
+            "VALUES(:CODICEDOCUMENTO,:NRIGA,:CODICEARTICOLO,:DESCRIZIONE,:QUANTITA,:IMPORTO,:PREZZOUNITARIO,:CODIVA,:NOTE)"});
         q.ParamByName("CODICEDOCUMENTO").SetString(id);
         q.ParamByName("NRIGA").SetInteger(riga);
         q.ParamByName("CODICEARTICOLO").SetValue(TestoNegozio(articolo));
@@ -774,71 +855,199 @@ bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, 
         q.ParamByName("IMPORTO").SetValue(NumeroNegozio(totale));
         q.ParamByName("PREZZOUNITARIO").SetValue(NumeroNegozio(prezzo));
         q.ParamByName("CODIVA").SetString(codIva);
+        q.ParamByName("NOTE").SetValue(TestoNegozio(opzioni.value(c("order_product_id")).join(", ")));
         if (!form_.ScriviWeb(q))
             return false;
         imponibile += ValoreNegozio(totale);
+        auto codice = std::find_if(imponibiliCodice_.begin(), imponibiliCodice_.end(),
+            [&codIva](const auto& gruppo) { return gruppo.first == codIva; });
+        if (codice == imponibiliCodice_.end())
+            imponibiliCodice_.append({codIva, ValoreNegozio(totale)});
+        else
+            codice->second += ValoreNegozio(totale);
         ++riga;
     }
     return true;
 }
 
-bool LettoreNegozio::RigaSconto(const QString& id, int riga, double sconto, const QString& codIva, double& imponibile)
+bool LettoreNegozio::RigheSconto(const QString& id, int& riga, double sconto, double& imponibile)
 {
-    Query& q = form_.QueryAux1;
-    q.Close();
-    q.SetSQL(QStringList {"INSERT INTO " + form_.TabRighe + " (CODICEDOCUMENTO,NRIGA,", "CODICEARTICOLO,DESCRIZIONE,",
-        "QUANTITAINCIFRE,", "IMPORTO,PREZZOUNITARIO,CODIVA)",
-        "VALUES(:CODICEDOCUMENTO,:NRIGA,'SCONTO','SCONTO TOTALE',1,:IMPORTO,:PREZZOUNITARIO,:CODIVA)"});
-    q.ParamByName("CODICEDOCUMENTO").SetString(id);
-    q.ParamByName("NRIGA").SetInteger(riga);
-    q.ParamByName("IMPORTO").SetFloat(-sconto);
-    q.ParamByName("PREZZOUNITARIO").SetFloat(-sconto);
-    q.ParamByName("CODIVA").SetString(codIva);
-    if (!form_.ScriviWeb(q))
-        return false;
-    imponibile -= sconto;
+    if (sconto < 0.01)
+        return true;
+    sconto = Arrotonda(sconto, 2);
+    double base = 0;
+    for (const auto& [codice, importo] : imponibiliCodice_)
+        base += importo;
+    QList<QPair<QString, double>> quote;
+    if (imponibiliCodice_.isEmpty() || base < 0.005) {
+        const QString predefinito = negozio_ == Negozio::OpenCart ? "21" : "22";
+        form_.AvvisoWeb(QString("sconto di %1 senza prodotti su cui ripartirlo: riga di sconto con il codice IVA %2")
+                            .arg(ImportoTesto(sconto), predefinito));
+        quote.append({predefinito, sconto});
+    } else {
+        // Each code's share to the cent; what the rounding leaves goes to
+        // the largest, so that the rows add up to the discount.
+        double ripartito = 0;
+        qsizetype maggiore = 0;
+        for (qsizetype i = 0; i < imponibiliCodice_.size(); ++i) {
+            const double quota = Arrotonda(sconto * imponibiliCodice_[i].second / base, 2);
+            quote.append({imponibiliCodice_[i].first, quota});
+            ripartito += quota;
+            if (imponibiliCodice_[i].second > imponibiliCodice_[maggiore].second)
+                maggiore = i;
+        }
+        quote[maggiore].second = Arrotonda(quote[maggiore].second + sconto - ripartito, 2);
+    }
+    for (const auto& [codIva, quota] : quote) {
+        if (quota == 0)
+            continue;
+        Query& q = form_.QueryAux1;
+        q.Close();
+        q.SetSQL(QStringList {"INSERT INTO " + form_.TabRighe + " (CODICEDOCUMENTO,NRIGA,", "CODICEARTICOLO,DESCRIZIONE,",
+            "QUANTITAINCIFRE,", "IMPORTO,PREZZOUNITARIO,CODIVA)",
+            "VALUES(:CODICEDOCUMENTO,:NRIGA,'SCONTO','SCONTO TOTALE',1,:IMPORTO,:PREZZOUNITARIO,:CODIVA)"});
+        q.ParamByName("CODICEDOCUMENTO").SetString(id);
+        q.ParamByName("NRIGA").SetInteger(riga);
+        q.ParamByName("IMPORTO").SetFloat(-quota);
+        q.ParamByName("PREZZOUNITARIO").SetFloat(-quota);
+        q.ParamByName("CODIVA").SetString(codIva);
+        if (!form_.ScriviWeb(q))
+            return false;
+        imponibile -= quota;
+        ++riga;
+    }
     return true;
+}
+
+// The order's NOTE among the header's values, with `testo` added after what it holds.
+void AggiungiNota(QList<QPair<QString, QVariant>>& valori, const QString& testo)
+{
+    auto nota = std::find_if(valori.begin(), valori.end(), [](const auto& valore) { return valore.first == "NOTE"; });
+    if (nota == valori.end())
+        valori.append({"NOTE", ApiceInAccento(" - " + testo)});
+    else
+        nota->second = nota->second.toString() + ApiceInAccento(" - " + testo);
+}
+
+bool LettoreNegozio::RigaPagato(const QString& id, int& riga, const QString& testo, QList<QPair<QString, QVariant>>& valori)
+{
+    if (!form_.AggiungiRigaTesto(testo, id, riga))
+        return false;
+    ++riga;
+    AggiungiNota(valori, testo);
+    return true;
+}
+
+void LettoreNegozio::Riconcilia(const QString& id, double spese, double totaleNegozio, QList<QPair<QString, QVariant>>& valori)
+{
+    const TDataModuleDocF::TotaliIva archivio = form_.Documenti()->TotaliIvaVendita(form_.TabRighe, "CODICEDOCUMENTO", id, spese);
+    const double totale = Arrotonda(archivio.imponibile + archivio.iva, 2);
+    const double differenza = Arrotonda(totale - Arrotonda(totaleNegozio, 2), 2);
+    if (std::abs(differenza) < 0.015)
+        return;
+    const QString testo = QString("il totale non corrisponde a quello del negozio: %1 nel negozio, %2 nell'ordine"
+                                  " (imponibile %3, IVA %4), differenza %5")
+                              .arg(ImportoTesto(totaleNegozio), ImportoTesto(totale), ImportoTesto(archivio.imponibile),
+                                  ImportoTesto(archivio.iva), ImportoTesto(differenza));
+    form_.AvvisoWeb(testo);
+    AggiungiNota(valori, testo);
 }
 
 QHash<QString, double> LettoreNegozio::Addebiti()
 {
-    static const QSet<QString> sconti {"coupon", "voucher", "reward", "credit"};
+    static const QHash<QString, QString> sconti {{"coupon", "sconto"}, {"reward", "sconto"}, {"voucher", "voucher"},
+        {"credit", "credit"}};
     QHash<QString, double> addebiti;
     for (const RigaCarrelloWeb& addebito : DellOrdine(dettagli_)) {
         const QString codice = addebito.Testo("code");
         const double valore = ValoreNegozio(addebito.Testo("value"));
         if (sconti.contains(codice))
-            addebiti["sconto"] += valore;
+            addebiti[sconti.value(codice)] -= valore;
         else if (!addebiti.contains(codice))
             addebiti.insert(codice, valore);
     }
     return addebiti;
 }
 
-// The percentage rate of a tax class where the customer pays, as the shop's
-// own tax code finds it: the geo zones of the zone or of its whole country
-// ("All Zones", zone 0), the first rule by priority. A fixed amount is no VAT
-// rate.
-QString LettoreNegozio::AliquotaOpenCart(qint64 paese, qint64 zona, qint64 classe)
+void LettoreNegozio::LeggiImpostazioniOpenCart()
 {
-    const QString chiave = QString("%1|%2|%3").arg(paese).arg(zona).arg(classe);
+    if (impostazioniLette_)
+        return;
+    impostazioniLette_ = true;
+    OdbcQuery& r = form_.ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT weight_class_id, value FROM weight_class");
+    for (r.Open(); !r.Eof(); r.Next())
+        classiPeso_.insert(r.Fields(0).AsString().toLongLong(), ValoreNegozio(r.Fields(1).AsString()));
+    r.Close();
+    r.SetSQL("SELECT `key`, value FROM setting WHERE store_id=0"
+             " AND `key` IN ('config_weight_class_id','config_country_id','config_zone_id')");
+    for (r.Open(); !r.Eof(); r.Next()) {
+        const QString chiave = r.Fields(0).AsString();
+        const qint64 valore = r.Fields(1).AsString().trimmed().toLongLong();
+        if (chiave == "config_weight_class_id")
+            classePeso_ = valore;
+        else if (chiave == "config_country_id")
+            paeseNegozio_ = valore;
+        else
+            zonaNegozio_ = valore;
+    }
+    r.Close();
+}
+
+double LettoreNegozio::PesoOpenCart(double peso, qint64 classe)
+{
+    LeggiImpostazioniOpenCart();
+    // As the shop converts: by the ratio of the two classes' values; a
+    // class it does not know leaves the weight as it is.
+    const double da = classiPeso_.value(classe), a = classiPeso_.value(classePeso_);
+    if (classe == classePeso_ || da <= 0 || a <= 0)
+        return peso;
+    return peso * a / da;
+}
+
+// As the shop's own tax code finds them: the rates of the order's customer
+// group, each rule on the address it is based on (the payer's, the delivery
+// or the shop's own), in the geo zones of the address's zone or of its whole
+// country ("All Zones", zone 0); the percentage rate of the first rule by
+// priority. A fixed amount is no VAT rate.
+LettoreNegozio::TasseOpenCart LettoreNegozio::AliquotaOpenCart(qint64 classe)
+{
+    LeggiImpostazioniOpenCart();
+    const qint64 valori[] = {classe, Campo("customer_group_id").toLongLong(), Campo("payment_country_id").toLongLong(),
+        Campo("payment_zone_id").toLongLong(), Campo("shipping_country_id").toLongLong(),
+        Campo("shipping_zone_id").toLongLong(), paeseNegozio_, zonaNegozio_};
+    QStringList parti;
+    for (qint64 valore : valori)
+        parti << QString::number(valore);
+    const QString chiave = parti.join('|');
     auto trovata = aliquote_.constFind(chiave);
     if (trovata != aliquote_.cend())
         return *trovata;
     OdbcQuery& t = form_.ADOQuerySourceJoomla;
     t.Close();
     t.ClearParams();
-    t.SetSQL("SELECT t.rate FROM tax_rule r JOIN tax_rate t ON t.tax_rate_id=r.tax_rate_id"
+    t.SetSQL("SELECT t.rate, t.type FROM tax_rule r JOIN tax_rate t ON t.tax_rate_id=r.tax_rate_id"
+             " JOIN tax_rate_to_customer_group g ON g.tax_rate_id=t.tax_rate_id AND g.customer_group_id=:GRUPPO"
              " JOIN `zone_to_geo_zone` z ON z.geo_zone_id=t.geo_zone_id"
-             " WHERE r.tax_class_id=:CLASSE AND t.type='P' AND z.country_id=:PAESE AND (z.zone_id=0 OR z.zone_id=:ZONA)"
-             " ORDER BY r.priority, r.tax_rule_id LIMIT 1");
-    t.SetParam("CLASSE", classe);
-    t.SetParam("PAESE", paese);
-    t.SetParam("ZONA", zona);
-    t.Open();
-    const QString aliquota = t.Eof() ? QString() : t.FieldByName("rate").AsString();
+             " WHERE r.tax_class_id=:CLASSE AND t.type IN ('P','F') AND ("
+             "(r.based='payment' AND z.country_id=:PAESEP AND (z.zone_id=0 OR z.zone_id=:ZONAP))"
+             " OR (r.based='shipping' AND z.country_id=:PAESES AND (z.zone_id=0 OR z.zone_id=:ZONAS))"
+             " OR (r.based='store' AND z.country_id=:PAESEN AND (z.zone_id=0 OR z.zone_id=:ZONAN)))"
+             " ORDER BY r.priority, r.tax_rule_id");
+    const char* nomi[] = {"CLASSE", "GRUPPO", "PAESEP", "ZONAP", "PAESES", "ZONAS", "PAESEN", "ZONAN"};
+    for (int i = 0; i < 8; ++i)
+        t.SetParam(nomi[i], valori[i]);
+    TasseOpenCart tasse;
+    for (t.Open(); !t.Eof(); t.Next()) {
+        if (t.FieldByName("type").AsString() == "F")
+            tasse.fisse += ValoreNegozio(t.FieldByName("rate").AsString());
+        else if (tasse.aliquota.isEmpty())
+            tasse.aliquota = t.FieldByName("rate").AsString();
+    }
     t.Close();
-    return *aliquote_.insert(chiave, aliquota);
+    return *aliquote_.insert(chiave, tasse);
 }
 
 void LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
@@ -892,32 +1101,99 @@ void LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
     }
 }
 
-QString LettoreNegozio::CodiceIvaDaAliquota(const QString& aliquota)
+LettoreNegozio::AliquotaNegozio LettoreNegozio::AliquotaDaTesto(const QString& testo)
 {
+    AliquotaNegozio aliquota;
     double valore = 0;
-    if (!TOrdineWebForm::NumeroWeb(aliquota, valore))
-        return {};
-    auto trovato = codiciIva_.constFind(aliquota);
-    if (trovato != codiciIva_.cend())
-        return *trovato;
-    Query& q = form_.QueryAux1;
-    q.Close();
-    q.SetSQL("SELECT CODICE FROM CODIVA WHERE ALIQUOTA=:ALIQUOTA");
-    q.ParamByName("ALIQUOTA").SetFloat(valore);
-    q.Open();
-    const QString codice = q.Eof() ? QString() : q.FieldByName("CODICE").AsString();
-    q.Close();
-    return *codiciIva_.insert(aliquota, codice);
+    aliquota.nota = TOrdineWebForm::NumeroWeb(testo, valore);
+    aliquota.minima = aliquota.massima = valore;
+    return aliquota;
 }
 
-QString LettoreNegozio::CodiceIvaRiga(const QString& aliquota, const QString& articolo, const QString& predefinito)
+LettoreNegozio::AliquotaNegozio LettoreNegozio::AliquotaDaImporti(double netto, double imposta, double arrotondamento)
 {
-    const QString codice = CodiceIvaDaAliquota(aliquota);
-    if (!codice.isEmpty())
-        return codice;
-    if (!aliquota.trimmed().isEmpty())
-        form_.AvvisoWeb(QString("articolo %1: aliquota %2 senza codice IVA nell'archivio (CODIVA); riga con il codice IVA %3")
-                            .arg(articolo, aliquota, predefinito));
+    netto = std::abs(netto);
+    imposta = std::abs(imposta);
+    AliquotaNegozio aliquota;
+    aliquota.nota = netto > arrotondamento;
+    if (aliquota.nota) {
+        aliquota.minima = std::max(0.0, imposta - arrotondamento) / (netto + arrotondamento) * 100;
+        aliquota.massima = (imposta + arrotondamento) / (netto - arrotondamento) * 100;
+    }
+    return aliquota;
+}
+
+LettoreNegozio::AliquotaNegozio LettoreNegozio::AliquotaRiga(const RigaCarrelloWeb& riga)
+{
+    if (negozio_ == Negozio::OpenCart) {
+        // The unit tax the shop charged on the unit price, both kept to four
+        // decimals; a row without price tells nothing, and its rate is the
+        // one the shop's tax tables give today. A unit tax that is no rate
+        // of the company may hold the class's fixed amounts besides its rate.
+        const double prezzo = ValoreNegozio(riga.Testo("price")), imposta = ValoreNegozio(riga.Testo("tax"));
+        const AliquotaNegozio aliquota = AliquotaDaImporti(prezzo, imposta, 0.00005);
+        if (aliquota.nota && !CodiciIva(aliquota).isEmpty())
+            return aliquota;
+        const TasseOpenCart tasse = AliquotaOpenCart(riga.Testo("tax_class_id").toLongLong());
+        if (!aliquota.nota)
+            return AliquotaDaTesto(tasse.aliquota);
+        if (tasse.fisse != 0) {
+            const AliquotaNegozio senzaFisse = AliquotaDaImporti(prezzo, imposta - tasse.fisse, 0.00005);
+            if (!CodiciIva(senzaFisse).isEmpty())
+                return senzaFisse;
+        }
+        return aliquota;
+    }
+    // The taxes the shop recorded on the detail; else its prices with and
+    // without tax (kept to the cent); else the rate it kept on the detail.
+    AliquotaNegozio aliquota = AliquotaDaTesto(riga.Testo("rate_tasse"));
+    if (!aliquota.nota) {
+        const double netto = ValoreNegozio(riga.Testo("unit_price_tax_excl"));
+        aliquota = AliquotaDaImporti(netto, ValoreNegozio(riga.Testo("unit_price_tax_incl")) - netto, 0.005);
+    }
+    if (!aliquota.nota)
+        aliquota = AliquotaDaTesto(riga.Testo("tax_rate"));
+    return aliquota;
+}
+
+QStringList LettoreNegozio::CodiciIva(const AliquotaNegozio& aliquota)
+{
+    if (!codiciIvaLetti_) {
+        codiciIvaLetti_ = true;
+        Query& q = form_.QueryAux1;
+        q.Close();
+        q.SetSQL("SELECT ALIQUOTA, CODICE FROM CODIVA WHERE ALIQUOTA IS NOT NULL ORDER BY CODICE");
+        for (q.Open(); !q.Eof(); q.Next())
+            codiciIva_.append({q.Fields(0).AsFloat(), q.Fields(1).AsString()});
+        q.Close();
+    }
+    QStringList codici;
+    if (!aliquota.nota)
+        return codici;
+    // The company keeps rates to the cent.
+    for (const auto& [valore, codice] : codiciIva_)
+        if (valore >= aliquota.minima - 0.005 && valore <= aliquota.massima + 0.005)
+            codici << codice;
+    return codici;
+}
+
+QString LettoreNegozio::CodiceIvaRiga(const AliquotaNegozio& aliquota, int riga, const QString& articolo,
+    const QString& predefinito)
+{
+    const QStringList codici = CodiciIva(aliquota);
+    if (codici.size() == 1)
+        return codici.first();
+    const QString chi = QString("riga %1, articolo %2: ").arg(riga).arg(articolo);
+    const QString testoAliquota = FloatToStr(Arrotonda(aliquota.Valore(), 2));
+    if (!aliquota.nota)
+        form_.AvvisoWeb(chi + "nessuna aliquota registrata dal negozio; riga con il codice IVA " + predefinito);
+    else if (codici.isEmpty())
+        form_.AvvisoWeb(chi
+            + QString("aliquota %1 senza codice IVA nell'archivio (CODIVA); riga con il codice IVA %2").arg(testoAliquota, predefinito));
+    else
+        form_.AvvisoWeb(chi
+            + QString("aliquota %1 con più codici IVA nell'archivio (CODIVA %2); riga con il codice IVA %3")
+                  .arg(testoAliquota, codici.join(", "), predefinito));
     return predefinito;
 }
 

@@ -602,7 +602,7 @@ double TOrdineWebForm::AggiungiRigaOmaggio(int quantita, const QString& articolo
     return importo;
 }
 
-void TOrdineWebForm::AggiungiRigaTesto(const QString& testo, const QString& idTestata, int riga)
+bool TOrdineWebForm::AggiungiRigaTesto(const QString& testo, const QString& idTestata, int riga)
 {
     QueryAux1.Close();
     QueryAux1.SetSQL(QStringList {"INSERT INTO " + TabRighe + " (CODICEDOCUMENTO,NRIGA,", "CODICEARTICOLO,DESCRIZIONE,NOTE)",
@@ -610,8 +610,10 @@ void TOrdineWebForm::AggiungiRigaTesto(const QString& testo, const QString& idTe
     QueryAux1.ParamByName("CODICEDOCUMENTO").SetString(idTestata);
     QueryAux1.ParamByName("NRIGA").SetInteger(riga);
     QueryAux1.ParamByName("DESCRIZIONE").SetValue(TestoONullWeb(ApiceInAccento(testo)));
-    if (!ScriviWeb(QueryAux1, "erroreRigaTesto.sql"))
-        ordine_.successo = false;
+    if (ScriviWeb(QueryAux1, "erroreRigaTesto.sql"))
+        return true;
+    ordine_.successo = false;
+    return false;
 }
 
 void TOrdineWebForm::HTMLDecode(const QString& testo, QString& risultato)

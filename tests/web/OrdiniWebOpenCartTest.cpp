@@ -1,5 +1,8 @@
 #include "LettoriNegozioFixture.h"
 
+#include <QMap>
+#include <tuple>
+
 #include "platform/db/Query.h"
 #include "support/LocalZone.h"
 #include "support/ScriptedDialogs.h"
@@ -65,28 +68,42 @@ protected:
             .arg(daysAgo)
             .arg(literals.join(", "), values);
     }
-    void Product(int order, int product, const QString& name, const QString& model, int quantity, double price)
+    // A product of the order as the checkout writes it: the unit tax it
+    // charged at `rate` (by default the product's rate in Italy), and the
+    // order's total grown by the row with its tax.
+    void Product(int order, int product, const QString& name, const QString& model, int quantity, double price,
+        double rate = -1)
     {
-        shop.RunScript(ProductSql(order, product, name, model, quantity, price));
+        shop.RunScript(ProductSql(order, product, name, model, quantity, price, rate));
     }
-    static QString ProductSql(int order, int product, const QString& name, const QString& model, int quantity, double price)
+    static QString ProductSql(int order, int product, const QString& name, const QString& model, int quantity, double price,
+        double rate = -1)
     {
+        if (rate < 0)
+            rate = product == 40 || product == 45 ? 10 : product == 43 ? 0 : 22;
+        const double tax = price * rate / 100;
         return QString("INSERT INTO order_product (order_id, product_id, name, model, quantity, price, total, tax, reward)"
-                       " VALUES (%1, %2, '%3', '%4', %5, %6, %7, 0, 0);\n")
+                       " VALUES (%1, %2, '%3', '%4', %5, %6, %7, %8, 0);\n"
+                       "UPDATE `order` SET total = total + %9 WHERE order_id = %1;\n")
             .arg(order)
             .arg(product)
             .arg(name, model)
             .arg(quantity)
-            .arg(price)
-            .arg(price * quantity);
+            .arg(QString::number(price, 'f', 4), QString::number(price * quantity, 'f', 4), QString::number(tax, 'f', 4),
+                QString::number((price + tax) * quantity, 'f', 4));
     }
-    void Total(int order, const QString& code, double value)
+    // A line of the order's totals, and the order's total grown by it and
+    // by the tax the shop charged on it.
+    void Total(int order, const QString& code, double value, double tax = 0, int sortOrder = 1)
     {
         shop.RunScript(QString("INSERT INTO order_total (order_id, code, title, text, value, sort_order)"
-                               " VALUES (%1, '%2', '%2', '%3', %3, 1);")
+                               " VALUES (%1, '%2', '%2', '%3', %3, %4);\n"
+                               "UPDATE `order` SET total = total + %3 + %5 WHERE order_id = %1;")
                            .arg(order)
                            .arg(code)
-                           .arg(value));
+                           .arg(QString::number(value, 'f', 4))
+                           .arg(sortOrder)
+                           .arg(QString::number(tax, 'f', 4)));
     }
     // A registered account with its address, as the shop's registration writes them.
     void Account(int id, const QString& firstName, const QString& lastName, const QString& email, const QString& phone,
@@ -138,9 +155,10 @@ TEST_F(OpenCartImportTest, OrdersBecomeCustomersHeadersAndRowsAndMoveToTheFinalS
         " 'Milano', '20121', 'Italia', 1");
     Product(1, 40, "Caffè &quot;Oro&quot; 1 kg", "CAFFE-1KG", 2, 12.5);
     Product(1, 41, "Moka 3 tazze", "MOKA-3", 1, 30);
-    Total(1, "shipping", 7.5);
-    Total(1, "cod_fee", 3);
-    Total(1, "low_order_fee", 2);
+    // Its charges taxed as its largest rate.
+    Total(1, "shipping", 7.5, 7.5 * 0.22);
+    Total(1, "cod_fee", 3, 3 * 0.22);
+    Total(1, "low_order_fee", 2, 2 * 0.22);
     // A German company's registered account, paid with PayPal: a VAT number
     // longer than eleven characters, the rate of all of Germany.
     Account(7, "Jürgen", "Müller", "jm@example.de", "+49 89 123456", "Müller Kaffeehaus GmbH", "DE123456789012", "DE",
@@ -149,7 +167,7 @@ TEST_F(OpenCartImportTest, OrdersBecomeCustomersHeadersAndRowsAndMoveToTheFinalS
         "7, 'Jürgen', 'Müller', 'jm@example.de', '', '', 'pp_standard', '', 'Jürgen', 'Müller', 'Müller Holding AG',"
         " 'DE999999999999', '', 'DE', 'Leopoldstraße 12', '', 'München', '80802', 'Deutschland', 81, 3, 'Jürgen', 'Müller', '',"
         " 'Leopoldstraße 12', '', 'München', '80802', 'Deutschland', 3");
-    Product(2, 42, "Tazze &quot;Espresso&quot; (6)", "TAZZE-6", 3, 18);
+    Product(2, 42, "Tazze &quot;Espresso&quot; (6)", "TAZZE-6", 3, 18, 19);
     // A private customer already in the company, found by the tax code; the
     // delivery address is too long for its column.
     CompanyExec("INSERT INTO CLIENTI (CODICE, RAGSOC, CF) VALUES ('0777', 'Ελένη Παπαδοπούλου', 'PPDLNE80A41Z115K')");
@@ -542,15 +560,18 @@ TEST_F(OpenCartImportTest, TheTaxCodeIsReadWhereTheShopKeepsItAndIsEmptyWhereItD
     EXPECT_EQ(States(), "1:2,2:2,3:2,4:2");
 }
 
-// The rate of a row is the percentage rate of the product's tax class where
-// the customer pays, as the shop's own tax code finds it: a zone's geo zone
-// or its whole country's ("All Zones"), never a fixed amount. A rate the
-// company has no VAT code for keeps the default code and is told.
+// A row the shop recorded no price for tells no rate: its rate is the
+// percentage rate of the product's tax class where the customer pays, as the
+// shop's own tax code finds it: a zone's geo zone or its whole country's
+// ("All Zones"), never a fixed amount, among the rates of the order's
+// customer group. A rate the company has no VAT code for, or no rate at
+// all, keeps the default code and is told.
 TEST_F(OpenCartImportTest, RatesAreThoseOfTheZoneOrOfItsWholeCountryAndOnlyPercentages)
 {
     CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA) VALUES (19, 19)");
     shop.RunScript("INSERT INTO tax_rate (tax_rate_id, geo_zone_id, name, rate, type, date_added, date_modified)"
                    " VALUES (5, 10, 'IVA 5%', 5, 'P', NOW(), NOW());\n"
+                   "INSERT INTO tax_rate_to_customer_group (tax_rate_id, customer_group_id) VALUES (5, 1);\n"
                    "INSERT INTO tax_rule (tax_class_id, tax_rate_id, based, priority) VALUES (11, 5, 'payment', 1);\n"
                    "INSERT INTO product (product_id, model, sku, upc, ean, jan, isbn, mpn, location, stock_status_id,"
                    " manufacturer_id, tax_class_id, date_available, weight, status, date_added, date_modified)"
@@ -559,67 +580,238 @@ TEST_F(OpenCartImportTest, RatesAreThoseOfTheZoneOrOfItsWholeCountryAndOnlyPerce
         int country, zone, product;
         const char* model;
         const char* code;
+        int group;
     } cases[] = {
-        {105, 1, 41, "MOKA-3", "22"},   // a 22 % rate and a fixed fee of the class
-        {105, 2, 40, "CAFFE-1KG", "10"},
-        {81, 4, 41, "MOKA-3", "19"},    // all of Germany
-        {81, 3, 40, "CAFFE-1KG", "21"}, // no rate of the class there
-        {105, 1, 44, "LIBRO", "21"},    // 5 %, no VAT code in the company
+        {105, 1, 41, "MOKA-3", "22", 1},   // a 22 % rate and a fixed fee of the class
+        {105, 2, 40, "CAFFE-1KG", "10", 1},
+        {81, 4, 41, "MOKA-3", "19", 1},    // all of Germany
+        {81, 3, 40, "CAFFE-1KG", "21", 1}, // no rate of the class there
+        {105, 1, 44, "LIBRO", "21", 1},    // 5 %, no VAT code in the company
+        {105, 1, 40, "CAFFE-1KG", "21", 2}, // a customer group without rates
     };
     int id = 0;
     QList<QStringList> expected;
     for (const auto& c : cases) {
         ++id;
-        Order(id, 1, "customer_id, payment_company_id, payment_country_id, payment_zone_id",
-            QString("0, '0000000000%1', %2, %3").arg(id % 10).arg(c.country).arg(c.zone));
-        Product(id, c.product, "Articolo", c.model, 1, 10);
+        Order(id, 1, "customer_id, payment_company_id, payment_country_id, payment_zone_id, customer_group_id",
+            QString("0, '0000000000%1', %2, %3, %4").arg(id % 10).arg(c.country).arg(c.zone).arg(c.group));
+        Product(id, c.product, "Omaggio", c.model, 1, 0);
         expected.append({QString::number(id), c.code});
     }
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("ordine web 5: articolo LIBRO: aliquota 5 senza codice IVA nell'archivio (CODIVA); riga con il"
-                          " codice IVA 21", MessageKind::Warning);
+    dialogs.ExpectMessage("ordine web 4: riga 1, articolo CAFFE-1KG: nessuna aliquota registrata dal negozio; riga con il"
+                          " codice IVA 21\rordine web 5: riga 1, articolo LIBRO: aliquota 5 senza codice IVA nell'archivio"
+                          " (CODIVA); riga con il codice IVA 21\rordine web 6: riga 1, articolo CAFFE-1KG: nessuna aliquota"
+                          " registrata dal negozio; riga con il codice IVA 21", MessageKind::Warning);
     ASSERT_NE(Import(), "");
     EXPECT_EQ(Rows("SELECT O.RIFNUMWEB, R.CODIVA FROM RIGHEORDC R JOIN ORDC O ON O.ID=R.CODICEDOCUMENTO ORDER BY O.RIFNUMWEB"),
         expected);
-    EXPECT_EQ(Value("SELECT OPERAZIONE FROM LOGERRORI"),
-        "Importazione ordini web (OpenCart), ordine web 5: articolo LIBRO: aliquota 5 senza codice IVA nell´archivio"
-        " (CODIVA); riga con il codice IVA 21");
+    EXPECT_EQ(Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY OPERAZIONE"),
+        QList<QStringList>({{"Importazione ordini web (OpenCart), ordine web 4: riga 1, articolo CAFFE-1KG: nessuna aliquota"
+                             " registrata dal negozio; riga con il codice IVA 21"},
+            {"Importazione ordini web (OpenCart), ordine web 5: riga 1, articolo LIBRO: aliquota 5 senza codice IVA"
+             " nell´archivio (CODIVA); riga con il codice IVA 21"},
+            {"Importazione ordini web (OpenCart), ordine web 6: riga 1, articolo CAFFE-1KG: nessuna aliquota"
+             " registrata dal negozio; riga con il codice IVA 21"}}));
 }
 
-// Coupons, gift vouchers, reward points and store credit are negative lines
-// of the order's totals: together one discount row, as the PrestaShop orders
-// have, at the rows' VAT code, off the taxable total.
-TEST_F(OpenCartImportTest, DiscountsBecomeADiscountRowOffTheTaxableTotal)
+// An order as the shop's checkout writes it: its rows with the unit tax
+// charged on each, and its totals in the shop's order with the shop's
+// values: discounts off the taxable amount spread over the products' rates
+// (a coupon limited to one product on that product alone), charges with
+// their tax, a tax line per rate, vouchers and store credit taken off the
+// total after tax.
+struct ShopLine {
+    int product;
+    const char* model;
+    int quantity;
+    double price, rate;
+    double fixedTax = 0; // the fixed amounts of the product's tax class (an eco fee)
+};
+struct ShopOrder {
+    QList<ShopLine> lines = {};
+    QList<std::pair<const char*, double>> fees = {}; // shipping, handling, low_order_fee, taxed at feeRate
+    double feeRate = 0;
+    double coupon = 0, reward = 0, voucher = 0, credit = 0;
+    int couponProduct = 0; // the product a coupon is limited to; 0: all
+    QList<std::pair<const char*, const char*>> options = {}; // of the first line
+};
+
+QString ShopOrderSql(int id, const ShopOrder& o)
 {
-    const QList<QList<QPair<QString, double>>> discounts {{{"coupon", -10}}, {{"voucher", -5}}, {{"reward", -2.5}},
-        {{"credit", -1}}, {{"coupon", -3}, {"voucher", -2}}, {}};
-    QList<QStringList> rows, totals;
-    int id = 0;
-    for (const auto& lines : discounts) {
-        ++id;
-        Order(id, 1, "customer_id, payment_company_id, payment_country_id, payment_zone_id",
-            QString("0, '0000000000%1', 105, 1").arg(id));
-        Product(id, 40, "Caffè", "CAFFE-1KG", 2, 12.5);
-        Total(id, "sub_total", 25);
-        Total(id, "shipping", 5);
-        double discount = 0;
-        for (const auto& [code, value] : lines) {
-            Total(id, code, value);
-            discount -= value;
-        }
-        rows.append({QString::number(id), "CAFFE-1KG", "25", "10"});
-        if (discount > 0) {
-            const QString amount = QString::number(-discount).replace('.', ',');
-            rows.append({QString::number(id), "SCONTO", amount, "10"});
-        }
-        totals.append({QString::number(id), QString::number(25 - discount).replace('.', ','), "5"});
+    QString sql;
+    QMap<double, double> taxes;
+    double subTotal = 0, couponBase = 0, fixedTaxes = 0;
+    for (const ShopLine& line : o.lines) {
+        subTotal += line.price * line.quantity;
+        if (!o.couponProduct || o.couponProduct == line.product)
+            couponBase += line.price * line.quantity;
     }
+    for (const ShopLine& line : o.lines) {
+        const double total = line.price * line.quantity;
+        double discount = o.reward * total / subTotal;
+        if (!o.couponProduct || o.couponProduct == line.product)
+            discount += o.coupon * total / couponBase;
+        taxes[line.rate] += (total - discount) * line.rate / 100;
+        fixedTaxes += line.fixedTax * line.quantity;
+        sql += QString("INSERT INTO order_product (order_id, product_id, name, model, quantity, price, total, tax, reward)"
+                       " VALUES (%1, %2, 'Articolo', '%3', %4, %5, %6, %7, 0);\n")
+                   .arg(id)
+                   .arg(line.product)
+                   .arg(line.model)
+                   .arg(line.quantity)
+                   .arg(QString::number(line.price, 'f', 4), QString::number(total, 'f', 4),
+                       QString::number(line.price * line.rate / 100 + line.fixedTax, 'f', 4));
+    }
+    for (const auto& [name, value] : o.options)
+        sql += QString("INSERT INTO order_option (order_id, order_product_id, product_option_id, product_option_value_id, name,"
+                       " value, type) SELECT %1, MIN(order_product_id), 1, 1, '%2', '%3', 'select' FROM order_product"
+                       " WHERE order_id = %1;\n")
+                   .arg(id)
+                   .arg(name, value);
+    double fees = 0;
+    for (const auto& [code, value] : o.fees) {
+        fees += value;
+        taxes[o.feeRate] += value * o.feeRate / 100;
+    }
+    double tax = fixedTaxes;
+    for (double amount : taxes)
+        tax += amount;
+    const double total = subTotal + fees - o.coupon - o.reward + tax - o.voucher - o.credit;
+    QList<std::tuple<QString, double, int>> totals {{"sub_total", subTotal, 1}};
+    if (o.reward)
+        totals.append({"reward", -o.reward, 2});
+    for (const auto& [code, value] : o.fees)
+        totals.append({code, value, 3});
+    if (o.coupon)
+        totals.append({"coupon", -o.coupon, 4});
+    for (auto rate = taxes.cbegin(); rate != taxes.cend(); ++rate)
+        if (rate.value() > 0)
+            totals.append({"tax", rate.value(), 5});
+    if (fixedTaxes)
+        totals.append({"tax", fixedTaxes, 5});
+    if (o.credit)
+        totals.append({"credit", -o.credit, 7});
+    if (o.voucher)
+        totals.append({"voucher", -o.voucher, 8});
+    totals.append({"total", total, 9});
+    for (const auto& [code, value, sortOrder] : totals)
+        sql += QString("INSERT INTO order_total (order_id, code, title, text, value, sort_order)"
+                       " VALUES (%1, '%2', '%2', '', %3, %4);\n")
+                   .arg(id)
+                   .arg(code, QString::number(value, 'f', 4))
+                   .arg(sortOrder);
+    return sql + QString("UPDATE `order` SET total = %1 WHERE order_id = %2;\n").arg(QString::number(total, 'f', 4)).arg(id);
+}
+
+// Each order's rows carry the VAT the shop charged on them; its discounts
+// the split the shop made; its charges every fee the shop added; vouchers
+// and store credit are paid after tax, a text row and a note; options reach
+// the row, weights are in the shop's own class. Each adds up, to the cent,
+// to the total the shop charged: nothing is told.
+TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
+{
+    CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (300, 0, 'N.I. art. 7')");
+    const struct {
+        const char* what;
+        ShopOrder order;
+        const char* columns;
+        const char* values;
+        QList<QStringList> rows; // article, amount, VAT code, note
+        const char* weight;
+        const char* charges; // SPESETRASPORTO, SPESEIMBALLO
+        const char* note;
+    } cases[] = {
+        {"two rates and a coupon", {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}, {41, "MOKA-3", 1, 30, 22}}, .coupon = 10}, "", "",
+            {{"CAFFE-1KG", "25", "10", "<null>"}, {"MOKA-3", "30", "22", "<null>"}, {"SCONTO", "-4,55", "10", "<null>"},
+                {"SCONTO", "-5,45", "22", "<null>"}},
+            "2,45", "0|0", "<null>"},
+        {"a gift voucher", {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}}, .voucher = 5}, "", "",
+            {{"CAFFE-1KG", "25", "10", "<null>"}, {"<null>", "<null>", "<null>", "<null>"}}, "2", "0|0",
+            " - Pagato con buono regalo: 5,00"},
+        {"reward points and store credit", {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}}, .reward = 2.5, .credit = 1}, "", "",
+            {{"CAFFE-1KG", "25", "10", "<null>"}, {"SCONTO", "-2,5", "10", "<null>"}, {"<null>", "<null>", "<null>", "<null>"}},
+            "2", "0|0", " - Pagato con credito del negozio: 1,00"},
+        {"handling and low-order fee", {.lines = {{40, "CAFFE-1KG", 1, 12.5, 10}}, .fees = {{"handling", 2}, {"low_order_fee", 3}}, .feeRate = 10}, "", "",
+            {{"CAFFE-1KG", "12,5", "10", "<null>"}}, "1", "0|5", "<null>"},
+        {"taxed shipping", {.lines = {{41, "MOKA-3", 1, 30, 22}}, .fees = {{"shipping", 7.5}}, .feeRate = 22}, "", "",
+            {{"MOKA-3", "30", "22", "<null>"}}, "0,45", "7,5|0", "<null>"},
+        {"customer group without rate", {.lines = {{40, "CAFFE-1KG", 1, 12.5, 0}}}, "customer_group_id", "2",
+            {{"CAFFE-1KG", "12,5", "300", "<null>"}}, "1", "0|0", "<null>"},
+        {"payer abroad", {.lines = {{41, "MOKA-3", 1, 30, 0}}}, "payment_country, payment_country_id", "'Svizzera', 204",
+            {{"MOKA-3", "30", "300", "<null>"}}, "0,45", "0|0", "<null>"},
+        {"product deleted", {.lines = {{99, "VECCHIO", 1, 10, 22}}}, "", "", {{"VECCHIO", "10", "22", "<null>"}}, "0", "0|0", "<null>"},
+        {"options", {.lines = {{41, "MOKA-3", 1, 30, 22}}, .options = {{"Taglia", "L"}, {"Colore", "Blu"}}}, "", "",
+            {{"MOKA-3", "30", "22", "Taglia: L, Colore: Blu"}}, "0,45", "0|0", "<null>"},
+        {"grams", {.lines = {{45, "ZUCCHERO", 2, 1.5, 10}}}, "", "", {{"ZUCCHERO", "3", "10", "<null>"}}, "0,9", "0|0", "<null>"},
+    };
+    int id = 0;
+    QString script;
+    for (const auto& c : cases) {
+        ++id;
+        const QString columns = QString("payment_company_id") + (*c.columns ? ", " : "") + c.columns;
+        const QString values = QString("'0000000000%1'").arg(id % 10) + (*c.values ? ", " : "") + c.values;
+        script += OrderSql(id, 1, columns, values) + ShopOrderSql(id, c.order);
+    }
+    shop.RunScript(script);
     ScriptedDialogs dialogs;
     ASSERT_NE(Import(), "");
-    EXPECT_EQ(Rows("SELECT O.RIFNUMWEB, R.CODICEARTICOLO, R.IMPORTO, R.CODIVA FROM RIGHEORDC R JOIN ORDC O"
-                   " ON O.ID=R.CODICEDOCUMENTO ORDER BY O.RIFNUMWEB, R.NRIGA"),
-        rows);
-    EXPECT_EQ(Rows("SELECT RIFNUMWEB, TOTALEIMPONIBILE, SPESETRASPORTO FROM ORDC ORDER BY RIFNUMWEB"), totals);
+    id = 0;
+    for (const auto& c : cases) {
+        ++id;
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Rows(QString("SELECT R.CODICEARTICOLO, R.IMPORTO, R.CODIVA, R.NOTE FROM RIGHEORDC R JOIN ORDC O"
+                               " ON O.ID=R.CODICEDOCUMENTO WHERE O.RIFNUMWEB=%1 ORDER BY R.NRIGA")
+                           .arg(id)),
+            c.rows);
+        const QStringList charges = QString(c.charges).split('|');
+        EXPECT_EQ(Rows(QString("SELECT PESO, SPESETRASPORTO, SPESEIMBALLO, NOTE FROM ORDC WHERE RIFNUMWEB=%1").arg(id)),
+            QList<QStringList>({{c.weight, charges[0], charges[1], c.note}}));
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
+    EXPECT_EQ(Value("SELECT LIST(DESCRIZIONE, '|') FROM RIGHEORDC WHERE CODICEARTICOLO IS NULL"),
+        "Pagato con buono regalo: 5,00|Pagato con credito del negozio: 1,00");
+}
+
+// An order whose company total is not what the shop charged is imported
+// all the same, and told with both figures and the difference: in the
+// notice, the log and its notes. Here a coupon the shop took off one product
+// only, and an eco fee the shop adds to a row's tax as a fixed amount (the
+// row keeps its VAT rate; the fee is no VAT).
+TEST_F(OpenCartImportTest, AnOrderThatDoesNotAddUpIsImportedAndTold)
+{
+    const struct {
+        ShopOrder order;
+        const char* told;
+        const char* codes; // of the rows
+    } cases[] = {
+        {{.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}, {41, "MOKA-3", 1, 30, 22}}, .coupon = 10, .couponProduct = 41},
+            "51,90 nel negozio, 52,45 nell'ordine (imponibile 45,00, IVA 7,45), differenza 0,55", "10,22,10,22"},
+        {{.lines = {{41, "MOKA-3", 1, 30, 22, 2}}}, "38,60 nel negozio, 36,60 nell'ordine (imponibile 30,00, IVA 6,60),"
+                                                    " differenza -2,00",
+            "22"},
+    };
+    int id = 0;
+    QString notice = "Ordini web importati con avvisi: 2.";
+    QList<QStringList> logged, notes;
+    for (const auto& c : cases) {
+        ++id;
+        shop.RunScript(OrderSql(id, 1, "payment_company_id, payment_country_id, payment_zone_id",
+                           QString("'0000000000%1', 105, 1").arg(id))
+            + ShopOrderSql(id, c.order));
+        const QString told = QString("il totale non corrisponde a quello del negozio: ") + c.told;
+        notice += QString("\rordine web %1: ").arg(id) + told;
+        logged.append({QString("Importazione ordini web (OpenCart), ordine web %1: ").arg(id) + QString(told).replace('\'', "´")});
+        notes.append({" - " + QString(told).replace('\'', "´"), c.codes});
+    }
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(notice, MessageKind::Warning);
+    ASSERT_NE(Import(), "");
+    EXPECT_EQ(Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID"), logged);
+    EXPECT_EQ(Rows("SELECT O.NOTE, (SELECT LIST(CODIVA) FROM (SELECT CODIVA FROM RIGHEORDC R WHERE R.CODICEDOCUMENTO=O.ID"
+                   " ORDER BY R.NRIGA)) FROM ORDC O ORDER BY O.RIFNUMWEB"),
+        notes);
+    EXPECT_EQ(States(), "1:2,2:2");
 }
 
 // An order of an account the shop's admin has since deleted (the orders

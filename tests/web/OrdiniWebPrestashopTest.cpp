@@ -28,24 +28,54 @@ protected:
             " 'Torino', '', '011 333', '', '09876543210', '', NOW(), NOW());");
     }
 
+    // An order with its discounts, shipping and wrapping, these two taxed at 22 %.
     void Order(int id, const QString& module, double discountExcl = 0, double discountIncl = 0, double shipping = 0,
         double wrapping = 0)
     {
         shop.RunScript(QString("INSERT INTO ps_orders (id_order, reference, id_carrier, id_lang, id_customer, id_cart,"
                                " id_currency, id_address_delivery, id_address_invoice, current_state, secure_key, payment,"
-                               " module, total_discounts_tax_excl, total_discounts_tax_incl, total_shipping_tax_excl,"
-                               " total_wrapping_tax_excl, invoice_date, delivery_date, valid, date_add, date_upd)"
-                               " VALUES (%1, 'XKBKNABJK', 2, 1, 1, %1, 1, 11, 12, 2, 'k', '%2', '%2', %3, %4, %5, %6,"
-                               " '0000-00-00 00:00:00', '0000-00-00 00:00:00', 1, NOW() - INTERVAL 1 HOUR, NOW());")
+                               " module, total_discounts, total_discounts_tax_excl, total_discounts_tax_incl, total_shipping,"
+                               " total_shipping_tax_excl, total_shipping_tax_incl, carrier_tax_rate, total_wrapping,"
+                               " total_wrapping_tax_excl, total_wrapping_tax_incl, invoice_date, delivery_date, valid, date_add,"
+                               " date_upd) VALUES (%1, 'XKBKNABJK', 2, 1, 1, %1, 1, 11, 12, 2, 'k', '%2', '%2', %4, %3, %4, %6,"
+                               " %5, %6, 22, %8, %7, %8, '0000-00-00 00:00:00', '0000-00-00 00:00:00', 1,"
+                               " NOW() - INTERVAL 1 HOUR, NOW());")
                            .arg(id)
                            .arg(module)
                            .arg(discountExcl)
                            .arg(discountIncl)
                            .arg(shipping)
-                           .arg(wrapping));
+                           .arg(shipping * 1.22)
+                           .arg(wrapping)
+                           .arg(wrapping * 1.22));
+    }
+    // A cart rule the order used, as the shop records it.
+    void CartRule(int order, double value, double valueTaxExcl, bool freeShipping = false)
+    {
+        shop.RunScript(QString("INSERT INTO ps_order_cart_rule (id_order, id_cart_rule, id_order_invoice, name, value,"
+                               " value_tax_excl, free_shipping) VALUES (%1, 1, 0, 'Sconto', %2, %3, %4);")
+                           .arg(order)
+                           .arg(value)
+                           .arg(valueTaxExcl)
+                           .arg(freeShipping ? 1 : 0));
+    }
+    // The order's totals as the shop's order code writes them, from its
+    // details, charges and discounts.
+    void Close(int order)
+    {
+        shop.RunScript(QString("UPDATE ps_orders o SET"
+                               " total_products = (SELECT SUM(total_price_tax_excl) FROM ps_order_detail d WHERE d.id_order=%1),"
+                               " total_products_wt = (SELECT SUM(total_price_tax_incl) FROM ps_order_detail d WHERE d.id_order=%1),"
+                               " total_paid_tax_incl = ROUND(total_products_wt + total_shipping_tax_incl + total_wrapping_tax_incl"
+                               " - total_discounts_tax_incl, 2),"
+                               " total_paid_tax_excl = ROUND(total_products + total_shipping_tax_excl + total_wrapping_tax_excl"
+                               " - total_discounts_tax_excl, 2),"
+                               " total_paid = total_paid_tax_incl WHERE id_order=%1;")
+                           .arg(order));
     }
     // An order detail as the shop's order code writes it, with one tax row
-    // per tax of its rule (`taxes`, ids of ps_tax) and the rate it keeps.
+    // per tax of its rule (`taxes`, ids of ps_tax) and the rate it keeps,
+    // its prices with tax at their rates.
     void Detail(int order, int detail, int product, const QString& name, int quantity, double price, double weight,
         const QList<int>& taxes, double rate = 0, const QString& reference = {})
     {
@@ -66,7 +96,18 @@ protected:
                              .arg(reference);
         for (int tax : taxes)
             script += QString("INSERT INTO ps_order_detail_tax (id_order_detail, id_tax, unit_amount, total_amount)"
-                              " VALUES (%1, %2, 0, 0);\n").arg(detail).arg(tax);
+                              " SELECT %1, id_tax, ROUND(%3 * rate / 100, 2), ROUND(%3 * rate / 100, 2) * %4 FROM ps_tax"
+                              " WHERE id_tax=%2;\n")
+                          .arg(detail)
+                          .arg(tax)
+                          .arg(price)
+                          .arg(quantity);
+        script += QString("UPDATE ps_order_detail SET unit_price_tax_incl = unit_price_tax_excl * (1 + COALESCE((SELECT"
+                          " SUM(t.rate) FROM ps_order_detail_tax dt JOIN ps_tax t ON t.id_tax=dt.id_tax WHERE"
+                          " dt.id_order_detail=%1), tax_rate) / 100) WHERE id_order_detail=%1;\n"
+                          "UPDATE ps_order_detail SET total_price_tax_incl = unit_price_tax_incl * product_quantity"
+                          " WHERE id_order_detail=%1;\n")
+                      .arg(detail);
         shop.RunScript(script);
     }
 };
@@ -75,19 +116,24 @@ TEST_F(PrestashopImportTest, OrdersWithMessagesDiscountsAndWrappingBecomeERPOrde
 {
     // Delivery to the account holder, invoiced to her company; two messages
     // of hers and one of the shop's staff.
-    Order(21, "bankwire", 10, 12.2, 6.5, 2);
+    Order(21, "bankwire", 10, 11.65, 6.5, 2);
     Detail(21, 1, 1, "Caffè in grani 1 kg", 2, 12.5, 1, {2}, 10);
     Detail(21, 2, 2, "Moka &quot;Express&quot; 3 tazze", 1, 30, 0.45, {1}, 22);
     shop.RunScript("INSERT INTO ps_message (id_customer, id_employee, id_order, message, private, date_add) VALUES"
                    " (1, 0, 21, 'Lasciare al portiere', 0, NOW()), (1, 0, 21, 'Grazie!', 0, NOW()),"
                    " (0, 3, 21, 'Nota interna', 1, NOW());");
     // A discount below a cent writes no discount row; a rate without a VAT
-    // code falls back to 22, and is told.
+    // code falls back to 22, and is told, with the total that differs.
     Order(22, "paypal", 0.009, 0.01);
     Detail(22, 3, 3, "Tazze (6)", 3, 18, 2, {3}, 20);
+    Close(21);
+    Close(22);
 
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("ordine web 22: articolo TAZZE-6: aliquota 20 senza codice IVA", MessageKind::Warning);
+    dialogs.ExpectMessage("ordine web 22: riga 1, articolo TAZZE-6: aliquota 20 senza codice IVA nell'archivio (CODIVA);"
+                          " riga con il codice IVA 22\rordine web 22: il totale non corrisponde a quello del negozio: 64,79"
+                          " nel negozio, 65,88 nell'ordine (imponibile 54,00, IVA 11,88), differenza 1,09",
+        MessageKind::Warning);
     const QString result = Import();
     const QString first = Value("SELECT ID FROM ORDC WHERE RIFNUMWEB=21"), last = Value("SELECT ID FROM ORDC WHERE RIFNUMWEB=22");
     EXPECT_EQ(result, first + ";" + last);
@@ -104,14 +150,18 @@ TEST_F(PrestashopImportTest, OrdersWithMessagesDiscountsAndWrappingBecomeERPOrde
                    " CODICEPAGAMENTO, PESO, SPESETRASPORTO, SPESEIMBALLO, TOTALEIMPONIBILE FROM ORDC ORDER BY RIFNUMWEB"),
         QList<QStringList>({
             {"21", "1000", "5000", "CONTI GIULIA", "MI", " Lasciare al portiere Grazie!", "VENDITA", "3", "2,45", "6,5", "2", "45"},
-            {"22", "1000", "5000", "CONTI GIULIA", "MI", "<null>", "VENDITA", "4", "6", "0", "0", "54"},
+            {"22", "1000", "5000", "CONTI GIULIA", "MI",
+                " - il totale non corrisponde a quello del negozio: 64,79 nel negozio, 65,88 nell´ordine (imponibile 54,00,"
+                " IVA 11,88), differenza 1,09",
+                "VENDITA", "4", "6", "0", "0", "54"},
         }));
     EXPECT_EQ(Rows("SELECT O.RIFNUMWEB, R.NRIGA, R.CODICEARTICOLO, R.DESCRIZIONE, R.QUANTITAINCIFRE, R.PREZZOUNITARIO,"
                    " R.IMPORTO, R.CODIVA FROM RIGHEORDC R JOIN ORDC O ON O.ID=R.CODICEDOCUMENTO ORDER BY O.RIFNUMWEB, R.NRIGA"),
         QList<QStringList>({
             {"21", "1", "CAFFE-1KG", "Caffè in grani 1 kg", "2", "12,5", "25", "10"},
             {"21", "2", "MOKA-3", "Moka \"Express\" 3 tazze", "1", "30", "30", "22"},
-            {"21", "3", "SCONTO", "SCONTO TOTALE", "1", "-10", "-10", "22"},
+            {"21", "3", "SCONTO", "SCONTO TOTALE", "1", "-4,55", "-4,55", "10"},
+            {"21", "4", "SCONTO", "SCONTO TOTALE", "1", "-5,45", "-5,45", "22"},
             {"22", "1", "TAZZE-6", "Tazze (6)", "3", "18", "54", "22"},
         }));
     EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"), "21:3,22:3");
@@ -128,6 +178,7 @@ TEST_F(PrestashopImportTest, AShopThatRefusesTheWriteBackLeavesTheOrderImportedF
     for (int order : {30, 31, 32}) {
         Order(order, "bankwire");
         Detail(order, order, 1, "Caffè", 1, 12.5, 1, {2}, 10);
+        Close(order);
     }
     shop.RunScript("ALTER TABLE ps_order_history ADD CONSTRAINT rifiuta_31 CHECK (id_order <> 31);");
     {
@@ -219,11 +270,93 @@ TEST_F(PrestashopImportTest, EachDetailIsOneRowAtItsRateWithItsReferenceAndItsWe
         weight += c.weight * c.quantity;
     }
     Order(40, "bankwire");
+    Close(40);
     ScriptedDialogs dialogs;
     ASSERT_NE(Import(), "");
     EXPECT_EQ(Rows("SELECT CODICEARTICOLO, QUANTITAINCIFRE, IMPORTO, CODIVA FROM RIGHEORDC ORDER BY NRIGA"), rows);
     EXPECT_EQ(Rows("SELECT PESO, TOTALEIMPONIBILE FROM ORDC"),
         QList<QStringList>({{QString::number(weight).replace('.', ','), "100"}}));
+}
+
+// Each order's rows carry the VAT the shop recorded on them, its cart rules
+// the spread the shop makes over the products' rates (a free-shipping rule
+// takes the shipping off), its charges the shipping and wrapping. Each adds
+// up, to the cent, to the total the shop charged: nothing is told.
+TEST_F(PrestashopImportTest, EachOrderAddsUpToWhatTheShopCharged)
+{
+    CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (308, 0, 'N.I. art. 8')");
+    struct Line {
+        int product;
+        double price;
+        QList<int> taxes;
+        double rate;
+    };
+    const struct {
+        const char* what;
+        QList<Line> details;
+        double shipping, wrapping;
+        double ruleIncl, ruleExcl;
+        bool freeShipping;
+        QList<QStringList> rows; // article, amount, VAT code
+        const char* charges;     // SPESETRASPORTO, SPESEIMBALLO
+    } cases[] = {
+        {"a cart rule over two rates", {{1, 12.5, {2}, 10}, {2, 30, {1}, 22}}, 0, 0, 11.85, 10, false,
+            {{"CAFFE-1KG", "12,5", "10"}, {"MOKA-3", "30", "22"}, {"SCONTO", "-2,94", "10"}, {"SCONTO", "-7,06", "22"}},
+            "0|0"},
+        {"an untaxed product", {{3, 30, {}, 0}}, 0, 0, 0, 0, false, {{"TAZZE-6", "30", "308"}}, "0|0"},
+        {"a free-shipping rule", {{2, 30, {1}, 22}}, 6.5, 0, 7.93, 6.5, true, {{"MOKA-3", "30", "22"}}, "0|0"},
+        {"shipping and wrapping", {{2, 30, {1}, 22}}, 6.5, 2, 0, 0, false, {{"MOKA-3", "30", "22"}}, "6,5|2"},
+    };
+    int order = 50, detail = 0;
+    for (const auto& c : cases) {
+        ++order;
+        for (const Line& line : c.details)
+            Detail(order, ++detail, line.product, "Articolo", 1, line.price, 1, line.taxes, line.rate,
+                line.product == 1 ? "CAFFE-1KG" : line.product == 2 ? "MOKA-3" : "TAZZE-6");
+        Order(order, "bankwire", c.ruleExcl, c.ruleIncl, c.shipping, c.wrapping);
+        if (c.ruleExcl)
+            CartRule(order, c.ruleIncl, c.ruleExcl, c.freeShipping);
+        Close(order);
+    }
+    ScriptedDialogs dialogs;
+    ASSERT_NE(Import(), "");
+    order = 50;
+    for (const auto& c : cases) {
+        ++order;
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Rows(QString("SELECT R.CODICEARTICOLO, R.IMPORTO, R.CODIVA FROM RIGHEORDC R JOIN ORDC O"
+                               " ON O.ID=R.CODICEDOCUMENTO WHERE O.RIFNUMWEB=%1 ORDER BY R.NRIGA")
+                           .arg(order)),
+            c.rows);
+        const QStringList charges = QString(c.charges).split('|');
+        EXPECT_EQ(Rows(QString("SELECT SPESETRASPORTO, SPESEIMBALLO, NOTE FROM ORDC WHERE RIFNUMWEB=%1").arg(order)),
+            QList<QStringList>({{charges[0], charges[1], "<null>"}}));
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
+}
+
+// A rate that two of the company's VAT codes share is no choice the import
+// can make: the row keeps the default code and the operator is told which
+// codes fit; the order, whose total then differs, is imported and told.
+TEST_F(PrestashopImportTest, ARateTwoCodesShareIsToldWithTheTotalThatDiffers)
+{
+    CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (404, 4, 'IVA 4% editoria')");
+    Detail(60, 1, 9, "Libro", 1, 10, 0.5, {4}, 4, "LIBRO");
+    Order(60, "bankwire");
+    Close(60);
+    const QString rate = "riga 1, articolo LIBRO: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il"
+                         " codice IVA 22";
+    const QString total = "il totale non corrisponde a quello del negozio: 10,40 nel negozio, 12,20 nell'ordine (imponibile"
+                          " 10,00, IVA 2,20), differenza 1,80";
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web importati con avvisi: 2.\rordine web 60: " + rate + "\rordine web 60: " + total,
+        MessageKind::Warning);
+    ASSERT_NE(Import(), "");
+    EXPECT_EQ(Value("SELECT CODIVA FROM RIGHEORDC"), "22");
+    EXPECT_EQ(Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID"),
+        QList<QStringList>({{"Importazione ordini web (PrestaShop), ordine web 60: " + QString(rate).replace('\'', "´")},
+            {"Importazione ordini web (PrestaShop), ordine web 60: " + QString(total).replace('\'', "´")}}));
+    EXPECT_EQ(Value("SELECT NOTE FROM ORDC"), " - " + QString(total).replace('\'', "´"));
 }
 
 } // namespace
