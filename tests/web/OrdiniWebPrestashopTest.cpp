@@ -205,6 +205,7 @@ TEST_F(PrestashopImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
 {
     Order(21, "bankwire");
     Detail(21, 1, 1, "Caffè in grani 1 kg", 2, 12.5, 1, {2}, 10);
+    Close(21);
     auto data = [this](const QString& espressione) {
         return shop.Scalar("SELECT DATE_FORMAT(" + espressione + ", '%d/%m/%Y %H:%i:%s') FROM ps_orders WHERE id_order=21");
     };
