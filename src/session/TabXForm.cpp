@@ -7,6 +7,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DatabaseLocation.h"
+#include "session/DatabaseUtenti.h"
 #include "session/RUDIVEvediro.h"
 #include "session/Utilita.h"
 
@@ -69,11 +70,24 @@ TTabXForm::TTabXForm(int mode)
     QueryDizivev.Close();
     if (!present) {
         try {
-            CreaTabScript(IBDatabaseUser, TransazioneUser);
+            // Programs starting at once on a new folder all find it missing:
+            // one makes it, the others find it made when their turn comes.
+            TurnoDatabaseUtenti turno(folder + "user");
+            if (!OggettoPresente(IBDatabaseUser, OggettoTabScript()))
+                CreaTabScript(IBDatabaseUser, TransazioneUser);
         } catch (const DbError&) {
             Dialogs().ShowMessage(MessageKind::Error, "Errore interno di CREATE: impossibile creare la tabella TABSCRIPT");
         }
     }
+}
+
+OggettoSchema TTabXForm::OggettoTabScript()
+{
+    QStringList ddl;
+    for (const char* line : TabScriptDefinition)
+        ddl << QString::fromLatin1(line);
+    ddl.last().chop(1);
+    return {OggettoSchema::Tipo::Tabella, QStringLiteral("TABSCRIPT"), ddl};
 }
 
 void TTabXForm::CreaTabScript(Database& database, Transaction& transaction)
@@ -82,9 +96,7 @@ void TTabXForm::CreaTabScript(Database& database, Transaction& transaction)
     // A snapshot older than the repair could not number a new table.
     transaction.Restart();
     Query create(&database, &transaction);
-    for (const char* line : TabScriptDefinition)
-        create.SQL() << QString::fromLatin1(line);
-    create.SQL().last().chop(1);
+    create.SetSQL(OggettoTabScript().ddl);
     create.ExecQuery();
     transaction.Commit();
 }
