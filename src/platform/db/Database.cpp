@@ -141,9 +141,10 @@ void DatabaseRemoveAbandonedCreations(const QString& place)
 bool Database::CreateDatabase(const std::function<void()>& fill)
 {
     Close();
-    // A server's database is made where it stays; a file already there is
-    // refused by the engine in its own words.
-    if (!name_.startsWith('/') || QFileInfo::exists(name_)) {
+    // A server's database is made where it stays; a file already there, or
+    // a folder that is not, is refused by the engine in its own words.
+    const QFileInfo file(name_);
+    if (!name_.startsWith('/') || file.exists() || !file.dir().exists()) {
         CreateAt(name_);
         if (fill)
             fill();
