@@ -1,6 +1,7 @@
 #include "session/DatabaseUtenti.h"
 
 #include <QRegularExpression>
+#include <cstring>
 
 #include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"
@@ -9,6 +10,10 @@
 TurnoDatabaseUtenti::TurnoDatabaseUtenti(const QString& folder)
     : lock_(folder, 60000)
 {
+    if (lock_.Error())
+        throw DbError(QStringLiteral("Impossibile riservare la cartella %1 per preparare il database utenti: %2")
+                          .arg(folder, QString::fromLocal8Bit(std::strerror(lock_.Error()))),
+            0, {});
     if (!lock_.Held())
         throw DbError(QStringLiteral("Il database utenti in %1 è in preparazione da parte di un altro programma da più di un"
                                      " minuto: riprovare più tardi")
