@@ -24,34 +24,29 @@ TurnoDatabaseUtenti::TurnoDatabaseUtenti(const QString& folder)
 QList<OggettoSchema> OggettiScriptSchema(const QString& script)
 {
     static const QRegularExpression create(
-        QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+|ASC(?:ENDING)?\\s+|DESC(?:ENDING)?\\s+)*(TABLE|INDEX|GENERATOR|SEQUENCE|TRIGGER)"
-                       "\\s+([A-Za-z][A-Za-z0-9_$]*)"),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?(TABLE|INDEX)\\s+([A-Za-z][A-Za-z0-9_$]*)"), QRegularExpression::CaseInsensitiveOption);
     QList<OggettoSchema> oggetti;
     for (const QString& statement : SqlScriptStatements(script)) {
         const auto match = create.match(statement);
         if (!match.hasMatch())
-            throw DbError(QStringLiteral("Istruzione dello schema che non crea un oggetto: %1").arg(statement.simplified()), 0, {});
-        const QString kind = match.captured(1).toUpper();
-        const OggettoSchema::Tipo tipo = kind == "TABLE" ? OggettoSchema::Tipo::Tabella
-            : kind == "INDEX"                            ? OggettoSchema::Tipo::Indice
-            : kind == "TRIGGER"                          ? OggettoSchema::Tipo::Trigger
-                                                         : OggettoSchema::Tipo::Generatore;
+            throw DbError(QStringLiteral("Istruzione dello schema che non crea una tabella o un indice: %1").arg(statement.simplified()),
+                0, {});
+        const OggettoSchema::Tipo tipo =
+            match.captured(1).toUpper() == "TABLE" ? OggettoSchema::Tipo::Tabella : OggettoSchema::Tipo::Indice;
         oggetti.append({tipo, match.captured(2).toUpper(), {statement}});
     }
     return oggetti;
 }
 
-QStringList CreaOggettiMancanti(Database& database, const QList<OggettoSchema>& oggetti)
+void CreaOggettiMancanti(Database& database, const QList<OggettoSchema>& oggetti)
 {
     QList<const OggettoSchema*> mancanti;
     for (const OggettoSchema& oggetto : oggetti)
         if (!OggettoPresente(database, oggetto))
             mancanti << &oggetto;
     if (mancanti.isEmpty())
-        return {};
+        return;
     RiparaNumeriTabelle(database);
-    QStringList creati;
     for (const OggettoSchema* oggetto : mancanti) {
         try {
             PrivateTransaction creazione(&database);
@@ -64,7 +59,5 @@ QStringList CreaOggettiMancanti(Database& database, const QList<OggettoSchema>& 
             throw DbError(QStringLiteral("Fallita creazione di %1 nel database utenti: %2").arg(oggetto->nome, errore.Message()),
                 errore.SqlCode(), errore.StatusCodes());
         }
-        creati << oggetto->nome;
     }
-    return creati;
 }

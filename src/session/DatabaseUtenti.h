@@ -25,12 +25,12 @@ private:
     FileLock lock_;
 };
 
-// The objects a schema script creates (tables, indexes, generators,
-// triggers), each with its statement, in the script's order.
+// The tables and indexes a schema script creates, each with its statement,
+// in the script's order; DbError for a statement that makes something else.
 QList<OggettoSchema> OggettiScriptSchema(const QString& script);
 
 // Makes the objects the database lacks, in order, each committed on its own,
 // after mending a creation of tables killed half way: run it in the turn.
-// The names made; DbError "Fallita creazione di NAME nel database utenti: "
-// + the reason when one cannot be made.
-QStringList CreaOggettiMancanti(Database& database, const QList<OggettoSchema>& oggetti);
+// DbError "Fallita creazione di NAME nel database utenti: " + the reason
+// when one cannot be made.
+void CreaOggettiMancanti(Database& database, const QList<OggettoSchema>& oggetti);
