@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <optional>
 
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
@@ -60,6 +61,17 @@ TTabXForm::TTabXForm(int mode)
     green_ = folder + "Grafica/Verde.bmp";
     red_ = folder + "Grafica/Rosso.bmp";
     QDir().mkpath(folder + "user");
+    // A user database another program is making (the host's first use) is
+    // opened once whole, not made a second time beside it.
+    std::optional<TurnoDatabaseUtenti> turno;
+    if (!QFile::exists(folder + "user/user.fdb")) {
+        try {
+            turno.emplace(folder + "user");
+        } catch (const DbError& errore) {
+            Dialogs().ShowMessage(MessageKind::Error, errore.Message());
+            return;
+        }
+    }
     if (!ApriDatabase(IBDatabaseUser, folder + "user/", "user.fdb", {}, {})) {
         Dialogs().ShowMessage(MessageKind::Error, "Errore inizializzazione database utenti");
         return;
@@ -72,7 +84,8 @@ TTabXForm::TTabXForm(int mode)
         try {
             // Programs starting at once on a new folder all find it missing:
             // one makes it, the others find it made when their turn comes.
-            TurnoDatabaseUtenti turno(folder + "user");
+            if (!turno)
+                turno.emplace(folder + "user");
             if (!OggettoPresente(IBDatabaseUser, OggettoTabScript()))
                 CreaTabScript(IBDatabaseUser, TransazioneUser);
         } catch (const DbError&) {
