@@ -213,7 +213,7 @@ protected:
 TEST_P(PrimiUsiInsiemeTest, OttoPrimiUsiInsiemeRiescono)
 {
     const bool importazioni = GetParam();
-    const int giri = importazioni ? 4 : 8;
+    const int giri = importazioni ? 4 : 10;
     if (importazioni)
         AttendiPrimoUsoRiuscito();
     for (int giro = 1; giro <= giri; ++giro) {
