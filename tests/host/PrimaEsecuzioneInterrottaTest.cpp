@@ -101,7 +101,7 @@ protected:
 
     // The user folder holds the user database alone, whole: nothing a
     // creation left behind.
-    void AttendiCartellaIntera()
+    void VerificaCartellaIntera()
     {
         EXPECT_EQ(QDir(programFolder + "user").entryList(QDir::Files | QDir::Hidden), QStringList({"user.fdb"}));
         EXPECT_EQ(Catalogo(UserDatabase()), CatalogoIntero());
@@ -109,7 +109,7 @@ protected:
 
     // The next `adduser` works, and an import of the user reaches its company
     // (which has no shop set yet).
-    void AttendiPrimoUsoRiuscito()
+    void VerificaPrimoUsoRiuscito()
     {
         const HeadlessRun aggiunta = RunHeadless(programFolder + "divirave-host", AddUser(1));
         EXPECT_EQ(aggiunta.exitCode, 0) << qPrintable(aggiunta.err);
@@ -117,7 +117,7 @@ protected:
         EXPECT_TRUE(importazione.err.contains("[Attenzione] Immettere l' Host del Database nelle impostazioni Web"))
             << qPrintable(importazione.err);
         EXPECT_FALSE(importazione.err.contains("Errore")) << qPrintable(importazione.err);
-        AttendiCartellaIntera();
+        VerificaCartellaIntera();
     }
 };
 
@@ -125,17 +125,20 @@ protected:
 // leaves either no user database or a whole one, and the next one works.
 TEST_F(PrimoUsoTest, UnPrimoUsoUccisoLasciaLaCartellaIntegraEIlSuccessivoFunziona)
 {
-    int uccisi = 0;
+    int uccisi = 0, aMeta = 0;
     for (const qint64 scritture : {1, 60, 200, 400, 600, 800, 1000, 1150}) {
         SCOPED_TRACE(scritture);
         NuovaCartella();
         const HeadlessRun run = RunHeadlessKilledAt(programFolder + "divirave-host", AddUser(1), scritture);
         uccisi += run.exitCode == -1;
+        // The database it was making, under its work name.
+        aMeta += !QDir(programFolder + "user").entryList({"user.fdb.*.nuovo"}).isEmpty();
         if (QFile::exists(UserDatabase()))
             EXPECT_EQ(Catalogo(UserDatabase()), CatalogoIntero());
-        AttendiPrimoUsoRiuscito();
+        VerificaPrimoUsoRiuscito();
     }
     EXPECT_GE(uccisi, 6);
+    EXPECT_GE(aMeta, 3);
 }
 
 // A user database as a first use of an older version left it, killed after
@@ -162,7 +165,7 @@ TEST_F(PrimoUsoTest, UnDatabaseUtentiLasciatoAMetaVieneCompletato)
             utenti.CreateDatabase();
             RunSqlScript(utenti, schema.mid(0, fatte).join(";\n") + ";");
         }
-        AttendiPrimoUsoRiuscito();
+        VerificaPrimoUsoRiuscito();
     }
 }
 
@@ -215,7 +218,7 @@ TEST_P(PrimiUsiInsiemeTest, OttoPrimiUsiInsiemeRiescono)
     const bool importazioni = GetParam();
     const int giri = importazioni ? 4 : 10;
     if (importazioni)
-        AttendiPrimoUsoRiuscito();
+        VerificaPrimoUsoRiuscito();
     for (int giro = 1; giro <= giri; ++giro) {
         SCOPED_TRACE(giro);
         QList<QStringList> comandi;
@@ -236,7 +239,7 @@ TEST_P(PrimiUsiInsiemeTest, OttoPrimiUsiInsiemeRiescono)
                 EXPECT_EQ(programma->exitCode(), 0) << qPrintable(err);
             }
         }
-        AttendiCartellaIntera();
+        VerificaCartellaIntera();
         if (!importazioni)
             EXPECT_EQ(RowsOn(UserDatabase(), "SELECT COUNT(*) FROM UTENTI"), QList<QStringList>({{"8"}}));
     }
