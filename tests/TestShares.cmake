@@ -27,10 +27,10 @@ endfunction()
 
 # A private Firebird server and the programs that share it, started, killed
 # and waited for.
-share("^IncassoConcorrenteTest\\.|^PartitaProtocolloConcorrenteTest\\.|^NumerazioneConcorrenteTest\\.|^ApertureTest\\.AggiornamentoUccisoRipreso$|^ProgressiviTest\\.DueProcessiUnaRigaPerArticolo$|^SessioneUccisaTest\\.|^HostServerTest\\.|^AcqOrdiniOrderKillTest\\.|OrdiniWebRegistroInUsoTest\\.|^SegnaliFormTest\\.|ImportConcorrenteTest\\.|AKilledImport|^OrdiniFtpKillTest\\."
+share("^IncassoConcorrenteTest\\.|^PartitaProtocolloConcorrenteTest\\.|^NumerazioneConcorrenteTest\\.|^ApertureTest\\.AggiornamentoUccisoRipreso$|^ProgressiviTest\\.DueProcessiUnaRigaPerArticolo$|^SessioneUccisaTest\\.|^HostServerTest\\.|^AcqOrdiniOrderKillTest\\.|OrdiniWebRegistroInUsoTest\\.|^SegnaliFormTest\\.|ImportConcorrenteTest\\.|AKilledImport|^OrdiniFtpKillTest\\.|^PrimoUsoTest\\."
   TIMEOUT 1200)
 # Several programs at once, each with its own session.
-share("ProtocolliConcorrentiTest\\.|MagazzinoConcorrenteTest\\.|SituazioneConcorrenteTest\\."
+share("ProtocolliConcorrentiTest\\.|MagazzinoConcorrenteTest\\.|SituazioneConcorrenteTest\\.|PrimiUsiInsiemeTest\\."
   RESOURCE_LOCK ManyPrograms TIMEOUT 1200)
 # Twenty host runs one after another, each with the form open on a server.
 share("^SegnaliFormTest\\.TheQueryToolStopsCleanlyEveryTime$"

@@ -2,11 +2,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <optional>
 
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DatabaseLocation.h"
+#include "session/DatabaseUtenti.h"
 #include "session/RUDIVEvediro.h"
 #include "session/Utilita.h"
 
@@ -59,6 +61,17 @@ TTabXForm::TTabXForm(int mode)
     green_ = folder + "Grafica/Verde.bmp";
     red_ = folder + "Grafica/Rosso.bmp";
     QDir().mkpath(folder + "user");
+    // A user database another program is making (the host's first use) is
+    // opened once whole, not made a second time beside it.
+    std::optional<TurnoDatabaseUtenti> turno;
+    if (!QFile::exists(folder + "user/user.fdb")) {
+        try {
+            turno.emplace(folder + "user");
+        } catch (const DbError& errore) {
+            Dialogs().ShowMessage(MessageKind::Error, errore.Message());
+            return;
+        }
+    }
     if (!ApriDatabase(IBDatabaseUser, folder + "user/", "user.fdb", {}, {})) {
         Dialogs().ShowMessage(MessageKind::Error, "Errore inizializzazione database utenti");
         return;
@@ -69,11 +82,25 @@ TTabXForm::TTabXForm(int mode)
     QueryDizivev.Close();
     if (!present) {
         try {
-            CreaTabScript(IBDatabaseUser, TransazioneUser);
+            // Programs starting at once on a new folder all find it missing:
+            // one makes it, the others find it made when their turn comes.
+            if (!turno)
+                turno.emplace(folder + "user");
+            if (!OggettoPresente(IBDatabaseUser, OggettoTabScript()))
+                CreaTabScript(IBDatabaseUser, TransazioneUser);
         } catch (const DbError&) {
             Dialogs().ShowMessage(MessageKind::Error, "Errore interno di CREATE: impossibile creare la tabella TABSCRIPT");
         }
     }
+}
+
+OggettoSchema TTabXForm::OggettoTabScript()
+{
+    QStringList ddl;
+    for (const char* line : TabScriptDefinition)
+        ddl << QString::fromLatin1(line);
+    ddl.last().chop(1);
+    return {OggettoSchema::Tipo::Tabella, QStringLiteral("TABSCRIPT"), ddl};
 }
 
 void TTabXForm::CreaTabScript(Database& database, Transaction& transaction)
@@ -82,9 +109,7 @@ void TTabXForm::CreaTabScript(Database& database, Transaction& transaction)
     // A snapshot older than the repair could not number a new table.
     transaction.Restart();
     Query create(&database, &transaction);
-    for (const char* line : TabScriptDefinition)
-        create.SQL() << QString::fromLatin1(line);
-    create.SQL().last().chop(1);
+    create.SetSQL(OggettoTabScript().ddl);
     create.ExecQuery();
     transaction.Commit();
 }

@@ -11,6 +11,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "session/RUDIVEvediro.h"
 
 // One row of the session values.
 struct MemTabXRow {
@@ -50,6 +51,8 @@ public:
     // transaction (ending what it had running), after mending a creation of
     // tables killed half way there; DbError when it cannot be made.
     static void CreaTabScript(Database& database, Transaction& transaction);
+    // TABSCRIPT as the user database holds it.
+    static OggettoSchema OggettoTabScript();
 
     // ---- identity
     void SetUserPerNum(int number);

@@ -15,11 +15,13 @@
 #include "host/CallFrame.h"
 #include "host/Exports.h"
 #include "host/MenuForms.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
 #include "session/DatabaseLocation.h"
+#include "session/DatabaseUtenti.h"
 #include "session/RUDIVEvediro.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
@@ -80,36 +82,42 @@ QString UserDatabasePath()
     return QCoreApplication::applicationDirPath() + "/user/user.fdb";
 }
 
-bool HasTable(Database& db, const char* table)
+// What the user database holds: the host's tables and the form scripts'.
+QList<OggettoSchema> UserDatabaseObjects()
 {
-    Transaction tr(&db);
-    Query check(&db, &tr);
-    check.SetSQL("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME");
-    check.ParamByName("NAME").SetString(table);
-    check.Open();
-    return check.FieldByName("N").AsInteger() > 0;
+    QList<OggettoSchema> objects = OggettiScriptSchema(QString::fromUtf8(UserSchema));
+    objects << TTabXForm::OggettoTabScript();
+    return objects;
 }
 
-// The user database beside the program, created with its tables when
-// missing; a first run killed half way through them is mended here, so that
-// the module's sessions (scheduled imports among them) never have to.
+// The user database beside the program, made whole when missing; objects a
+// first use killed half way left out (by an older version, which made them
+// in place) are made here, so that the module's sessions (scheduled imports
+// among them) never have to. Programs starting at once on a new folder take
+// turns: one makes it, the others find it made.
 void OpenUserDatabase(Database& db)
 {
-    QDir().mkpath(QFileInfo(UserDatabasePath()).path());
+    const QString folder = QFileInfo(UserDatabasePath()).path();
+    QDir().mkpath(folder);
     db.SetDatabaseName(UserDatabasePath());
-    if (QFile::exists(db.DatabaseName())) {
-        db.Open();
-    } else {
-        db.SetParams({"PAGE_SIZE 4096"});
-        db.CreateDatabase();
-    }
-    if (!HasTable(db, "UTENTI")) {
-        RiparaNumeriTabelle(db);
-        RunSqlScript(db, QString::fromUtf8(UserSchema));
-    }
-    if (!HasTable(db, "TABSCRIPT")) {
-        Transaction tr(&db);
-        TTabXForm::CreaTabScript(db, tr);
+    try {
+        const QList<OggettoSchema> objects = UserDatabaseObjects();
+        if (QFile::exists(db.DatabaseName())) {
+            db.Open();
+            if (std::all_of(objects.begin(), objects.end(), [&](const OggettoSchema& object) { return OggettoPresente(db, object); }))
+                return;
+        }
+        TurnoDatabaseUtenti turn(folder);
+        if (db.Connected() || QFile::exists(db.DatabaseName())) {
+            db.Open();
+        } else {
+            db.SetParams({"PAGE_SIZE 4096"});
+            db.CreateDatabase([&] { CreaOggettiMancanti(db, objects); });
+        }
+        CreaOggettiMancanti(db, objects);
+    } catch (const std::exception& error) {
+        throw DbError(QStringLiteral("database utenti %1 non utilizzabile: %2").arg(db.DatabaseName(), QString::fromUtf8(error.what())),
+            0, {});
     }
 }
 

@@ -1,8 +1,17 @@
 #include "platform/db/Database.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <ibase.h>
+#include <unistd.h>
 
+#include "platform/db/DbError.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/Transaction.h"
 
@@ -78,9 +87,8 @@ void Database::Open()
     });
 }
 
-void Database::CreateDatabase()
+void Database::CreateAt(const QString& name)
 {
-    Close();
     fb::XpbBuilder dpb(IXpbBuilder::DPB);
     QString user = DatabaseCreateClause(params_, "USER");
     QString password = DatabaseCreateClause(params_, "PASSWORD");
@@ -99,10 +107,83 @@ void Database::CreateDatabase()
     dpb.Insert(isc_dpb_set_db_charset, QStringLiteral("UTF8"));
     dpb.Insert(isc_dpb_lc_ctype, QStringLiteral("UTF8"));
     dpb.Insert(isc_dpb_force_write, forcedWrites_ ? 1 : 0);
-    const QByteArray path = name_.toUtf8();
+    const QByteArray path = name.toUtf8();
     attachment_ = fb::Call([&](ThrowStatusWrapper* st) {
         return fb::Provider()->createDatabase(st, path.constData(), dpb.Length(), dpb.Buffer());
     });
+}
+
+namespace {
+
+// A creation's file of the moment: the place's name, the creating process,
+// ".nuovo".
+QString DatabaseCreationFile(const QString& place, qint64 process)
+{
+    return place + '.' + QString::number(process) + QStringLiteral(".nuovo");
+}
+
+// The files of creations of the place whose process has ended (killed half
+// way): nobody will ever move them into place.
+void DatabaseRemoveAbandonedCreations(const QString& place)
+{
+    const QFileInfo info(place);
+    static const QRegularExpression creation(QStringLiteral("^\\.(\\d+)\\.nuovo$"));
+    const QDir folder = info.dir();
+    for (const QString& file : folder.entryList({info.fileName() + ".*.nuovo"}, QDir::Files)) {
+        const auto match = creation.match(file.mid(info.fileName().size()));
+        if (match.hasMatch() && ::kill(pid_t(match.captured(1).toLongLong()), 0) != 0 && errno == ESRCH)
+            QFile::remove(folder.filePath(file));
+    }
+}
+
+} // namespace
+
+bool Database::CreateDatabase(const std::function<void()>& fill)
+{
+    Close();
+    // A server's database is made where it stays; a file already there, or
+    // a folder that is not, is refused by the engine in its own words.
+    const QFileInfo file(name_);
+    if (!name_.startsWith('/') || file.exists() || !file.dir().exists()) {
+        CreateAt(name_);
+        if (fill)
+            fill();
+        return true;
+    }
+    // A file of this machine is made and filled under a name of its own and
+    // takes its place only when whole: a kill at any moment leaves either
+    // nothing there or the whole database, never a file the engine cannot
+    // open. The place is taken by a link, which never replaces a file another
+    // program put there meanwhile.
+    const QString place = name_;
+    DatabaseRemoveAbandonedCreations(place);
+    const QString made = DatabaseCreationFile(place, QCoreApplication::applicationPid());
+    QFile::remove(made);
+    name_ = made;
+    try {
+        CreateAt(made);
+        if (fill)
+            fill();
+        Close();
+    } catch (...) {
+        name_ = place;
+        try {
+            Close();
+        } catch (...) {
+            // The file is dropped anyway.
+        }
+        QFile::remove(made);
+        throw;
+    }
+    name_ = place;
+    const bool placed = ::link(QFile::encodeName(made).constData(), QFile::encodeName(place).constData()) == 0;
+    const int reason = errno;
+    QFile::remove(made);
+    if (!placed && reason != EEXIST)
+        throw DbError(QStringLiteral("Impossibile creare il database %1: %2").arg(place, QString::fromLocal8Bit(std::strerror(reason))),
+            0, {});
+    Open();
+    return placed;
 }
 
 namespace {

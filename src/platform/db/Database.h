@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,7 +57,13 @@ public:
     void SetDefaultTransaction(Transaction* transaction) { defaultTransaction_ = transaction; }
 
     void Open();            // throws DbError
-    void CreateDatabase();  // creates the file and leaves it connected; throws DbError
+    // Creates the database, runs `fill` on it and leaves it connected;
+    // throws DbError. A file of this machine (a name starting with "/") is
+    // there only once whole, filled included: a creation killed half way
+    // leaves no file behind (its work file goes at the next creation). When
+    // another program puts a file there meanwhile, the connection opens that
+    // one instead and the result is false.
+    bool CreateDatabase(const std::function<void()>& fill = {});
     void Close();
     bool Connected() const { return attachment_ != nullptr; }
 
@@ -87,6 +94,7 @@ public:
 
 private:
     QString ParamValue(const QString& name) const;
+    void CreateAt(const QString& name);
 
     QString name_;
     QStringList params_;

@@ -9,22 +9,16 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
-void RunSqlScript(Database& database, const QString& script)
+QStringList SqlScriptStatements(const QString& script)
 {
     static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s+(\\S+)\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
-    Transaction transaction(&database);
+    QStringList statements;
     QString terminator = QStringLiteral(";");
     QString statement;
-    auto run = [&](const QString& text) {
-        if (text.trimmed().isEmpty())
-            return;
-        Query query(&database, &transaction);
-        query.SetParamCheck(false);
-        query.SetSQL(text);
-        query.ExecQuery();
-        query.Close();
-        transaction.Commit();
+    auto add = [&](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            statements << text;
     };
     for (const QString& line : script.split('\n')) {
         const QString trimmed = line.trimmed();
@@ -38,13 +32,27 @@ void RunSqlScript(Database& database, const QString& script)
         }
         if (trimmed.endsWith(terminator)) {
             statement += line.left(line.lastIndexOf(terminator));
-            run(statement);
+            add(statement);
             statement.clear();
         } else {
             statement += line + '\n';
         }
     }
-    run(statement);
+    add(statement);
+    return statements;
+}
+
+void RunSqlScript(Database& database, const QString& script)
+{
+    Transaction transaction(&database);
+    for (const QString& statement : SqlScriptStatements(script)) {
+        Query query(&database, &transaction);
+        query.SetParamCheck(false);
+        query.SetSQL(statement);
+        query.ExecQuery();
+        query.Close();
+        transaction.Commit();
+    }
 }
 
 void RunSqlScriptFile(Database& database, const QString& fileName)

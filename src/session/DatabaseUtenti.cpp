@@ -1,0 +1,63 @@
+#include "session/DatabaseUtenti.h"
+
+#include <QRegularExpression>
+#include <cstring>
+
+#include "platform/db/DbError.h"
+#include "platform/db/PrivateTransaction.h"
+#include "platform/db/SqlScript.h"
+
+TurnoDatabaseUtenti::TurnoDatabaseUtenti(const QString& folder)
+    : lock_(folder, 60000)
+{
+    if (lock_.Error())
+        throw DbError(QStringLiteral("Impossibile riservare la cartella %1 per preparare il database utenti: %2")
+                          .arg(folder, QString::fromLocal8Bit(std::strerror(lock_.Error()))),
+            0, {});
+    if (!lock_.Held())
+        throw DbError(QStringLiteral("Il database utenti in %1 è in preparazione da parte di un altro programma da più di un"
+                                     " minuto: riprovare più tardi")
+                          .arg(folder),
+            0, {});
+}
+
+QList<OggettoSchema> OggettiScriptSchema(const QString& script)
+{
+    static const QRegularExpression create(
+        QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?(TABLE|INDEX)\\s+([A-Za-z][A-Za-z0-9_$]*)"), QRegularExpression::CaseInsensitiveOption);
+    QList<OggettoSchema> oggetti;
+    for (const QString& statement : SqlScriptStatements(script)) {
+        const auto match = create.match(statement);
+        if (!match.hasMatch())
+            throw DbError(QStringLiteral("Istruzione dello schema che non crea una tabella o un indice: %1").arg(statement.simplified()),
+                0, {});
+        const OggettoSchema::Tipo tipo =
+            match.captured(1).toUpper() == "TABLE" ? OggettoSchema::Tipo::Tabella : OggettoSchema::Tipo::Indice;
+        oggetti.append({tipo, match.captured(2).toUpper(), {statement}});
+    }
+    return oggetti;
+}
+
+void CreaOggettiMancanti(Database& database, const QList<OggettoSchema>& oggetti)
+{
+    QList<const OggettoSchema*> mancanti;
+    for (const OggettoSchema& oggetto : oggetti)
+        if (!OggettoPresente(database, oggetto))
+            mancanti << &oggetto;
+    if (mancanti.isEmpty())
+        return;
+    RiparaNumeriTabelle(database);
+    for (const OggettoSchema* oggetto : mancanti) {
+        try {
+            PrivateTransaction creazione(&database);
+            Query ddl(&database, &*creazione);
+            ddl.SetParamCheck(false);
+            ddl.SetSQL(oggetto->ddl);
+            ddl.ExecQuery();
+            creazione->Commit();
+        } catch (const DbError& errore) {
+            throw DbError(QStringLiteral("Fallita creazione di %1 nel database utenti: %2").arg(oggetto->nome, errore.Message()),
+                errore.SqlCode(), errore.StatusCodes());
+        }
+    }
+}
