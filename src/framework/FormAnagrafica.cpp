@@ -427,8 +427,8 @@ bool TFormAnagrafica::InserisciStub(const QVariant& chiave)
 bool TFormAnagrafica::ApriNuovoRecord(const QVariant& chiave, bool rileggiLista)
 {
     CodiceCorrente = chiave;
-    // Held like any edited record.
-    // Failing, the stub is left to the next opening's clean-up.
+    // Held like any edited record; failing, the stub is left to the next
+    // opening's clean-up.
     if (!PrendiBlocco(chiave)) {
         FineRecordNuovo();
         if (RecordAncoraPresente())

@@ -106,8 +106,9 @@ protected:
         QString RecordNonInLista; // "Il cliente cod. ": a new record the list does not show
         bool RefreshDaTastiera = true; // Alt + "+" refreshes the list
         // What a new record's stub row still shows until its first save (an
-        // SQL condition on the register's row); empty: the register leaves
-        // no stubs.
+        // SQL condition on the register's row): a row a killed session
+        // marked as its new record is deleted only while it shows it. Empty:
+        // the register leaves no stubs and marks none.
         QString MarcheStub {};
     };
     TFormAnagrafica(QWidget* owner, std::shared_ptr<TTabXForm> hub, Registro registro);

@@ -227,6 +227,23 @@ TEST_F(ClientiFormTest, AnotherOpeningDeletesOnlyTheNewCustomerOfASessionThatIsG
     EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Consultazione);
 }
 
+// A company made before the marks of new records gets them as the form
+// opens, and its new customer is marked like any other.
+TEST_F(ClientiFormTest, AnOlderCompanyGetsTheMarksAsTheFormOpens)
+{
+    Exec("DROP TABLE RECORDNUOVI");
+    Exec("DROP GENERATOR RECORDNUOVICOUNTER");
+    ScriptedDialogs dialogs;
+    TClientiForm& clienti = Open();
+    NewCode(dialogs, "N1");
+    Click(clienti.FrameClientiButtonEdit1_1->ButtonNuovo);
+    ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Inserimento);
+    EXPECT_EQ(Value("SELECT TABELLA || ' ' || CHIAVE FROM RECORDNUOVI"), "CLIENTI N1");
+    Click(clienti.FrameClientiButtonEdit2_1->ButtonAnnulla);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI WHERE CODICE='N1'"), "0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RECORDNUOVI"), "0");
+}
+
 TEST_F(ClientiFormTest, AFailedFirstSaveKeepsTheNewRecordAndReportsFailure)
 {
     // The database refuses the save while the sequence REFUSE is above 0
