@@ -13,6 +13,9 @@
 // before the same row (target: under 300 ms and within 1.5 times the
 // engine, at most two statements); the double click on that title and the
 // jump to the middle customer beside the engine's first page in that order.
+// The other registers that clear their new records' stubs as they open (the
+// suppliers, the journal) are opened over as many rows of their own (target:
+// under 100 ms).
 //
 //     bench_clienti_form [rows] [page-ups]
 
@@ -26,7 +29,9 @@
 
 #include "framework/RIVAvod.h"
 #include "masterdata/common/CliForButtonEdit.h"
+#include "accounting/journal/PartitaForm.h"
 #include "masterdata/customers/ClientiForm.h"
+#include "masterdata/suppliers/FornitoForm.h"
 #include "masterdata/common/CliForRicerche.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -36,6 +41,12 @@
 #include "buildfolders/BuildFolders.h"
 
 namespace {
+
+void Settle(QWidget& form)
+{
+    QApplication::processEvents();
+    form.repaint();
+}
 
 void Fill(Database& db, int rows)
 {
@@ -53,7 +64,41 @@ void Fill(Database& db, int rows)
                 << "  END"
                 << "END";
     block.ExecQuery();
+    // As many suppliers, and journal registrations of two lines each.
+    block.SQL().clear();
+    block.SQL() << "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
+                << "  WHILE (I <= " + QString::number(rows) + ") DO BEGIN"
+                << "    INSERT INTO FORNITO (CODICE, RAGSOC, CITTA, PI) VALUES ('F' || LPAD(:I, 8, '0'),"
+                << "            'Fornitore ' || LPAD(MOD(:I * 7919, 1000003), 7, '0'), 'Città ' || MOD(:I, 997), LPAD(:I, 11, '0'));"
+                << "    INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO)"
+                << "    VALUES (:I, DATEADD(MOD(:I, 365) DAY TO DATE '2026-01-01'), :I, 'C', 1, MOD(:I, 1000) + 1);"
+                << "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)"
+                << "    VALUES (:I, 1, '04001000001', 'A', MOD(:I, 1000) + 1);"
+                << "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)"
+                << "    VALUES (:I, 2, '06001000001', 'D', MOD(:I, 1000) + 1);"
+                << "    I = I + 1;"
+                << "  END"
+                << "END";
+    block.ExecQuery();
     tr.Commit();
+}
+
+// Time from creating a register form to its first page on screen, best of
+// three.
+template <class Form>
+double BestOpenMs(const std::shared_ptr<TTabXForm>& hub)
+{
+    double best = 0;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        Form form(nullptr, hub);
+        form.show();
+        Settle(form);
+        const double took = clock.nsecsElapsed() / 1e6;
+        best = round == 0 ? took : std::min(best, took);
+    }
+    return best;
 }
 
 // Names as a register holds them: surname, name, trade and a company form,
@@ -82,12 +127,6 @@ void RealisticNames(Database& db)
         + " || ' ' || " + choice(n + " * 31", {"S.r.l.", "S.p.A.", "S.n.c.", "S.a.s.", "& C."}));
     update.ExecQuery();
     tr.Commit();
-}
-
-void Settle(QWidget& form)
-{
-    QApplication::processEvents();
-    form.repaint();
 }
 
 // Best of two runs of an engine's statement for the page before the row
@@ -177,7 +216,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         Fill(db, rows);
-        std::printf("table of %d customers made in %.1f s\n", rows, clock.elapsed() / 1000.0);
+        std::printf("tables of %d customers, suppliers and journal registrations made in %.1f s\n", rows, clock.elapsed() / 1000.0);
     }
     auto hub = std::make_shared<TTabXForm>(3);
     hub->IBDatabase1.SetDatabaseName(folder.filePath("ditta.fdb"));
@@ -256,6 +295,9 @@ int main(int argc, char** argv)
     for (const int place : places)
         std::printf("move to customer %-17d %9.1f %16.1f %16.1f\n", place, moves[place], engine[place].first,
             engine[place].second);
+
+    std::printf("open to first page, best of three: suppliers %.1f ms, journal %.1f ms (%d rows each)\n",
+        BestOpenMs<TFornitoForm>(hub), BestOpenMs<TPartitaForm>(hub), rows);
 
     hub->IBTransaction1.Commit();
     const int pages = argc > 2 ? atoi(argv[2]) : 12;

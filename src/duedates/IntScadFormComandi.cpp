@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStackedWidget>
+#include <functional>
 
 #include "dataservices/DataModuleViduRozF.h"
 #include "duedates/EditaScadEdit1Frame.h"
@@ -39,21 +40,21 @@ QString TestoErroreScadenze(const std::exception& errore)
 
 bool TIntScadForm::PreparaSessioneBloccata()
 {
-    Sessione.NuovoCodice();
-    try {
-        EditaScad_AzzeraSessione();
-    } catch (const std::exception& errore) {
-        Dialogs().ShowMessage(MessageKind::Error,
-            "Errore interno durante l'azzeramento della sessione di editazione scadenze:\n" + TestoErroreScadenze(errore));
+    const auto riuscito = [](const QString& fase, const std::function<void()>& passo) {
+        try {
+            passo();
+            return true;
+        } catch (const std::exception& errore) {
+            Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante " + fase
+                    + " della sessione di editazione scadenze:\n" + TestoErroreScadenze(errore));
+            return false;
+        }
+    };
+    // A session that cannot hold its code does not start.
+    if (!riuscito("l'inizializzazione", [&] { Sessione.NuovoCodice(); })
+        || !riuscito("l'azzeramento", [&] { EditaScad_AzzeraSessione(); })
+        || !riuscito("l'inizializzazione", [&] { EditaScad_InizializzaSessione(); }))
         return false;
-    }
-    try {
-        EditaScad_InizializzaSessione();
-    } catch (const std::exception& errore) {
-        Dialogs().ShowMessage(MessageKind::Error,
-            "Errore interno durante l'inizializzazione della sessione di editazione scadenze:\n" + TestoErroreScadenze(errore));
-        return false;
-    }
     // A copied instalment changed by someone between the copy and the lock
     // counts as one in use: the session would write back over that change.
     if (!storico_ && (!Sessione.BloccaScadenze(true) || !Sessione.CopiaAllineata())) {

@@ -110,8 +110,8 @@ void TSessioneScadenze::NuovoCodice()
 
 void TSessioneScadenze::Presidia()
 {
-    // Without its hold the session still works; only its rows would stay if
-    // the program were killed, as the message says.
+    // Without its hold, another user's opening of the form would take the
+    // session for one a killed program left and delete its rows.
     auto presidio = std::make_unique<TBloccoInAttesa>(hub_.IBDatabase1);
     QString motivo = "situazione " + PrefissoSituazione + Codice + " occupata";
     try {
@@ -123,10 +123,8 @@ void TSessioneScadenze::Presidia()
     } catch (const std::exception& errore) {
         motivo = QString::fromUtf8(errore.what());
     }
-    std::fprintf(stderr,
-        "DivirAve: sessione di editazione scadenze %s senza presidio, le sue righe di EDITASCA resterebbero se il "
-        "programma venisse interrotto: %s\n",
-        qUtf8Printable(Codice), qUtf8Printable(motivo));
+    throw std::runtime_error(
+        QString("sessione di editazione scadenze %1 non riservata: %2").arg(Codice, motivo).toStdString());
 }
 
 void TSessioneScadenze::RilasciaPresidio()

@@ -33,7 +33,8 @@ public:
 
     // The code of the session, drawn from CODICESESSIONEEDITASCACOUNTER.
     // The hold of the previous code ends (its rows deleted), the new one's
-    // is taken.
+    // is taken: throws with the reason when it cannot be, and the session
+    // must not start.
     QString Codice;
     void NuovoCodice();
 

@@ -18,7 +18,11 @@ bool BloccoRiga::Prendi(const QString& tabella, const QString& colonnaChiave, co
     blocco_.ParamByName("CHIAVE").SetValue(chiave);
     try {
         blocco_.ExecQuery();
-        return true;
+        if (blocco_.RowsAffected() > 0)
+            return true;
+        // No such row: nothing is held, and an edit on it could save nothing.
+        Rilascia();
+        return false;
     } catch (const DbError& error) {
         Rilascia();
         if (error.IsLockConflict())

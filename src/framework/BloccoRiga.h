@@ -22,7 +22,8 @@ public:
     BloccoRiga& operator=(const BloccoRiga&) = delete;
 
     // Ends what the transaction held (rolling back) and takes the row's
-    // lock; false when another session holds the row.
+    // lock; false when another session holds the row or there is no such
+    // row (deleted by another session).
     bool Prendi(const QString& tabella, const QString& colonnaChiave, const QVariant& chiave);
     // Releases the lock, if any, and starts a new snapshot.
     void Rilascia();

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "framework/FrameAnagrafica.h"
+#include "framework/RecordNuovo.h"
 #include "framework/RIVAvod.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
@@ -241,7 +242,8 @@ bool TFormAnagrafica::AttivaEditazione()
     }
     CodiceCorrente = ChiaveCorrente();
     if (!PrendiBlocco(CodiceCorrente)) {
-        Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
+        if (RecordAncoraPresente())
+            Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         return false;
     }
     RileggiRigaCorrente();
@@ -264,12 +266,35 @@ bool TFormAnagrafica::Memorizzazione()
     RilasciaBlocco();
     Lista.Close();
     NuovaTransazionePrincipale();
-    if (!ScriviRecord(record)) {
+    // A saved record is nobody's new record any more, from the very commit
+    // of its save: neither this session's nor a killed one's whose stub
+    // another user took up.
+    bool senzaMarca = true;
+    if (!registro_.MarcheStub.isEmpty()) {
+        try {
+            TRecordNuovo::Togli(hub_->IBDatabase1, hub_->IBTransaction1, registro_.Tabella, CodiceCorrente);
+        } catch (const DbError& errore) {
+            // Held: the clean-up of another opening is deleting the row. A
+            // database without marks has none to delete.
+            if (errore.SqlCode() != -204) {
+                hub_->IBTransaction1.RollbackRetaining();
+                Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
+                senzaMarca = false;
+            }
+        }
+    }
+    if (!senzaMarca || !ScriviRecord(record)) {
+        // A mark not committed with a save comes back.
+        if (hub_->IBTransaction1.Active())
+            hub_->IBTransaction1.RollbackRetaining();
+        if (modo_ == Consultazione)
+            FineRecordNuovo();
         if (modo_ != Consultazione && !PrendiBlocco(CodiceCorrente))
             Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         Riapri(CodiceCorrente);
         return false;
     }
+    FineRecordNuovo();
     Riapri(CodiceCorrente);
     SettaggioInterfaccia(Consultazione);
     if (Selezione)
@@ -307,10 +332,15 @@ void TFormAnagrafica::Annullamento()
         QueryAux1.ParamByName("CHIAVE").SetValue(CodiceCorrente);
         try {
             QueryAux1.ExecQuery();
+            if (recordNuovo_)
+                TRecordNuovo::Togli(hub_->IBDatabase1, hub_->IBTransaction1, registro_.Tabella, CodiceCorrente);
             hub_->IBTransaction1.CommitRetaining();
         } catch (const DbError& error) {
+            // The stub stays marked: the next opening of the form deletes it.
+            hub_->IBTransaction1.RollbackRetaining();
             Dialogs().ShowMessage(MessageKind::Error, MessaggioStubNonEliminato(error.Message()));
         }
+        FineRecordNuovo();
         Refresh();
     }
     SettaggioInterfaccia(Consultazione);
@@ -381,11 +411,15 @@ bool TFormAnagrafica::InserisciStub(const QVariant& chiave)
     QueryAux1.ParamByName("CHIAVE").SetValue(chiave);
     QueryAux1.ParamByName("OP1").SetInteger(hub_->GetNumUser());
     try {
+        SegnaRecordNuovo(chiave);
         QueryAux1.ExecQuery();
         hub_->IBTransaction1.CommitRetaining();
         return true;
-    } catch (const DbError& error) {
-        Dialogs().ShowMessage(MessageKind::Error, "Errore interno: impossibile inserire un nuovo record\n" + error.Message());
+    } catch (const std::exception& error) {
+        if (hub_->IBTransaction1.Active())
+            hub_->IBTransaction1.RollbackRetaining();
+        FineRecordNuovo();
+        Dialogs().ShowMessage(MessageKind::Error, "Errore interno: impossibile inserire un nuovo record\n" + QString::fromUtf8(error.what()));
         return false;
     }
 }
@@ -393,20 +427,19 @@ bool TFormAnagrafica::InserisciStub(const QVariant& chiave)
 bool TFormAnagrafica::ApriNuovoRecord(const QVariant& chiave, bool rileggiLista)
 {
     CodiceCorrente = chiave;
-    // The new record is held like any edited one, at once: a form opening
-    // meanwhile takes a stub whose row is free for one a dead session left.
+    // Held like any edited record; failing, the stub is left to the next
+    // opening's clean-up.
     if (!PrendiBlocco(chiave)) {
-        Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
-        return false;
-    }
-    if (!RecordAncoraPresente()) {
-        RilasciaBlocco();
+        FineRecordNuovo();
+        if (RecordAncoraPresente())
+            Dialogs().ShowMessage(MessageKind::Warning, registro_.MessaggioInUso);
         return false;
     }
     if (rileggiLista)
         RinnovaLista({});
     if (rileggiLista && !Posiziona(chiave)) {
         RilasciaBlocco();
+        FineRecordNuovo();
         Dialogs().ShowMessage(MessageKind::Warning, registro_.RecordNonInLista + QM + chiave.toString() + QM + " non è stato trovato in griglia");
         return false;
     }
@@ -414,41 +447,24 @@ bool TFormAnagrafica::ApriNuovoRecord(const QVariant& chiave, bool rileggiLista)
     return true;
 }
 
+void TFormAnagrafica::SegnaRecordNuovo(const QVariant& chiave)
+{
+    recordNuovo_.reset();
+    recordNuovo_ = std::make_unique<TRecordNuovo>(hub_->IBDatabase1, qint16(hub_->GetNumUser()), registro_.Tabella, chiave);
+    recordNuovo_->Segna(hub_->IBTransaction1);
+}
+
+void TFormAnagrafica::FineRecordNuovo()
+{
+    recordNuovo_.reset();
+}
+
 void TFormAnagrafica::EliminaStubAbbandonati()
 {
     if (registro_.MarcheStub.isEmpty())
         return;
-    QVariantList stub;
-    {
-        Transaction lettura(&hub_->IBDatabase1);
-        lettura.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait", "isc_tpb_read"});
-        Query query(&hub_->IBDatabase1, &lettura);
-        query.SetSQL(QStringList {"SELECT " + registro_.Chiave + " FROM " + registro_.Tabella, "WHERE " + registro_.MarcheStub});
-        for (query.Open(); !query.Eof(); query.Next())
-            stub << query.Fields(0).Value();
-        query.Close();
-        lettura.Commit();
-    }
-    const auto nome = [this](const QVariant& chiave) {
-        return (registro_.Tabella + " " + registro_.Chiave + " " + chiave.toString()).toUtf8();
-    };
-    LiberaRigheAbbandonate(
-        hub_->IBDatabase1, registro_.Tabella, registro_.Chiave, stub,
-        [&](Transaction& transazione, const QVariant& chiave) {
-            Query elimina(&hub_->IBDatabase1, &transazione);
-            elimina.SetSQL(QStringList {"DELETE FROM " + registro_.Tabella,
-                "WHERE " + registro_.Chiave + "=:CHIAVE AND (" + registro_.MarcheStub + ")"});
-            elimina.ParamByName("CHIAVE").SetValue(chiave);
-            elimina.ExecQuery();
-            if (elimina.RowsAffected() > 0)
-                std::fprintf(stderr, "DivirAve: eliminato il nuovo record non memorizzato di una sessione interrotta: %s\n",
-                    nome(chiave).constData());
-        },
-        [&](const QVariant& chiave, const QString& motivo) {
-            // The form opens all the same; the next opening tries again.
-            std::fprintf(stderr, "DivirAve: nuovo record non memorizzato di una sessione interrotta, non eliminato: %s: %s\n",
-                nome(chiave).constData(), qUtf8Printable(motivo));
-        });
+    if (TRecordNuovo::EliminaAbbandonati(hub_->IBDatabase1, registro_.Tabella, registro_.Chiave, registro_.MarcheStub))
+        NuovaTransazionePrincipale();
 }
 
 bool TFormAnagrafica::RecordAncoraPresente()

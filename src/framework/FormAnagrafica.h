@@ -18,6 +18,7 @@ class QWidget;
 class TFrameAnagrafica;
 class TFrameBarraEditazione;
 class TFrameRicercheAnagrafica;
+class TRecordNuovo;
 class TRIVAvod;
 class TTabXForm;
 
@@ -28,7 +29,10 @@ class TTabXForm;
 // selection mode in which the form returns the row its user chose.
 //
 // - A new record is inserted at once as a stub row (key, creation date,
-//   user) and edited like any other; cancelling deletes the stub.
+//   user) and edited like any other; cancelling deletes the stub. Until
+//   then the session marks it as its own new record (TRecordNuovo), so that
+//   the form's next opening anywhere deletes the stub of a session that
+//   ended without either, and never that of a session at work.
 // - The record being edited is held by a row lock (BloccoRiga, or the lock
 //   a register takes through PrendiBlocco / RilasciaBlocco); another
 //   session asking for it is told that it is in use.
@@ -102,8 +106,9 @@ protected:
         QString RecordNonInLista; // "Il cliente cod. ": a new record the list does not show
         bool RefreshDaTastiera = true; // Alt + "+" refreshes the list
         // What a new record's stub row still shows until its first save (an
-        // SQL condition on the register's row); empty: the register leaves
-        // no stubs.
+        // SQL condition on the register's row): a row a killed session
+        // marked as its new record is deleted only while it shows it. Empty:
+        // the register leaves no stubs and marks none.
         QString MarcheStub {};
     };
     TFormAnagrafica(QWidget* owner, std::shared_ptr<TTabXForm> hub, Registro registro);
@@ -135,10 +140,15 @@ protected:
     int ContaRighe(Transaction& blocco, const QString& tabella, const QString& colonna, const QVariant& valore);
 
     // The stubs of new records that sessions ended without cancelling (a
-    // process killed, a display or the power lost) left: deleted, each once
-    // its row is free (a session still editing its new record holds the
-    // row), and named on the standard error. Run as the form opens.
+    // process killed, a display or the power lost) left: deleted, and named
+    // on the standard error. Run as the form opens.
     void EliminaStubAbbandonati();
+    // A register that inserts its new record's row itself: the record
+    // marked as this session's new one in the main transaction, before the
+    // row is inserted in it and both are committed; throws with the reason
+    // when it cannot be. FineRecordNuovo after a failed insertion.
+    void SegnaRecordNuovo(const QVariant& chiave);
+    void FineRecordNuovo();
 
     // Ends the main transaction without committing and starts it again.
     void NuovaTransazionePrincipale();
@@ -199,4 +209,5 @@ private:
     std::vector<TFrameAnagrafica*> editazione_;
     std::vector<TFrameAnagrafica*> salvataggio_;
     TFrameBarraEditazione* barraEditazione_ = nullptr;
+    std::unique_ptr<TRecordNuovo> recordNuovo_;
 };

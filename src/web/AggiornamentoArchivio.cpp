@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include "framework/RecordNuovo.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
@@ -65,7 +66,8 @@ EsitoAggiornamento AggiornaArchivio(Database& database)
     // The objects the imports need come first, committed, whatever becomes
     // of the indexes: those may have to wait for the customers' editing.
     EsitoAggiornamento esito;
-    const QList<OggettoSchema> necessari = OggettiAggiornamento(true);
+    // The registers' marks of new records too, which no import needs.
+    const QList<OggettoSchema> necessari = OggettiAggiornamento(true) + TRecordNuovo::Oggetti();
     QStringList mancanti = Mancanti(database, necessari);
     if (!mancanti.isEmpty() && CreaSeMancanti(database, necessari, [&] { RiparaNumeriTabelle(database); }))
         esito.creati = mancanti;

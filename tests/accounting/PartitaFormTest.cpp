@@ -327,6 +327,26 @@ TEST_F(PartitaFormTest, NewRegistrationIsAStubThatCancelRemoves)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA"), "4");
 }
 
+// A registration saved with no lines is the user's work like any other:
+// another user's opening keeps it, whether its row is locked or not.
+TEST_F(PartitaFormTest, ASavedRegistrationWithoutLinesSurvivesAnotherUsersOpening)
+{
+    ScriptedDialogs dialogs;
+    TPartitaForm& partita = Open();
+    Select(3);
+    Click(Button("ButtonCausaleUnLock"));
+    Click(Vista().ButtonNuovo);
+    ASSERT_EQ(partita.Modo(), TFormAnagrafica::Inserimento);
+    const QString codice = partita.FramePartitaEdit2_1->EditCodiceInterno->text();
+    Click(partita.FramePartitaEdit2_1->ButtonMemorizza);
+    ASSERT_EQ(partita.Modo(), TFormAnagrafica::Consultazione);
+    ASSERT_EQ(Value("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=" + codice), "0");
+
+    TPartitaForm(nullptr, NuovoHub());
+    EXPECT_EQ(Value("SELECT CAUSALE FROM PNOTA WHERE CODICEINTERNO=" + codice), "2");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RECORDNUOVI"), "0");
+}
+
 // Alt+N from the list: typing starts in the field the causal leaves first,
 // and Enter there does not cancel the new registration.
 TEST_F(PartitaFormTest, AltNPutsTheFocusOnTheFirstFieldToType)

@@ -567,6 +567,36 @@ TEST_F(IntScadFormTest, ASecondSessionOverTheSameInstalmentsIsRefused)
     form->reject();
 }
 
+// A session whose situation row cannot be held would have its rows taken
+// by another user's opening for those of a killed program: it does not
+// start, says why, and leaves nothing behind.
+TEST_F(IntScadFormTest, ASessionThatCannotHoldItsSituationDoesNotStart)
+{
+    Profilo(1, "Tutte");
+    Rata(1, "1", "2026-03-03", "C01");
+    CompanyExec("CREATE EXCEPTION E_SITUAZIONE 'situazione rifiutata'");
+    CompanyExec("CREATE TRIGGER SITUAZIONE_RIFIUTATA FOR SEMAFORI_SITUAZIONI BEFORE UPDATE AS BEGIN "
+                "IF (NEW.NOMESITUAZIONE STARTING WITH 'EDITASCA_') THEN EXCEPTION E_SITUAZIONE; END");
+    auto form = Form();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, "Trovate 1 scadenze");
+        dialogs.ExpectMessage("Errore interno durante l'inizializzazione della sessione di editazione scadenze:\n"
+                              "sessione di editazione scadenze ",
+            MessageKind::Error);
+        QTest::mouseClick(form->FrameIntScadEdit1_1->ButtonEditaScadenze, Qt::LeftButton);
+    }
+    EXPECT_EQ(form->NotebookIntScad->currentIndex(), 0);
+    EXPECT_EQ(Righe("SELECT COUNT(*) FROM EDITASCA").value(0).value(0), "0");
+    auto altroHub = NuovoHub();
+    TIntScadForm altro(nullptr, false, ScadenzeClienti, altroHub);
+    EXPECT_TRUE(altro.Modulo().CheckLockIntScaC("1", true)) << "its profile lock was let go";
+    altro.Modulo().CheckLockIntScaC({}, false);
+    ScriptedDialogs dialogs;
+    altro.reject();
+    form->reject();
+}
+
 TEST_F(IntScadFormTest, HistorySessionsTakeNoLockAndNeverWriteBack)
 {
     CompanyExec("INSERT INTO STOSCACLIT (ID, TITOLO) VALUES (4, 'Marzo')");

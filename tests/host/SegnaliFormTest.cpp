@@ -291,7 +291,9 @@ TEST_F(SegnaliFormTest, LaSessioneScadenzeDiUnProgrammaUccisoSparisceAllaRiapert
     // copy comes.
     QProcess vivo;
     ASSERT_TRUE(Apri(vivo, {"scadenzeclienti", "1"}, editaScadenze, finestra));
-    ASSERT_TRUE(Attendi([&] { return !Libere(bloccoScadenze); })) << "the live session holds its instalments";
+    ASSERT_TRUE(Attendi([&] { return !Libere(bloccoScadenze); }))
+        << "the live session holds its instalments; the host said: " << qPrintable(Letto())
+        << vivo.readAllStandardError().constData();
     const QList<QStringList> sessioneViva = Rows(sessioni);
     EXPECT_EQ(sessioneViva.size(), 1);
     EXPECT_NE(sessioneViva, sessioneUccisa);

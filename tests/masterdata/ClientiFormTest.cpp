@@ -8,6 +8,7 @@
 
 #include "dataservices/NuovoCliForForm.h"
 #include "framework/RIVAvod.h"
+#include "framework/RecordNuovo.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/customers/ClientiForm.h"
 #include "masterdata/common/CliForProgressivi.h"
@@ -161,6 +162,86 @@ TEST_F(ClientiFormTest, TheRowLockKeepsASecondSessionOutUntilSaveOrCancel)
         "7/oggi");
     EXPECT_EQ(clienti.QueryClienti.FieldText("CODICE"), "C1");
     EXPECT_NO_THROW(other.Lock("C1"));
+}
+
+// Another user's opening deletes the new customer a session left when it
+// ended without saving or cancelling (a program killed), and never the one a
+// session still inserts, even where that one's row is not locked yet (the
+// moment between its insertion and its lock, made to last here); a saved
+// customer carries no mark. A row another user deleted cannot be locked.
+TEST_F(ClientiFormTest, AnotherOpeningDeletesOnlyTheNewCustomerOfASessionThatIsGone)
+{
+    ScriptedDialogs dialogs;
+    TClientiForm& clienti = Open();
+    NewCode(dialogs, "N1");
+    Click(clienti.FrameClientiButtonEdit1_1->ButtonNuovo);
+    ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Inserimento);
+    clienti.Blocco.Rilascia();
+    {
+        // A session that wrote its new customer as the form does, then died.
+        Database morta;
+        morta.SetDatabaseName(dbPath);
+        morta.Open();
+        Transaction tr(&morta);
+        tr.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
+        tr.StartTransaction();
+        TRecordNuovo nuovo(morta, 8, "CLIENTI", "N9");
+        nuovo.Segna(tr);
+        Query stub(&morta, &tr);
+        stub.SetSQL("INSERT INTO CLIENTI (CODICE, DATACREAZIONE, OP1) VALUES ('N9', CURRENT_DATE, 8)");
+        stub.ExecQuery();
+        tr.Commit();
+    }
+    ASSERT_EQ(Value("SELECT LIST(CHIAVE) FROM (SELECT CHIAVE FROM RECORDNUOVI ORDER BY CHIAVE)"), "N1,N9");
+
+    TTabXForm altro {3};
+    altro.IBDatabase1.SetDatabaseName(dbPath);
+    altro.IBDatabase1.Open();
+    altro.SetUserPerNum(8);
+    testing::internal::CaptureStderr();
+    {
+        TClientiForm seconda(nullptr, std::shared_ptr<TTabXForm>(&altro, [](TTabXForm*) {}));
+        EXPECT_EQ(seconda.QueryClienti.ContaRecord(), 4);
+    }
+    const QString detto = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(detto.contains("eliminato il nuovo record non memorizzato di una sessione interrotta: CLIENTI CODICE N9"))
+        << qPrintable(detto);
+    EXPECT_FALSE(detto.contains("N1")) << qPrintable(detto);
+    EXPECT_EQ(Value("SELECT LIST(CODICE) FROM (SELECT CODICE FROM CLIENTI WHERE CODICE STARTING WITH 'N' ORDER BY 1)"), "N1");
+    EXPECT_EQ(Value("SELECT LIST(CHIAVE) FROM RECORDNUOVI"), "N1");
+
+    ASSERT_TRUE(clienti.Blocco.Prendi("CLIENTI", "CODICE", "N1"));
+    SaveScreenshot(clienti, "ClientiFormNuovoCliente");
+    Click(clienti.FrameClientiButtonEdit2_1->ButtonMemorizza);
+    EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Consultazione);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RECORDNUOVI"), "0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM SEMAFORI_SITUAZIONI"), "0") << "no situation outlives its record";
+
+    // Deleted by another user after the list was read: no lock, and the
+    // user is told.
+    Exec("DELETE FROM CLIENTI WHERE CODICE='N1'");
+    EXPECT_FALSE(BloccoRiga(altro.IBDatabase1).Prendi("CLIENTI", "CODICE", "N1"));
+    Select("N1");
+    dialogs.ExpectMessage("Il record selezionato è già stato cancellato da un altro utente", MessageKind::Warning);
+    Click(clienti.FrameClientiButtonEdit1_1->ButtonEdit);
+    EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Consultazione);
+}
+
+// A company made before the marks of new records gets them as the form
+// opens, and its new customer is marked like any other.
+TEST_F(ClientiFormTest, AnOlderCompanyGetsTheMarksAsTheFormOpens)
+{
+    Exec("DROP TABLE RECORDNUOVI");
+    Exec("DROP GENERATOR RECORDNUOVICOUNTER");
+    ScriptedDialogs dialogs;
+    TClientiForm& clienti = Open();
+    NewCode(dialogs, "N1");
+    Click(clienti.FrameClientiButtonEdit1_1->ButtonNuovo);
+    ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Inserimento);
+    EXPECT_EQ(Value("SELECT TABELLA || ' ' || CHIAVE FROM RECORDNUOVI"), "CLIENTI N1");
+    Click(clienti.FrameClientiButtonEdit2_1->ButtonAnnulla);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI WHERE CODICE='N1'"), "0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RECORDNUOVI"), "0");
 }
 
 TEST_F(ClientiFormTest, AFailedFirstSaveKeepsTheNewRecordAndReportsFailure)

@@ -42,13 +42,13 @@ protected:
         DittaSulServer();
     }
 
-    // The company as a version before the record, the named-lock tables and
-    // the lookup indexes made it.
+    // The company as a version before the record, the named-lock tables, the
+    // registers' marks of new records and the lookup indexes made it.
     void ArchivioPrecedente()
     {
         QStringList ddl {"DROP TRIGGER ORDC_ORDINIWEB", "DROP TRIGGER CORRISP_ORDINIWEB", "DROP TABLE ORDINIWEBIMPORTATI",
             "DROP TABLE ORDINIWEBFALLITI", "DROP TABLE SEMAFORI_SITUAZIONI", "DROP TABLE SEMAFORI_LOG",
-            "DROP GENERATOR ID_SEMAFORI_LOG_COUNTER"};
+            "DROP GENERATOR ID_SEMAFORI_LOG_COUNTER", "DROP TABLE RECORDNUOVI", "DROP GENERATOR RECORDNUOVICOUNTER"};
         for (const QString& indice : IndiciRicercaClientiTest)
             ddl << "DROP INDEX " + indice;
         for (const QString& istruzione : ddl)
@@ -98,7 +98,7 @@ TEST_F(AggiornamentoInUsoTest, UnClienteInModificaLasciaDaFareSoloGliIndici)
     HeadlessRun run = Aggiorna();
     EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
     EXPECT_TRUE(run.out.contains("created: SEMAFORI_SITUAZIONI, SEMAFORI_LOG, ID_SEMAFORI_LOG_COUNTER, ORDINIWEBIMPORTATI,"
-                                 " ORDINIWEBFALLITI, ORDC_ORDINIWEB, CORRISP_ORDINIWEB"))
+                                 " ORDINIWEBFALLITI, ORDC_ORDINIWEB, CORRISP_ORDINIWEB, RECORDNUOVI, RECORDNUOVICOUNTER"))
         << qPrintable(run.out + run.err);
     EXPECT_TRUE(run.err.contains("Indici della ricerca dei clienti non creati: CLIENTI_PI_MAIUSCOLO, CLIENTI_PIESTERA_MAIUSCOLO,"
                                  " CLIENTI_CF_MAIUSCOLO. Una riga di CLIENTI è in uso in un'altra sessione (un cliente in"
@@ -164,7 +164,7 @@ TEST_F(AggiornamentoInUsoTest, AggiornamentiInsiemeAttendonoIlLoroTurno)
     }
     creati.sort();
     QStringList attesi {"SEMAFORI_SITUAZIONI", "SEMAFORI_LOG", "ID_SEMAFORI_LOG_COUNTER", "ORDINIWEBIMPORTATI", "ORDINIWEBFALLITI",
-        "ORDC_ORDINIWEB", "CORRISP_ORDINIWEB"};
+        "ORDC_ORDINIWEB", "CORRISP_ORDINIWEB", "RECORDNUOVI", "RECORDNUOVICOUNTER"};
     attesi += IndiciRicercaClientiTest;
     attesi.sort();
     EXPECT_EQ(creati, attesi);

@@ -389,25 +389,37 @@ void TPartitaForm::FramePartitaEdit1_1ButtonNuovoClick()
         qint64 causale = 0;
         if (ChiaveIntera(FramePartitaEdit1_1->CausaleBloccata(), causale))
             QueryAux1.ParamByName("CAUSALE").SetInt64(causale);
+        // Committed with its mark: no other opening takes it for a stub
+        // a killed session left.
+        SegnaRecordNuovo(codice);
         QueryAux1.ExecQuery();
         hub_->IBTransaction1.CommitRetaining();
     } catch (const DbError& error) {
+        AnnullaNuovaRegistrazione();
         SalvaSqlErrato("Errore.sql", QueryAux1);
         Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante l'inserimento della nuova registrazione:\r" + error.Message());
         return;
     } catch (const std::exception& error) {
+        AnnullaNuovaRegistrazione();
         Dialogs().ShowMessage(MessageKind::Error,
             "Errore interno durante l'inserimento della nuova registrazione:\r" + QString::fromUtf8(error.what()));
         return;
     }
     CodiceCorrente = codice;
-    // Held like any edited registration, at once: a form opening meanwhile
-    // takes a stub whose row is free for one a dead session left.
     if (!PrendiBlocco(codice)) {
+        // Left to the next opening's clean-up.
+        FineRecordNuovo();
         Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: la registrazione selezionata è in uso da parte di un altro utente o è già stata eliminata");
         return;
     }
     SettaggioInterfaccia(Inserimento);
+}
+
+void TPartitaForm::AnnullaNuovaRegistrazione()
+{
+    if (hub_->IBTransaction1.Active())
+        hub_->IBTransaction1.RollbackRetaining();
+    FineRecordNuovo();
 }
 
 void TPartitaForm::FramePartitaEdit1_1ButtonEditClick()

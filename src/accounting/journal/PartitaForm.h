@@ -132,6 +132,9 @@ protected:
     void FormClose() override;
 
 private:
+    // A new registration whose row could not be inserted: neither the row
+    // nor its mark left pending.
+    void AnnullaNuovaRegistrazione();
     // The form's keys (F7, F8, F10, F11, F12), from any control.
     void CollegaTasti();
     void Inizializzazione();
