@@ -89,6 +89,13 @@ private:
 
     TParametriRiba parametri_;
     TBanca banca_;
+    // The parts of the records that are the same for every instalment.
+    int contoDebitore_ = 12; // characters of the debtor's account
+    QString bancaR14_;       // our CIN, ABI, CAB and account
+    QString codaR14_;        // from the SIA code to the end
+    QString corpoR20_;       // after N
+    QString codaR50_;        // after the reference
+    QString corpoR51_;       // after the receipt number
     QStringList righe_;
     int rate_ = 0;
     qint64 totaleCentesimi_ = 0;
