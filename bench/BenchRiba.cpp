@@ -1,9 +1,8 @@
 // The RiBa bank-receipt file of many instalments: the records alone (no
 // database), the memo of the export dialog showing them, the export dialog
-// building the file from an editing session (one prepared read per
-// instalment, as the dialog does), and writing the file with the
+// building the file from an editing session, and writing the file with the
 // payment-request marks; beside the engine's time for one plain SELECT of
-// the same rows joined to their customers. Each time is the best of three
+// the same rows joined to their customers and the file's bytes written. Each time is the best of three
 // runs; the memory figure is the growth of the process's peak resident size
 // over the build and write of one file.
 //

@@ -156,30 +156,34 @@ void TExpRibaForm::CaricaScadenze(const QString& sessione, const TBanca& nsBanca
     QHash<int32_t, TRataRiba> rate;
     rate.reserve(cercate.size());
     codiciSessione_.clear();
-    for (query.Open(); !query.Eof(); query.Next()) {
-        const int32_t codice = query.FieldByName("CODICEINTERNO").AsInteger();
+    query.Open();
+    // The columns are found once, not by their names at every row.
+    const auto colonna = [&query](const char* nome) { return &query.FieldByName(nome); };
+    Field* const codiceInterno = colonna("CODICEINTERNO");
+    Field* const importo = colonna("IMPORTORATA");
+    Field* const scadenza = colonna("DATASCADENZA");
+    Field* const dataDocumento = colonna("DATADOCUMENTO");
+    Field* const numeroRata = colonna("NUMERORATA");
+    const std::pair<QString TRataRiba::*, Field*> testi[] = { { &TRataRiba::NUMERODOCUMENTO, colonna("NUMERODOCUMENTO") },
+        { &TRataRiba::CODICEPERSONA, colonna("CODICEPERSONA") }, { &TRataRiba::CODICEBANCAABI, colonna("CODICEBANCAABI") },
+        { &TRataRiba::CODICESPORTELLOCAB, colonna("CODICESPORTELLOCAB") },
+        { &TRataRiba::NCONTOCORRENTE, colonna("NCONTOCORRENTE") },
+        { &TRataRiba::DESCRIZIONEBANCA, colonna("DESCRIZIONEBANCA") }, { &TRataRiba::NOTE, colonna("NOTE") },
+        { &TRataRiba::RAGSOC, colonna("RAGSOC") }, { &TRataRiba::INDIRIZZO, colonna("INDIRIZZO") },
+        { &TRataRiba::CAP, colonna("CAP") }, { &TRataRiba::CITTA, colonna("CITTA") },
+        { &TRataRiba::PROVINCIA, colonna("PROVINCIA") }, { &TRataRiba::ID_FISC, colonna("ID_FISC") } };
+    for (; !query.Eof(); query.Next()) {
+        const int32_t codice = codiceInterno->AsInteger();
         codiciSessione_.push_back(codice);
         if (!cercate.contains(codice))
             continue;
-        const auto testo = [&query](const char* campo) { return query.FieldByName(campo).AsString(); };
         TRataRiba& rata = rate[codice];
-        rata.IMPORTORATA = query.FieldByName("IMPORTORATA").AsFloat();
-        rata.DATASCADENZA = query.FieldByName("DATASCADENZA").AsDate();
-        rata.DATADOCUMENTO = query.FieldByName("DATADOCUMENTO").AsDate();
-        rata.NUMERODOCUMENTO = testo("NUMERODOCUMENTO");
-        rata.NUMERORATA = query.FieldByName("NUMERORATA").AsInteger();
-        rata.CODICEPERSONA = testo("CODICEPERSONA");
-        rata.CODICEBANCAABI = testo("CODICEBANCAABI");
-        rata.CODICESPORTELLOCAB = testo("CODICESPORTELLOCAB");
-        rata.NCONTOCORRENTE = testo("NCONTOCORRENTE");
-        rata.DESCRIZIONEBANCA = testo("DESCRIZIONEBANCA");
-        rata.NOTE = testo("NOTE");
-        rata.RAGSOC = testo("RAGSOC");
-        rata.INDIRIZZO = testo("INDIRIZZO");
-        rata.CAP = testo("CAP");
-        rata.CITTA = testo("CITTA");
-        rata.PROVINCIA = testo("PROVINCIA");
-        rata.ID_FISC = testo("ID_FISC");
+        rata.IMPORTORATA = importo->AsFloat();
+        rata.DATASCADENZA = scadenza->AsDate();
+        rata.DATADOCUMENTO = dataDocumento->AsDate();
+        rata.NUMERORATA = numeroRata->AsInteger();
+        for (const auto& [membro, campo] : testi)
+            rata.*membro = campo->AsString();
     }
     query.Close();
     std::sort(codiciSessione_.begin(), codiciSessione_.end());

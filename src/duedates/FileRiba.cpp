@@ -12,6 +12,12 @@ namespace {
 
 const int LunghezzaRecordRiba = 120;
 
+// Most texts are plain already: they need no conversion.
+bool GiaPiano(const QString& testo)
+{
+    return std::all_of(testo.cbegin(), testo.cend(), [](QChar c) { return c.unicode() >= 32 && c.unicode() < 127; });
+}
+
 // The fields are written into their record as they come, without a text of
 // their own each: a file holds seven records per instalment, and the
 // bank's files run to tens of thousands of instalments.
@@ -103,8 +109,7 @@ QString ScadenzaRiba(const TRataRiba& rata)
 
 QString TestoRiba(const QString& testo)
 {
-    // Most texts are plain already: they need no conversion.
-    if (std::all_of(testo.cbegin(), testo.cend(), [](QChar c) { return c.unicode() >= 32 && c.unicode() < 127; }))
+    if (GiaPiano(testo))
         return testo;
     QString piano = testo;
     piano.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -225,6 +230,16 @@ TFileRiba::TFileRiba(const TParametriRiba& parametri, const TBanca& nsBanca)
         + (p.DataConcessIntendenza.isValid() ? DataRiba(p.DataConcessIntendenza) : QString("000000")) + SpaziRiba(49);
 }
 
+QString TFileRiba::Piano(const QString& testo)
+{
+    if (GiaPiano(testo))
+        return testo;
+    auto piano = piani_.constFind(testo);
+    if (piano == piani_.cend())
+        piano = piani_.insert(testo, TestoRiba(testo));
+    return *piano;
+}
+
 QString TFileRiba::ImportoCampo(double importo, int larghezza) const
 {
     return FormattaImportoRiba(importo, larghezza, parametri_.SeparatoreDecimali, parametri_.SeparatoreSpecificato);
@@ -234,9 +249,9 @@ void TFileRiba::AggiungiRata(const TRataRiba& rata)
 {
     // The bank refuses a debtor without a name; an address or a city that
     // had text and has no plain form left would reach it empty as well.
-    const QString ragSoc = TestoRiba(rata.RAGSOC);
-    const QString indirizzo = TestoRiba(rata.INDIRIZZO);
-    const QString citta = TestoRiba(rata.CITTA);
+    const QString ragSoc = Piano(rata.RAGSOC);
+    const QString indirizzo = Piano(rata.INDIRIZZO);
+    const QString citta = Piano(rata.CITTA);
     const struct {
         const char* nome;
         const QString& originale;
@@ -292,11 +307,15 @@ void TFileRiba::AggiungiRata(const TRataRiba& rata)
         AggiungiL(r40, rata.PROVINCIA, 2);
     } else
         AggiungiL(r40, rata.CITTA + " " + rata.PROVINCIA, 25);
-    AggiungiL(r40, rata.DESCRIZIONEBANCA, 50);
+    AggiungiL(r40, Piano(rata.DESCRIZIONEBANCA), 50);
 
-    QString riferimento = "FATTURA " + rata.NUMERODOCUMENTO + " DEL " + rata.DATADOCUMENTO.toString("dd/MM/yyyy");
+    // Its parts made plain one by one give the whole made plain: each
+    // joins the next at a blank, where no line break or run of another
+    // script goes across.
+    QString riferimento = "FATTURA " + Piano(rata.NUMERODOCUMENTO) + " DEL "
+        + rata.DATADOCUMENTO.toString("dd/MM/yyyy");
     if (!rata.NOTE.isEmpty())
-        riferimento += " " + rata.NOTE;
+        riferimento += " " + Piano(rata.NOTE);
     QString r50 = record(" 50");
     AggiungiL(r50, riferimento, 80);
     r50 += codaR50_;

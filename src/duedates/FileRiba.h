@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -86,6 +87,9 @@ public:
 
 private:
     QString ImportoCampo(double importo, int larghezza) const;
+    // TestoRiba of a text, kept for the file: a debtor's name and address
+    // come back with every instalment of theirs.
+    QString Piano(const QString& testo);
 
     TParametriRiba parametri_;
     TBanca banca_;
@@ -96,6 +100,7 @@ private:
     QString corpoR20_;       // after N
     QString codaR50_;        // after the reference
     QString corpoR51_;       // after the receipt number
+    QHash<QString, QString> piani_;
     QStringList righe_;
     int rate_ = 0;
     qint64 totaleCentesimi_ = 0;
