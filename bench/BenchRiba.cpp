@@ -229,6 +229,20 @@ int main(int argc, char** argv)
         form.ButtonEsportaClick();
     });
 
+    // The dialog's Esporta alone: the file written and the instalments marked.
+    double esporta = 1e9;
+    for (int r = 0; r < Runs; ++r) {
+        TExpRibaForm form(nullptr, modulo);
+        form.CaricaScadenze(QString::number(Sessione), banca, codici);
+        form.EditFileDestinazione->setText(percorso);
+        form.CheckEmessaRichiestaPagamento->setChecked(true);
+        QFile::remove(percorso);
+        QElapsedTimer timer;
+        timer.start();
+        form.ButtonEsportaClick();
+        esporta = std::min(esporta, timer.nsecsElapsed() / 1e9);
+    }
+
     ResetPeak();
     const long prima = PeakKiB();
     {
@@ -250,6 +264,7 @@ int main(int argc, char** argv)
         costruzione / (nuda + fileNudo));
     std::printf("%-58s %8.3f s  (%.2fx the SELECT, %.2fx the SELECT and the write)\n",
         "build, write the file and mark the instalments", scrittura, scrittura / nuda, scrittura / (nuda + fileNudo));
+    std::printf("%-58s %8.3f s\n", "of which Esporta (file written, instalments marked)", esporta);
     std::printf("%-58s %8ld KiB (peak %ld KiB)\n", "peak resident growth over build and write", picco - prima, picco);
     std::printf("file size %lld bytes\n", static_cast<long long>(QFileInfo(percorso).size()));
     return 0;
