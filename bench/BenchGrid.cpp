@@ -1,8 +1,9 @@
 // The list grid over a table of 1,000,000 customers, as a list form binds
 // it: time from the open to the first page on screen, memory while the user
 // pages down to the last row, and time from a double click on an indexed
-// column title, and on an unindexed one, to the first page in the new order
-// and from a jump to a row in the middle of the unindexed order, beside the
+// column title (ascending and descending, then with a descending index as
+// well), and on an unindexed one, to the first page in the new order and
+// from a jump to a row in the middle of the unindexed order, beside the
 // engine's own statement for that page with whole rows and with only the
 // sort values (what its sort costs the engine), and from a contains
 // search (F5, "LIKE %%") and an all-fields search ("Generica") to their
@@ -248,6 +249,21 @@ int main(int argc, char** argv)
     }
     grid.TabellaPiccola = false;
     doubleClick(1);
+    // Descending: the engine cannot walk the ascending index backwards; then
+    // both orders again with a descending index beside the ascending one.
+    doubleClick(1);
+    auto createIndex = [&](const QString& sql) {
+        Transaction ddl(&db);
+        Query index(&db, &ddl);
+        index.SetSQL(sql);
+        index.ExecQuery();
+        ddl.Commit();
+        db.ClearStatementCache();
+    };
+    createIndex("CREATE DESCENDING INDEX CLIENTI_RAGSOC_DESC ON CLIENTI (RAGSOC)");
+    std::printf("with a descending index on RAGSOC too:\n");
+    doubleClick(1);
+    doubleClick(1);
 
     // Searches as the user makes them: the text typed at once (the timer of
     // search while typing is off), the order choice as the dialog offers it.
@@ -297,13 +313,7 @@ int main(int argc, char** argv)
     }
     // The same sorted search with an index on the sort expression, which the
     // engine can walk in order instead of sorting every match first.
-    {
-        Transaction ddl(&db);
-        Query index(&db, &ddl);
-        index.SetSQL("CREATE INDEX CLIENTI_RAGSOC_UPPER ON CLIENTI COMPUTED BY (UPPER(RAGSOC))");
-        index.ExecQuery();
-        ddl.Commit();
-    }
+    createIndex("CREATE INDEX CLIENTI_RAGSOC_UPPER ON CLIENTI COMPUTED BY (UPPER(RAGSOC))");
     Search(grid, 1, [&](TRRIVAvodForm& form) {
         form.EditTipoRicerca->SetItemIndex(1);
         form.EditOrdinamento->SetItemIndex(1);

@@ -5,7 +5,9 @@
 // shop whose cart table has no index on the session column, and into a
 // company database that already holds 100,000 orders of earlier years; and
 // the same number of orders through the OpenCart, PrestaShop and spare-parts
-// portal readers, each from a shop made from the tests' fixture. Every reader
+// portal readers, each from a shop made from the tests' fixture. Beside each
+// import, per order: processor time, page writes, the company statements run
+// and prepared, the rows the engine read and the shop's statements. Every reader
 // runs as well with a register of 100,000 customers beside the demo
 // company's few, with and without the indexes of the customer lookups.
 // Each measurement runs three times on fresh copies; the fastest counts.
@@ -246,6 +248,13 @@ qint64 PageWrites(Database& db)
     return Scalar(db, "SELECT MON$PAGE_WRITES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0");
 }
 
+// Rows the engine has read from the company database's tables, in order
+// or by an index, since it opened it.
+qint64 RowsRead(Database& db)
+{
+    return Scalar(db, "SELECT MON$RECORD_SEQ_READS + MON$RECORD_IDX_READS FROM MON$RECORD_STATS WHERE MON$STAT_GROUP = 0");
+}
+
 qint64 CountCustomers(Database& db)
 {
     return Scalar(db, "SELECT COUNT(*) FROM CLIENTI");
@@ -277,13 +286,17 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     const qint64 pages = PageWrites(db);
     const qint64 writes = WriteCalls();
     const qint64 shopStatements = ShopStatements();
+    const qint64 rows = RowsRead(db);
     QElapsedTimer timer;
     timer.start();
     const double cpu = ProcessCpuSeconds();
+    const Database::StatementCounts statements = Database::Counts();
     const int length = EseguiImportOrdiniWeb(buffer.data(), 1, "ordini", nullptr);
+    const Database::StatementCounts statementsAfter = Database::Counts();
     Measure measure;
     measure.seconds = timer.nsecsElapsed() / 1e9;
     const double cpuSpent = ProcessCpuSeconds() - cpu;
+    const qint64 rowsRead = RowsRead(db) - rows;
     measure.cpuMs = cpuSpent * 1000 / Orders;
     measure.pageWrites = double(PageWrites(db) - pages) / Orders;
     measure.newCustomers = double(CountCustomers(db) - customers) / Orders;
@@ -291,6 +304,9 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     std::printf("  %s: per order %.2f ms of processor, %.1f page writes, %.1f write calls, %.1f shop statements\n",
         qPrintable(shop), measure.cpuMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
         double(ShopStatements() - shopStatements - 1) / Orders);
+    std::printf("  %s: per order %.1f company statements run, %.2f prepared, %.1f rows read\n", qPrintable(shop),
+        double(statementsAfter.executed - statements.executed) / Orders,
+        double(statementsAfter.prepared - statements.prepared) / Orders, double(rowsRead) / Orders);
     std::printf("  %s: result \"%s\" (%d), %lld orders of today\n", qPrintable(shop), buffer.data(), length,
         Scalar(db, "SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NOT NULL AND DATADOCUMENTO = CURRENT_DATE"));
     db.Close();

@@ -1,9 +1,8 @@
 // The RiBa bank-receipt file of many instalments: the records alone (no
 // database), the memo of the export dialog showing them, the export dialog
-// building the file from an editing session (one prepared read per
-// instalment, as the dialog does), and writing the file with the
+// building the file from an editing session, and writing the file with the
 // payment-request marks; beside the engine's time for one plain SELECT of
-// the same rows joined to their customers. Each time is the best of three
+// the same rows joined to their customers and the file's bytes written. Each time is the best of three
 // runs; the memory figure is the growth of the process's peak resident size
 // over the build and write of one file.
 //
@@ -230,6 +229,20 @@ int main(int argc, char** argv)
         form.ButtonEsportaClick();
     });
 
+    // The dialog's Esporta alone: the file written and the instalments marked.
+    double esporta = 1e9;
+    for (int r = 0; r < Runs; ++r) {
+        TExpRibaForm form(nullptr, modulo);
+        form.CaricaScadenze(QString::number(Sessione), banca, codici);
+        form.EditFileDestinazione->setText(percorso);
+        form.CheckEmessaRichiestaPagamento->setChecked(true);
+        QFile::remove(percorso);
+        QElapsedTimer timer;
+        timer.start();
+        form.ButtonEsportaClick();
+        esporta = std::min(esporta, timer.nsecsElapsed() / 1e9);
+    }
+
     ResetPeak();
     const long prima = PeakKiB();
     {
@@ -251,6 +264,7 @@ int main(int argc, char** argv)
         costruzione / (nuda + fileNudo));
     std::printf("%-58s %8.3f s  (%.2fx the SELECT, %.2fx the SELECT and the write)\n",
         "build, write the file and mark the instalments", scrittura, scrittura / nuda, scrittura / (nuda + fileNudo));
+    std::printf("%-58s %8.3f s\n", "of which Esporta (file written, instalments marked)", esporta);
     std::printf("%-58s %8ld KiB (peak %ld KiB)\n", "peak resident growth over build and write", picco - prima, picco);
     std::printf("file size %lld bytes\n", static_cast<long long>(QFileInfo(percorso).size()));
     return 0;

@@ -100,6 +100,12 @@ QString TDataModuleDocF::ValoreTabX(const QString& nome, bool perUtente)
     return letture_->impostazioni.Valore(*hub_, nome, perUtente);
 }
 
+void TDataModuleDocF::ClienteSenzaZona(const QString& cliente)
+{
+    if (letture_ && letture_->attive)
+        letture_->zone.insert(cliente, {});
+}
+
 // The customer's zone, read once per order while LettureOrdine is on.
 QString TDataModuleDocF::ZonaCliente(const QString& cliente)
 {

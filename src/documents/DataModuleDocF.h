@@ -93,6 +93,9 @@ public:
     // within a series (SerieNumerazioni, one import run) until the series
     // ends, as a run is a batch that takes the settings it started with.
     void LeggiUnaVoltaPerOrdine();
+    // A customer the order has just written without a zone: while the
+    // reads above are on, its zone is known and not read back.
+    void ClienteSenzaZona(const QString& cliente);
     QString ValoreMTabX(const QString& nome, bool perUtente);
     bool SettaValoreMTabX(const QString& nome, const QString& valore, bool perUtente);
     // Appends the Enter-key sequence of the line type to the lists (not cleared).

@@ -7,12 +7,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSet>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "dataservices/DataModuleViduRozF.h"
@@ -134,50 +137,65 @@ void TExpRibaForm::CaricaScadenze(const QString& sessione, const TBanca& nsBanca
     EditCAB->setText(banca_.CODICESPORTELLOCAB);
     EditContoCorrente->setText(banca_.NSNUMCONTOCORRENTE);
 
+    // The session's rows in one reading, found by code: one statement per
+    // instalment costs the engine many times the reading of them all, and
+    // the list is drawn from the session (its rows not in a grouping).
     const bool alternativo = hub_.ValoreTabX("AbilitaCodPersAlternativo", false) == "1";
     PrivateTransaction transazione(&hub_.IBDatabase1);
     Query query(&hub_.IBDatabase1, &*transazione);
-    query.SetSQL(QStringList { "SELECT", "  A.IMPORTORATA,", "  A.DATASCADENZA,", "  A.DATADOCUMENTO,",
-        "  A.NUMERODOCUMENTO,", "  A.NUMERORATA,", "  A.CODICEPERSONA,", "  A.CODICEBANCAABI,",
+    query.SetSQL(QStringList { "SELECT", "  A.CODICEINTERNO,", "  A.IMPORTORATA,", "  A.DATASCADENZA,",
+        "  A.DATADOCUMENTO,", "  A.NUMERODOCUMENTO,", "  A.NUMERORATA,", "  A.CODICEPERSONA,", "  A.CODICEBANCAABI,",
         "  A.CODICESPORTELLOCAB,", "  A.NCONTOCORRENTE,", "  A.DESCRIZIONEBANCA,",
         "  COALESCE(A.CODICEINTRAGGRUPP,0) AS CODICEINTRAGGRUPP,", "  A.NOTE,", "  B.RAGSOC,", "  B.INDIRIZZO,",
         "  B.CAP,", "  B.CITTA,", "  B.PROVINCIA,", "  COALESCE(COALESCE(B.PI,B.PIESTERA),B.CF) AS ID_FISC", "FROM",
         "  EDITASCA A", "  LEFT JOIN CLIENTI B ON",
         alternativo ? "  COALESCE(A.CODICEPERSONAALTERNATIVO,A.CODICEPERSONA)=B.CODICE" : "  A.CODICEPERSONA=B.CODICE",
-        "WHERE", "  A.CODICESESSIONE=:CODICESESSIONE", "  AND", "  A.CODICEINTERNO=:CODICEINTERNO" });
-    query.Prepare();
+        "WHERE", "  A.CODICESESSIONE=:CODICESESSIONE" });
+    query.ParamByName("CODICESESSIONE").SetInt64(sessione_.toLongLong());
+    const QSet<int32_t> cercate(codici_.cbegin(), codici_.cend());
+    QHash<int32_t, TRataRiba> rate;
+    rate.reserve(cercate.size());
+    codiciSessione_.clear();
+    query.Open();
+    // The columns are found once, not by their names at every row.
+    const auto colonna = [&query](const char* nome) { return &query.FieldByName(nome); };
+    Field* const codiceInterno = colonna("CODICEINTERNO");
+    Field* const importo = colonna("IMPORTORATA");
+    Field* const scadenza = colonna("DATASCADENZA");
+    Field* const dataDocumento = colonna("DATADOCUMENTO");
+    Field* const numeroRata = colonna("NUMERORATA");
+    const std::pair<QString TRataRiba::*, Field*> testi[] = { { &TRataRiba::NUMERODOCUMENTO, colonna("NUMERODOCUMENTO") },
+        { &TRataRiba::CODICEPERSONA, colonna("CODICEPERSONA") }, { &TRataRiba::CODICEBANCAABI, colonna("CODICEBANCAABI") },
+        { &TRataRiba::CODICESPORTELLOCAB, colonna("CODICESPORTELLOCAB") },
+        { &TRataRiba::NCONTOCORRENTE, colonna("NCONTOCORRENTE") },
+        { &TRataRiba::DESCRIZIONEBANCA, colonna("DESCRIZIONEBANCA") }, { &TRataRiba::NOTE, colonna("NOTE") },
+        { &TRataRiba::RAGSOC, colonna("RAGSOC") }, { &TRataRiba::INDIRIZZO, colonna("INDIRIZZO") },
+        { &TRataRiba::CAP, colonna("CAP") }, { &TRataRiba::CITTA, colonna("CITTA") },
+        { &TRataRiba::PROVINCIA, colonna("PROVINCIA") }, { &TRataRiba::ID_FISC, colonna("ID_FISC") } };
+    for (; !query.Eof(); query.Next()) {
+        const int32_t codice = codiceInterno->AsInteger();
+        codiciSessione_.push_back(codice);
+        if (!cercate.contains(codice))
+            continue;
+        TRataRiba& rata = rate[codice];
+        rata.IMPORTORATA = importo->AsFloat();
+        rata.DATASCADENZA = scadenza->AsDate();
+        rata.DATADOCUMENTO = dataDocumento->AsDate();
+        rata.NUMERORATA = numeroRata->AsInteger();
+        for (const auto& [membro, campo] : testi)
+            rata.*membro = campo->AsString();
+    }
+    query.Close();
+    std::sort(codiciSessione_.begin(), codiciSessione_.end());
 
     TFileRiba file(parametri_, banca_);
     for (const int32_t codice : codici_) {
-        query.Close();
-        query.ParamByName("CODICESESSIONE").SetInt64(sessione_.toLongLong());
-        query.ParamByName("CODICEINTERNO").SetInteger(codice);
-        query.Open();
-        if (query.Eof())
+        const auto rata = rate.constFind(codice);
+        if (rata == rate.cend())
             throw std::runtime_error(
                 QString("Attenzione: scadenza %1 non trovata nella sessione di editazione").arg(codice).toStdString());
-        const auto testo = [&query](const char* campo) { return query.FieldByName(campo).AsString(); };
-        TRataRiba rata;
-        rata.IMPORTORATA = query.FieldByName("IMPORTORATA").AsFloat();
-        rata.DATASCADENZA = query.FieldByName("DATASCADENZA").AsDate();
-        rata.DATADOCUMENTO = query.FieldByName("DATADOCUMENTO").AsDate();
-        rata.NUMERODOCUMENTO = testo("NUMERODOCUMENTO");
-        rata.NUMERORATA = query.FieldByName("NUMERORATA").AsInteger();
-        rata.CODICEPERSONA = testo("CODICEPERSONA");
-        rata.CODICEBANCAABI = testo("CODICEBANCAABI");
-        rata.CODICESPORTELLOCAB = testo("CODICESPORTELLOCAB");
-        rata.NCONTOCORRENTE = testo("NCONTOCORRENTE");
-        rata.DESCRIZIONEBANCA = testo("DESCRIZIONEBANCA");
-        rata.NOTE = testo("NOTE");
-        rata.RAGSOC = testo("RAGSOC");
-        rata.INDIRIZZO = testo("INDIRIZZO");
-        rata.CAP = testo("CAP");
-        rata.CITTA = testo("CITTA");
-        rata.PROVINCIA = testo("PROVINCIA");
-        rata.ID_FISC = testo("ID_FISC");
-        file.AggiungiRata(rata);
+        file.AggiungiRata(*rata);
     }
-    query.Close();
     file.Chiudi();
     righe_ = file.Righe();
     MemoExpRiba->SetRighe(righe_);
@@ -237,15 +255,29 @@ void TExpRibaForm::ButtonEsportaClick()
 void TExpRibaForm::MarcaEmessaRichiesta()
 {
     // All the exported rows of the session or none: the transaction is
-    // rolled back by its guard when one update fails.
+    // rolled back by its guard when one update fails. One statement per run
+    // of the session's codes that are all exported (usually a single run):
+    // one per instalment costs the engine many times more, and a list of
+    // codes in one statement has a bounded length and is not looked up by
+    // the key. The session is held by this export, so its codes are those
+    // read for the file.
+    const QSet<int32_t> esportate(codici_.cbegin(), codici_.cend());
     PrivateTransaction transazione(&hub_.IBDatabase1);
     Query query(&hub_.IBDatabase1, &*transazione);
     query.SetSQL(QStringList { "UPDATE EDITASCA SET", "EMESSARICHIESTAPAGAMENTO=1", "WHERE",
-        "  CODICESESSIONE=:CODICESESSIONE", "  AND", "  CODICEINTERNO=:CODICEINTERNO" });
-    query.Prepare();
-    for (const int32_t codice : codici_) {
+        "  CODICESESSIONE=:CODICESESSIONE", "  AND", "  CODICEINTERNO BETWEEN :DA AND :A" });
+    for (auto codice = codiciSessione_.cbegin(); codice != codiciSessione_.cend();) {
+        if (!esportate.contains(*codice)) {
+            ++codice;
+            continue;
+        }
+        const int32_t da = *codice;
+        int32_t a = da;
+        for (; codice != codiciSessione_.cend() && esportate.contains(*codice); ++codice)
+            a = *codice;
         query.ParamByName("CODICESESSIONE").SetInt64(sessione_.toLongLong());
-        query.ParamByName("CODICEINTERNO").SetInteger(codice);
+        query.ParamByName("DA").SetInteger(da);
+        query.ParamByName("A").SetInteger(a);
         query.ExecQuery();
     }
     transazione->Commit();
@@ -265,5 +297,6 @@ void TExpRibaForm::done(int result)
 void TExpRibaForm::FormClose()
 {
     codici_.clear();
+    codiciSessione_.clear();
     hub_.SettaValoreTabX("PercorsoExportRIBA", QFileInfo(EditFileDestinazione->text()).path(), false);
 }

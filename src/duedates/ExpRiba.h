@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
 #include "dataservices/RecordScadenze.h"
 #include "duedates/FileRiba.h"
@@ -55,5 +56,6 @@ private:
     QString sessione_;
     TBanca banca_;
     ArrayOfInteger codici_;
+    std::vector<int32_t> codiciSessione_; // every row's, in order
     QStringList righe_;
 };

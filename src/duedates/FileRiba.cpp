@@ -12,17 +12,53 @@ namespace {
 
 const int LunghezzaRecordRiba = 120;
 
+// Most texts are plain already: they need no conversion.
+bool GiaPiano(const QString& testo)
+{
+    return std::all_of(testo.cbegin(), testo.cend(), [](QChar c) { return c.unicode() >= 32 && c.unicode() < 127; });
+}
+
+// The fields are written into their record as they come, without a text of
+// their own each: a file holds seven records per instalment, and the
+// bank's files run to tens of thousands of instalments.
+
 // Left-aligned, cut to the width, blanks on the right.
+void AggiungiL(QString& record, const QString& testo, int larghezza)
+{
+    const QString piano = TestoRiba(testo);
+    const qsizetype usati = std::min<qsizetype>(piano.size(), larghezza);
+    record.append(piano.constData(), usati);
+    record.resize(record.size() + larghezza - usati, u' ');
+}
+
 QString CampoL(const QString& testo, int larghezza)
 {
-    return TestoRiba(testo).left(larghezza).leftJustified(larghezza, u' ');
+    QString campo;
+    AggiungiL(campo, testo, larghezza);
+    return campo;
 }
 
 // Right-aligned, every blank of the field a zero: bank codes stored without
 // their leading zeros reach the bank complete.
+void AggiungiZ(QString& record, const QString& testo, int larghezza)
+{
+    const QString piano = TestoRiba(testo);
+    const qsizetype usati = std::min<qsizetype>(piano.size(), larghezza);
+    record.resize(record.size() + larghezza - usati, u'0');
+    for (qsizetype i = 0; i < usati; ++i)
+        record.append(piano[i] == u' ' ? QChar(u'0') : piano[i]);
+}
+
 QString CampoZ(const QString& testo, int larghezza)
 {
-    return TestoRiba(testo).left(larghezza).rightJustified(larghezza, u' ').replace(u' ', u'0');
+    QString campo;
+    AggiungiZ(campo, testo, larghezza);
+    return campo;
+}
+
+void AggiungiSpazi(QString& record, int larghezza)
+{
+    record.resize(record.size() + larghezza, u' ');
 }
 
 QString SpaziRiba(int larghezza)
@@ -30,9 +66,30 @@ QString SpaziRiba(int larghezza)
     return QString(larghezza, u' ');
 }
 
+// Two digits of a number below 100.
+void AggiungiDueCifre(QString& record, int numero)
+{
+    record.append(QChar(u'0' + numero / 10));
+    record.append(QChar(u'0' + numero % 10));
+}
+
+// As ddmmyy; blanks for no date.
+void AggiungiData(QString& record, const QDate& data)
+{
+    if (!data.isValid()) {
+        AggiungiSpazi(record, 6);
+        return;
+    }
+    AggiungiDueCifre(record, data.day());
+    AggiungiDueCifre(record, data.month());
+    AggiungiDueCifre(record, ((data.year() % 100) + 100) % 100);
+}
+
 QString DataRiba(const QDate& data)
 {
-    return CampoL(data.toString("ddMMyy"), 6);
+    QString campo;
+    AggiungiData(campo, data);
+    return campo;
 }
 
 QString ProgressivoRiba(int numero, int cifre)
@@ -52,8 +109,7 @@ QString ScadenzaRiba(const TRataRiba& rata)
 
 QString TestoRiba(const QString& testo)
 {
-    // Most texts are plain already: they need no conversion.
-    if (std::all_of(testo.cbegin(), testo.cend(), [](QChar c) { return c.unicode() >= 32 && c.unicode() < 127; }))
+    if (GiaPiano(testo))
         return testo;
     QString piano = testo;
     piano.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -149,10 +205,39 @@ TFileRiba::TFileRiba(const TParametriRiba& parametri, const TBanca& nsBanca)
     : parametri_(parametri)
     , banca_(nsBanca)
 {
-    const QString oggi = DataRiba(parametri_.Oggi);
-    righe_ << " " + CampoL(parametri_.CodFissoTestaRiba, 2) + CampoL(parametri_.CodiceSIACliente, 5)
-            + CampoZ(banca_.CODICEBANCAABI, 5) + oggi + CampoL(parametri_.NomeSupporto, 20) + oggi + SpaziRiba(68)
-            + "E" + SpaziRiba(6);
+    const TParametriRiba& p = parametri_;
+    const QString oggi = DataRiba(p.Oggi);
+    righe_ << " " + CampoL(p.CodFissoTestaRiba, 2) + CampoL(p.CodiceSIACliente, 5) + CampoZ(banca_.CODICEBANCAABI, 5)
+            + oggi + CampoL(p.NomeSupporto, 20) + oggi + SpaziRiba(68) + "E" + SpaziRiba(6);
+
+    // What every instalment's records share, written once for the file.
+    const bool conCin = p.PosCinRecord14 != 3 && !banca_.CODICECIN.isEmpty();
+    contoDebitore_ = p.PosCinRecord14 == 2 && conCin ? 11 : 12;
+    bancaR14_ = conCin ? TestoRiba(banca_.CODICECIN) : QString();
+    bancaR14_ += CampoZ(banca_.CODICEBANCAABI, 5) + CampoZ(banca_.CODICESPORTELLOCAB, 5)
+        + CampoL(banca_.NSNUMCONTOCORRENTE, 12);
+    // The fields end at 113, or at 114 with the CIN of mode 1; a field wider
+    // than its room pushes the "E" past 120, and the record is refused.
+    const int fine = conCin && p.PosCinRecord14 != 2 ? 114 : 113;
+    codaR14_ = CampoL(p.CodiceSIACliente, 5) + "4" + CampoL(banca_.NSNUMCONTOCORRENTE, 16)
+        + SpaziRiba(LunghezzaRecordRiba - 1 - fine) + "E";
+    const QString ragSoc = TestoRiba(p.RagSocCedente);
+    corpoR20_ = CampoL(ragSoc.left(24), 24) + CampoL(ragSoc.mid(24, 24), 24) + CampoL(p.IndirizzoCedente, 24)
+        + CampoL(p.CapCedente + " " + p.CittaCedente + " " + p.ProvinciaCedente, 24) + SpaziRiba(14);
+    codaR50_ = SpaziRiba(10) + CampoL(p.PICedente.isEmpty() ? p.CFCedente : p.PICedente, 16) + SpaziRiba(4);
+    corpoR51_ = CampoL(p.RagSocCedente, 20) + CampoL(p.ProvinciaIntendenza, 15)
+        + CampoL(p.NumAutorizzIntendenza, 10).replace(u' ', u'0')
+        + (p.DataConcessIntendenza.isValid() ? DataRiba(p.DataConcessIntendenza) : QString("000000")) + SpaziRiba(49);
+}
+
+QString TFileRiba::Piano(const QString& testo)
+{
+    if (GiaPiano(testo))
+        return testo;
+    auto piano = piani_.constFind(testo);
+    if (piano == piani_.cend())
+        piano = piani_.insert(testo, TestoRiba(testo));
+    return *piano;
 }
 
 QString TFileRiba::ImportoCampo(double importo, int larghezza) const
@@ -164,71 +249,92 @@ void TFileRiba::AggiungiRata(const TRataRiba& rata)
 {
     // The bank refuses a debtor without a name; an address or a city that
     // had text and has no plain form left would reach it empty as well.
+    const QString ragSoc = Piano(rata.RAGSOC);
+    const QString indirizzo = Piano(rata.INDIRIZZO);
+    const QString citta = Piano(rata.CITTA);
     const struct {
         const char* nome;
-        const QString& testo;
+        const QString& originale;
+        const QString& piano;
         bool obbligatorio;
-    } debitore[] = {{"ragione sociale", rata.RAGSOC, true}, {"indirizzo", rata.INDIRIZZO, false},
-        {"città", rata.CITTA, false}};
+    } debitore[] = {{"ragione sociale", rata.RAGSOC, ragSoc, true}, {"indirizzo", rata.INDIRIZZO, indirizzo, false},
+        {"città", rata.CITTA, citta, false}};
     for (const auto& campo : debitore) {
-        if (TestoRiba(campo.testo).trimmed().isEmpty() && (campo.obbligatorio || !campo.testo.trimmed().isEmpty()))
+        if (campo.piano.trimmed().isEmpty() && (campo.obbligatorio || !campo.originale.trimmed().isEmpty()))
             throw std::runtime_error(QString(ScadenzaRiba(rata) + ", ha il campo \"" + campo.nome
                 + "\" vuoto nel file RiBa: esportazione annullata")
                                          .toStdString());
     }
 
     const int numero = rate_ + 1;
-    const QString n = ProgressivoRiba(numero, 7);
-    const QString oggi = DataRiba(parametri_.Oggi);
     const TParametriRiba& p = parametri_;
+    const QString n = ProgressivoRiba(numero, 7);
+    // Each record begins with a blank, its type and N.
+    const auto record = [&n](const char* tipo) {
+        QString r;
+        r.reserve(LunghezzaRecordRiba);
+        r += QLatin1String(tipo);
+        r += n;
+        return r;
+    };
 
-    const bool conCin = p.PosCinRecord14 != 3 && !banca_.CODICECIN.isEmpty();
-    const int contoDebitore = p.PosCinRecord14 == 2 && conCin ? 11 : 12;
-    QString r14 = " 14" + n + oggi + SpaziRiba(6) + DataRiba(rata.DATASCADENZA) + "30000"
-        + ImportoCampo(rata.IMPORTORATA, 13) + "-";
-    if (conCin)
-        r14 += TestoRiba(banca_.CODICECIN);
-    r14 += CampoZ(banca_.CODICEBANCAABI, 5) + CampoZ(banca_.CODICESPORTELLOCAB, 5)
-        + CampoL(banca_.NSNUMCONTOCORRENTE, 12) + CampoZ(rata.CODICEBANCAABI, 5) + CampoZ(rata.CODICESPORTELLOCAB, 5)
-        + CampoL(rata.NCONTOCORRENTE, contoDebitore) + CampoL(p.CodiceSIACliente, 5) + "4"
-        + CampoL(banca_.NSNUMCONTOCORRENTE, 16);
-    // The fields end at 113, or at 114 with the CIN of mode 1; a field wider
-    // than its room pushes the "E" past 120, and the record is refused below.
-    const int fine = conCin && p.PosCinRecord14 != 2 ? 114 : 113;
-    r14 += SpaziRiba(LunghezzaRecordRiba - 1 - fine) + "E";
+    QString r14 = record(" 14");
+    AggiungiData(r14, p.Oggi);
+    AggiungiSpazi(r14, 6);
+    AggiungiData(r14, rata.DATASCADENZA);
+    r14 += QLatin1String("30000");
+    r14 += ImportoCampo(rata.IMPORTORATA, 13);
+    r14 += u'-';
+    r14 += bancaR14_;
+    AggiungiZ(r14, rata.CODICEBANCAABI, 5);
+    AggiungiZ(r14, rata.CODICESPORTELLOCAB, 5);
+    AggiungiL(r14, rata.NCONTOCORRENTE, contoDebitore_);
+    r14 += codaR14_;
 
-    const QString ragSoc = TestoRiba(p.RagSocCedente);
-    const QString r20 = " 20" + n + CampoL(ragSoc.left(24), 24) + CampoL(ragSoc.mid(24, 24), 24)
-        + CampoL(p.IndirizzoCedente, 24)
-        + CampoL(p.CapCedente + " " + p.CittaCedente + " " + p.ProvinciaCedente, 24) + SpaziRiba(14);
+    QString r20 = record(" 20");
+    r20 += corpoR20_;
 
-    const QString r30 = " 30" + n + CampoL(rata.RAGSOC, 60) + CampoL(rata.ID_FISC, 16) + SpaziRiba(34);
+    QString r30 = record(" 30");
+    AggiungiL(r30, ragSoc, 60);
+    AggiungiL(r30, rata.ID_FISC, 16);
+    AggiungiSpazi(r30, 34);
 
-    const QString localita = p.ProvinciaSeparata ? CampoL(rata.CITTA, 23) + CampoL(rata.PROVINCIA, 2)
-                                                 : CampoL(rata.CITTA + " " + rata.PROVINCIA, 25);
-    const QString r40
-        = " 40" + n + CampoL(rata.INDIRIZZO, 30) + CampoL(rata.CAP, 5) + localita + CampoL(rata.DESCRIZIONEBANCA, 50);
+    QString r40 = record(" 40");
+    AggiungiL(r40, indirizzo, 30);
+    AggiungiL(r40, rata.CAP, 5);
+    if (p.ProvinciaSeparata) {
+        AggiungiL(r40, citta, 23);
+        AggiungiL(r40, rata.PROVINCIA, 2);
+    } else
+        AggiungiL(r40, rata.CITTA + " " + rata.PROVINCIA, 25);
+    AggiungiL(r40, Piano(rata.DESCRIZIONEBANCA), 50);
 
-    QString riferimento = "FATTURA " + rata.NUMERODOCUMENTO + " DEL " + rata.DATADOCUMENTO.toString("dd/MM/yyyy");
+    // Its parts made plain one by one give the whole made plain: each
+    // joins the next at a blank, where no line break or run of another
+    // script goes across.
+    QString riferimento = "FATTURA " + Piano(rata.NUMERODOCUMENTO) + " DEL "
+        + rata.DATADOCUMENTO.toString("dd/MM/yyyy");
     if (!rata.NOTE.isEmpty())
-        riferimento += " " + rata.NOTE;
-    const QString r50 = " 50" + n + CampoL(riferimento, 80) + SpaziRiba(10)
-        + CampoL(p.PICedente.isEmpty() ? p.CFCedente : p.PICedente, 16) + SpaziRiba(4);
+        riferimento += " " + Piano(rata.NOTE);
+    QString r50 = record(" 50");
+    AggiungiL(r50, riferimento, 80);
+    r50 += codaR50_;
 
-    const QString r51 = " 51" + n + ProgressivoRiba(numero, 10) + CampoL(p.RagSocCedente, 20)
-        + CampoL(p.ProvinciaIntendenza, 15) + CampoL(p.NumAutorizzIntendenza, 10).replace(u' ', u'0')
-        + (p.DataConcessIntendenza.isValid() ? DataRiba(p.DataConcessIntendenza) : QString("000000")) + SpaziRiba(49);
+    QString r51 = record(" 51");
+    r51 += ProgressivoRiba(numero, 10);
+    r51 += corpoR51_;
 
-    const QString r70 = " 70" + n + SpaziRiba(110);
+    QString r70 = record(" 70");
+    AggiungiSpazi(r70, 110);
 
-    const QStringList record { r14, r20, r30, r40, r50, r51, r70 };
-    for (const QString& r : record) {
+    const QStringList righe { r14, r20, r30, r40, r50, r51, r70 };
+    for (const QString& r : righe) {
         if (r.size() != LunghezzaRecordRiba)
             throw std::runtime_error(QString(ScadenzaRiba(rata) + ", darebbe un record RiBa " + r.mid(1, 2)
                 + " di " + QString::number(r.size()) + " caratteri invece di 120: esportazione annullata")
                                          .toStdString());
     }
-    righe_ << record;
+    righe_ << righe;
     rate_ = numero;
     totaleCentesimi_ += std::llround(rata.IMPORTORATA * 100);
 }

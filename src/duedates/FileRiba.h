@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -86,9 +87,20 @@ public:
 
 private:
     QString ImportoCampo(double importo, int larghezza) const;
+    // TestoRiba of a text, kept for the file: a debtor's name and address
+    // come back with every instalment of theirs.
+    QString Piano(const QString& testo);
 
     TParametriRiba parametri_;
     TBanca banca_;
+    // The parts of the records that are the same for every instalment.
+    int contoDebitore_ = 12; // characters of the debtor's account
+    QString bancaR14_;       // our CIN, ABI, CAB and account
+    QString codaR14_;        // from the SIA code to the end
+    QString corpoR20_;       // after N
+    QString codaR50_;        // after the reference
+    QString corpoR51_;       // after the receipt number
+    QHash<QString, QString> piani_;
     QStringList righe_;
     int rate_ = 0;
     qint64 totaleCentesimi_ = 0;

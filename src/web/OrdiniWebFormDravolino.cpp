@@ -1,6 +1,7 @@
 #include "web/OrdiniWebForm.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <stdexcept>
 
 #include "dataservices/DataModuleCliForF.h"
@@ -42,9 +43,10 @@ private:
     // False when the order fails; `testata` false when its header could
     // not be written.
     bool ImportaOrdine(bool ordini, const QString& id, bool& testata);
+    // The customer's row as stored is kept in `inserito_`.
     bool InserisciCliente(const QString& codice, const QString& fatturazione);
-    // The header's columns from the order and its delivery customer, whose
-    // agent comes back in `agente`.
+    // The header's columns from the order and its delivery customer (the
+    // last one inserted), whose agent comes back in `agente`.
     QList<QPair<QString, QVariant>> ValoriTestata(const QString& spedizione, const QString& fatturazione, QString& agente);
     bool Righe(const QString& id, const QString& fatturazione, const QString& agenteCliente, double& lordo);
 
@@ -52,7 +54,13 @@ private:
     int fascia_ = 1;
     QString chiave_;
     QDateTime dataOrdine_;
+    QHash<QString, QString> inserito_;
 };
+
+// The delivery customer's columns the header takes, as the engine stored
+// them (cut to their widths, completed by its defaults and triggers).
+const char* const ColonneDestinazione[][2] = {{"RAGSOC", "RAGSOCDEST"}, {"INDIRIZZO", "INDIRIZZODEST"},
+    {"CAP", "CAPDEST"}, {"CITTA", "CITTADEST"}, {"PROVINCIA", "PROVINCIADEST"}, {"NAZIONE", "NAZIONEDEST"}};
 
 void LettorePortaleRicambi::ApriOrdini(const FiltroOrdineSingolo* filter)
 {
@@ -244,9 +252,15 @@ bool LettorePortaleRicambi::InserisciCliente(const QString& codice, const QStrin
             << colonnaIva << "CF";
     if (!consegna)
         colonne << "EMAIL";
+    // The row comes back as stored with the insert itself: the header
+    // takes its delivery data and agent without reading it again.
+    QStringList restituite {"AGENTE", "ZONA"};
+    for (const auto& [colonna, colonnaDest] : ColonneDestinazione)
+        restituite << colonna;
     Query& q = form_.QueryAux1;
     q.Close();
-    q.SetSQL("INSERT INTO CLIENTI (" + colonne.join(',') + ")VALUES(:" + colonne.join(",:") + ")");
+    q.SetSQL("INSERT INTO CLIENTI (" + colonne.join(',') + ")VALUES(:" + colonne.join(",:") + ")RETURNING "
+        + restituite.join(','));
     q.ParamByName("CODICE").SetString(codice);
     if (consegna)
         q.ParamByName("INTESTATARIOFATTURA").SetString(fatturazione);
@@ -263,28 +277,29 @@ bool LettorePortaleRicambi::InserisciCliente(const QString& codice, const QStrin
     q.ParamByName("CF").SetValue(TestoPortale(Campo("CFFatt").toUpper().left(16)));
     if (!consegna)
         q.ParamByName("EMAIL").SetValue(TestoPortale(Campo("IdUtente")));
-    return form_.ScriviWeb(q);
+    inserito_.clear();
+    if (!form_.ScriviWeb(q))
+        return false;
+    for (const QString& colonna : restituite)
+        inserito_.insert(colonna, q.FieldByName(colonna).AsString());
+    // The rows take the agent of the billing customer's zone: a customer
+    // made without one has none to read.
+    if (!consegna && q.FieldByName("ZONA").IsNull())
+        form_.Documenti()->ClienteSenzaZona(codice);
+    q.Close();
+    return true;
 }
 
 QList<QPair<QString, QVariant>> LettorePortaleRicambi::ValoriTestata(const QString& spedizione, const QString& fatturazione,
     QString& agente)
 {
-    Query& q = form_.QueryAux1;
-    q.Close();
-    q.SetSQL("SELECT CODICE,RAGSOC,INDIRIZZO,CAP,CITTA,PROVINCIA,NAZIONE,AGENTE,INTESTATARIOFATTURA,TIPOPREZZO FROM CLIENTI"
-             " WHERE CODICE=:CODICE");
-    q.ParamByName("CODICE").SetString(spedizione);
-    q.Open();
     QList<QPair<QString, QVariant>> valori {{"CODICECLIENTE", spedizione}};
-    const char* destinazione[][2] = {{"RAGSOC", "RAGSOCDEST"}, {"INDIRIZZO", "INDIRIZZODEST"}, {"CAP", "CAPDEST"},
-        {"CITTA", "CITTADEST"}, {"PROVINCIA", "PROVINCIADEST"}, {"NAZIONE", "NAZIONEDEST"}};
-    for (const auto& [colonna, colonnaDest] : destinazione) {
-        const QString valore = q.Eof() ? QString() : q.FieldByName(colonna).AsString().replace('`', QChar(0x00B4));
+    for (const auto& [colonna, colonnaDest] : ColonneDestinazione) {
+        const QString valore = inserito_.value(colonna).replace('`', QChar(0x00B4));
         if (!valore.isEmpty())
             valori.append({colonnaDest, valore});
     }
-    agente = q.Eof() ? QString() : q.FieldByName("AGENTE").AsString();
-    q.Close();
+    agente = inserito_.value("AGENTE");
 
     valori.append({"CODICEINTESTATARIOFATT", fatturazione});
     if (!Campo("Note").isEmpty())

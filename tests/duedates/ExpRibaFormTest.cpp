@@ -159,6 +159,27 @@ TEST_F(ExpRibaFormTest, TheDialogShowsTheFileWritesItWhereToldAndMarksTheSession
     EXPECT_EQ(Leggi(percorso), "vecchio");
 }
 
+// The marks reach the exported instalments of the session and no other,
+// however their codes interleave with the rows left out.
+TEST_F(ExpRibaFormTest, OnlyTheExportedInstalmentsAreMarked)
+{
+    for (const int codice : { 11, 12, 13, 14, 15 })
+        RigaSessione(77, codice, "C01");
+    RigaSessione(78, 13, "C01");
+    TExpRibaForm form(nullptr, *modulo);
+    form.CaricaScadenze("77", banca, { 15, 11, 13 });
+    form.EditFileDestinazione->setText(cartella + "/marcate.TXT");
+    form.CheckEmessaRichiestaPagamento->setChecked(true);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Esportazione file terminata", MessageKind::Information);
+        form.ButtonEsportaClick();
+    }
+    EXPECT_EQ(Righe("SELECT CODICESESSIONE, CODICEINTERNO FROM EDITASCA WHERE EMESSARICHIESTAPAGAMENTO=1 "
+                    "ORDER BY CODICESESSIONE, CODICEINTERNO"),
+        QList<QStringList>({ { "77", "11" }, { "77", "13" }, { "77", "15" } }));
+}
+
 // Apostrophes are stored as "´" and foreign names keep their letters: the
 // file written for the bank carries their plain forms and not one "?".
 TEST_F(ExpRibaFormTest, TheFileCarriesApostrophesAndForeignLettersInTheirPlainForms)

@@ -330,12 +330,15 @@ protected:
         Exec("CREATE TABLE PROVALISTA (CODICE VARCHAR(10) NOT NULL PRIMARY KEY, PAGAMENTO SMALLINT, PROGRESSIVO INTEGER,"
              " RAGSOC VARCHAR(60), NOMECI VARCHAR(60) COLLATE UNICODE_CI, NOMECIAI VARCHAR(60) COLLATE UNICODE_CI_AI,"
              " DATA DATE, IMPORTO DOUBLE PRECISION, MOMENTO TIMESTAMP, NOTE BLOB SUB_TYPE TEXT)");
-        // Names, dates and times are read along their index (many dates tie,
-        // some are NULL; times tie within a millisecond), the other orders by
-        // their sort values alone.
+        // Names, dates and times have an index (names and times a descending
+        // one too), which the engine walks where the list's statement lets
+        // it (many dates and times tie, some are NULL); the other orders are
+        // read by their sort values alone.
         Exec("CREATE INDEX PROVALISTA_RAGSOC ON PROVALISTA (RAGSOC)");
+        Exec("CREATE DESCENDING INDEX PROVALISTA_RAGSOC_DESC ON PROVALISTA (RAGSOC)");
         Exec("CREATE INDEX PROVALISTA_DATA ON PROVALISTA (DATA)");
         Exec("CREATE INDEX PROVALISTA_MOMENTO ON PROVALISTA (MOMENTO)");
+        Exec("CREATE DESCENDING INDEX PROVALISTA_MOMENTO_DESC ON PROVALISTA (MOMENTO)");
         const QStringList cognomi {"Gallo", "Rossi", "Bianchi", "Esposito", "Romano", "Colombo", "Ricci", "Marino",
             "Greco", "Bruno", "Conti", "De Luca", "Mancini", "Costa", "Giordano", "Rizzo"};
         const QStringList nomi {"Luca", "Marco", "Giulia", "Anna", "Paolo", "Sara", "Nicolò", "Chiara"};
@@ -373,16 +376,20 @@ protected:
             codes << row.first();
         return codes;
     }
-    // A list whose only WHERE is inside a column's sub-select.
-    static QStringList Statement()
+    // A list whose only WHERE is inside a column's sub-select; without it
+    // (`semplice`), the engine walks the index of the first sort key.
+    static QStringList Statement(bool semplice)
     {
-        return {"SELECT CODICE, PAGAMENTO, PROGRESSIVO, RAGSOC, NOMECI, NOMECIAI, DATA, IMPORTO, MOMENTO, NOTE,",
-            "  (SELECT COUNT(*) FROM RDB$DATABASE WHERE RDB$RELATION_ID IS NOT NULL) AS UNO", "FROM PROVALISTA"};
+        const QString colonne = "SELECT CODICE, PAGAMENTO, PROGRESSIVO, RAGSOC, NOMECI, NOMECIAI, DATA, IMPORTO, MOMENTO, NOTE";
+        if (semplice)
+            return {colonne, "FROM PROVALISTA"};
+        return {colonne + ',', "  (SELECT COUNT(*) FROM RDB$DATABASE WHERE RDB$RELATION_ID IS NOT NULL) AS UNO", "FROM PROVALISTA"};
     }
     struct Ordine {
         const char* name;
         std::vector<std::pair<QString, Qt::KeyboardModifiers>> clicks;
         QString order;
+        bool semplice = false;
     };
     static std::vector<Ordine> Ordini()
     {
@@ -391,6 +398,9 @@ protected:
             {"smallint descending", {{"PAGAMENTO", {}}, {"PAGAMENTO", {}}}, "PAGAMENTO DESC"},
             {"integer near its limits", {{"PROGRESSIVO", {}}}, "PROGRESSIVO"},
             {"realistic names", {{"RAGSOC", {}}}, "RAGSOC"},
+            {"names along the index", {{"RAGSOC", {}}}, "RAGSOC", true},
+            {"names descending along the index", {{"RAGSOC", {}}, {"RAGSOC", {}}}, "RAGSOC DESC", true},
+            {"sub-millisecond time descending along the index", {{"MOMENTO", {}}, {"MOMENTO", {}}}, "MOMENTO DESC", true},
             {"case-insensitive name descending", {{"NOMECI", {}}, {"NOMECI", {}}}, "NOMECI DESC"},
             {"accent-insensitive name, then date", {{"NOMECIAI", {}}, {"DATA", ctrl}}, "NOMECIAI, DATA"},
             {"date, then double descending", {{"DATA", {}}, {"IMPORTO", ctrl}, {"IMPORTO", ctrl}}, "DATA, IMPORTO DESC"},
@@ -412,7 +422,7 @@ protected:
                 continue;
             SCOPED_TRACE(ordine.name);
             Exec("DELETE FROM STOASP1"); // each order from the grid's own
-            ListaPosizione lista(db.get(), tr.get(), Statement(), "PROVALISTA");
+            ListaPosizione lista(db.get(), tr.get(), Statement(ordine.semplice), "PROVALISTA");
             ScriptedDialogs dialogs;
             for (const auto& [field, modifiers] : ordine.clicks) {
                 if (field == "NOTE")
@@ -485,7 +495,7 @@ TEST_F(ListaTipiTest, AJumpUnderAnInsensitiveCollationLandsOnTheRecord)
 // the list in its key's order, from the top and from a row.
 TEST_F(ListaTipiTest, ASavedSortOnAMemoReadsTheListInItsKeysOrder)
 {
-    ListaPosizione lista(db.get(), tr.get(), Statement(), "PROVALISTA");
+    ListaPosizione lista(db.get(), tr.get(), Statement(false), "PROVALISTA");
     lista.DoubleClickTitle("RAGSOC");
     lista.query.Close();
     Exec("UPDATE STOASP1 SET ORDINAMENTO = CASE WHEN NOMECAMPO = 'NOTE' THEN 1 END");

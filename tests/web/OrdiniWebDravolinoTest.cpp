@@ -95,6 +95,21 @@ TEST_F(DravolinoImportTest, OrdersGetBillingAndShippingCustomersNetPricesAndTheS
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
 }
 
+// The header takes the delivery customer as the company database stored it,
+// with what its own defaults and triggers added.
+TEST_F(DravolinoImportTest, TheHeaderTakesTheDeliveryCustomerAsStored)
+{
+    CompanyExec("CREATE TRIGGER CLIENTI_NAZIONE FOR CLIENTI BEFORE INSERT AS BEGIN "
+                "NEW.NAZIONE = COALESCE(NEW.NAZIONE, 'ITALIA'); NEW.AGENTE = COALESCE(NEW.AGENTE, 7); END");
+    Order("s1", 501, "80", "contrassegno", "0", "0");
+    Line("s1", "FILTRO-OLIO", 2, "40", "40");
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(501) + ";" + HeaderOf(501));
+    EXPECT_EQ(Rows("SELECT CODICECLIENTE, RAGSOCDEST, NAZIONEDEST, AGENTE FROM ORDC"),
+        QList<QStringList>({{"0001_1", "D´AMICO PAOLO", "ITALIA", "7"}}));
+}
+
 // A company name longer than the customer's column is cut, the cut noted on
 // the order; orders that fail are logged and reported, and taken again by the
 // next run though a later order was imported. The result names the first and

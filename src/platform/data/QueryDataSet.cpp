@@ -259,7 +259,7 @@ bool QueryDataSet::Ordina(Query& cursore, const std::optional<QVariantList>& da)
         return false;
     finestre_ = true;
     lungoIndice_ = false;
-    if (!ordine_.front().Discendente && !insensibili_.front()) {
+    if (!insensibili_.front()) {
         Query confine(query_.GetDatabase(), query_.GetTransaction());
         confine.SetSQL(ConfineSQL(false, std::nullopt));
         lungoIndice_ = !confine.Plan().contains(QLatin1String("SORT ("));
@@ -290,28 +290,35 @@ QueryDataSet::Lettura QueryDataSet::LeggiDopo(const std::optional<QVariantList>&
     return lettura;
 }
 
-// Along the index on the first (ascending) key: the value `righe` rows on
-// bounds the read, which the index gives without sorting, so the engine
-// sorts only the rows up to it; every row of that value is in, so the rows
-// read are the list's own whatever the later keys. A value with more ties
-// than rows wanted takes another bound after it.
+// Along the index on the first key, ascending or descending as the key: the
+// value `righe` rows on bounds the read, which the index gives without
+// sorting, so the engine sorts only the rows up to it; every row of that
+// value is in, so the rows read are the list's own whatever the later keys.
+// A value with more ties than rows wanted takes another bound after it.
 QueryDataSet::Lettura QueryDataSet::LeggiLungoIndice(const std::optional<QVariantList>& valori, bool compresa, int righe)
 {
     const QString& e = ordine_.front().Espressione;
-    // NULL, the least value, is among the rows only from the top or from a
-    // row whose first key is NULL.
+    const bool discendente = ordine_.front().Discendente;
+    // NULL, the least value, is among the rows ascending only from the top
+    // or from a row whose first key is NULL; descending it ends the list, so
+    // from such a row the rest of the list is read at once.
     const bool nulli = !valori || valori->front().isNull();
+    const bool coda = discendente && valori && valori->front().isNull();
     Lettura lettura;
     std::optional<QVariant> dopo; // the previous read's bound
     while (int(lettura.righe.size()) < righe) {
-        const std::optional<QVariant> fino = Confine(valori, dopo, righe - int(lettura.righe.size()));
+        const std::optional<QVariant> fino = coda ? std::nullopt : Confine(valori, dopo, righe - int(lettura.righe.size()));
+        // Descending, a NULL bound is the last value: the read takes the rest.
+        const bool ultima = !fino || (discendente && fino->isNull());
         QStringList condizioni;
         if (valori)
             condizioni << CondizioneAncora(false, *valori, compresa);
         if (dopo)
-            condizioni << (dopo->isNull() ? e + " IS NOT NULL" : e + " > :" + ConfineDopo);
-        if (fino) {
-            if (fino->isNull())
+            condizioni << (dopo->isNull() ? e + " IS NOT NULL" : e + (discendente ? " < :" : " > :") + ConfineDopo);
+        if (!ultima) {
+            if (discendente)
+                condizioni << e + " >= :" + ConfineFino;
+            else if (fino->isNull())
                 condizioni << e + " IS NULL";
             else if (nulli && !dopo)
                 condizioni << "(" + e + " <= :" + ConfineFino + " OR " + e + " IS NULL)";
@@ -326,12 +333,12 @@ QueryDataSet::Lettura QueryDataSet::LeggiLungoIndice(const std::optional<QVarian
             CopyParams(finestra);
         if (dopo && !dopo->isNull())
             finestra.ParamByName(ConfineDopo).SetValue(*dopo);
-        if (fino && !fino->isNull())
+        if (!ultima && !fino->isNull())
             finestra.ParamByName(ConfineFino).SetValue(*fino);
         for (Esegui(finestra); !finestra.Eof(); finestra.Next())
             lettura.righe.push_back(LeggiRecord(finestra));
         finestra.Close();
-        if (!fino) {
+        if (ultima) {
             lettura.fine = true;
             break;
         }
@@ -340,20 +347,21 @@ QueryDataSet::Lettura QueryDataSet::LeggiLungoIndice(const std::optional<QVarian
     return lettura;
 }
 
-// The first key's values in its order along the index, from the first row's
-// (`daValore`) or after the value `dopo`.
+// The first key's values in the list's order along the index, from the
+// first row's (`daValore`) or after the value `dopo`.
 QString QueryDataSet::ConfineSQL(bool daValore, const std::optional<QVariant>& dopo) const
 {
     const QString& e = ordine_.front().Espressione;
+    const bool discendente = ordine_.front().Discendente;
     QStringList condizioni;
     if (daValore)
-        condizioni << e + " >= :" + AncoraParametro.arg(0);
+        condizioni << e + (discendente ? " <= :" : " >= :") + AncoraParametro.arg(0);
     if (dopo)
-        condizioni << (dopo->isNull() ? e + " IS NOT NULL" : e + " > :" + ConfineDopo);
+        condizioni << (dopo->isNull() ? e + " IS NOT NULL" : e + (discendente ? " < :" : " > :") + ConfineDopo);
     QStringList sql = derivata_;
     sql.front() = "SELECT " + e + " FROM (";
-    return (sql + QStringList {condizioni.isEmpty() ? QString() : "WHERE " + condizioni.join(" AND "), "ORDER BY " + e,
-                   "ROWS :" + ConfineSalto + " TO :" + ConfineSalto})
+    return (sql + QStringList {condizioni.isEmpty() ? QString() : "WHERE " + condizioni.join(" AND "),
+                   "ORDER BY " + e + (discendente ? " DESC" : ""), "ROWS :" + ConfineSalto + " TO :" + ConfineSalto})
         .join('\n');
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -190,6 +191,9 @@ namespace {
 
 constexpr size_t DatabaseIdleStatementLimit = 100;
 
+std::atomic<qint64> DatabaseStatementsPrepared {0};
+std::atomic<qint64> DatabaseStatementsExecuted {0};
+
 void DatabaseFreeStatement(IStatement* statement)
 {
     try {
@@ -210,10 +214,21 @@ Database::PreparedStatement Database::BorrowStatement(const QByteArray& sql, ITr
             return prepared;
         }
     }
+    ++DatabaseStatementsPrepared;
     return {fb::Call([&](ThrowStatusWrapper* st) {
         return attachment_->prepare(st, transaction, unsigned(sql.size()), sql.constData(),
             unsigned(dialect_), IStatement::PREPARE_PREFETCH_METADATA);
     }), nullptr, generation_};
+}
+
+Database::StatementCounts Database::Counts()
+{
+    return {DatabaseStatementsPrepared.load(), DatabaseStatementsExecuted.load()};
+}
+
+void Database::CountExecution()
+{
+    ++DatabaseStatementsExecuted;
 }
 
 void Database::ReturnStatement(PreparedStatement prepared, const QByteArray& sql)

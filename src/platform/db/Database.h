@@ -87,6 +87,16 @@ public:
     // given back, since its plan does not know what the DDL made.
     void ClearStatementCache();
 
+    // Statements this process has prepared afresh and run, on every
+    // database: what a piece of work asks of the engine, whatever the
+    // machine's load (the benchmarks count them).
+    struct StatementCounts {
+        qint64 prepared = 0;
+        qint64 executed = 0;
+    };
+    static StatementCounts Counts();
+    static void CountExecution();
+
     void AddUser(DatabaseUser* user);
     void RemoveUser(DatabaseUser* user);
     void AddTransaction(Transaction* transaction);

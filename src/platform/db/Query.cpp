@@ -785,6 +785,7 @@ void Query::Open()
     void* inputData = paramSlots_.empty() ? nullptr : inputBuffer_.data();
     rowsAffected_ = 0;
     countPending_ = false;
+    Database::CountExecution();
     const unsigned type = shape_->type;
     if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
         cursor_ = fb::Call([&](ThrowStatusWrapper* st) {
