@@ -1055,32 +1055,24 @@ void LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
     OdbcQuery& r = form_.ADOQuerySourceR;
     const bool prestashop = negozio_ == Negozio::PrestaShop;
     // The history line first: an order never stands in its final state
-    // without it; a stop between the two leaves it to be moved again.
-    QStringList statements {
-        prestashop ? "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)VALUES(0,:ORDINE,:STATO,:ORA)"
+    // without it; a stop between the two leaves it to be moved again. The
+    // customer sees each history line: a write-back taken again (the shop
+    // refused the state, or a run stopped after the line) finds the order's
+    // last line already in the final state and only moves the state. An
+    // order the shop put back into the import state has a later line of its
+    // own and gets its line again. The check travels with the insert, one
+    // round trip.
+    const QString statements[] {
+        prestashop ? "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)"
+                     "SELECT 0,:ORDINE,:STATO,:ORA FROM DUAL WHERE NOT (SELECT id_order_state FROM `ps_order_history`"
+                     " WHERE id_order=:ORDINE ORDER BY id_order_history DESC LIMIT 1) <=> :STATO"
                    : "INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)"
-                     "VALUES(:ORDINE,:STATO,1,'',:ORA)",
+                     "SELECT :ORDINE,:STATO,1,'',:ORA FROM DUAL WHERE NOT (SELECT order_status_id FROM `order_history`"
+                     " WHERE order_id=:ORDINE ORDER BY order_history_id DESC LIMIT 1) <=> :STATO",
         prestashop ? "UPDATE `ps_orders` SET `current_state`=:STATO WHERE id_order=:ORDINE"
                    : "UPDATE `order` SET `order_status_id`=:STATO WHERE order_id=:ORDINE",
     };
     try {
-        // The customer sees each history line: a write-back taken again (the
-        // shop refused the state, or a run stopped after the line) finds the
-        // order's last line already in the final state and only moves the
-        // state. An order the shop put back into the import state has a later
-        // line of its own and gets its line again.
-        r.Close();
-        r.ClearParams();
-        r.SetSQL(prestashop ? "SELECT id_order_state FROM `ps_order_history` WHERE id_order=:ORDINE"
-                              " ORDER BY id_order_history DESC LIMIT 1"
-                            : "SELECT order_status_id FROM `order_history` WHERE order_id=:ORDINE"
-                              " ORDER BY order_history_id DESC LIMIT 1");
-        r.SetParam("ORDINE", chiave.toLongLong());
-        r.Open();
-        const bool riga = !r.Eof() && r.Fields(0).AsString().toInt() == statoFinale_;
-        r.Close();
-        if (riga)
-            statements.removeFirst();
         for (const QString& sql : statements) {
             r.Close();
             r.ClearParams();
