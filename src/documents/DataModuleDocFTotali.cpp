@@ -179,7 +179,8 @@ void TDataModuleDocF::CalcolaSlotIva(std::vector<SlotIva>& gruppi, bool acquisto
             slotSpese = gruppi.size() - 1; // the lowest rate
     } else if (!gruppi.empty()) {
         int codiceSpese = gruppi.front().codIva;
-        if (hub_->ValoreTabX("CriterioCodIVASpese", false) == "1") {
+        // Through the module's own settings: an import reads it once per run.
+        if (ValoreTabX("CriterioCodIVASpese", false) == "1") {
             double migliore = -1;
             for (const auto& gruppo : gruppi)
                 if (gruppo.aliquota > migliore) {

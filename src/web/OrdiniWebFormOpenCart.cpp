@@ -221,6 +221,11 @@ private:
     qint64 classePeso_ = 0, paeseNegozio_ = 0, zonaNegozio_ = 0;
     bool impostazioniLette_ = false;
     bool personaOrdine_ = false, personaIndirizzo_ = false;
+    // The customers the run's lookups found, by the lookup's column and
+    // values: the run's later orders of the same customer take the code
+    // without reading it again. An order rolled back ends the run, so a
+    // customer it created is never taken after it.
+    QHash<QString, QString> clientiTrovati_;
     QString chiave_;     // the shop's order id
     QDateTime dataWeb_;  // when the order was placed
 
@@ -722,6 +727,12 @@ bool LettoreNegozio::CercaOCreaCliente(const DatiCliente& dati, int range, bool 
     if (!codiceFiscale.isEmpty())
         condizioni << "upper(CF)=:CF";
     if (!condizioni.isEmpty()) {
+        const QString chiave = colonna + QChar(1) + partitaIva + QChar(1) + codiceFiscale;
+        const auto noto = clientiTrovati_.constFind(chiave);
+        if (noto != clientiTrovati_.cend()) {
+            codice = *noto;
+            return true;
+        }
         q.Close();
         q.SetSQL("SELECT CODICE FROM CLIENTI WHERE " + condizioni.join(" OR "));
         if (!partitaIva.isEmpty())
@@ -735,8 +746,10 @@ bool LettoreNegozio::CercaOCreaCliente(const DatiCliente& dati, int range, bool 
         if (trovato)
             codice = q.FieldByName("CODICE").AsString();
         q.Close();
-        if (trovato)
+        if (trovato) {
+            clientiTrovati_.insert(chiave, codice);
             return true;
+        }
     }
 
     form_.Clienti()->NuovoCodiceClienteTipo(range, codice);
