@@ -56,6 +56,10 @@ HeadlessRun RunHeadlessKilledAt(
     EXPECT_TRUE(process.waitForStarted(60000)) << qPrintable(program);
     const QDeadlineTimer limit(60000);
     while (killAtWrite > 0 && process.state() == QProcess::Running && !limit.hasExpired()) {
+        // An end before that write: the ended process's counts stay readable
+        // until it is reaped, which only a wait does here.
+        if (process.waitForFinished(0))
+            break;
         if (WritesOf(process.processId()) >= killAtWrite) {
             process.kill();
             break;
