@@ -68,7 +68,7 @@ HeadlessRun RunHeadlessKilledAt(
         // lands at the write count asked, not some pages later.
         QThread::usleep(100);
     }
-    if (!process.waitForFinished(60000)) {
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
         ADD_FAILURE() << "still running: " << qPrintable(program + " " + arguments.join(' '));
