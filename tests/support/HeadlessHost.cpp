@@ -56,6 +56,10 @@ HeadlessRun RunHeadlessKilledAt(
     EXPECT_TRUE(process.waitForStarted(60000)) << qPrintable(program);
     const QDeadlineTimer limit(60000);
     while (killAtWrite > 0 && process.state() == QProcess::Running && !limit.hasExpired()) {
+        // An end before that write: the ended process's counts stay readable
+        // until it is reaped, which only a wait does here.
+        if (process.waitForFinished(0))
+            break;
         if (WritesOf(process.processId()) >= killAtWrite) {
             process.kill();
             break;
@@ -64,7 +68,7 @@ HeadlessRun RunHeadlessKilledAt(
         // lands at the write count asked, not some pages later.
         QThread::usleep(100);
     }
-    if (!process.waitForFinished(60000)) {
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
         ADD_FAILURE() << "still running: " << qPrintable(program + " " + arguments.join(' '));
