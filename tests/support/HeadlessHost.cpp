@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include "buildfolders/BuildFolders.h"
@@ -49,6 +50,13 @@ HeadlessRun RunHeadlessKilledAt(
         environment.remove(name);
     for (const QString& name : added.keys())
         environment.insert(name, added.value(name));
+    // A program killed while it holds the engine's lock table leaves that
+    // table locked for good: every later user of the same lock folder, this
+    // test program included, would wait on it for ever. A run to be killed
+    // takes its turn on its files alone, so it gets a lock folder of its own.
+    QTemporaryDir locks;
+    if (killAtWrite > 0)
+        environment.insert("FIREBIRD_LOCK", locks.path());
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QFileInfo(program).path());
