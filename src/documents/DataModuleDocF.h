@@ -130,8 +130,8 @@ public:
     // guard lives, the numbering locks live in one transaction and each
     // release undoes its lock to a savepoint instead of ending a transaction
     // (two forced page writes fewer per document), and header ids come from
-    // blocks of their generator. The transaction ends with the guard, so it
-    // never outlives the run.
+    // blocks of their generator, and each line's numbering settings are read
+    // once. The transaction ends with the guard, so it never outlives the run.
     class SerieNumerazioni {
     public:
         explicit SerieNumerazioni(TDataModuleDocF& documenti);
@@ -579,6 +579,16 @@ private:
     };
     bool serieId_ = false;
     QHash<QString, BloccoId> blocchiId_;
+    // A line's numbering settings as LINEE holds them. While a series is on
+    // they are read once per line: a run takes the settings it started with.
+    struct ImpostazioniNumerazione {
+        int cifre = 4;
+        QString suffisso;
+        bool perDataPiuRecente = false;
+        QString generatore; // where the line enables one
+    };
+    QHash<QString, ImpostazioniNumerazione> numerazioniSerie_; // by line
+    ImpostazioniNumerazione LeggiImpostazioniNumerazione(const QString& linea);
     QString NuovoIdTestata(const QString& generatore);
     QString ZonaCliente(const QString& cliente);
 

@@ -90,26 +90,40 @@ bool numerazioneDataNulla(const QDate& data)
 
 } // namespace
 
-QString TDataModuleDocF::NumeroDocumento(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento)
+TDataModuleDocF::ImpostazioniNumerazione TDataModuleDocF::LeggiImpostazioniNumerazione(const QString& linea)
 {
+    if (serieId_) {
+        const auto letta = numerazioniSerie_.constFind(linea);
+        if (letta != numerazioniSerie_.constEnd())
+            return *letta;
+    }
     QueryAux3.Close();
     QueryAux3.SetSQL(QStringList{"SELECT NCIFRENUMDOC,ESTENSIONENUMERAZIONE,ABILITANUMERATORE,NOMENUMERATORE,",
         "INCREMENTONUMDOCDATAPIUREC", "FROM LINEE", "WHERE NOME=:NOME"});
     QueryAux3.ParamByName("NOME").SetString(linea);
     QueryAux3.Open();
-    int cifre = 4;
-    QString suffisso;
-    bool perDataPiuRecente = false;
-    QString generatore;
+    ImpostazioniNumerazione impostazioni;
     if (!QueryAux3.Eof()) {
         if (!QueryAux3.FieldByName("NCIFRENUMDOC").IsNull())
-            cifre = QueryAux3.FieldByName("NCIFRENUMDOC").AsInteger();
-        suffisso = QueryAux3.FieldByName("ESTENSIONENUMERAZIONE").AsString();
-        perDataPiuRecente = QueryAux3.FieldByName("INCREMENTONUMDOCDATAPIUREC").AsInteger() == 1;
-        if (kind.generatoreLinea && QueryAux3.FieldByName("ABILITANUMERATORE").AsString() == "1")
-            generatore = QueryAux3.FieldByName("NOMENUMERATORE").AsString();
+            impostazioni.cifre = QueryAux3.FieldByName("NCIFRENUMDOC").AsInteger();
+        impostazioni.suffisso = QueryAux3.FieldByName("ESTENSIONENUMERAZIONE").AsString();
+        impostazioni.perDataPiuRecente = QueryAux3.FieldByName("INCREMENTONUMDOCDATAPIUREC").AsInteger() == 1;
+        if (QueryAux3.FieldByName("ABILITANUMERATORE").AsString() == "1")
+            impostazioni.generatore = QueryAux3.FieldByName("NOMENUMERATORE").AsString();
     }
     QueryAux3.Close();
+    if (serieId_)
+        numerazioniSerie_.insert(linea, impostazioni);
+    return impostazioni;
+}
+
+QString TDataModuleDocF::NumeroDocumento(const NumerazioneDoc& kind, const QString& linea, const QDate& dataDocumento)
+{
+    const ImpostazioniNumerazione impostazioni = LeggiImpostazioniNumerazione(linea);
+    int cifre = impostazioni.cifre;
+    const QString suffisso = impostazioni.suffisso;
+    bool perDataPiuRecente = impostazioni.perDataPiuRecente;
+    const QString generatore = kind.generatoreLinea ? impostazioni.generatore : QString();
     if (!generatore.isEmpty())
         perDataPiuRecente = false;
     if (kind.almenoQuattroCifre || kind.generatoreListaPrel)
@@ -333,6 +347,7 @@ TDataModuleDocF::SerieNumerazioni::SerieNumerazioni(TDataModuleDocF& documenti) 
     documenti_.blocchi_->inSerie = true;
     documenti_.serieId_ = true;
     documenti_.blocchiId_.clear();
+    documenti_.numerazioniSerie_.clear();
     if (documenti_.letture_)
         documenti_.letture_->Chiudi();
 }
@@ -342,6 +357,7 @@ TDataModuleDocF::SerieNumerazioni::~SerieNumerazioni()
     documenti_.blocchi_->Chiudi();
     documenti_.serieId_ = false;
     documenti_.blocchiId_.clear();
+    documenti_.numerazioniSerie_.clear();
     if (documenti_.letture_)
         documenti_.letture_->Chiudi();
 }
