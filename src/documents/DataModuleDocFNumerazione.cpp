@@ -282,12 +282,15 @@ QString TDataModuleDocF::NumeroDocumentoCorrisp(const QString& linea, const QDat
 // snapshot it started with, and a row another session locked and committed
 // since stays out of its reach for good. Releasing undoes the update (a
 // rollback, or in a series a rollback to the savepoint taken before it), which
-// leaves the row as it was.
+// leaves the row as it was. A rollback to a savepoint keeps the savepoint, and
+// the transaction holds nothing else: the savepoint of a series is taken once,
+// before its first lock, and every release goes back to it.
 struct TDataModuleDocF::BlocchiNumerazione {
     Transaction transazione;
     QSet<QString> linee;
     bool tabellePronte = false;
     bool inSerie = false;
+    bool puntoPreso = false;
 
     explicit BlocchiNumerazione(Database* database) : transazione(database)
     {
@@ -298,11 +301,12 @@ struct TDataModuleDocF::BlocchiNumerazione {
     // Before the first lock of a write.
     void Inizia()
     {
-        if (!inSerie)
+        if (!inSerie || (puntoPreso && transazione.Active()))
             return;
         Query punto(transazione.DefaultDatabase(), &transazione);
         punto.SetSQL("SAVEPOINT NUMERAZIONE");
         punto.ExecQuery();
+        puntoPreso = true;
     }
 
     void Libera()
@@ -323,6 +327,7 @@ struct TDataModuleDocF::BlocchiNumerazione {
                 inSerie = false; // plain rollbacks from now on
             }
         }
+        puntoPreso = false;
         try {
             transazione.Rollback();
         } catch (const std::exception& errore) {
