@@ -49,6 +49,20 @@ protected:
             out += host.readAllStandardOutput();
         ASSERT_TRUE(out.contains("ShowImpoInternetFormX returned 0")) << out.toStdString();
     }
+
+    // What the host wrote on its error output once it ended; one still
+    // running after a minute fails the test and is killed.
+    static QByteArray Finito(QProcess& host)
+    {
+        const bool finito = host.waitForFinished(60000);
+        if (!finito) {
+            host.kill();
+            host.waitForFinished();
+        }
+        const QByteArray err = host.readAllStandardError();
+        EXPECT_TRUE(finito) << err.toStdString();
+        return err;
+    }
 };
 
 TEST_F(SegnaliHostTest, TerminationAndInterruptCloseTheFormsAndTheHostEnds)
@@ -58,13 +72,7 @@ TEST_F(SegnaliHostTest, TerminationAndInterruptCloseTheFormsAndTheHostEnds)
         QProcess host;
         ApriForm(host);
         ASSERT_EQ(::kill(pid_t(host.processId()), segnale), 0);
-        const bool finito = host.waitForFinished(60000);
-        if (!finito) {
-            host.kill();
-            host.waitForFinished();
-        }
-        const QByteArray err = host.readAllStandardError();
-        EXPECT_TRUE(finito) << err.toStdString();
+        const QByteArray err = Finito(host);
         EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << err.toStdString();
         EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
         EXPECT_TRUE(err.contains("finestre chiuse come da Annulla")) << err.toStdString();
@@ -79,13 +87,7 @@ TEST_F(SegnaliHostTest, SignalsIgnoredByTheLauncherLeaveTheFormsOpen)
     ApriForm(host, "HUP INT");
     for (const int segnale : {SIGHUP, SIGINT, SIGTERM})
         ASSERT_EQ(::kill(pid_t(host.processId()), segnale), 0);
-    const bool finito = host.waitForFinished(60000);
-    if (!finito) {
-        host.kill();
-        host.waitForFinished();
-    }
-    const QByteArray err = host.readAllStandardError();
-    EXPECT_TRUE(finito) << err.toStdString();
+    const QByteArray err = Finito(host);
     EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains("segnale 15, finestre chiuse come da Annulla")) << err.toStdString();
     EXPECT_FALSE(err.contains("segnale 1,") || err.contains("segnale 2,")) << err.toStdString();

@@ -137,6 +137,22 @@ protected:
     }
     QByteArray uscite; // what the programs printed
 
+    // Returns what the import wrote on its error output once the signal
+    // `segnale` ended it; one still running after two minutes is killed.
+    static QByteArray FermataDalSegnale(QProcess& importazione, int segnale)
+    {
+        const bool finita = importazione.waitForFinished(120000);
+        if (!finita) {
+            importazione.kill();
+            importazione.waitForFinished();
+        }
+        const QByteArray errori = importazione.readAllStandardError();
+        EXPECT_TRUE(finita) << errori.toStdString();
+        EXPECT_EQ(importazione.exitStatus(), QProcess::CrashExit) << errori.toStdString();
+        EXPECT_EQ(importazione.exitCode(), segnale) << errori.toStdString();
+        return errori;
+    }
+
     // Whether an import holds the web import of the company now. The test
     // reads the embedded files through a program of the shared engine.
     bool ImportazioneInCorso()
@@ -273,15 +289,7 @@ TEST_P(ImportConcorrenteTest, UnSegnaleFermaLImportazioneDopoLOrdineInCorso)
         EXPECT_TRUE(QTest::qWaitFor([&] { return Value("SELECT COUNT(*) FROM ORDC").toInt() > prima; }, 120000))
             << "no order imported";
         ASSERT_EQ(::kill(pid_t(importazione->processId()), segnale), 0);
-        const bool finita = importazione->waitForFinished(120000);
-        if (!finita) {
-            importazione->kill();
-            importazione->waitForFinished();
-        }
-        const QByteArray errori = importazione->readAllStandardError();
-        ASSERT_TRUE(finita) << errori.toStdString();
-        EXPECT_EQ(importazione->exitStatus(), QProcess::CrashExit) << errori.toStdString();
-        EXPECT_EQ(importazione->exitCode(), segnale) << errori.toStdString();
+        const QByteArray errori = FermataDalSegnale(*importazione, segnale);
         EXPECT_LT(Value("SELECT COUNT(*) FROM ORDC").toInt(), ordini) << "the import ran to its end";
         EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC o WHERE (SELECT COUNT(*) FROM RIGHEORDC r WHERE r.CODICEDOCUMENTO = o.ID) <> 1"),
             "0")
@@ -343,15 +351,7 @@ TEST_P(ImportConcorrenteTest, UnSecondoSegnaleFermaLImportazioneSubito)
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !inAttesa(); }, 20000)) << "the first signal was never taken";
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    const bool finita = importazione->waitForFinished(120000);
-    if (!finita) {
-        importazione->kill();
-        importazione->waitForFinished();
-    }
-    const QByteArray errori = importazione->readAllStandardError();
-    ASSERT_TRUE(finita) << errori.toStdString();
-    EXPECT_EQ(importazione->exitStatus(), QProcess::CrashExit) << errori.toStdString();
-    EXPECT_EQ(importazione->exitCode(), SIGTERM) << errori.toStdString();
+    const QByteArray errori = FermataDalSegnale(*importazione, SIGTERM);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE LIKE '%non importato%'"), "0")
         << "the import waited for the line to its end: " << errori.toStdString();
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NOT NULL"), "0");
