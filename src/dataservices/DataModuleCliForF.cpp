@@ -86,7 +86,12 @@ QString TDataModuleCliForF::NuovoCodice(const QString& tabella, const QString& s
     }
 
     QString codice = RiempiASinistra(QString::number(numero), larghezza, '0');
-    while (CodiceInUso(tabella, codice) && (fine < 0 || numero <= fine))
+    // A code the maximum's own condition takes in, above that maximum, is
+    // free: only one outside it (longer, or past the range's last text) can
+    // be a code text order put elsewhere, and is looked up.
+    const bool sopraIlMassimo = codice > massimo && codice >= basso && codice <= alto
+        && (!soloLarghezza || codice.size() == larghezza);
+    while (!sopraIlMassimo && CodiceInUso(tabella, codice) && (fine < 0 || numero <= fine))
         codice = RiempiASinistra(QString::number(++numero), larghezza, '0');
     if (fine >= 0 && numero > fine)
         throw EAvviso(QString("Il Range %1 è esaurito: nessun codice libero fino a %2").arg(range).arg(alto));
