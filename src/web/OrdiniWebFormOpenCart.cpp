@@ -179,7 +179,7 @@ private:
     // tables may not be transactional (OpenCart's are MyISAM): each statement
     // is final as it runs, so it runs only once the order is committed in the
     // company database, and an order found there is only moved.
-    void ScriviStatoNegozio(const QString& chiave);
+    void ScriviStatoNegozio(const QString& chiave, bool ripresa);
     // A rate the shop charged, as the figures it recorded allow it: from
     // `minima` to `massima`; `nota` false when the shop recorded none.
     struct AliquotaNegozio {
@@ -235,15 +235,19 @@ private:
     // an order that read did not bring (a single order, the stress mode's
     // one, one the shop changed meanwhile) is read by itself.
     struct LetturaOrdini {
-        QString perOrdine; // the order's own statement (:ORDINE, and :CLIENTE for the messages)
-        QString colonne;   // what the run's statement reads: a row's own key as riga_run first
-        QString unioni;    // joined to the run's orders "o"
-        QString ordine;    // the order of an order's rows
+        QString perOrdine;   // the order's own statement (:ORDINE, and :CLIENTE for the messages)
+        QStringList colonne; // what the run's statement reads: a row's own key as riga_run first
+        QString righe;       // the rows' table, joined to the run's orders "o" on `unione`
+        QString unione;
+        QString altre; // further tables joined to the rows
         QHash<qint64, QList<RigaCarrelloWeb>> letti;
     };
     // The rows' options (OpenCart) or the order's cart rules (PrestaShop).
     LetturaOrdini righe_, dettagli_, complementi_;
     QString tabellaRun_, condizioneRun_; // the run's orders "o": their table and condition
+    // The rows' tables lead the run's reading where they have no index on
+    // the order (OpenCart's products and options).
+    bool righePrima_ = false;
     QDateTime limite_;
     void LeggiPerRun(LetturaOrdini& lettura);
     const QList<RigaCarrelloWeb>& DellOrdine(LetturaOrdini& lettura);
@@ -265,8 +269,16 @@ void LettoreNegozio::LeggiPerRun(LetturaOrdini& lettura)
     OdbcQuery& r = form_.ADOQuerySourceR;
     r.Close();
     r.ClearParams();
-    r.SetSQL("SELECT " + chiave + " AS ordine_run, " + lettura.colonne + " FROM " + tabellaRun_ + " " + lettura.unioni
-        + " WHERE " + condizioneRun_ + " ORDER BY " + chiave + ", " + lettura.ordine);
+    // The rows joined to their orders, not the orders to their rows: with
+    // no index on the order, an outer join from the orders compares every
+    // row of the shop's history with every order of the run. Each order
+    // stands once more with nothing joined, so that one without rows is
+    // known read; its placeholder sorts before its rows.
+    r.SetSQL(QString("SELECT ") + (righePrima_ ? "STRAIGHT_JOIN " : "") + chiave + " AS ordine_run, "
+        + lettura.colonne.join(',') + " FROM " + lettura.righe + " JOIN " + tabellaRun_ + " ON " + lettura.unione + " "
+        + lettura.altre + " WHERE " + condizioneRun_ + " UNION ALL SELECT " + chiave
+        + QString(",NULL").repeated(lettura.colonne.size()) + " FROM " + tabellaRun_ + " WHERE " + condizioneRun_
+        + " ORDER BY ordine_run, riga_run");
     r.SetParam("STATO", stato_);
     r.SetParam("LINGUA", lingua_);
     r.SetParam("LIMITE", limite_);
@@ -373,21 +385,21 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
         tabellaRun_ = "`order` o";
         condizioneRun_ = "EXISTS (SELECT 1 FROM order_status s WHERE s.order_status_id=o.order_status_id"
                          " AND s.order_status_id=:STATO AND s.language_id =:LINGUA) AND o.date_modified>:LIMITE";
-        const QString colonne = "p.order_product_id,p.name,p.model,p.quantity,p.price,p.total,p.tax,p.reward,r.tax_class_id,"
-                                "r.weight,r.weight_class_id";
-        righe_ = {"SELECT " + colonne + " FROM `order_product` p LEFT JOIN product r ON p.product_id=r.product_id"
-                  " WHERE p.order_id=:ORDINE ORDER BY p.order_product_id",
-            "p.order_product_id AS riga_run," + colonne,
-            "LEFT JOIN `order_product` p ON p.order_id=o.order_id LEFT JOIN product r ON p.product_id=r.product_id",
-            "p.order_product_id", {}};
+        righePrima_ = true;
+        const QStringList colonne {"p.order_product_id", "p.name", "p.model", "p.quantity", "p.price", "p.total", "p.tax",
+            "p.reward", "r.tax_class_id", "r.weight", "r.weight_class_id"};
+        const QString prodotti = "LEFT JOIN product r ON p.product_id=r.product_id";
+        righe_ = {"SELECT " + colonne.join(',') + " FROM `order_product` p " + prodotti
+                + " WHERE p.order_id=:ORDINE ORDER BY p.order_product_id",
+            QStringList {"p.order_product_id AS riga_run"} + colonne, "`order_product` p", "p.order_id=o.order_id", prodotti, {}};
         const QString codici = "('shipping','cod_fee','low_order_fee','handling','coupon','voucher','reward','credit')";
-        dettagli_ = {"SELECT code, value FROM `order_total` WHERE order_id=:ORDINE AND code IN " + codici,
-            "t.order_total_id AS riga_run, t.code, t.value",
-            "LEFT JOIN `order_total` t ON t.order_id=o.order_id AND t.code IN " + codici, "t.order_total_id", {}};
+        dettagli_ = {"SELECT code, value FROM `order_total` WHERE order_id=:ORDINE AND code IN " + codici + " ORDER BY order_total_id",
+            {"t.order_total_id AS riga_run", "t.code", "t.value"}, "`order_total` t",
+            "t.order_id=o.order_id AND t.code IN " + codici, {}, {}};
         complementi_ = {"SELECT order_product_id, name, value, type FROM `order_option` WHERE order_id=:ORDINE"
                         " ORDER BY order_option_id",
-            "oo.order_option_id AS riga_run, oo.order_product_id, oo.name, oo.value, oo.type",
-            "LEFT JOIN `order_option` oo ON oo.order_id=o.order_id", "oo.order_option_id", {}};
+            {"oo.order_option_id AS riga_run", "oo.order_product_id", "oo.name", "oo.value", "oo.type"}, "`order_option` oo",
+            "oo.order_id=o.order_id", {}, {}};
     } else {
         tabellaRun_ = "ps_orders o";
         condizioneRun_ = "EXISTS (SELECT 1 FROM ps_order_state_lang s WHERE s.id_order_state=o.current_state"
@@ -396,24 +408,25 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
         // when the shop kept only the detail's own rate): one row whatever
         // their number, at their summed rate. A product gone from the
         // catalogue keeps the reference the order has.
-        const QString colonne = "p.product_name,COALESCE(r.reference,p.product_reference) AS reference,p.product_quantity,"
-                                "p.unit_price_tax_excl,p.unit_price_tax_incl,p.total_price_tax_excl,p.product_weight,"
-                                "tx.rate AS rate_tasse,p.tax_rate";
+        righePrima_ = false;
+        const QStringList colonne {"p.product_name", "COALESCE(r.reference,p.product_reference) AS reference",
+            "p.product_quantity", "p.unit_price_tax_excl", "p.unit_price_tax_incl", "p.total_price_tax_excl",
+            "p.product_weight", "tx.rate AS rate_tasse", "p.tax_rate"};
         const QString unioni = " LEFT JOIN ps_product r ON p.product_id=r.id_product"
                                " LEFT JOIN (SELECT dt.id_order_detail, SUM(t.rate) AS rate FROM ps_order_detail_tax dt"
                                " JOIN ps_tax t ON t.id_tax=dt.id_tax GROUP BY dt.id_order_detail) tx"
                                " ON tx.id_order_detail=p.id_order_detail";
-        righe_ = {"SELECT " + colonne + " FROM `ps_order_detail` p" + unioni + " WHERE p.id_order=:ORDINE",
-            "p.id_order_detail AS riga_run," + colonne, "LEFT JOIN `ps_order_detail` p ON p.id_order=o.id_order" + unioni,
-            "p.id_order_detail", {}};
-        dettagli_ = {"SELECT message FROM `ps_message` WHERE id_order=:ORDINE AND id_employee=0 AND id_customer=:CLIENTE",
-            "m.id_message AS riga_run, m.message",
-            "LEFT JOIN `ps_message` m ON m.id_order=o.id_order AND m.id_employee=0 AND m.id_customer=o.id_customer",
-            "m.id_message", {}};
+        righe_ = {"SELECT " + colonne.join(',') + " FROM `ps_order_detail` p" + unioni
+                + " WHERE p.id_order=:ORDINE ORDER BY p.id_order_detail",
+            QStringList {"p.id_order_detail AS riga_run"} + colonne, "`ps_order_detail` p", "p.id_order=o.id_order", unioni, {}};
+        dettagli_ = {"SELECT message FROM `ps_message` WHERE id_order=:ORDINE AND id_employee=0 AND id_customer=:CLIENTE"
+                     " ORDER BY id_message",
+            {"m.id_message AS riga_run", "m.message"}, "`ps_message` m",
+            "m.id_order=o.id_order AND m.id_employee=0 AND m.id_customer=o.id_customer", {}, {}};
         complementi_ = {"SELECT value, value_tax_excl, free_shipping FROM `ps_order_cart_rule` WHERE id_order=:ORDINE"
                         " ORDER BY id_order_cart_rule",
-            "cr.id_order_cart_rule AS riga_run, cr.value, cr.value_tax_excl, cr.free_shipping",
-            "LEFT JOIN `ps_order_cart_rule` cr ON cr.id_order=o.id_order", "cr.id_order_cart_rule", {}};
+            {"cr.id_order_cart_rule AS riga_run", "cr.value", "cr.value_tax_excl", "cr.free_shipping"},
+            "`ps_order_cart_rule` cr", "cr.id_order=o.id_order", {}, {}};
     }
     if (filter || uno)
         return;
@@ -474,7 +487,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
         // operator asks for it (a single order, REIMPORTA).
         const QList<QDateTime> importate = DateImportate();
         if (importate.contains(dataWeb_)) {
-            ScriviStatoNegozio(chiave_);
+            ScriviStatoNegozio(chiave_, true);
             continue;
         }
         if (!importate.isEmpty()) {
@@ -505,7 +518,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             form_.OrdineWebNonImportato(erroreNegozio_);
             break;
         }
-        ScriviStatoNegozio(chiave_);
+        ScriviStatoNegozio(chiave_, false);
         if (primo.isEmpty())
             primo = id;
         ultimo = id;
@@ -1063,25 +1076,31 @@ LettoreNegozio::TasseOpenCart LettoreNegozio::AliquotaOpenCart(qint64 classe)
     return *aliquote_.insert(chiave, tasse);
 }
 
-void LettoreNegozio::ScriviStatoNegozio(const QString& chiave)
+void LettoreNegozio::ScriviStatoNegozio(const QString& chiave, bool ripresa)
 {
     OdbcQuery& r = form_.ADOQuerySourceR;
     const bool prestashop = negozio_ == Negozio::PrestaShop;
     // The history line first: an order never stands in its final state
     // without it; a stop between the two leaves it to be moved again. The
-    // customer sees each history line: a write-back taken again (the shop
-    // refused the state, or a run stopped after the line) finds the order's
-    // last line already in the final state and only moves the state. An
-    // order the shop put back into the import state has a later line of its
-    // own and gets its line again. The check travels with the insert, one
-    // round trip.
+    // customer sees each history line: a write-back taken again (the order
+    // is already in the company database: the shop refused the state, or a
+    // run stopped after the line) finds the order's last line already in the
+    // final state and only moves the state. An order the shop put back into
+    // the import state has a later line of its own and gets its line again.
+    // The check travels with the insert, one round trip. An order imported
+    // now had no write-back of ours, so its line goes in without the check:
+    // OpenCart's history has no index on the order, and the check reads the
+    // whole history, which grows with every order the shop ever took.
+    const QString storico = prestashop
+        ? "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)SELECT 0,:ORDINE,:STATO,:ORA FROM DUAL"
+        : "INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)SELECT :ORDINE,:STATO,1,'',:ORA FROM DUAL";
+    const QString ultimo = prestashop
+        ? " WHERE NOT (SELECT id_order_state FROM `ps_order_history` WHERE id_order=:ORDINE ORDER BY id_order_history DESC LIMIT 1)"
+          " <=> :STATO"
+        : " WHERE NOT (SELECT order_status_id FROM `order_history` WHERE order_id=:ORDINE ORDER BY order_history_id DESC LIMIT 1)"
+          " <=> :STATO";
     const QString statements[] {
-        prestashop ? "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)"
-                     "SELECT 0,:ORDINE,:STATO,:ORA FROM DUAL WHERE NOT (SELECT id_order_state FROM `ps_order_history`"
-                     " WHERE id_order=:ORDINE ORDER BY id_order_history DESC LIMIT 1) <=> :STATO"
-                   : "INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)"
-                     "SELECT :ORDINE,:STATO,1,'',:ORA FROM DUAL WHERE NOT (SELECT order_status_id FROM `order_history`"
-                     " WHERE order_id=:ORDINE ORDER BY order_history_id DESC LIMIT 1) <=> :STATO",
+        ripresa ? storico + ultimo : storico,
         prestashop ? "UPDATE `ps_orders` SET `current_state`=:STATO WHERE id_order=:ORDINE"
                    : "UPDATE `order` SET `order_status_id`=:STATO WHERE order_id=:ORDINE",
     };
