@@ -229,6 +229,25 @@ qint64 ShopStatements()
     return query.Fields(1).AsString().toLongLong();
 }
 
+// Processor time the shop's server has spent so far: on the import's own
+// processor, its share of an import's time is the shop's work, not the
+// import's.
+QString ShopPidFile;
+double ShopServerCpuSeconds()
+{
+    QFile pid(ShopPidFile);
+    if (!pid.open(QIODevice::ReadOnly))
+        return 0;
+    QFile stat("/proc/" + QString::fromLatin1(pid.readAll().trimmed()) + "/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's closing parenthesis; utime and stime
+    // are the 14th and 15th of the line.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 // The one value a select on the company database gives.
 qint64 Scalar(Database& db, const QString& select)
 {
@@ -263,7 +282,7 @@ qint64 CountCustomers(Database& db)
 // One import: elapsed seconds, and per order the processor spent, the pages
 // written to the company database and the customers it created.
 struct Measure {
-    double seconds = 1e9, cpuMs = 0, pageWrites = 0, newCustomers = 0;
+    double seconds = 1e9, cpuMs = 0, shopCpuMs = 0, pageWrites = 0, newCustomers = 0;
 };
 
 Measure Faster(const Measure& a, const Measure& b)
@@ -290,6 +309,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     QElapsedTimer timer;
     timer.start();
     const double cpu = ProcessCpuSeconds();
+    const double shopCpu = ShopServerCpuSeconds();
     const Database::StatementCounts statements = Database::Counts();
     const int length = EseguiImportOrdiniWeb(buffer.data(), 1, "ordini", nullptr);
     const Database::StatementCounts statementsAfter = Database::Counts();
@@ -298,12 +318,14 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     const double cpuSpent = ProcessCpuSeconds() - cpu;
     const qint64 rowsRead = RowsRead(db) - rows;
     measure.cpuMs = cpuSpent * 1000 / Orders;
+    measure.shopCpuMs = (ShopServerCpuSeconds() - shopCpu) * 1000 / Orders;
     measure.pageWrites = double(PageWrites(db) - pages) / Orders;
     measure.newCustomers = double(CountCustomers(db) - customers) / Orders;
     std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), measure.seconds, cpuSpent);
-    std::printf("  %s: per order %.2f ms of processor, %.1f page writes, %.1f write calls, %.1f shop statements\n",
+    std::printf("  %s: per order %.2f ms of processor, %.1f page writes, %.1f write calls, %.1f shop statements"
+                " (%.2f ms of the shop server's processor)\n",
         qPrintable(shop), measure.cpuMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
-        double(ShopStatements() - shopStatements - 1) / Orders);
+        double(ShopStatements() - shopStatements - 1) / Orders, measure.shopCpuMs);
     std::printf("  %s: per order %.1f company statements run, %.2f prepared, %.1f rows read\n", qPrintable(shop),
         double(statementsAfter.executed - statements.executed) / Orders,
         double(statementsAfter.prepared - statements.prepared) / Orders, double(rowsRead) / Orders);
@@ -663,6 +685,7 @@ int main(int argc, char** argv)
     const QString state = work.filePath("mariadb");
     if (QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "start", state}) != 0)
         return 1;
+    ShopPidFile = state + "/mysqld.pid";
     const QString program = work.path() + "/prog/";
     SetProgramFolder(program);
 
@@ -720,7 +743,10 @@ int main(int argc, char** argv)
     std::printf("import, empty company:       %7.1f orders/s (%.2f s)\n", Orders / import, import);
     for (qsizetype i = 1; i < readers.size(); ++i) {
         const double seconds = measures[i][0].seconds;
-        std::printf("%-29s%7.1f orders/s (%.2f s)\n", qPrintable("import, " + readers[i].label + ':'), Orders / seconds, seconds);
+        std::printf("%-29s%7.1f orders/s (%.2f s), x%.2f the floor, %.2f of the own shop's speed;"
+                    " the shop server's processor %.2f ms an order\n",
+            qPrintable("import, " + readers[i].label + ':'), Orders / seconds, seconds, seconds / floor, import / seconds,
+            measures[i][0].shopCpuMs);
     }
     std::printf("import, cart without index:  %7.1f orders/s (%.2f s)\n", Orders / noIndex.seconds, noIndex.seconds);
     std::printf("floor (prepared, 1 commit):  %7.1f orders/s (%.2f s)\n", Orders / floor, floor);
