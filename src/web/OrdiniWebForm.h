@@ -119,9 +119,9 @@ public:
     const QList<OrdineWebFallito>& OrdiniFalliti() const { return falliti_; }
     // What the operator must know of an order imported all the same (a tax
     // rate the company has no VAT code for, a shop that did not take the
-    // order's state): logged for the order in progress and listed for the
-    // run's notice.
-    void AvvisoWeb(const QString& testo);
+    // order's state): logged for the order in progress, or for the order
+    // `chiave` told of later, and listed for the run's notice.
+    void AvvisoWeb(const QString& testo, const QString& chiave = {});
     const QStringList& AvvisiWeb() const { return avvisi_; }
     // Work of the run left to the next one besides the failed orders: the
     // shop's states not moved, the orders after a stop that was asked for.

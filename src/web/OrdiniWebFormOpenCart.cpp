@@ -4,8 +4,13 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "dataservices/DataModuleCliForF.h"
 #include "documents/DataModuleDocF.h"
@@ -23,11 +28,152 @@
 // there at all: its header, customers and rows stay pending on the main
 // transaction until they are all written. The shop is written only after
 // that commit, one statement at a time, so that a stop in between leaves an
-// order the next run finds imported and only moves.
+// order the next run finds imported and only moves. The shop's writes run
+// on a connection and a thread of their own, each order's after its commit,
+// while the next order is written.
 
 namespace {
 
 enum class Negozio { OpenCart, PrestaShop };
+
+// The statements that move an order to the final state, history line first:
+// an order never stands in its final state without it; a stop between the
+// two leaves it to be moved again. The customer sees each history line: a
+// write-back taken again (`ripresa`: the order is already in the company
+// database, the shop refused the state or a run stopped after the line)
+// finds the order's last line already in the final state and only moves
+// the state. An order the shop put back into the import state has a later
+// line of its own and gets its line again. The check travels with the
+// insert, one round trip. An order imported now had no write-back of ours,
+// so its line goes in without the check: OpenCart's history has no index on
+// the order, and the check reads the whole history, which grows with every
+// order the shop ever took.
+QStringList IstruzioniStato(Negozio negozio, bool ripresa)
+{
+    const bool prestashop = negozio == Negozio::PrestaShop;
+    const QString storico = prestashop
+        ? "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)SELECT 0,:ORDINE,:STATO,:ORA FROM DUAL"
+        : "INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)SELECT :ORDINE,:STATO,1,'',:ORA FROM DUAL";
+    const QString ultimo = prestashop
+        ? " WHERE NOT (SELECT id_order_state FROM `ps_order_history` WHERE id_order=:ORDINE ORDER BY id_order_history DESC LIMIT 1)"
+          " <=> :STATO"
+        : " WHERE NOT (SELECT order_status_id FROM `order_history` WHERE order_id=:ORDINE ORDER BY order_history_id DESC LIMIT 1)"
+          " <=> :STATO";
+    return {ripresa ? storico + ultimo : storico,
+        prestashop ? "UPDATE `ps_orders` SET `current_state`=:STATO WHERE id_order=:ORDINE"
+                   : "UPDATE `order` SET `order_status_id`=:STATO WHERE order_id=:ORDINE"};
+}
+
+// The shop's write-back of a run's orders, on a connection and a thread of
+// its own: an order's history line and state travel to the shop while the
+// next order is written to the company database, whose forced writes leave
+// the processor waiting, instead of the import waiting for the shop. Each
+// order is queued only once committed in the company database, the orders
+// are written in their turn, each statement final as it runs; the run
+// waits for the last before it ends. A stop leaves at most two orders
+// imported and not yet moved: the one being written back and the next. A refused write is kept with its order
+// for the run to tell: the order stays in its state, and the next run finds
+// it imported and only moves it.
+class ScritturaNegozio {
+public:
+    struct Fallita {
+        QString chiave, sql, errore;
+    };
+    ScritturaNegozio(QString connessione, Negozio negozio, int statoFinale)
+        : connessione_(std::move(connessione)), negozio_(negozio), statoFinale_(statoFinale) {}
+    ~ScritturaNegozio()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            fine_ = true;
+        }
+        cambio_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    ScritturaNegozio(const ScritturaNegozio&) = delete;
+    ScritturaNegozio& operator=(const ScritturaNegozio&) = delete;
+
+    // Waits while an earlier order is still queued: the shop lags at most
+    // one order behind the one being written back.
+    void Accoda(const QString& chiave, bool ripresa)
+    {
+        {
+            std::unique_lock lock(mutex_);
+            cambio_.wait(lock, [this] { return coda_.empty(); });
+            coda_.push_back({chiave, ripresa});
+        }
+        if (!thread_.joinable())
+            thread_ = std::thread(&ScritturaNegozio::Lavora, this);
+        cambio_.notify_all();
+    }
+    // The writes refused so far, taken; with `attendi` once every queued one has run.
+    QList<Fallita> Fallite(bool attendi)
+    {
+        std::unique_lock lock(mutex_);
+        if (attendi)
+            cambio_.wait(lock, [this] { return coda_.empty() && !occupato_; });
+        return std::exchange(fallite_, {});
+    }
+
+private:
+    struct Ordine {
+        QString chiave;
+        bool ripresa = false;
+    };
+
+    void Lavora()
+    {
+        OdbcConnection connessione;
+        connessione.SetConnectionString(connessione_);
+        OdbcQuery r(&connessione);
+        for (;;) {
+            Ordine ordine;
+            {
+                std::unique_lock lock(mutex_);
+                cambio_.wait(lock, [this] { return fine_ || !coda_.empty(); });
+                if (coda_.empty())
+                    return;
+                ordine = coda_.front();
+                coda_.pop_front();
+                occupato_ = true;
+            }
+            cambio_.notify_all();
+            std::optional<Fallita> fallita;
+            try {
+                for (const QString& sql : IstruzioniStato(negozio_, ordine.ripresa)) {
+                    r.Close();
+                    r.ClearParams();
+                    r.SetSQL(sql);
+                    r.SetParam("ORDINE", ordine.chiave.toLongLong());
+                    r.SetParam("STATO", statoFinale_);
+                    if (sql.contains(":ORA"))
+                        r.SetParam("ORA", QDateTime::currentDateTime());
+                    r.ExecSQL();
+                }
+            } catch (const std::exception& errore) {
+                fallita = Fallita {ordine.chiave, r.Text(), QString::fromUtf8(errore.what())};
+            }
+            {
+                std::lock_guard lock(mutex_);
+                if (fallita)
+                    fallite_.append(*fallita);
+                occupato_ = false;
+            }
+            cambio_.notify_all();
+        }
+    }
+
+    const QString connessione_;
+    const Negozio negozio_;
+    const int statoFinale_;
+    std::mutex mutex_;
+    std::condition_variable cambio_;
+    std::deque<Ordine> coda_;
+    bool occupato_ = false, fine_ = false;
+    QList<Fallita> fallite_;
+    std::thread thread_; // last: it stops before the rest goes
+};
 
 // An id of the shop's settings (state, language): a whole number, bound.
 int IdNegozio(TDataModuleDocF& documenti, const char* chiave)
@@ -175,11 +321,9 @@ private:
     double PesoOpenCart(double peso, qint64 classe);
     // The shop's weight classes and its own settings, read once per run.
     void LeggiImpostazioniOpenCart();
-    // Moves the order to the final state with a line of history. The shop's
-    // tables may not be transactional (OpenCart's are MyISAM): each statement
-    // is final as it runs, so it runs only once the order is committed in the
-    // company database, and an order found there is only moved.
-    void ScriviStatoNegozio(const QString& chiave, bool ripresa);
+    // Tells each write-back the shop refused, with its order; with
+    // `attendi` once the queued ones have all run.
+    void RiferisciScritture(ScritturaNegozio& scrittura, bool attendi);
     // A rate the shop charged, as the figures it recorded allow it: from
     // `minima` to `massima`; `nota` false when the shop recorded none.
     struct AliquotaNegozio {
@@ -464,65 +608,74 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     bool successo = true;
     const QString colonnaChiave = negozio_ == Negozio::OpenCart ? "order_id" : "id_order";
     const QString colonnaData = negozio_ == Negozio::OpenCart ? "date_added" : "date_add";
-    for (; successo && !form_.ADOQuerySource.Eof() && !form_.FermataRichiesta(); form_.ADOQuerySource.Next()) {
-        chiave_ = Campo(colonnaChiave);
-        erroreNegozio_.clear();
-        dataWeb_ = form_.ADOQuerySource.FieldByName(colonnaData).AsDateTime();
-        form_.InizioOrdineWeb(chiave_, dataWeb_);
-        if (!dataWeb_.isValid())
-            throw std::runtime_error(QString("Data ordine web non valida: ordine %1").arg(chiave_).toStdString());
-        // The shop's date, to the second, as the operator reads it: the
-        // number alone could be an older order re-using it.
-        if (filter && (dataWeb_.date() != filter->Inizio.date() || dataWeb_.time() != filter->Inizio.time())) {
-            form_.OrdineSingoloNonTrovato(*filter, dataWeb_);
-            break;
-        }
+    // The shop's write-back of each order goes on while the next is written.
+    ScritturaNegozio scrittura(form_.ConnessioneCommerceR.ConnectionString(), negozio_, statoFinale_);
+    try {
+        for (; successo && !form_.ADOQuerySource.Eof() && !form_.FermataRichiesta(); form_.ADOQuerySource.Next()) {
+            chiave_ = Campo(colonnaChiave);
+            erroreNegozio_.clear();
+            dataWeb_ = form_.ADOQuerySource.FieldByName(colonnaData).AsDateTime();
+            form_.InizioOrdineWeb(chiave_, dataWeb_);
+            if (!dataWeb_.isValid())
+                throw std::runtime_error(QString("Data ordine web non valida: ordine %1").arg(chiave_).toStdString());
+            // The shop's date, to the second, as the operator reads it: the
+            // number alone could be an older order re-using it.
+            if (filter && (dataWeb_.date() != filter->Inizio.date() || dataWeb_.time() != filter->Inizio.time())) {
+                form_.OrdineSingoloNonTrovato(*filter, dataWeb_);
+                break;
+            }
 
-        // An order already in the company database whose state the shop never
-        // received (the import stopped between the two, or the shop refused
-        // it), or that the shop put back into the import state: only the
-        // state moves. The same number with another date is a changed order
-        // or a new one re-using the number (a shop restored from a backup):
-        // only the operator can tell, so it waits in its state unless the
-        // operator asks for it (a single order, REIMPORTA).
-        const QList<QDateTime> importate = DateImportate();
-        if (importate.contains(dataWeb_)) {
-            ScriviStatoNegozio(chiave_, true);
-            continue;
-        }
-        if (!importate.isEmpty()) {
-            const bool reimporta = filter && filter->Reimporta;
-            if (!reimporta) {
-                form_.NumeroWebInAttesa(chiave_, importate.first(), dataWeb_);
+            // An order already in the company database whose state the shop never
+            // received (the import stopped between the two, or the shop refused
+            // it), or that the shop put back into the import state: only the
+            // state moves. The same number with another date is a changed order
+            // or a new one re-using the number (a shop restored from a backup):
+            // only the operator can tell, so it waits in its state unless the
+            // operator asks for it (a single order, REIMPORTA).
+            const QList<QDateTime> importate = DateImportate();
+            if (importate.contains(dataWeb_)) {
+                scrittura.Accoda(chiave_, true);
                 continue;
             }
-            form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, true);
-        }
+            if (!importate.isEmpty()) {
+                const bool reimporta = filter && filter->Reimporta;
+                if (!reimporta) {
+                    form_.NumeroWebInAttesa(chiave_, importate.first(), dataWeb_);
+                    continue;
+                }
+                form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, true);
+            }
 
-        // The header is written whole after the rows, under the id kept for it.
-        const QString id = form_.Documenti()->NuovoIdOrdC();
-        form_.Documenti()->LeggiUnaVoltaPerOrdine();
-        try {
-            successo = ImportaOrdine(id);
-            if (successo)
-                hub.IBTransaction1.CommitRetaining();
-        } catch (const std::exception& errore) {
-            hub.IBTransaction1.RollbackRetaining();
-            form_.OrdineWebNonImportato(QString::fromUtf8(errore.what()));
-            throw;
+            // The header is written whole after the rows, under the id kept for it.
+            const QString id = form_.Documenti()->NuovoIdOrdC();
+            form_.Documenti()->LeggiUnaVoltaPerOrdine();
+            try {
+                successo = ImportaOrdine(id);
+                if (successo)
+                    hub.IBTransaction1.CommitRetaining();
+            } catch (const std::exception& errore) {
+                hub.IBTransaction1.RollbackRetaining();
+                form_.OrdineWebNonImportato(QString::fromUtf8(errore.what()));
+                throw;
+            }
+            if (!successo) {
+                // The order stays in its state: the next run takes it first, so
+                // the orders after it wait rather than go past it.
+                hub.IBTransaction1.RollbackRetaining();
+                form_.OrdineWebNonImportato(erroreNegozio_);
+                break;
+            }
+            scrittura.Accoda(chiave_, false);
+            RiferisciScritture(scrittura, false);
+            if (primo.isEmpty())
+                primo = id;
+            ultimo = id;
         }
-        if (!successo) {
-            // The order stays in its state: the next run takes it first, so
-            // the orders after it wait rather than go past it.
-            hub.IBTransaction1.RollbackRetaining();
-            form_.OrdineWebNonImportato(erroreNegozio_);
-            break;
-        }
-        ScriviStatoNegozio(chiave_, false);
-        if (primo.isEmpty())
-            primo = id;
-        ultimo = id;
+    } catch (...) {
+        RiferisciScritture(scrittura, true);
+        throw;
     }
+    RiferisciScritture(scrittura, true);
     form_.ADOQuerySource.Close();
     form_.ADOQuerySourceR.Close();
     form_.ADOQuerySourceJoomla.Close();
@@ -1076,52 +1229,14 @@ LettoreNegozio::TasseOpenCart LettoreNegozio::AliquotaOpenCart(qint64 classe)
     return *aliquote_.insert(chiave, tasse);
 }
 
-void LettoreNegozio::ScriviStatoNegozio(const QString& chiave, bool ripresa)
+void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attendi)
 {
-    OdbcQuery& r = form_.ADOQuerySourceR;
-    const bool prestashop = negozio_ == Negozio::PrestaShop;
-    // The history line first: an order never stands in its final state
-    // without it; a stop between the two leaves it to be moved again. The
-    // customer sees each history line: a write-back taken again (the order
-    // is already in the company database: the shop refused the state, or a
-    // run stopped after the line) finds the order's last line already in the
-    // final state and only moves the state. An order the shop put back into
-    // the import state has a later line of its own and gets its line again.
-    // The check travels with the insert, one round trip. An order imported
-    // now had no write-back of ours, so its line goes in without the check:
-    // OpenCart's history has no index on the order, and the check reads the
-    // whole history, which grows with every order the shop ever took.
-    const QString storico = prestashop
-        ? "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)SELECT 0,:ORDINE,:STATO,:ORA FROM DUAL"
-        : "INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)SELECT :ORDINE,:STATO,1,'',:ORA FROM DUAL";
-    const QString ultimo = prestashop
-        ? " WHERE NOT (SELECT id_order_state FROM `ps_order_history` WHERE id_order=:ORDINE ORDER BY id_order_history DESC LIMIT 1)"
-          " <=> :STATO"
-        : " WHERE NOT (SELECT order_status_id FROM `order_history` WHERE order_id=:ORDINE ORDER BY order_history_id DESC LIMIT 1)"
-          " <=> :STATO";
-    const QString statements[] {
-        ripresa ? storico + ultimo : storico,
-        prestashop ? "UPDATE `ps_orders` SET `current_state`=:STATO WHERE id_order=:ORDINE"
-                   : "UPDATE `order` SET `order_status_id`=:STATO WHERE order_id=:ORDINE",
-    };
-    try {
-        for (const QString& sql : statements) {
-            r.Close();
-            r.ClearParams();
-            r.SetSQL(sql);
-            r.SetParam("ORDINE", chiave.toLongLong());
-            r.SetParam("STATO", statoFinale_);
-            if (sql.contains(":ORA"))
-                r.SetParam("ORA", QDateTime::currentDateTime());
-            r.ExecSQL();
-        }
-    } catch (const OdbcError& errore) {
-        // The order is in the company database: the next run finds it there
-        // and moves its state then.
-        TOrdineWebForm::SalvaSqlWeb("errore.sql", r.Text());
+    for (const ScritturaNegozio::Fallita& fallita : scrittura.Fallite(attendi)) {
+        TOrdineWebForm::SalvaSqlWeb("errore.sql", fallita.sql);
         form_.LavoroRimandato();
         form_.AvvisoWeb("importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima importazione: "
-            + QString::fromUtf8(errore.what()));
+                + fallita.errore,
+            fallita.chiave);
     }
 }
 

@@ -168,10 +168,10 @@ void TOrdineWebForm::OrdineWebNonImportato(const QString& motivo)
     RegistraFallimentoWeb(testo);
 }
 
-void TOrdineWebForm::AvvisoWeb(const QString& testo)
+void TOrdineWebForm::AvvisoWeb(const QString& testo, const QString& chiave)
 {
-    avvisi_.append("ordine web " + chiaveWeb_ + ": " + testo);
-    LogErroriWeb(testo);
+    avvisi_.append("ordine web " + (chiave.isEmpty() ? chiaveWeb_ : chiave) + ": " + testo);
+    LogErroriWeb(testo, chiave);
 }
 
 void TOrdineWebForm::ControllaRigaWeb(int riga, const QString& quantita, const QStringList& prezzi)

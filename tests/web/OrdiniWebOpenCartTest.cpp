@@ -381,11 +381,12 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
             numbers.insert(row[0]);
         }
         // The shop's tables are MyISAM: each write is final at once. An
-        // order's state moves after its commit in the company, so a kill
-        // leaves at most the order in hand imported and not yet marked,
-        // which the next run only marks; its history line comes first.
+        // order's state moves after its commit in the company, while the
+        // next order is written, so a kill leaves at most two orders
+        // imported and not yet marked, which the next run only marks; the
+        // history line comes first.
         const int inShop = marked();
-        EXPECT_TRUE(inShop <= int(numbers.size()) && inShop + 1 >= int(numbers.size()))
+        EXPECT_TRUE(inShop <= int(numbers.size()) && inShop + 2 >= int(numbers.size()))
             << inShop << " marked, " << numbers.size() << " imported";
         EXPECT_GE(shop.Scalar("SELECT COUNT(DISTINCT order_id) FROM order_history").toInt(), inShop);
         return int(numbers.size());
