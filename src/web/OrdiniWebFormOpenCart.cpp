@@ -98,13 +98,15 @@ public:
     // one order behind the one being written back.
     void Accoda(const QString& chiave, bool ripresa)
     {
+        // Started first: an order queued with nobody to write it would be
+        // waited for for ever.
+        if (!thread_.joinable())
+            thread_ = std::thread(&ScritturaNegozio::Lavora, this);
         {
             std::unique_lock lock(mutex_);
             cambio_.wait(lock, [this] { return coda_.empty(); });
             coda_.push_back({chiave, ripresa});
         }
-        if (!thread_.joinable())
-            thread_ = std::thread(&ScritturaNegozio::Lavora, this);
         cambio_.notify_all();
     }
     // The writes refused so far, taken; with `attendi` once every queued one has run.

@@ -871,6 +871,42 @@ TEST_F(OpenCartImportTest, AWriteBackTheShopRefusesLeavesTheOrderImportedAndTheN
     EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
 }
 
+// The shop's writes travel on a connection of their own: a shop whose user
+// may hold no more connections than the reading takes refuses it. Each
+// order is imported all the same and told unmarked, with its number; the
+// next run with a connection to spare marks them.
+TEST_F(OpenCartImportTest, AWriteBackConnectionTheShopRefusesLeavesEachOrderImportedAndTold)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    const QString user = "limitato_" + shop.Name().right(8);
+    shop.RunScript(QString("DROP USER IF EXISTS '%1'@'127.0.0.1';\n"
+                           "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'limitato' WITH MAX_USER_CONNECTIONS 2;\n"
+                           "GRANT ALL ON `%2`.* TO '%1'@'127.0.0.1';")
+                       .arg(user, shop.Name()));
+    Setting("USERDB", user);
+    Setting("PWDDB", "limitato");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 2.\rordine web 1: importato, ma lo stato dell'ordine nel negozio"
+                              " non è aggiornato; lo sarà alla prossima importazione: ", MessageKind::Warning);
+        const QString result = Import();
+        EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(2));
+    }
+    EXPECT_EQ(States(), "1:1,2:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'ordine web 2: importato, ma lo stato'"), "1");
+
+    Setting("USERDB", ShopDatabase::User());
+    Setting("PWDDB", ShopDatabase::Password());
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(Import(), "");
+    EXPECT_EQ(States(), "1:2,2:2");
+    EXPECT_EQ(History(), "1:2:1,2:2:1");
+    shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
+}
+
 // OpenCart does not use the record of imported orders: a company database
 // made before the record, where another session holds the turn of a schema
 // creation, imports at once.
