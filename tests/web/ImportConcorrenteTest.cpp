@@ -336,6 +336,19 @@ TEST_P(ImportConcorrenteTest, UnSecondoSegnaleFermaLImportazioneSubito)
     auto importazione = Importazione();
     AttendiImportazioneInCorso();
     const pid_t pid = pid_t(importazione->processId());
+    // Signalled before its order began, the import would stop at the first
+    // signal with nothing to finish: it has begun once it has taken its
+    // order's id (its statements stay prepared for the next order).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Value(QString("SELECT COUNT(*) FROM MON$STATEMENTS s JOIN MON$ATTACHMENTS a"
+                                 " ON a.MON$ATTACHMENT_ID = s.MON$ATTACHMENT_ID WHERE a.MON$REMOTE_PID = %1"
+                                 " AND s.MON$SQL_TEXT CONTAINING 'IDORDCCOUNTER'")
+                             .arg(pid))
+                != "0";
+        },
+        60000))
+        << "the import never began its order";
     // Two signals apart: the second is sent once the first has been taken
     // (signals of one kind that wait together are one).
     const auto inAttesa = [pid] {
