@@ -71,9 +71,9 @@ QStringList IstruzioniStato(Negozio negozio, bool ripresa)
 // order is queued only once committed in the company database, the orders
 // are written in their turn, each statement final as it runs; the run
 // waits for the last before it ends. A stop leaves at most two orders
-// imported and not yet moved: the one being written back and the next. A refused write is kept with its order
-// for the run to tell: the order stays in its state, and the next run finds
-// it imported and only moves it.
+// imported and not yet moved: the one being written back and the next. A
+// refused write is kept with its order for the run to tell: the order stays
+// in its state, and the next run finds it imported and only moves it.
 class ScritturaNegozio {
 public:
     struct Fallita {
