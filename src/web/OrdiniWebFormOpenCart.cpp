@@ -80,7 +80,11 @@ public:
         QString chiave, sql, errore;
     };
     ScritturaNegozio(QString connessione, Negozio negozio, int statoFinale)
-        : connessione_(std::move(connessione)), negozio_(negozio), statoFinale_(statoFinale) {}
+        : connessione_(std::move(connessione)),
+          istruzioni_ {IstruzioniStato(negozio, false), IstruzioniStato(negozio, true)},
+          statoFinale_(statoFinale)
+    {
+    }
     ~ScritturaNegozio()
     {
         {
@@ -143,7 +147,7 @@ private:
             cambio_.notify_all();
             std::optional<Fallita> fallita;
             try {
-                for (const QString& sql : IstruzioniStato(negozio_, ordine.ripresa)) {
+                for (const QString& sql : istruzioni_[ordine.ripresa]) {
                     r.Close();
                     r.ClearParams();
                     r.SetSQL(sql);
@@ -167,7 +171,7 @@ private:
     }
 
     const QString connessione_;
-    const Negozio negozio_;
+    const QStringList istruzioni_[2]; // a new order's, one taken again
     const int statoFinale_;
     std::mutex mutex_;
     std::condition_variable cambio_;
@@ -391,9 +395,6 @@ private:
     // The rows' options (OpenCart) or the order's cart rules (PrestaShop).
     LetturaOrdini righe_, dettagli_, complementi_;
     QString tabellaRun_, condizioneRun_; // the run's orders "o": their table and condition
-    // The rows' tables lead the run's reading where they have no index on
-    // the order (OpenCart's products and options).
-    bool righePrima_ = false;
     QDateTime limite_;
     void LeggiPerRun(LetturaOrdini& lettura);
     const QList<RigaCarrelloWeb>& DellOrdine(LetturaOrdini& lettura);
@@ -419,8 +420,9 @@ void LettoreNegozio::LeggiPerRun(LetturaOrdini& lettura)
     // no index on the order, an outer join from the orders compares every
     // row of the shop's history with every order of the run. Each order
     // stands once more with nothing joined, so that one without rows is
-    // known read; its placeholder sorts before its rows.
-    r.SetSQL(QString("SELECT ") + (righePrima_ ? "STRAIGHT_JOIN " : "") + chiave + " AS ordine_run, "
+    // known read; its placeholder sorts before its rows. OpenCart's rows
+    // have no index on the order: they lead, each finding its order.
+    r.SetSQL(QString("SELECT ") + (negozio_ == Negozio::OpenCart ? "STRAIGHT_JOIN " : "") + chiave + " AS ordine_run, "
         + lettura.colonne.join(',') + " FROM " + lettura.righe + " JOIN " + tabellaRun_ + " ON " + lettura.unione + " "
         + lettura.altre + " WHERE " + condizioneRun_ + " UNION ALL SELECT " + chiave
         + QString(",NULL").repeated(lettura.colonne.size()) + " FROM " + tabellaRun_ + " WHERE " + condizioneRun_
@@ -531,7 +533,6 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
         tabellaRun_ = "`order` o";
         condizioneRun_ = "EXISTS (SELECT 1 FROM order_status s WHERE s.order_status_id=o.order_status_id"
                          " AND s.order_status_id=:STATO AND s.language_id =:LINGUA) AND o.date_modified>:LIMITE";
-        righePrima_ = true;
         const QStringList colonne {"p.order_product_id", "p.name", "p.model", "p.quantity", "p.price", "p.total", "p.tax",
             "p.reward", "r.tax_class_id", "r.weight", "r.weight_class_id"};
         const QString prodotti = "LEFT JOIN product r ON p.product_id=r.product_id";
@@ -554,7 +555,6 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
         // when the shop kept only the detail's own rate): one row whatever
         // their number, at their summed rate. A product gone from the
         // catalogue keeps the reference the order has.
-        righePrima_ = false;
         const QStringList colonne {"p.product_name", "COALESCE(r.reference,p.product_reference) AS reference",
             "p.product_quantity", "p.unit_price_tax_excl", "p.unit_price_tax_incl", "p.total_price_tax_excl",
             "p.product_weight", "tx.rate AS rate_tasse", "p.tax_rate"};
