@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
+#include "session/NumeroDigitato.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 
@@ -24,6 +25,8 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget* parent)
     Ritarda(TimerNsBanca, EditNsBanca, { StaticNsBanca }, [this] { TimerNsBancaTimer(); });
     for (QLineEdit* edit : { EditCodiceBanca, EditPagamento, EditNsBanca, EditIBAN })
         edit->installEventFilter(this);
+    for (QLineEdit* edit : { EditImportoRata, EditImportoDoc })
+        VirgolaDecimale(edit);
 
     const auto gestore = [this](QPushButton* pulsante, void (TEditaScadEdit2Frame::*handler)()) {
         connect(pulsante, &QPushButton::clicked, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
@@ -122,7 +125,7 @@ bool TEditaScadEdit2Frame::Memorizza(const QString& sessione, const QString& cod
     double decimale = 0;
     const auto interoValido = [&](QLineEdit* edit) { return edit->text().isEmpty() || TryStrToInt(edit->text(), intero); };
     const auto decimaleValido
-        = [&](QLineEdit* edit) { return edit->text().isEmpty() || TryStrToFloat(edit->text(), decimale); };
+        = [&](QLineEdit* edit) { return edit->text().isEmpty() || LeggiNumeroDigitato(edit->text(), decimale); };
     const auto codiceEsistente = [&](QLineEdit* edit, const QString& tabella, const QString& nome, const QString& mancante) {
         if (edit->text().isEmpty())
             return true;
@@ -202,10 +205,11 @@ bool TEditaScadEdit2Frame::Memorizza(const QString& sessione, const QString& cod
             query.ParamByName(parametro).SetInt64(valore.toLongLong());
     };
     const auto importo = [&](const char* parametro, const QString& valore) {
-        if (valore.isEmpty())
-            query.ParamByName(parametro).SetNull();
+        double numero = 0;
+        if (LeggiNumeroDigitato(valore, numero)) // checked above: otherwise empty
+            query.ParamByName(parametro).SetFloat(numero);
         else
-            query.ParamByName(parametro).SetFloat(StrToFloat(valore));
+            query.ParamByName(parametro).SetNull();
     };
     const auto flag = [&](const char* parametro, bool acceso) { query.ParamByName(parametro).SetInteger(acceso ? 1 : 0); };
     QDate dataDocumento;

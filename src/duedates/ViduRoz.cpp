@@ -14,6 +14,7 @@
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "session/NumeroDigitato.h"
 #include "session/TabXForm.h"
 #include "ui_ViduRoz.h"
 
@@ -87,6 +88,7 @@ TViduRozForm::TViduRozForm(QWidget* owner, const TViduRozInfo& info, std::shared
     for (QLineEdit* edit : {ui->EditNRata, static_cast<QLineEdit*>(ui->EditDataScadenza), ui->EditImporto, ui->EditNsBanca2,
              ui->EditIDContabilizzato, ui->EditIDContabilizzatoIns, ui->EditIDContabilizzatoPagIns, ui->EditIDGiroEffetto})
         connect(edit, &QLineEdit::textEdited, this, &TViduRozForm::Modificata);
+    VirgolaDecimale(ui->EditImporto);
     connect(ui->MemoNote, &QPlainTextEdit::textChanged, this, &TViduRozForm::Modificata);
     for (QAbstractButton* scelta : {static_cast<QAbstractButton*>(ui->CheckEmessaRichPagamento), static_cast<QAbstractButton*>(ui->CheckContabilizzato),
              static_cast<QAbstractButton*>(ui->CheckContabilizzatoIns), static_cast<QAbstractButton*>(ui->CheckContabilizzatoPagIns)})
@@ -335,7 +337,7 @@ void TViduRozForm::Posta()
     r.NRata = Intero(ui->EditNRata->text());
     r.DataScadenza = ui->EditDataScadenza->Data();
     double importo = 0;
-    r.Importo = TryStrToFloat(ui->EditImporto->text().trimmed(), importo) ? QVariant(importo) : QVariant();
+    r.Importo = LeggiNumeroDigitato(ui->EditImporto->text(), importo) ? QVariant(importo) : QVariant();
     r.CodiceNsBanca = Intero(ui->EditNsBanca2->text());
     r.Note = ui->MemoNote->toPlainText();
     r.EmessaRichPagamento = ui->CheckEmessaRichPagamento->isChecked() ? 1 : 0;

@@ -13,22 +13,11 @@
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "session/NumeroDigitato.h"
 #include "session/RUDIVEvediro.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "ui_FtFornIntra.h"
-
-namespace {
-
-// Amounts typed with "," as the decimal separator; dots are thousands.
-bool IntraNumero(const QString& testo, double& valore)
-{
-    QString pulito = testo.trimmed();
-    pulito.remove('.');
-    return TryStrToFloat(pulito, valore);
-}
-
-} // namespace
 
 struct TFtFornIntraForm::Lato {
     bool cliente;
@@ -134,9 +123,10 @@ TFtFornIntraForm::TFtFornIntraForm(QWidget* owner, const QDate& dataRegistrazion
     for (QLineEdit* documento : {ui->EditNDocumento, static_cast<QLineEdit*>(ui->EditDataDocumento)})
         connect(documento, &QLineEdit::textEdited, ui->LabelScadenzePresenti, &QWidget::hide);
     for (QWidget* campo : std::initializer_list<QWidget*> {ui->EditCodiceFornitore, ui->EditCodiceCliente, ui->EditPagamentoFor,
-             ui->EditPagamentoCli, ui->EditCodIVAFornitore, ui->EditCodIVACliente, ui->EditNDocumento, ui->EditDataDocumento,
-             ui->EditImporto, ui->EditImponibile, ui->EditCambio})
+             ui->EditPagamentoCli, ui->EditCodIVAFornitore, ui->EditCodIVACliente, ui->EditNDocumento, ui->EditDataDocumento})
         campo->installEventFilter(this);
+    for (QLineEdit* importo : {ui->EditImporto, ui->EditImponibile, ui->EditCambio})
+        VirgolaDecimale(importo);
 
     risultato_.clear();
     ui->EditDataRegistrazione->SetData(dataRegistrazione);
@@ -201,12 +191,6 @@ bool TFtFornIntraForm::eventFilter(QObject* oggetto, QEvent* evento)
         const int key = static_cast<QKeyEvent*>(evento)->key();
         if ((edit == ui->EditCodiceFornitore || edit == ui->EditCodiceCliente) && (key == Qt::Key_Return || key == Qt::Key_Enter))
             return true;
-        // The decimal comma: a typed "." becomes ",".
-        if ((edit == ui->EditImporto || edit == ui->EditImponibile || edit == ui->EditCambio)
-            && static_cast<QKeyEvent*>(evento)->text() == ".") {
-            edit->insert(",");
-            return true;
-        }
         break;
     }
     case QEvent::KeyRelease: {
@@ -710,13 +694,13 @@ bool TFtFornIntraForm::Controlla(TDatiFtIntra& dati)
         return avviso("Attenzione: la data registrazione non può essere antecedente alla data documento", ui->EditDataDocumento);
     if (ui->EditImporto->text().isEmpty())
         return avviso("Attenzione: è necessario impostare un importo", ui->EditImporto);
-    if (!IntraNumero(ui->EditImporto->text(), dati.Totale))
+    if (!LeggiNumeroDigitato(ui->EditImporto->text(), dati.Totale))
         return avviso("Attenzione: impostare un importo valido", ui->EditImporto);
     if (ui->EditImponibile->text().isEmpty())
         return avviso("Attenzione: è necessario impostare un imponibile", ui->EditImponibile);
-    if (!IntraNumero(ui->EditImponibile->text(), dati.Imponibile))
+    if (!LeggiNumeroDigitato(ui->EditImponibile->text(), dati.Imponibile))
         return avviso("Attenzione: è impostare un imponibile valido", ui->EditImponibile);
-    if (!ui->EditCambio->text().isEmpty() && !IntraNumero(ui->EditCambio->text(), dati.Cambio))
+    if (!ui->EditCambio->text().isEmpty() && !LeggiNumeroDigitato(ui->EditCambio->text(), dati.Cambio))
         return avviso("Attenzione: impostare un cambio valido", ui->EditCambio);
 
     // The VAT section of a causal is complete with a VAT register, or else

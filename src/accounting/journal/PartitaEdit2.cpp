@@ -24,6 +24,7 @@
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/EditData.h"
+#include "session/NumeroDigitato.h"
 #include "session/RUDIVEvediro.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
@@ -43,9 +44,7 @@ bool NumeroIntero(const QString& testo)
 bool TPartitaEdit2Frame::LeggiImportoTestata(const QString& testo, double& valore)
 {
     valore = 0;
-    if (testo.trimmed().isEmpty())
-        return true;
-    return TryStrToFloat(QString(testo.trimmed()).replace('.', ','), valore);
+    return testo.trimmed().isEmpty() || LeggiNumeroDigitato(testo, valore);
 }
 
 TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget* parent)
@@ -120,8 +119,10 @@ void TPartitaEdit2Frame::Collega()
         if (ui->EditCambio->text().isEmpty())
             ui->EditCambio->setText(ui->ComboCambioDivisa->itemText(indice));
     });
-    for (QLineEdit* edit : {ui->EditCausale, ui->EditPersona, ui->EditImporto, ui->EditImponibile, ui->EditCambio})
+    for (QLineEdit* edit : {ui->EditCausale, ui->EditPersona})
         edit->installEventFilter(this);
+    for (QLineEdit* edit : {ui->EditImporto, ui->EditImponibile, ui->EditCambio})
+        VirgolaDecimale(edit);
     for (QTableWidget* griglia : {GridMovimenti1, GridMovimenti2}) {
         griglia->installEventFilter(this);
         connect(griglia, &QTableWidget::currentCellChanged, this, [this, griglia](int, int, int riga, int colonna) {
@@ -247,7 +248,7 @@ void TPartitaEdit2Frame::SettaPerEditazione()
     ui->EditDescrSuppl->setText(Causale.DescrizioneAggiuntiva ? testo("DESCRIZIONESUPPLEMENTARE") : QString());
     Note = Causale.DescrizioneAggiuntiva ? testo("NOTE") : QString();
     ui->ComboDivisa->setCurrentIndex(Causale.Divisa ? ui->ComboCodDivisa->findText(testo("DIVISA")) : -1);
-    ui->EditCambio->setText(Causale.Divisa ? numero("CAMBIO").replace('.', ',') : QString());
+    ui->EditCambio->setText(Causale.Divisa ? numero("CAMBIO") : QString());
     ui->EditAnnoCompLiqIva->setText(testo("ANNOCOMPLIQIVA"));
     ui->EditMeseCompLiqIva->setText(testo("MESECOMPLIQIVA"));
 }
@@ -550,11 +551,6 @@ bool TPartitaEdit2Frame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* tasto = static_cast<QKeyEvent*>(event);
-        auto* edit = qobject_cast<QLineEdit*>(watched);
-        if (edit && tasto->text() == "." && (edit == ui->EditImporto || edit == ui->EditImponibile || edit == ui->EditCambio)) {
-            edit->insert(",");
-            return true;
-        }
         const bool invio = tasto->key() == Qt::Key_Return || tasto->key() == Qt::Key_Enter;
         if (invio && watched == ui->EditCausale) {
             RunHandler([this] { AgganciaCausale(ui->EditCausale->text()); });

@@ -51,7 +51,7 @@ public:
     bool StubEliminato = false;
     // The registration date shown (invalid when none).
     QDate DataRegistrazione() const;
-    // A typed header amount ("." as the decimal comma); empty is 0.
+    // A typed amount of the header or of a grid cell; empty is 0.
     static bool LeggiImportoTestata(const QString& testo, double& valore);
     // A stored number as an edit or a cell shows it, with at least
     // `decimaliMinimi` decimals and every decimal of its 15 significant

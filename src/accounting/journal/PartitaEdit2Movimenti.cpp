@@ -18,6 +18,7 @@
 #include "masterdata/common/RSottoContoForm.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
+#include "session/NumeroDigitato.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "ui_PartitaEdit2.h"
@@ -70,6 +71,16 @@ public:
     }
 
     bool Rifiutata() const { return rifiutata_.has_value(); }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto* linea = qobject_cast<QLineEdit*>(editor);
+        const int importo = principale_ ? TPartitaEdit2Frame::M1ImportoTotale : TPartitaEdit2Frame::M2Imponibile;
+        if (linea && index.column() == importo)
+            VirgolaDecimale(linea);
+        return editor;
+    }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
@@ -134,11 +145,11 @@ QString TPartitaEdit2Frame::Cella(const QTableWidget* griglia, int riga, int col
 
 double TPartitaEdit2Frame::Numero(const QTableWidget* griglia, int riga, int colonna) const
 {
-    QString testo = Cella(griglia, riga, colonna);
-    testo.replace('.', ',');
-    // Shown amounts carry no thousands separators beyond the decimal comma
-    // typed by the user; anything else counts as 0, as an empty cell.
-    return StrToFloatDef(testo, 0);
+    // A text that is not a number counts as 0, as an empty cell: the cell's
+    // own check refuses it while it is typed.
+    double valore = 0;
+    LeggiImportoTestata(Cella(griglia, riga, colonna), valore);
+    return valore;
 }
 
 void TPartitaEdit2Frame::ScriviCella(QTableWidget* griglia, int riga, int colonna, const QString& testo)
@@ -393,10 +404,12 @@ void TPartitaEdit2Frame::ModificaImposta()
     for (;;) {
         if (!Dialogs().InputQuery("Modifica valore imposta", "Impostare il valore:", testo))
             return;
-        const int punto = testo.indexOf('.');
-        if (punto >= 0)
+        // The box has no decimal key of its own: a "." typed there is the
+        // decimal comma, unless the answer has its comma and the dots
+        // separate thousands, as the form shows amounts.
+        if (const qsizetype punto = testo.indexOf('.'); punto >= 0 && !testo.contains(','))
             testo[punto] = ',';
-        if (TryStrToFloat(testo, nuova) && nuova >= 0)
+        if (LeggiNumeroDigitato(testo, nuova) && nuova >= 0)
             break;
         Dialogs().ShowMessage(MessageKind::Warning, "Impostare un valore numerico valido (positivo)");
     }

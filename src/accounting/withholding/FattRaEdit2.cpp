@@ -1,7 +1,6 @@
 #include "accounting/withholding/FattRaEdit2.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 
 #include "accounting/withholding/FattRaEdit1.h"
@@ -13,6 +12,7 @@
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/EditData.h"
+#include "session/NumeroDigitato.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "ui_FattRaEdit2.h"
@@ -68,8 +68,10 @@ TFattRaEdit2Frame::TFattRaEdit2Frame(QWidget* parent)
         {ui->ButtonScadEnasarco, ui->EditScadEnasarco}};
     for (const auto& [button, edit] : fuochi)
         connect(button, &QPushButton::clicked, edit, [edit] { edit->setFocus(); });
-    for (const char* nome : NumericheFattRa)
+    for (const char* nome : NumericheFattRa) {
         Edit(nome)->installEventFilter(this);
+        VirgolaDecimale(Edit(nome));
+    }
     for (const char* nome : DateFattRa)
         Edit(nome)->installEventFilter(this);
     TimerCodiceFornitore = DecodificaFornitore(Hub, ui->EditCodiceFornitore,
@@ -85,14 +87,11 @@ QLineEdit* TFattRaEdit2Frame::Edit(const char* nome) const
 
 double TFattRaEdit2Frame::EditToFloat(const QString& testo, bool* ok)
 {
-    QString numero = testo.trimmed();
-    numero.remove('.');
-    numero.replace(',', '.');
-    bool numerico = false;
-    const double valore = numero.toDouble(&numerico);
+    double valore = 0;
+    const bool numerico = LeggiNumeroDigitato(testo, valore);
     if (ok)
         *ok = numerico;
-    return numerico ? valore : 0;
+    return valore;
 }
 
 void TFattRaEdit2Frame::Inizializza()
@@ -155,12 +154,6 @@ bool TFattRaEdit2Frame::eventFilter(QObject* watched, QEvent* event)
         testoEntrata_ = edit->text();
     } else if (edit && event->type() == QEvent::FocusOut) {
         RunHandler([this, edit] { EsciDa(edit); });
-    } else if (edit && event->type() == QEvent::KeyPress && !dynamic_cast<TEditData*>(edit)) {
-        // The numeric pad's point is the decimal comma.
-        if (static_cast<QKeyEvent*>(event)->text() == ".") {
-            edit->insert(",");
-            return true;
-        }
     }
     return TFrameAnagrafica::eventFilter(watched, event);
 }

@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <stdexcept>
 
 #include "masterdata/common/ListaCodificata.h"
 #include "platform/data/DataSet.h"
 #include "platform/format/Formats.h"
+#include "session/NumeroDigitato.h"
 #include "session/TabXForm.h"
 
 TFrameCampi::TFrameCampi(QWidget* parent, std::shared_ptr<TTabXForm> hub, bool editazione)
@@ -35,8 +37,13 @@ void TFrameCampi::ImpostaCampi(std::vector<CampoPagina> campi)
             if (QWidget* controllo = findChild<QWidget*>(prefisso + nome))
                 connect(button, &QPushButton::clicked, controllo, [controllo] { controllo->setFocus(); });
     }
-    if (editazione_)
+    if (editazione_) {
+        for (const CampoPagina& campo : campi_)
+            if (auto* edit = qobject_cast<QLineEdit*>(campo.Widget);
+                edit && (campo.Modo == Scrittura::Numero || campo.Modo == Scrittura::Importo))
+                VirgolaDecimale(edit);
         return;
+    }
     for (const CampoPagina& campo : campi_) {
         QWidget* controllo = campo.Widget;
         if (auto* edit = qobject_cast<QLineEdit*>(controllo))
@@ -149,9 +156,13 @@ void TFrameCampi::ScriviPezzo(PezzoSet& pezzo) const
             pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(StrToDate(testo)));
             break;
         case Scrittura::Numero:
-        case Scrittura::Importo:
-            pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(StrToFloat(testo)));
+        case Scrittura::Importo: {
+            double numero = 0;
+            if (!testo.isEmpty() && !LeggiNumeroDigitato(testo, numero))
+                throw std::invalid_argument("valore numerico non valido: " + testo.toStdString());
+            pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(numero));
             break;
+        }
         case Scrittura::Punto:
             pezzo.Testo(campo.Colonna, QString(testo).replace(',', '.'));
             break;
@@ -180,7 +191,7 @@ bool InteroOVuoto(const QString& testo)
 bool DecimaleOVuoto(const QString& testo)
 {
     double numero = 0;
-    return testo.isEmpty() || TryStrToFloat(testo, numero);
+    return testo.isEmpty() || LeggiNumeroDigitato(testo, numero);
 }
 
 bool DataOVuota(const QString& testo)

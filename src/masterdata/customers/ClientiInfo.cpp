@@ -14,6 +14,7 @@
 #include "platform/sys/SiblingLibrary.h"
 #include "platform/ui/Dialogs.h"
 #include "session/EditData.h"
+#include "session/NumeroDigitato.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "ui_ClientiInfo.h"
@@ -325,12 +326,8 @@ TFrameClientiInfoEdit2::TFrameClientiInfoEdit2(QWidget* parent, std::shared_ptr<
         if (QLineEdit* edit = findChild<QLineEdit*>("Edit" + button->objectName().mid(int(qstrlen("Button")))))
             connect(button, &QPushButton::clicked, edit, [edit] { edit->setFocus(); });
     }
-    // The decimal point typed on the numeric pad is the decimal comma.
     for (QLineEdit* edit : {ui->EditInfo6, ui->EditInfo7, ui->EditInfo8})
-        connect(edit, &QLineEdit::textEdited, this, [edit](const QString& testo) {
-            if (testo.contains('.'))
-                edit->setText(QString(testo).replace('.', ','));
-        });
+        VirgolaDecimale(edit);
 }
 
 void TFrameClientiInfoEdit2::SettaPerInserimento(const QVariant&)
@@ -353,7 +350,7 @@ bool TFrameClientiInfoEdit2::Memorizza(PezzoSet& pezzo)
         int numeroIntero = 0;
         double numero = 0;
         return edit->text().isEmpty()
-            || (intero ? TryStrToInt(edit->text(), numeroIntero) : TryStrToFloat(edit->text(), numero));
+            || (intero ? TryStrToInt(edit->text(), numeroIntero) : LeggiNumeroDigitato(edit->text(), numero));
     };
     const std::pair<QLineEdit*, QPushButton*> numeri[] = {{ui->EditInfo5, ui->ButtonInfo5}, {ui->EditInfo6, ui->ButtonInfo6},
         {ui->EditInfo7, ui->ButtonInfo7}, {ui->EditInfo8, ui->ButtonInfo8}};
@@ -378,9 +375,12 @@ bool TFrameClientiInfoEdit2::Memorizza(PezzoSet& pezzo)
         case ScritturaInfo::Intero:
             pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(StrToInt(testo)));
             break;
-        case ScritturaInfo::Numero:
-            pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(StrToFloat(testo)));
+        case ScritturaInfo::Numero: {
+            double numero = 0;
+            LeggiNumeroDigitato(testo, numero); // checked above
+            pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(numero));
             break;
+        }
         case ScritturaInfo::Libero:
             pezzo.TestoLibero(campo.Colonna, testo);
             break;

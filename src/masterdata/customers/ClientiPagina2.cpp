@@ -138,11 +138,6 @@ void TFrameClientiPagina2Edit1::RecordCorrente()
 TFrameClientiPagina2Edit2::TFrameClientiPagina2Edit2(QWidget* parent, std::shared_ptr<TTabXForm> hub)
     : TFrameClientiPagina2(parent, std::move(hub), true)
 {
-    // The decimal point typed on the numeric pad is the decimal comma.
-    connect(ui->EditPlafond, &QLineEdit::textEdited, this, [this](const QString& testo) {
-        if (testo.contains('.'))
-            ui->EditPlafond->setText(QString(testo).replace('.', ','));
-    });
     connect(ui->ButtonCodIvaAbituale, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonCodIvaAbitualeClick(); }); });
     connect(ui->ButtonClassificazione1, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonClassificazioneClick(1); }); });
     connect(ui->ButtonClassificazione2, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonClassificazioneClick(2); }); });

@@ -16,6 +16,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/EditData.h"
+#include "session/NumeroDigitato.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "ui_DaRitAcc.h"
@@ -45,6 +46,7 @@ TDaRitAccForm::TDaRitAccForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, Dat
             connect(button, &QPushButton::clicked, edit, [edit] { edit->setFocus(); });
     }
     connect(ui->ButtonSesso, &QPushButton::clicked, ui->ComboSesso, [this] { ui->ComboSesso->setFocus(); });
+    VirgolaDecimale(ui->EditPercImponibile);
     connect(ui->ButtonOk, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonOkClick(); }); });
     connect(ui->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->ButtonCausaleRitenuta, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonCausaleRitenutaClick(); }); });
@@ -104,8 +106,9 @@ void TDaRitAccForm::ButtonOkClick()
     QueryAux1.ParamByName("CAPDOMFISC").SetValue(testo(ui->EditCapDomFisc));
     QueryAux1.ParamByName("CITTADOMFISC").SetValue(testo(ui->EditCittaDomFisc));
     QueryAux1.ParamByName("PROVINCIADOMFISC").SetValue(testo(ui->EditProvinciaDomFisc));
-    const QString percentuale = ui->EditPercImponibile->text();
-    QueryAux1.ParamByName("PERCIMPONIBILE").SetValue(percentuale.isEmpty() ? QVariant() : QVariant(StrToFloat(percentuale)));
+    double percentuale = 0;
+    QueryAux1.ParamByName("PERCIMPONIBILE")
+        .SetValue(LeggiNumeroDigitato(ui->EditPercImponibile->text(), percentuale) ? QVariant(percentuale) : QVariant());
     const QString causale = ui->EditCausaleRitenuta->text();
     QueryAux1.ParamByName("CAUSALERITENUTA").SetValue(causale.isEmpty() ? QVariant() : QVariant(StrToInt(causale)));
     try {
