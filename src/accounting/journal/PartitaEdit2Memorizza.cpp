@@ -111,6 +111,13 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
         return Rifiuta("Attenzione: è necessario impostare un importo", ui->EditImporto);
     if (Causale.ControlloImporti && importo == 0)
         return Rifiuta("Attenzione: è necessario impostare un importo non nullo", ui->EditImporto);
+    // The taxable amount and the exchange rate are stored as typed: a text
+    // that is no number is refused, never stored as none.
+    double numero = 0;
+    if (!LeggiImportoTestata(ui->EditImponibile->text(), numero))
+        return Rifiuta("Inserire un imponibile valido", ui->EditImponibile);
+    if (!LeggiImportoTestata(ui->EditCambio->text(), numero))
+        return Rifiuta("Attenzione: impostare un cambio valido", ui->EditCambio);
     // 7. The subject.
     const bool persona = Causale.CliFor == 0 || Causale.CliFor == 1;
     const QString codicePersona = ui->EditPersona->text();
