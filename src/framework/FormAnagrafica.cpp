@@ -515,24 +515,30 @@ bool TFormAnagrafica::EliminaRecord(const std::vector<std::pair<QString, QVarian
         } else if (riga > 0 || Lista.FetchBefore(1) > 0) // a list opened on this row has not read the one before
             vicina = Lista.Value(Lista.RecNo() - 1, campo);
     }
+    // The row is held by this form's lock: the delete runs in the lock's
+    // own transaction, which nobody can come between.
+    Query& elimina = Blocco.QueryAux2;
     try {
-        QueryAux1.Close();
-        QueryAux1.SetSQL(QStringList {"DELETE FROM " + registro_.Tabella + " WHERE " + registro_.Chiave + "=:VALORE"});
-        QueryAux1.ParamByName("VALORE").SetValue(CodiceCorrente);
-        QueryAux1.ExecQuery();
+        elimina.Close();
+        elimina.SetSQL(QStringList {"DELETE FROM " + registro_.Tabella + " WHERE " + registro_.Chiave + "=:VALORE"});
+        elimina.ParamByName("VALORE").SetValue(CodiceCorrente);
+        elimina.ExecQuery();
         for (const auto& [sql, valore] : insieme) {
-            QueryAux1.Close();
-            QueryAux1.SetSQL(sql);
-            QueryAux1.ParamByName("VALORE").SetValue(valore);
-            QueryAux1.ExecQuery();
+            elimina.Close();
+            elimina.SetSQL(sql);
+            elimina.ParamByName("VALORE").SetValue(valore);
+            elimina.ExecQuery();
         }
-        hub_->IBTransaction1.CommitRetaining();
+        Blocco.Transazione2.Commit();
     } catch (const DbError& error) {
-        hub_->IBTransaction1.RollbackRetaining();
+        RilasciaBlocco();
         Dialogs().ShowMessage(MessageKind::Error, "Errore interno: impossibile eliminare il record selezionato\n" + error.Message());
         return false;
     }
+    RilasciaBlocco();
+    // The list's snapshot predates the delete.
     Lista.Close();
+    NuovaTransazionePrincipale();
     Lista.Open();
     if (!vicina.isNull())
         Posiziona(vicina);

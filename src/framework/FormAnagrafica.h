@@ -124,10 +124,11 @@ protected:
     // Every frame gets the list, then Inizializza, in the order added.
     void InizializzaFrame();
 
-    // Deletes the current record (CodiceCorrente) and, in the same
-    // transaction, what goes with it (statements with one parameter :VALORE),
-    // commits, and reopens the list where it stood. False after the error box,
-    // with nothing deleted.
+    // Deletes the current record (CodiceCorrente), which the form's lock
+    // holds (PrendiBlocco), and, in the same transaction, what goes with it
+    // (statements with one parameter :VALORE), commits, releases the lock and
+    // reopens the list where it stood. False after the error box, with
+    // nothing deleted and the lock released.
     bool EliminaRecord(const std::vector<std::pair<QString, QVariant>>& insieme = {});
     // In a fresh snapshot: false after a warning when another session
     // already deleted the current record.

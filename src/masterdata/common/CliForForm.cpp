@@ -355,9 +355,17 @@ void TCliForForm::ButtonEliminaClick()
         return;
     }
     CodiceCorrente = ChiaveCorrente();
-    Blocco.Rilascia();
-    if (!RecordAncoraPresente())
+    // The row is held before anything is asked: a subject another user is
+    // editing is told at once, and none can take it up until the delete.
+    if (!PrendiBlocco(CodiceCorrente)) {
+        if (RecordAncoraPresente())
+            Dialogs().ShowMessage(MessageKind::Warning, soggetto_.MessaggioInUso);
         return;
+    }
+    struct Rilascio {
+        TCliForForm* form;
+        ~Rilascio() { form->RilasciaBlocco(); }
+    } rilascio {this};
     // An unused account goes with its subject, in the same transaction and
     // only once every check passed and the user confirmed.
     std::vector<std::pair<QString, QVariant>> insieme;
