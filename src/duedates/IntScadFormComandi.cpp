@@ -221,8 +221,7 @@ void TIntScadForm::FrameIntScadEdit1_1ButtonEditaScadenzeClick()
     }
 
     TComunicazioneForm avviso(this, "Caricamento scadenze", false);
-    avviso.show();
-    QApplication::processEvents();
+    avviso.MostraSubito();
     if (!PreparaSessioneBloccata()) {
         nonAperta();
         return;

@@ -106,8 +106,7 @@ void TIntScadForm::FrameIntScadEdit1_1ButtonEsportaClick()
     }
 
     avviso = std::make_unique<TComunicazioneForm>(this, "Caricamento scadenze", false);
-    avviso->show();
-    QApplication::processEvents();
+    avviso->MostraSubito();
     if (!PreparaSessioneBloccata()) {
         passiFinali();
         return;

@@ -119,8 +119,7 @@ void TIntScadStampa::FrameIntScadEdit1_1ButtonStampaClick()
     }
 
     auto avviso = std::make_unique<TComunicazioneForm>(&form_, "Caricamento scadenze", false);
-    avviso->show();
-    QApplication::processEvents();
+    avviso->MostraSubito();
     // A snapshot for the report only: a session of its own, never locked.
     TSessioneScadenze copia(modulo.Hub(), modulo, form_.Tipo(), form_.Storico());
     bool pronta = false;

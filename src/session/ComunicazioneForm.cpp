@@ -1,10 +1,14 @@
 #include "session/ComunicazioneForm.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/sys/ProgramFolder.h"
@@ -37,6 +41,20 @@ TComunicazioneForm::TComunicazioneForm(QWidget* owner, const QString& message, b
     const QString icon = ProgramFolder() + "Grafica/DUZOZAZ.ICO";
     if (QFileInfo::exists(icon))
         setWindowIcon(QIcon(icon));
+}
+
+void TComunicazioneForm::MostraSubito()
+{
+    show();
+    // The system exposes a new window a moment after it is shown: it is
+    // waited for, briefly, so that the window paints before the work.
+    const QDeadlineTimer limite(2000);
+    while (!(windowHandle() && windowHandle()->isExposed()) && !limite.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TComunicazioneForm::ImpostaMessaggio(const QString& text)

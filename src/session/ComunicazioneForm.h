@@ -14,6 +14,10 @@ public:
     QLabel* LabelMessaggio;
     QProgressBar* BarraProgresso;
 
+    // Shows the window painted: the caller is about to work (or wait) without
+    // returning to the event loop, and a window the system maps only later
+    // would stay empty meanwhile.
+    void MostraSubito();
     // Repaints at once: the caller is busy and may not return to the event
     // loop for a while.
     void ImpostaMessaggio(const QString& text);
