@@ -316,6 +316,35 @@ TEST_F(ClientiFormTest, DeleteChecksAccountAndDependenciesInOrderAndDeletesTheAc
     Click(elimina);
 }
 
+// A customer another user is editing is refused for deletion before
+// anything is asked, in the register's own words, and stays. Once that user
+// has saved it, the deletion goes through, though this list was read before
+// the save.
+TEST_F(ClientiFormTest, DeletingACustomerInUseIsRefusedBeforeAnyQuestion)
+{
+    ScriptedDialogs dialogs;
+    TClientiForm& clienti = Open();
+    QPushButton* elimina = clienti.FrameClientiButtonEdit1_1->ButtonElimina;
+    {
+        OtherSession other(dbPath);
+        other.Lock("C3");
+        Select("C3");
+        dialogs.ExpectMessage("Attenzione: il cliente corrente è in uso da un'altro utente", MessageKind::Warning);
+        Click(elimina);
+        EXPECT_EQ(dialogs.Shown().size(), 1);
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI WHERE CODICE='C3'"), "1");
+        Query salva(&other.db, &other.tr);
+        salva.SetSQL("UPDATE CLIENTI SET RAGSOC='BETA SNC NUOVA' WHERE CODICE='C3'");
+        salva.ExecQuery();
+        other.tr.Commit();
+    }
+    Select("C3");
+    dialogs.AnswerConfirm(true, "Eliminare il record selezionato?");
+    Click(elimina);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI WHERE CODICE='C3'"), "0");
+    EXPECT_EQ(clienti.QueryClienti.ContaRecord(), 2);
+}
+
 TEST_F(ClientiFormTest, SearchCriteriaNarrowTheListWithTheirValuesBound)
 {
     struct Case {

@@ -11,6 +11,8 @@
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/customers/ClientiForm.h"
 #include "masterdata/customers/ClientiPagina2.h"
+#include "platform/format/Formats.h"
+#include "support/ImportiDigitati.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
@@ -105,7 +107,7 @@ TEST_F(ClientiPagina2Test, ChecksRefuseTheSaveWithTheirMessages)
         {"EditNumProtIntLettEsIva", "x", "Specificare un valore numerico valido per \"N.Prot.I.\""},
         {"EditDataRegLettEsIva", "99/99/2026", "Specificare una data valida per \"Data Reg\""},
         {"EditInfo2", "abc", "Specificare un valore numerico valido per \"Info 2\""},
-        {"EditPlafond", "1.234,5", "Specificare un valore numerico valido per Plafond"},
+        {"EditPlafond", "1,234,5", "Specificare un valore numerico valido per Plafond"},
         {"EditDataProtEsAgenziaEntrate", "1/13/2026", "Specificare una data valida per Data Agenzia Entrate"},
         {"EditCodIvaAbituale", "99", "Impostato per Codice iva abituale un valore inesistente"},
         {"EditCodIvaAbituale", "1;DROP", "Impostato per Codice iva abituale un valore inesistente"},
@@ -134,6 +136,36 @@ TEST_F(ClientiPagina2Test, ChecksRefuseTheSaveWithTheirMessages)
     dialogs.AnswerConfirm(true, "Assegnare il codice IVA esenzione di default?");
     EXPECT_TRUE(clienti.Memorizzazione());
     EXPECT_EQ(Row("CODIVAABITUALE, NUMPROTLETTESIVA"), QStringList({"8", "3"}));
+}
+
+// The plafond shows and stores each text as the bookkeeper reads it; a text
+// that is no number is refused and the customer keeps the plafond it had.
+TEST_F(ClientiPagina2Test, ThePlafondStoresWhatItsFieldShows)
+{
+    ScriptedDialogs dialogs;
+    TClientiForm& clienti = Open();
+    QString salvato = "<null>";
+    for (const CasoImporto& caso : CasiImporto()) {
+        SCOPED_TRACE(caso.nome);
+        QTest::mouseClick(clienti.FrameClientiButtonEdit1_1->ButtonEdit, Qt::LeftButton);
+        ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
+        QLineEdit* plafond = Edit().EditPlafond;
+        plafond->clear();
+        plafond->setFocus();
+        Immetti(plafond, caso);
+        EXPECT_EQ(plafond->text(), caso.mostrato);
+        if (!caso.valore)
+            dialogs.ExpectMessage("Specificare un valore numerico valido per Plafond", MessageKind::Warning);
+        QTest::mouseClick(clienti.FrameClientiButtonEdit2_1->ButtonMemorizza, Qt::LeftButton);
+        if (caso.valore) {
+            ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Consultazione);
+            salvato = FloatToStr(*caso.valore);
+        } else {
+            EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
+            QTest::mouseClick(clienti.FrameClientiButtonEdit2_1->ButtonAnnulla, Qt::LeftButton);
+        }
+        EXPECT_EQ(Row("PLAFOND"), QStringList({salvato}));
+    }
 }
 
 TEST_F(ClientiPagina2Test, ANewCustomerStartsEmptyAndDuplicateCopiesTheInvoiceHolder)

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "platform/db/Query.h"
@@ -227,6 +228,25 @@ TEST_F(NoticesTest, ProgressWindowShowsTheBarOnlyWhenAsked)
     }
     form.ImpostaMessaggio("Stampa");
     EXPECT_EQ(form.LabelMessaggio->text(), "Stampa");
+}
+
+// Shown before a long wait that keeps the event loop away, the window has
+// painted its message by the time the wait begins.
+TEST(ComunicazioneFormTest, ShownAtOnceItHasPaintedBeforeTheWork)
+{
+    struct ContaPitture : QObject {
+        int pitture = 0;
+        bool eventFilter(QObject*, QEvent* evento) override
+        {
+            pitture += evento->type() == QEvent::Paint;
+            return false;
+        }
+    } conta;
+    TComunicazioneForm form(nullptr, "Caricamento scadenze", false);
+    form.LabelMessaggio->installEventFilter(&conta);
+    form.MostraSubito();
+    EXPECT_TRUE(form.windowHandle() && form.windowHandle()->isExposed());
+    EXPECT_GE(conta.pitture, 1);
 }
 
 } // namespace

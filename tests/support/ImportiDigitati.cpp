@@ -1,0 +1,38 @@
+#include "support/ImportiDigitati.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QtTest/QTest>
+
+const std::vector<CasoImporto>& CasiImporto()
+{
+    using M = CasoImporto::Modo;
+    static const std::vector<CasoImporto> casi = {
+        {"typed 1.000", "1.000", M::Digitato, "1,000", 1},
+        {"pasted 1.000,00", "1.000,00", M::Incollato, "1.000,00", 1000},
+        {"typed 1000,50", "1000,50", M::Digitato, "1000,50", 1000.5},
+        {"shown 1.220,00", "1.220,00", M::Mostrato, "1.220,00", 1220},
+        {"typed abc", "abc", M::Digitato, "abc", std::nullopt},
+        {"typed -5", "-5", M::Digitato, "-5", -5},
+    };
+    return casi;
+}
+
+void Immetti(QLineEdit* edit, const CasoImporto& caso)
+{
+    switch (caso.modo) {
+    case CasoImporto::Modo::Digitato:
+        edit->selectAll();
+        QTest::keyClicks(edit, caso.testo);
+        break;
+    case CasoImporto::Modo::Incollato:
+        QGuiApplication::clipboard()->setText(caso.testo);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case CasoImporto::Modo::Mostrato:
+        edit->setText(caso.testo);
+        break;
+    }
+}
