@@ -12,6 +12,7 @@
 #include "dataservices/ContabSessione.h"
 #include "platform/format/Formats.h"
 #include "support/ImportiDigitati.h"
+#include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -255,6 +256,7 @@ TEST_F(ImportiPartitaTest, ARegistrationSavedAgainUnchangedKeepsItsAmounts)
     ASSERT_TRUE(form->Posiziona(1));
     Clicca(form->FramePartitaEdit1_1->ButtonEdit);
     ASSERT_EQ(form->Modo(), TFormAnagrafica::Editazione);
+    SaveScreenshot(*form, "PartitaEdit2Frame_Importi");
     dialogs.ExpectMessage("Avviso: potrebbe mancare un conto nei movimenti (sezione IVA)", MessageKind::Warning);
     Clicca(F().ButtonMemorizza);
     ASSERT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
