@@ -14,8 +14,9 @@
 // engine, at most two statements); the double click on that title and the
 // jump to the middle customer beside the engine's first page in that order.
 // The other registers that clear their new records' stubs as they open (the
-// suppliers, the journal) are opened over as many rows of their own (target:
-// under 100 ms).
+// suppliers, the journal) are opened over as many rows of their own, on a
+// session set up as a user's, each beside the engine's own first page of its
+// list (target: under 100 ms).
 //
 //     bench_clienti_form [rows] [page-ups]
 
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <map>
 
+#include "BenchSupport.h"
 #include "framework/RIVAvod.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "accounting/journal/PartitaForm.h"
@@ -37,6 +39,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
+#include "platform/sys/ProgramFolder.h"
 #include "session/TabXForm.h"
 #include "buildfolders/BuildFolders.h"
 
@@ -83,12 +86,25 @@ void Fill(Database& db, int rows)
     tr.Commit();
 }
 
-// Time from creating a register form to its first page on screen, best of
-// three.
-template <class Form>
-double BestOpenMs(const std::shared_ptr<TTabXForm>& hub)
+// The engine's own first page of a list statement: its first 256 rows read.
+double FirstPageMs(TTabXForm& hub, const QString& sql)
 {
-    double best = 0;
+    Query raw(&hub.IBDatabase1, &hub.IBTransaction1);
+    raw.SetSQL(sql);
+    QElapsedTimer clock;
+    clock.start();
+    raw.Open();
+    for (int i = 1; i < QueryDataSet::ChunkRows && !raw.Eof(); ++i)
+        raw.Next();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Time from creating a register form to its first page on screen, beside the
+// engine's own first page of the form's list statement; best of three.
+template <class Form>
+void OpenFigures(const char* name, const std::shared_ptr<TTabXForm>& hub, int rows)
+{
+    double best = 0, engine = 0;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer clock;
         clock.start();
@@ -96,9 +112,13 @@ double BestOpenMs(const std::shared_ptr<TTabXForm>& hub)
         form.show();
         Settle(form);
         const double took = clock.nsecsElapsed() / 1e6;
+        const double page = FirstPageMs(*hub, form.Lista.TextWithValues());
         best = round == 0 ? took : std::min(best, took);
+        engine = round == 0 ? page : std::min(engine, page);
     }
-    return best;
+    std::printf("%s open to first page, best of three: %.1f ms; the engine's first page of its list %.1f ms (%.1fx), "
+                "%d rows\n",
+        name, best, engine, best / engine, rows);
 }
 
 // Names as a register holds them: surname, name, trade and a company form,
@@ -206,7 +226,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rows = argc > 1 ? atoi(argv[1]) : 100000;
 
+    // A user's session: the user database in the program folder names the
+    // company database as the user's "Archivio".
     QTemporaryDir folder;
+    const QString program = folder.path() + "/prog/";
+    SetProgramFolder(program);
+    MakeBenchUser(program, folder.filePath("ditta.fdb"));
     {
         Database db;
         db.SetDatabaseName(folder.filePath("ditta.fdb"));
@@ -218,10 +243,10 @@ int main(int argc, char** argv)
         Fill(db, rows);
         std::printf("tables of %d customers, suppliers and journal registrations made in %.1f s\n", rows, clock.elapsed() / 1000.0);
     }
-    auto hub = std::make_shared<TTabXForm>(3);
-    hub->IBDatabase1.SetDatabaseName(folder.filePath("ditta.fdb"));
-    hub->IBDatabase1.Open();
+    auto hub = std::make_shared<TTabXForm>(0);
     hub->SetUserPerNum(1);
+    hub->IBDatabase1.SetDatabaseName(hub->CaricaParametro("Archivio"));
+    hub->IBDatabase1.Open();
 
     const int places[] = {rows / 2, rows, 1};
     auto code = [](int place) { return QString("C%1").arg(place, 8, 10, QChar('0')); };
@@ -296,8 +321,9 @@ int main(int argc, char** argv)
         std::printf("move to customer %-17d %9.1f %16.1f %16.1f\n", place, moves[place], engine[place].first,
             engine[place].second);
 
-    std::printf("open to first page, best of three: suppliers %.1f ms, journal %.1f ms (%d rows each)\n",
-        BestOpenMs<TFornitoForm>(hub), BestOpenMs<TPartitaForm>(hub), rows);
+    OpenFigures<TClientiForm>("customers", hub, rows);
+    OpenFigures<TFornitoForm>("suppliers", hub, rows);
+    OpenFigures<TPartitaForm>("journal", hub, rows);
 
     hub->IBTransaction1.Commit();
     const int pages = argc > 2 ? atoi(argv[2]) : 12;

@@ -175,14 +175,20 @@ QVariant RigheRisposta::Valore(int colonna)
     return query_->Fields(colonna).Value();
 }
 
+// Each type's width holds the longest text its values show as: a
+// date-and-time "31/12/2026 23:59:59", the least integers with their sign, a
+// scaled integer with its sign, "0" and the decimal comma, and a double in
+// the general format of 15 digits ("-1,23456789012345E-100").
 int LarghezzaColonna(const ColonnaRisposta& colonna)
 {
     int larghezza = 10;
     switch (colonna.Tipo) {
     case FieldType::String: larghezza = colonna.Dimensione; break;
-    case FieldType::Largeint: larghezza = 15; break;
-    case FieldType::DateTime: larghezza = 18; break;
-    case FieldType::BCD: larghezza = colonna.Dimensione > 0 ? PrecisioneDecimale(colonna.Dimensione) + 1 : 10; break;
+    case FieldType::Integer: larghezza = 11; break;
+    case FieldType::Largeint: larghezza = 20; break;
+    case FieldType::DateTime: larghezza = 19; break;
+    case FieldType::BCD: larghezza = colonna.Dimensione > 0 ? PrecisioneDecimale(colonna.Dimensione) + 3 : 10; break;
+    case FieldType::Float: larghezza = 22; break;
     default: break;
     }
     return std::max(larghezza, int(colonna.Nome.size()));
@@ -271,7 +277,7 @@ void ScriviTestoRisposta(RigheRisposta& righe, const OpzioniTesto& opzioni, cons
             const int tipoNumero = colonna.Tipo == FieldType::Float ? visualizzazione(righe.Campo(i)) : 0;
             if (tipoNumero == 1 || tipoNumero == 2) {
                 const double numero = valore.toDouble();
-                cella = AllineaADestra(tipoNumero == 1 ? FormattaNumeroDueDecimali(numero) : FormattaNumeroSenzaDecimali(numero), w);
+                cella = (tipoNumero == 1 ? FormattaNumeroDueDecimali(numero) : FormattaNumeroSenzaDecimali(numero)).rightJustified(w);
             } else if ((colonna.Tipo == FieldType::Memo || colonna.Tipo == FieldType::Blob) && opzioni.MemoEstesi) {
                 cella = TestoValore(valore);
                 if (opzioni.RTFInChiaro)
@@ -284,7 +290,9 @@ void ScriviTestoRisposta(RigheRisposta& righe, const OpzioniTesto& opzioni, cons
                 if (!valore.isNull())
                     cella = colonna.Tipo == FieldType::Memo ? QStringLiteral("(MEMO)") : QStringLiteral("(BLOB)");
             } else {
-                cella = SostituisciACapoConSpazio(DataSet::DisplayText(valore).left(w));
+                // Never cut: a text fits its declared length and any other
+                // value its type's width; cut, it would be another value.
+                cella = SostituisciACapoConSpazio(DataSet::DisplayText(valore));
                 if (opzioni.SeparatoreInValori)
                     cella.replace(opzioni.Separatore, QStringLiteral(","));
             }

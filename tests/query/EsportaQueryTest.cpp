@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "QueryTestSupport.h"
+#include "platform/data/MemoryDataSet.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
 #include "query/ConversioneFoglio.h"
@@ -469,10 +470,71 @@ TEST(EsportaQueryTesto, MemoTextsAndQualifiedHeadings)
     EXPECT_EQ(IntestazioneQualificata({"PREZZO", FieldType::BCD, 8, 2, false}), "N2_PREZZO");
     EXPECT_EQ(IntestazioneQualificata({"QUANDO", FieldType::DateTime, 8, 0, false}), "TS_QUANDO");
     EXPECT_EQ(IntestazioneQualificata({"SI", FieldType::Boolean, 1, 0, false}), "X_SI");
-    EXPECT_EQ(LarghezzaColonna({"PREZZO", FieldType::BCD, 8, 2, false}), 19);
-    EXPECT_EQ(LarghezzaColonna({"N", FieldType::Largeint, 8, 0, false}), 15);
-    EXPECT_EQ(LarghezzaColonna({"QUANDO", FieldType::DateTime, 8, 0, false}), 18);
     EXPECT_EQ(LarghezzaColonna({"UNA_DATA_LUNGA", FieldType::Date, 4, 0, false}), 14);
+}
+
+// Every type's longest display text, in a fixed-length text file: each cell
+// is the value's whole text, padded to its column's width, which holds it;
+// amounts shown with thousands separators are whole too, however long.
+class EsportaTipiTest : public WorkFolderTest {};
+
+TEST_F(EsportaTipiTest, NoValueIsCutAndEveryTypesWidthHoldsItsLongestText)
+{
+    struct Caso {
+        const char* name;
+        FieldType type;
+        int size;
+        QVariant value;
+        QString text;
+        int display = 0; // a double's display kind: 1 two decimals, 2 none
+    };
+    const Caso casi[] = {
+        {"TESTO", FieldType::String, 12, "abcdefghijkl", "abcdefghijkl"},
+        {"PICCOLO", FieldType::Smallint, 2, -32768, "-32768"},
+        {"INTERO", FieldType::Integer, 4, INT32_MIN, "-2147483648"},
+        {"GRANDE", FieldType::Largeint, 8, QVariant::fromValue(INT64_MIN), "-9223372036854775808"},
+        {"GIORNO", FieldType::Date, 4, QDate(2026, 12, 31), "31/12/2026"},
+        {"ORA", FieldType::Time, 4, QTime(23, 59, 59), "23:59:59"},
+        {"QUANDO", FieldType::DateTime, 8, QDateTime(QDate(2026, 3, 29), QTime(2, 30)), "29/03/2026 02:30:00"},
+        {"N4", FieldType::BCD, 2, -327.68, "-327,68"},
+        {"N9", FieldType::BCD, 4, -21474836.48, "-21474836,48"},
+        {"N18", FieldType::BCD, 8, -1234567890123456.78, "-1,23456789012346E15"},
+        {"N18_18", FieldType::BCD, 8, -0.123456789012345678, "-0,123456789012346"},
+        {"TERZO", FieldType::Float, 8, 1.0 / 3, "0,333333333333333"},
+        {"MINIMO", FieldType::Float, 8, -0.000123456789012345, "-0,000123456789012345"},
+        {"ESPONENTE", FieldType::Float, 8, -1.23456789012345e-100, "-1,23456789012345E-100"},
+        {"IMPORTO", FieldType::Float, 8, -123456789012345.0, "-123.456.789.012.345,00", 1},
+        {"PEZZI", FieldType::Float, 8, -123456789012345000.0, "-123.456.789.012.345.000", 2},
+    };
+    MemoryDataSet dati;
+    QVariantList riga;
+    std::vector<int> campi;
+    for (const Caso& caso : casi) {
+        dati.AddField(caso.name, caso.type, caso.size);
+        riga << caso.value;
+        campi.push_back(int(campi.size()));
+    }
+    dati.AppendRecord(riga);
+    dati.Open();
+    RigheRisposta righe(dati, campi);
+    OpzioniTesto opzioni;
+    opzioni.Separatore = "|";
+    opzioni.LunghezzaFissa = true;
+    ScriviTestoRisposta(righe, opzioni, Path("tipi.txt"), [&](int campo) { return casi[campo].display; });
+    QFile file(Path("tipi.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList linee = QString::fromLatin1(file.readAll()).split("\r\n");
+    ASSERT_EQ(linee.size(), 3);
+    const QStringList celle = linee[1].split('|');
+    ASSERT_EQ(celle.size(), qsizetype(std::size(casi)));
+    for (size_t i = 0; i < std::size(casi); ++i) {
+        const Caso& caso = casi[i];
+        const int larghezza = LarghezzaColonna({caso.name, caso.type, caso.size, 0, false});
+        if (!caso.display) // an amount's thousands separators are not its type's text
+            EXPECT_GE(larghezza, caso.text.size()) << caso.name;
+        EXPECT_EQ(celle[qsizetype(i)], caso.display ? caso.text.rightJustified(larghezza) : caso.text.leftJustified(larghezza))
+            << caso.name;
+    }
 }
 
 TEST_F(EsportaQueryTest, TheUtf8CopyReplacesAnEarlierOne)
@@ -551,7 +613,7 @@ TEST_F(EsportaQueryTest, AFailedExportSaysWhyBeforeTheEarlierExportIsOffered)
         });
     EXPECT_FALSE(QFile::exists(Path("manca/x.txt")));
     EXPECT_EQ(Read(Path("vecchio.txt")).split('\n').mid(0, 2),
-        QList<QByteArray>({"CODICE;RAGSOC;DATA;IMPORTO;VALORE;NUM;NOTE\r", "A1;Rossi Mario Srl di Milano;31/03/2024;1234,5;3,14159265;7;(MEMO)\r"}));
+        QList<QByteArray>({"CODICE;RAGSOC;DATA;IMPORTO;VALORE;NUM;NOTE\r", "A1;Rossi Mario Srl di Milano;31/03/2024;1234,5;3,14159265358979;7;(MEMO)\r"}));
 }
 
 TEST_F(EsportaQueryTest, TheWorkbookIsOpenedWithTheFileAsOneArgument)

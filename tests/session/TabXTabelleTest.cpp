@@ -334,6 +334,65 @@ TEST_F(TabXTabelleTest, AnEditedRowKeepsTheColumnsTheUserDidNotTouch)
     lista.Close();
 }
 
+// The row an edit writes is found by a unique key of the table that the
+// list holds, the primary key first, whatever its first field; a list that
+// holds none is not edited.
+TEST_F(TabXTabelleTest, AnEditWritesTheRowOfItsUniqueKeyOrIsRefused)
+{
+    Exec("CREATE TABLE PROVAGG (G INTEGER, K INTEGER NOT NULL PRIMARY KEY, U VARCHAR(4) UNIQUE, T VARCHAR(20))");
+    Exec("CREATE TABLE PROVAGU (G INTEGER, U VARCHAR(4) NOT NULL, T VARCHAR(20), CONSTRAINT PROVAGU_U UNIQUE (U))");
+    struct Caso {
+        const char* sql;
+        const char* field;
+        QVariant value;
+        QString stored; // G K/U T of every row after the save; empty: the edit is refused
+    };
+    const Caso casi[] = {
+        {"SELECT G, K, T FROM PROVAGG ORDER BY K", "T", "Nuovo", "1 10 a,1 20 Nuovo,2 30 c"},
+        {"SELECT G, T, U FROM PROVAGG ORDER BY K", "T", "Nuovo", "1 10 a,1 20 Nuovo,2 30 c"},
+        {"SELECT G, K, T FROM PROVAGG ORDER BY K", "K", 25, "1 10 a,1 25 b,2 30 c"},
+        {"SELECT G, U, T FROM PROVAGU ORDER BY U", "T", "Nuovo", "1 u10 a,1 u20 Nuovo,2 u30 c"},
+        {"SELECT G, T FROM PROVAGG ORDER BY K", "T", "Nuovo", {}},
+        {"SELECT G, T FROM PROVAGU ORDER BY U", "T", "Nuovo", {}},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.sql);
+        const QString tabella = QString(caso.sql).contains("PROVAGU") ? "PROVAGU" : "PROVAGG";
+        const QString chiave = tabella == "PROVAGU" ? "U" : "K";
+        Exec("DELETE FROM " + tabella);
+        Exec("INSERT INTO " + tabella + " (G, " + chiave + ", T) VALUES (1, " + (chiave == "U" ? "'u10'" : "10") + ", 'a')");
+        Exec("INSERT INTO " + tabella + " (G, " + chiave + ", T) VALUES (1, " + (chiave == "U" ? "'u20'" : "20") + ", 'b')");
+        Exec("INSERT INTO " + tabella + " (G, " + chiave + ", T) VALUES (2, " + (chiave == "U" ? "'u30'" : "30") + ", 'c')");
+        if (tabella == "PROVAGG")
+            Exec("UPDATE PROVAGG SET U = 'u' || K");
+        const QString righe = "SELECT LIST(R, ',') FROM (SELECT G || ' ' || " + chiave + " || ' ' || T AS R FROM " + tabella
+            + " ORDER BY " + chiave + ")";
+        const QString prima = RowsOn(dbPath, righe).value(0).value(0);
+        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+        lista.SetSQL({caso.sql});
+        hub.AggiornaTabella(lista, 0, false);
+        ASSERT_TRUE(lista.MoveTo(1));
+        if (caso.stored.isEmpty()) {
+            try {
+                lista.Edit();
+                ADD_FAILURE() << "edited";
+            } catch (const DbError& error) {
+                EXPECT_EQ(QString::fromUtf8(error.what()),
+                    "La lista non contiene una chiave univoca della tabella " + tabella + ": impossibile modificare la riga");
+            }
+            EXPECT_FALSE(lista.Editing());
+            EXPECT_EQ(RowsOn(dbPath, righe).value(0).value(0), prima);
+        } else {
+            ASSERT_TRUE(lista.Edit());
+            lista.SetField(caso.field, caso.value);
+            hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+            EXPECT_EQ(RowsOn(dbPath, righe).value(0).value(0), caso.stored);
+            EXPECT_EQ(lista.FieldText(caso.field), caso.value.toString()) << "the list stands on the written row";
+        }
+        lista.Close();
+    }
+}
+
 class TabXScriptTest : public SessionFolderTest {};
 
 TEST_F(TabXScriptTest, FormScriptsAreStoredOnceUnlessForced)

@@ -49,6 +49,29 @@ QStringList PrimaryKeyFields(const QString& table, Database& database, Transacti
     return fields;
 }
 
+std::vector<QStringList> UniqueKeys(const QString& table, Database& database, Transaction& transaction)
+{
+    Query query(&database, &transaction);
+    query.SQL() << "SELECT I.RDB$INDEX_NAME, S.RDB$FIELD_NAME"
+                << "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME"
+                << "LEFT JOIN RDB$RELATION_CONSTRAINTS C ON C.RDB$INDEX_NAME = I.RDB$INDEX_NAME"
+                << "WHERE I.RDB$RELATION_NAME = :TABELLA AND I.RDB$UNIQUE_FLAG = 1 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0"
+                << "  AND I.RDB$EXPRESSION_BLR IS NULL"
+                << "ORDER BY IIF(C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY', 0, 1), I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION";
+    query.ParamByName("TABELLA").SetString(table);
+    std::vector<QStringList> keys;
+    QString index;
+    for (query.Open(); !query.Eof(); query.Next()) {
+        const QString name = query.Fields(0).AsString().trimmed();
+        if (keys.empty() || name != index)
+            keys.emplace_back();
+        index = name;
+        keys.back() << query.Fields(1).AsString().trimmed();
+    }
+    query.Close();
+    return keys;
+}
+
 std::vector<IndexDefinition> IndexDefinitions(const QString& table, Database& database, Transaction& transaction)
 {
     Query query(&database, &transaction);

@@ -21,6 +21,10 @@ QString CheckedTableName(const QString& name, Database& database, Transaction& t
 // Columns of the table's primary key in key order; empty when it has none.
 QStringList PrimaryKeyFields(const QString& table, Database& database, Transaction& transaction);
 
+// The columns of each of the table's unique keys (its primary key first,
+// then its unique constraints and unique indexes, each in key order).
+std::vector<QStringList> UniqueKeys(const QString& table, Database& database, Transaction& transaction);
+
 // The table's indexes, each with its columns joined by ";", by index name.
 struct IndexDefinition {
     QString Name;

@@ -44,12 +44,39 @@ void EditableQueryDataSet::Inizia(bool append)
         riga_->Edit();
 }
 
+// The list's fields that hold a unique key of the first field's table (its
+// primary key when the list holds it): what tells the edited row from every
+// other. Empty when the list holds none.
+std::vector<int> EditableQueryDataSet::CampiChiave()
+{
+    const DataField& primo = Fields(0);
+    const QString tabella = CheckedTableName(primo.RelationName, *GetDatabase(), CurrentTransaction());
+    for (const QStringList& colonne : UniqueKeys(tabella, *GetDatabase(), CurrentTransaction())) {
+        std::vector<int> campi;
+        for (const QString& colonna : colonne)
+            for (int field = 0; field < FieldCount(); ++field)
+                if (Fields(field).RelationName == primo.RelationName && Fields(field).ColumnName == colonna) {
+                    campi.push_back(field);
+                    break;
+                }
+        if (campi.size() == size_t(colonne.size()))
+            return campi;
+    }
+    return {};
+}
+
 bool EditableQueryDataSet::Edit()
 {
     if (Editing())
         return true;
     if (!Active() || IsEmpty())
         throw DbError(QStringLiteral("Nessuna riga da modificare"), 0, {});
+    // Without a unique key an UPDATE could write the edit into other rows.
+    chiave_ = CampiChiave();
+    if (chiave_.empty())
+        throw DbError(QStringLiteral("La lista non contiene una chiave univoca della tabella %1: impossibile modificare la riga")
+                          .arg(Fields(0).RelationName),
+            0, {});
     if (BeforeEdit && !BeforeEdit(*this))
         return false;
     Inizia(false);
@@ -97,15 +124,15 @@ void EditableQueryDataSet::Post()
 void EditableQueryDataSet::Scrivi()
 {
     Transaction& transaction = CurrentTransaction();
-    const DataField chiave = Fields(0); // a copy: reading the list again replaces the fields
-    const QString tabella = EditabileNome(CheckedTableName(chiave.RelationName, *GetDatabase(), transaction));
+    const QString relazione = Fields(0).RelationName; // a copy: reading the list again replaces the fields
+    const QString tabella = EditabileNome(CheckedTableName(relazione, *GetDatabase(), transaction));
     const bool inserimento = GetState() == EditableDataSet::State::Insert;
     Query write(GetDatabase(), &transaction);
     QStringList colonne, valori;
     std::vector<std::pair<QString, QVariant>> parametri;
     for (int field = 0; field < FieldCount(); ++field) {
         const DataField& campo = Fields(field);
-        if (campo.RelationName != chiave.RelationName || campo.ColumnName.isEmpty()
+        if (campo.RelationName != relazione || campo.ColumnName.isEmpty()
             || soloLettura_.contains(campo.FieldName.toUpper()))
             continue;
         const QString parametro = QStringLiteral("V%1").arg(field);
@@ -118,24 +145,38 @@ void EditableQueryDataSet::Scrivi()
     }
     if (colonne.isEmpty())
         return;
-    QVariant chiaveRiga = riga_->GetField(chiave.FieldName);
+    // The written row is found again by its key, or by the first field when
+    // a new row's list holds no key.
+    std::vector<int> ritrovo = inserimento ? CampiChiave() : chiave_;
+    if (ritrovo.empty())
+        ritrovo.push_back(0);
+    QStringList nomiRitrovo;
+    QVariantList valoriRitrovo;
+    for (const int field : ritrovo) {
+        nomiRitrovo << Fields(field).FieldName;
+        valoriRitrovo << riga_->GetField(Fields(field).FieldName);
+    }
     if (inserimento)
         write.SetSQL("INSERT INTO " + tabella + " (" + colonne.join(',') + ") VALUES (" + valori.join(',') + ")");
     else {
-        QStringList assegnazioni;
+        QStringList assegnazioni, chiavi;
         for (qsizetype i = 0; i < colonne.size(); ++i)
             assegnazioni << colonne[i] + '=' + valori[i];
-        write.SetSQL("UPDATE " + tabella + " SET " + assegnazioni.join(',') + " WHERE " + EditabileNome(chiave.ColumnName)
-            + "=:CHIAVE");
-        write.ParamByName("CHIAVE").SetValue(lette_.value(0)); // the row as read, whatever its new key
+        for (const int field : chiave_)
+            chiavi << EditabileNome(Fields(field).ColumnName) + QStringLiteral("=:CHIAVE%1").arg(field);
+        write.SetSQL("UPDATE " + tabella + " SET " + assegnazioni.join(',') + " WHERE " + chiavi.join(" AND "));
+        for (const int field : chiave_) // the row as read, whatever its new key
+            write.ParamByName(QStringLiteral("CHIAVE%1").arg(field)).SetValue(lette_.value(field));
     }
     for (const auto& [nome, valore] : parametri)
         write.ParamByName(nome).SetValue(valore);
     write.ExecQuery();
+    if (!inserimento && write.RowsAffected() != 1)
+        throw DbError(QStringLiteral("Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro"), 0, {});
     // The list as the database now has it, on the written row.
     Close();
     Open();
-    Locate(chiave.FieldName, {chiaveRiga});
+    Locate(nomiRitrovo.join(';'), valoriRitrovo);
 }
 
 void EditableQueryDataSet::DoClose()

@@ -10,9 +10,11 @@
 // (kept in an EditableDataSet of one row, with its rules: writes only while
 // editing, read-only fields refused); Post writes it to the table on the
 // data set's transaction (an UPDATE of the fields changed, on the row found
-// by its key as read, the first field; or an INSERT) and reads the list
-// again on that row; Cancel drops it. The table is that of the first field; its name is checked against
-// the catalogue and every value is bound.
+// by the values it had as read in a unique key of the table, the primary key
+// first, which the list must hold for a row to be edited; or an INSERT) and
+// reads the list again on that row; Cancel drops it. The table is that of
+// the first field; its name is checked against the catalogue and every value
+// is bound.
 class EditableQueryDataSet : public QueryDataSet {
     Q_OBJECT
 
@@ -45,8 +47,10 @@ protected:
 private:
     void Inizia(bool append);
     void Scrivi();
+    std::vector<int> CampiChiave();
 
     std::unique_ptr<EditableDataSet> riga_; // the pending row, over the fields of the last opening
     QVariantList lette_;                    // the edited row's values as read
+    std::vector<int> chiave_;               // the fields of the edited row's unique key
     QStringList soloLettura_;
 };

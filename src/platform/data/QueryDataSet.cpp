@@ -313,8 +313,14 @@ QueryDataSet::Lettura QueryDataSet::LeggiLungoIndice(const std::optional<QVarian
         QStringList condizioni;
         if (valori)
             condizioni << CondizioneAncora(false, *valori, compresa);
-        if (dopo)
-            condizioni << (dopo->isNull() ? e + " IS NOT NULL" : e + (discendente ? " < :" : " > :") + ConfineDopo);
+        if (dopo && dopo->isNull())
+            condizioni << e + " IS NOT NULL";
+        else if (dopo && !discendente)
+            condizioni << e + " > :" + ConfineDopo;
+        else if (dopo && ultima) // descending, the rest ends with the NULLs
+            condizioni << "(" + e + " < :" + ConfineDopo + " OR " + e + " IS NULL)";
+        else if (dopo)
+            condizioni << e + " < :" + ConfineDopo;
         if (!ultima) {
             if (discendente)
                 condizioni << e + " >= :" + ConfineFino;
