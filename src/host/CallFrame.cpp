@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
@@ -13,7 +14,9 @@
 #include "accounting/journal/PartitaForm.h"
 #include "framework/FinestraAnnullabile.h"
 #include "host/Exports.h"
+#include "platform/db/Database.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/sys/TerminationSignals.h"
 #include "platform/ui/Dialogs.h"
 #include "query/IBLquery.h"
@@ -55,11 +58,21 @@ void FrameEnsureApplication()
     Q_UNUSED(application);
 }
 
+// The module's databases are made by the host program beside it, where a
+// creation stuck inside the engine can be abandoned.
+void FrameCreazioniNelProgramma()
+{
+    const QString host = ProgramFolder() + "divirave-host";
+    if (QFileInfo(host).isExecutable())
+        Database::SetCreationProgram(host, {ComandoCreaFileDatabase});
+}
+
 // The services the subsystems lend each other, registered once at the first
-// call: the list grids' query tool, the registers' account ledger.
+// call: the list grids' query tool, the registers' account ledger, the
+// program that makes databases.
 void FrameRegistraServizi()
 {
-    static const bool registrati = (RegistraQueryTool(), RegistraPartitarioAnagrafiche(), true);
+    static const bool registrati = (RegistraQueryTool(), RegistraPartitarioAnagrafiche(), FrameCreazioniNelProgramma(), true);
     Q_UNUSED(registrati);
 }
 

@@ -48,3 +48,7 @@ int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& 
 // The same for an export that opens a form: without a display it says so on
 // the standard error and gives its "nothing done" value.
 int32_t EseguiEsportazioneForm(const char* exportName, int32_t nothingDone, const std::function<int32_t()>& work);
+
+// The host program's private command that makes a database file in a
+// process of its own (Database::CreateFileHere takes its arguments).
+inline constexpr char ComandoCreaFileDatabase[] = "--crea-file-database";

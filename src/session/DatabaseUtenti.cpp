@@ -1,23 +1,43 @@
 #include "session/DatabaseUtenti.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cstring>
 
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/SqlScript.h"
 
+namespace {
+
+// What the holder of the turn shows of its work: the files of the folder
+// (the database it makes or mends) change while it works.
+QByteArray LavoroNellaCartella(const QString& folder)
+{
+    QByteArray firma;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        firma += file.fileName().toUtf8() + ' ' + QByteArray::number(file.size()) + ' '
+            + QByteArray::number(file.lastModified().toMSecsSinceEpoch()) + '\n';
+    return firma;
+}
+
+} // namespace
+
 TurnoDatabaseUtenti::TurnoDatabaseUtenti(const QString& folder)
-    : lock_(folder, 60000)
+    : lock_(folder, Database::CreationQuietLimitMs(), [folder] { return LavoroNellaCartella(folder); })
 {
     if (lock_.Error())
         throw DbError(QStringLiteral("Impossibile riservare la cartella %1 per preparare il database utenti: %2")
                           .arg(folder, QString::fromLocal8Bit(std::strerror(lock_.Error()))),
             0, {});
     if (!lock_.Held())
-        throw DbError(QStringLiteral("Il database utenti in %1 è in preparazione da parte di un altro programma da più di un"
-                                     " minuto: riprovare più tardi")
-                          .arg(folder),
+        throw DbError(QStringLiteral("Il database utenti in %1 è in preparazione da parte di un altro programma, fermo da più di"
+                                     " %2 secondi: riprovare più tardi (se resta fermo, chiudere i programmi che usano gli stessi"
+                                     " lock di Firebird, FIREBIRD_LOCK)")
+                          .arg(folder)
+                          .arg(Database::CreationQuietLimitMs() / 1000),
             0, {});
 }
 

@@ -17,8 +17,10 @@ class Database;
 
 class TurnoDatabaseUtenti {
 public:
-    // Waits for the turn of the folder (that of the user database) up to a
-    // minute, then raises DbError saying that another program is making it.
+    // Waits for the turn of the folder (that of the user database) as long
+    // as the holder's work shows in its files; after a minute without
+    // (Database::CreationQuietLimitMs) raises DbError saying that another
+    // program is making it. A holder that ends, however it ends, lets go.
     explicit TurnoDatabaseUtenti(const QString& folder);
 
 private:

@@ -170,19 +170,27 @@ TEST_F(PrimoUsoTest, UnDatabaseUtentiLasciatoAMetaVieneCompletato)
 }
 
 // A file the engine cannot open where the user database goes (one an older
-// version left, killed while the engine was making it) is refused in the
-// program's words, and left as it is.
+// version left, killed while the engine was making it: not a database at
+// all, or cut short of its pages) is refused in the program's words, with
+// what to do, and left as it is.
 TEST_F(PrimoUsoTest, UnFileCheNonEUnDatabaseVieneRifiutatoConLeParoleDelProgramma)
 {
-    QDir().mkpath(programFolder + "user");
-    QFile guasto(UserDatabase());
-    ASSERT_TRUE(guasto.open(QIODevice::WriteOnly));
-    guasto.write(QByteArray(8192, '\0'));
-    guasto.close();
-    const HeadlessRun run = RunHeadless(programFolder + "divirave-host", AddUser(1));
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("divirave-host: database utenti " + UserDatabase() + " non utilizzabile: ")) << qPrintable(run.err);
-    EXPECT_EQ(QFileInfo(UserDatabase()).size(), 8192);
+    CatalogoIntero();
+    QFile intero(Path("intera") + "/user/user.fdb");
+    ASSERT_TRUE(intero.open(QIODevice::ReadOnly));
+    for (const QByteArray& contenuto : {QByteArray(8192, '\0'), intero.read(40960)}) {
+        QDir().mkpath(programFolder + "user");
+        QFile guasto(UserDatabase());
+        ASSERT_TRUE(guasto.open(QIODevice::WriteOnly));
+        guasto.write(contenuto);
+        guasto.close();
+        const HeadlessRun run = RunHeadless(programFolder + "divirave-host", AddUser(1));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("divirave-host: database utenti " + UserDatabase() + " non utilizzabile: ")) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.contains("Il file non è un database utenti intero: rinominarlo, il prossimo adduser ne crea uno nuovo"))
+            << qPrintable(run.err);
+        EXPECT_EQ(QFileInfo(UserDatabase()).size(), contenuto.size());
+    }
 }
 
 // Eight programs on one new program folder at once, sharing its files as the

@@ -1,4 +1,9 @@
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <unistd.h>
 #include <cstdlib>
 #include <memory>
 #include <gtest/gtest.h>
@@ -523,6 +528,27 @@ TEST_F(DatabaseTest, AStatementPreparedBeforeDdlIsNotKeptForReuse)
     Query again(db.get(), tr.get());
     again.SetSQL(sql);
     EXPECT_EQ(again.Plan(), "PLAN (PROVA ORDER PROVA_TESTO)");
+}
+
+// A creation killed between putting its file in place and removing its work
+// name leaves a second name of the live database: the next opening removes
+// it, and leaves the work file of a creation still running.
+TEST_F(DatabaseTest, AnOpeningRemovesTheWorkNameAKilledCreationLeft)
+{
+    db->Close();
+    QProcess ended;
+    ended.start("sleep", {"0"});
+    ASSERT_TRUE(ended.waitForStarted(60000));
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(60000));
+    const QString dead = dbPath + '.' + QString::number(endedPid) + ".nuovo";
+    const QString running = dbPath + '.' + QString::number(QCoreApplication::applicationPid()) + ".nuovo";
+    for (const QString& name : {dead, running})
+        ASSERT_EQ(::link(QFile::encodeName(dbPath).constData(), QFile::encodeName(name).constData()), 0);
+    db->Open();
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_EQ(CountRows(), 0);
 }
 
 TEST(TransactionParamNamesTest, BitSetSelectsClientItems)

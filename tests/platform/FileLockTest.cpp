@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -26,6 +27,25 @@ TEST(FileLockTest, AKilledHolderStopsNobody)
     const FileLock lock(folder.path(), 60000);
     EXPECT_TRUE(lock.Held());
     EXPECT_EQ(lock.Error(), 0);
+}
+
+// A holder at work (its file changes) keeps the wait going past the time
+// allowed without progress; its lock comes when it ends.
+TEST(FileLockTest, AHolderAtWorkIsWaitedFor)
+{
+    QTemporaryDir folder;
+    QProcess holder;
+    holder.start("sh", {"-c", "exec 9<\"$0\" && flock -x 9 && echo held && for i in $(seq 20); do echo $i > \"$0/work\"; sleep 0.2;"
+                              " done", folder.path()});
+    ASSERT_TRUE(holder.waitForReadyRead(60000));
+    ASSERT_EQ(holder.readLine(), "held\n");
+    const FileLock lock(folder.path(), 2000, [&] {
+        QFile work(folder.filePath("work"));
+        return work.open(QIODevice::ReadOnly) ? work.readAll() : QByteArray();
+    });
+    EXPECT_TRUE(lock.Held());
+    EXPECT_EQ(lock.Error(), 0);
+    holder.waitForFinished(60000);
 }
 
 TEST(FileLockTest, AMissingFileIsRefusedAtOnce)

@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSet>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 
+#include "CompanyTables.h"
 #include "ScriptedKeys.h"
 #include "UserSchema.h"
 #include "host/CallFrame.h"
@@ -116,7 +119,14 @@ void OpenUserDatabase(Database& db)
         }
         CreaOggettiMancanti(db, objects);
     } catch (const std::exception& error) {
-        throw DbError(QStringLiteral("database utenti %1 non utilizzabile: %2").arg(db.DatabaseName(), QString::fromUtf8(error.what())),
+        // A file a creation of an older version left half written: the
+        // engine's words say what is wrong with it, not what to do.
+        const auto* database = dynamic_cast<const DbError*>(&error);
+        const QString remedy = database && database->IsDamagedFile()
+            ? QStringLiteral("\nIl file non è un database utenti intero: rinominarlo, il prossimo adduser ne crea uno nuovo")
+            : QString();
+        throw DbError(QStringLiteral("database utenti %1 non utilizzabile: %2%3")
+                          .arg(db.DatabaseName(), QString::fromUtf8(error.what()), remedy),
             0, {});
     }
 }
@@ -177,22 +187,56 @@ int AddUser(QStringList args)
     return 0;
 }
 
+int DatabaseAlreadyThere(const QString& name)
+{
+    std::fprintf(stderr, "divirave-host: %s already exists: makedb makes new databases only (upgradedb brings one made by an"
+                         " older version up to date)\n", qPrintable(name));
+    return 1;
+}
+
 int MakeDatabase(const QStringList& args)
 {
     if (args.size() < 1)
         return Usage();
+    const QString name = DatabaseName(args[0]);
+    if (!NomeDatabaseSulServer(name) && QFileInfo::exists(name))
+        return DatabaseAlreadyThere(name);
     Database db;
-    db.SetDatabaseName(DatabaseName(args[0]));
+    db.SetDatabaseName(name);
     // A server checks who creates a database; the embedded engine takes any.
     db.SetParams({"PAGE_SIZE 4096", "user_name=SYSDBA", "password=" + PasswordAmministratore()});
-    db.CreateDatabase();
-    for (const QString& script : args.mid(1)) {
-        if (QFileInfo(script).isDir())
-            RunSqlScriptFolder(db, script);
-        else
-            RunSqlScriptFile(db, script);
-    }
-    return 0;
+    // The scripts run before a file takes its name: a makedb killed half way
+    // leaves no database there. (A server's database is made where it stays.)
+    const bool placed = db.CreateDatabase([&] {
+        for (const QString& script : args.mid(1)) {
+            if (QFileInfo(script).isDir())
+                RunSqlScriptFolder(db, script);
+            else
+                RunSqlScriptFile(db, script);
+        }
+    });
+    return placed ? 0 : DatabaseAlreadyThere(name);
+}
+
+// The tables of a whole company that the database lacks and no upgrade
+// makes: a company an older makedb left half made, which the imports and
+// the forms would fail on one table at a time.
+QStringList TablesNoUpgradeMakes(Database& db)
+{
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    QSet<QString> present;
+    for (q.Open(); !q.Eof(); q.Next())
+        present << q.Fields(0).AsString();
+    q.Close();
+    tr.Commit();
+    const QStringList upgraded = OggettiArchivioMancanti(db);
+    QStringList lacking;
+    for (const char* table : CompanyTables)
+        if (!present.contains(QLatin1String(table)) && !upgraded.contains(QLatin1String(table)))
+            lacking << QLatin1String(table);
+    return lacking;
 }
 
 int UpgradeDatabase(const QStringList& args)
@@ -203,6 +247,12 @@ int UpgradeDatabase(const QStringList& args)
     db.SetDatabaseName(DatabaseName(args[0]));
     db.SetParams({"user_name=SYSDBA", "password=" + PasswordAmministratore()});
     db.Open();
+    const QStringList lacking = TablesNoUpgradeMakes(db);
+    if (!lacking.isEmpty()) {
+        std::fprintf(stderr, "divirave-host: %s is not a whole company database: it lacks %lld tables that no upgrade makes: %s\n",
+            qPrintable(db.DatabaseName()), static_cast<long long>(lacking.size()), qPrintable(lacking.join(", ")));
+        return 1;
+    }
     const EsitoAggiornamento done = AggiornaArchivio(db);
     const QStringList missing = OggettiArchivioMancanti(db);
     if (!missing.isEmpty()) {
@@ -282,6 +332,19 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return Usage();
+    // The process of its own in which this program, or the module, makes a
+    // database file: nothing but the engine's work, no application object.
+    if (std::strcmp(argv[1], ComandoCreaFileDatabase) == 0) {
+        QStringList arguments;
+        for (int i = 2; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        const QString error = Database::CreateFileHere(arguments);
+        if (error.isEmpty())
+            return 0;
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    Database::SetCreationProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), {ComandoCreaFileDatabase});
     // Without a display (a scheduler on a server) the host runs on the
     // offscreen platform, as the library does: the imports work, the forms
     // say they need a display.

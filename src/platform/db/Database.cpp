@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <ibase.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "platform/db/DbError.h"
@@ -33,6 +36,61 @@ QString DatabaseCreateClause(const QStringList& params, const QString& word)
         return value;
     }
     return {};
+}
+
+struct DatabaseCreationProgram {
+    QString program;
+    QStringList arguments;
+};
+
+DatabaseCreationProgram& CreationProgram()
+{
+    static DatabaseCreationProgram program;
+    return program;
+}
+
+// What a creating process shows of its work: the reads and writes it asks
+// of the system and the pages it touches for the first time (a program
+// starting loads its libraries), and the file it makes. Waiting for a lock,
+// or spinning inside the engine on one, changes none of them.
+QByteArray DatabaseCreationProgress(qint64 process, const QString& file)
+{
+    QByteArray progress;
+    QFile io(QStringLiteral("/proc/%1/io").arg(process));
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : io.readAll().split('\n'))
+            if (line.startsWith("syscr: ") || line.startsWith("syscw: "))
+                progress += line + ' ';
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // The fields after the program's name, from its state (0): the
+        // page faults are 7 and 9.
+        const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+        progress += fields.value(7) + ' ' + fields.value(9) + ' ';
+    }
+    const QFileInfo made(file);
+    return progress + QByteArray::number(made.size()) + ' ' + QByteArray::number(made.lastModified().toMSecsSinceEpoch());
+}
+
+// A creation's file of the moment: the place's name, the creating process,
+// ".nuovo".
+QString DatabaseCreationFile(const QString& place, qint64 process)
+{
+    return place + '.' + QString::number(process) + QStringLiteral(".nuovo");
+}
+
+// The files of creations of the place whose process has ended (killed half
+// way): nobody will ever move them into place.
+void DatabaseRemoveAbandonedCreations(const QString& place)
+{
+    const QFileInfo info(place);
+    static const QRegularExpression creation(QStringLiteral("^\\.(\\d+)\\.nuovo$"));
+    const QDir folder = info.dir();
+    for (const QString& file : folder.entryList({info.fileName() + ".*.nuovo"}, QDir::Files)) {
+        const auto match = creation.match(file.mid(info.fileName().size()));
+        if (match.hasMatch() && ::kill(pid_t(match.captured(1).toLongLong()), 0) != 0 && errno == ESRCH)
+            QFile::remove(folder.filePath(file));
+    }
 }
 
 } // namespace
@@ -66,9 +124,17 @@ void Database::Open()
 {
     if (Connected())
         return;
+    // A creation killed between its placing and the removal of its work
+    // file leaves a second name of the database: a backup would copy it
+    // twice, and restoring it would go back in time.
+    if (name_.startsWith('/'))
+        DatabaseRemoveAbandonedCreations(name_);
+    Attach(ParamValue("user_name"), ParamValue("password"));
+}
+
+void Database::Attach(const QString& user, const QString& password)
+{
     fb::XpbBuilder dpb(IXpbBuilder::DPB);
-    const QString user = ParamValue("user_name");
-    const QString password = ParamValue("password");
     const QString role = ParamValue("sql_role_name");
     const QString charset = ParamValue("lc_ctype");
     const QString forcedWrites = ParamValue("force_write");
@@ -88,15 +154,107 @@ void Database::Open()
     });
 }
 
+QString Database::CreationValue(const QString& clause, const QString& param) const
+{
+    const QString value = DatabaseCreateClause(params_, clause);
+    return value.isEmpty() ? ParamValue(param) : value;
+}
+
+void Database::SetCreationProgram(const QString& program, const QStringList& arguments)
+{
+    CreationProgram() = {program, arguments};
+}
+
+int Database::CreationQuietLimitMs()
+{
+    bool given = false;
+    const int seconds = qEnvironmentVariableIntValue("DIVIRAVE_ATTESA_CREAZIONE", &given);
+    return given && seconds > 0 ? seconds * 1000 : 60000;
+}
+
+// Arguments: the file, the page size, forced writes (1 or 0), the SQL
+// dialect, the owner (empty: the system's user, as the connection that then
+// fills it). The embedded engine asks no password.
+QString Database::CreateFileHere(const QStringList& arguments)
+{
+    if (arguments.size() != 5)
+        return QStringLiteral("Argomenti della creazione di un database: file, pagina, scrittura forzata, dialetto, utente");
+    try {
+        Database database;
+        database.SetParams({"PAGE_SIZE " + arguments[1]});
+        if (!arguments[4].isEmpty())
+            database.Params() << "USER \"" + arguments[4] + '"';
+        database.SetCreateForcedWrites(arguments[2] == "1");
+        database.SetSQLDialect(arguments[3].toInt());
+        database.CreateAt(arguments[0]);
+        database.Close();
+        return {};
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+void Database::CreateLocalFile(const QString& made, const QString& place)
+{
+    const DatabaseCreationProgram& creator = CreationProgram();
+    if (creator.program.isEmpty()) {
+        CreateAt(made);
+        return;
+    }
+    const QString user = CreationValue("USER", "user_name");
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    // Killed with this process: a creation nobody waits for would only
+    // leave its file behind.
+    const pid_t parent = ::getpid();
+    child.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
+    child.start(creator.program, creator.arguments
+            + QStringList {made, QString::number(DatabaseCreateClause(params_, "PAGE_SIZE").toInt()),
+                forcedWrites_ ? "1" : "0", QString::number(dialect_), user});
+    if (!child.waitForStarted(-1))
+        throw DbError(QStringLiteral("Impossibile creare il database %1: %2 non parte (%3)").arg(place, creator.program, child.errorString()),
+            0, {});
+    // A creation under load goes on as long as it shows progress; one that
+    // stays still is waiting inside the engine for a program that will never
+    // let go.
+    const int limit = CreationQuietLimitMs();
+    QByteArray seen;
+    QDeadlineTimer quiet(limit);
+    while (child.state() != QProcess::NotRunning && !child.waitForFinished(100)) {
+        const QByteArray progress = DatabaseCreationProgress(child.processId(), made);
+        if (progress != seen) {
+            seen = progress;
+            quiet.setRemainingTime(limit);
+        } else if (quiet.hasExpired()) {
+            child.kill();
+            child.waitForFinished(-1);
+            throw DbError(QStringLiteral("La creazione del database %1 è ferma nel motore Firebird da %2 secondi: la memoria che"
+                                         " condividono i programmi con i lock in %3 è bloccata, di solito da un programma terminato"
+                                         " a forza mentre creava un database. Chiudere tutti i programmi che usano quei lock"
+                                         " (FIREBIRD_LOCK) e riprovare, oppure usare un server Firebird")
+                              .arg(place)
+                              .arg(limit / 1000)
+                              .arg(qEnvironmentVariable("FIREBIRD_LOCK", QStringLiteral("/tmp/firebird"))),
+                0, {});
+        }
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        const QString reason = QString::fromUtf8(child.readAllStandardError()).trimmed();
+        throw DbError(reason.isEmpty() ? QStringLiteral("Impossibile creare il database %1: creazione interrotta").arg(place) : reason,
+            0, {});
+    }
+    Attach(user, CreationValue("PASSWORD", "password"));
+}
+
 void Database::CreateAt(const QString& name)
 {
     fb::XpbBuilder dpb(IXpbBuilder::DPB);
-    QString user = DatabaseCreateClause(params_, "USER");
-    QString password = DatabaseCreateClause(params_, "PASSWORD");
-    if (user.isEmpty())
-        user = ParamValue("user_name");
-    if (password.isEmpty())
-        password = ParamValue("password");
+    const QString user = CreationValue("USER", "user_name");
+    const QString password = CreationValue("PASSWORD", "password");
     const int pageSize = DatabaseCreateClause(params_, "PAGE_SIZE").toInt();
     if (!user.isEmpty())
         dpb.Insert(isc_dpb_user_name, user);
@@ -113,31 +271,6 @@ void Database::CreateAt(const QString& name)
         return fb::Provider()->createDatabase(st, path.constData(), dpb.Length(), dpb.Buffer());
     });
 }
-
-namespace {
-
-// A creation's file of the moment: the place's name, the creating process,
-// ".nuovo".
-QString DatabaseCreationFile(const QString& place, qint64 process)
-{
-    return place + '.' + QString::number(process) + QStringLiteral(".nuovo");
-}
-
-// The files of creations of the place whose process has ended (killed half
-// way): nobody will ever move them into place.
-void DatabaseRemoveAbandonedCreations(const QString& place)
-{
-    const QFileInfo info(place);
-    static const QRegularExpression creation(QStringLiteral("^\\.(\\d+)\\.nuovo$"));
-    const QDir folder = info.dir();
-    for (const QString& file : folder.entryList({info.fileName() + ".*.nuovo"}, QDir::Files)) {
-        const auto match = creation.match(file.mid(info.fileName().size()));
-        if (match.hasMatch() && ::kill(pid_t(match.captured(1).toLongLong()), 0) != 0 && errno == ESRCH)
-            QFile::remove(folder.filePath(file));
-    }
-}
-
-} // namespace
 
 bool Database::CreateDatabase(const std::function<void()>& fill)
 {
@@ -162,7 +295,7 @@ bool Database::CreateDatabase(const std::function<void()>& fill)
     QFile::remove(made);
     name_ = made;
     try {
-        CreateAt(made);
+        CreateLocalFile(made, place);
         if (fill)
             fill();
         Close();

@@ -64,6 +64,20 @@ public:
     // another program puts a file there meanwhile, the connection opens that
     // one instead and the result is false.
     bool CreateDatabase(const std::function<void()>& fill = {});
+    // The engine makes a local database's file in a process of its own when
+    // a program is set for it: `program` run with `arguments`, then those
+    // CreateFileHere reads. Inside the engine a creation can wait for good
+    // on the memory the programs of one lock folder share, when one of them
+    // was killed while it held it: a process can be abandoned, this one could
+    // not. Without a program the file is made in this process.
+    static void SetCreationProgram(const QString& program, const QStringList& arguments);
+    // The work of that program: makes the database file its arguments name;
+    // returns why it could not, or nothing.
+    static QString CreateFileHere(const QStringList& arguments);
+    // How long a creation, or a program waiting for another's, goes on
+    // without any sign of progress before it gives up: a minute, or the
+    // seconds of the environment's DIVIRAVE_ATTESA_CREAZIONE.
+    static int CreationQuietLimitMs();
     void Close();
     bool Connected() const { return attachment_ != nullptr; }
 
@@ -104,7 +118,13 @@ public:
 
 private:
     QString ParamValue(const QString& name) const;
+    // A creation's user or password: its CREATE DATABASE clause, else its
+    // connection line.
+    QString CreationValue(const QString& clause, const QString& param) const;
+    void Attach(const QString& user, const QString& password);
     void CreateAt(const QString& name);
+    // Makes the file `made` of the database `place` and connects to it.
+    void CreateLocalFile(const QString& made, const QString& place);
 
     QString name_;
     QStringList params_;

@@ -43,3 +43,10 @@ bool DbError::IsOpenedByAnotherEngine() const
 {
     return HasStatus(isc_already_opened);
 }
+
+bool DbError::IsDamagedFile() const
+{
+    // A short file is told by the system's words alone, under the code of
+    // any failed read.
+    return HasStatus(isc_bad_db_format) || (HasStatus(isc_io_error) && message_.contains("File size is less than expected"));
+}

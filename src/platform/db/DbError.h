@@ -33,6 +33,9 @@ public:
     // excludes this one (the default server mode opens a file for one
     // process only).
     bool IsOpenedByAnotherEngine() const;
+    // The file is there but holds no whole database: not one at all, or
+    // shorter than its own pages say (its creation was killed half way).
+    bool IsDamagedFile() const;
 
 private:
     QString message_;

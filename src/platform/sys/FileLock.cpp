@@ -9,7 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-FileLock::FileLock(const QString& path, int waitMs)
+FileLock::FileLock(const QString& path, int quietMs, const std::function<QByteArray()>& progress)
 {
     fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
@@ -17,14 +17,20 @@ FileLock::FileLock(const QString& path, int waitMs)
         return;
     }
     // Asked for without blocking, so that the wait has a limit.
-    const QDeadlineTimer limit(waitMs);
+    QDeadlineTimer limit(quietMs);
+    QByteArray seen = progress ? progress() : QByteArray();
     while (!(held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0)) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
             error_ = errno;
             return;
         }
-        if (limit.hasExpired())
+        const QByteArray now = progress ? progress() : QByteArray();
+        if (now != seen) {
+            seen = now;
+            limit.setRemainingTime(quietMs);
+        } else if (limit.hasExpired()) {
             return;
+        }
         QThread::msleep(QRandomGenerator::global()->bounded(10, 60));
     }
 }

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 
 // An exclusive advisory lock (flock) on an existing file or folder of this machine,
 // held while the object lives. The system drops it when its process ends,
 // however it ends: a killed holder stops nobody.
 class FileLock {
 public:
-    // Waits at most `waitMs` for the lock; Held() says whether it came,
-    // Error() why not when the system refused it (0: the wait ran out).
-    FileLock(const QString& path, int waitMs);
+    // Waits for the lock as long as `progress` (what the holder's work shows)
+    // changes at least every `quietMs`, or at most `quietMs` without it;
+    // Held() says whether it came, Error() why not when the system refused
+    // it (0: the wait ran out).
+    FileLock(const QString& path, int quietMs, const std::function<QByteArray()>& progress = {});
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
