@@ -903,6 +903,26 @@ TEST_F(BrovestImportTest, AFailureThatStopsTheRunUndoesTheOrderInProgressAndIsLo
     EXPECT_EQ(result, HeaderOf(901) + ";" + HeaderOf(901));
 }
 
+// A run that a failure stops after its first orders were committed gives
+// them as its result: they are imported, whatever stopped the run later.
+TEST_F(BrovestImportTest, ARunThatFailsAfterCommittingOrdersGivesThemAsItsResult)
+{
+    // The agents' price procedure, which the reader takes when the company
+    // has it, fails on the third order's article.
+    Company("CREATE EXCEPTION PREZZO_NON_CALCOLATO 'prezzo non calcolato'");
+    Company("CREATE PROCEDURE TROVAPREZZICONSCONTIAGE (FASCIA VARCHAR(10), ARTICOLO VARCHAR(30), ESTENSIONE VARCHAR(3),"
+            " QUANTITA DOUBLE PRECISION, DATA DATE, AGENTE VARCHAR(10)) RETURNS (PROVVIGIONE DOUBLE PRECISION) AS BEGIN"
+            " IF (ARTICOLO = 'ART2') THEN EXCEPTION PREZZO_NON_CALCOLATO; PROVVIGIONE = 0; SUSPEND; END");
+    for (int session = 31; session <= 33; ++session) {
+        Order(session, session * 10, "mrossi");
+        CartRow(session, "CodiceProdotto, Quantita, PrezzoNetto", session < 33 ? "'ART1', 1, 4" : "'ART2', 1, 4");
+    }
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("prezzo non calcolato", MessageKind::Error);
+    EXPECT_EQ(Import(), HeaderOf(310) + ";" + HeaderOf(320));
+    EXPECT_EQ(HeaderOf(330), "<none>");
+}
+
 TEST(BrovestHelpers, LastPosAndHTMLDecode)
 {
     EXPECT_EQ(TOrdineWebForm::LastPos("ab", "xxabxxxxxxab"), 11);
