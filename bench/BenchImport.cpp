@@ -1,10 +1,12 @@
 // Web-order import speed: 2,000 own-shop orders of 5 rows each from a local
 // MariaDB server into an embedded company database (forced writes on, as in
 // production), beside the floor of the same headers and rows written with
-// prepared statements and one commit per order; then the same import from a
-// shop whose cart table has no index on the session column, and into a
-// company database that already holds 100,000 orders of earlier years; and
-// the same number of orders through the OpenCart, PrestaShop and spare-parts
+// prepared statements and one commit per order (and the floor with the
+// customers the spare-parts portal makes, 1.5 an order); then the same
+// import from a shop whose cart table has no index on the session column,
+// and into a company database that already holds 1,000,000 orders of earlier
+// years, whose rows read per order must be those of an empty one; and the
+// same number of orders through the OpenCart, PrestaShop and spare-parts
 // portal readers, each from a shop made from the tests' fixture. Beside each
 // import, per order: processor time, page writes, the company statements run
 // and prepared, the rows the engine read and the shop's statements. Every reader
@@ -12,8 +14,10 @@
 // company's few, with and without the indexes of the customer lookups.
 // Each measurement runs three times on fresh copies; the fastest counts.
 //
-// Run from the build folder: bench/bench_import [orders] [--without-indexes] (it
-// starts and stops its own MariaDB server on 127.0.0.1:3306). The registers
+// Run from the build folder: taskset -c 0,1 bench/bench_import [orders]
+// [--without-indexes] (it starts and stops its own MariaDB server on
+// 127.0.0.1:3306, on the last of the processors it is given, and imports on
+// the others). The registers
 // without the lookup indexes, as older versions made them, are measured only
 // when asked: with 100,000 customers a lookup reads them all, and the run
 // takes many minutes (that register is measured once, not three times).
@@ -29,6 +33,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -47,7 +52,7 @@ namespace {
 
 int Orders = 2000; // or the first argument
 constexpr int RowsPerOrder = 5;
-constexpr int History = 100000;
+constexpr int History = 1000000;
 constexpr int Customers = 100000;
 constexpr int Runs = 3;
 const QString Source = SourceFolder();
@@ -248,6 +253,39 @@ double ShopServerCpuSeconds()
     return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Every thread of the process on the given processors.
+void Pin(const QString& pid, const QString& processors)
+{
+    QProcess taskset;
+    taskset.start("taskset", {"-a", "-p", "-c", processors, pid});
+    taskset.waitForFinished();
+}
+
+// The shop's server on a processor of its own, as a real shop's server is,
+// and the import on the others the benchmark was given: the server's work
+// does not take the import's processor.
+void SeparateShopServer()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    QStringList processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            processors << QString::number(cpu);
+    }
+    if (processors.size() < 2) {
+        std::printf("one processor only: the shop server shares it with the import (give two: taskset -c 0,1)\n");
+        return;
+    }
+    QFile pid(ShopPidFile);
+    pid.open(QIODevice::ReadOnly);
+    Pin(QString::fromLatin1(pid.readAll().trimmed()), processors.last());
+    const QString import = processors.mid(0, processors.size() - 1).join(',');
+    Pin(QString::number(getpid()), import);
+    std::printf("shop server on processor %s, the import on %s\n", qPrintable(processors.last()), qPrintable(import));
+}
+
 // The one value a select on the company database gives.
 qint64 Scalar(Database& db, const QString& select)
 {
@@ -280,9 +318,10 @@ qint64 CountCustomers(Database& db)
 }
 
 // One import: elapsed seconds, and per order the processor spent, the pages
-// written to the company database and the customers it created.
+// written to the company database, the rows the engine read and the
+// customers it created.
 struct Measure {
-    double seconds = 1e9, cpuMs = 0, shopCpuMs = 0, pageWrites = 0, newCustomers = 0;
+    double seconds = 1e9, cpuMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0;
 };
 
 Measure Faster(const Measure& a, const Measure& b)
@@ -320,6 +359,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     measure.cpuMs = cpuSpent * 1000 / Orders;
     measure.shopCpuMs = (ShopServerCpuSeconds() - shopCpu) * 1000 / Orders;
     measure.pageWrites = double(PageWrites(db) - pages) / Orders;
+    measure.rowsRead = double(rowsRead) / Orders;
     measure.newCustomers = double(CountCustomers(db) - customers) / Orders;
     std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), measure.seconds, cpuSpent);
     std::printf("  %s: per order %.2f ms of processor, %.1f page writes, %.1f write calls, %.1f shop statements"
@@ -328,21 +368,27 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
         double(ShopStatements() - shopStatements - 1) / Orders, measure.shopCpuMs);
     std::printf("  %s: per order %.1f company statements run, %.2f prepared, %.1f rows read\n", qPrintable(shop),
         double(statementsAfter.executed - statements.executed) / Orders,
-        double(statementsAfter.prepared - statements.prepared) / Orders, double(rowsRead) / Orders);
+        double(statementsAfter.prepared - statements.prepared) / Orders, measure.rowsRead);
     std::printf("  %s: result \"%s\" (%d), %lld orders of today\n", qPrintable(shop), buffer.data(), length,
         Scalar(db, "SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NOT NULL AND DATADOCUMENTO = CURRENT_DATE"));
     db.Close();
     return measure;
 }
 
-// The floor: the same headers and rows, prepared statements, one commit per order.
-double TimeFloor(const QString& path)
+// The floor: the same headers and rows, prepared statements, one commit per
+// order. With `customers`, the customers the spare-parts portal makes as
+// well: a billing customer for every order, and a delivery customer for
+// every other one.
+double TimeFloor(const QString& path, bool customers = false)
 {
     Database db;
     db.SetDatabaseName(path);
     db.Open();
     Transaction tr(&db);
-    Query header(&db, &tr), row(&db, &tr);
+    Query header(&db, &tr), row(&db, &tr), customer(&db, &tr);
+    customer.SetSQL("INSERT INTO CLIENTI (CODICE, INTESTATARIOFATTURA, RAGSOC, INDIRIZZO, CAP, CITTA, PROVINCIA, TELEFONO1,"
+                    " TIPOPREZZO, CF, EMAIL) VALUES (:CODICE, :FATTURA, 'ROSSI MARIO', 'Via Roma, 1', '20100', 'Milano', 'MI',"
+                    " '02 111', 3, 'RSSMRA80A01F205X', 'cliente@example.it')");
     header.SetSQL("INSERT INTO ORDC (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE, RIFNUMWEB, RIFDATAWEB)"
                   " VALUES (:ID, 'W', CURRENT_DATE, :N, 'OC', '000123', :WEB, CURRENT_TIMESTAMP)");
     row.SetSQL("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE, PREZZOUNITARIO) VALUES (:ID, :R, 'VITI-M6', 2, 4.5)");
@@ -356,6 +402,12 @@ double TimeFloor(const QString& path)
         header.ParamByName("N").SetString(QString("%1").arg(i, 5, 10, QChar('0')));
         header.ParamByName("WEB").SetInteger(i);
         header.ExecQuery();
+        for (int c = 0; customers && c <= i % 2; ++c) {
+            const QString code = QString("F%1").arg(i, 8, 10, QChar('0'));
+            customer.ParamByName("CODICE").SetString(c == 0 ? code : code + "_1");
+            customer.ParamByName("FATTURA").SetValue(c == 0 ? QVariant() : QVariant(code));
+            customer.ExecQuery();
+        }
         for (int r = 1; r <= RowsPerOrder; ++r) {
             row.ParamByName("ID").SetInteger(i);
             row.ParamByName("R").SetInteger(r);
@@ -364,28 +416,31 @@ double TimeFloor(const QString& path)
         tr.CommitRetaining();
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("  floor: %.2f s, per order %.1f page writes, %.1f write calls\n", seconds,
+    std::printf("  floor%s: %.2f s, per order %.1f page writes, %.1f write calls\n", customers ? " with customers" : "", seconds,
         double(PageWrites(db) - pages) / Orders, double(WriteCalls() - writes) / Orders);
     return seconds;
 }
 
-// 100,000 orders of earlier years, written in one transaction.
+// The orders of earlier years, written by one block in one transaction.
 void AddHistory(const QString& path)
 {
     Database db;
     db.SetDatabaseName(path);
     db.Open();
     Transaction tr(&db);
-    Query q(&db, &tr);
-    q.SetSQL("INSERT INTO ORDC (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE, RIFNUMWEB, RIFDATAWEB)"
-             " VALUES (GEN_ID(IDORDCCOUNTER, 1), 'W', :D, :N, 'OC', '000123', :WEB, :D)");
-    for (int i = 1; i <= History; ++i) {
-        const QDate day = QDate::currentDate().addYears(-1 - i % 5).addDays(-(i % 300));
-        q.ParamByName("D").SetDate(day);
-        q.ParamByName("N").SetString(QString("%1").arg(i, 6, 10, QChar('0')));
-        q.ParamByName("WEB").SetInteger(i);
-        q.ExecQuery();
-    }
+    Query block(&db, &tr);
+    block.SetParamCheck(false);
+    block.SQL() << "EXECUTE BLOCK AS"
+                << "  DECLARE I INTEGER = 1; DECLARE D DATE;"
+                << "BEGIN"
+                << "  WHILE (I <= " + QString::number(History) + ") DO BEGIN"
+                << "    D = DATEADD(-(MOD(I, 5) + 1) YEAR TO CURRENT_DATE) - MOD(I, 300);"
+                << "    INSERT INTO ORDC (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE, RIFNUMWEB, RIFDATAWEB)"
+                << "    VALUES (GEN_ID(IDORDCCOUNTER, 1), 'W', :D, LPAD(:I, 7, '0'), 'OC', '000123', :I, :D);"
+                << "    I = I + 1;"
+                << "  END"
+                << "END";
+    block.ExecQuery();
     tr.Commit();
 }
 
@@ -506,6 +561,7 @@ struct OtherReader {
     QString reset;    // puts the orders back as they were before an import
     QList<Setting> settings;
     std::function<QString(int, int)> orders;
+    bool makesCustomers = false; // measured against the floor with customers too
 };
 
 struct Person {
@@ -662,7 +718,8 @@ QList<OtherReader> OtherReaders()
                    " IndirizzoSped, NSped, CAPSped, CittaSped, ProvSped, NoteSped) VALUES "
                 + data.join(',') + ";\nINSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, Sconto,"
                    " PrezzoScontato, PrezzoListino, Disp) VALUES " + rows.join(',');
-        }};
+        },
+        true};
     return {openCart, prestaShop, portal};
 }
 
@@ -686,6 +743,7 @@ int main(int argc, char** argv)
     if (QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "start", state}) != 0)
         return 1;
     ShopPidFile = state + "/mysqld.pid";
+    SeparateShopServer();
     const QString program = work.path() + "/prog/";
     SetProgramFolder(program);
 
@@ -701,13 +759,14 @@ int main(int argc, char** argv)
     // no reset, its record of imported orders is in the company database.
     struct Reader {
         QString label, shop, reset, company;
+        bool makesCustomers;
         QStringList companies; // the company with each register
     };
-    QList<Reader> readers {{"own shop", "bench_shop1", {}, work.filePath("empty.fdb"), {}}};
+    QList<Reader> readers {{"own shop", "bench_shop1", {}, work.filePath("empty.fdb"), false, {}}};
     for (const OtherReader& other : OtherReaders()) {
         MakeShop(other.shop, {"tests/fixtures/" + other.fixture}, other.orders, other.shopData);
         MakeCompany(work.filePath(other.shop + ".fdb"), other.shop, other.settings);
-        readers.append({other.label, other.shop, other.reset, work.filePath(other.shop + ".fdb"), {}});
+        readers.append({other.label, other.shop, other.reset, work.filePath(other.shop + ".fdb"), other.makesCustomers, {}});
     }
     for (Reader& reader : readers) {
         for (int kind = 0; kind < kinds; ++kind)
@@ -717,12 +776,13 @@ int main(int argc, char** argv)
     // The machine's other work only ever adds time: of three runs of each
     // measurement the fastest is the one that tells about the code.
     std::printf("import of %d orders x %d rows (forced writes on), best of %d runs\n", Orders, RowsPerOrder, Runs);
-    double floor = 1e9;
+    double floor = 1e9, customersFloor = 1e9;
     Measure noIndex, history;
     std::vector<std::array<Measure, std::size(Registers)>> measures(readers.size());
     for (int run = 1; run <= Runs; ++run) {
         noIndex = Faster(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb")), "bench_shop3"));
         floor = std::min(floor, TimeFloor(FreshCopy(work.filePath("empty.fdb"))));
+        customersFloor = std::min(customersFloor, TimeFloor(FreshCopy(work.filePath("empty.fdb")), true));
         history = Faster(history, TimeImport(program, FreshCopy(work.filePath("history.fdb")), "bench_shop2"));
         for (qsizetype i = 0; i < readers.size(); ++i) {
             for (int kind = 0; kind < kinds; ++kind) {
@@ -747,12 +807,18 @@ int main(int argc, char** argv)
                     " the shop server's processor %.2f ms an order\n",
             qPrintable("import, " + readers[i].label + ':'), Orders / seconds, seconds, seconds / floor, import / seconds,
             measures[i][0].shopCpuMs);
+        if (readers[i].makesCustomers)
+            std::printf("%-29s x%.2f the floor with the customers it makes\n", "", seconds / customersFloor);
     }
     std::printf("import, cart without index:  %7.1f orders/s (%.2f s)\n", Orders / noIndex.seconds, noIndex.seconds);
     std::printf("floor (prepared, 1 commit):  %7.1f orders/s (%.2f s)\n", Orders / floor, floor);
+    std::printf("floor with 1.5 customers:    %7.1f orders/s (%.2f s)\n", Orders / customersFloor, customersFloor);
     std::printf("ratio import/floor:          %7.2f\n", import / floor);
     std::printf("import, %d orders before: %7.1f orders/s (%.2f s), per-order cost x%.2f\n",
         History, Orders / history.seconds, history.seconds, history.seconds / import);
+    // The goal: the same rows read per order whatever the company's history.
+    std::printf("rows read per order:         %7.1f without history, %.1f with %d orders before\n",
+        measures[0][0].rowsRead, history.rowsRead, History);
 
     // The goal: with 100,000 customers within x1.1 of the time with the
     // fixture's register, the indexes' page writes included; the time of

@@ -60,3 +60,7 @@ CREATE DESCENDING INDEX CORRISP_NUMERAZIONE ON CORRISP COMPUTED BY (
     WHEN SUBSTRING(NDOCUMENTO FROM 12 FOR 1) NOT BETWEEN '0' AND '9' THEN '1' || LPAD(LEFT(NDOCUMENTO, 11), 12, '0')
     ELSE '1' || LEFT(NDOCUMENTO, 12) END, '0') ||
   COALESCE(NDOCUMENTO, ''));
+
+-- The web import's run starts from the highest web number of its line and
+-- document type: the top of this index, whatever the line's history.
+CREATE DESCENDING INDEX CORRISP_ULTIMO_WEB ON CORRISP (LINEA, TIPODOCUMENTO, RIFNUMWEB);

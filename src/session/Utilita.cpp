@@ -453,11 +453,6 @@ QString SostituisciACapoConSpazio(const QString& text)
     return QString(text).replace(u'\r', u' ').replace(u'\n', u' ');
 }
 
-QString ACapoLF(const QString& text)
-{
-    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-}
-
 QString TogliSpazi(const QString& text)
 {
     return QString(text).remove(u' ');

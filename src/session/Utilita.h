@@ -131,9 +131,6 @@ QString NomeTabellaLavoroSuccessivo(const QString& fileName);
 
 QString TogliSpaziFinali(const QString& text);
 QString SostituisciACapoConSpazio(const QString& text); // every CR and LF becomes one blank
-// Every line break (CR, the messages' own, or CR LF) becomes one LF: a
-// terminal shows a bare CR by writing the next line over the last.
-QString ACapoLF(const QString& text);
 QString TogliSpazi(const QString& text);
 
 // Field number index (from 1) of a text split at separator; empty for index 0

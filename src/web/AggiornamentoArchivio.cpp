@@ -14,16 +14,33 @@
 namespace {
 
 // Indexes for speed alone: an import works without them, so it does not
-// refuse when they lack. The schema's texts and these must stay the same.
-QList<OggettoSchema> IndiciRicercaClienti()
-{
+// refuse when they lack. The engine builds none on a table while a row of it
+// is in use in another session: such a group is left to a later upgrade,
+// told with what it is for. The schema's texts and these must stay the same.
+struct IndiciVelocita {
     QList<OggettoSchema> indici;
+    QString nome, inUso, quando, senza;
+};
+
+QList<IndiciVelocita> IndiciDelleImportazioni()
+{
+    IndiciVelocita clienti {{}, "della ricerca dei clienti",
+        "Una riga di CLIENTI è in uso in un'altra sessione (un cliente in modifica)", "modifica i clienti",
+        "cercano i clienti più lentamente"};
     for (const char* colonna : {"PI", "PIESTERA", "CF"}) {
         const QString nome = QString("CLIENTI_%1_MAIUSCOLO").arg(colonna);
-        indici.append({OggettoSchema::Tipo::Indice, nome,
+        clienti.indici.append({OggettoSchema::Tipo::Indice, nome,
             {QString("CREATE INDEX %1 ON CLIENTI COMPUTED BY (UPPER(%2))").arg(nome, colonna)}});
     }
-    return indici;
+    IndiciVelocita numeriWeb {{}, "dell'ultimo numero web importato",
+        "Una testata di ORDC o di CORRISP è in uso in un'altra sessione (un documento in modifica)",
+        "modifica ordini o corrispettivi", "all'inizio leggono tutte le testate della linea"};
+    for (const char* tabella : {"ORDC", "CORRISP"}) {
+        const QString nome = QString("%1_ULTIMO_WEB").arg(tabella);
+        numeriWeb.indici.append({OggettoSchema::Tipo::Indice, nome,
+            {QString("CREATE DESCENDING INDEX %1 ON %2 (LINEA, TIPODOCUMENTO, RIFNUMWEB)").arg(nome, tabella)}});
+    }
+    return {clienti, numeriWeb};
 }
 
 QList<OggettoSchema> OggettiAggiornamento(bool registro)
@@ -71,27 +88,29 @@ EsitoAggiornamento AggiornaArchivio(Database& database)
     QStringList mancanti = Mancanti(database, necessari);
     if (!mancanti.isEmpty() && CreaSeMancanti(database, necessari, [&] { RiparaNumeriTabelle(database); }))
         esito.creati = mancanti;
-    const QList<OggettoSchema> indici = IndiciRicercaClienti();
-    mancanti = Mancanti(database, indici);
-    try {
-        if (!mancanti.isEmpty() && CreaSeMancanti(database, indici))
-            esito.creati += mancanti;
-    } catch (const DbError& errore) {
-        if (!TabellaInUso(errore))
-            throw;
-        esito.indiciDaCreare = Mancanti(database, indici);
-        esito.motivo = errore.Message();
+    for (const IndiciVelocita& gruppo : IndiciDelleImportazioni()) {
+        mancanti = Mancanti(database, gruppo.indici);
+        try {
+            if (!mancanti.isEmpty() && CreaSeMancanti(database, gruppo.indici))
+                esito.creati += mancanti;
+        } catch (const DbError& errore) {
+            if (!TabellaInUso(errore))
+                throw;
+            const QStringList lasciati = Mancanti(database, gruppo.indici);
+            esito.indiciDaCreare += lasciati;
+            esito.avvisi << QStringLiteral("Indici %1 non creati: %2. %3: ripetere l'aggiornamento dell'archivio"
+                                           " (divirave-host upgradedb <archivio>) quando nessuno %4. Le importazioni"
+                                           " funzionano anche senza, ma %5 (%6)")
+                                .arg(gruppo.nome, lasciati.join(", "), gruppo.inUso, gruppo.quando, gruppo.senza,
+                                    ACapoLF(errore.Message()));
+        }
     }
     return esito;
 }
 
 QString IndiciDaCreare(const EsitoAggiornamento& esito)
 {
-    return QStringLiteral("Indici della ricerca dei clienti non creati: %1. Una riga di CLIENTI è in uso in un'altra"
-                          " sessione (un cliente in modifica): ripetere l'aggiornamento dell'archivio (divirave-host"
-                          " upgradedb <archivio>) quando nessuno modifica i clienti. Le importazioni funzionano anche"
-                          " senza, ma cercano i clienti più lentamente (%2)")
-        .arg(esito.indiciDaCreare.join(", "), ACapoLF(esito.motivo));
+    return esito.avvisi.join('\n');
 }
 
 QString ArchivioDaAggiornare(const QStringList& mancanti)

@@ -8,7 +8,8 @@ class TTabXForm;
 
 // The objects of the company schema that a database made before them lacks
 // (the record of the web-order import, the named-lock tables, the registers'
-// marks of new records, the indexes of the customer lookups) are made in one explicit step: the host's command
+// marks of new records, the indexes of the customer lookups and of the last
+// web number imported) are made in one explicit step: the host's command
 // "upgradedb", or the first opening of one of the module's forms. An import never makes them: a scheduled job
 // killed half way through a schema change can leave a database that no
 // longer takes one.
@@ -17,18 +18,18 @@ class TTabXForm;
 // of imported orders only where `registro` (the readers that use it).
 QStringList OggettiArchivioMancanti(Database& database, bool registro = true);
 
-// What an upgrade made, and the indexes of the customer lookups it could not
-// make now, with the engine's words on why.
+// What an upgrade made, and the indexes it could not make now, with what to
+// tell of each group left (the engine's words on why included).
 struct EsitoAggiornamento {
     QStringList creati;
     QStringList indiciDaCreare;
-    QString motivo;
+    QStringList avvisi;
 };
 
 // Makes the missing objects the imports need, in one transaction, then the
-// missing indexes in another: those cannot be made while a customer's row is
-// in use elsewhere, and are then left to a later upgrade (any other failure
-// is thrown).
+// missing indexes, each table's in another: those cannot be made while a row
+// of their table is in use elsewhere, and are then left to a later upgrade
+// (any other failure is thrown).
 EsitoAggiornamento AggiornaArchivio(Database& database);
 
 // What to tell when indexes were left: which, why and what to run.

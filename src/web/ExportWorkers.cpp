@@ -7,6 +7,7 @@
 
 #include "dataservices/DataModuleCliForF.h"
 #include "documents/DataModuleDocF.h"
+#include "host/CallFrame.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
@@ -137,7 +138,7 @@ void ImportReportFailed(const TOrdineWebForm& form)
     }
     if (!form.AvvisiWeb().isEmpty())
         parts << QString("Ordini web importati con avvisi: %1.\r%2\rIl dettaglio è nel registro errori (LOGERRORI).")
-                     .arg(form.AvvisiWeb().size())
+                     .arg(form.OrdiniConAvvisi())
                      .arg(form.AvvisiWeb().join("\r"));
     const auto& left = form.OrdiniWebUsciti();
     if (!left.isEmpty()) {
@@ -273,6 +274,9 @@ int ImportOrdiniWebSessione(const std::shared_ptr<TTabXForm>& hub, char* result,
             text.replace(password, "****");
         ImportLogError(*hub, text);
         Dialogs().ShowMessage(MessageKind::Error, text);
+        // The orders committed before the failure stay: the result names them.
+        if (length == 0 && !form.RisultatoWeb().isEmpty())
+            length = CopiaRisultato(result, form.RisultatoWeb());
     }
     return length;
 }

@@ -123,9 +123,14 @@ public:
     // `chiave` told of later, and listed for the run's notice.
     void AvvisoWeb(const QString& testo, const QString& chiave = {});
     const QStringList& AvvisiWeb() const { return avvisi_; }
+    qsizetype OrdiniConAvvisi() const { return ordiniAvvisati_.size(); }
     // Work of the run left to the next one besides the failed orders: the
     // shop's states not moved, the orders after a stop that was asked for.
     void LavoroRimandato() { rimandato_ = true; }
+    // The result text of the orders the run has committed so far, kept by
+    // the reader after each one: a run that fails later still gives it.
+    void SegnaRisultatoWeb(const QString& testo) { risultatoWeb_ = testo; }
+    const QString& RisultatoWeb() const { return risultatoWeb_; }
     // Whether the run left anything to the next one.
     bool ImportazioneIncompleta() const { return rimandato_ || !falliti_.isEmpty(); }
     // Asked to stop (a termination signal): the reader stops before the next
@@ -154,7 +159,9 @@ public:
     // past. An order counts as imported when the record of the import's line
     // or a header of the given lines (line, type) has its number, whatever
     // date the shop gives it now: a shop re-stamps orders, and a user deletes
-    // ERP orders. A changed date is logged once. At most 1,000 are taken; the
+    // ERP orders. An order imported with another date is logged once for each
+    // date the shop gives it, and the run counts as leaving work while it
+    // waits in the window (NumeroWebGiaImportato). At most 1,000 are taken; the
     // others wait (OrdiniWebInAttesa). `candidati` is open on the shop's
     // orders of the look-back window up to that number: key, then date.
     QList<qint64> OrdiniWebDaRecuperare(OdbcQuery& candidati, const QList<QPair<QString, QString>>& linee);
@@ -211,8 +218,9 @@ public:
         const QString& codIvaAbituale, QString& descrizione, QString& udm, QString& codIva);
     bool RegistraOrdineWeb();
     void OrdineWebConfermato();
-    // The highest web number the record of the import's line holds (0 when none).
-    qint64 MassimoRegistroWeb();
+    // The highest web number imported: of the headers of the given lines
+    // (line, type) and of the record of the import's line; 0 when none.
+    qint64 UltimoNumeroWeb(const QList<QPair<QString, QString>>& linee);
     // The failed orders now older than the look-back window (`limite`) and
     // not among the window's `candidati`: each is logged once and listed for
     // the run's notice, as the next runs will not take it again.
@@ -403,6 +411,8 @@ private:
     QStringList tagliWeb_;
     QList<OrdineWebFallito> falliti_;
     QStringList avvisi_;
+    QString risultatoWeb_;
+    QSet<QString> ordiniAvvisati_;
     bool rimandato_ = false;
     bool rifiutata_ = false;
     QDateTime dataWeb_;

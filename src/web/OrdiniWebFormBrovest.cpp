@@ -181,6 +181,18 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
     ultimaB_ = ultimaC_ = "-1";
     NuovaLetturaWeb();
     QString ultimaTestata;
+    // The first header kept, each order's line headers, then the last
+    // header and the last of each line.
+    const auto risultato = [&] {
+        QString testo = risultato_;
+        if (!ultimaTestata.isEmpty())
+            testo += ";" + ultimaTestata;
+        if (ultimaB_ != "-1")
+            testo += ";" + ultimaB_;
+        if (ultimaC_ != "-1")
+            testo += ";" + ultimaC_;
+        return testo;
+    };
     ApriRegistroWeb();
     if (!ApriOrdiniBrovest(filter, lineaB, lineaC))
         return 0;
@@ -238,14 +250,9 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
             ultimaB_ = ordine_.testataB;
         if (ordine_.testataC != "-1")
             ultimaC_ = ordine_.testataC;
+        SegnaRisultatoWeb(risultato());
     }
-    if (!ultimaTestata.isEmpty())
-        risultato_ += ";" + ultimaTestata;
-    if (ultimaB_ != "-1")
-        risultato_ += ";" + ultimaB_;
-    if (ultimaC_ != "-1")
-        risultato_ += ";" + ultimaC_;
-    const int lunghezza = CopiaRisultato(buffer, risultato_);
+    const int lunghezza = CopiaRisultato(buffer, risultato());
     ADOQuerySource.Close();
     ADOQuerySourceR.Close();
     ADOQuerySourceJoomla.Close();
@@ -282,27 +289,7 @@ bool TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
         return true;
     }
 
-    QueryAux1.Close();
-    QueryAux1.SetSQL(QStringList {"SELECT MAX(RIFNUMWEB) AS RIFWEB FROM " + TabTestata + " WHERE (LINEA=:LINEA AND TIPODOCUMENTO=:TIPO)"});
-    if (lineaB.Configurata())
-        QueryAux1.SQL() << "OR (LINEA=:LINEAB AND TIPODOCUMENTO=:TIPOB)";
-    if (lineaC.Configurata())
-        QueryAux1.SQL() << "OR (LINEA=:LINEAC AND TIPODOCUMENTO=:TIPOC)";
-    QueryAux1.ParamByName("LINEA").SetString(Linea);
-    QueryAux1.ParamByName("TIPO").SetString(TipoDoc);
-    if (lineaB.Configurata()) {
-        QueryAux1.ParamByName("LINEAB").SetString(lineaB.linea);
-        QueryAux1.ParamByName("TIPOB").SetString(lineaB.tipo);
-    }
-    if (lineaC.Configurata()) {
-        QueryAux1.ParamByName("LINEAC").SetString(lineaC.linea);
-        QueryAux1.ParamByName("TIPOC").SetString(lineaC.tipo);
-    }
-    QueryAux1.Open();
-    // An order imported and then deleted from the ERP keeps its number in
-    // the record: the next run does not go back to it.
-    const qint64 massimo = std::max(QueryAux1.Eof() ? 0 : QueryAux1.FieldByName("RIFWEB").AsInt64(), MassimoRegistroWeb());
-    QueryAux1.Close();
+    const qint64 massimo = UltimoNumeroWeb(linee);
 
     if (TOrdineWebForm::BooleanoWeb("WEBSTRESSORDINI", documenti_->ValoreTabX("WEBSTRESSORDINI", true), false)) {
         ADOQuerySource.SetSQL(conRighe + chiave + ">:MASSIMO ORDER BY " + chiave + " LIMIT 1");

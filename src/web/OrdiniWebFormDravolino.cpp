@@ -82,16 +82,8 @@ void LettorePortaleRicambi::ApriOrdini(const FiltroOrdineSingolo* filter)
             form_.OrdineSingoloNonTrovato(*filter);
         return;
     }
-    Query& q = form_.QueryAux1;
-    q.Close();
-    q.SetSQL("SELECT MAX(RIFNUMWEB) AS RIFWEB FROM " + form_.TabTestata + " WHERE LINEA=:LINEA AND TIPODOCUMENTO=:TIPO");
-    q.ParamByName("LINEA").SetString(form_.Linea);
-    q.ParamByName("TIPO").SetString(form_.TipoDoc);
-    q.Open();
-    // An order imported and then deleted from the ERP keeps its number in
-    // the record: the next run does not go back to it.
-    const qint64 ultimo = std::max(q.Eof() ? 0 : q.FieldByName("RIFWEB").AsInt64(), form_.MassimoRegistroWeb());
-    q.Close();
+    const QList<QPair<QString, QString>> linee {{form_.Linea, form_.TipoDoc}};
+    const qint64 ultimo = form_.UltimoNumeroWeb(linee);
     ordini.SetParam("MASSIMO", ultimo);
     if (TOrdineWebForm::BooleanoWeb("WEBSTRESSORDINI", form_.Documenti()->ValoreTabX("WEBSTRESSORDINI", true), false)) {
         ordini.SetSQL(da + "O.NumeroOrdine>:MASSIMO ORDER BY O.NumeroOrdine LIMIT 1");
@@ -110,7 +102,7 @@ void LettorePortaleRicambi::ApriOrdini(const FiltroOrdineSingolo* filter)
     candidati.SetParam("ULTIMO", ultimo);
     candidati.SetParam("LIMITE", limite);
     candidati.Open();
-    const QList<qint64> recuperi = form_.OrdiniWebDaRecuperare(candidati, {{form_.Linea, form_.TipoDoc}});
+    const QList<qint64> recuperi = form_.OrdiniWebDaRecuperare(candidati, linee);
     form_.FallitiFuoriFinestraWeb(limite);
     const QString condizioni = "O.STATUS='CONFERMATO' AND "
         + TOrdineWebForm::CondizioneChiaveWeb("O.NumeroOrdine", recuperi, ordini) + " AND O.DataOraOrdine>:LIMITE";
@@ -202,11 +194,12 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
         if (primo.isEmpty())
             primo = id;
         ultimo = id;
+        form_.SegnaRisultatoWeb(primo + ";" + ultimo);
     }
     form_.ADOQuerySource.Close();
     form_.ADOQuerySourceR.Close();
     form_.ADOQuerySourceJoomla.Close();
-    return CopiaRisultato(buffer, primo.isEmpty() ? QString() : primo + ";" + ultimo);
+    return CopiaRisultato(buffer, form_.RisultatoWeb());
 }
 
 bool LettorePortaleRicambi::ImportaOrdine(bool ordini, const QString& id, bool& testata)

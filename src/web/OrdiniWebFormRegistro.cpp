@@ -178,14 +178,30 @@ void TOrdineWebForm::ApriRegistroWeb()
     QueryAux3.Close();
 }
 
-qint64 TOrdineWebForm::MassimoRegistroWeb()
+qint64 TOrdineWebForm::UltimoNumeroWeb(const QList<QPair<QString, QString>>& linee)
 {
+    qint64 massimo = 0;
+    const auto primo = [&] {
+        QueryAux3.Open();
+        if (!QueryAux3.Eof() && !QueryAux3.Fields(0).IsNull())
+            massimo = std::max(massimo, QueryAux3.Fields(0).AsInt64());
+        QueryAux3.Close();
+    };
+    // Each line's top number along the descending index of the line, type
+    // and number: a MAX over the line would read every header it ever had.
     QueryAux3.Close();
+    QueryAux3.SetSQL("SELECT FIRST 1 RIFNUMWEB FROM " + TabTestata + " WHERE LINEA=:LINEA AND TIPODOCUMENTO=:TIPO"
+                     " ORDER BY LINEA DESC, TIPODOCUMENTO DESC, RIFNUMWEB DESC");
+    for (const auto& [linea, tipo] : linee) {
+        QueryAux3.ParamByName("LINEA").SetString(linea);
+        QueryAux3.ParamByName("TIPO").SetString(tipo);
+        primo();
+    }
+    // An order imported and then deleted from the ERP keeps its number in
+    // the record: the next run does not go back to it.
     QueryAux3.SetSQL("SELECT MAX(RIFNUMWEB) FROM ORDINIWEBIMPORTATI WHERE TABELLA=:TABELLA AND LINEA=:LINEA AND TIPODOCUMENTO=:TIPO");
     ParametriLinea(QueryAux3, TabTestata, Linea, TipoDoc);
-    QueryAux3.Open();
-    const qint64 massimo = QueryAux3.Eof() || QueryAux3.Fields(0).IsNull() ? 0 : QueryAux3.Fields(0).AsInt64();
-    QueryAux3.Close();
+    primo();
     return massimo;
 }
 

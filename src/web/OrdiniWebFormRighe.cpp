@@ -170,7 +170,9 @@ void TOrdineWebForm::OrdineWebNonImportato(const QString& motivo)
 
 void TOrdineWebForm::AvvisoWeb(const QString& testo, const QString& chiave)
 {
-    avvisi_.append("ordine web " + (chiave.isEmpty() ? chiaveWeb_ : chiave) + ": " + testo);
+    const QString ordine = chiave.isEmpty() ? chiaveWeb_ : chiave;
+    avvisi_.append("ordine web " + ordine + ": " + testo);
+    ordiniAvvisati_.insert(ordine);
     LogErroriWeb(testo, chiave);
 }
 
@@ -236,13 +238,14 @@ QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const 
     if (ordini.isEmpty())
         return {};
 
-    // One read of the headers those numbers could have, by the web number's index.
+    // One read of the headers those numbers could have: in each line, the
+    // numbers' range of its index on the line, type and number, so that the
+    // line's older headers are not read.
     QStringList coppie;
     for (int i = 0; i < linee.size(); ++i)
-        coppie << QString("(LINEA=:LINEA%1 AND TIPODOCUMENTO=:TIPO%1)").arg(i);
+        coppie << QString("(LINEA=:LINEA%1 AND TIPODOCUMENTO=:TIPO%1 AND RIFNUMWEB BETWEEN :DA AND :A)").arg(i);
     QueryAux3.Close();
-    QueryAux3.SetSQL("SELECT RIFNUMWEB, RIFDATAWEB FROM " + TabTestata + " WHERE RIFNUMWEB BETWEEN :DA AND :A AND ("
-        + coppie.join(" OR ") + ")");
+    QueryAux3.SetSQL("SELECT RIFNUMWEB, RIFDATAWEB FROM " + TabTestata + " WHERE " + coppie.join(" OR "));
     QueryAux3.ParamByName("DA").SetInt64(ordini.first().first);
     QueryAux3.ParamByName("A").SetInt64(ordini.last().first);
     for (int i = 0; i < linee.size(); ++i) {
@@ -279,18 +282,23 @@ QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const 
     const qsizetype massimoRecuperi = 1000;
     QList<qint64> recuperi;
     for (const auto& [numero, data] : ordini) {
-        const bool detta = dette.value(numero) == data;
-        if (const auto registrato = registrati.constFind(numero); registrato != registrati.cend()) {
-            if (*registrato != data && !detta)
-                DataWebCambiata(numero, *registrato, data);
-        } else if (const auto testata = testate.constFind(numero); testata != testate.cend()) {
-            if (!testata->contains(data) && !detta)
-                DataWebCambiata(numero, testata->first(), data);
-        } else if (recuperi.size() < massimoRecuperi) {
-            recuperi.append(numero);
-        } else {
-            ++inAttesa_;
+        const auto registrato = registrati.constFind(numero);
+        const auto testata = testate.constFind(numero);
+        if (registrato == registrati.cend() && testata == testate.cend()) {
+            if (recuperi.size() < massimoRecuperi)
+                recuperi.append(numero);
+            else
+                ++inAttesa_;
+            continue;
         }
+        if ((registrato != registrati.cend() && *registrato == data) || (testata != testate.cend() && testata->contains(data)))
+            continue;
+        // Imported with another date: it waits for the operator (the single
+        // import with REIMPORTA) while the window holds it, and each run says
+        // so by its status; the order itself is told once per shop date.
+        LavoroRimandato();
+        if (dette.value(numero) != data)
+            DataWebCambiata(numero, registrato != registrati.cend() ? *registrato : testata->first(), data);
     }
     return recuperi;
 }

@@ -14,6 +14,7 @@
 namespace {
 
 const QStringList IndiciRicercaClientiTest {"CLIENTI_PI_MAIUSCOLO", "CLIENTI_PIESTERA_MAIUSCOLO", "CLIENTI_CF_MAIUSCOLO"};
+const QStringList IndiciNumeroWebTest {"ORDC_ULTIMO_WEB", "CORRISP_ULTIMO_WEB"};
 
 // An older company database (no record of the imported orders, no named-lock
 // tables, no lookup indexes) on a server of the test's own, as a multi-user
@@ -49,7 +50,7 @@ protected:
         QStringList ddl {"DROP TRIGGER ORDC_ORDINIWEB", "DROP TRIGGER CORRISP_ORDINIWEB", "DROP TABLE ORDINIWEBIMPORTATI",
             "DROP TABLE ORDINIWEBFALLITI", "DROP TABLE SEMAFORI_SITUAZIONI", "DROP TABLE SEMAFORI_LOG",
             "DROP GENERATOR ID_SEMAFORI_LOG_COUNTER", "DROP TABLE RECORDNUOVI", "DROP GENERATOR RECORDNUOVICOUNTER"};
-        for (const QString& indice : IndiciRicercaClientiTest)
+        for (const QString& indice : IndiciRicercaClientiTest + IndiciNumeroWebTest)
             ddl << "DROP INDEX " + indice;
         for (const QString& istruzione : ddl)
             ExecuteOn(companyArchivio, istruzione);
@@ -78,22 +79,24 @@ protected:
             numeri << riga.first();
         return numeri;
     }
-    QString IndiciPresenti()
+    QString IndiciPresenti(const QStringList& indici = IndiciRicercaClientiTest)
     {
-        return Value("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('" + IndiciRicercaClientiTest.join("', '") + "')");
+        return Value("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('" + indici.join("', '") + "')");
     }
 };
 
-// A customer in editing (its row locked in a user's session) keeps the
-// lookup indexes from being made: the upgrade makes everything the imports
-// need all the same, names the indexes left and why, and tells it by its
-// exit status; the import then works; the upgrade run again later makes the
-// indexes.
+// A customer and an order in editing (their rows locked in a user's
+// session) keep the indexes of their tables from being made: the upgrade
+// makes everything the imports need all the same, names the indexes left and
+// why, and tells it by its exit status; the import then works; the upgrade
+// run again later makes the indexes.
 TEST_F(AggiornamentoInUsoTest, UnClienteInModificaLasciaDaFareSoloGliIndici)
 {
     ArchivioPrecedente();
+    ExecuteOn(companyArchivio, "INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO) VALUES (900, 'M', 'OC')");
     const auto utente = ApriSessione();
     Esegui(*utente, "UPDATE CLIENTI SET CODICE=CODICE WHERE CODICE='000123'");
+    Esegui(*utente, "UPDATE ORDC SET ID=ID WHERE ID=900");
 
     HeadlessRun run = Aggiorna();
     EXPECT_EQ(run.exitCode, 3) << qPrintable(run.out + run.err);
@@ -104,11 +107,15 @@ TEST_F(AggiornamentoInUsoTest, UnClienteInModificaLasciaDaFareSoloGliIndici)
                                  " CLIENTI_CF_MAIUSCOLO. Una riga di CLIENTI è in uso in un'altra sessione (un cliente in"
                                  " modifica): ripetere l'aggiornamento dell'archivio"))
         << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains("Indici dell'ultimo numero web importato non creati: ORDC_ULTIMO_WEB, CORRISP_ULTIMO_WEB."
+                                 " Una testata di ORDC o di CORRISP è in uso in un'altra sessione"))
+        << qPrintable(run.err);
     // The engine's reason on a line of its own, not written over the
     // object's name on a terminal.
     EXPECT_FALSE(run.err.contains('\r')) << qPrintable(run.err);
     EXPECT_TRUE(run.err.contains(QRegularExpression("\\(Fallita creazione indice CLIENTI_\\w+\n\\w"))) << qPrintable(run.err);
     EXPECT_EQ(IndiciPresenti(), "0");
+    EXPECT_EQ(IndiciPresenti(IndiciNumeroWebTest), "0");
 
     run = Host({"ImportOrdiniWebE", "1"});
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
@@ -118,8 +125,10 @@ TEST_F(AggiornamentoInUsoTest, UnClienteInModificaLasciaDaFareSoloGliIndici)
     utente->transazione->Commit();
     run = Aggiorna();
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.out + run.err);
-    EXPECT_TRUE(run.out.contains("created: " + IndiciRicercaClientiTest.join(", "))) << qPrintable(run.out + run.err);
+    EXPECT_TRUE(run.out.contains("created: " + (IndiciRicercaClientiTest + IndiciNumeroWebTest).join(", ")))
+        << qPrintable(run.out + run.err);
     EXPECT_EQ(IndiciPresenti(), "3");
+    EXPECT_EQ(IndiciPresenti(IndiciNumeroWebTest), "2");
 }
 
 // Upgrades started at once on one server, on a company whose earlier
@@ -165,7 +174,7 @@ TEST_F(AggiornamentoInUsoTest, AggiornamentiInsiemeAttendonoIlLoroTurno)
     creati.sort();
     QStringList attesi {"SEMAFORI_SITUAZIONI", "SEMAFORI_LOG", "ID_SEMAFORI_LOG_COUNTER", "ORDINIWEBIMPORTATI", "ORDINIWEBFALLITI",
         "ORDC_ORDINIWEB", "CORRISP_ORDINIWEB", "RECORDNUOVI", "RECORDNUOVICOUNTER"};
-    attesi += IndiciRicercaClientiTest;
+    attesi += IndiciRicercaClientiTest + IndiciNumeroWebTest;
     attesi.sort();
     EXPECT_EQ(creati, attesi);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM TABX WHERE CODICE=-1"), "0");

@@ -903,6 +903,30 @@ TEST_F(BrovestImportTest, AFailureThatStopsTheRunUndoesTheOrderInProgressAndIsLo
     EXPECT_EQ(result, HeaderOf(901) + ";" + HeaderOf(901));
 }
 
+// A run that a failure stops after its first orders were committed gives
+// them as its result: they are imported, whatever stopped the run later.
+TEST_F(BrovestImportTest, ARunThatFailsAfterCommittingOrdersGivesThemAsItsResult)
+{
+    // The agents' price procedure, which the reader takes, fails on the
+    // third order's article.
+    Company("CREATE EXCEPTION PREZZO_NON_CALCOLATO 'prezzo non calcolato'");
+    Company("CREATE OR ALTER PROCEDURE TROVAPREZZICONSCONTIAGE (FASCIA VARCHAR(10), ARTICOLO VARCHAR(30), ESTENSIONE VARCHAR(3),"
+            " QUANTITA DOUBLE PRECISION, DATA DATE, AGENTE VARCHAR(10)) RETURNS (PREZZONETTO DOUBLE PRECISION,"
+            " SCONTOUNO DOUBLE PRECISION, SCONTODUE DOUBLE PRECISION, SCONTOTRE DOUBLE PRECISION, PROVVIGIONE DOUBLE PRECISION,"
+            " PREZZOSCONTATO DOUBLE PRECISION, OMA_SOGLIA INTEGER, OMA_CODICE VARCHAR(30), OMA_ESTENSIONE VARCHAR(3),"
+            " OMA_QUANTITA INTEGER, OMA_MULTIPLI INTEGER) AS BEGIN"
+            " IF (ARTICOLO = 'ART2') THEN EXCEPTION PREZZO_NON_CALCOLATO; PROVVIGIONE = 0; SUSPEND; END");
+    for (int session = 31; session <= 33; ++session) {
+        Order(session, session * 10, "mrossi");
+        CartRow(session, "CodiceProdotto, Quantita, PrezzoNetto", session < 33 ? "'ART1', 1, 4" : "'ART2', 1, 4");
+    }
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("prezzo non calcolato", MessageKind::Error);
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(310) + ";" + HeaderOf(320));
+    EXPECT_EQ(HeaderOf(330), "<none>");
+}
+
 TEST(BrovestHelpers, LastPosAndHTMLDecode)
 {
     EXPECT_EQ(TOrdineWebForm::LastPos("ab", "xxabxxxxxxab"), 11);

@@ -350,7 +350,7 @@ TEST_F(PrestashopImportTest, ARateTwoCodesShareIsToldWithTheTotalThatDiffers)
     const QString total = "il totale non corrisponde a quello del negozio: 10,40 nel negozio, 12,20 nell'ordine (imponibile"
                           " 10,00, IVA 2,20), differenza 1,80";
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Ordini web importati con avvisi: 2.\rordine web 60: " + rate + "\rordine web 60: " + total,
+    dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 60: " + rate + "\rordine web 60: " + total,
         MessageKind::Warning);
     ASSERT_NE(Import(), "");
     EXPECT_EQ(Value("SELECT CODIVA FROM RIGHEORDC"), "22");

@@ -91,11 +91,12 @@ protected:
     {
         shop->RunScript(QString("UPDATE stoinscar SET CodiceProdotto='ART1' WHERE IdSessione='%1';").arg(Sessione(numero)));
     }
-    // The shop edits, confirms or migrates the order: its date moves.
-    void Ritimbra(int numero)
+    // The shop edits, confirms or migrates the order: its date moves (back,
+    // with `verso` "-").
+    void Ritimbra(int numero, const char* verso = "+")
     {
-        shop->RunScript(QString("UPDATE ordini SET %1 = %1 + INTERVAL %2 WHERE NumeroOrdine=%3;")
-                            .arg(GetParam().data, GetParam().restamp)
+        shop->RunScript(QString("UPDATE ordini SET %1 = %1 %2 INTERVAL %3 WHERE NumeroOrdine=%4;")
+                            .arg(GetParam().data, verso, GetParam().restamp)
                             .arg(numero));
     }
     QString Data(const char* colonna, int numero)
@@ -166,7 +167,8 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
     CompanyExec("UPDATE ORDC SET RIFNUMWEB=NULL WHERE RIFNUMWEB=4");
     Ordine(6, 1);
     Ordine(7, 1);
-    HeadlessRun run = Importa();
+    // Order 3 waits for the operator: the run leaves work to the next.
+    HeadlessRun run = Importa(3);
     EXPECT_EQ(Importati(), QStringList({"1", "3", "6", "7"}));
     EXPECT_TRUE(run.out.contains("result text: " + HeaderOf(6) + ";" + HeaderOf(7))) << qPrintable(run.out + run.err);
     // The changed date (or a number the shop re-used) is logged once and
@@ -176,6 +178,8 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
                                  " data " + importata + ", nel negozio del " + nuova + ")")
         && run.err.contains("la scelta REIMPORTA"))
         << qPrintable(run.err);
+    // Each line of the notice on a line of its own, for a terminal or a mailed log.
+    EXPECT_TRUE(run.err.contains(").\nPuò essere lo stesso ordine") && !run.err.contains('\r')) << qPrintable(run.err);
     QStringList log = Log();
     ASSERT_EQ(log.size(), 1) << qPrintable(log.join('\n'));
     // The log keeps apostrophes as acute accents, as every text it stores.
@@ -183,7 +187,9 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
                                             " (importato con la data " + importata + ", nel negozio del " + nuova + ";"))
         << qPrintable(log[0]);
 
-    Importa();
+    // Still waiting, told no more.
+    run = Importa(3);
+    EXPECT_FALSE(run.err.contains("un'altra data")) << qPrintable(run.err);
     EXPECT_EQ(Importati(), QStringList({"1", "3", "6", "7"}));
     EXPECT_EQ(Log().size(), 1);
 
@@ -207,6 +213,10 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
         << qPrintable(run.out + run.err);
     EXPECT_EQ(Importati(), QStringList({"1", "3", "3", "6", "7"}));
     EXPECT_EQ(Log().size(), 2) << qPrintable(Log().join('\n'));
+
+    // Imported with the shop's date, it waits no more.
+    run = Importa();
+    EXPECT_FALSE(run.err.contains("Ordini web")) << qPrintable(run.err);
 }
 
 // The record's objects of a company database made before them: dropped.
@@ -370,6 +380,10 @@ TEST_P(OrdiniWebUnaVoltaTest, LoStatoDiUscitaDistingueUnFallimentoDaNienteDaImpo
     EseguiNelHost({
         {"niente da importare", importa, 0, "", ""},
         {"ordini importati", importa, 0, "", "", [this] { Ordine(1, 2); }},
+        {"un numero importato con un'altra data", importa, 3,
+            "Ordini web con un numero già importato e un'altra data, non importati: 1 (1 importato con la data",
+            "ordine web 1: numero dell'ordine web già importato con un'altra data", [this] { Ritimbra(1); }},
+        {"lo stesso ordine ancora in attesa, detto una volta", importa, 3, "", "", {}, [this] { Ritimbra(1, "-"); }},
         {"un ordine fallito", importa, 3, "Ordini web non importati: 1 (2)", {}, [this] { Ordine(2, 2, "ROTTO"); },
             [this] { Ripara(2); }},
         {"un numero che il negozio non ha", singolo("99", "01/01/2020 10:00:00"), 1,
@@ -627,7 +641,8 @@ TEST_P(OrdiniWebRegistroInUsoTest, UnOrdineCancellatoMentreLImportazioneMuoreNon
         EXPECT_TRUE(TestFirebirdServer::WaitAlone(companyArchivio, 60000));
         cancello->transazione->Rollback();
 
-        Importa();
+        // The re-stamped orders wait for the operator.
+        Importa(3);
         EXPECT_EQ(Value(QString("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=%1").arg(numero)), azione.testate);
         EXPECT_EQ(Value(QString("SELECT COUNT(*) FROM ORDINIWEBIMPORTATI WHERE RIFNUMWEB=%1 AND TIPODOCUMENTO='OC'")
                             .arg(numero)),
@@ -649,13 +664,13 @@ TEST_P(OrdiniWebRegistroInUsoTest, LaDataCambiataDiUnOrdineCheUnUtenteCancellaSi
     Cancella(*utente, HeaderOf(1));
 
     Ordine(3, 1);
-    HeadlessRun run = Importa();
+    HeadlessRun run = Importa(3);
     EXPECT_EQ(Importati(), QStringList({"1", "2", "3"}));
     EXPECT_TRUE(run.err.contains("Ordini web con un numero già importato e un'altra data, non importati: 1 (1 importato"))
         << qPrintable(run.err);
 
     utente->transazione->Commit();
-    run = Importa();
+    run = Importa(3);
     EXPECT_EQ(Importati(), QStringList({"2", "3"}));
     EXPECT_FALSE(run.err.contains("un'altra data")) << qPrintable(run.err);
     const QStringList log = Log();

@@ -23,6 +23,7 @@
 #include "platform/format/Formats.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Dialogs.h"
 #include "session/DatabaseLocation.h"
 #include "session/DatabaseUtenti.h"
 #include "session/RUDIVEvediro.h"

@@ -85,10 +85,15 @@ namespace {
 
 void DialogsPrint(const char* what, const QString& text)
 {
-    std::fprintf(stderr, "[%s] %s\n", what, qPrintable(text));
+    std::fprintf(stderr, "[%s] %s\n", what, qPrintable(ACapoLF(text)));
 }
 
 } // namespace
+
+QString ACapoLF(const QString& text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
 
 void ConsoleDialogService::ShowMessage(MessageKind kind, const QString& text, const QString&)
 {

@@ -49,6 +49,11 @@ public:
     int ExecModal(QDialog& dialog) override;
 };
 
+// A text for a terminal or a log: every line break (CR, the messages' own,
+// or CR LF) becomes one LF. A terminal shows a bare CR by writing the next
+// line over the last, and a mailed log shows the lines as one.
+QString ACapoLF(const QString& text);
+
 // The current service: the Qt one (the console one offscreen) unless a ScopedDialogService is alive.
 DialogService& Dialogs();
 
