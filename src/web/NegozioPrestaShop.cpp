@@ -1,0 +1,175 @@
+#include "web/LettoreNegozio.h"
+
+#include <algorithm>
+
+#include "host/CallFrame.h"
+
+// PrestaShop 1.6 as the shop reader sees it. Its tables are InnoDB. Each
+// detail keeps the taxes of its rule, its prices with and without them; the
+// order keeps its charges and its cart rules, and the customer's messages.
+
+namespace negozio {
+namespace {
+
+class NegozioPrestaShop final : public DescrizioneNegozio {
+public:
+    NegozioPrestaShop();
+    DatiCliente Cliente(LettoreNegozio& lettore) override;
+    QString Note(LettoreNegozio& lettore, const Indirizzo& destinazione) override;
+    double PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga) override
+    {
+        return ValoreNegozio(riga.Testo("product_weight"));
+    }
+    Aliquota AliquotaRiga(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) override;
+    AddebitiOrdine Addebiti(LettoreNegozio& lettore) override;
+};
+
+NegozioPrestaShop::NegozioPrestaShop()
+{
+    nome = "PrestaShop";
+    colonnaChiave = "id_order";
+    colonnaData = "date_add";
+    colonnaModifica = "o.date_upd";
+    sqlOrdini = "SELECT o.id_order,o.date_add,o.id_customer,o.id_address_delivery,o.id_address_invoice,"
+                "ad.company as shipping_company,ad.lastname as shipping_lastname,ad.firstname as shipping_firstname,"
+                "ad.address1 as shipping_address_1,ad.address2 as shipping_address_2,"
+                "ad.postcode as shipping_postcode,ad.city as shipping_city,ad.other as shipping_other,"
+                "sd.iso_code as shipping_provincia_sigla,sd.name as shipping_provincia,cd.iso_code as shipping_country_sigla,"
+                "cld.name as shipping_country,"
+                "o.module as shipping_code,ad.phone as shipping_phone,ad.phone_mobile as shipping_phone_mobile,"
+                "ad.vat_number as shipping_company_id,ad.dni as shipping_person_id,"
+                "ai.company as payment_company,ai.lastname as payment_lastname,ai.firstname as payment_firstname,"
+                "ai.address1 as payment_address_1,ai.address2 as payment_address_2,"
+                "ai.postcode as payment_postcode,ai.city as payment_city,ai.other as payment_other,"
+                "si.iso_code as payment_provincia_sigla,si.name as payment_provincia,ci.iso_code as payment_country_sigla,"
+                "cli.name as payment_country,"
+                "o.module as payment_code,ai.phone as payment_phone,ai.phone_mobile as payment_phone_mobile,"
+                "ai.vat_number as payment_company_id,ai.dni as payment_person_id,"
+                "o.id_carrier,o.total_shipping_tax_excl,o.total_wrapping_tax_excl,o.total_discounts_tax_incl,"
+                "o.total_discounts_tax_excl,o.total_paid_tax_incl,"
+                "c.lastname,c.firstname,c.email"
+                " FROM ps_orders o JOIN ps_order_state_lang s ON (s.id_order_state=o.current_state AND s.id_order_state=:STATO"
+                " AND s.id_lang =:LINGUA)"
+                " LEFT JOIN ps_customer c ON c.id_customer=o.id_customer"
+                " LEFT JOIN ps_address ad ON ad.id_address=o.id_address_delivery LEFT JOIN ps_country cd ON cd.id_country=ad.id_country"
+                " LEFT JOIN ps_country_lang cld ON cld.id_country=ad.id_country AND cld.id_lang=:LINGUA"
+                " LEFT JOIN ps_state sd on sd.id_state=ad.id_state"
+                " LEFT JOIN ps_address ai ON ai.id_address=o.id_address_invoice LEFT JOIN ps_country ci ON ci.id_country=ai.id_country"
+                " LEFT JOIN ps_country_lang cli ON cli.id_country=ai.id_country AND cli.id_lang=:LINGUA"
+                " LEFT JOIN ps_state si on si.id_state=ai.id_state";
+    tabellaRun = "ps_orders o";
+    condizioneRun = "EXISTS (SELECT 1 FROM ps_order_state_lang s WHERE s.id_order_state=o.current_state"
+                    " AND s.id_order_state=:STATO AND s.id_lang =:LINGUA) AND o.date_upd>:LIMITE";
+    // A detail has one tax row per tax of its rule (none when untaxed, or
+    // when the shop kept only the detail's own rate): one row whatever
+    // their number, at their summed rate. A product gone from the
+    // catalogue keeps the reference the order has.
+    const QStringList colonne {"p.product_name", "COALESCE(r.reference,p.product_reference) AS reference",
+        "p.product_quantity", "p.unit_price_tax_excl", "p.unit_price_tax_incl", "p.total_price_tax_excl", "p.product_weight",
+        "tx.rate AS rate_tasse", "p.tax_rate"};
+    const QString unioni = " LEFT JOIN ps_product r ON p.product_id=r.id_product"
+                           " LEFT JOIN (SELECT dt.id_order_detail, SUM(t.rate) AS rate FROM ps_order_detail_tax dt"
+                           " JOIN ps_tax t ON t.id_tax=dt.id_tax GROUP BY dt.id_order_detail) tx"
+                           " ON tx.id_order_detail=p.id_order_detail";
+    righe = {"SELECT " + colonne.join(',') + " FROM `ps_order_detail` p" + unioni
+            + " WHERE p.id_order=:ORDINE ORDER BY p.id_order_detail",
+        QStringList {"p.id_order_detail AS riga_run"} + colonne, "`ps_order_detail` p", "p.id_order=o.id_order", unioni, {}};
+    dettagli = {"SELECT message FROM `ps_message` WHERE id_order=:ORDINE AND id_employee=0 AND id_customer=:CLIENTE"
+                " ORDER BY id_message",
+        {"m.id_message AS riga_run", "m.message"}, "`ps_message` m",
+        "m.id_order=o.id_order AND m.id_employee=0 AND m.id_customer=o.id_customer", {}, {}};
+    complementi = {"SELECT value, value_tax_excl, free_shipping FROM `ps_order_cart_rule` WHERE id_order=:ORDINE"
+                   " ORDER BY id_order_cart_rule",
+        {"cr.id_order_cart_rule AS riga_run", "cr.value", "cr.value_tax_excl", "cr.free_shipping"}, "`ps_order_cart_rule` cr",
+        "cr.id_order=o.id_order", {}, {}};
+    colonneRiga = {"total_price_tax_excl", "product_quantity", "unit_price_tax_excl", "reference", "product_name"};
+    intestatario = {"payment_company_id", "payment_person_id", "payment_company", "payment_firstname", "payment_lastname",
+        "payment_address_1", "payment_address_2", "payment_postcode", "payment_city", "payment_provincia_sigla",
+        "payment_country", "payment_country_sigla", nullptr, nullptr, nullptr, false};
+    colonnaProvinciaDest = "shipping_provincia_sigla";
+    colonnaTelefono2 = "TELEFONO2";
+    codiceIvaPredefinito = "22";
+    // The import state as the selection finds it, by its name in the
+    // language; the final state as the write-back sets it (the shop keeps a
+    // state its admin deleted, marked).
+    sqlImpostazioni = "SELECT (SELECT COUNT(*) FROM ps_lang WHERE id_lang=:LINGUA),"
+                      " (SELECT COUNT(*) FROM ps_order_state_lang WHERE id_order_state=:STATO AND id_lang=:LINGUA),"
+                      " (SELECT COUNT(*) FROM ps_order_state WHERE id_order_state=:FINALE AND deleted=0)";
+    statoFinaleInLingua = false;
+    const QString storico = "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)"
+                            "SELECT 0,:ORDINE,:STATO,:ORA FROM DUAL";
+    const QString stato = "UPDATE `ps_orders` SET `current_state`=:STATO WHERE id_order=:ORDINE";
+    scrittura = {{storico, stato},
+        {storico
+                + " WHERE NOT (SELECT id_order_state FROM `ps_order_history` WHERE id_order=:ORDINE"
+                  " ORDER BY id_order_history DESC LIMIT 1) <=> :STATO",
+            stato}};
+}
+
+DatiCliente NegozioPrestaShop::Cliente(LettoreNegozio& lettore)
+{
+    DatiCliente d = LeggiDatiCliente([&lettore](const char* nome) { return lettore.Campo(nome); },
+        {"shipping_company_id", "shipping_person_id", "shipping_company", "lastname", "firstname", "shipping_address_1",
+            "shipping_address_2", "shipping_postcode", "shipping_city", "shipping_provincia_sigla", "shipping_country",
+            "shipping_country_sigla", "email", "shipping_phone", "shipping_phone_mobile", true});
+    d.pagamento = lettore.Campo("shipping_code");
+    return d;
+}
+
+QString NegozioPrestaShop::Note(LettoreNegozio& lettore, const Indirizzo& destinazione)
+{
+    // The customer's own messages, each after a blank.
+    QString note;
+    for (const RigaCarrelloWeb& messaggio : lettore.DellOrdine(dettagli))
+        note += " " + messaggio.Testo("message");
+    if (destinazione.lungo)
+        note += " Indirizzo: " + destinazione.testo;
+    return note;
+}
+
+Aliquota NegozioPrestaShop::AliquotaRiga(LettoreNegozio&, const RigaCarrelloWeb& riga)
+{
+    // The taxes the shop recorded on the detail; else its prices with and
+    // without tax (kept to the cent); else the rate it kept on the detail.
+    Aliquota aliquota = AliquotaDaTesto(riga.Testo("rate_tasse"));
+    if (!aliquota.nota) {
+        const double netto = ValoreNegozio(riga.Testo("unit_price_tax_excl"));
+        aliquota = AliquotaDaImporti(netto, ValoreNegozio(riga.Testo("unit_price_tax_incl")) - netto, 0.005);
+    }
+    if (!aliquota.nota)
+        aliquota = AliquotaDaTesto(riga.Testo("tax_rate"));
+    return aliquota;
+}
+
+AddebitiOrdine NegozioPrestaShop::Addebiti(LettoreNegozio& lettore)
+{
+    AddebitiOrdine addebiti;
+    addebiti.spedizione = ValoreNegozio(lettore.Campo("total_shipping_tax_excl"));
+    addebiti.imballo = ValoreNegozio(lettore.Campo("total_wrapping_tax_excl"));
+    addebiti.totale = ValoreNegozio(lettore.Campo("total_paid_tax_incl"));
+    // Each cart rule as the shop recorded it; a free-shipping rule takes
+    // the shipping off first. An order without its rules (written before
+    // the shop kept them) has its discount total.
+    const QList<RigaCarrelloWeb>& regole = lettore.DellOrdine(complementi);
+    for (const RigaCarrelloWeb& regola : regole) {
+        double valore = ValoreNegozio(regola.Testo("value_tax_excl"));
+        if (regola.Testo("free_shipping") == "1") {
+            const double gratuita = std::min(addebiti.spedizione, valore);
+            addebiti.spedizione -= gratuita;
+            valore -= gratuita;
+        }
+        addebiti.sconto += valore;
+    }
+    if (regole.isEmpty())
+        addebiti.sconto = ValoreNegozio(lettore.Campo("total_discounts_tax_excl"));
+    return addebiti;
+}
+
+} // namespace
+} // namespace negozio
+
+int TOrdineWebForm::ottieniOrdinePrestashop(char* buffer, int, const QString& kind, const FiltroOrdineSingolo* filter)
+{
+    negozio::NegozioPrestaShop negozio;
+    return negozio::LettoreNegozio(*this, negozio).Esegui(buffer, kind, filter);
+}
