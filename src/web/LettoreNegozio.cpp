@@ -80,6 +80,10 @@ DatiCliente LeggiDatiCliente(const std::function<QString(const char*)>& campo, c
 
 namespace {
 
+// The company keeps no setting of its currency: its documents are in euro
+// unless they name another.
+const QString ValutaAzienda = QStringLiteral("EUR");
+
 // A text value of the company database: apostrophes stored as the acute
 // accent, an empty value as NULL.
 QVariant TestoNegozio(const QString& testo)
@@ -183,7 +187,9 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
     else
         ordini.SetParam("LIMITE", limite_);
     ordini.Open();
-    if (filter && ordini.Eof())
+    // An order imported already has left the import state: it is told as
+    // imported, not as missing.
+    if (filter && ordini.Eof() && !form_.OrdineWebGiaImportato(filter->Chiave.trimmed(), filter->Inizio, {{form_.Linea, form_.TipoDoc}}))
         form_.OrdineSingoloNonTrovato(*filter);
     if (filter || uno)
         return;
@@ -226,11 +232,9 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             erroreNegozio_.clear();
             dataWeb_ = form_.ADOQuerySource.FieldByName(negozio_.colonnaData).AsDateTime();
             form_.InizioOrdineWeb(chiave_, dataWeb_);
-            if (!dataWeb_.isValid())
-                throw std::runtime_error(QString("Data ordine web non valida: ordine %1").arg(chiave_).toStdString());
             // The shop's date, to the second, as the operator reads it: the
             // number alone could be an older order re-using it.
-            if (filter && (dataWeb_.date() != filter->Inizio.date() || dataWeb_.time() != filter->Inizio.time())) {
+            if (filter && dataWeb_.isValid() && (dataWeb_.date() != filter->Inizio.date() || dataWeb_.time() != filter->Inizio.time())) {
                 form_.OrdineSingoloNonTrovato(*filter, dataWeb_);
                 break;
             }
@@ -242,7 +246,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             // or a new one re-using the number (a shop restored from a backup):
             // only the operator can tell, so it waits in its state unless the
             // operator asks for it (a single order, REIMPORTA).
-            const QList<QDateTime> importate = DateImportate();
+            const QList<QDateTime> importate = dataWeb_.isValid() ? DateImportate() : QList<QDateTime>();
             if (importate.contains(dataWeb_)) {
                 scrittura.Accoda(chiave_, true);
                 continue;
@@ -254,6 +258,15 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                     continue;
                 }
                 form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, true);
+            }
+
+            // An order that cannot be read as the shop gives it fails alone:
+            // it stays in its state, told, for the next run to take again,
+            // and the orders after it come in.
+            const QString rifiuto = MotivoRifiuto();
+            if (!rifiuto.isEmpty()) {
+                form_.OrdineWebNonImportato(rifiuto);
+                continue;
             }
 
             // The header is written whole after the rows, under the id kept for it.
@@ -342,6 +355,27 @@ QList<QDateTime> LettoreNegozio::DateImportate()
     return date;
 }
 
+QString LettoreNegozio::MotivoRifiuto()
+{
+    if (!dataWeb_.isValid())
+        return "il negozio non ha una data valida dell'ordine (" + negozio_.colonnaData + "): ordine non importato";
+    if (negozio_.valuta != ValutaAzienda)
+        return QString("il negozio tiene i suoi importi in %1, non in %2 come l'azienda: ordine non importato")
+            .arg(negozio_.valuta.isEmpty() ? QString("una valuta che non indica") : negozio_.valuta, ValutaAzienda);
+    valutaOrdine_ = negozio_.Valuta(*this);
+    if (valutaOrdine_.codice != negozio_.valuta && valutaOrdine_.cambio <= 0)
+        return QString("ordine in %1 senza il cambio con %2: ordine non importato").arg(valutaOrdine_.codice, negozio_.valuta);
+    return {};
+}
+
+QVariant LettoreNegozio::ImportoNegozio(const QString& testo) const
+{
+    double valore = 0;
+    if (!TOrdineWebForm::NumeroWeb(testo, valore))
+        return {};
+    return valutaOrdine_.codice == negozio_.valuta ? valore : ConvertiImporto(valore, valutaOrdine_.cambio);
+}
+
 bool LettoreNegozio::ImportaOrdine(const QString& id)
 {
     QString cliente, intestatario;
@@ -353,14 +387,27 @@ bool LettoreNegozio::ImportaOrdine(const QString& id)
     int riga = 1;
     if (!Righe(id, peso, imponibile, riga))
         return false;
-    const AddebitiOrdine addebiti = negozio_.Addebiti(*this);
+    AddebitiOrdine addebiti = negozio_.Addebiti(*this);
+    if (valutaOrdine_.codice != negozio_.valuta) {
+        // Each amount as the shop's own statistics convert it, to the cent.
+        for (double* importo : {&addebiti.spedizione, &addebiti.imballo, &addebiti.sconto, &addebiti.totale})
+            *importo = ConvertiImporto(*importo, valutaOrdine_.cambio);
+        for (auto& pagato : addebiti.pagati)
+            pagato.second = ConvertiImporto(pagato.second, valutaOrdine_.cambio);
+        if (addebiti.imposte)
+            for (ImpostaAliquota& imposta : *addebiti.imposte)
+                imposta.imposta = ConvertiImporto(imposta.imposta, valutaOrdine_.cambio);
+        AggiungiNota(valori, QString("Ordine in %1 al cambio %2 per 1 %3: importi in %3")
+                                 .arg(valutaOrdine_.codice, FloatToStr(valutaOrdine_.cambio), negozio_.valuta));
+    }
     if (!RigheSconto(id, riga, addebiti.sconto, imponibile))
         return false;
     for (const auto& [testo, importo] : addebiti.pagati)
         if (importo >= 0.005 && !RigaPagato(id, riga, testo + ImportoTesto(importo), valori))
             return false;
-    Riconcilia(id, addebiti.spedizione + addebiti.imballo, addebiti.totale, valori);
-    valori.append({"PESO", peso});
+    Riconcilia(id, addebiti, valori);
+    if (peso >= 0)
+        valori.append({"PESO", peso});
     valori.append({"SPESETRASPORTO", addebiti.spedizione});
     valori.append({"SPESEIMBALLO", addebiti.imballo});
     valori.append({"TOTALEIMPONIBILE", imponibile});
@@ -486,12 +533,20 @@ bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, 
     imponibiliCodice_.clear();
     const ColonneRiga& colonne = negozio_.colonneRiga;
     const QHash<QString, QStringList> opzioni = negozio_.Opzioni(*this);
+    QStringList unitaIgnote;
     for (const RigaCarrelloWeb& rigaNegozio : DellOrdine(negozio_.righe)) {
         const QString totale = rigaNegozio.Testo(colonne.totale);
         const QString quantita = rigaNegozio.Testo(colonne.quantita);
         const QString prezzo = rigaNegozio.Testo(colonne.prezzo);
         const QString articolo = rigaNegozio.Testo(colonne.articolo);
-        peso += negozio_.PesoPezzo(*this, rigaNegozio) * ValoreNegozio(quantita);
+        // A weight in a unit the reader cannot convert is no number of kilograms.
+        const PesoRiga pesoPezzo = negozio_.PesoPezzo(*this, rigaNegozio);
+        if (!pesoPezzo.chili) {
+            if (!unitaIgnote.contains(pesoPezzo.unita))
+                unitaIgnote << pesoPezzo.unita;
+        } else if (peso >= 0) {
+            peso += *pesoPezzo.chili * ValoreNegozio(quantita);
+        }
         const QString codIva = CodiceIvaRiga(negozio_.AliquotaRiga(*this, rigaNegozio), riga, articolo);
         form_.ControllaRigaWeb(riga, quantita, {prezzo, totale});
 
@@ -505,20 +560,26 @@ bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, 
         q.ParamByName("CODICEARTICOLO").SetValue(TestoNegozio(articolo));
         q.ParamByName("DESCRIZIONE").SetValue(TestoNegozio(Decodifica(rigaNegozio.Testo(colonne.nome))));
         q.ParamByName("QUANTITA").SetValue(NumeroNegozio(quantita));
-        q.ParamByName("IMPORTO").SetValue(NumeroNegozio(totale));
-        q.ParamByName("PREZZOUNITARIO").SetValue(NumeroNegozio(prezzo));
+        const QVariant importo = ImportoNegozio(totale);
+        q.ParamByName("IMPORTO").SetValue(importo);
+        q.ParamByName("PREZZOUNITARIO").SetValue(ImportoNegozio(prezzo));
         q.ParamByName("CODIVA").SetString(codIva);
         q.ParamByName("NOTE").SetValue(TestoNegozio(opzioni.value(negozio_.ChiaveRiga(rigaNegozio)).join(", ")));
         if (!form_.ScriviWeb(q))
             return false;
-        imponibile += ValoreNegozio(totale);
+        imponibile += importo.toDouble();
         auto codice = std::find_if(imponibiliCodice_.begin(), imponibiliCodice_.end(),
             [&codIva](const ImportoCodice& gruppo) { return gruppo.codice == codIva; });
         if (codice == imponibiliCodice_.end())
-            imponibiliCodice_.append({codIva, ValoreNegozio(totale)});
+            imponibiliCodice_.append({codIva, importo.toDouble()});
         else
-            codice->importo += ValoreNegozio(totale);
+            codice->importo += importo.toDouble();
         ++riga;
+    }
+    if (!unitaIgnote.isEmpty()) {
+        peso = -1;
+        form_.AvvisoWeb(QString("peso in un'unità che non si converte in chili (%1): peso dell'ordine non scritto")
+                            .arg(unitaIgnote.join(", ")));
     }
     return true;
 }
@@ -564,17 +625,33 @@ bool LettoreNegozio::RigaPagato(const QString& id, int& riga, const QString& tes
     return true;
 }
 
-void LettoreNegozio::Riconcilia(const QString& id, double spese, double totaleNegozio, QList<QPair<QString, QVariant>>& valori)
+void LettoreNegozio::Riconcilia(const QString& id, const AddebitiOrdine& addebiti, QList<QPair<QString, QVariant>>& valori)
 {
-    const TDataModuleDocF::TotaliIva archivio = form_.Documenti()->TotaliIvaVendita(form_.TabRighe, "CODICEDOCUMENTO", id, spese);
+    const TDataModuleDocF::TotaliIva archivio = form_.Documenti()->TotaliIvaVendita(form_.TabRighe, "CODICEDOCUMENTO", id,
+        addebiti.spedizione + addebiti.imballo);
     const double totale = Arrotonda(archivio.imponibile + archivio.iva, 2);
-    const double differenza = Arrotonda(totale - Arrotonda(totaleNegozio, 2), 2);
-    if (std::abs(differenza) < 0.015)
+    const double differenza = Arrotonda(totale - Arrotonda(addebiti.totale, 2), 2);
+    QString testo;
+    if (std::abs(differenza) >= 0.015) {
+        testo = QString("il totale non corrisponde a quello del negozio: %1 nel negozio, %2 nell'ordine"
+                        " (imponibile %3, IVA %4), differenza %5")
+                    .arg(ImportoTesto(addebiti.totale), ImportoTesto(totale), ImportoTesto(archivio.imponibile),
+                        ImportoTesto(archivio.iva), ImportoTesto(differenza));
+    } else if (!addebiti.imposteIgnote.isEmpty()) {
+        testo = "IVA per aliquota non confrontata con quella del negozio: " + addebiti.imposteIgnote;
+    } else if (addebiti.imposte) {
+        QList<ImpostaAliquota> ordine;
+        for (const auto& [aliquota, iva] : archivio.ivaPerAliquota)
+            ordine.append({aliquota, iva});
+        QStringList aliquote;
+        for (const DifferenzaIva& d : DifferenzeIva(*addebiti.imposte, ordine))
+            aliquote << QString("aliquota %1: %2 nel negozio, %3 nell'ordine")
+                            .arg(FloatToStr(d.aliquota), ImportoTesto(d.negozio), ImportoTesto(d.ordine));
+        if (!aliquote.isEmpty())
+            testo = "l'IVA per aliquota non corrisponde a quella del negozio, pur con lo stesso totale: " + aliquote.join("; ");
+    }
+    if (testo.isEmpty())
         return;
-    const QString testo = QString("il totale non corrisponde a quello del negozio: %1 nel negozio, %2 nell'ordine"
-                                  " (imponibile %3, IVA %4), differenza %5")
-                              .arg(ImportoTesto(totaleNegozio), ImportoTesto(totale), ImportoTesto(archivio.imponibile),
-                                  ImportoTesto(archivio.iva), ImportoTesto(differenza));
     form_.AvvisoWeb(testo);
     AggiungiNota(valori, testo);
 }
@@ -606,22 +683,27 @@ QStringList LettoreNegozio::CodiciIva(const Aliquota& aliquota)
 
 QString LettoreNegozio::CodiceIvaRiga(const Aliquota& aliquota, int riga, const QString& articolo)
 {
-    const QStringList codici = CodiciIva(aliquota);
-    if (codici.size() == 1)
-        return codici.first();
-    const QString& predefinito = negozio_.codiceIvaPredefinito;
+    CodiciIva(aliquota);
+    const CodiceScelto scelto = ScegliCodiceIva(codiciIva_, aliquota);
     const QString chi = QString("riga %1, articolo %2: ").arg(riga).arg(articolo);
-    const QString testoAliquota = FloatToStr(Arrotonda(aliquota.Valore(), 2));
-    if (!aliquota.nota)
+    const QString& predefinito = negozio_.codiceIvaPredefinito;
+    if (!aliquota.nota) {
         form_.AvvisoWeb(chi + "nessuna aliquota registrata dal negozio; riga con il codice IVA " + predefinito);
-    else if (codici.isEmpty())
+        return predefinito;
+    }
+    if (scelto.codice.isEmpty()) {
         form_.AvvisoWeb(chi
-            + QString("aliquota %1 senza codice IVA nell'archivio (CODIVA); riga con il codice IVA %2").arg(testoAliquota, predefinito));
-    else
+            + QString("aliquota %1 senza codice IVA nell'archivio (CODIVA); riga con il codice IVA %2")
+                  .arg(TestoAliquota(aliquota), predefinito));
+        return predefinito;
+    }
+    // Several codes of one rate are no error of the chart, but the choice
+    // among them (the nature of a 0 %) is the operator's to check.
+    if (scelto.codici.size() > 1)
         form_.AvvisoWeb(chi
             + QString("aliquota %1 con più codici IVA nell'archivio (CODIVA %2); riga con il codice IVA %3")
-                  .arg(testoAliquota, codici.join(", "), predefinito));
-    return predefinito;
+                  .arg(FloatToStr(scelto.aliquota), scelto.codici.join(", "), scelto.codice));
+    return scelto.codice;
 }
 
 } // namespace negozio

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 #include "web/OrdiniWebForm.h"
 #include "web/RegoleImportiNegozio.h"
@@ -81,10 +82,28 @@ struct ColonneRiga {
 // What the shop charged besides the products: the charges by kind, its
 // discounts off the taxable amount, what was paid after tax (a gift voucher,
 // store credit: the text that tells it and the amount), and the order's
-// total as the shop keeps it, before those payments.
+// total as the shop keeps it, before those payments. `imposte` is the VAT
+// the shop recorded for each rate: none when it recorded none, or none the
+// reader can place (the reason in `imposteIgnote`).
 struct AddebitiOrdine {
     double spedizione = 0, imballo = 0, sconto = 0, totale = 0;
     QList<QPair<QString, double>> pagati;
+    std::optional<QList<ImpostaAliquota>> imposte;
+    QString imposteIgnote;
+};
+
+// The currency of an order's amounts (ISO code) and their rate to the
+// shop's own currency, by which they are divided.
+struct ValutaOrdine {
+    QString codice;
+    double cambio = 1;
+};
+
+// A row's weight of one piece in kilograms; none, with the shop's unit,
+// when the reader cannot convert it.
+struct PesoRiga {
+    std::optional<double> chili;
+    QString unita;
 };
 
 // One shop as the run's flow reads it: its statements and columns, and the
@@ -116,9 +135,14 @@ public:
     QString sqlImpostazioni;
     bool statoFinaleInLingua = true;
     IstruzioniScrittura scrittura;
+    // The currency the shop keeps its amounts in (ISO code, empty when it
+    // names none), read by Prepara.
+    QString valuta;
 
     // Before the run's orders are read.
     virtual void Prepara(LettoreNegozio&) {}
+    // The currency of the order in hand.
+    virtual ValutaOrdine Valuta(LettoreNegozio&) { return {valuta, 1}; }
     virtual DatiCliente Cliente(LettoreNegozio& lettore) = 0;
     // The order's notes, with the delivery address that is too long for its column.
     virtual QString Note(LettoreNegozio& lettore, const Indirizzo& destinazione) = 0;
@@ -127,7 +151,7 @@ public:
     // The key of a product row, for its options.
     virtual QString ChiaveRiga(const RigaCarrelloWeb&) const { return {}; }
     // The weight of one piece of the row.
-    virtual double PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) = 0;
+    virtual PesoRiga PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) = 0;
     // The row's rate as the shop recorded it charged on the row.
     virtual Aliquota AliquotaRiga(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) = 0;
     virtual AddebitiOrdine Addebiti(LettoreNegozio& lettore) = 0;
@@ -141,6 +165,8 @@ public:
     TOrdineWebForm& Form() { return form_; }
     // A column of the order in hand.
     QString Campo(const QString& nome) { return form_.ADOQuerySource.FieldByName(nome).AsString(); }
+    // The products' taxable amount by VAT code of the order in hand, as written.
+    const QList<ImportoCodice>& ImponibiliCodice() const { return imponibiliCodice_; }
     const QList<RigaCarrelloWeb>& DellOrdine(LetturaOrdini& lettura);
     // The company's VAT codes whose rate lies within the shop's.
     QStringList CodiciIva(const Aliquota& aliquota);
@@ -169,9 +195,16 @@ private:
     // it as paid, so it is a text row and a line of the order's notes.
     bool RigaPagato(const QString& id, int& riga, const QString& testo, QList<QPair<QString, QVariant>>& valori);
     // Tells a company total (rows, charges and VAT, as the invoice will
-    // compute them) that differs from the shop's `totaleNegozio` by more
-    // than a cent: in the notice, the log and the order's notes.
-    void Riconcilia(const QString& id, double spese, double totaleNegozio, QList<QPair<QString, QVariant>>& valori);
+    // compute them) that differs from the shop's by more than a cent, or,
+    // where the totals agree, the VAT of a rate that differs from the
+    // shop's: in the notice, the log and the order's notes.
+    void Riconcilia(const QString& id, const AddebitiOrdine& addebiti, QList<QPair<QString, QVariant>>& valori);
+    // Why the order in hand cannot be imported as the shop gives it (a
+    // date the shop could not give, amounts in a currency that is not the
+    // company's); empty when it can.
+    QString MotivoRifiuto();
+    // An amount of the order in hand in the shop's own currency; NULL for a text that is no number.
+    QVariant ImportoNegozio(const QString& testo) const;
     // Tells each write-back the shop refused, with its order; with
     // `attendi` once the queued ones have all run.
     void RiferisciScritture(ScritturaNegozio& scrittura, bool attendi);
@@ -198,6 +231,7 @@ private:
     QHash<QString, QString> clientiTrovati_;
     QString chiave_;    // the shop's order id
     QDateTime dataWeb_; // when the order was placed
+    ValutaOrdine valutaOrdine_;
     QDateTime limite_;
 };
 

@@ -1,11 +1,14 @@
 #include "web/LettoreNegozio.h"
 
+#include <algorithm>
+
 #include "host/CallFrame.h"
 
 // OpenCart 1.5 as the shop reader sees it. Its tables are MyISAM: nothing
-// written there can be undone. Its amounts are in the shop's own currency,
-// its rows' tax is the unit tax it charged, its charges and discounts are
-// the lines of the order's totals.
+// written there can be undone. Its amounts are in the shop's own currency
+// whatever currency the customer saw (the order's currency_value only shows
+// them), its rows' tax is the unit tax it charged, its charges, discounts
+// and the tax of each rate are the lines of the order's totals.
 
 namespace negozio {
 namespace {
@@ -18,7 +21,7 @@ public:
     QString Note(LettoreNegozio& lettore, const Indirizzo& destinazione) override;
     QHash<QString, QStringList> Opzioni(LettoreNegozio& lettore) override;
     QString ChiaveRiga(const RigaCarrelloWeb& riga) const override { return riga.Testo("order_product_id"); }
-    double PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) override;
+    PesoRiga PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) override;
     Aliquota AliquotaRiga(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) override;
     AddebitiOrdine Addebiti(LettoreNegozio& lettore) override;
 
@@ -31,18 +34,27 @@ private:
         double fisse = 0;
     };
     Tasse TasseClasse(LettoreNegozio& lettore, qint64 classe);
-    // The shop's weight classes and its own settings, read once per run.
+    // The shop's weight classes, tax rates and its own settings, read once per run.
     void LeggiImpostazioni(LettoreNegozio& lettore);
+    // Whether the order's coupon is one of free shipping.
+    bool CouponSpedizione(LettoreNegozio& lettore);
 
     // Whether the shop has the tax-code columns of the common extension
     // (OpenCart 1.5.4 itself has none).
     bool personaOrdine_ = false, personaIndirizzo_ = false;
     QHash<QString, Tasse> tasse_; // by tax class, customer group and addresses
-    // The weight classes (value of each against the shop's own), the shop's
-    // class and the shop's own address (country, zone).
-    QHash<qint64, double> classiPeso_;
-    qint64 classePeso_ = 0, paeseNegozio_ = 0, zonaNegozio_ = 0;
-    bool impostazioniLette_ = false;
+    // The weight classes (value of each against a common one, and unit),
+    // the value of the kilogram's, and the shop's own address (country, zone).
+    struct ClassePeso {
+        double valore = 0;
+        QString unita;
+    };
+    QHash<qint64, ClassePeso> classiPeso_;
+    double valoreChilo_ = 0;
+    qint64 paeseNegozio_ = 0, zonaNegozio_ = 0;
+    // The tax rates by the name the order's tax lines carry: rate, and
+    // whether a fixed amount.
+    QHash<QString, QPair<double, bool>> aliquoteNome_;
 };
 
 NegozioOpenCart::NegozioOpenCart()
@@ -64,10 +76,11 @@ NegozioOpenCart::NegozioOpenCart()
     righe = {"SELECT " + colonne.join(',') + " FROM `order_product` p " + prodotti
             + " WHERE p.order_id=:ORDINE ORDER BY p.order_product_id",
         QStringList {"p.order_product_id AS riga_run"} + colonne, "`order_product` p", "p.order_id=o.order_id", prodotti, {}};
-    const QString codici = "('shipping','cod_fee','low_order_fee','handling','coupon','voucher','reward','credit')";
-    dettagli = {"SELECT code, value FROM `order_total` WHERE order_id=:ORDINE AND code IN " + codici + " ORDER BY order_total_id",
-        {"t.order_total_id AS riga_run", "t.code", "t.value"}, "`order_total` t", "t.order_id=o.order_id AND t.code IN " + codici,
-        {}, {}};
+    const QString codici = "('shipping','cod_fee','low_order_fee','handling','coupon','voucher','reward','credit','tax')";
+    dettagli = {"SELECT code, title, value FROM `order_total` WHERE order_id=:ORDINE AND code IN " + codici
+            + " ORDER BY order_total_id",
+        {"t.order_total_id AS riga_run", "t.code", "t.title", "t.value"}, "`order_total` t",
+        "t.order_id=o.order_id AND t.code IN " + codici, {}, {}};
     complementi = {"SELECT order_product_id, name, value, type FROM `order_option` WHERE order_id=:ORDINE"
                    " ORDER BY order_option_id",
         {"oo.order_option_id AS riga_run", "oo.order_product_id", "oo.name", "oo.value", "oo.type"}, "`order_option` oo",
@@ -110,6 +123,7 @@ void NegozioOpenCart::Prepara(LettoreNegozio& lettore)
             personaIndirizzo_ = true;
     }
     r.Close();
+    LeggiImpostazioni(lettore);
     sqlOrdini = "SELECT o.order_id,o.date_added,o.customer_id,o.shipping_firstname,o.shipping_lastname,o.shipping_company,"
                 "o.shipping_address_1,o.shipping_address_2,o.shipping_city,o.shipping_postcode,o.shipping_country,"
                 "o.shipping_method,z.code as shipping_provincia"
@@ -196,9 +210,12 @@ AddebitiOrdine NegozioOpenCart::Addebiti(LettoreNegozio& lettore)
     static const QHash<QString, QString> sconti {{"coupon", "sconto"}, {"reward", "sconto"}, {"voucher", "voucher"},
         {"credit", "credit"}};
     QHash<QString, double> righe;
+    double coupon = 0;
     for (const RigaCarrelloWeb& addebito : lettore.DellOrdine(dettagli)) {
         const QString codice = addebito.Testo("code");
         const double valore = ValoreNegozio(addebito.Testo("value"));
+        if (codice == "coupon")
+            coupon -= valore;
         if (sconti.contains(codice))
             righe[sconti.value(codice)] -= valore;
         else if (!righe.contains(codice))
@@ -208,6 +225,31 @@ AddebitiOrdine NegozioOpenCart::Addebiti(LettoreNegozio& lettore)
     addebiti.spedizione = righe.value("shipping");
     addebiti.imballo = righe.value("cod_fee") + righe.value("low_order_fee") + righe.value("handling");
     addebiti.sconto = righe.value("sconto");
+    // A free-shipping coupon takes the shipping off first, as the shop
+    // does; what is left of it is off the goods.
+    if (coupon > 0 && CouponSpedizione(lettore)) {
+        const double gratuita = std::min(addebiti.spedizione, coupon);
+        addebiti.spedizione -= gratuita;
+        addebiti.sconto -= gratuita;
+    }
+    // The shop's tax lines, one per rate by its name; a fixed amount is no
+    // VAT. An order without any was charged no tax: its total tells it all.
+    QList<ImpostaAliquota> imposte;
+    bool linee = false;
+    for (const RigaCarrelloWeb& riga : lettore.DellOrdine(dettagli)) {
+        if (riga.Testo("code") != "tax")
+            continue;
+        linee = true;
+        const auto aliquota = aliquoteNome_.constFind(riga.Testo("title"));
+        if (aliquota == aliquoteNome_.cend()) {
+            addebiti.imposteIgnote = QString("il negozio non ha più l'aliquota '%1'").arg(riga.Testo("title"));
+            break;
+        }
+        if (!aliquota->second)
+            imposte.append({aliquota->first, ValoreNegozio(riga.Testo("value"))});
+    }
+    if (linee && addebiti.imposteIgnote.isEmpty())
+        addebiti.imposte = imposte;
     // The shop's total is what is left to pay after vouchers and credit.
     addebiti.totale = ValoreNegozio(lettore.Campo("total")) + righe.value("voucher") + righe.value("credit");
     addebiti.pagati = {{"Pagato con buono regalo: ", righe.value("voucher")},
@@ -217,42 +259,66 @@ AddebitiOrdine NegozioOpenCart::Addebiti(LettoreNegozio& lettore)
 
 void NegozioOpenCart::LeggiImpostazioni(LettoreNegozio& lettore)
 {
-    if (impostazioniLette_)
-        return;
-    impostazioniLette_ = true;
     OdbcQuery& r = lettore.Form().ADOQuerySourceR;
     r.Close();
     r.ClearParams();
-    r.SetSQL("SELECT weight_class_id, value FROM weight_class");
-    for (r.Open(); !r.Eof(); r.Next())
-        classiPeso_.insert(r.Fields(0).AsString().toLongLong(), ValoreNegozio(r.Fields(1).AsString()));
+    // A class's unit is the same in every language; the first found is taken.
+    r.SetSQL("SELECT c.weight_class_id, c.value, MIN(d.unit) FROM weight_class c"
+             " LEFT JOIN weight_class_description d ON d.weight_class_id=c.weight_class_id GROUP BY c.weight_class_id, c.value");
+    for (r.Open(); !r.Eof(); r.Next()) {
+        const ClassePeso classe {ValoreNegozio(r.Fields(1).AsString()), r.Fields(2).AsString().trimmed()};
+        classiPeso_.insert(r.Fields(0).AsString().toLongLong(), classe);
+        if (classe.unita.toLower() == "kg" && classe.valore > 0)
+            valoreChilo_ = classe.valore;
+    }
     r.Close();
     r.SetSQL("SELECT `key`, value FROM setting WHERE store_id=0"
-             " AND `key` IN ('config_weight_class_id','config_country_id','config_zone_id')");
+             " AND `key` IN ('config_currency','config_country_id','config_zone_id')");
     for (r.Open(); !r.Eof(); r.Next()) {
         const QString chiave = r.Fields(0).AsString();
-        const qint64 valore = r.Fields(1).AsString().trimmed().toLongLong();
-        if (chiave == "config_weight_class_id")
-            classePeso_ = valore;
+        const QString valore = r.Fields(1).AsString().trimmed();
+        if (chiave == "config_currency")
+            valuta = valore.toUpper();
         else if (chiave == "config_country_id")
-            paeseNegozio_ = valore;
+            paeseNegozio_ = valore.toLongLong();
         else
-            zonaNegozio_ = valore;
+            zonaNegozio_ = valore.toLongLong();
     }
+    r.Close();
+    r.SetSQL("SELECT name, rate, type FROM tax_rate ORDER BY tax_rate_id");
+    for (r.Open(); !r.Eof(); r.Next())
+        if (!aliquoteNome_.contains(r.Fields(0).AsString()))
+            aliquoteNome_.insert(r.Fields(0).AsString(), {ValoreNegozio(r.Fields(1).AsString()), r.Fields(2).AsString() == "F"});
     r.Close();
 }
 
-double NegozioOpenCart::PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb& riga)
+bool NegozioOpenCart::CouponSpedizione(LettoreNegozio& lettore)
 {
-    LeggiImpostazioni(lettore);
+    OdbcQuery& r = lettore.Form().ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT MAX(c.shipping) FROM coupon_history h JOIN coupon c ON c.coupon_id=h.coupon_id WHERE h.order_id=:ORDINE");
+    r.SetParam("ORDINE", lettore.Campo(colonnaChiave).toLongLong());
+    r.Open();
+    const bool spedizione = !r.Eof() && r.Fields(0).AsString() == "1";
+    r.Close();
+    return spedizione;
+}
+
+PesoRiga NegozioOpenCart::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga)
+{
     const double peso = ValoreNegozio(riga.Testo("weight"));
-    const qint64 classe = riga.Testo("weight_class_id").toLongLong();
-    // As the shop converts: by the ratio of the two classes' values; a
-    // class it does not know leaves the weight as it is.
-    const double da = classiPeso_.value(classe), a = classiPeso_.value(classePeso_);
-    if (classe == classePeso_ || da <= 0 || a <= 0)
-        return peso;
-    return peso * a / da;
+    if (peso == 0)
+        return {0.0, {}};
+    // As the shop converts between classes: by the ratio of their values,
+    // here to the kilogram's class; without one, by the class's own unit.
+    const ClassePeso classe = classiPeso_.value(riga.Testo("weight_class_id").toLongLong());
+    if (classe.valore > 0 && valoreChilo_ > 0)
+        return {peso * valoreChilo_ / classe.valore, classe.unita};
+    const std::optional<double> chili = ChiliPerUnita(classe.unita);
+    if (chili)
+        return {peso * *chili, classe.unita};
+    return {std::nullopt, classe.unita.isEmpty() ? riga.Testo("weight_class_id") : classe.unita};
 }
 
 // As the shop's own tax code finds them: the rates of the order's customer
@@ -262,7 +328,6 @@ double NegozioOpenCart::PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb
 // priority. A fixed amount is no VAT rate.
 NegozioOpenCart::Tasse NegozioOpenCart::TasseClasse(LettoreNegozio& lettore, qint64 classe)
 {
-    LeggiImpostazioni(lettore);
     const qint64 valori[] = {classe, lettore.Campo("customer_group_id").toLongLong(),
         lettore.Campo("payment_country_id").toLongLong(), lettore.Campo("payment_zone_id").toLongLong(),
         lettore.Campo("shipping_country_id").toLongLong(), lettore.Campo("shipping_zone_id").toLongLong(), paeseNegozio_,
@@ -274,7 +339,9 @@ NegozioOpenCart::Tasse NegozioOpenCart::TasseClasse(LettoreNegozio& lettore, qin
     auto trovata = tasse_.constFind(chiave);
     if (trovata != tasse_.cend())
         return *trovata;
-    OdbcQuery& t = lettore.Form().ADOQuerySourceJoomla;
+    // On the run's own reading connection: every row asks, and a shop that
+    // limits its user's connections leaves no third one.
+    OdbcQuery& t = lettore.Form().ADOQuerySourceR;
     t.Close();
     t.ClearParams();
     t.SetSQL("SELECT t.rate, t.type FROM tax_rule r JOIN tax_rate t ON t.tax_rate_id=r.tax_rate_id"
@@ -303,21 +370,20 @@ Aliquota NegozioOpenCart::AliquotaRiga(LettoreNegozio& lettore, const RigaCarrel
 {
     // The unit tax the shop charged on the unit price, both kept to four
     // decimals; a row without price tells nothing, and its rate is the one
-    // the shop's tax tables give today. A unit tax that is no rate of the
-    // company may hold the class's fixed amounts besides its rate.
+    // the shop's tax tables give today. The unit tax holds the class's fixed
+    // amounts (an eco fee) besides its rate: a 10 % product with a fee of
+    // 0.50 at 4.1667 would look 22 %. They come off before the rate is read.
     const double prezzo = ValoreNegozio(riga.Testo("price")), imposta = ValoreNegozio(riga.Testo("tax"));
-    const Aliquota aliquota = AliquotaDaImporti(prezzo, imposta, 0.00005);
-    if (aliquota.nota && !lettore.CodiciIva(aliquota).isEmpty())
-        return aliquota;
     const Tasse tasse = TasseClasse(lettore, riga.Testo("tax_class_id").toLongLong());
-    if (!aliquota.nota)
+    // A fee the class did not hold when the order was placed is not in
+    // the unit tax: then the whole of it is the rate.
+    const Aliquota senzaFisse = AliquotaDaImporti(prezzo, imposta - tasse.fisse, 0.00005);
+    if (!senzaFisse.nota)
         return AliquotaDaTesto(tasse.aliquota);
-    if (tasse.fisse != 0) {
-        const Aliquota senzaFisse = AliquotaDaImporti(prezzo, imposta - tasse.fisse, 0.00005);
-        if (!lettore.CodiciIva(senzaFisse).isEmpty())
-            return senzaFisse;
-    }
-    return aliquota;
+    if (tasse.fisse == 0 || !lettore.CodiciIva(senzaFisse).isEmpty())
+        return senzaFisse;
+    const Aliquota intera = AliquotaDaImporti(prezzo, imposta, 0.00005);
+    return lettore.CodiciIva(intera).isEmpty() ? senzaFisse : intera;
 }
 
 } // namespace
