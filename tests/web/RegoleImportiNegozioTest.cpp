@@ -76,3 +76,48 @@ TEST(RegoleImportiNegozio, ADiscountSpreadsOverTheCodesToTheCent)
 }
 
 } // namespace
+
+namespace {
+
+// A rate takes a code of that rate only: the lowest-numbered of its codes,
+// the rate the shop kept on the row settling a tie its figures leave.
+TEST(RegoleImportiNegozio, ARateTakesTheLowestCodeOfItsOwnRate)
+{
+    const QList<CodiceIva> archivio {{0, "300"}, {0, "301"}, {22, "22"}, {22, "122"}, {4, "404"}, {4, "4"}, {5, "5"}};
+    Aliquota mezzo = AliquotaDaImporti(0.5, 0.02, 0.005); // 4 % and 5 % both fit cents
+    Aliquota dichiarata = mezzo;
+    dichiarata.dichiarata = 5;
+    const struct {
+        const char* caso;
+        Aliquota aliquota;
+        const char* codice;
+        QStringList codici;
+    } casi[] = {
+        {"0 % of two natures", AliquotaDaTesto("0"), "300", {"300", "301"}},
+        {"a second 22 %", AliquotaDaTesto("22"), "22", {"22", "122"}},
+        {"codes sorted as numbers", AliquotaDaTesto("4"), "4", {"4", "404"}},
+        {"the shop's own rate settles a tie", dichiarata, "5", {"5"}},
+        {"no rate of the company", AliquotaDaTesto("7"), "", {}},
+        {"no rate at all", Aliquota {}, "", {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        const CodiceScelto scelto = ScegliCodiceIva(archivio, c.aliquota);
+        EXPECT_EQ(scelto.codice, c.codice);
+        EXPECT_EQ(scelto.codici, c.codici);
+    }
+    EXPECT_EQ(TestoAliquota(AliquotaDaImporti(30, 0, 0.005)), "0");
+}
+
+TEST(RegoleImportiNegozio, CurrenciesWeightsAndRatesAreConvertedAndCompared)
+{
+    EXPECT_EQ(ConvertiImporto(37.5, 1.25), 30);
+    EXPECT_EQ(ConvertiImporto(9.63, 1.25), 7.7);
+    EXPECT_EQ(ChiliPerUnita("g"), 0.001);
+    EXPECT_EQ(ChiliPerUnita(" KG "), 1);
+    EXPECT_FALSE(ChiliPerUnita("stone"));
+    EXPECT_EQ(DifferenzeIva({{10, 1.25}, {22, 6.6}}, {{10, 1.251}, {22, 6.6}}), QList<DifferenzaIva>());
+    EXPECT_EQ(DifferenzeIva({{10, 0.42}}, {{22, 0.92}}), QList<DifferenzaIva>({{10, 0.42, 0}, {22, 0, 0.92}}));
+}
+
+} // namespace
