@@ -297,6 +297,7 @@ public:
     struct TotaliIva {
         double imponibile = 0;
         double iva = 0;
+        QList<QPair<double, double>> ivaPerAliquota; // each rate's VAT, rates in the document's order
     };
     TotaliIva TotaliIvaVendita(const QString& tabellaRighe, const QString& colonnaDocumento, const QString& id, double spese,
         Transaction* transazione = nullptr);

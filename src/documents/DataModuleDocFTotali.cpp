@@ -210,6 +210,7 @@ TDataModuleDocF::TotaliIva TDataModuleDocF::TotaliIvaVendita(const QString& tabe
     for (const SlotIva& gruppo : gruppi) {
         totali.imponibile += gruppo.imponibileSlot;
         totali.iva += gruppo.imposta;
+        totali.ivaPerAliquota.append({gruppo.aliquota, gruppo.imposta});
     }
     // Charges without any row to carry them are counted nowhere, as on the invoice.
     totali.imponibile = Arrotonda(totali.imponibile, 2);

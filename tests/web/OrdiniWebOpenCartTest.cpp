@@ -269,6 +269,36 @@ TEST_F(OpenCartImportTest, AFailingOrderLeavesNoHeaderNoCustomerAndNoShopChange)
     EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history"), "2");
 }
 
+// An order the shop gives no date for ('0000-00-00 00:00:00', which a shop
+// server outside strict mode keeps) fails alone, told with its reason; the
+// orders after it come in, and every run takes it again until it is mended.
+TEST_F(OpenCartImportTest, AnOrderWithoutADateFailsAloneAndIsTakenAgain)
+{
+    for (int id : {1, 2, 3}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    shop.RunScript("SET SESSION sql_mode='';\nUPDATE `order` SET date_added='0000-00-00 00:00:00' WHERE order_id=2;");
+    const QString told = "Importazione ordini web (OpenCart), ordine web 2: non importato: il negozio non ha una data valida"
+                         " dell´ordine (date_added): ordine non importato";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati: 1 (2).", MessageKind::Warning);
+        const QString result = Import();
+        EXPECT_EQ(result, run == 1 ? HeaderOf(1) + ";" + HeaderOf(3) : QString());
+        EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,3");
+        EXPECT_EQ(States(), "1:2,2:1,3:2");
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE='" + told + "'"),
+            QString::number(run));
+    }
+    shop.RunScript("UPDATE `order` SET date_added=NOW() WHERE order_id=2;");
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(2) + ";" + HeaderOf(2));
+    EXPECT_EQ(States(), "1:2,2:2,3:2");
+}
+
 // Shop texts longer than the company's columns are stored cut, and the cut
 // noted on the order, instead of holding the queue.
 TEST_F(OpenCartImportTest, LongShopTextsAreCutToTheirColumnsAndTheCutNoted)
@@ -505,6 +535,8 @@ TEST_F(OpenCartImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
                                " date_added=date_added + INTERVAL 1 DAY WHERE order_id=1;");
             }},
         {"lo stesso ordine ancora in attesa", importa, 3, attesa, ""},
+        {"un ordine già importato", {"ImportOrdiniWebESingolo", "1", "2", data("(SELECT date_added FROM `order` WHERE order_id=2)")}, 0,
+            "L'ordine web 2 del " + data("(SELECT date_added FROM `order` WHERE order_id=2)") + " è già stato importato", ""},
         {"un numero che il negozio non ha", {"ImportOrdiniWebESingolo", "1", "99", nuova}, 1,
             "Ordine web 99 del " + nuova + " non trovato nel negozio tra gli ordini da importare: nessun ordine importato",
             "ordine web 99: Ordine web 99 del " + nuova + " non trovato"},
@@ -636,7 +668,14 @@ struct ShopOrder {
     double coupon = 0, reward = 0, voucher = 0, credit = 0;
     int couponProduct = 0; // the product a coupon is limited to; 0: all
     QList<std::pair<const char*, const char*>> options = {}; // of the first line
+    bool freeShipping = false; // a coupon of free shipping takes the shipping off
 };
+
+// A tax line's title as the shop writes it: the name of the tax rate.
+QString TaxTitle(double rate)
+{
+    return rate == 19 ? QString("MwSt 19%") : QString("IVA %1%").arg(rate);
+}
 
 QString ShopOrderSql(int id, const ShopOrder& o)
 {
@@ -670,49 +709,70 @@ QString ShopOrderSql(int id, const ShopOrder& o)
                        " WHERE order_id = %1;\n")
                    .arg(id)
                    .arg(name, value);
-    double fees = 0;
+    double fees = 0, freeShipping = 0;
     for (const auto& [code, value] : o.fees) {
         fees += value;
-        taxes[o.feeRate] += value * o.feeRate / 100;
+        if (o.freeShipping && QString(code) == "shipping")
+            freeShipping = value;
+        else
+            taxes[o.feeRate] += value * o.feeRate / 100;
     }
     double tax = fixedTaxes;
     for (double amount : taxes)
         tax += amount;
-    const double total = subTotal + fees - o.coupon - o.reward + tax - o.voucher - o.credit;
-    QList<std::tuple<QString, double, int>> totals {{"sub_total", subTotal, 1}};
+    const double coupon = o.coupon + freeShipping;
+    const double total = subTotal + fees - coupon - o.reward + tax - o.voucher - o.credit;
+    QList<std::tuple<QString, QString, double, int>> totals {{"sub_total", "Subtotale", subTotal, 1}};
     if (o.reward)
-        totals.append({"reward", -o.reward, 2});
+        totals.append({"reward", "Punti", -o.reward, 2});
     for (const auto& [code, value] : o.fees)
-        totals.append({code, value, 3});
-    if (o.coupon)
-        totals.append({"coupon", -o.coupon, 4});
+        totals.append({code, code, value, 3});
+    if (coupon)
+        totals.append({"coupon", "Buono sconto", -coupon, 4});
     for (auto rate = taxes.cbegin(); rate != taxes.cend(); ++rate)
         if (rate.value() > 0)
-            totals.append({"tax", rate.value(), 5});
+            totals.append({"tax", TaxTitle(rate.key()), rate.value(), 5});
     if (fixedTaxes)
-        totals.append({"tax", fixedTaxes, 5});
+        totals.append({"tax", "Contributo RAEE", fixedTaxes, 5});
     if (o.credit)
-        totals.append({"credit", -o.credit, 7});
+        totals.append({"credit", "Credito", -o.credit, 7});
     if (o.voucher)
-        totals.append({"voucher", -o.voucher, 8});
-    totals.append({"total", total, 9});
-    for (const auto& [code, value, sortOrder] : totals)
+        totals.append({"voucher", "Buono regalo", -o.voucher, 8});
+    totals.append({"total", "Totale", total, 9});
+    for (const auto& [code, title, value, sortOrder] : totals)
         sql += QString("INSERT INTO order_total (order_id, code, title, text, value, sort_order)"
-                       " VALUES (%1, '%2', '%2', '', %3, %4);\n")
+                       " VALUES (%1, '%2', '%3', '', %4, %5);\n")
                    .arg(id)
-                   .arg(code, QString::number(value, 'f', 4))
+                   .arg(code, title, QString::number(value, 'f', 4))
                    .arg(sortOrder);
+    // The coupon the order used, as the shop redeems it.
+    if (o.freeShipping)
+        sql += QString("INSERT INTO coupon (coupon_id, name, code, type, discount, logged, shipping, total, date_start, date_end,"
+                       " uses_total, uses_customer, status, date_added) VALUES (%1, 'Spedizione gratuita', 'SPED%1', 'F',"
+                       " %2, 0, 1, 0, CURDATE(), CURDATE() + INTERVAL 1 MONTH, 100, '1', 1, NOW());\n"
+                       "INSERT INTO coupon_history (coupon_id, order_id, customer_id, amount, date_added)"
+                       " VALUES (%1, %1, 0, %3, NOW());\n")
+                   .arg(id)
+                   .arg(QString::number(o.coupon, 'f', 4), QString::number(-coupon, 'f', 4));
     return sql + QString("UPDATE `order` SET total = %1 WHERE order_id = %2;\n").arg(QString::number(total, 'f', 4)).arg(id);
 }
 
 // Each order's rows carry the VAT the shop charged on them; its discounts
 // the split the shop made; its charges every fee the shop added; vouchers
 // and store credit are paid after tax, a text row and a note; options reach
-// the row, weights are in the shop's own class. Each adds up, to the cent,
-// to the total the shop charged: nothing is told.
+// the row, weights are in kilograms whatever the shop's class (here grams).
+// No order is wrong and silent: each adds up, to the cent and rate by rate,
+// to what the shop charged, or is told with the figure.
 TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
 {
     CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (300, 0, 'N.I. art. 7')");
+    // A second code of 4 %; a class of 10 % with a fixed fee of 0.50 a piece.
+    CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (404, 4, 'IVA 4% editoria')");
+    shop.RunScript("UPDATE setting SET value='2' WHERE `key`='config_weight_class_id';\n"
+                   "INSERT INTO tax_rate (tax_rate_id, geo_zone_id, name, rate, type, date_added, date_modified)"
+                   " VALUES (6, 10, 'IVA 4%', 4, 'P', NOW(), NOW()), (7, 10, 'Contributo CONAI', 0.5, 'F', NOW(), NOW());\n"
+                   "INSERT INTO tax_rate_to_customer_group (tax_rate_id, customer_group_id) VALUES (7, 1);\n"
+                   "INSERT INTO tax_rule (tax_class_id, tax_rate_id, based, priority) VALUES (10, 7, 'payment', 0);");
     const struct {
         const char* what;
         ShopOrder order;
@@ -722,6 +782,7 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
         const char* weight;
         const char* charges; // SPESETRASPORTO, SPESEIMBALLO
         const char* note;
+        const char* told = ""; // what the operator is told of the order
     } cases[] = {
         {"two rates and a coupon", {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}, {41, "MOKA-3", 1, 30, 22}}, .coupon = 10}, "", "",
             {{"CAFFE-1KG", "25", "10", "<null>"}, {"MOKA-3", "30", "22", "<null>"}, {"SCONTO", "-4,55", "10", "<null>"},
@@ -745,6 +806,23 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
         {"options", {.lines = {{41, "MOKA-3", 1, 30, 22}}, .options = {{"Taglia", "L"}, {"Colore", "Blu"}}}, "", "",
             {{"MOKA-3", "30", "22", "Taglia: L, Colore: Blu"}}, "0,45", "0|0", "<null>"},
         {"grams", {.lines = {{45, "ZUCCHERO", 2, 1.5, 10}}}, "", "", {{"ZUCCHERO", "3", "10", "<null>"}}, "0,9", "0|0", "<null>"},
+        {"a rate of two codes", {.lines = {{40, "CAFFE-1KG", 1, 10, 4}}}, "", "", {{"CAFFE-1KG", "10", "4", "<null>"}}, "1", "0|0",
+            "<null>", "riga 1, articolo CAFFE-1KG: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il codice IVA 4"},
+        {"a fixed fee that makes 10 % look 22 %", {.lines = {{40, "CAFFE-1KG", 1, 4.1667, 10, 0.5}}},
+            "payment_country_id, payment_zone_id", "105, 1", {{"CAFFE-1KG", "4,17", "10", "<null>"}}, "1", "0|0",
+            " - il totale non corrisponde a quello del negozio: 5,08 nel negozio, 4,59 nell'ordine (imponibile 4,17, IVA 0,42),"
+            " differenza -0,49",
+            "il totale non corrisponde a quello del negozio: 5,08 nel negozio, 4,59 nell'ordine (imponibile 4,17, IVA 0,42),"
+            " differenza -0,49"},
+        {"a free-shipping coupon", {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}}, .fees = {{"shipping", 5}}, .feeRate = 22,
+            .coupon = 2.5, .freeShipping = true}, "", "",
+            {{"CAFFE-1KG", "25", "10", "<null>"}, {"SCONTO", "-2,5", "10", "<null>"}}, "2", "0|0", "<null>"},
+        {"shipping at another rate than the goods", {.lines = {{40, "CAFFE-1KG", 1, 12.5, 10}}, .fees = {{"shipping", 5}},
+            .feeRate = 22}, "", "", {{"CAFFE-1KG", "12,5", "10", "<null>"}}, "1", "5|0",
+            " - il totale non corrisponde a quello del negozio: 19,85 nel negozio, 19,25 nell'ordine (imponibile 17,50, IVA 1,75),"
+            " differenza -0,60",
+            "il totale non corrisponde a quello del negozio: 19,85 nel negozio, 19,25 nell'ordine (imponibile 17,50, IVA 1,75),"
+            " differenza -0,60"},
     };
     int id = 0;
     QString script;
@@ -756,6 +834,12 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
     }
     shop.RunScript(script);
     ScriptedDialogs dialogs;
+    QStringList notice;
+    for (const auto& c : cases)
+        if (*c.told)
+            notice << QString("ordine web %1: %2").arg(&c - cases + 1).arg(c.told);
+    dialogs.ExpectMessage(QString("Ordini web importati con avvisi: %1.\r").arg(notice.size()) + notice.join('\r'),
+        MessageKind::Warning);
     ASSERT_NE(Import(), "");
     id = 0;
     for (const auto& c : cases) {
@@ -767,9 +851,13 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
             c.rows);
         const QStringList charges = QString(c.charges).split('|');
         EXPECT_EQ(Rows(QString("SELECT PESO, SPESETRASPORTO, SPESEIMBALLO, NOTE FROM ORDC WHERE RIFNUMWEB=%1").arg(id)),
-            QList<QStringList>({{c.weight, charges[0], charges[1], c.note}}));
+            QList<QStringList>({{c.weight, charges[0], charges[1], QString(c.note).replace('\'', "´")}}));
+        QStringList told;
+        const QString order = QString("ordine web %1: ").arg(id);
+        for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '%" + order + "%' ORDER BY ID"))
+            told << row.first().section(order, 1);
+        EXPECT_EQ(told.join('\n'), QString(c.told).replace('\'', "´"));
     }
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
     EXPECT_EQ(Value("SELECT LIST(DESCRIZIONE, '|') FROM RIGHEORDC WHERE CODICEARTICOLO IS NULL"),
         "Pagato con buono regalo: 5,00|Pagato con credito del negozio: 1,00");
 }

@@ -281,11 +281,16 @@ TEST_F(PrestashopImportTest, EachDetailIsOneRowAtItsRateWithItsReferenceAndItsWe
 
 // Each order's rows carry the VAT the shop recorded on them, its cart rules
 // the spread the shop makes over the products' rates (a free-shipping rule
-// takes the shipping off), its charges the shipping and wrapping. Each adds
-// up, to the cent, to the total the shop charged: nothing is told.
+// takes the shipping off), its charges the shipping and wrapping; an order
+// in another currency is in the shop's own; weights are in kilograms (the
+// shop here weighs in grams); a gift's wrapping and card are in the notes.
+// No order is wrong and silent: each adds up, to the cent and rate by rate,
+// to what the shop charged, or is told with the figure.
 TEST_F(PrestashopImportTest, EachOrderAddsUpToWhatTheShopCharged)
 {
     CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (308, 0, 'N.I. art. 8')");
+    CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (404, 4, 'IVA 4% editoria')");
+    shop.RunScript("UPDATE ps_configuration SET value='g' WHERE name='PS_WEIGHT_UNIT';");
     struct Line {
         int product;
         double price;
@@ -300,6 +305,9 @@ TEST_F(PrestashopImportTest, EachOrderAddsUpToWhatTheShopCharged)
         bool freeShipping;
         QList<QStringList> rows; // article, amount, VAT code
         const char* charges;     // SPESETRASPORTO, SPESEIMBALLO
+        const char* order = "";  // what else the shop recorded on the order
+        const char* note = "<null>";
+        const char* told = ""; // what the operator is told of the order
     } cases[] = {
         {"a cart rule over two rates", {{1, 12.5, {2}, 10}, {2, 30, {1}, 22}}, 0, 0, 11.85, 10, false,
             {{"CAFFE-1KG", "12,5", "10"}, {"MOKA-3", "30", "22"}, {"SCONTO", "-2,94", "10"}, {"SCONTO", "-7,06", "22"}},
@@ -307,19 +315,33 @@ TEST_F(PrestashopImportTest, EachOrderAddsUpToWhatTheShopCharged)
         {"an untaxed product", {{3, 30, {}, 0}}, 0, 0, 0, 0, false, {{"TAZZE-6", "30", "308"}}, "0|0"},
         {"a free-shipping rule", {{2, 30, {1}, 22}}, 6.5, 0, 7.93, 6.5, true, {{"MOKA-3", "30", "22"}}, "0|0"},
         {"shipping and wrapping", {{2, 30, {1}, 22}}, 6.5, 2, 0, 0, false, {{"MOKA-3", "30", "22"}}, "6,5|2"},
+        {"another currency", {{2, 37.5, {1}, 22}}, 0, 0, 0, 0, false, {{"MOKA-3", "30", "22"}}, "0|0",
+            "id_currency=2, conversion_rate=1.25", " - Ordine in USD al cambio 1,25 per 1 EUR: importi in EUR"},
+        {"a rate of two codes", {{1, 10, {4}, 4}}, 0, 0, 0, 0, false, {{"CAFFE-1KG", "10", "4"}}, "0|0", "", "<null>",
+            "riga 1, articolo CAFFE-1KG: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il codice IVA 4"},
+        {"a gift with its message", {{2, 30, {1}, 22}}, 0, 2, 0, 0, false, {{"MOKA-3", "30", "22"}}, "0|2",
+            "gift=1, gift_message='Tanti auguri, Anna!'", " - Confezione regalo: Tanti auguri, Anna!"},
     };
     int order = 50, detail = 0;
     for (const auto& c : cases) {
         ++order;
         for (const Line& line : c.details)
-            Detail(order, ++detail, line.product, "Articolo", 1, line.price, 1, line.taxes, line.rate,
+            Detail(order, ++detail, line.product, "Articolo", 1, line.price, 1000, line.taxes, line.rate,
                 line.product == 1 ? "CAFFE-1KG" : line.product == 2 ? "MOKA-3" : "TAZZE-6");
         Order(order, "bankwire", c.ruleExcl, c.ruleIncl, c.shipping, c.wrapping);
+        if (*c.order)
+            shop.RunScript(QString("UPDATE ps_orders SET %1 WHERE id_order=%2;").arg(c.order).arg(order));
         if (c.ruleExcl)
             CartRule(order, c.ruleIncl, c.ruleExcl, c.freeShipping);
         Close(order);
     }
     ScriptedDialogs dialogs;
+    QStringList notice;
+    for (const auto& c : cases)
+        if (*c.told)
+            notice << QString("ordine web %1: %2").arg(51 + (&c - cases)).arg(c.told);
+    dialogs.ExpectMessage(QString("Ordini web importati con avvisi: %1.\r").arg(notice.size()) + notice.join('\r'),
+        MessageKind::Warning);
     ASSERT_NE(Import(), "");
     order = 50;
     for (const auto& c : cases) {
@@ -330,34 +352,34 @@ TEST_F(PrestashopImportTest, EachOrderAddsUpToWhatTheShopCharged)
                            .arg(order)),
             c.rows);
         const QStringList charges = QString(c.charges).split('|');
-        EXPECT_EQ(Rows(QString("SELECT SPESETRASPORTO, SPESEIMBALLO, NOTE FROM ORDC WHERE RIFNUMWEB=%1").arg(order)),
-            QList<QStringList>({{charges[0], charges[1], "<null>"}}));
+        EXPECT_EQ(Rows(QString("SELECT PESO, SPESETRASPORTO, SPESEIMBALLO, NOTE FROM ORDC WHERE RIFNUMWEB=%1").arg(order)),
+            QList<QStringList>({{QString::number(c.details.size()), charges[0], charges[1], c.note}}));
+        QStringList told;
+        const QString prefix = QString("ordine web %1: ").arg(order);
+        for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '%" + prefix + "%' ORDER BY ID"))
+            told << row.first().section(prefix, 1);
+        EXPECT_EQ(told.join('\n'), QString(c.told).replace('\'', "´"));
     }
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
-// A rate that two of the company's VAT codes share is no choice the import
-// can make: the row keeps the default code and the operator is told which
-// codes fit; the order, whose total then differs, is imported and told.
-TEST_F(PrestashopImportTest, ARateTwoCodesShareIsToldWithTheTotalThatDiffers)
+// A rate that two of the company's VAT codes share is coded with the
+// lowest-numbered of them, never a code of another rate, and the operator
+// is told which codes fit; the order then adds up.
+TEST_F(PrestashopImportTest, ARateTwoCodesShareTakesItsLowestCodeAndIsTold)
 {
     CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (404, 4, 'IVA 4% editoria')");
     Detail(60, 1, 9, "Libro", 1, 10, 0.5, {4}, 4, "LIBRO");
     Order(60, "bankwire");
     Close(60);
     const QString rate = "riga 1, articolo LIBRO: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il"
-                         " codice IVA 22";
-    const QString total = "il totale non corrisponde a quello del negozio: 10,40 nel negozio, 12,20 nell'ordine (imponibile"
-                          " 10,00, IVA 2,20), differenza 1,80";
+                         " codice IVA 4";
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 60: " + rate + "\rordine web 60: " + total,
-        MessageKind::Warning);
+    dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 60: " + rate, MessageKind::Warning);
     ASSERT_NE(Import(), "");
-    EXPECT_EQ(Value("SELECT CODIVA FROM RIGHEORDC"), "22");
+    EXPECT_EQ(Value("SELECT CODIVA FROM RIGHEORDC"), "4");
     EXPECT_EQ(Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID"),
-        QList<QStringList>({{"Importazione ordini web (PrestaShop), ordine web 60: " + QString(rate).replace('\'', "´")},
-            {"Importazione ordini web (PrestaShop), ordine web 60: " + QString(total).replace('\'', "´")}}));
-    EXPECT_EQ(Value("SELECT NOTE FROM ORDC"), " - " + QString(total).replace('\'', "´"));
+        QList<QStringList>({{"Importazione ordini web (PrestaShop), ordine web 60: " + QString(rate).replace('\'', "´")}}));
+    EXPECT_EQ(Value("SELECT NOTE FROM ORDC"), "<null>");
 }
 
 } // namespace

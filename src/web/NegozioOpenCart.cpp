@@ -1,0 +1,396 @@
+#include "web/LettoreNegozio.h"
+
+#include <algorithm>
+
+#include "host/CallFrame.h"
+
+// OpenCart 1.5 as the shop reader sees it. Its tables are MyISAM: nothing
+// written there can be undone. Its amounts are in the shop's own currency
+// whatever currency the customer saw (the order's currency_value only shows
+// them), its rows' tax is the unit tax it charged, its charges, discounts
+// and the tax of each rate are the lines of the order's totals.
+
+namespace negozio {
+namespace {
+
+class NegozioOpenCart final : public DescrizioneNegozio {
+public:
+    NegozioOpenCart();
+    void Prepara(LettoreNegozio& lettore) override;
+    DatiCliente Cliente(LettoreNegozio& lettore) override;
+    QString Note(LettoreNegozio& lettore, const Indirizzo& destinazione) override;
+    QHash<QString, QStringList> Opzioni(LettoreNegozio& lettore) override;
+    QString ChiaveRiga(const RigaCarrelloWeb& riga) const override { return riga.Testo("order_product_id"); }
+    PesoRiga PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) override;
+    Aliquota AliquotaRiga(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) override;
+    AddebitiOrdine Addebiti(LettoreNegozio& lettore) override;
+
+private:
+    // The taxes of a tax class for the order in hand, as the shop's tax
+    // code finds them today: the percentage rate, and the fixed amounts (an
+    // eco fee) that the shop adds to a row's tax.
+    struct Tasse {
+        QString aliquota;
+        double fisse = 0;
+    };
+    Tasse TasseClasse(LettoreNegozio& lettore, qint64 classe);
+    // The shop's weight classes, tax rates and its own settings, read once per run.
+    void LeggiImpostazioni(LettoreNegozio& lettore);
+    // Whether the order's coupon is one of free shipping.
+    bool CouponSpedizione(LettoreNegozio& lettore);
+
+    // Whether the shop has the tax-code columns of the common extension
+    // (OpenCart 1.5.4 itself has none).
+    bool personaOrdine_ = false, personaIndirizzo_ = false;
+    QHash<QString, Tasse> tasse_; // by tax class, customer group and addresses
+    // The weight classes (value of each against a common one, and unit),
+    // the value of the kilogram's, and the shop's own address (country, zone).
+    struct ClassePeso {
+        double valore = 0;
+        QString unita;
+    };
+    QHash<qint64, ClassePeso> classiPeso_;
+    double valoreChilo_ = 0;
+    qint64 paeseNegozio_ = 0, zonaNegozio_ = 0;
+    // The tax rates by the name the order's tax lines carry: rate, and
+    // whether a fixed amount.
+    QHash<QString, QPair<double, bool>> aliquoteNome_;
+};
+
+NegozioOpenCart::NegozioOpenCart()
+{
+    nome = "OpenCart";
+    colonnaChiave = "order_id";
+    colonnaData = "date_added";
+    colonnaModifica = "o.date_modified";
+    // The state as a condition, not a join: each order once, whatever the
+    // shop's table of states holds.
+    tabellaRun = "`order` o";
+    condizioneRun = "EXISTS (SELECT 1 FROM order_status s WHERE s.order_status_id=o.order_status_id"
+                    " AND s.order_status_id=:STATO AND s.language_id =:LINGUA) AND o.date_modified>:LIMITE";
+    // Its rows have no index on the order.
+    righeInTesta = true;
+    const QStringList colonne {"p.order_product_id", "p.name", "p.model", "p.quantity", "p.price", "p.total", "p.tax",
+        "p.reward", "r.tax_class_id", "r.weight", "r.weight_class_id"};
+    const QString prodotti = "LEFT JOIN product r ON p.product_id=r.product_id";
+    righe = {"SELECT " + colonne.join(',') + " FROM `order_product` p " + prodotti
+            + " WHERE p.order_id=:ORDINE ORDER BY p.order_product_id",
+        QStringList {"p.order_product_id AS riga_run"} + colonne, "`order_product` p", "p.order_id=o.order_id", prodotti, {}};
+    const QString codici = "('shipping','cod_fee','low_order_fee','handling','coupon','voucher','reward','credit','tax')";
+    dettagli = {"SELECT code, title, value FROM `order_total` WHERE order_id=:ORDINE AND code IN " + codici
+            + " ORDER BY order_total_id",
+        {"t.order_total_id AS riga_run", "t.code", "t.title", "t.value"}, "`order_total` t",
+        "t.order_id=o.order_id AND t.code IN " + codici, {}, {}};
+    complementi = {"SELECT order_product_id, name, value, type FROM `order_option` WHERE order_id=:ORDINE"
+                   " ORDER BY order_option_id",
+        {"oo.order_option_id AS riga_run", "oo.order_product_id", "oo.name", "oo.value", "oo.type"}, "`order_option` oo",
+        "oo.order_id=o.order_id", {}, {}};
+    colonneRiga = {"total", "quantity", "price", "model", "name"};
+    intestatario = {"payment_company_id", "payment_person_id", "payment_company", "payment_firstname", "payment_lastname",
+        "payment_address_1", "payment_address_2", "payment_postcode", "payment_city", "payment_provincia", "payment_nazione",
+        "payment_tax_id", nullptr, nullptr, nullptr, false};
+    colonnaProvinciaDest = "shipping_provincia";
+    colonnaTelefono2 = "FAX";
+    codiceIvaPredefinito = "21";
+    sqlImpostazioni = "SELECT (SELECT COUNT(*) FROM language WHERE language_id=:LINGUA),"
+                      " (SELECT COUNT(*) FROM order_status WHERE order_status_id=:STATO AND language_id=:LINGUA),"
+                      " (SELECT COUNT(*) FROM order_status WHERE order_status_id=:FINALE AND language_id=:LINGUA)";
+    // Its history has no index on the order: the check of a write-back
+    // taken again reads it whole, so only that write-back carries it.
+    const QString storico = "INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)"
+                            "SELECT :ORDINE,:STATO,1,'',:ORA FROM DUAL";
+    const QString stato = "UPDATE `order` SET `order_status_id`=:STATO WHERE order_id=:ORDINE";
+    scrittura = {{storico, stato},
+        {storico
+                + " WHERE NOT (SELECT order_status_id FROM `order_history` WHERE order_id=:ORDINE"
+                  " ORDER BY order_history_id DESC LIMIT 1) <=> :STATO",
+            stato}};
+}
+
+void NegozioOpenCart::Prepara(LettoreNegozio& lettore)
+{
+    OdbcQuery& r = lettore.Form().ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=DATABASE()"
+             " AND ((TABLE_NAME='order' AND COLUMN_NAME='payment_person_id') OR (TABLE_NAME='address' AND COLUMN_NAME='person_id'))");
+    r.Open();
+    personaOrdine_ = personaIndirizzo_ = false;
+    for (; !r.Eof(); r.Next()) {
+        if (r.Fields(0).AsString() == "order")
+            personaOrdine_ = true;
+        else
+            personaIndirizzo_ = true;
+    }
+    r.Close();
+    LeggiImpostazioni(lettore);
+    sqlOrdini = "SELECT o.order_id,o.date_added,o.customer_id,o.shipping_firstname,o.shipping_lastname,o.shipping_company,"
+                "o.shipping_address_1,o.shipping_address_2,o.shipping_city,o.shipping_postcode,o.shipping_country,"
+                "o.shipping_method,z.code as shipping_provincia"
+                " ,o.shipping_code,o.lastname,o.firstname,o.telephone,o.email,o.fax"
+                " ,o.payment_code,o.comment,o.payment_firstname,o.payment_lastname,"
+        + QString(personaOrdine_ ? "o.payment_person_id" : "'' AS payment_person_id")
+        + ",o.payment_company,o.payment_company_id,o.payment_tax_id,"
+          "o.payment_address_1,o.payment_address_2,o.payment_city,o.payment_postcode,o.payment_country,"
+          "zp.code as payment_provincia"
+          ",o.payment_zone_id,o.payment_country_id ,sp.name as payment_nazione,o.total,o.customer_group_id,"
+          "o.shipping_country_id,o.shipping_zone_id FROM `order` o JOIN order_status s ON "
+          "(s.order_status_id=o.order_status_id AND s.order_status_id=:STATO AND s.language_id =:LINGUA) "
+          "LEFT JOIN country sp ON sp.country_id=o.payment_country_id "
+          "LEFT JOIN zone zp ON (zp.zone_id=o.payment_zone_id AND zp.country_id=o.payment_country_id) "
+          "LEFT JOIN zone z ON (z.zone_id=o.shipping_zone_id)";
+}
+
+DatiCliente NegozioOpenCart::Cliente(LettoreNegozio& lettore)
+{
+    const QString pagamento = lettore.Campo("payment_code");
+    const QString account = lettore.Campo("customer_id");
+    if (account != "0") {
+        OdbcQuery& r = lettore.Form().ADOQuerySourceR;
+        r.Close();
+        r.ClearParams();
+        r.SetSQL("SELECT c.email,c.telephone,c.fax,a.address_id,a.firstname,a.lastname,"
+            + QString(personaIndirizzo_ ? "a.person_id" : "'' AS person_id")
+            + ",a.company,a.company_id,a.tax_id,"
+              "a.address_1,a.address_2,a.city,a.postcode,z.code as provincia, s.name as nazione"
+              " FROM customer c LEFT JOIN address a ON a.address_id=c.address_id LEFT JOIN country s ON s.country_id=a.country_id"
+              " LEFT JOIN zone z ON (z.zone_id=a.zone_id AND z.country_id=a.country_id) WHERE c.customer_id=:CLIENTE");
+        r.SetParam("CLIENTE", account.toLongLong());
+        r.Open();
+        // An account the shop's admin has deleted (its orders stay) is
+        // taken from the order, as a guest's.
+        const bool trovato = !r.Eof() && !r.FieldByName("address_id").AsString().isEmpty();
+        DatiCliente d;
+        if (trovato) {
+            d = LeggiDatiCliente([&r](const char* nome) { return r.FieldByName(nome).AsString(); },
+                {"company_id", "person_id", "company", "lastname", "firstname", "address_1", "address_2", "postcode", "city",
+                    "provincia", "nazione", "tax_id", "email", "telephone", "fax", false});
+        }
+        r.Close();
+        if (trovato) {
+            d.pagamento = pagamento;
+            return d;
+        }
+    }
+    DatiCliente d = LeggiDatiCliente([&lettore](const char* nome) { return lettore.Campo(nome); },
+        {"payment_company_id", "payment_person_id", "shipping_company", "lastname", "firstname", "shipping_address_1",
+            "shipping_address_2", "shipping_postcode", "shipping_city", "shipping_provincia", "shipping_country",
+            "payment_tax_id", "email", "telephone", "fax", false});
+    d.pagamento = pagamento;
+    return d;
+}
+
+QString NegozioOpenCart::Note(LettoreNegozio& lettore, const Indirizzo& destinazione)
+{
+    QString note = destinazione.lungo ? destinazione.testo : QString();
+    const QString commento = Decodifica(lettore.Campo("comment"));
+    if (!commento.isEmpty())
+        note += " - " + commento;
+    return note;
+}
+
+QHash<QString, QStringList> NegozioOpenCart::Opzioni(LettoreNegozio& lettore)
+{
+    QHash<QString, QStringList> opzioni;
+    for (const RigaCarrelloWeb& opzione : lettore.DellOrdine(complementi)) {
+        QString valore = Decodifica(opzione.Testo("value"));
+        // An uploaded file is kept under its name and a code after a last dot.
+        if (opzione.Testo("type") == "file" && valore.contains('.'))
+            valore = valore.left(valore.lastIndexOf('.'));
+        opzioni[opzione.Testo("order_product_id")] << Decodifica(opzione.Testo("name")) + ": " + valore;
+    }
+    return opzioni;
+}
+
+AddebitiOrdine NegozioOpenCart::Addebiti(LettoreNegozio& lettore)
+{
+    // The first line of each charge; discounts off the taxable amount
+    // (coupons, reward points) summed, and what was paid after tax (gift
+    // vouchers, store credit) apart, as positive amounts.
+    static const QHash<QString, QString> sconti {{"coupon", "sconto"}, {"reward", "sconto"}, {"voucher", "voucher"},
+        {"credit", "credit"}};
+    QHash<QString, double> righe;
+    double coupon = 0;
+    for (const RigaCarrelloWeb& addebito : lettore.DellOrdine(dettagli)) {
+        const QString codice = addebito.Testo("code");
+        const double valore = ValoreNegozio(addebito.Testo("value"));
+        if (codice == "coupon")
+            coupon -= valore;
+        if (sconti.contains(codice))
+            righe[sconti.value(codice)] -= valore;
+        else if (!righe.contains(codice))
+            righe.insert(codice, valore);
+    }
+    AddebitiOrdine addebiti;
+    addebiti.spedizione = righe.value("shipping");
+    addebiti.imballo = righe.value("cod_fee") + righe.value("low_order_fee") + righe.value("handling");
+    addebiti.sconto = righe.value("sconto");
+    // A free-shipping coupon takes the shipping off first, as the shop
+    // does; what is left of it is off the goods.
+    if (coupon > 0 && CouponSpedizione(lettore)) {
+        const double gratuita = std::min(addebiti.spedizione, coupon);
+        addebiti.spedizione -= gratuita;
+        addebiti.sconto -= gratuita;
+    }
+    // The shop's tax lines, one per rate by its name; a fixed amount is no
+    // VAT. An order without any was charged no tax: its total tells it all.
+    QList<ImpostaAliquota> imposte;
+    bool linee = false;
+    for (const RigaCarrelloWeb& riga : lettore.DellOrdine(dettagli)) {
+        if (riga.Testo("code") != "tax")
+            continue;
+        linee = true;
+        const auto aliquota = aliquoteNome_.constFind(riga.Testo("title"));
+        if (aliquota == aliquoteNome_.cend()) {
+            addebiti.imposteIgnote = QString("il negozio non ha più l'aliquota '%1'").arg(riga.Testo("title"));
+            break;
+        }
+        if (!aliquota->second)
+            imposte.append({aliquota->first, ValoreNegozio(riga.Testo("value"))});
+    }
+    if (linee && addebiti.imposteIgnote.isEmpty())
+        addebiti.imposte = imposte;
+    // The shop's total is what is left to pay after vouchers and credit.
+    addebiti.totale = ValoreNegozio(lettore.Campo("total")) + righe.value("voucher") + righe.value("credit");
+    addebiti.pagati = {{"Pagato con buono regalo: ", righe.value("voucher")},
+        {"Pagato con credito del negozio: ", righe.value("credit")}};
+    return addebiti;
+}
+
+void NegozioOpenCart::LeggiImpostazioni(LettoreNegozio& lettore)
+{
+    OdbcQuery& r = lettore.Form().ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    // A class's unit is the same in every language; the first found is taken.
+    r.SetSQL("SELECT c.weight_class_id, c.value, MIN(d.unit) FROM weight_class c"
+             " LEFT JOIN weight_class_description d ON d.weight_class_id=c.weight_class_id GROUP BY c.weight_class_id, c.value");
+    for (r.Open(); !r.Eof(); r.Next()) {
+        const ClassePeso classe {ValoreNegozio(r.Fields(1).AsString()), r.Fields(2).AsString().trimmed()};
+        classiPeso_.insert(r.Fields(0).AsString().toLongLong(), classe);
+        if (classe.unita.toLower() == "kg" && classe.valore > 0)
+            valoreChilo_ = classe.valore;
+    }
+    r.Close();
+    r.SetSQL("SELECT `key`, value FROM setting WHERE store_id=0"
+             " AND `key` IN ('config_currency','config_country_id','config_zone_id')");
+    for (r.Open(); !r.Eof(); r.Next()) {
+        const QString chiave = r.Fields(0).AsString();
+        const QString valore = r.Fields(1).AsString().trimmed();
+        if (chiave == "config_currency")
+            valuta = valore.toUpper();
+        else if (chiave == "config_country_id")
+            paeseNegozio_ = valore.toLongLong();
+        else
+            zonaNegozio_ = valore.toLongLong();
+    }
+    r.Close();
+    r.SetSQL("SELECT name, rate, type FROM tax_rate ORDER BY tax_rate_id");
+    for (r.Open(); !r.Eof(); r.Next())
+        if (!aliquoteNome_.contains(r.Fields(0).AsString()))
+            aliquoteNome_.insert(r.Fields(0).AsString(), {ValoreNegozio(r.Fields(1).AsString()), r.Fields(2).AsString() == "F"});
+    r.Close();
+}
+
+bool NegozioOpenCart::CouponSpedizione(LettoreNegozio& lettore)
+{
+    OdbcQuery& r = lettore.Form().ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT MAX(c.shipping) FROM coupon_history h JOIN coupon c ON c.coupon_id=h.coupon_id WHERE h.order_id=:ORDINE");
+    r.SetParam("ORDINE", lettore.Campo(colonnaChiave).toLongLong());
+    r.Open();
+    const bool spedizione = !r.Eof() && r.Fields(0).AsString() == "1";
+    r.Close();
+    return spedizione;
+}
+
+PesoRiga NegozioOpenCart::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga)
+{
+    const double peso = ValoreNegozio(riga.Testo("weight"));
+    if (peso == 0)
+        return {0.0, {}};
+    // As the shop converts between classes: by the ratio of their values,
+    // here to the kilogram's class; without one, by the class's own unit.
+    const ClassePeso classe = classiPeso_.value(riga.Testo("weight_class_id").toLongLong());
+    if (classe.valore > 0 && valoreChilo_ > 0)
+        return {peso * valoreChilo_ / classe.valore, classe.unita};
+    const std::optional<double> chili = ChiliPerUnita(classe.unita);
+    if (chili)
+        return {peso * *chili, classe.unita};
+    return {std::nullopt, classe.unita.isEmpty() ? riga.Testo("weight_class_id") : classe.unita};
+}
+
+// As the shop's own tax code finds them: the rates of the order's customer
+// group, each rule on the address it is based on (the payer's, the delivery
+// or the shop's own), in the geo zones of the address's zone or of its whole
+// country ("All Zones", zone 0); the percentage rate of the first rule by
+// priority. A fixed amount is no VAT rate.
+NegozioOpenCart::Tasse NegozioOpenCart::TasseClasse(LettoreNegozio& lettore, qint64 classe)
+{
+    const qint64 valori[] = {classe, lettore.Campo("customer_group_id").toLongLong(),
+        lettore.Campo("payment_country_id").toLongLong(), lettore.Campo("payment_zone_id").toLongLong(),
+        lettore.Campo("shipping_country_id").toLongLong(), lettore.Campo("shipping_zone_id").toLongLong(), paeseNegozio_,
+        zonaNegozio_};
+    QStringList parti;
+    for (qint64 valore : valori)
+        parti << QString::number(valore);
+    const QString chiave = parti.join('|');
+    auto trovata = tasse_.constFind(chiave);
+    if (trovata != tasse_.cend())
+        return *trovata;
+    // On the run's own reading connection: every row asks, and a shop that
+    // limits its user's connections leaves no third one.
+    OdbcQuery& t = lettore.Form().ADOQuerySourceR;
+    t.Close();
+    t.ClearParams();
+    t.SetSQL("SELECT t.rate, t.type FROM tax_rule r JOIN tax_rate t ON t.tax_rate_id=r.tax_rate_id"
+             " JOIN tax_rate_to_customer_group g ON g.tax_rate_id=t.tax_rate_id AND g.customer_group_id=:GRUPPO"
+             " JOIN `zone_to_geo_zone` z ON z.geo_zone_id=t.geo_zone_id"
+             " WHERE r.tax_class_id=:CLASSE AND t.type IN ('P','F') AND ("
+             "(r.based='payment' AND z.country_id=:PAESEP AND (z.zone_id=0 OR z.zone_id=:ZONAP))"
+             " OR (r.based='shipping' AND z.country_id=:PAESES AND (z.zone_id=0 OR z.zone_id=:ZONAS))"
+             " OR (r.based='store' AND z.country_id=:PAESEN AND (z.zone_id=0 OR z.zone_id=:ZONAN)))"
+             " ORDER BY r.priority, r.tax_rule_id");
+    const char* nomi[] = {"CLASSE", "GRUPPO", "PAESEP", "ZONAP", "PAESES", "ZONAS", "PAESEN", "ZONAN"};
+    for (int i = 0; i < 8; ++i)
+        t.SetParam(nomi[i], valori[i]);
+    Tasse tasse;
+    for (t.Open(); !t.Eof(); t.Next()) {
+        if (t.FieldByName("type").AsString() == "F")
+            tasse.fisse += ValoreNegozio(t.FieldByName("rate").AsString());
+        else if (tasse.aliquota.isEmpty())
+            tasse.aliquota = t.FieldByName("rate").AsString();
+    }
+    t.Close();
+    return *tasse_.insert(chiave, tasse);
+}
+
+Aliquota NegozioOpenCart::AliquotaRiga(LettoreNegozio& lettore, const RigaCarrelloWeb& riga)
+{
+    // The unit tax the shop charged on the unit price, both kept to four
+    // decimals; a row without price tells nothing, and its rate is the one
+    // the shop's tax tables give today. The unit tax holds the class's fixed
+    // amounts (an eco fee) besides its rate: a 10 % product with a fee of
+    // 0.50 at 4.1667 would look 22 %. They come off before the rate is read.
+    const double prezzo = ValoreNegozio(riga.Testo("price")), imposta = ValoreNegozio(riga.Testo("tax"));
+    const Tasse tasse = TasseClasse(lettore, riga.Testo("tax_class_id").toLongLong());
+    // A fee the class did not hold when the order was placed is not in
+    // the unit tax: then the whole of it is the rate.
+    const Aliquota senzaFisse = AliquotaDaImporti(prezzo, imposta - tasse.fisse, 0.00005);
+    if (!senzaFisse.nota)
+        return AliquotaDaTesto(tasse.aliquota);
+    if (tasse.fisse == 0 || !lettore.CodiciIva(senzaFisse).isEmpty())
+        return senzaFisse;
+    const Aliquota intera = AliquotaDaImporti(prezzo, imposta, 0.00005);
+    return lettore.CodiciIva(intera).isEmpty() ? senzaFisse : intera;
+}
+
+} // namespace
+} // namespace negozio
+
+int TOrdineWebForm::ottieniOrdineOC(char* buffer, int, const QString& kind, const FiltroOrdineSingolo* filter)
+{
+    negozio::NegozioOpenCart negozio;
+    return negozio::LettoreNegozio(*this, negozio).Esegui(buffer, kind, filter);
+}

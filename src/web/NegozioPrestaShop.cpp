@@ -1,0 +1,295 @@
+#include "web/LettoreNegozio.h"
+
+#include <QMap>
+#include <algorithm>
+#include <cmath>
+
+#include "host/CallFrame.h"
+#include "session/Utilita.h"
+
+// PrestaShop 1.6 as the shop reader sees it. Its tables are InnoDB. Each
+// detail keeps the taxes of its rule, its prices with and without them; the
+// order keeps its charges and its cart rules, and the customer's messages.
+// Every amount of an order is in the order's currency, with its rate to the
+// shop's default currency (conversion_rate).
+
+namespace negozio {
+namespace {
+
+class NegozioPrestaShop final : public DescrizioneNegozio {
+public:
+    NegozioPrestaShop();
+    void Prepara(LettoreNegozio& lettore) override;
+    ValutaOrdine Valuta(LettoreNegozio& lettore) override;
+    DatiCliente Cliente(LettoreNegozio& lettore) override;
+    QString Note(LettoreNegozio& lettore, const Indirizzo& destinazione) override;
+    PesoRiga PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga) override;
+    Aliquota AliquotaRiga(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) override;
+    AddebitiOrdine Addebiti(LettoreNegozio& lettore) override;
+
+private:
+    // The VAT the shop recorded for each rate: each detail's, the
+    // shipping's at the carrier's rate and the wrapping's, less the
+    // discounts the shop spread over them.
+    QList<ImpostaAliquota> Imposte(LettoreNegozio& lettore, const QList<RigaCarrelloWeb>& regole);
+
+    QString unitaPeso_; // PS_WEIGHT_UNIT
+};
+
+NegozioPrestaShop::NegozioPrestaShop()
+{
+    nome = "PrestaShop";
+    colonnaChiave = "id_order";
+    colonnaData = "date_add";
+    colonnaModifica = "o.date_upd";
+    sqlOrdini = "SELECT o.id_order,o.date_add,o.id_customer,o.id_address_delivery,o.id_address_invoice,"
+                "ad.company as shipping_company,ad.lastname as shipping_lastname,ad.firstname as shipping_firstname,"
+                "ad.address1 as shipping_address_1,ad.address2 as shipping_address_2,"
+                "ad.postcode as shipping_postcode,ad.city as shipping_city,ad.other as shipping_other,"
+                "sd.iso_code as shipping_provincia_sigla,sd.name as shipping_provincia,cd.iso_code as shipping_country_sigla,"
+                "cld.name as shipping_country,"
+                "o.module as shipping_code,ad.phone as shipping_phone,ad.phone_mobile as shipping_phone_mobile,"
+                "ad.vat_number as shipping_company_id,ad.dni as shipping_person_id,"
+                "ai.company as payment_company,ai.lastname as payment_lastname,ai.firstname as payment_firstname,"
+                "ai.address1 as payment_address_1,ai.address2 as payment_address_2,"
+                "ai.postcode as payment_postcode,ai.city as payment_city,ai.other as payment_other,"
+                "si.iso_code as payment_provincia_sigla,si.name as payment_provincia,ci.iso_code as payment_country_sigla,"
+                "cli.name as payment_country,"
+                "o.module as payment_code,ai.phone as payment_phone,ai.phone_mobile as payment_phone_mobile,"
+                "ai.vat_number as payment_company_id,ai.dni as payment_person_id,"
+                "o.id_carrier,o.total_shipping_tax_excl,o.total_wrapping_tax_excl,o.total_discounts_tax_incl,"
+                "o.total_discounts_tax_excl,o.total_paid_tax_incl,"
+                "c.lastname,c.firstname,c.email,"
+                "o.total_shipping_tax_incl,o.carrier_tax_rate,o.total_wrapping_tax_incl,o.gift,o.gift_message,"
+                "o.conversion_rate,cu.iso_code AS valuta_ordine"
+                " FROM ps_orders o JOIN ps_order_state_lang s ON (s.id_order_state=o.current_state AND s.id_order_state=:STATO"
+                " AND s.id_lang =:LINGUA)"
+                " LEFT JOIN ps_customer c ON c.id_customer=o.id_customer"
+                " LEFT JOIN ps_currency cu ON cu.id_currency=o.id_currency"
+                " LEFT JOIN ps_address ad ON ad.id_address=o.id_address_delivery LEFT JOIN ps_country cd ON cd.id_country=ad.id_country"
+                " LEFT JOIN ps_country_lang cld ON cld.id_country=ad.id_country AND cld.id_lang=:LINGUA"
+                " LEFT JOIN ps_state sd on sd.id_state=ad.id_state"
+                " LEFT JOIN ps_address ai ON ai.id_address=o.id_address_invoice LEFT JOIN ps_country ci ON ci.id_country=ai.id_country"
+                " LEFT JOIN ps_country_lang cli ON cli.id_country=ai.id_country AND cli.id_lang=:LINGUA"
+                " LEFT JOIN ps_state si on si.id_state=ai.id_state";
+    tabellaRun = "ps_orders o";
+    condizioneRun = "EXISTS (SELECT 1 FROM ps_order_state_lang s WHERE s.id_order_state=o.current_state"
+                    " AND s.id_order_state=:STATO AND s.id_lang =:LINGUA) AND o.date_upd>:LIMITE";
+    // A detail has one tax row per tax of its rule (none when untaxed, or
+    // when the shop kept only the detail's own rate): one row whatever
+    // their number, at their summed rate. A product gone from the
+    // catalogue keeps the reference the order has.
+    const QStringList colonne {"p.product_name", "COALESCE(r.reference,p.product_reference) AS reference",
+        "p.product_quantity", "p.unit_price_tax_excl", "p.unit_price_tax_incl", "p.total_price_tax_excl",
+        "p.total_price_tax_incl", "p.product_weight", "tx.rate AS rate_tasse", "p.tax_rate"};
+    const QString unioni = " LEFT JOIN ps_product r ON p.product_id=r.id_product"
+                           " LEFT JOIN (SELECT dt.id_order_detail, SUM(t.rate) AS rate FROM ps_order_detail_tax dt"
+                           " JOIN ps_tax t ON t.id_tax=dt.id_tax GROUP BY dt.id_order_detail) tx"
+                           " ON tx.id_order_detail=p.id_order_detail";
+    righe = {"SELECT " + colonne.join(',') + " FROM `ps_order_detail` p" + unioni
+            + " WHERE p.id_order=:ORDINE ORDER BY p.id_order_detail",
+        QStringList {"p.id_order_detail AS riga_run"} + colonne, "`ps_order_detail` p", "p.id_order=o.id_order", unioni, {}};
+    dettagli = {"SELECT message FROM `ps_message` WHERE id_order=:ORDINE AND id_employee=0 AND id_customer=:CLIENTE"
+                " ORDER BY id_message",
+        {"m.id_message AS riga_run", "m.message"}, "`ps_message` m",
+        "m.id_order=o.id_order AND m.id_employee=0 AND m.id_customer=o.id_customer", {}, {}};
+    complementi = {"SELECT value, value_tax_excl, free_shipping FROM `ps_order_cart_rule` WHERE id_order=:ORDINE"
+                   " ORDER BY id_order_cart_rule",
+        {"cr.id_order_cart_rule AS riga_run", "cr.value", "cr.value_tax_excl", "cr.free_shipping"}, "`ps_order_cart_rule` cr",
+        "cr.id_order=o.id_order", {}, {}};
+    colonneRiga = {"total_price_tax_excl", "product_quantity", "unit_price_tax_excl", "reference", "product_name"};
+    intestatario = {"payment_company_id", "payment_person_id", "payment_company", "payment_firstname", "payment_lastname",
+        "payment_address_1", "payment_address_2", "payment_postcode", "payment_city", "payment_provincia_sigla",
+        "payment_country", "payment_country_sigla", nullptr, nullptr, nullptr, false};
+    colonnaProvinciaDest = "shipping_provincia_sigla";
+    colonnaTelefono2 = "TELEFONO2";
+    codiceIvaPredefinito = "22";
+    // The import state as the selection finds it, by its name in the
+    // language; the final state as the write-back sets it (the shop keeps a
+    // state its admin deleted, marked).
+    sqlImpostazioni = "SELECT (SELECT COUNT(*) FROM ps_lang WHERE id_lang=:LINGUA),"
+                      " (SELECT COUNT(*) FROM ps_order_state_lang WHERE id_order_state=:STATO AND id_lang=:LINGUA),"
+                      " (SELECT COUNT(*) FROM ps_order_state WHERE id_order_state=:FINALE AND deleted=0)";
+    statoFinaleInLingua = false;
+    const QString storico = "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)"
+                            "SELECT 0,:ORDINE,:STATO,:ORA FROM DUAL";
+    const QString stato = "UPDATE `ps_orders` SET `current_state`=:STATO WHERE id_order=:ORDINE";
+    scrittura = {{storico, stato},
+        {storico
+                + " WHERE NOT (SELECT id_order_state FROM `ps_order_history` WHERE id_order=:ORDINE"
+                  " ORDER BY id_order_history DESC LIMIT 1) <=> :STATO",
+            stato}};
+}
+
+void NegozioPrestaShop::Prepara(LettoreNegozio& lettore)
+{
+    // The shop's own value first, then its group's, then the global one.
+    OdbcQuery& r = lettore.Form().ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT g.name, g.value, cu.iso_code FROM ps_configuration g"
+             " LEFT JOIN ps_currency cu ON g.name='PS_CURRENCY_DEFAULT' AND cu.id_currency=g.value"
+             " WHERE g.name IN ('PS_CURRENCY_DEFAULT','PS_WEIGHT_UNIT')"
+             " ORDER BY g.id_shop IS NULL, g.id_shop, g.id_shop_group IS NULL, g.id_shop_group");
+    QStringList letti;
+    for (r.Open(); !r.Eof(); r.Next()) {
+        const QString nome = r.Fields(0).AsString();
+        if (letti.contains(nome))
+            continue;
+        letti << nome;
+        if (nome == "PS_CURRENCY_DEFAULT")
+            valuta = r.Fields(2).AsString().trimmed().toUpper();
+        else
+            unitaPeso_ = r.Fields(1).AsString().trimmed();
+    }
+    r.Close();
+}
+
+ValutaOrdine NegozioPrestaShop::Valuta(LettoreNegozio& lettore)
+{
+    const QString codice = lettore.Campo("valuta_ordine").trimmed().toUpper();
+    if (codice == valuta)
+        return {valuta, 1};
+    // A currency the shop no longer has is still another currency.
+    return {codice.isEmpty() ? QString("una valuta che il negozio non ha più") : codice,
+        ValoreNegozio(lettore.Campo("conversion_rate"))};
+}
+
+PesoRiga NegozioPrestaShop::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga)
+{
+    const double peso = ValoreNegozio(riga.Testo("product_weight"));
+    const std::optional<double> chili = ChiliPerUnita(unitaPeso_);
+    if (peso == 0)
+        return {0.0, unitaPeso_};
+    if (!chili)
+        return {std::nullopt, unitaPeso_};
+    return {peso * *chili, unitaPeso_};
+}
+
+DatiCliente NegozioPrestaShop::Cliente(LettoreNegozio& lettore)
+{
+    DatiCliente d = LeggiDatiCliente([&lettore](const char* nome) { return lettore.Campo(nome); },
+        {"shipping_company_id", "shipping_person_id", "shipping_company", "lastname", "firstname", "shipping_address_1",
+            "shipping_address_2", "shipping_postcode", "shipping_city", "shipping_provincia_sigla", "shipping_country",
+            "shipping_country_sigla", "email", "shipping_phone", "shipping_phone_mobile", true});
+    d.pagamento = lettore.Campo("shipping_code");
+    return d;
+}
+
+QString NegozioPrestaShop::Note(LettoreNegozio& lettore, const Indirizzo& destinazione)
+{
+    // The customer's own messages, each after a blank.
+    QString note;
+    for (const RigaCarrelloWeb& messaggio : lettore.DellOrdine(dettagli))
+        note += " " + messaggio.Testo("message");
+    if (destinazione.lungo)
+        note += " Indirizzo: " + destinazione.testo;
+    // For the warehouse to wrap it and write the card.
+    if (lettore.Campo("gift") == "1") {
+        note += " - Confezione regalo";
+        const QString messaggio = lettore.Campo("gift_message").trimmed();
+        if (!messaggio.isEmpty())
+            note += ": " + messaggio;
+    }
+    return note;
+}
+
+Aliquota NegozioPrestaShop::AliquotaRiga(LettoreNegozio&, const RigaCarrelloWeb& riga)
+{
+    // The taxes the shop recorded on the detail; else its prices with and
+    // without tax (kept to six decimals), the rate it kept on the detail
+    // settling what they leave open; else that rate alone.
+    Aliquota aliquota = AliquotaDaTesto(riga.Testo("rate_tasse"));
+    const Aliquota dichiarata = AliquotaDaTesto(riga.Testo("tax_rate"));
+    if (!aliquota.nota) {
+        const double netto = ValoreNegozio(riga.Testo("unit_price_tax_excl"));
+        aliquota = AliquotaDaImporti(netto, ValoreNegozio(riga.Testo("unit_price_tax_incl")) - netto, 0.0000005);
+        if (dichiarata.nota)
+            aliquota.dichiarata = dichiarata.Valore();
+    }
+    if (!aliquota.nota)
+        aliquota = dichiarata;
+    return aliquota;
+}
+
+AddebitiOrdine NegozioPrestaShop::Addebiti(LettoreNegozio& lettore)
+{
+    AddebitiOrdine addebiti;
+    addebiti.spedizione = ValoreNegozio(lettore.Campo("total_shipping_tax_excl"));
+    addebiti.imballo = ValoreNegozio(lettore.Campo("total_wrapping_tax_excl"));
+    addebiti.totale = ValoreNegozio(lettore.Campo("total_paid_tax_incl"));
+    // Each cart rule as the shop recorded it; a free-shipping rule takes
+    // the shipping off first. An order without its rules (written before
+    // the shop kept them) has its discount total.
+    const QList<RigaCarrelloWeb>& regole = lettore.DellOrdine(complementi);
+    for (const RigaCarrelloWeb& regola : regole) {
+        double valore = ValoreNegozio(regola.Testo("value_tax_excl"));
+        if (regola.Testo("free_shipping") == "1") {
+            const double gratuita = std::min(addebiti.spedizione, valore);
+            addebiti.spedizione -= gratuita;
+            valore -= gratuita;
+        }
+        addebiti.sconto += valore;
+    }
+    if (regole.isEmpty())
+        addebiti.sconto = ValoreNegozio(lettore.Campo("total_discounts_tax_excl"));
+    addebiti.imposte = Imposte(lettore, regole);
+    return addebiti;
+}
+
+QList<ImpostaAliquota> NegozioPrestaShop::Imposte(LettoreNegozio& lettore, const QList<RigaCarrelloWeb>& regole)
+{
+    // By rate to the thousandth, as the shop keeps it.
+    QMap<qint64, double> iva, imponibile;
+    auto chiave = [](double aliquota) { return std::llround(aliquota * 1000); };
+    for (const RigaCarrelloWeb& riga : lettore.DellOrdine(righe)) {
+        const QString tasse = riga.Testo("rate_tasse");
+        const qint64 aliquota = chiave(ValoreNegozio(tasse.isEmpty() ? riga.Testo("tax_rate") : tasse));
+        const double netto = ValoreNegozio(riga.Testo("total_price_tax_excl"));
+        iva[aliquota] += ValoreNegozio(riga.Testo("total_price_tax_incl")) - netto;
+        imponibile[aliquota] += netto;
+    }
+    const double spedizione = ValoreNegozio(lettore.Campo("total_shipping_tax_excl"));
+    const double aliquotaSpedizione = ValoreNegozio(lettore.Campo("carrier_tax_rate"));
+    iva[chiave(aliquotaSpedizione)] += ValoreNegozio(lettore.Campo("total_shipping_tax_incl")) - spedizione;
+    const double imballo = ValoreNegozio(lettore.Campo("total_wrapping_tax_excl"));
+    const double ivaImballo = ValoreNegozio(lettore.Campo("total_wrapping_tax_incl")) - imballo;
+    const Aliquota aliquotaImballo = AliquotaDaImporti(imballo, ivaImballo, 0.0000005);
+    if (aliquotaImballo.nota)
+        iva[chiave(Arrotonda(aliquotaImballo.Valore(), 2))] += ivaImballo;
+    // A discount comes off each product's rate in proportion to its
+    // taxable amount, a free-shipping rule off the shipping first.
+    double base = 0;
+    for (double valore : imponibile)
+        base += valore;
+    double sconto = 0;
+    double gratuita = 0;
+    for (const RigaCarrelloWeb& regola : regole) {
+        double valore = ValoreNegozio(regola.Testo("value_tax_excl"));
+        if (regola.Testo("free_shipping") == "1") {
+            const double parte = std::min(spedizione - gratuita, valore);
+            gratuita += parte;
+            valore -= parte;
+        }
+        sconto += valore;
+    }
+    if (regole.isEmpty())
+        sconto = ValoreNegozio(lettore.Campo("total_discounts_tax_excl"));
+    iva[chiave(aliquotaSpedizione)] -= gratuita * aliquotaSpedizione / 100;
+    if (base > 0)
+        for (auto i = imponibile.cbegin(); i != imponibile.cend(); ++i)
+            iva[i.key()] -= sconto * i.value() / base * i.key() / 100000.0;
+    QList<ImpostaAliquota> imposte;
+    for (auto i = iva.cbegin(); i != iva.cend(); ++i)
+        imposte.append({i.key() / 1000.0, i.value()});
+    return imposte;
+}
+
+} // namespace
+} // namespace negozio
+
+int TOrdineWebForm::ottieniOrdinePrestashop(char* buffer, int, const QString& kind, const FiltroOrdineSingolo* filter)
+{
+    negozio::NegozioPrestaShop negozio;
+    return negozio::LettoreNegozio(*this, negozio).Esegui(buffer, kind, filter);
+}

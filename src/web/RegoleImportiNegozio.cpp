@@ -1,0 +1,153 @@
+#include "web/RegoleImportiNegozio.h"
+
+#include <algorithm>
+#include <QMap>
+#include <cmath>
+
+#include "platform/format/Formats.h"
+#include "session/Utilita.h"
+#include "web/OrdiniWebForm.h"
+
+namespace negozio {
+
+Aliquota AliquotaDaTesto(const QString& testo)
+{
+    Aliquota aliquota;
+    double valore = 0;
+    aliquota.nota = TOrdineWebForm::NumeroWeb(testo, valore);
+    aliquota.minima = aliquota.massima = valore;
+    return aliquota;
+}
+
+Aliquota AliquotaDaImporti(double netto, double imposta, double arrotondamento)
+{
+    netto = std::abs(netto);
+    imposta = std::abs(imposta);
+    Aliquota aliquota;
+    aliquota.nota = netto > arrotondamento;
+    if (aliquota.nota) {
+        aliquota.minima = std::max(0.0, imposta - arrotondamento) / (netto + arrotondamento) * 100;
+        aliquota.massima = (imposta + arrotondamento) / (netto - arrotondamento) * 100;
+    }
+    return aliquota;
+}
+
+QString TestoAliquota(const Aliquota& aliquota)
+{
+    for (int decimali = 0; decimali < 2; ++decimali) {
+        const double valore = Arrotonda(aliquota.Valore(), decimali);
+        if (valore >= aliquota.minima - 1e-9 && valore <= aliquota.massima + 1e-9)
+            return FloatToStr(valore);
+    }
+    return FloatToStr(Arrotonda(aliquota.Valore(), 2));
+}
+
+QStringList CodiciDellAliquota(const QList<CodiceIva>& archivio, const Aliquota& aliquota)
+{
+    QStringList codici;
+    if (!aliquota.nota)
+        return codici;
+    // The company keeps rates to the cent.
+    for (const CodiceIva& codice : archivio)
+        if (codice.aliquota >= aliquota.minima - 0.005 && codice.aliquota <= aliquota.massima + 0.005)
+            codici << codice.codice;
+    return codici;
+}
+
+CodiceScelto ScegliCodiceIva(const QList<CodiceIva>& archivio, const Aliquota& aliquota)
+{
+    CodiceScelto scelto;
+    if (!aliquota.nota)
+        return scelto;
+    const QStringList dentro = CodiciDellAliquota(archivio, aliquota);
+    if (dentro.isEmpty())
+        return scelto;
+    auto distanza = [&aliquota](double valore) {
+        return std::abs(valore - (aliquota.dichiarata ? *aliquota.dichiarata : aliquota.Valore()));
+    };
+    bool prima = true;
+    for (const CodiceIva& codice : archivio) {
+        if (!dentro.contains(codice.codice))
+            continue;
+        if (prima || distanza(codice.aliquota) < distanza(scelto.aliquota) - 0.005)
+            scelto.aliquota = codice.aliquota;
+        prima = false;
+    }
+    // Codes are numbers as the chart keeps them; one that is not sorts after them.
+    QList<QPair<double, QString>> delTasso;
+    for (const CodiceIva& codice : archivio) {
+        if (dentro.contains(codice.codice) && std::abs(codice.aliquota - scelto.aliquota) < 0.005) {
+            bool numero = false;
+            const double valore = codice.codice.toDouble(&numero);
+            delTasso.append({numero ? valore : 1e300, codice.codice});
+        }
+    }
+    std::sort(delTasso.begin(), delTasso.end());
+    for (const auto& [valore, codice] : delTasso)
+        scelto.codici << codice;
+    scelto.codice = scelto.codici.first();
+    return scelto;
+}
+
+QList<ImportoCodice> RipartisciSconto(double sconto, const QList<ImportoCodice>& imponibili)
+{
+    sconto = Arrotonda(sconto, 2);
+    double base = 0;
+    for (const ImportoCodice& imponibile : imponibili)
+        base += imponibile.importo;
+    QList<ImportoCodice> quote;
+    if (imponibili.isEmpty() || base < 0.005)
+        return quote;
+    double ripartito = 0;
+    qsizetype maggiore = 0;
+    for (qsizetype i = 0; i < imponibili.size(); ++i) {
+        const double quota = Arrotonda(sconto * imponibili[i].importo / base, 2);
+        quote.append({imponibili[i].codice, quota});
+        ripartito += quota;
+        if (imponibili[i].importo > imponibili[maggiore].importo)
+            maggiore = i;
+    }
+    quote[maggiore].importo = Arrotonda(quote[maggiore].importo + sconto - ripartito, 2);
+    return quote;
+}
+
+double ConvertiImporto(double importo, double cambio)
+{
+    return cambio > 0 ? Arrotonda(importo / cambio, 2) : importo;
+}
+
+std::optional<double> ChiliPerUnita(const QString& unita)
+{
+    static const QList<QPair<QString, double>> unita_ {{"kg", 1}, {"g", 0.001}, {"lb", 0.45359237}, {"lbs", 0.45359237},
+        {"oz", 0.028349523125}, {"t", 1000}, {"mg", 0.000001}};
+    const QString nome = unita.trimmed().toLower();
+    for (const auto& [simbolo, chili] : unita_)
+        if (nome == simbolo)
+            return chili;
+    return std::nullopt;
+}
+
+QList<DifferenzaIva> DifferenzeIva(const QList<ImpostaAliquota>& negozio, const QList<ImpostaAliquota>& ordine)
+{
+    // Rates to the cent, as the company keeps them.
+    QMap<qint64, DifferenzaIva> perAliquota;
+    auto aggiungi = [&perAliquota](const QList<ImpostaAliquota>& imposte, double DifferenzaIva::*lato) {
+        for (const ImpostaAliquota& imposta : imposte) {
+            DifferenzaIva& riga = perAliquota[std::llround(imposta.aliquota * 100)];
+            riga.aliquota = Arrotonda(imposta.aliquota, 2);
+            riga.*lato += imposta.imposta;
+        }
+    };
+    aggiungi(negozio, &DifferenzaIva::negozio);
+    aggiungi(ordine, &DifferenzaIva::ordine);
+    QList<DifferenzaIva> differenze;
+    for (DifferenzaIva riga : perAliquota) {
+        riga.negozio = Arrotonda(riga.negozio, 2);
+        riga.ordine = Arrotonda(riga.ordine, 2);
+        if (std::abs(riga.negozio - riga.ordine) > 0.015)
+            differenze.append(riga);
+    }
+    return differenze;
+}
+
+} // namespace negozio

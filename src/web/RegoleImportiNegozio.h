@@ -1,0 +1,88 @@
+#pragma once
+
+// The money rules of the shop readers, over plain values: which of the
+// company's VAT codes a rate the shop charged is, how a discount spreads
+// over the products' codes, amounts in another currency, weights in another
+// unit, the VAT of each rate against the shop's. They read nothing, so a
+// table of cases tests them without a database.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace negozio {
+
+// A rate the shop charged, as the figures it recorded allow it: from
+// `minima` to `massima`; `nota` false when the shop recorded none.
+struct Aliquota {
+    bool nota = false;
+    double minima = 0, massima = 0;
+    // The rate the shop kept on the row, when the figures leave a choice.
+    std::optional<double> dichiarata;
+    double Valore() const { return (minima + massima) / 2; }
+};
+// The rate as the operator reads it: the number with the fewest decimals
+// the figures allow ("0", never "0,01").
+QString TestoAliquota(const Aliquota& aliquota);
+
+// A rate the shop keeps as a number ("22.000"); not known when the text is no number.
+Aliquota AliquotaDaTesto(const QString& testo);
+// The rate of a price with and without its tax, each rounded to `arrotondamento`.
+Aliquota AliquotaDaImporti(double netto, double imposta, double arrotondamento);
+
+// A VAT code of the company and its rate.
+struct CodiceIva {
+    double aliquota = 0;
+    QString codice;
+};
+// The company's codes whose rate lies within the shop's, in the order of `archivio`.
+QStringList CodiciDellAliquota(const QList<CodiceIva>& archivio, const Aliquota& aliquota);
+// The code of a rate the shop charged: among the company's rates the
+// figures allow, the one the shop kept on the row, else the nearest; of its
+// codes (a company keeps several of one rate: 0 % of different natures) the
+// lowest-numbered. Never a code of another rate. `codice` empty: no rate of
+// the company fits; `codici` all the codes of the rate taken.
+struct CodiceScelto {
+    QString codice;
+    QStringList codici;
+    double aliquota = 0;
+};
+CodiceScelto ScegliCodiceIva(const QList<CodiceIva>& archivio, const Aliquota& aliquota);
+
+// A taxable amount of the order under one VAT code.
+struct ImportoCodice {
+    QString codice;
+    double importo = 0;
+    bool operator==(const ImportoCodice&) const = default;
+};
+// A discount off the taxable amount as the shop spreads it: over the codes
+// in proportion to their amounts, to the cent, what the rounding leaves on
+// the largest, so that the shares add up to the discount. Empty when there
+// is nothing to spread it over.
+QList<ImportoCodice> RipartisciSconto(double sconto, const QList<ImportoCodice>& imponibili);
+
+// An amount of an order in another currency, in the shop's own: divided by
+// the order's rate to it, to the cent, as the shop's own statistics do.
+double ConvertiImporto(double importo, double cambio);
+
+// Kilograms in one unit of a weight unit as shops name it ("kg", "g", "lb",
+// "oz"); none for a unit the reader cannot convert.
+std::optional<double> ChiliPerUnita(const QString& unita);
+
+// The VAT of one rate.
+struct ImpostaAliquota {
+    double aliquota = 0, imposta = 0;
+    bool operator==(const ImpostaAliquota&) const = default;
+};
+// The rates whose VAT differs by more than a cent between the shop's record
+// and the order's, each with both figures (a rate one side lacks counts
+// nothing there), by rate.
+struct DifferenzaIva {
+    double aliquota = 0, negozio = 0, ordine = 0;
+    bool operator==(const DifferenzaIva&) const = default;
+};
+QList<DifferenzaIva> DifferenzeIva(const QList<ImpostaAliquota>& negozio, const QList<ImpostaAliquota>& ordine);
+
+} // namespace negozio

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "web/RegoleImportiNegozio.h"
+
+using namespace negozio;
+
+namespace {
+
+const QList<CodiceIva> Archivio {{0, "300"}, {22, "22"}, {10, "10"}, {4, "4"}, {21, "21"}, {5, "5"}};
+
+// The rate a price and its tax give is the one the shop charged, whatever
+// the rounding of the figures it kept; a price of nothing tells no rate.
+TEST(RegoleImportiNegozio, ARateFromAmountsFindsTheCodesWithinItsRounding)
+{
+    const struct {
+        const char* caso;
+        double netto, imposta, arrotondamento;
+        QStringList codici;
+    } casi[] = {
+        {"22 % to four decimals", 4.1667, 0.9167, 0.00005, {"22"}},
+        {"10 % of a cent price", 0.01, 0.001, 0.00005, {"10"}},
+        {"no tax", 30, 0, 0.005, {"300"}},
+        {"a price of nothing", 0, 0, 0.005, {}},
+        {"a price below the rounding", 0.004, 0.001, 0.005, {}},
+        {"4 and 5 both fit cents", 0.5, 0.02, 0.005, {"4", "5"}},
+        {"a negative row", -25, -2.5, 0.00005, {"10"}},
+        {"a rate of no code", 30, 1.8, 0.00005, {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        EXPECT_EQ(CodiciDellAliquota(Archivio, AliquotaDaImporti(c.netto, c.imposta, c.arrotondamento)), c.codici);
+    }
+}
+
+TEST(RegoleImportiNegozio, ARateKeptAsANumberIsThatRate)
+{
+    const struct {
+        const char* testo;
+        bool nota;
+        QStringList codici;
+    } casi[] = {{"22.000", true, {"22"}}, {"0", true, {"300"}}, {"", false, {}}, {"x", false, {}}, {"21.995", true, {"22"}}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.testo);
+        const Aliquota aliquota = AliquotaDaTesto(c.testo);
+        EXPECT_EQ(aliquota.nota, c.nota);
+        EXPECT_EQ(CodiciDellAliquota(Archivio, aliquota), c.codici);
+    }
+}
+
+// A discount spreads over the codes in proportion to their amounts, and its
+// shares add up to it to the cent.
+TEST(RegoleImportiNegozio, ADiscountSpreadsOverTheCodesToTheCent)
+{
+    const struct {
+        const char* caso;
+        double sconto;
+        QList<ImportoCodice> imponibili, quote;
+    } casi[] = {
+        {"two codes", 10, {{"10", 25}, {"22", 30}}, {{"10", 4.55}, {"22", 5.45}}},
+        {"one code", 2.5, {{"10", 25}}, {{"10", 2.5}}},
+        {"three equal thirds", 1, {{"4", 10}, {"10", 10}, {"22", 10}}, {{"4", 0.34}, {"10", 0.33}, {"22", 0.33}}},
+        {"rounded to the cent first", 0.005, {{"22", 10}}, {{"22", 0.01}}},
+        {"nothing to spread over", 5, {}, {}},
+        {"amounts of nothing", 5, {{"22", 0}}, {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        const QList<ImportoCodice> quote = RipartisciSconto(c.sconto, c.imponibili);
+        EXPECT_EQ(quote, c.quote);
+        double somma = 0;
+        for (const ImportoCodice& quota : quote)
+            somma += quota.importo;
+        if (!quote.isEmpty())
+            EXPECT_NEAR(somma, c.sconto, 0.0051);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A rate takes a code of that rate only: the lowest-numbered of its codes,
+// the rate the shop kept on the row settling a tie its figures leave.
+TEST(RegoleImportiNegozio, ARateTakesTheLowestCodeOfItsOwnRate)
+{
+    const QList<CodiceIva> archivio {{0, "300"}, {0, "301"}, {22, "22"}, {22, "122"}, {4, "404"}, {4, "4"}, {5, "5"}};
+    Aliquota mezzo = AliquotaDaImporti(0.5, 0.02, 0.005); // 4 % and 5 % both fit cents
+    Aliquota dichiarata = mezzo;
+    dichiarata.dichiarata = 5;
+    const struct {
+        const char* caso;
+        Aliquota aliquota;
+        const char* codice;
+        QStringList codici;
+    } casi[] = {
+        {"0 % of two natures", AliquotaDaTesto("0"), "300", {"300", "301"}},
+        {"a second 22 %", AliquotaDaTesto("22"), "22", {"22", "122"}},
+        {"codes sorted as numbers", AliquotaDaTesto("4"), "4", {"4", "404"}},
+        {"the shop's own rate settles a tie", dichiarata, "5", {"5"}},
+        {"no rate of the company", AliquotaDaTesto("7"), "", {}},
+        {"no rate at all", Aliquota {}, "", {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        const CodiceScelto scelto = ScegliCodiceIva(archivio, c.aliquota);
+        EXPECT_EQ(scelto.codice, c.codice);
+        EXPECT_EQ(scelto.codici, c.codici);
+    }
+    EXPECT_EQ(TestoAliquota(AliquotaDaImporti(30, 0, 0.005)), "0");
+}
+
+TEST(RegoleImportiNegozio, CurrenciesWeightsAndRatesAreConvertedAndCompared)
+{
+    EXPECT_EQ(ConvertiImporto(37.5, 1.25), 30);
+    EXPECT_EQ(ConvertiImporto(9.63, 1.25), 7.7);
+    EXPECT_EQ(ChiliPerUnita("g"), 0.001);
+    EXPECT_EQ(ChiliPerUnita(" KG "), 1);
+    EXPECT_FALSE(ChiliPerUnita("stone"));
+    EXPECT_EQ(DifferenzeIva({{10, 1.25}, {22, 6.6}}, {{10, 1.251}, {22, 6.6}}), QList<DifferenzaIva>());
+    EXPECT_EQ(DifferenzeIva({{10, 0.42}}, {{22, 0.92}}), QList<DifferenzaIva>({{10, 0.42, 0}, {22, 0, 0.92}}));
+}
+
+} // namespace
