@@ -218,9 +218,9 @@ int MakeDatabase(const QStringList& args)
     return placed ? 0 : DatabaseAlreadyThere(name);
 }
 
-// The tables of a whole company that the database lacks and no upgrade
-// makes: a company an older makedb left half made, which the imports and
-// the forms would fail on one table at a time.
+// The tables of a whole company that the database lacks once upgraded: a
+// company an older makedb left half made, which the imports and the forms
+// would fail on one table at a time.
 QStringList TablesNoUpgradeMakes(Database& db)
 {
     Transaction tr(&db);
@@ -231,10 +231,9 @@ QStringList TablesNoUpgradeMakes(Database& db)
         present << q.Fields(0).AsString();
     q.Close();
     tr.Commit();
-    const QStringList upgraded = OggettiArchivioMancanti(db);
     QStringList lacking;
     for (const char* table : CompanyTables)
-        if (!present.contains(QLatin1String(table)) && !upgraded.contains(QLatin1String(table)))
+        if (!present.contains(QLatin1String(table)))
             lacking << QLatin1String(table);
     return lacking;
 }
@@ -247,13 +246,13 @@ int UpgradeDatabase(const QStringList& args)
     db.SetDatabaseName(DatabaseName(args[0]));
     db.SetParams({"user_name=SYSDBA", "password=" + PasswordAmministratore()});
     db.Open();
+    const EsitoAggiornamento done = AggiornaArchivio(db);
     const QStringList lacking = TablesNoUpgradeMakes(db);
     if (!lacking.isEmpty()) {
         std::fprintf(stderr, "divirave-host: %s is not a whole company database: it lacks %lld tables that no upgrade makes: %s\n",
             qPrintable(db.DatabaseName()), static_cast<long long>(lacking.size()), qPrintable(lacking.join(", ")));
         return 1;
     }
-    const EsitoAggiornamento done = AggiornaArchivio(db);
     const QStringList missing = OggettiArchivioMancanti(db);
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "divirave-host: still missing: %s\n", qPrintable(missing.join(", ")));
