@@ -86,7 +86,7 @@ TEST_F(CreazioneDatabaseTest, MakedbSuUnFileCheCeGiaLoDiceEVaOltre)
 }
 
 // A company an older makedb left half made lacks tables no upgrade makes:
-// upgradedb names them and fails.
+// upgradedb names them and changes nothing.
 TEST_F(CreazioneDatabaseTest, UpgradedbRifiutaUnaDittaFattaAMetaENominaCioCheManca)
 {
     const QString ditta = Path("ditta.fdb");
@@ -96,8 +96,9 @@ TEST_F(CreazioneDatabaseTest, UpgradedbRifiutaUnaDittaFattaAMetaENominaCioCheMan
     EXPECT_TRUE(run.err.contains("divirave-host: " + ditta + " is not a whole company database: it lacks ")) << qPrintable(run.err);
     for (const char* tabella : {"CLIENTI", "ORDC", "CODIVA"})
         EXPECT_TRUE(run.err.contains(tabella)) << tabella;
-    // The objects the upgrade makes are not counted as lacking.
+    // The objects the upgrade makes are not counted as lacking, nor made.
     EXPECT_FALSE(run.err.contains("ORDINIWEBIMPORTATI")) << qPrintable(run.err);
+    EXPECT_EQ(Tabelle(ditta), 1);
 }
 
 // Programs sharing one embedded installation (one lock folder), one of them

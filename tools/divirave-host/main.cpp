@@ -29,6 +29,9 @@
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "web/AggiornamentoArchivio.h"
+#include "web/OrdiniWebForm.h"
+#include "framework/RecordNuovo.h"
+#include "session/SemaforiSituazioni.h"
 
 namespace {
 
@@ -218,9 +221,9 @@ int MakeDatabase(const QStringList& args)
     return placed ? 0 : DatabaseAlreadyThere(name);
 }
 
-// The tables of a whole company that the database lacks once upgraded: a
-// company an older makedb left half made, which the imports and the forms
-// would fail on one table at a time.
+// The tables of a whole company that the database lacks and no upgrade
+// makes: a company an older makedb left half made, which the upgrade and
+// the imports and the forms would fail on one table at a time.
 QStringList TablesNoUpgradeMakes(Database& db)
 {
     Transaction tr(&db);
@@ -231,6 +234,9 @@ QStringList TablesNoUpgradeMakes(Database& db)
         present << q.Fields(0).AsString();
     q.Close();
     tr.Commit();
+    for (const QList<OggettoSchema>& made : {TSemaforiSituazioni::OggettiSemafori(), TOrdineWebForm::OggettiRegistroWeb(), TRecordNuovo::Oggetti()})
+        for (const OggettoSchema& object : made)
+            present << object.nome;
     QStringList lacking;
     for (const char* table : CompanyTables)
         if (!present.contains(QLatin1String(table)))
@@ -246,13 +252,13 @@ int UpgradeDatabase(const QStringList& args)
     db.SetDatabaseName(DatabaseName(args[0]));
     db.SetParams({"user_name=SYSDBA", "password=" + PasswordAmministratore()});
     db.Open();
-    const EsitoAggiornamento done = AggiornaArchivio(db);
     const QStringList lacking = TablesNoUpgradeMakes(db);
     if (!lacking.isEmpty()) {
         std::fprintf(stderr, "divirave-host: %s is not a whole company database: it lacks %lld tables that no upgrade makes: %s\n",
             qPrintable(db.DatabaseName()), static_cast<long long>(lacking.size()), qPrintable(lacking.join(", ")));
         return 1;
     }
+    const EsitoAggiornamento done = AggiornaArchivio(db);
     const QStringList missing = OggettiArchivioMancanti(db);
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "divirave-host: still missing: %s\n", qPrintable(missing.join(", ")));
