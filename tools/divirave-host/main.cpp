@@ -30,6 +30,9 @@
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "web/AggiornamentoArchivio.h"
+#include "web/OrdiniWebForm.h"
+#include "framework/RecordNuovo.h"
+#include "session/SemaforiSituazioni.h"
 
 namespace {
 
@@ -220,8 +223,8 @@ int MakeDatabase(const QStringList& args)
 }
 
 // The tables of a whole company that the database lacks and no upgrade
-// makes: a company an older makedb left half made, which the imports and
-// the forms would fail on one table at a time.
+// makes: a company an older makedb left half made, which the upgrade and
+// the imports and the forms would fail on one table at a time.
 QStringList TablesNoUpgradeMakes(Database& db)
 {
     Transaction tr(&db);
@@ -232,10 +235,12 @@ QStringList TablesNoUpgradeMakes(Database& db)
         present << q.Fields(0).AsString();
     q.Close();
     tr.Commit();
-    const QStringList upgraded = OggettiArchivioMancanti(db);
+    for (const QList<OggettoSchema>& made : {TSemaforiSituazioni::OggettiSemafori(), TOrdineWebForm::OggettiRegistroWeb(), TRecordNuovo::Oggetti()})
+        for (const OggettoSchema& object : made)
+            present << object.nome;
     QStringList lacking;
     for (const char* table : CompanyTables)
-        if (!present.contains(QLatin1String(table)) && !upgraded.contains(QLatin1String(table)))
+        if (!present.contains(QLatin1String(table)))
             lacking << QLatin1String(table);
     return lacking;
 }
