@@ -293,6 +293,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             if (primo.isEmpty())
                 primo = id;
             ultimo = id;
+            form_.SegnaRisultatoWeb(primo + ";" + ultimo);
         }
     } catch (...) {
         RiferisciScritture(scrittura, true);
@@ -302,7 +303,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     form_.ADOQuerySource.Close();
     form_.ADOQuerySourceR.Close();
     form_.ADOQuerySourceJoomla.Close();
-    return primo.isEmpty() ? 0 : CopiaRisultato(buffer, primo + ";" + ultimo);
+    return primo.isEmpty() ? 0 : CopiaRisultato(buffer, form_.RisultatoWeb());
 }
 
 void LettoreNegozio::VerificaImpostazioni()

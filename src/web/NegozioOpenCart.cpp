@@ -100,11 +100,8 @@ NegozioOpenCart::NegozioOpenCart()
     const QString storico = "INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)"
                             "SELECT :ORDINE,:STATO,1,'',:ORA FROM DUAL";
     const QString stato = "UPDATE `order` SET `order_status_id`=:STATO WHERE order_id=:ORDINE";
-    scrittura = {{storico, stato},
-        {storico
-                + " WHERE NOT (SELECT order_status_id FROM `order_history` WHERE order_id=:ORDINE"
-                  " ORDER BY order_history_id DESC LIMIT 1) <=> :STATO",
-            stato}};
+    scrittura = IstruzioniStorico(storico, stato,
+        "SELECT order_status_id FROM `order_history` WHERE order_id=:ORDINE ORDER BY order_history_id DESC LIMIT 1");
 }
 
 void NegozioOpenCart::Prepara(LettoreNegozio& lettore)

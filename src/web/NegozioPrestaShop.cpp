@@ -114,11 +114,8 @@ NegozioPrestaShop::NegozioPrestaShop()
     const QString storico = "INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)"
                             "SELECT 0,:ORDINE,:STATO,:ORA FROM DUAL";
     const QString stato = "UPDATE `ps_orders` SET `current_state`=:STATO WHERE id_order=:ORDINE";
-    scrittura = {{storico, stato},
-        {storico
-                + " WHERE NOT (SELECT id_order_state FROM `ps_order_history` WHERE id_order=:ORDINE"
-                  " ORDER BY id_order_history DESC LIMIT 1) <=> :STATO",
-            stato}};
+    scrittura = IstruzioniStorico(storico, stato,
+        "SELECT id_order_state FROM `ps_order_history` WHERE id_order=:ORDINE ORDER BY id_order_history DESC LIMIT 1");
 }
 
 void NegozioPrestaShop::Prepara(LettoreNegozio& lettore)

@@ -23,6 +23,14 @@ struct IstruzioniScrittura {
     QStringList nuovo, ripresa;
 };
 
+// A shop's write-back from its history line's insert (a SELECT … FROM DUAL,
+// so that the check can follow it), its state's update and the query of an
+// order's last history state.
+inline IstruzioniScrittura IstruzioniStorico(const QString& storico, const QString& stato, const QString& ultimoStato)
+{
+    return {{storico, stato}, {storico + " WHERE NOT (" + ultimoStato + ") <=> :STATO", stato}};
+}
+
 // The shop's write-back of a run's orders, on a connection and a thread of
 // its own: an order's history line and state travel to the shop while the
 // next order is written to the company database, whose forced writes leave

@@ -61,7 +61,7 @@ protected:
         EXPECT_TRUE(run.out.contains("ImportOrdiniWebE returned 0")) << qPrintable(run.out);
         const QStringList messages = Messages(run.err);
         ASSERT_EQ(messages.size(), 1) << qPrintable(run.err);
-        EXPECT_EQ(messages[0], "[Errore] Attenzione: l'archivio " + path + " è già aperto da un altro programma.\r");
+        EXPECT_EQ(messages[0], "[Errore] Attenzione: l'archivio " + path + " è già aperto da un altro programma.");
         EXPECT_TRUE(run.err.contains("Impossibile procedere: chiudere l'altro programma, oppure condividere l'archivio tramite un server Firebird"))
             << qPrintable(run.err);
     }

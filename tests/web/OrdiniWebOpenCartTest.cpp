@@ -269,6 +269,24 @@ TEST_F(OpenCartImportTest, AFailingOrderLeavesNoHeaderNoCustomerAndNoShopChange)
     EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history"), "2");
 }
 
+// A run that fails after committing orders still gives them as its result:
+// the host learns which documents the run made.
+TEST_F(OpenCartImportTest, ARunThatFailsAfterCommittingAnOrderGivesItAsItsResult)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id", "0");
+        Product(id, 41, "Moka", "MOKA-3", 1, 30);
+    }
+    CompanyExec("ALTER TABLE RIGHEORDC ADD CONSTRAINT RIGHE_NON_ROTTE CHECK (CODICEARTICOLO <> 'ROTTO')");
+    shop.RunScript("UPDATE order_product SET model = 'ROTTO' WHERE order_id = 2;");
+
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web non importati: 1 (2).", MessageKind::Warning);
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(1));
+    EXPECT_EQ(HeaderOf(2), "<none>");
+}
+
 // An order the shop gives no date for ('0000-00-00 00:00:00', which a shop
 // server outside strict mode keeps) fails alone, told with its reason; the
 // orders after it come in, and every run takes it again until it is mended.
