@@ -534,7 +534,7 @@ bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, 
     imponibiliCodice_.clear();
     const ColonneRiga& colonne = negozio_.colonneRiga;
     const QHash<QString, QStringList> opzioni = negozio_.Opzioni(*this);
-    QStringList unitaIgnote;
+    QStringList unitaIgnote, pesiIgnoti;
     for (const RigaCarrelloWeb& rigaNegozio : DellOrdine(negozio_.righe)) {
         const QString totale = rigaNegozio.Testo(colonne.totale);
         const QString quantita = rigaNegozio.Testo(colonne.quantita);
@@ -542,9 +542,12 @@ bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, 
         const QString articolo = rigaNegozio.Testo(colonne.articolo);
         // A weight in a unit the reader cannot convert is no number of kilograms.
         const PesoRiga pesoPezzo = negozio_.PesoPezzo(*this, rigaNegozio);
-        if (!pesoPezzo.chili) {
-            if (!unitaIgnote.contains(pesoPezzo.unita))
-                unitaIgnote << pesoPezzo.unita;
+        if (!pesoPezzo.chili && !pesoPezzo.ignoto.isEmpty()) {
+            pesiIgnoti << QString("articolo %1 %2").arg(articolo, pesoPezzo.ignoto);
+        } else if (!pesoPezzo.chili) {
+            const QString unita = pesoPezzo.unita.isEmpty() ? QString("unità non indicata dal negozio") : pesoPezzo.unita;
+            if (!unitaIgnote.contains(unita))
+                unitaIgnote << unita;
         } else if (peso >= 0) {
             peso += *pesoPezzo.chili * ValoreNegozio(quantita);
         }
@@ -581,6 +584,10 @@ bool LettoreNegozio::Righe(const QString& id, double& peso, double& imponibile, 
         peso = -1;
         form_.AvvisoWeb(QString("peso in un'unità che non si converte in chili (%1): peso dell'ordine non scritto")
                             .arg(unitaIgnote.join(", ")));
+    }
+    if (!pesiIgnoti.isEmpty()) {
+        peso = -1;
+        form_.AvvisoWeb(QString("peso non noto (%1): peso dell'ordine non scritto").arg(pesiIgnoti.join(", ")));
     }
     return true;
 }
@@ -645,9 +652,15 @@ void LettoreNegozio::Riconcilia(const QString& id, const AddebitiOrdine& addebit
         for (const auto& [aliquota, iva] : archivio.ivaPerAliquota)
             ordine.append({aliquota, iva});
         QStringList aliquote;
-        for (const DifferenzaIva& d : DifferenzeIva(*addebiti.imposte, ordine))
-            aliquote << QString("aliquota %1: %2 nel negozio, %3 nell'ordine")
-                            .arg(FloatToStr(d.aliquota), ImportoTesto(d.negozio), ImportoTesto(d.ordine));
+        for (const DifferenzaIva& d : DifferenzeIva(*addebiti.imposte, ordine)) {
+            QStringList insieme {FloatToStr(d.aliquota)};
+            for (double altra : d.insieme)
+                insieme << FloatToStr(altra);
+            const QString quali = d.insieme.isEmpty()
+                ? "aliquota " + insieme.first()
+                : QString("aliquote %1 insieme (il negozio le chiama con lo stesso nome)").arg(insieme.join(", "));
+            aliquote << QString("%1: %2 nel negozio, %3 nell'ordine").arg(quali, ImportoTesto(d.negozio), ImportoTesto(d.ordine));
+        }
         if (!aliquote.isEmpty())
             testo = "l'IVA per aliquota non corrisponde a quella del negozio, pur con lo stesso totale: " + aliquote.join("; ");
     }
@@ -680,6 +693,13 @@ QStringList LettoreNegozio::CodiciIva(const Aliquota& aliquota)
         q.Close();
     }
     return CodiciDellAliquota(codiciIva_, aliquota);
+}
+
+double LettoreNegozio::AliquotaDelCodice(const Aliquota& aliquota)
+{
+    CodiciIva(aliquota);
+    const CodiceScelto scelto = ScegliCodiceIva(codiciIva_, aliquota);
+    return scelto.codice.isEmpty() ? Arrotonda(aliquota.Valore(), 2) : scelto.aliquota;
 }
 
 QString LettoreNegozio::CodiceIvaRiga(const Aliquota& aliquota, int riga, const QString& articolo)

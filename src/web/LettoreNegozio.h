@@ -100,10 +100,11 @@ struct ValutaOrdine {
 };
 
 // A row's weight of one piece in kilograms; none, with the shop's unit,
-// when the reader cannot convert it.
+// when the reader cannot convert it, or with why the shop no longer knows it.
 struct PesoRiga {
     std::optional<double> chili;
     QString unita;
+    QString ignoto;
 };
 
 // One shop as the run's flow reads it: its statements and columns, and the
@@ -170,6 +171,9 @@ public:
     const QList<RigaCarrelloWeb>& DellOrdine(LetturaOrdini& lettura);
     // The company's VAT codes whose rate lies within the shop's.
     QStringList CodiciIva(const Aliquota& aliquota);
+    // The rate of the code a rate the shop charged takes; the shop's own,
+    // to the cent, where no code fits.
+    double AliquotaDelCodice(const Aliquota& aliquota);
 
 private:
     QString ValoreImpostazione(const char* chiave) { return form_.Documenti()->ValoreTabX(chiave, true); }

@@ -1,5 +1,6 @@
 #include "web/LettoreNegozio.h"
 
+#include <QSet>
 #include <algorithm>
 
 #include "host/CallFrame.h"
@@ -28,10 +29,10 @@ public:
 private:
     // The taxes of a tax class for the order in hand, as the shop's tax
     // code finds them today: the percentage rate, and the fixed amounts (an
-    // eco fee) that the shop adds to a row's tax.
+    // eco fee) that the shop adds to a row's tax, each with its name.
     struct Tasse {
         QString aliquota;
-        double fisse = 0;
+        QList<QPair<QString, double>> fisse;
     };
     Tasse TasseClasse(LettoreNegozio& lettore, qint64 classe);
     // The shop's weight classes, tax rates and its own settings, read once per run.
@@ -53,8 +54,8 @@ private:
     double valoreChilo_ = 0;
     qint64 paeseNegozio_ = 0, zonaNegozio_ = 0;
     // The tax rates by the name the order's tax lines carry: rate, and
-    // whether a fixed amount.
-    QHash<QString, QPair<double, bool>> aliquoteNome_;
+    // whether a fixed amount. The shop lets several rates share a name.
+    QHash<QString, QList<QPair<double, bool>>> aliquoteNome_;
 };
 
 NegozioOpenCart::NegozioOpenCart()
@@ -230,20 +231,32 @@ AddebitiOrdine NegozioOpenCart::Addebiti(LettoreNegozio& lettore)
         addebiti.sconto -= gratuita;
     }
     // The shop's tax lines, one per rate by its name; a fixed amount is no
-    // VAT. An order without any was charged no tax: its total tells it all.
+    // VAT. A line of a name several percentage rates share is the VAT of
+    // one of them, which the order does not say: it counts for them
+    // together. An order without any line was charged no tax: its total
+    // tells it all.
     QList<ImpostaAliquota> imposte;
     bool linee = false;
     for (const RigaCarrelloWeb& riga : lettore.DellOrdine(dettagli)) {
         if (riga.Testo("code") != "tax")
             continue;
         linee = true;
-        const auto aliquota = aliquoteNome_.constFind(riga.Testo("title"));
-        if (aliquota == aliquoteNome_.cend()) {
-            addebiti.imposteIgnote = QString("il negozio non ha più l'aliquota '%1'").arg(riga.Testo("title"));
+        const QString nome = riga.Testo("title");
+        const QList<QPair<double, bool>> aliquote = aliquoteNome_.value(nome);
+        QList<double> percentuali;
+        for (const auto& [aliquota, fissa] : aliquote)
+            if (!fissa)
+                percentuali << aliquota;
+        if (aliquote.isEmpty()) {
+            addebiti.imposteIgnote = QString("il negozio non ha più l'aliquota '%1'").arg(nome);
             break;
         }
-        if (!aliquota->second)
-            imposte.append({aliquota->first, ValoreNegozio(riga.Testo("value"))});
+        if (!percentuali.isEmpty() && percentuali.size() < aliquote.size()) {
+            addebiti.imposteIgnote = QString("il negozio chiama '%1' sia un'aliquota sia un importo fisso").arg(nome);
+            break;
+        }
+        if (!percentuali.isEmpty())
+            imposte.append({percentuali.first(), ValoreNegozio(riga.Testo("value")), percentuali.mid(1)});
     }
     if (linee && addebiti.imposteIgnote.isEmpty())
         addebiti.imposte = imposte;
@@ -262,11 +275,14 @@ void NegozioOpenCart::LeggiImpostazioni(LettoreNegozio& lettore)
     // A class's unit is the same in every language; the first found is taken.
     r.SetSQL("SELECT c.weight_class_id, c.value, MIN(d.unit) FROM weight_class c"
              " LEFT JOIN weight_class_description d ON d.weight_class_id=c.weight_class_id GROUP BY c.weight_class_id, c.value");
+    // The classes' common measure in kilograms, by the kilogram's class,
+    // else by the first whose unit the reader knows.
     for (r.Open(); !r.Eof(); r.Next()) {
         const ClassePeso classe {ValoreNegozio(r.Fields(1).AsString()), r.Fields(2).AsString().trimmed()};
         classiPeso_.insert(r.Fields(0).AsString().toLongLong(), classe);
-        if (classe.unita.toLower() == "kg" && classe.valore > 0)
-            valoreChilo_ = classe.valore;
+        const std::optional<double> chili = ChiliPerUnita(classe.unita);
+        if (chili && classe.valore > 0 && (valoreChilo_ == 0 || *chili == 1))
+            valoreChilo_ = classe.valore * *chili;
     }
     r.Close();
     r.SetSQL("SELECT `key`, value FROM setting WHERE store_id=0"
@@ -283,9 +299,12 @@ void NegozioOpenCart::LeggiImpostazioni(LettoreNegozio& lettore)
     }
     r.Close();
     r.SetSQL("SELECT name, rate, type FROM tax_rate ORDER BY tax_rate_id");
-    for (r.Open(); !r.Eof(); r.Next())
-        if (!aliquoteNome_.contains(r.Fields(0).AsString()))
-            aliquoteNome_.insert(r.Fields(0).AsString(), {ValoreNegozio(r.Fields(1).AsString()), r.Fields(2).AsString() == "F"});
+    for (r.Open(); !r.Eof(); r.Next()) {
+        QList<QPair<double, bool>>& aliquote = aliquoteNome_[r.Fields(0).AsString()];
+        const QPair<double, bool> aliquota {ValoreNegozio(r.Fields(1).AsString()), r.Fields(2).AsString() == "F"};
+        if (!aliquote.contains(aliquota))
+            aliquote << aliquota;
+    }
     r.Close();
 }
 
@@ -304,6 +323,10 @@ bool NegozioOpenCart::CouponSpedizione(LettoreNegozio& lettore)
 
 PesoRiga NegozioOpenCart::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga)
 {
+    // The order keeps no weight: a product the shop's admin has deleted
+    // takes its weight with it.
+    if (riga.Testo("weight").isEmpty())
+        return {std::nullopt, {}, "non più nel catalogo del negozio"};
     const double peso = ValoreNegozio(riga.Testo("weight"));
     if (peso == 0)
         return {0.0, {}};
@@ -315,7 +338,9 @@ PesoRiga NegozioOpenCart::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga
     const std::optional<double> chili = ChiliPerUnita(classe.unita);
     if (chili)
         return {peso * *chili, classe.unita};
-    return {std::nullopt, classe.unita.isEmpty() ? riga.Testo("weight_class_id") : classe.unita};
+    if (classe.unita.isEmpty())
+        return {std::nullopt, QString("classe di peso %1 senza unità").arg(riga.Testo("weight_class_id"))};
+    return {std::nullopt, classe.unita};
 }
 
 // As the shop's own tax code finds them: the rates of the order's customer
@@ -341,7 +366,7 @@ NegozioOpenCart::Tasse NegozioOpenCart::TasseClasse(LettoreNegozio& lettore, qin
     OdbcQuery& t = lettore.Form().ADOQuerySourceR;
     t.Close();
     t.ClearParams();
-    t.SetSQL("SELECT t.rate, t.type FROM tax_rule r JOIN tax_rate t ON t.tax_rate_id=r.tax_rate_id"
+    t.SetSQL("SELECT t.rate, t.type, t.name FROM tax_rule r JOIN tax_rate t ON t.tax_rate_id=r.tax_rate_id"
              " JOIN tax_rate_to_customer_group g ON g.tax_rate_id=t.tax_rate_id AND g.customer_group_id=:GRUPPO"
              " JOIN `zone_to_geo_zone` z ON z.geo_zone_id=t.geo_zone_id"
              " WHERE r.tax_class_id=:CLASSE AND t.type IN ('P','F') AND ("
@@ -355,7 +380,7 @@ NegozioOpenCart::Tasse NegozioOpenCart::TasseClasse(LettoreNegozio& lettore, qin
     Tasse tasse;
     for (t.Open(); !t.Eof(); t.Next()) {
         if (t.FieldByName("type").AsString() == "F")
-            tasse.fisse += ValoreNegozio(t.FieldByName("rate").AsString());
+            tasse.fisse.append({t.FieldByName("name").AsString(), ValoreNegozio(t.FieldByName("rate").AsString())});
         else if (tasse.aliquota.isEmpty())
             tasse.aliquota = t.FieldByName("rate").AsString();
     }
@@ -367,20 +392,33 @@ Aliquota NegozioOpenCart::AliquotaRiga(LettoreNegozio& lettore, const RigaCarrel
 {
     // The unit tax the shop charged on the unit price, both kept to four
     // decimals; a row without price tells nothing, and its rate is the one
-    // the shop's tax tables give today. The unit tax holds the class's fixed
-    // amounts (an eco fee) besides its rate: a 10 % product with a fee of
-    // 0.50 at 4.1667 would look 22 %. They come off before the rate is read.
+    // the shop's tax tables give today.
     const double prezzo = ValoreNegozio(riga.Testo("price")), imposta = ValoreNegozio(riga.Testo("tax"));
     const Tasse tasse = TasseClasse(lettore, riga.Testo("tax_class_id").toLongLong());
-    // A fee the class did not hold when the order was placed is not in
-    // the unit tax: then the whole of it is the rate.
-    const Aliquota senzaFisse = AliquotaDaImporti(prezzo, imposta - tasse.fisse, 0.00005);
-    if (!senzaFisse.nota)
-        return AliquotaDaTesto(tasse.aliquota);
-    if (tasse.fisse == 0 || !lettore.CodiciIva(senzaFisse).isEmpty())
-        return senzaFisse;
     const Aliquota intera = AliquotaDaImporti(prezzo, imposta, 0.00005);
-    return lettore.CodiciIva(intera).isEmpty() ? senzaFisse : intera;
+    if (!intera.nota)
+        return AliquotaDaTesto(tasse.aliquota);
+    // The unit tax holds the class's fixed amounts (an eco fee) besides its
+    // rate where the shop charged them: a 10 % product with a fee of 0.50
+    // at 4.1667 would look 22 %. The order shows each it charged as a tax
+    // line of the fee's name; a fee the class took after the order is in
+    // none, and the whole unit tax is the rate.
+    QSet<QString> linee;
+    for (const RigaCarrelloWeb& linea : lettore.DellOrdine(dettagli))
+        if (linea.Testo("code") == "tax")
+            linee.insert(linea.Testo("title"));
+    double addebitate = 0;
+    for (const auto& [nome, importo] : tasse.fisse)
+        if (linee.contains(nome))
+            addebitate += importo;
+    if (addebitate == 0)
+        return intera;
+    // What is left is no rate where it is below nothing, or a rate of no
+    // code where the whole is one (the fee charged on another class only).
+    const Aliquota senzaFisse = AliquotaDaImporti(prezzo, imposta - addebitate, 0.00005);
+    if (senzaFisse.nota && (!lettore.CodiciIva(senzaFisse).isEmpty() || lettore.CodiciIva(intera).isEmpty()))
+        return senzaFisse;
+    return intera;
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "host/CallFrame.h"
-#include "session/Utilita.h"
 
 // PrestaShop 1.6 as the shop reader sees it. Its tables are InnoDB. Each
 // detail keeps the taxes of its rule, its prices with and without them; the
@@ -28,6 +27,12 @@ public:
     AddebitiOrdine Addebiti(LettoreNegozio& lettore) override;
 
 private:
+    // A detail's rate: the taxes the shop recorded on it; else the rate it
+    // kept on the detail (the shop's older way); else its prices with and
+    // without tax, kept to six decimals or, the one with tax, to the cent
+    // (the default 0 of the detail's own rate settling what they leave
+    // open, where it fits them); else that 0.
+    static Aliquota AliquotaDettaglio(const RigaCarrelloWeb& riga);
     // The VAT the shop recorded for each rate: each detail's, the
     // shipping's at the carrier's rate and the wrapping's, less the
     // discounts the shop spread over them.
@@ -193,19 +198,24 @@ QString NegozioPrestaShop::Note(LettoreNegozio& lettore, const Indirizzo& destin
 
 Aliquota NegozioPrestaShop::AliquotaRiga(LettoreNegozio&, const RigaCarrelloWeb& riga)
 {
-    // The taxes the shop recorded on the detail; else its prices with and
-    // without tax (kept to six decimals), the rate it kept on the detail
-    // settling what they leave open; else that rate alone.
-    Aliquota aliquota = AliquotaDaTesto(riga.Testo("rate_tasse"));
+    return AliquotaDettaglio(riga);
+}
+
+Aliquota NegozioPrestaShop::AliquotaDettaglio(const RigaCarrelloWeb& riga)
+{
+    const Aliquota tasse = AliquotaDaTesto(riga.Testo("rate_tasse"));
+    if (tasse.nota)
+        return tasse;
     const Aliquota dichiarata = AliquotaDaTesto(riga.Testo("tax_rate"));
-    if (!aliquota.nota) {
-        const double netto = ValoreNegozio(riga.Testo("unit_price_tax_excl"));
-        aliquota = AliquotaDaImporti(netto, ValoreNegozio(riga.Testo("unit_price_tax_incl")) - netto, 0.0000005);
-        if (dichiarata.nota)
-            aliquota.dichiarata = dichiarata.Valore();
-    }
+    if (dichiarata.nota && dichiarata.Valore() > 0)
+        return dichiarata;
+    const QString netto = riga.Testo("unit_price_tax_excl"), lordo = riga.Testo("unit_price_tax_incl");
+    Aliquota aliquota = AliquotaDaImporti(ValoreNegozio(netto), ValoreNegozio(lordo) - ValoreNegozio(netto),
+        ArrotondamentoImporti({netto, lordo}, 6));
     if (!aliquota.nota)
-        aliquota = dichiarata;
+        return dichiarata;
+    if (dichiarata.nota && aliquota.minima <= 1e-9)
+        aliquota.dichiarata = 0.0;
     return aliquota;
 }
 
@@ -240,8 +250,7 @@ QList<ImpostaAliquota> NegozioPrestaShop::Imposte(LettoreNegozio& lettore, const
     QMap<qint64, double> iva, imponibile;
     auto chiave = [](double aliquota) { return std::llround(aliquota * 1000); };
     for (const RigaCarrelloWeb& riga : lettore.DellOrdine(righe)) {
-        const QString tasse = riga.Testo("rate_tasse");
-        const qint64 aliquota = chiave(ValoreNegozio(tasse.isEmpty() ? riga.Testo("tax_rate") : tasse));
+        const qint64 aliquota = chiave(lettore.AliquotaDelCodice(AliquotaDettaglio(riga)));
         const double netto = ValoreNegozio(riga.Testo("total_price_tax_excl"));
         iva[aliquota] += ValoreNegozio(riga.Testo("total_price_tax_incl")) - netto;
         imponibile[aliquota] += netto;
@@ -249,11 +258,15 @@ QList<ImpostaAliquota> NegozioPrestaShop::Imposte(LettoreNegozio& lettore, const
     const double spedizione = ValoreNegozio(lettore.Campo("total_shipping_tax_excl"));
     const double aliquotaSpedizione = ValoreNegozio(lettore.Campo("carrier_tax_rate"));
     iva[chiave(aliquotaSpedizione)] += ValoreNegozio(lettore.Campo("total_shipping_tax_incl")) - spedizione;
-    const double imballo = ValoreNegozio(lettore.Campo("total_wrapping_tax_excl"));
-    const double ivaImballo = ValoreNegozio(lettore.Campo("total_wrapping_tax_incl")) - imballo;
-    const Aliquota aliquotaImballo = AliquotaDaImporti(imballo, ivaImballo, 0.0000005);
+    // The wrapping with its tax is rounded to the cent: its rate is
+    // recovered within that rounding, as a detail's.
+    const QString imballoNetto = lettore.Campo("total_wrapping_tax_excl"), imballoLordo = lettore.Campo("total_wrapping_tax_incl");
+    const double imballo = ValoreNegozio(imballoNetto);
+    const double ivaImballo = ValoreNegozio(imballoLordo) - imballo;
+    const Aliquota aliquotaImballo =
+        AliquotaDaImporti(imballo, ivaImballo, ArrotondamentoImporti({imballoNetto, imballoLordo}, 6));
     if (aliquotaImballo.nota)
-        iva[chiave(Arrotonda(aliquotaImballo.Valore(), 2))] += ivaImballo;
+        iva[chiave(lettore.AliquotaDelCodice(aliquotaImballo))] += ivaImballo;
     // A discount comes off each product's rate in proportion to its
     // taxable amount, a free-shipping rule off the shipping first.
     double base = 0;

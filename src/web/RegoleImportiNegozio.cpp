@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <QMap>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "platform/format/Formats.h"
@@ -21,15 +22,28 @@ Aliquota AliquotaDaTesto(const QString& testo)
 
 Aliquota AliquotaDaImporti(double netto, double imposta, double arrotondamento)
 {
-    netto = std::abs(netto);
-    imposta = std::abs(imposta);
+    // A credit row has both turned.
+    if (netto < 0) {
+        netto = -netto;
+        imposta = -imposta;
+    }
     Aliquota aliquota;
-    aliquota.nota = netto > arrotondamento;
+    aliquota.nota = netto > arrotondamento && imposta >= -arrotondamento;
     if (aliquota.nota) {
         aliquota.minima = std::max(0.0, imposta - arrotondamento) / (netto + arrotondamento) * 100;
         aliquota.massima = (imposta + arrotondamento) / (netto - arrotondamento) * 100;
     }
     return aliquota;
+}
+
+double ArrotondamentoImporti(const QStringList& importi, int decimali)
+{
+    for (const QString& importo : importi) {
+        double valore = 0;
+        if (TOrdineWebForm::NumeroWeb(importo, valore) && std::abs(valore * 100 - std::round(valore * 100)) < 1e-6)
+            return 0.005;
+    }
+    return 0.5 * std::pow(10.0, -decimali);
 }
 
 QString TestoAliquota(const Aliquota& aliquota)
@@ -118,28 +132,60 @@ double ConvertiImporto(double importo, double cambio)
 
 std::optional<double> ChiliPerUnita(const QString& unita)
 {
-    static const QList<QPair<QString, double>> unita_ {{"kg", 1}, {"g", 0.001}, {"lb", 0.45359237}, {"lbs", 0.45359237},
-        {"oz", 0.028349523125}, {"t", 1000}, {"mg", 0.000001}};
-    const QString nome = unita.trimmed().toLower();
-    for (const auto& [simbolo, chili] : unita_)
-        if (nome == simbolo)
+    static const QList<QPair<QStringList, double>> unita_ {
+        {{"kg", "kgs", "kgr", "kilo", "kilos", "kili", "chilo", "chili", "kilogram", "kilograms", "kilogramme", "kilogrammes",
+             "kilogrammo", "kilogrammi", "chilogrammo", "chilogrammi"},
+            1},
+        {{"g", "gr", "grs", "gm", "gms", "gram", "grams", "gramme", "grammes", "grammo", "grammi"}, 0.001},
+        {{"lb", "lbs", "pound", "pounds", "libbra", "libbre"}, 0.45359237},
+        {{"oz", "ozs", "ounce", "ounces", "oncia", "once"}, 0.028349523125},
+        {{"t", "tonne", "tonnes", "tonnellata", "tonnellate"}, 1000},
+        {{"mg", "milligram", "milligrams", "milligrammo", "milligrammi"}, 0.000001},
+    };
+    QString nome = unita.toLower();
+    nome.remove(QRegularExpression("\\s"));
+    if (nome.endsWith('.'))
+        nome.chop(1);
+    for (const auto& [nomi, chili] : unita_)
+        if (nomi.contains(nome))
             return chili;
     return std::nullopt;
 }
 
 QList<DifferenzaIva> DifferenzeIva(const QList<ImpostaAliquota>& negozio, const QList<ImpostaAliquota>& ordine)
 {
-    // Rates to the cent, as the company keeps them.
+    // Rates to the cent, as the company keeps them; those the shop does not
+    // tell apart joined under the lowest of them.
+    auto centesimi = [](double aliquota) { return std::llround(aliquota * 100); };
+    QMap<qint64, qint64> capo;
+    auto capoDi = [&capo](qint64 aliquota) {
+        while (capo.value(aliquota, aliquota) != aliquota)
+            aliquota = capo.value(aliquota);
+        return aliquota;
+    };
+    for (const ImpostaAliquota& imposta : negozio) {
+        qint64 primo = capoDi(centesimi(imposta.aliquota));
+        for (double altra : imposta.insieme) {
+            const qint64 secondo = capoDi(centesimi(altra));
+            capo[std::max(primo, secondo)] = std::min(primo, secondo);
+            capo[std::min(primo, secondo)] = std::min(primo, secondo);
+            primo = std::min(primo, secondo);
+        }
+    }
     QMap<qint64, DifferenzaIva> perAliquota;
-    auto aggiungi = [&perAliquota](const QList<ImpostaAliquota>& imposte, double DifferenzaIva::*lato) {
+    auto aggiungi = [&](const QList<ImpostaAliquota>& imposte, double DifferenzaIva::*lato) {
         for (const ImpostaAliquota& imposta : imposte) {
-            DifferenzaIva& riga = perAliquota[std::llround(imposta.aliquota * 100)];
-            riga.aliquota = Arrotonda(imposta.aliquota, 2);
+            const qint64 aliquota = centesimi(imposta.aliquota);
+            DifferenzaIva& riga = perAliquota[capoDi(aliquota)];
+            riga.aliquota = capoDi(aliquota) / 100.0;
             riga.*lato += imposta.imposta;
         }
     };
     aggiungi(negozio, &DifferenzaIva::negozio);
     aggiungi(ordine, &DifferenzaIva::ordine);
+    for (auto membro = capo.cbegin(); membro != capo.cend(); ++membro)
+        if (membro.key() != capoDi(membro.key()) && perAliquota.contains(capoDi(membro.key())))
+            perAliquota[capoDi(membro.key())].insieme.append(membro.key() / 100.0);
     QList<DifferenzaIva> differenze;
     for (DifferenzaIva riga : perAliquota) {
         riga.negozio = Arrotonda(riga.negozio, 2);

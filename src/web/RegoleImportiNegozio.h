@@ -29,8 +29,13 @@ QString TestoAliquota(const Aliquota& aliquota);
 
 // A rate the shop keeps as a number ("22.000"); not known when the text is no number.
 Aliquota AliquotaDaTesto(const QString& testo);
-// The rate of a price with and without its tax, each rounded to `arrotondamento`.
+// The rate of a price and its tax, each rounded to `arrotondamento`; a tax
+// of the other sign than its price is no rate.
 Aliquota AliquotaDaImporti(double netto, double imposta, double arrotondamento);
+// The rounding of amounts a shop keeps to `decimali` decimals: half a cent
+// where one of them is a whole number of cents (a price rounded to the
+// cent, as a shop may round each item's price with its tax).
+double ArrotondamentoImporti(const QStringList& importi, int decimali);
 
 // A VAT code of the company and its rate.
 struct CodiceIva {
@@ -67,20 +72,27 @@ QList<ImportoCodice> RipartisciSconto(double sconto, const QList<ImportoCodice>&
 // the order's rate to it, to the cent, as the shop's own statistics do.
 double ConvertiImporto(double importo, double cambio);
 
-// Kilograms in one unit of a weight unit as shops name it ("kg", "g", "lb",
-// "oz"); none for a unit the reader cannot convert.
+// Kilograms in one unit of a weight unit as shops spell it: the symbol, the
+// abbreviations and the Italian and English names of the kilogram, the
+// gram, the pound and the ounce ("Kg.", "gr", "grammi", "lbs", "once"),
+// whatever their case, blanks and final dot; none for a unit the reader
+// cannot convert.
 std::optional<double> ChiliPerUnita(const QString& unita);
 
-// The VAT of one rate.
+// The VAT of one rate; or of several that the shop's record does not tell
+// apart (`insieme`, the others besides `aliquota`: rates of one name).
 struct ImpostaAliquota {
     double aliquota = 0, imposta = 0;
+    QList<double> insieme = {};
     bool operator==(const ImpostaAliquota&) const = default;
 };
 // The rates whose VAT differs by more than a cent between the shop's record
 // and the order's, each with both figures (a rate one side lacks counts
-// nothing there), by rate.
+// nothing there), by rate; rates the shop does not tell apart are compared
+// as one, the lowest in `aliquota` and the others in `insieme`.
 struct DifferenzaIva {
     double aliquota = 0, negozio = 0, ordine = 0;
+    QList<double> insieme = {};
     bool operator==(const DifferenzaIva&) const = default;
 };
 QList<DifferenzaIva> DifferenzeIva(const QList<ImpostaAliquota>& negozio, const QList<ImpostaAliquota>& ordine);

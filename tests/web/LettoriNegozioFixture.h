@@ -87,6 +87,17 @@ protected:
         return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().first();
     }
 
+    // What the log tells of web order `order`, a line each, after its
+    // number; apostrophes as written (the log keeps them as acute accents).
+    QString ToldOf(int order)
+    {
+        const QString prefix = QString("ordine web %1: ").arg(order);
+        QStringList told;
+        for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '%" + prefix + "%' ORDER BY ID"))
+            told << row.first().section(prefix, 1);
+        return told.join('\n').replace(QChar(0xB4), '\'');
+    }
+
     QString Import(const QString& kind = "ordini")
     {
         std::memset(buffer, 'z', sizeof buffer);

@@ -1,6 +1,7 @@
 #include "LettoriNegozioFixture.h"
 
 #include <QMap>
+#include <random>
 #include <tuple>
 
 #include "platform/db/Query.h"
@@ -678,6 +679,7 @@ struct ShopLine {
     int quantity;
     double price, rate;
     double fixedTax = 0; // the fixed amounts of the product's tax class (an eco fee)
+    const char* fee = "Contributo RAEE"; // their name
 };
 struct ShopOrder {
     QList<ShopLine> lines = {};
@@ -699,7 +701,8 @@ QString ShopOrderSql(int id, const ShopOrder& o)
 {
     QString sql;
     QMap<double, double> taxes;
-    double subTotal = 0, couponBase = 0, fixedTaxes = 0;
+    double subTotal = 0, couponBase = 0;
+    QMap<QString, double> fixedTaxes;
     for (const ShopLine& line : o.lines) {
         subTotal += line.price * line.quantity;
         if (!o.couponProduct || o.couponProduct == line.product)
@@ -711,7 +714,8 @@ QString ShopOrderSql(int id, const ShopOrder& o)
         if (!o.couponProduct || o.couponProduct == line.product)
             discount += o.coupon * total / couponBase;
         taxes[line.rate] += (total - discount) * line.rate / 100;
-        fixedTaxes += line.fixedTax * line.quantity;
+        if (line.fixedTax)
+            fixedTaxes[line.fee] += line.fixedTax * line.quantity;
         sql += QString("INSERT INTO order_product (order_id, product_id, name, model, quantity, price, total, tax, reward)"
                        " VALUES (%1, %2, 'Articolo', '%3', %4, %5, %6, %7, 0);\n")
                    .arg(id)
@@ -735,8 +739,10 @@ QString ShopOrderSql(int id, const ShopOrder& o)
         else
             taxes[o.feeRate] += value * o.feeRate / 100;
     }
-    double tax = fixedTaxes;
+    double tax = 0;
     for (double amount : taxes)
+        tax += amount;
+    for (double amount : fixedTaxes)
         tax += amount;
     const double coupon = o.coupon + freeShipping;
     const double total = subTotal + fees - coupon - o.reward + tax - o.voucher - o.credit;
@@ -750,8 +756,8 @@ QString ShopOrderSql(int id, const ShopOrder& o)
     for (auto rate = taxes.cbegin(); rate != taxes.cend(); ++rate)
         if (rate.value() > 0)
             totals.append({"tax", TaxTitle(rate.key()), rate.value(), 5});
-    if (fixedTaxes)
-        totals.append({"tax", "Contributo RAEE", fixedTaxes, 5});
+    for (auto fee = fixedTaxes.cbegin(); fee != fixedTaxes.cend(); ++fee)
+        totals.append({"tax", fee.key(), fee.value(), 5});
     if (o.credit)
         totals.append({"credit", "Credito", -o.credit, 7});
     if (o.voucher)
@@ -820,13 +826,17 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
             {{"CAFFE-1KG", "12,5", "300", "<null>"}}, "1", "0|0", "<null>"},
         {"payer abroad", {.lines = {{41, "MOKA-3", 1, 30, 0}}}, "payment_country, payment_country_id", "'Svizzera', 204",
             {{"MOKA-3", "30", "300", "<null>"}}, "0,45", "0|0", "<null>"},
-        {"product deleted", {.lines = {{99, "VECCHIO", 1, 10, 22}}}, "", "", {{"VECCHIO", "10", "22", "<null>"}}, "0", "0|0", "<null>"},
+        {"product deleted", {.lines = {{99, "VECCHIO", 1, 10, 22}}}, "", "", {{"VECCHIO", "10", "22", "<null>"}}, "<null>",
+            "0|0", "<null>", "peso non noto (articolo VECCHIO non più nel catalogo del negozio): peso dell'ordine non scritto"},
+        {"a deleted product beside another", {.lines = {{40, "CAFFE-1KG", 1, 12.5, 10}, {99, "VECCHIO", 2, 10, 22}}}, "", "",
+            {{"CAFFE-1KG", "12,5", "10", "<null>"}, {"VECCHIO", "20", "22", "<null>"}}, "<null>", "0|0", "<null>",
+            "peso non noto (articolo VECCHIO non più nel catalogo del negozio): peso dell'ordine non scritto"},
         {"options", {.lines = {{41, "MOKA-3", 1, 30, 22}}, .options = {{"Taglia", "L"}, {"Colore", "Blu"}}}, "", "",
             {{"MOKA-3", "30", "22", "Taglia: L, Colore: Blu"}}, "0,45", "0|0", "<null>"},
         {"grams", {.lines = {{45, "ZUCCHERO", 2, 1.5, 10}}}, "", "", {{"ZUCCHERO", "3", "10", "<null>"}}, "0,9", "0|0", "<null>"},
         {"a rate of two codes", {.lines = {{40, "CAFFE-1KG", 1, 10, 4}}}, "", "", {{"CAFFE-1KG", "10", "4", "<null>"}}, "1", "0|0",
             "<null>", "riga 1, articolo CAFFE-1KG: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il codice IVA 4"},
-        {"a fixed fee that makes 10 % look 22 %", {.lines = {{40, "CAFFE-1KG", 1, 4.1667, 10, 0.5}}},
+        {"a fixed fee that makes 10 % look 22 %", {.lines = {{40, "CAFFE-1KG", 1, 4.1667, 10, 0.5, "Contributo CONAI"}}},
             "payment_country_id, payment_zone_id", "105, 1", {{"CAFFE-1KG", "4,17", "10", "<null>"}}, "1", "0|0",
             " - il totale non corrisponde a quello del negozio: 5,08 nel negozio, 4,59 nell'ordine (imponibile 4,17, IVA 0,42),"
             " differenza -0,49",
@@ -870,14 +880,153 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
         const QStringList charges = QString(c.charges).split('|');
         EXPECT_EQ(Rows(QString("SELECT PESO, SPESETRASPORTO, SPESEIMBALLO, NOTE FROM ORDC WHERE RIFNUMWEB=%1").arg(id)),
             QList<QStringList>({{c.weight, charges[0], charges[1], QString(c.note).replace('\'', "´")}}));
-        QStringList told;
-        const QString order = QString("ordine web %1: ").arg(id);
-        for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '%" + order + "%' ORDER BY ID"))
-            told << row.first().section(order, 1);
-        EXPECT_EQ(told.join('\n'), QString(c.told).replace('\'', "´"));
+        EXPECT_EQ(ToldOf(id), c.told);
     }
     EXPECT_EQ(Value("SELECT LIST(DESCRIZIONE, '|') FROM RIGHEORDC WHERE CODICEARTICOLO IS NULL"),
         "Pagato con buono regalo: 5,00|Pagato con credito del negozio: 1,00");
+}
+
+// A fixed amount of a tax class (an eco fee) is in a row's unit tax only
+// where the order was charged it, which the order shows by a tax line of the
+// fee's name: a fee the classes took after the order leaves every row its
+// rate, and a fee taken off a unit tax never makes a rate of what is left
+// below nothing. An order charged a fee is told, as the company's order does
+// not carry it.
+TEST_F(OpenCartImportTest, AFeeComesOffTheUnitTaxOnlyWhereTheOrderWasChargedIt)
+{
+    // Today the eco fee is 3.20 on both classes and a second fee of 0.75 on
+    // the 10 % one; the shop has a 4 % rate too.
+    shop.RunScript("UPDATE tax_rate SET rate=3.2 WHERE tax_rate_id=4;\n"
+                   "INSERT INTO tax_rate (tax_rate_id, geo_zone_id, name, rate, type, date_added, date_modified)"
+                   " VALUES (6, 10, 'IVA 4%', 4, 'P', NOW(), NOW()), (7, 10, 'Contributo CONAI', 0.75, 'F', NOW(), NOW());\n"
+                   "INSERT INTO tax_rate_to_customer_group (tax_rate_id, customer_group_id) VALUES (7, 1);\n"
+                   "INSERT INTO tax_rule (tax_class_id, tax_rate_id, based, priority) VALUES (10, 4, 'payment', 0),"
+                   " (10, 7, 'payment', 0);");
+    struct Case {
+        QString what;
+        ShopOrder order;
+        QString codes; // of the rows
+        QString told;
+    };
+    QList<Case> cases {
+        {"both classes took the fee after the order", {.lines = {{40, "CAFFE-1KG", 1, 10, 10}, {41, "MOKA-3", 1, 10, 22}}},
+            "10,22", ""},
+        {"one row, fees taken after", {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}}}, "10", ""},
+        {"a fee charged, another taken after", {.lines = {{40, "CAFFE-1KG", 1, 4.1667, 10, 0.75, "Contributo CONAI"}}}, "10",
+            "il totale non corrisponde a quello del negozio: 5,33 nel negozio, 4,59 nell'ordine (imponibile 4,17, IVA 0,42),"
+            " differenza -0,74"},
+        {"a fee charged on one class, taken by the other after",
+            {.lines = {{41, "MOKA-3", 1, 30, 22, 3.2}, {40, "CAFFE-1KG", 1, 10, 10}}}, "22,10",
+            "il totale non corrisponde a quello del negozio: 50,80 nel negozio, 47,60 nell'ordine (imponibile 40,00, IVA 7,60),"
+            " differenza -3,20"},
+    };
+    // Orders of generated prices, quantities and rates, charged none of
+    // today's fees: each row keeps the rate it was charged, and none is told.
+    std::mt19937 generator(2);
+    std::uniform_int_distribution<int> cents(50, 20000), quantity(1, 3), pick(0, 2), rows(1, 3);
+    const double rates[] = {4, 10, 22};
+    for (int order = 0; order < 12; ++order) {
+        Case generated {QString("generated order %1").arg(order), {}, {}, {}};
+        QStringList codes;
+        for (int row = rows(generator); row > 0; --row) {
+            const double rate = rates[pick(generator)];
+            const bool coffee = pick(generator) > 0;
+            generated.order.lines.append(
+                {coffee ? 40 : 41, coffee ? "CAFFE-1KG" : "MOKA-3", quantity(generator), cents(generator) / 100.0, rate});
+            codes << QString::number(rate);
+        }
+        generated.codes = codes.join(',');
+        cases.append(generated);
+    }
+    QString script;
+    int id = 0;
+    for (const Case& c : cases) {
+        ++id;
+        script += OrderSql(id, 1, "payment_company_id, payment_country_id, payment_zone_id",
+                      QString("'0000000000%1', 105, 1").arg(id % 10))
+            + ShopOrderSql(id, c.order);
+    }
+    shop.RunScript(script);
+    ScriptedDialogs dialogs;
+    QStringList notice;
+    id = 0;
+    for (const Case& c : cases)
+        if (++id, !c.told.isEmpty())
+            notice << QString("ordine web %1: %2").arg(id).arg(c.told);
+    dialogs.ExpectMessage(QString("Ordini web importati con avvisi: %1.\r").arg(notice.size()) + notice.join('\r'),
+        MessageKind::Warning);
+    ASSERT_NE(Import(), "");
+    id = 0;
+    for (const Case& c : cases) {
+        ++id;
+        SCOPED_TRACE(c.what.toStdString());
+        EXPECT_EQ(Value(QString("SELECT LIST(CODIVA) FROM (SELECT R.CODIVA FROM RIGHEORDC R JOIN ORDC O"
+                                " ON O.ID=R.CODICEDOCUMENTO WHERE O.RIFNUMWEB=%1 ORDER BY R.NRIGA)")
+                            .arg(id)),
+            c.codes);
+        EXPECT_EQ(ToldOf(id), c.told);
+    }
+}
+
+// OpenCart lets two rates share a name, and its tax lines carry the name
+// alone: such lines are compared with the VAT of all the rates of their name
+// together, so that a right order tells nothing.
+TEST_F(OpenCartImportTest, RatesOfOneNameAreComparedTogether)
+{
+    shop.RunScript("UPDATE tax_rate SET name='IVA' WHERE tax_rate_id IN (1, 2);");
+    const ShopOrder orders[] = {
+        {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}, {41, "MOKA-3", 1, 35, 22}}},
+        {.lines = {{41, "MOKA-3", 1, 35, 22}}, .fees = {{"shipping", 5}}, .feeRate = 22},
+        {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}, {41, "MOKA-3", 1, 35, 22}}, .coupon = 6},
+    };
+    QString script;
+    int id = 0;
+    for (const ShopOrder& order : orders) {
+        ++id;
+        script += OrderSql(id, 1, "payment_company_id, payment_country_id, payment_zone_id",
+                      QString("'0000000000%1', 105, 1").arg(id))
+            + ShopOrderSql(id, order);
+    }
+    shop.RunScript(script + "UPDATE order_total SET title='IVA' WHERE code='tax' AND title LIKE 'IVA %';");
+    ScriptedDialogs dialogs;
+    ASSERT_NE(Import(), "");
+    EXPECT_EQ(dialogs.Shown().size(), 0);
+    EXPECT_EQ(Rows("SELECT OPERAZIONE FROM LOGERRORI"), QList<QStringList>());
+    EXPECT_EQ(Rows("SELECT LIST(CODIVA) FROM (SELECT R.CODIVA FROM RIGHEORDC R JOIN ORDC O ON O.ID=R.CODICEDOCUMENTO"
+                   " ORDER BY O.RIFNUMWEB, R.NRIGA)"),
+        QList<QStringList>({{"10,22,22,10,22,10,22"}}));
+}
+
+// The weight classes' units as shops spell them; a class without a unit or
+// a value of its own is told in words.
+TEST_F(OpenCartImportTest, WeightUnitsAreReadAsTheShopSpellsThem)
+{
+    shop.RunScript("UPDATE weight_class_description SET unit='Kg.' WHERE weight_class_id=1;\n"
+                   "UPDATE weight_class_description SET unit='gr.' WHERE weight_class_id=2;\n"
+                   "UPDATE weight_class_description SET unit='Lbs' WHERE weight_class_id=5;\n"
+                   "INSERT INTO product (product_id, model, sku, upc, ean, jan, isbn, mpn, location, stock_status_id,"
+                   " manufacturer_id, tax_class_id, date_available, weight, weight_class_id, status, date_added, date_modified)"
+                   " VALUES (46, 'SACCO', '', '', '', '', '', '', '', 7, 0, 10, CURDATE(), 2, 5, 1, NOW(), NOW()),"
+                   " (47, 'CASSA', '', '', '', '', '', '', '', 7, 0, 10, CURDATE(), 3, 8, 1, NOW(), NOW());");
+    const ShopOrder orders[] = {
+        {.lines = {{40, "CAFFE-1KG", 1, 12.5, 10}, {45, "ZUCCHERO", 2, 1.5, 10}, {46, "SACCO", 1, 5, 10}}},
+        {.lines = {{40, "CAFFE-1KG", 1, 12.5, 10}, {47, "CASSA", 1, 5, 10}}},
+    };
+    QString script;
+    int id = 0;
+    for (const ShopOrder& order : orders) {
+        ++id;
+        script += OrderSql(id, 1, "payment_company_id", QString("'0000000000%1'").arg(id)) + ShopOrderSql(id, order);
+    }
+    shop.RunScript(script);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 2: peso in un'unità che non si converte in chili"
+                          " (classe di peso 8 senza unità): peso dell'ordine non scritto",
+        MessageKind::Warning);
+    ASSERT_NE(Import(), "");
+    // Two pounds as the shop converts them, by the ratio of the classes' values.
+    EXPECT_NEAR(Value("SELECT PESO FROM ORDC WHERE RIFNUMWEB=1").replace(',', '.').toDouble(), 1 + 0.9 + 2 / 2.2046, 0.0005);
+    EXPECT_EQ(Value("SELECT PESO FROM ORDC WHERE RIFNUMWEB=2"), "<null>");
 }
 
 // An order whose company total is not what the shop charged is imported

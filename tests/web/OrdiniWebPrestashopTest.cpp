@@ -2,6 +2,8 @@
 
 #include "support/ScriptedDialogs.h"
 
+#include <cmath>
+
 namespace {
 
 class PrestashopImportTest : public LettoreNegozioTest {
@@ -28,7 +30,8 @@ protected:
             " 'Torino', '', '011 333', '', '09876543210', '', NOW(), NOW());");
     }
 
-    // An order with its discounts, shipping and wrapping, these two taxed at 22 %.
+    // An order with its discounts, shipping and wrapping, these two taxed at
+    // 22 % and rounded with their tax to the cent, as the shop's cart does.
     void Order(int id, const QString& module, double discountExcl = 0, double discountIncl = 0, double shipping = 0,
         double wrapping = 0)
     {
@@ -45,9 +48,9 @@ protected:
                            .arg(discountExcl)
                            .arg(discountIncl)
                            .arg(shipping)
-                           .arg(shipping * 1.22)
+                           .arg(std::round(shipping * 122) / 100)
                            .arg(wrapping)
-                           .arg(wrapping * 1.22));
+                           .arg(std::round(wrapping * 122) / 100));
     }
     // A cart rule the order used, as the shop records it.
     void CartRule(int order, double value, double valueTaxExcl, bool freeShipping = false)
@@ -296,6 +299,7 @@ TEST_F(PrestashopImportTest, EachOrderAddsUpToWhatTheShopCharged)
         double price;
         QList<int> taxes;
         double rate;
+        double centRate = -1; // the rate of prices with tax the shop kept to the cent
     };
     const struct {
         const char* what;
@@ -321,13 +325,27 @@ TEST_F(PrestashopImportTest, EachOrderAddsUpToWhatTheShopCharged)
             "riga 1, articolo CAFFE-1KG: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il codice IVA 4"},
         {"a gift with its message", {{2, 30, {1}, 22}}, 0, 2, 0, 0, false, {{"MOKA-3", "30", "22"}}, "0|2",
             "gift=1, gift_message='Tanti auguri, Anna!'", " - Confezione regalo: Tanti auguri, Anna!"},
+        {"a wrapping priced to the cent", {{2, 30, {1}, 22}}, 0, 2.35, 0, 0, false, {{"MOKA-3", "30", "22"}}, "0|2,35"},
+        {"another wrapping to the cent", {{2, 30, {1}, 22}}, 0, 1.99, 0, 0, false, {{"MOKA-3", "30", "22"}}, "0|1,99"},
+        {"a detail with its own rate and cent prices", {{1, 0.95, {}, 4, 4}}, 0, 0, 0, 0, false, {{"CAFFE-1KG", "0,95", "4"}},
+            "0|0", "", "<null>",
+            "riga 1, articolo CAFFE-1KG: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il codice IVA 4"},
+        {"a detail with cent prices and no rate of its own", {{2, 2.35, {}, 0, 22}}, 0, 0, 0, 0, false,
+            {{"MOKA-3", "2,35", "22"}}, "0|0"},
     };
     int order = 50, detail = 0;
     for (const auto& c : cases) {
         ++order;
-        for (const Line& line : c.details)
+        for (const Line& line : c.details) {
             Detail(order, ++detail, line.product, "Articolo", 1, line.price, 1000, line.taxes, line.rate,
                 line.product == 1 ? "CAFFE-1KG" : line.product == 2 ? "MOKA-3" : "TAZZE-6");
+            if (line.centRate >= 0)
+                shop.RunScript(QString("UPDATE ps_order_detail SET unit_price_tax_incl=ROUND(unit_price_tax_excl * %1, 2),"
+                                       " total_price_tax_incl=ROUND(unit_price_tax_excl * %1, 2) * product_quantity"
+                                       " WHERE id_order_detail=%2;")
+                                   .arg(1 + line.centRate / 100)
+                                   .arg(detail));
+        }
         Order(order, "bankwire", c.ruleExcl, c.ruleIncl, c.shipping, c.wrapping);
         if (*c.order)
             shop.RunScript(QString("UPDATE ps_orders SET %1 WHERE id_order=%2;").arg(c.order).arg(order));
@@ -354,11 +372,49 @@ TEST_F(PrestashopImportTest, EachOrderAddsUpToWhatTheShopCharged)
         const QStringList charges = QString(c.charges).split('|');
         EXPECT_EQ(Rows(QString("SELECT PESO, SPESETRASPORTO, SPESEIMBALLO, NOTE FROM ORDC WHERE RIFNUMWEB=%1").arg(order)),
             QList<QStringList>({{QString::number(c.details.size()), charges[0], charges[1], c.note}}));
-        QStringList told;
-        const QString prefix = QString("ordine web %1: ").arg(order);
-        for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '%" + prefix + "%' ORDER BY ID"))
-            told << row.first().section(prefix, 1);
-        EXPECT_EQ(told.join('\n'), QString(c.told).replace('\'', "´"));
+        EXPECT_EQ(ToldOf(order), c.told);
+    }
+}
+
+// The weight unit as the shop's admin spelled it; a unit the reader cannot
+// convert, or none, is told in words and the weight left unwritten.
+TEST_F(PrestashopImportTest, TheWeightUnitIsReadAsTheShopSpellsIt)
+{
+    const struct {
+        const char* unit;
+        double weight;
+        const char* kilograms;
+        const char* told = "";
+    } cases[] = {
+        {"kgs", 2, "2"},
+        {"gr", 500, "0,5"},
+        {"grammi", 1500, "1,5"},
+        {"Kg.", 3, "3"},
+        {"kilogram", 1, "1"},
+        {" Oz ", 16, "0,45359237"},
+        {"", 2, "<null>", "peso in un'unità che non si converte in chili (unità non indicata dal negozio): peso dell'ordine"
+                          " non scritto"},
+        {"stone", 1, "<null>", "peso in un'unità che non si converte in chili (stone): peso dell'ordine non scritto"},
+    };
+    int order = 70;
+    for (const auto& c : cases) {
+        ++order;
+        SCOPED_TRACE(c.unit);
+        shop.RunScript(QString("UPDATE ps_configuration SET value='%1' WHERE name='PS_WEIGHT_UNIT';").arg(c.unit));
+        Detail(order, order, 1, "Caffè", 2, 12.5, c.weight / 2, {2}, 10, "CAFFE-1KG");
+        Order(order, "bankwire");
+        Close(order);
+        ScriptedDialogs dialogs;
+        if (*c.told)
+            dialogs.ExpectMessage(QString("Ordini web importati con avvisi: 1.\rordine web %1: %2").arg(order).arg(c.told),
+                MessageKind::Warning);
+        ASSERT_NE(Import(), "");
+        QString peso = Value(QString("SELECT PESO FROM ORDC WHERE RIFNUMWEB=%1").arg(order));
+        if (QString(c.kilograms) == "<null>")
+            EXPECT_EQ(peso, "<null>");
+        else
+            EXPECT_NEAR(peso.replace(',', '.').toDouble(), QString(c.kilograms).replace(',', '.').toDouble(), 0.0005);
+        EXPECT_EQ(ToldOf(order), c.told);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "web/RegoleImportiNegozio.h"
 
 using namespace negozio;
@@ -25,6 +27,11 @@ TEST(RegoleImportiNegozio, ARateFromAmountsFindsTheCodesWithinItsRounding)
         {"4 and 5 both fit cents", 0.5, 0.02, 0.005, {"4", "5"}},
         {"a negative row", -25, -2.5, 0.00005, {"10"}},
         {"a rate of no code", 30, 1.8, 0.00005, {}},
+        // A fee taken off a unit tax that never held it.
+        {"a tax below nothing", 10, 1 - 3.2, 0.00005, {}},
+        {"a credit row's tax of the price's sign", -10, 1, 0.00005, {}},
+        {"22 % to the cent", 2.35, 0.52, 0.005, {"22"}},
+        {"4 % to the cent", 0.95, 0.04, 0.005, {"4"}},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.caso);
@@ -113,11 +120,83 @@ TEST(RegoleImportiNegozio, CurrenciesWeightsAndRatesAreConvertedAndCompared)
 {
     EXPECT_EQ(ConvertiImporto(37.5, 1.25), 30);
     EXPECT_EQ(ConvertiImporto(9.63, 1.25), 7.7);
-    EXPECT_EQ(ChiliPerUnita("g"), 0.001);
-    EXPECT_EQ(ChiliPerUnita(" KG "), 1);
-    EXPECT_FALSE(ChiliPerUnita("stone"));
     EXPECT_EQ(DifferenzeIva({{10, 1.25}, {22, 6.6}}, {{10, 1.251}, {22, 6.6}}), QList<DifferenzaIva>());
     EXPECT_EQ(DifferenzeIva({{10, 0.42}}, {{22, 0.92}}), QList<DifferenzaIva>({{10, 0.42, 0}, {22, 0, 0.92}}));
+}
+
+// A weight unit as shops spell it, whatever its case, blanks and final dot.
+TEST(RegoleImportiNegozio, WeightUnitsAreReadAsShopsSpellThem)
+{
+    const struct {
+        double chili;
+        QStringList unita;
+    } casi[] = {
+        {1, {"kg", " KG ", "Kg.", "kgs", "KGS.", "k g", "kilo", "chilo", "chili", "kilogram", "Kilograms", "chilogrammo",
+                "Chilogrammi", "kilogramme"}},
+        {0.001, {"g", "G.", "gr", "gr.", "grs", "gram", "grams", "grammo", "grammi", "Grammi", "gramme"}},
+        {0.45359237, {"lb", "lbs", "Lbs.", "pound", "pounds", "libbra", "libbre"}},
+        {0.028349523125, {"oz", "OZ.", "ozs", "ounce", "ounces", "oncia", "once"}},
+        {1000, {"t", "tonnellate"}},
+        {0.000001, {"mg", "milligrammi"}},
+    };
+    for (const auto& c : casi)
+        for (const QString& unita : c.unita) {
+            SCOPED_TRACE(unita.toStdString());
+            EXPECT_EQ(ChiliPerUnita(unita), c.chili);
+        }
+    for (const char* unita : {"", " ", ".", "stone", "kgg", "g..", "libbre e once", "litri"}) {
+        SCOPED_TRACE(unita);
+        EXPECT_FALSE(ChiliPerUnita(unita));
+    }
+}
+
+// Rates the shop records under one name are compared as one: a right order
+// tells nothing, a wrong one names them all.
+TEST(RegoleImportiNegozio, RatesTheShopDoesNotTellApartAreComparedTogether)
+{
+    const struct {
+        const char* caso;
+        QList<ImpostaAliquota> negozio, ordine;
+        QList<DifferenzaIva> differenze;
+    } casi[] = {
+        {"two lines of one name, right", {{10, 2.5, {22}}, {10, 7.7, {22}}}, {{10, 2.5}, {22, 7.7}}, {}},
+        {"a name of two rates, one charged", {{10, 7.7, {22}}}, {{22, 7.7}}, {}},
+        {"the group differs", {{10, 2.5, {22}}, {4, 0.4}}, {{10, 2.4}, {22, 0}, {4, 0.5}},
+            {{4, 0.4, 0.5}, {10, 2.5, 2.4, {22}}}},
+        {"groups that share a rate join", {{4, 1, {10}}, {10, 2, {22}}}, {{4, 1}, {22, 2}}, {}},
+        {"a rate the group lacks", {{10, 2.5, {22}}}, {{10, 2.5}, {5, 1}}, {{5, 0, 1}}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        EXPECT_EQ(DifferenzeIva(c.negozio, c.ordine), c.differenze);
+    }
+}
+
+// Over generated prices and rates of the company, an amount's tax rounded to
+// the cent (a wrapping, a price rounded with its tax) or to six decimals
+// gives back the rate it was computed at: within the figures, the nearest.
+TEST(RegoleImportiNegozio, ARateComputedIntoRoundedFiguresIsRecovered)
+{
+    const QList<CodiceIva> archivio {{0, "300"}, {4, "4"}, {5, "5"}, {10, "10"}, {21, "21"}, {22, "22"}};
+    std::mt19937 generatore(97);
+    std::uniform_int_distribution<int> milionesimi(1010000, 999990000), quale(0, int(archivio.size()) - 1);
+    for (int prova = 0; prova < 20000; ++prova) {
+        const double aliquota = archivio[quale(generatore)].aliquota;
+        const double prezzo = milionesimi(generatore) / 1e6;
+        // Both to six decimals; the price with tax to the cent; both to the cent.
+        for (const auto& [decimaliNetto, decimaliLordo] : {std::pair {6, 6}, {6, 2}, {2, 2}}) {
+            const QString netto = QString::number(prezzo, 'f', decimaliNetto);
+            const QString lordo = QString::number(netto.toDouble() * (1 + aliquota / 100), 'f', decimaliLordo);
+            const Aliquota letta = AliquotaDaImporti(netto.toDouble(), lordo.toDouble() - netto.toDouble(),
+                ArrotondamentoImporti({netto, lordo}, 6));
+            const std::string figure = (netto + " " + lordo).toStdString();
+            ASSERT_LE(letta.minima, aliquota + 1e-9) << figure;
+            ASSERT_GE(letta.massima, aliquota - 1e-9) << figure;
+            ASSERT_EQ(ScegliCodiceIva(archivio, letta).aliquota, aliquota) << figure;
+        }
+    }
+    EXPECT_EQ(ArrotondamentoImporti({"2.350000", "2.867000"}, 6), 0.005);
+    EXPECT_EQ(ArrotondamentoImporti({"2.351000", "2.868220"}, 6), 0.0000005);
 }
 
 } // namespace
