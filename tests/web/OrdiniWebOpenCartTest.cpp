@@ -970,14 +970,18 @@ TEST_F(OpenCartImportTest, AFeeComesOffTheUnitTaxOnlyWhereTheOrderWasChargedIt)
 
 // OpenCart lets two rates share a name, and its tax lines carry the name
 // alone: such lines are compared with the VAT of all the rates of their name
-// together, so that a right order tells nothing.
+// together, so that a right order tells nothing, and a record that differs
+// names them all and why.
 TEST_F(OpenCartImportTest, RatesOfOneNameAreComparedTogether)
 {
-    shop.RunScript("UPDATE tax_rate SET name='IVA' WHERE tax_rate_id IN (1, 2);");
+    shop.RunScript("UPDATE tax_rate SET name='IVA' WHERE tax_rate_id IN (1, 2);\n"
+                   "INSERT INTO tax_rate (tax_rate_id, geo_zone_id, name, rate, type, date_added, date_modified)"
+                   " VALUES (6, 10, 'IVA 4%', 4, 'P', NOW(), NOW());");
     const ShopOrder orders[] = {
         {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}, {41, "MOKA-3", 1, 35, 22}}},
         {.lines = {{41, "MOKA-3", 1, 35, 22}}, .fees = {{"shipping", 5}}, .feeRate = 22},
         {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}, {41, "MOKA-3", 1, 35, 22}}, .coupon = 6},
+        {.lines = {{40, "CAFFE-1KG", 1, 10, 10}, {41, "MOKA-3", 1, 10, 4}}},
     };
     QString script;
     int id = 0;
@@ -987,14 +991,21 @@ TEST_F(OpenCartImportTest, RatesOfOneNameAreComparedTogether)
                       QString("'0000000000%1', 105, 1").arg(id))
             + ShopOrderSql(id, order);
     }
-    shop.RunScript(script + "UPDATE order_total SET title='IVA' WHERE code='tax' AND title LIKE 'IVA %';");
+    // The last order's record of its VAT split otherwise than the company's.
+    shop.RunScript(script + "UPDATE order_total SET title='IVA' WHERE code='tax' AND title IN ('IVA 10%', 'IVA 22%');\n"
+                            "UPDATE order_total SET value=value + IF(title='IVA', 0.1, -0.1) WHERE order_id=4 AND code='tax';");
+    const QString told = "l'IVA per aliquota non corrisponde a quella del negozio, pur con lo stesso totale: aliquota 4: 0,30"
+                         " nel negozio, 0,40 nell'ordine; aliquote 10, 22 insieme (il negozio le chiama con lo stesso nome):"
+                         " 1,10 nel negozio, 1,00 nell'ordine";
     ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 4: " + told, MessageKind::Warning);
     ASSERT_NE(Import(), "");
-    EXPECT_EQ(dialogs.Shown().size(), 0);
-    EXPECT_EQ(Rows("SELECT OPERAZIONE FROM LOGERRORI"), QList<QStringList>());
+    for (int order : {1, 2, 3})
+        EXPECT_EQ(ToldOf(order), "");
+    EXPECT_EQ(ToldOf(4), told);
     EXPECT_EQ(Rows("SELECT LIST(CODIVA) FROM (SELECT R.CODIVA FROM RIGHEORDC R JOIN ORDC O ON O.ID=R.CODICEDOCUMENTO"
                    " ORDER BY O.RIFNUMWEB, R.NRIGA)"),
-        QList<QStringList>({{"10,22,22,10,22,10,22"}}));
+        QList<QStringList>({{"10,22,22,10,22,10,22,10,4"}}));
 }
 
 // The weight classes' units as shops spell them; a class without a unit or
