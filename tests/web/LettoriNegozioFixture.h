@@ -13,6 +13,7 @@
 #include "host/CallFrame.h"
 #include "host/Exports.h"
 #include "support/KilledImports.h"
+#include "support/ScriptedDialogs.h"
 #include "support/FirebirdServer.h"
 #include "support/HeadlessHost.h"
 #include "support/ShopDatabase.h"
@@ -96,6 +97,24 @@ protected:
         for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '%" + prefix + "%' ORDER BY ID"))
             told << row.first().section(prefix, 1);
         return told.join('\n').replace(QChar(0xB4), '\'');
+    }
+
+    // The notice of a run over a table of cases, one order each numbered
+    // from `first`: each case's `told` under its order, none for an order
+    // told nothing.
+    template <typename Cases>
+    static void ExpectToldOrders(ScriptedDialogs& dialogs, const Cases& cases, int first)
+    {
+        QStringList notice;
+        int order = first;
+        for (const auto& c : cases) {
+            const QString told = c.told;
+            if (!told.isEmpty())
+                notice << QString("ordine web %1: %2").arg(order).arg(told);
+            ++order;
+        }
+        dialogs.ExpectMessage(QString("Ordini web importati con avvisi: %1.\r").arg(notice.size()) + notice.join('\r'),
+            MessageKind::Warning);
     }
 
     QString Import(const QString& kind = "ordini")

@@ -862,12 +862,7 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
     }
     shop.RunScript(script);
     ScriptedDialogs dialogs;
-    QStringList notice;
-    for (const auto& c : cases)
-        if (*c.told)
-            notice << QString("ordine web %1: %2").arg(&c - cases + 1).arg(c.told);
-    dialogs.ExpectMessage(QString("Ordini web importati con avvisi: %1.\r").arg(notice.size()) + notice.join('\r'),
-        MessageKind::Warning);
+    ExpectToldOrders(dialogs, cases, 1);
     ASSERT_NE(Import(), "");
     id = 0;
     for (const auto& c : cases) {
@@ -948,13 +943,7 @@ TEST_F(OpenCartImportTest, AFeeComesOffTheUnitTaxOnlyWhereTheOrderWasChargedIt)
     }
     shop.RunScript(script);
     ScriptedDialogs dialogs;
-    QStringList notice;
-    id = 0;
-    for (const Case& c : cases)
-        if (++id, !c.told.isEmpty())
-            notice << QString("ordine web %1: %2").arg(id).arg(c.told);
-    dialogs.ExpectMessage(QString("Ordini web importati con avvisi: %1.\r").arg(notice.size()) + notice.join('\r'),
-        MessageKind::Warning);
+    ExpectToldOrders(dialogs, cases, 1);
     ASSERT_NE(Import(), "");
     id = 0;
     for (const Case& c : cases) {

@@ -354,12 +354,7 @@ TEST_F(PrestashopImportTest, EachOrderAddsUpToWhatTheShopCharged)
         Close(order);
     }
     ScriptedDialogs dialogs;
-    QStringList notice;
-    for (const auto& c : cases)
-        if (*c.told)
-            notice << QString("ordine web %1: %2").arg(51 + (&c - cases)).arg(c.told);
-    dialogs.ExpectMessage(QString("Ordini web importati con avvisi: %1.\r").arg(notice.size()) + notice.join('\r'),
-        MessageKind::Warning);
+    ExpectToldOrders(dialogs, cases, 51);
     ASSERT_NE(Import(), "");
     order = 50;
     for (const auto& c : cases) {
