@@ -7,12 +7,16 @@
 // and into a company database that already holds 1,000,000 orders of earlier
 // years, whose rows read per order must be those of an empty one; and the
 // same number of orders through the OpenCart, PrestaShop and spare-parts
-// portal readers, each from a shop made from the tests' fixture. Beside each
-// import, per order: processor time, page writes, the company statements run
-// and prepared, the rows the engine read and the shop's statements. Every reader
-// runs as well with a register of 100,000 customers beside the demo
-// company's few, with and without the indexes of the customer lookups.
-// Each measurement runs three times on fresh copies; the fastest counts.
+// portal readers, each from a shop made from the tests' fixture and filled
+// as the shop's own order code fills it, so that its orders come in without
+// a notice (checked: the run fails otherwise); then every reader's orders
+// once more with a notice on each, for what a notice costs an order. Beside
+// each import, per order: processor time, page writes, the company
+// statements run and prepared, the rows the engine read, the notices logged
+// and the shop's statements. Every reader runs as well with a register of
+// 100,000 customers beside the demo company's few, with and without the
+// indexes of the customer lookups. Each measurement runs three times on
+// fresh copies; the fastest counts.
 //
 // Run from the build folder: taskset -c 0,1 bench/bench_import [orders]
 // [--without-indexes] (it starts and stops its own MariaDB server on
@@ -31,6 +35,7 @@
 #include <QThread>
 #include <QTemporaryDir>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <sched.h>
@@ -38,6 +43,7 @@
 #include <unistd.h>
 
 #include "BenchSupport.h"
+#include "support/ImportiNegozio.h"
 #include "host/Exports.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
@@ -321,7 +327,8 @@ qint64 CountCustomers(Database& db)
 // written to the company database, the rows the engine read and the
 // customers it created.
 struct Measure {
-    double seconds = 1e9, cpuMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0;
+    double seconds = 1e9, cpuMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0, statements = 0,
+           notices = 0;
 };
 
 Measure Faster(const Measure& a, const Measure& b)
@@ -341,6 +348,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     db.SetDatabaseName(company);
     db.Open();
     const qint64 customers = CountCustomers(db);
+    const qint64 notices = Scalar(db, "SELECT COUNT(*) FROM LOGERRORI");
     const qint64 pages = PageWrites(db);
     const qint64 writes = WriteCalls();
     const qint64 shopStatements = ShopStatements();
@@ -361,14 +369,16 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     measure.pageWrites = double(PageWrites(db) - pages) / Orders;
     measure.rowsRead = double(rowsRead) / Orders;
     measure.newCustomers = double(CountCustomers(db) - customers) / Orders;
+    measure.statements = double(statementsAfter.executed - statements.executed) / Orders;
+    measure.notices = double(Scalar(db, "SELECT COUNT(*) FROM LOGERRORI") - notices) / Orders;
     std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), measure.seconds, cpuSpent);
     std::printf("  %s: per order %.2f ms of processor, %.1f page writes, %.1f write calls, %.1f shop statements"
                 " (%.2f ms of the shop server's processor)\n",
         qPrintable(shop), measure.cpuMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
         double(ShopStatements() - shopStatements - 1) / Orders, measure.shopCpuMs);
-    std::printf("  %s: per order %.1f company statements run, %.2f prepared, %.1f rows read\n", qPrintable(shop),
-        double(statementsAfter.executed - statements.executed) / Orders,
-        double(statementsAfter.prepared - statements.prepared) / Orders, measure.rowsRead);
+    std::printf("  %s: per order %.1f company statements run, %.2f prepared, %.1f rows read, %.2f notices logged\n",
+        qPrintable(shop), measure.statements, double(statementsAfter.prepared - statements.prepared) / Orders,
+        measure.rowsRead, measure.notices);
     std::printf("  %s: result \"%s\" (%d), %lld orders of today\n", qPrintable(shop), buffer.data(), length,
         Scalar(db, "SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NOT NULL AND DATADOCUMENTO = CURRENT_DATE"));
     db.Close();
@@ -562,7 +572,14 @@ struct OtherReader {
     QList<Setting> settings;
     std::function<QString(int, int)> orders;
     bool makesCustomers = false; // measured against the floor with customers too
+    // Give every order a notice, and take it back.
+    QString warn, unwarn;
 };
+
+// A returned article on every order of a shop with the own shop's cart: a
+// row with a negative quantity, imported and logged. Run twice, the cart is
+// as before.
+const QString ReturnedArticle = "UPDATE stoinscar SET Quantita = -Quantita WHERE CodiceProdotto = 'SEMI-POM'";
 
 struct Person {
     const char *firstName, *lastName, *taxCode;
@@ -629,18 +646,23 @@ QList<OtherReader> OtherReaders()
                 " reward) VALUES " + rows.join(',') + ";\nINSERT INTO order_total (order_id, code, title, text, value, sort_order)"
                 " VALUES " + totals.join(',');
         }};
-    // Products 1 to 5 are the articles, at 22 % but the last at 10 %.
+    // Products 1 to 5 are the articles, at 22 % but the last at 10 %,
+    // weighed in the shop's class (kilograms), as its admin saves them.
     QStringList products;
     for (int r = 0; r < RowsPerOrder; ++r)
-        products << QString("(%1, '%2', '', '', '', '', '', '', '', 7, 0, %3, CURDATE(), 0.5, 1, NOW(), NOW())")
+        products << QString("(%1, '%2', '', '', '', '', '', '', '', 7, 0, %3, CURDATE(), 0.5, 1, 1, NOW(), NOW())")
                         .arg(r + 1)
                         .arg(Articles[r])
                         .arg(r + 1 < RowsPerOrder ? 9 : 10);
+    // A weight class the shop no longer has: the order's weight is not written, and told.
+    openCart.warn = "UPDATE product SET weight_class_id = 0";
+    openCart.unwarn = "UPDATE product SET weight_class_id = 1";
     // The shop keeps the tax code, as the common extension of OpenCart does.
     openCart.shopData = "ALTER TABLE `order` ADD payment_person_id VARCHAR(32) NOT NULL DEFAULT '';\n"
                         "ALTER TABLE address ADD person_id VARCHAR(32) NOT NULL DEFAULT '';\n"
                         "INSERT INTO product (product_id, model, sku, upc, ean, jan, isbn, mpn, location, stock_status_id,"
-                        " manufacturer_id, tax_class_id, date_available, weight, status, date_added, date_modified) VALUES "
+                        " manufacturer_id, tax_class_id, date_available, weight, weight_class_id, status, date_added,"
+                        " date_modified) VALUES "
         + products.join(',');
 
     OtherReader prestaShop {"PrestaShop", "bench_prestashop", "prestashop.sql", {},
@@ -652,24 +674,35 @@ QList<OtherReader> OtherReaders()
             QStringList orders, rows, taxes;
             for (int i = from + 1; i <= to; ++i) {
                 const int customer = i % 4 + 1;
-                // What the customer paid: the products and the shipping with their tax.
-                orders << QString("(%1, %2, %2, %2, 2, 'bankwire', 6.5, %3, NOW() - INTERVAL 1 HOUR, NOW(), 2, 1, %1, 1,"
+                // The shipping with the carrier's tax; the totals are the
+                // order code's sums of the details and charges.
+                orders << QString("(%1, %2, %2, %2, 2, 'bankwire', 6.5, %3, 22, NOW() - INTERVAL 1 HOUR, NOW(), 2, 1, %1, 1,"
                                   " 'Bonifico', NOW(), NOW())")
                               .arg(i)
                               .arg(customer)
-                              .arg((9 * (RowsPerOrder - 1) + 6.5) * 1.22 + 9 * 1.1);
+                              .arg(6.5 * 1.22);
                 for (int r = 0; r < RowsPerOrder; ++r) {
                     const int detail = i * RowsPerOrder + r;
-                    rows << QString("(%1, %2, %3, 'Articolo %4', 2, 4.5, 9, 0.5, 1, '')").arg(detail).arg(i).arg(11 + r).arg(Articles[r]);
-                    taxes << QString("(%1, %2)").arg(detail).arg(r + 1 < RowsPerOrder ? 1 : 2);
+                    const double rate = r + 1 < RowsPerOrder ? 22 : 10;
+                    const double tax = std::round(4.5 * rate) / 100;
+                    rows << QString("(%1, %2, %3, 'Articolo %4', 2, 4.5, 9, 0.5, 1, '', %5)")
+                                .arg(detail)
+                                .arg(i)
+                                .arg(11 + r)
+                                .arg(Articles[r])
+                                .arg(rate);
+                    taxes << QString("(%1, %2, %3, %4)").arg(detail).arg(r + 1 < RowsPerOrder ? 1 : 2).arg(tax).arg(tax * 2);
                 }
             }
+            const QString range = QString("id_order BETWEEN %1 AND %2").arg(from + 1).arg(to);
             return "INSERT INTO ps_orders (id_order, id_customer, id_address_delivery, id_address_invoice, current_state, module,"
-                   " total_shipping_tax_excl, total_paid_tax_incl, date_add, date_upd, id_carrier, id_lang, id_cart, id_currency, payment,"
-                   " invoice_date, delivery_date) VALUES "
+                   " total_shipping_tax_excl, total_shipping_tax_incl, carrier_tax_rate, date_add, date_upd, id_carrier, id_lang,"
+                   " id_cart, id_currency, payment, invoice_date, delivery_date) VALUES "
                 + orders.join(',') + ";\nINSERT INTO ps_order_detail (id_order_detail, id_order, product_id, product_name,"
-                   " product_quantity, unit_price_tax_excl, total_price_tax_excl, product_weight, id_shop, tax_name) VALUES "
-                + rows.join(',') + ";\nINSERT INTO ps_order_detail_tax (id_order_detail, id_tax) VALUES " + taxes.join(',');
+                   " product_quantity, unit_price_tax_excl, total_price_tax_excl, product_weight, id_shop, tax_name, tax_rate)"
+                   " VALUES " + rows.join(',') + ";\nINSERT INTO ps_order_detail_tax (id_order_detail, id_tax, unit_amount,"
+                   " total_amount) VALUES " + taxes.join(',') + ";\n"
+                + PrestaShopPrezziConIva(range) + PrestaShopTotaliOrdine("o." + range);
         }};
     QStringList customers, addresses;
     for (int c = 1; c <= 4; ++c) {
@@ -692,6 +725,10 @@ QList<OtherReader> OtherReaders()
           " address2, postcode, city, phone, phone_mobile, vat_number, dni, alias, date_add, date_upd) VALUES "
         + addresses.join(',')
         + ";\nINSERT INTO ps_product (id_product, reference, id_tax_rules_group, date_add, date_upd) VALUES " + products.join(',');
+
+    // A total the details do not add up to: imported, and told.
+    prestaShop.warn = "UPDATE ps_orders SET total_paid_tax_incl = total_paid_tax_incl + 1";
+    prestaShop.unwarn = "UPDATE ps_orders SET total_paid_tax_incl = total_paid_tax_incl - 1";
 
     // Every other order goes to the billing address; the rest make a
     // delivery customer of their own too. Nothing goes back to the portal.
@@ -720,6 +757,7 @@ QList<OtherReader> OtherReaders()
                    " PrezzoScontato, PrezzoListino, Disp) VALUES " + rows.join(',');
         },
         true};
+    portal.warn = portal.unwarn = ReturnedArticle;
     return {openCart, prestaShop, portal};
 }
 
@@ -760,13 +798,16 @@ int main(int argc, char** argv)
     struct Reader {
         QString label, shop, reset, company;
         bool makesCustomers;
+        QString warn, unwarn;
         QStringList companies; // the company with each register
     };
-    QList<Reader> readers {{"own shop", "bench_shop1", {}, work.filePath("empty.fdb"), false, {}}};
+    QList<Reader> readers {
+        {"own shop", "bench_shop1", {}, work.filePath("empty.fdb"), false, ReturnedArticle, ReturnedArticle, {}}};
     for (const OtherReader& other : OtherReaders()) {
         MakeShop(other.shop, {"tests/fixtures/" + other.fixture}, other.orders, other.shopData);
         MakeCompany(work.filePath(other.shop + ".fdb"), other.shop, other.settings);
-        readers.append({other.label, other.shop, other.reset, work.filePath(other.shop + ".fdb"), other.makesCustomers, {}});
+        readers.append({other.label, other.shop, other.reset, work.filePath(other.shop + ".fdb"), other.makesCustomers,
+            other.warn, other.unwarn, {}});
     }
     for (Reader& reader : readers) {
         for (int kind = 0; kind < kinds; ++kind)
@@ -779,6 +820,7 @@ int main(int argc, char** argv)
     double floor = 1e9, customersFloor = 1e9;
     Measure noIndex, history;
     std::vector<std::array<Measure, std::size(Registers)>> measures(readers.size());
+    std::vector<Measure> warned(readers.size()); // every order with a notice, the fixture's register
     for (int run = 1; run <= Runs; ++run) {
         noIndex = Faster(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb")), "bench_shop3"));
         floor = std::min(floor, TimeFloor(FreshCopy(work.filePath("empty.fdb"))));
@@ -797,6 +839,30 @@ int main(int argc, char** argv)
                 const QString company = FreshCopy(readers[i].companies[kind]);
                 measures[i][kind] = Faster(measures[i][kind], TimeImport(program, company, readers[i].shop));
             }
+            OdbcConnection shop;
+            OpenShop(shop, readers[i].shop);
+            RunShopScript(shop, readers[i].reset);
+            RunShopScript(shop, readers[i].warn);
+            std::printf("  %s, every order with a notice\n", qPrintable(readers[i].label));
+            warned[i] = Faster(warned[i], TimeImport(program, FreshCopy(readers[i].company), readers[i].shop));
+            RunShopScript(shop, readers[i].unwarn);
+        }
+    }
+    // The orders are those of a stock shop, imported without a word; each
+    // of the warned run has its notice.
+    bool asStocked = true;
+    for (qsizetype i = 0; i < readers.size(); ++i) {
+        for (int kind = 0; kind < kinds; ++kind) {
+            if (measures[i][kind].notices > 0) {
+                std::printf("FAILED: %s, register %s: %.2f notices an order where a stock shop's orders have none\n",
+                    qPrintable(readers[i].label), Registers[kind].label, measures[i][kind].notices);
+                asStocked = false;
+            }
+        }
+        if (warned[i].notices < 1) {
+            std::printf("FAILED: %s: %.2f notices an order where every order has one\n", qPrintable(readers[i].label),
+                warned[i].notices);
+            asStocked = false;
         }
     }
     const double import = measures[0][0].seconds;
@@ -810,6 +876,20 @@ int main(int argc, char** argv)
         if (readers[i].makesCustomers)
             std::printf("%-29s x%.2f the floor with the customers it makes\n", "", seconds / customersFloor);
     }
+    // The goals: a warned order at most one page write over a clean one, and
+    // every reader's processor within x1.2 of the own shop's.
+    std::printf("\nper order, the fixture's register: time against the floor, this process's processor (and against the"
+                " own shop's), page writes, company statements run; clean orders, then every order with a notice\n");
+    for (qsizetype i = 0; i < readers.size(); ++i) {
+        const Measure& m = measures[i][0];
+        const Measure& w = warned[i];
+        std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st;"
+                    " warned  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st, %.2f notices, +%.1f pw\n",
+            qPrintable(readers[i].label), m.seconds / floor, m.cpuMs, m.cpuMs / measures[0][0].cpuMs, m.pageWrites,
+            m.statements, w.seconds / floor, w.cpuMs, w.cpuMs / warned[0].cpuMs, w.pageWrites, w.statements, w.notices,
+            w.pageWrites - m.pageWrites);
+    }
+    std::printf("\n");
     std::printf("import, cart without index:  %7.1f orders/s (%.2f s)\n", Orders / noIndex.seconds, noIndex.seconds);
     std::printf("floor (prepared, 1 commit):  %7.1f orders/s (%.2f s)\n", Orders / floor, floor);
     std::printf("floor with 1.5 customers:    %7.1f orders/s (%.2f s)\n", Orders / customersFloor, customersFloor);
@@ -842,5 +922,5 @@ int main(int argc, char** argv)
     }
 
     QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "stop", state});
-    return 0;
+    return asStocked ? 0 : 1;
 }

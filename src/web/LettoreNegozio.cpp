@@ -273,9 +273,10 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             const QString id = form_.Documenti()->NuovoIdOrdC();
             form_.Documenti()->LeggiUnaVoltaPerOrdine();
             try {
+                TOrdineWebForm::ScrittureOrdineWeb scritture(form_);
                 successo = ImportaOrdine(id);
                 if (successo)
-                    hub.IBTransaction1.CommitRetaining();
+                    scritture.Conferma();
             } catch (const std::exception& errore) {
                 hub.IBTransaction1.RollbackRetaining();
                 form_.OrdineWebNonImportato(QString::fromUtf8(errore.what()));

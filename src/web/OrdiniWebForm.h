@@ -140,6 +140,24 @@ public:
     void InizioOrdineWeb(const QString& chiave, const QDateTime& data = {});
     // `motivo` stands before the kept database message, if any.
     void OrdineWebNonImportato(const QString& motivo = {});
+    // The writes of the order in progress, up to its commit (Conferma): its
+    // notices go into its own transaction, so that they stand or fall with
+    // it and its commit writes them at no cost of their own. A failure ends
+    // them: the record of a failed order (OrdineWebNonImportato), which must
+    // outlive the order's undoing, has a transaction of its own, and the
+    // failed order's notices leave the run's list with it.
+    class ScrittureOrdineWeb {
+    public:
+        explicit ScrittureOrdineWeb(TOrdineWebForm& form);
+        ~ScrittureOrdineWeb();
+        ScrittureOrdineWeb(const ScrittureOrdineWeb&) = delete;
+        ScrittureOrdineWeb& operator=(const ScrittureOrdineWeb&) = delete;
+        // Commits the order with its notices; later ones are logged apart.
+        void Conferma();
+
+    private:
+        TOrdineWebForm& form_;
+    };
     // Logs what a shop row gives that is stored as given but cannot be
     // right: a negative quantity, a price that is not a number.
     void ControllaRigaWeb(int riga, const QString& quantita, const QStringList& prezzi);
@@ -413,6 +431,9 @@ private:
     QStringList avvisi_;
     QString risultatoWeb_;
     QSet<QString> ordiniAvvisati_;
+    bool scrittureOrdine_ = false; // notices go into the order's transaction
+    qsizetype avvisiPrimaOrdine_ = 0; // the run's notices before the order in progress
+    bool avvisatoPrimaOrdine_ = false; // the order had notices before, told of later
     bool rimandato_ = false;
     bool rifiutata_ = false;
     QDateTime dataWeb_;

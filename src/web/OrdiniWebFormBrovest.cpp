@@ -217,6 +217,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
         documenti_->LeggiUnaVoltaPerOrdine();
         const QString id = ordini ? documenti_->NuovoIdOrdC() : documenti_->NuovoIdCorrisp();
         ordine_.idTestata = id;
+        ScrittureOrdineWeb scritture(*this);
         try {
             ImportaOrdineBrovest(filter != nullptr, ordini, lineaB, lineaC);
         } catch (const std::exception& errore) {
@@ -238,7 +239,7 @@ int TOrdineWebForm::ottieniOrdineBrovestCommerce(char* buffer, int, const QStrin
                 OrdineWebNonImportato(ordine_.note.trimmed());
             continue;
         }
-        hub_->IBTransaction1.CommitRetaining();
+        scritture.Conferma();
         OrdineWebConfermato();
         // The result names only headers that stay: those of orders kept.
         if (ultimaTestata.isEmpty())

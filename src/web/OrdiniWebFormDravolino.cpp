@@ -159,6 +159,7 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
         form_.Documenti()->LeggiUnaVoltaPerOrdine();
         bool successo = false, duplicato = false, testata = true;
         try {
+            TOrdineWebForm::ScrittureOrdineWeb scritture(form_);
             successo = ImportaOrdine(ordini, id, testata);
             // Looked for once the header is written: another import of the
             // order had to number the line first, so its header is committed
@@ -169,7 +170,7 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
             if (successo)
                 successo = form_.RegistraOrdineWeb();
             if (successo) {
-                hub.IBTransaction1.CommitRetaining();
+                scritture.Conferma();
                 form_.OrdineWebConfermato();
             }
         } catch (const std::exception& errore) {

@@ -116,14 +116,23 @@ bool TOrdineWebForm::ValoriEntranoWeb(Query& query)
     return true;
 }
 
-void ScriviLogErrori(Database& database, const QString& operazione)
+namespace {
+
+void InserisciLogErrori(Database& database, Transaction& transazione, const QString& operazione)
 {
-    PrivateTransaction transazione(&database);
-    Query log(&database, &*transazione);
+    Query log(&database, &transazione);
     log.SetSQL("INSERT INTO LOGERRORI(ID,DATAORA,DLL,OPERAZIONE)\nVALUES(GEN_ID(IDLOGERRORI,1),:DATAORA,'DivirAve.dll',:OPERAZIONE)");
     log.ParamByName("DATAORA").SetDateTime(QDateTime::currentDateTime());
     log.ParamByName("OPERAZIONE").SetString(ApiceInAccento(operazione).left(1000));
     log.ExecQuery();
+}
+
+} // namespace
+
+void ScriviLogErrori(Database& database, const QString& operazione)
+{
+    PrivateTransaction transazione(&database);
+    InserisciLogErrori(database, *transazione, operazione);
     transazione->Commit();
 }
 
@@ -133,11 +142,32 @@ void TOrdineWebForm::LogErroriWeb(const QString& testo, const QString& chiave)
         + LettoreWeb + "), ordine web "
         + (chiave.isEmpty() ? chiaveWeb_ : chiave) + ": " + testo;
     try {
-        ScriviLogErrori(hub_->IBDatabase1, operazione);
+        // A commit of its own would cost the order as many forced writes again.
+        if (scrittureOrdine_ && (chiave.isEmpty() || chiave == chiaveWeb_))
+            InserisciLogErrori(hub_->IBDatabase1, hub_->IBTransaction1, operazione);
+        else
+            ScriviLogErrori(hub_->IBDatabase1, operazione);
     } catch (const std::exception& errore) {
         // Without the log the operator still reads it on the error output.
         qWarning("%s (LOGERRORI: %s)", qUtf8Printable(operazione), errore.what());
     }
+}
+
+TOrdineWebForm::ScrittureOrdineWeb::ScrittureOrdineWeb(TOrdineWebForm& form)
+    : form_(form)
+{
+    form_.scrittureOrdine_ = true;
+}
+
+TOrdineWebForm::ScrittureOrdineWeb::~ScrittureOrdineWeb()
+{
+    form_.scrittureOrdine_ = false;
+}
+
+void TOrdineWebForm::ScrittureOrdineWeb::Conferma()
+{
+    form_.hub_->IBTransaction1.CommitRetaining();
+    form_.scrittureOrdine_ = false;
 }
 
 bool TOrdineWebForm::FermataRichiesta()
@@ -152,6 +182,8 @@ void TOrdineWebForm::InizioOrdineWeb(const QString& chiave, const QDateTime& dat
 {
     chiaveWeb_ = chiave;
     dataWeb_ = data;
+    avvisiPrimaOrdine_ = avvisi_.size();
+    avvisatoPrimaOrdine_ = ordiniAvvisati_.contains(chiave);
     erroreWeb_.clear();
     tagliWeb_.clear();
 }
@@ -163,6 +195,15 @@ void TOrdineWebForm::OrdineWebNonImportato(const QString& motivo)
         testo += (testo.isEmpty() ? QString() : QStringLiteral(": ")) + erroreWeb_;
     if (testo.isEmpty())
         testo = QStringLiteral("errore non specificato");
+    // Its notices were undone with it: they come again with the order.
+    scrittureOrdine_ = false;
+    const QString propri = "ordine web " + chiaveWeb_ + ": ";
+    for (qsizetype i = avvisi_.size() - 1; i >= avvisiPrimaOrdine_; --i) {
+        if (avvisi_[i].startsWith(propri))
+            avvisi_.removeAt(i);
+    }
+    if (!avvisatoPrimaOrdine_)
+        ordiniAvvisati_.remove(chiaveWeb_);
     falliti_.append({chiaveWeb_, testo});
     LogErroriWeb("non importato: " + testo);
     RegistraFallimentoWeb(testo);

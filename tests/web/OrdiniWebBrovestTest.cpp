@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <cstring>
 
 #include "host/CallFrame.h"
@@ -208,6 +209,34 @@ TEST_F(BrovestImportTest, AFailedOrderIsUndoneLoggedReportedAndTakenAgainByTheNe
     EXPECT_NE(Value("SELECT DATAIMPIEGO FROM VOUCHER WHERE CODICEVOUCHER='V10'"), "<null>");
     EXPECT_EQ(Import(), QString());
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "3");
+}
+
+// The notices of an order stand or fall with it: an order that fails after
+// one leaves its failure in the log and in the record of failures, and not
+// its notice. Imported by the next run, it has its notice once.
+TEST_F(BrovestImportTest, TheNoticesOfAFailedOrderFallWithItAndItsFailureStays)
+{
+    Order(31, 301, "mrossi");
+    CartRow(31, "CodiceProdotto, Quantita, PrezzoNetto", "'ART1', -3, 4");
+    CartRow(31, "CodiceProdotto, Quantita, PrezzoNetto", "'ART2', 2000000000, 999999999999");
+    const QString prefix = "Importazione ordini web (negozio proprio), ordine web 301: ";
+
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web non importati: 1 (301).", MessageKind::Warning);
+    EXPECT_EQ(Import(), QString());
+    const auto failed = Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID");
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0][0].startsWith(prefix + "non importato: ")) << failed[0][0].toStdString();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBFALLITI WHERE RIFNUMWEB=301"), "1");
+
+    commerce.RunScript("UPDATE stoinscar SET Quantita=2, PrezzoNetto=5 WHERE IdSessione=31 AND CodiceProdotto='ART2';");
+    EXPECT_NE(Import(), QString());
+    const auto logged = Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID");
+    ASSERT_GE(logged.size(), 2);
+    EXPECT_EQ(logged[0], failed[0]);
+    EXPECT_EQ(std::count(logged.cbegin(), logged.cend(), QStringList {prefix + QString::fromUtf8("riga 1: quantità negativa (-3)")}),
+        1);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBFALLITI"), "0");
 }
 
 // Single orders imported first: the host's normal import, as real processes,

@@ -1,5 +1,7 @@
 #include "LettoriNegozioFixture.h"
 
+#include <algorithm>
+
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -142,6 +144,36 @@ TEST_F(DravolinoImportTest, LongNamesAreCutAndFailedOrdersAreTakenAgain)
     EXPECT_EQ(mended, HeaderOf(502) + ";" + HeaderOf(504));
     EXPECT_EQ(Value("SELECT COUNT(DISTINCT RIFNUMWEB) FROM ORDC"), "4");
     EXPECT_EQ(Import(), "");
+}
+
+// The notices of an order stand or fall with it: an order that fails after
+// one leaves its failure in the log and in the record of failures, and not
+// its notice. Imported by the next run, it has its notice once.
+TEST_F(DravolinoImportTest, TheNoticesOfAFailedOrderFallWithItAndItsFailureStays)
+{
+    Order("s601", 601, "20", "contrassegno", "0", "1");
+    Line("s601", "FILTRO-OLIO", -1, "12.2", "24.4");
+    Line("s601", "ROTTO", 1, "12.2", "24.4");
+    CompanyExec("ALTER TABLE RIGHEORDC ADD CONSTRAINT RIGHE_NON_ROTTE CHECK (CODICEARTICOLO <> 'ROTTO')");
+    const QString prefix = "Importazione ordini web (portale ricambi), ordine web 601: ";
+
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web non importati: 1 (601).", MessageKind::Warning);
+    EXPECT_EQ(Import(), "");
+    const auto failed = Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID");
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0][0].startsWith(prefix + "non importato: ")) << failed[0][0].toStdString();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBFALLITI WHERE RIFNUMWEB=601"), "1");
+
+    shop.RunScript("UPDATE stoinscar SET CodiceProdotto='PASTIGLIE' WHERE CodiceProdotto='ROTTO';");
+    const QString mended = Import();
+    EXPECT_EQ(mended, HeaderOf(601) + ";" + HeaderOf(601));
+    const auto logged = Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID");
+    ASSERT_GE(logged.size(), 2);
+    EXPECT_EQ(logged[0], failed[0]);
+    EXPECT_EQ(std::count(logged.cbegin(), logged.cend(), QStringList {prefix + QString::fromUtf8("riga 1: quantità negativa (-1)")}),
+        1);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBFALLITI"), "0");
 }
 
 TEST_F(DravolinoImportTest, APriceBandThatIsNotANumberStopsTheImport)

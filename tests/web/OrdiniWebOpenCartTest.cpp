@@ -1,6 +1,7 @@
 #include "LettoriNegozioFixture.h"
 
 #include <QMap>
+#include <algorithm>
 #include <random>
 #include <tuple>
 
@@ -270,6 +271,57 @@ TEST_F(OpenCartImportTest, AFailingOrderLeavesNoHeaderNoCustomerAndNoShopChange)
     EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history"), "2");
 }
 
+// The notices of an order stand or fall with it: an order that fails after
+// one (a rate the company has no VAT code for, then a row the database
+// refuses) leaves its failure in the log and not its notice, nor is it
+// counted among the orders imported with notices. Imported by the next run,
+// it has its notice once.
+TEST_F(OpenCartImportTest, TheNoticesOfAFailedOrderFallWithItAndItsFailureStays)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company, payment_company_id, payment_code",
+            QString("0, 'Ditta %1', '0000000000%1', 'cod'").arg(id));
+        Product(id, 41, "Moka", "MOKA-3", 1, 30, 19);
+        Product(id, 42, "Tazze", "TAZZE", 1, 10);
+    }
+    CompanyExec("ALTER TABLE RIGHEORDC ADD CONSTRAINT RIGHE_NON_ROTTE CHECK (CODICEARTICOLO <> 'ROTTO')");
+    shop.RunScript("UPDATE order_product SET model = 'ROTTO' WHERE order_id = 1 AND product_id = 42;");
+    auto logged = [&](int order) {
+        QStringList texts;
+        for (const QStringList& row : Rows(QString("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE"
+                                                   " '%ordine web %1: %' ORDER BY ID").arg(order)))
+            texts << row.first().section(": ", 1);
+        return texts;
+    };
+
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati: 1 (1).", MessageKind::Warning);
+        EXPECT_EQ(Import(), "");
+        ASSERT_FALSE(dialogs.Shown().isEmpty());
+        EXPECT_FALSE(dialogs.Shown().last().text.contains("con avvisi")) << qPrintable(dialogs.Shown().last().text);
+    }
+    const QStringList failed = logged(1);
+    ASSERT_EQ(failed.size(), 1) << qPrintable(failed.join('\n'));
+    EXPECT_TRUE(failed[0].startsWith("non importato: ")) << qPrintable(failed[0]);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
+
+    shop.RunScript("UPDATE order_product SET model = 'TAZZE' WHERE product_id = 42;");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 2.", MessageKind::Warning);
+        EXPECT_FALSE(Import().isEmpty());
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+    for (int order : {1, 2}) {
+        const QStringList texts = logged(order);
+        const qsizetype rate = std::count_if(texts.cbegin(), texts.cend(),
+            [](const QString& text) { return text.startsWith("riga 1, articolo MOKA-3: aliquota 19 senza codice IVA"); });
+        EXPECT_EQ(rate, 1) << order << ": " << qPrintable(texts.join('\n'));
+    }
+    EXPECT_EQ(logged(1).first(), failed[0]);
+}
+
 // A run that fails after committing orders still gives them as its result:
 // the host learns which documents the run made.
 TEST_F(OpenCartImportTest, ARunThatFailsAfterCommittingAnOrderGivesItAsItsResult)
@@ -417,6 +469,8 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
         script += OrderSql(i, 1, "customer_id, payment_person_id, payment_code", QString("0, 'CF%1', 'cod'").arg(i));
         for (int product : {40, 41, 42})
             script += ProductSql(i, product, "Articolo", QString("A%1").arg(product), 2, 3.5);
+        // A total a euro off: every order is imported with a notice.
+        script += QString("UPDATE `order` SET total = total + 1 WHERE order_id = %1;\n").arg(i);
     }
     shop.RunScript(script);
     auto marked = [&]() { return shop.Scalar("SELECT COUNT(*) FROM `order` WHERE order_status_id=2").toInt(); };
@@ -429,6 +483,15 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
             EXPECT_FALSE(numbers.contains(row[0])) << "order " << row[0].toStdString() << " imported twice";
             numbers.insert(row[0]);
         }
+        // An order's notice is committed with it: a kill leaves none of an
+        // order not imported, and none twice.
+        QStringList told;
+        for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '%il totale non corrisponde%'"))
+            told << row.first().section("ordine web ", 1).section(':', 0, 0);
+        std::sort(told.begin(), told.end());
+        QStringList imported(numbers.cbegin(), numbers.cend());
+        std::sort(imported.begin(), imported.end());
+        EXPECT_EQ(told, imported);
         // The shop's tables are MyISAM: each write is final at once. An
         // order's state moves after its commit in the company, while the
         // next order is written, so a kill leaves at most two orders

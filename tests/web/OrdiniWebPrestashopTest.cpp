@@ -1,5 +1,6 @@
 #include "LettoriNegozioFixture.h"
 
+#include "support/ImportiNegozio.h"
 #include "support/ScriptedDialogs.h"
 
 #include <cmath>
@@ -66,15 +67,7 @@ protected:
     // details, charges and discounts.
     void Close(int order)
     {
-        shop.RunScript(QString("UPDATE ps_orders o SET"
-                               " total_products = (SELECT SUM(total_price_tax_excl) FROM ps_order_detail d WHERE d.id_order=%1),"
-                               " total_products_wt = (SELECT SUM(total_price_tax_incl) FROM ps_order_detail d WHERE d.id_order=%1),"
-                               " total_paid_tax_incl = ROUND(total_products_wt + total_shipping_tax_incl + total_wrapping_tax_incl"
-                               " - total_discounts_tax_incl, 2),"
-                               " total_paid_tax_excl = ROUND(total_products + total_shipping_tax_excl + total_wrapping_tax_excl"
-                               " - total_discounts_tax_excl, 2),"
-                               " total_paid = total_paid_tax_incl WHERE id_order=%1;")
-                           .arg(order));
+        shop.RunScript(PrestaShopTotaliOrdine(QString("o.id_order=%1").arg(order)));
     }
     // An order detail as the shop's order code writes it, with one tax row
     // per tax of its rule (`taxes`, ids of ps_tax) and the rate it keeps,
@@ -105,12 +98,7 @@ protected:
                           .arg(tax)
                           .arg(price)
                           .arg(quantity);
-        script += QString("UPDATE ps_order_detail SET unit_price_tax_incl = unit_price_tax_excl * (1 + COALESCE((SELECT"
-                          " SUM(t.rate) FROM ps_order_detail_tax dt JOIN ps_tax t ON t.id_tax=dt.id_tax WHERE"
-                          " dt.id_order_detail=%1), tax_rate) / 100) WHERE id_order_detail=%1;\n"
-                          "UPDATE ps_order_detail SET total_price_tax_incl = unit_price_tax_incl * product_quantity"
-                          " WHERE id_order_detail=%1;\n")
-                      .arg(detail);
+        script += PrestaShopPrezziConIva(QString("id_order_detail=%1").arg(detail));
         shop.RunScript(script);
     }
 };
