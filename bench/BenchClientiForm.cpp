@@ -16,22 +16,35 @@
 // The other registers that clear their new records' stubs as they open (the
 // suppliers, the journal) are opened over as many rows of their own, on a
 // session set up as a user's, each beside the engine's own first page of its
-// list (target: under 100 ms).
+// list (target: under 100 ms). Before all that, each register's first open
+// in a process (customers, suppliers, journal, withholding invoices, due
+// dates), the one a user waits for every morning: a fresh child process
+// attaches the session, then times the register from its creation to its
+// first page painted, with the process's processor time and the statements
+// prepared and run, which do not depend on the machine's load; best of five
+// processes (target: under 100 ms).
 //
 //     bench_clienti_form [rows] [page-ups]
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <map>
 
 #include "BenchSupport.h"
 #include "framework/RIVAvod.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "accounting/journal/PartitaForm.h"
+#include "accounting/withholding/FattRaForm.h"
+#include "dataservices/DataModuleContabF.h"
+#include "duedates/IntScadForm.h"
 #include "masterdata/customers/ClientiForm.h"
 #include "masterdata/suppliers/FornitoForm.h"
 #include "masterdata/common/CliForRicerche.h"
@@ -67,7 +80,8 @@ void Fill(Database& db, int rows)
                 << "  END"
                 << "END";
     block.ExecQuery();
-    // As many suppliers, and journal registrations of two lines each.
+    // As many suppliers, journal registrations of two lines each,
+    // withholding invoices and due-date queries.
     block.SQL().clear();
     block.SQL() << "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
                 << "  WHILE (I <= " + QString::number(rows) + ") DO BEGIN"
@@ -79,6 +93,11 @@ void Fill(Database& db, int rows)
                 << "    VALUES (:I, 1, '04001000001', 'A', MOD(:I, 1000) + 1);"
                 << "    INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE)"
                 << "    VALUES (:I, 2, '06001000001', 'D', MOD(:I, 1000) + 1);"
+                << "    INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, COMPENSI, IMPORTORITENUTA,"
+                << "            DATASCADENZAVERS) VALUES (:I, DATEADD(MOD(:I, 365) DAY TO DATE '2026-01-01'), :I,"
+                << "            'F' || LPAD(:I, 8, '0'), 1, MOD(:I, 1000) + 1, MOD(:I, 200) + 1, DATE '2026-12-16');"
+                << "    INSERT INTO INTSCAC (ID, TITOLO, TIPOREPORT, ORDINAMENTO, SELEZIONE, SELEZIONE1)"
+                << "    VALUES (:I, 'Interrogazione ' || :I, 1, 0, 4, 2);"
                 << "    I = I + 1;"
                 << "  END"
                 << "END";
@@ -119,6 +138,90 @@ void OpenFigures(const char* name, const std::shared_ptr<TTabXForm>& hub, int ro
     std::printf("%s open to first page, best of three: %.1f ms; the engine's first page of its list %.1f ms (%.1fx), "
                 "%d rows\n",
         name, best, engine, best / engine, rows);
+}
+
+// The registers as a user opens them, by the name a first-open child
+// process is given.
+const std::map<QString, std::function<std::unique_ptr<QWidget>(const std::shared_ptr<TTabXForm>&)>>& Registers()
+{
+    static const std::map<QString, std::function<std::unique_ptr<QWidget>(const std::shared_ptr<TTabXForm>&)>> registers {
+        {"customers", [](const auto& hub) { return std::make_unique<TClientiForm>(nullptr, hub); }},
+        {"suppliers", [](const auto& hub) { return std::make_unique<TFornitoForm>(nullptr, hub); }},
+        {"journal", [](const auto& hub) { return std::make_unique<TPartitaForm>(nullptr, hub); }},
+        {"withholding", [](const auto& hub) {
+             return std::make_unique<TFattRaForm>(nullptr, std::make_shared<TDataModuleContabF>(hub));
+         }},
+        {"due dates", [](const auto& hub) { return std::make_unique<TIntScadForm>(nullptr, false, ScadenzeClienti, hub); }},
+    };
+    return registers;
+}
+
+// Processor time of the whole process (the engine's threads with it):
+// what a first open costs whatever the machine's load.
+double ProcessorMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// A child process: the session attached as at a user's login, then the
+// register's first open in the process, from creating the form to its first
+// page painted. Prints the milliseconds to the form built (its list open)
+// and to its first page painted, then the statements prepared and run.
+int FirstOpenChild(const QString& name, const QString& program)
+{
+    SetProgramFolder(program);
+    auto hub = std::make_shared<TTabXForm>(0);
+    hub->SetUserPerNum(1);
+    hub->IBDatabase1.SetDatabaseName(hub->CaricaParametro("Archivio"));
+    hub->IBDatabase1.Open();
+    const Database::StatementCounts before = Database::Counts();
+    const double processor = ProcessorMs();
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QWidget> form = Registers().at(name)(hub);
+    const double built = clock.nsecsElapsed() / 1e6;
+    form->show();
+    Settle(*form);
+    const double painted = clock.nsecsElapsed() / 1e6;
+    const double used = ProcessorMs() - processor;
+    const Database::StatementCounts after = Database::Counts();
+    std::printf("%.2f %.2f %.2f %lld %lld\n", built, painted, used, after.prepared - before.prepared,
+        after.executed - before.executed);
+    return 0;
+}
+
+// Each register's first open in a process of its own (the database
+// detached by every other process), best of `runs` processes (target:
+// under 100 ms).
+void FirstOpenFigures(const QString& program, int rows, int runs)
+{
+    for (const auto& [name, open] : Registers()) {
+        std::vector<double> painted, processor;
+        double built = 0;
+        QString counts;
+        for (int run = 0; run < runs; ++run) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {"--first-open", name, program});
+            child.waitForFinished(-1);
+            const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+            if (child.exitCode() != 0 || figures.size() != 5) {
+                std::printf("%s first open FAILED: %s\n", qPrintable(name), child.readAllStandardError().constData());
+                return;
+            }
+            painted.push_back(figures[1].toDouble());
+            if (painted.back() == *std::min_element(painted.begin(), painted.end()))
+                built = figures[0].toDouble();
+            processor.push_back(figures[2].toDouble());
+            counts = figures[3] + " statements prepared, " + figures[4].trimmed() + " run";
+        }
+        std::sort(painted.begin(), painted.end());
+        std::printf("%s first open in a fresh process, best of %d: %.1f ms (form built at %.1f ms), median %.1f ms; "
+                    "processor %.1f ms at least; %s; %d rows\n",
+            qPrintable(name), runs, painted.front(), built, painted[painted.size() / 2],
+            *std::min_element(processor.begin(), processor.end()), qPrintable(counts), rows);
+    }
 }
 
 // Names as a register holds them: surname, name, trade and a company form,
@@ -224,6 +327,8 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--first-open")
+        return FirstOpenChild(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
     const int rows = argc > 1 ? atoi(argv[1]) : 100000;
 
     // A user's session: the user database in the program folder names the
@@ -241,8 +346,11 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         Fill(db, rows);
-        std::printf("tables of %d customers, suppliers and journal registrations made in %.1f s\n", rows, clock.elapsed() / 1000.0);
+        std::printf("tables of %d customers, suppliers, journal registrations, withholding invoices and due-date queries "
+                    "made in %.1f s\n",
+            rows, clock.elapsed() / 1000.0);
     }
+    FirstOpenFigures(program, rows, 5);
     auto hub = std::make_shared<TTabXForm>(0);
     hub->SetUserPerNum(1);
     hub->IBDatabase1.SetDatabaseName(hub->CaricaParametro("Archivio"));

@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "framework/RIVAvod.h"
@@ -166,7 +167,9 @@ void TRIVAvod::LeggiOrdinamentoSalvato()
     const QString table = '"' + CheckedTableName(TabellaAspettoGriglia, *database, transaction) + '"';
     auto keyed = [&](Query& query, const QString& select, const QString& last) {
         query.SQL() << select + table << "WHERE (CodiceSituazione=:SITUAZIONE)" << "AND (CodiceUtente=:UTENTE)"
-                    << "AND (CodiceProgetto=:PROGETTO)" << last;
+                    << "AND (CodiceProgetto=:PROGETTO)";
+        if (!last.isEmpty())
+            query.SQL() << last;
         query.ParamByName("SITUAZIONE").SetInteger(situazione_);
         query.ParamByName("UTENTE").SetInteger(Utente);
         query.ParamByName("PROGETTO").SetInteger(CodiceProgetto);
@@ -182,25 +185,34 @@ void TRIVAvod::LeggiOrdinamentoSalvato()
                                        : entry.Campo;
         return entry;
     };
-    if (ModoOrdinamento == 0) {
-        Query mode(database, &transaction);
-        keyed(mode, QStringLiteral("SELECT * FROM "), QStringLiteral("AND (Ordinamento IS NOT NULL)\nAND (ABS(Ordinamento)>2)"));
-        mode.Open();
-        ModoOrdinamento = mode.Eof() ? 1 : 2;
-        mode.Close();
-    }
-    if (ModoOrdinamento == 1) {
+    if (ModoOrdinamento != 2) {
+        // One reading of the layout's rows, the statement the layout itself
+        // is read with (each statement costs a prepare at a form's first
+        // open), tells the mode (a code beyond 2 is a sort on several
+        // columns) and gives mode 1 its column: the first row with a code.
         Query read(database, &transaction);
-        keyed(read, QStringLiteral("SELECT * FROM "), QStringLiteral("AND (Ordinamento IS NOT NULL)"));
-        read.Open();
-        if (read.Eof())
-            Ordinamento.Campo.clear();
-        else if (const int code = read.FieldByName("ORDINAMENTO").AsInteger(); code != 0) {
-            Ordinamento = saved(read);
-            Ordinamento.Direzione = code;
+        keyed(read, QStringLiteral("SELECT * FROM "), {});
+        std::optional<std::pair<ColonnaOrdinamento, int>> first;
+        bool several = false;
+        for (read.Open(); !read.Eof() && !several && !(ModoOrdinamento == 1 && first); read.Next()) {
+            if (read.FieldByName("ORDINAMENTO").IsNull())
+                continue;
+            const int code = read.FieldByName("ORDINAMENTO").AsInteger();
+            if (!first)
+                first = {saved(read), code};
+            several = std::abs(code) > 2;
         }
         read.Close();
-    } else {
+        if (ModoOrdinamento == 0)
+            ModoOrdinamento = several ? 2 : 1;
+        if (ModoOrdinamento == 1 && !first)
+            Ordinamento.Campo.clear();
+        else if (ModoOrdinamento == 1 && first->second != 0) {
+            Ordinamento = first->first;
+            Ordinamento.Direzione = first->second;
+        }
+    }
+    if (ModoOrdinamento == 2) {
         Query read(database, &transaction);
         keyed(read, QStringLiteral("SELECT ABS(Ordinamento) AS ORD,Ordinamento,NomeCampo,Origine,Posizione FROM "),
             QStringLiteral("AND (Ordinamento IS NOT NULL) ORDER BY ORD"));

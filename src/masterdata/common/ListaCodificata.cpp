@@ -19,7 +19,9 @@ void ListaCodificata::Carica(Query& query, const QStringList& sql, bool vuota)
         Codici << query.Fields(0).AsString();
         Descrizioni << query.Fields(1).AsString();
     }
-    query.Close();
+    // Given back, not kept prepared: the page's other frame reads the same
+    // list, and would otherwise prepare it again.
+    query.Unprepare();
 }
 
 void ListaCodificata::Mostra(QComboBox& combo) const

@@ -182,8 +182,12 @@ bool QueryDataSet::PreparaOrdine(const Ancora& ancora)
 {
     if (ancora.Ordine.empty())
         return false;
+    // The columns are those of the list's own statement, the selection and
+    // its order: preparing that one, which the list opens with from the top,
+    // spares preparing the selection alone as well.
     Query base(query_.GetDatabase(), query_.GetTransaction());
-    base.SetSQL(ancora.Selezione);
+    const bool ordinata = query_.SQL().mid(0, ancora.Selezione.size()) == ancora.Selezione;
+    base.SetSQL(ordinata ? query_.SQL() : ancora.Selezione);
     base.Prepare();
     fields_ = QueryDataSetFields(base);
     QStringList colonne;
