@@ -39,6 +39,15 @@ QString PasswordAmministratore()
     return configured.isEmpty() ? QStringLiteral("zarazodiv") : configured;
 }
 
+QString DatabaseUtentiNonUtilizzabile(const QString& nome, const std::exception& errore)
+{
+    const auto* database = dynamic_cast<const DbError*>(&errore);
+    const QString rimedio = database && database->IsDamagedFile()
+        ? QStringLiteral("\nIl file non è un database utenti intero: rinominarlo, il prossimo adduser ne crea uno nuovo")
+        : QString();
+    return QStringLiteral("database utenti %1 non utilizzabile: %2%3").arg(nome, QString::fromUtf8(errore.what()), rimedio);
+}
+
 QString NomeDatabaseConServer(const QString& path, const QString& server, const QString& letter)
 {
     if (server.isEmpty())
@@ -72,6 +81,8 @@ bool ConnettiOCreaDatabase(Database& connection, const QString& path, const QStr
             Dialogs().ShowMessage(MessageKind::Error, testo);
             throw EArchivioInUso(testo.toStdString());
         }
+        if (error.IsDamagedFile())
+            throw;
         // Only a database that is not there is created; any other failure
         // (password, server, damaged file) is the server's to explain.
         if (!error.IsMissingDatabase()) {

@@ -26,7 +26,10 @@ public:
 bool ApriDatabase(Database& connection, const QString& folder, const QString& file,
     const QString& user, const QString& password);
 
-// Raises EArchivioInUso when another program's engine has the file open.
+// Raises EArchivioInUso when another program's engine has the file open, and
+// the engine's DbError, untold, for a file that is there but is no whole
+// database (DbError::IsDamagedFile): neither a server nor a new file would
+// help, and only the caller knows what the file is for.
 bool ConnettiOCreaDatabase(Database& connection, const QString& path, const QString& server,
     const QString& letter, const QString& user, const QString& password);
 
@@ -48,6 +51,11 @@ QString NomeDatabaseConServer(const QString& path, const QString& server, const 
 // "host/port:path") rather than naming a file of this machine. A single
 // letter before ":" is a drive letter, not a host.
 bool NomeDatabaseSulServer(const QString& nome);
+
+// What to tell of a user database the engine cannot use: its name, the
+// engine's words and, for a file cut short or no database at all (one a
+// creation of an older version left), what to do.
+QString DatabaseUtentiNonUtilizzabile(const QString& nome, const std::exception& errore);
 
 // The administrator's password used when none is given: the setting
 // DIVIRAVE_SYSDBA_PASSWORD of the environment, by default the one the ERP's

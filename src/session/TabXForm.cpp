@@ -72,7 +72,13 @@ TTabXForm::TTabXForm(int mode)
             return;
         }
     }
-    if (!ApriDatabase(IBDatabaseUser, folder + "user/", "user.fdb", {}, {})) {
+    bool aperto = false;
+    try {
+        aperto = ApriDatabase(IBDatabaseUser, folder + "user/", "user.fdb", {}, {});
+    } catch (const DbError& errore) {
+        Dialogs().ShowMessage(MessageKind::Error, DatabaseUtentiNonUtilizzabile(folder + "user/user.fdb", errore));
+    }
+    if (!aperto) {
         Dialogs().ShowMessage(MessageKind::Error, "Errore inizializzazione database utenti");
         return;
     }
@@ -258,7 +264,13 @@ void TTabXForm::ConnettiDatabase(Database& database, const QString& path)
     // A session without the parameter must not create a stray database in
     // whatever folder is current.
     const int cut = int(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'))) + 1;
-    if (path.trimmed().isEmpty() || !ApriDatabase(database, path.left(cut), path.mid(cut), {}, {}))
+    bool aperto = false;
+    try {
+        aperto = !path.trimmed().isEmpty() && ApriDatabase(database, path.left(cut), path.mid(cut), {}, {});
+    } catch (const DbError& errore) {
+        Dialogs().ShowMessage(MessageKind::Error, errore.Message());
+    }
+    if (!aperto)
         Dialogs().ShowMessage(MessageKind::Error, "Errore apertura archivio");
 }
 

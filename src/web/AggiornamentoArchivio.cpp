@@ -9,6 +9,7 @@
 #include "session/SemaforiSituazioni.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
+#include "web/OggettiDelModulo.h"
 #include "web/OrdiniWebForm.h"
 
 namespace {
@@ -32,15 +33,18 @@ QList<IndiciVelocita> IndiciDelleImportazioni()
         clienti.indici.append({OggettoSchema::Tipo::Indice, nome,
             {QString("CREATE INDEX %1 ON CLIENTI COMPUTED BY (UPPER(%2))").arg(nome, colonna)}});
     }
-    IndiciVelocita numeriWeb {{}, "dell'ultimo numero web importato",
-        "Una testata di ORDC o di CORRISP è in uso in un'altra sessione (un documento in modifica)",
-        "modifica ordini o corrispettivi", "all'inizio leggono tutte le testate della linea"};
-    for (const char* tabella : {"ORDC", "CORRISP"}) {
+    QList<IndiciVelocita> gruppi {clienti};
+    // Each table's on its own: a header in editing holds back its table's
+    // index alone.
+    for (const auto& [tabella, documenti] : {std::pair {"ORDC", "ordini"}, std::pair {"CORRISP", "corrispettivi"}}) {
         const QString nome = QString("%1_ULTIMO_WEB").arg(tabella);
-        numeriWeb.indici.append({OggettoSchema::Tipo::Indice, nome,
-            {QString("CREATE DESCENDING INDEX %1 ON %2 (LINEA, TIPODOCUMENTO, RIFNUMWEB)").arg(nome, tabella)}});
+        gruppi.append({{{OggettoSchema::Tipo::Indice, nome,
+                           {QString("CREATE DESCENDING INDEX %1 ON %2 (LINEA, TIPODOCUMENTO, RIFNUMWEB)").arg(nome, tabella)}}},
+            "dell'ultimo numero web importato",
+            QString("Una testata di %1 è in uso in un'altra sessione (un documento in modifica)").arg(tabella),
+            QString("modifica %1").arg(documenti), "all'inizio leggono tutte le testate della linea"});
     }
-    return {clienti, numeriWeb};
+    return gruppi;
 }
 
 QList<OggettoSchema> OggettiAggiornamento(bool registro)
@@ -67,6 +71,19 @@ QStringList OggettiArchivioMancanti(Database& database, bool registro)
     return Mancanti(database, OggettiAggiornamento(registro));
 }
 
+QList<OggettoSchema> OggettiFattiDallAggiornamento()
+{
+    return OggettiAggiornamento(true) + TRecordNuovo::Oggetti();
+}
+
+QList<OggettoSchema> IndiciFattiDallAggiornamento()
+{
+    QList<OggettoSchema> indici;
+    for (const IndiciVelocita& gruppo : IndiciDelleImportazioni())
+        indici += gruppo.indici;
+    return indici;
+}
+
 namespace {
 
 // A row of the table in use elsewhere (a customer in editing): the engine
@@ -83,8 +100,13 @@ EsitoAggiornamento AggiornaArchivio(Database& database)
     // The objects the imports need come first, committed, whatever becomes
     // of the indexes: those may have to wait for the customers' editing.
     EsitoAggiornamento esito;
+    // A company the ERP has not brought up to date is left as it is: what
+    // the upgrade would add cannot make the module work on it.
+    esito.mancantiErp = OggettiErpMancanti(database);
+    if (!esito.mancantiErp.isEmpty())
+        return esito;
     // The registers' marks of new records too, which no import needs.
-    const QList<OggettoSchema> necessari = OggettiAggiornamento(true) + TRecordNuovo::Oggetti();
+    const QList<OggettoSchema> necessari = OggettiFattiDallAggiornamento();
     QStringList mancanti = Mancanti(database, necessari);
     if (!mancanti.isEmpty() && CreaSeMancanti(database, necessari, [&] { RiparaNumeriTabelle(database); }))
         esito.creati = mancanti;
@@ -98,11 +120,12 @@ EsitoAggiornamento AggiornaArchivio(Database& database)
                 throw;
             const QStringList lasciati = Mancanti(database, gruppo.indici);
             esito.indiciDaCreare += lasciati;
-            esito.avvisi << QStringLiteral("Indici %1 non creati: %2. %3: ripetere l'aggiornamento dell'archivio"
-                                           " (divirave-host upgradedb <archivio>) quando nessuno %4. Le importazioni"
-                                           " funzionano anche senza, ma %5 (%6)")
-                                .arg(gruppo.nome, lasciati.join(", "), gruppo.inUso, gruppo.quando, gruppo.senza,
-                                    ACapoLF(errore.Message()));
+            esito.avvisi << QStringLiteral("%1 %2 %3: %4. %5: ripetere l'aggiornamento dell'archivio"
+                                           " (divirave-host upgradedb <archivio>) quando nessuno %6. Le importazioni"
+                                           " funzionano anche senza, ma %7 (%8)")
+                                .arg(lasciati.size() == 1 ? "Indice" : "Indici", gruppo.nome,
+                                    lasciati.size() == 1 ? "non creato" : "non creati", lasciati.join(", "), gruppo.inUso,
+                                    gruppo.quando, gruppo.senza, ACapoLF(errore.Message()));
         }
     }
     return esito;
@@ -111,6 +134,14 @@ EsitoAggiornamento AggiornaArchivio(Database& database)
 QString IndiciDaCreare(const EsitoAggiornamento& esito)
 {
     return esito.avvisi.join('\n');
+}
+
+QString ArchivioIncompleto(const QStringList& mancanti)
+{
+    return QStringLiteral("Archivio incompleto: mancano %1, che il modulo usa e che solo l'ERP crea. Nulla è stato"
+                          " modificato: portare l'archivio alla versione attuale con l'aggiornamento dell'ERP (i dati"
+                          " restano), poi ripetere l'aggiornamento dell'archivio (divirave-host upgradedb <archivio>)")
+        .arg(mancanti.join(", "));
 }
 
 QString ArchivioDaAggiornare(const QStringList& mancanti)
@@ -125,6 +156,8 @@ void AggiornaArchivioAllApertura(TTabXForm& hub)
 {
     try {
         const EsitoAggiornamento esito = AggiornaArchivio(hub.IBDatabase1);
+        if (!esito.mancantiErp.isEmpty())
+            Dialogs().ShowMessage(MessageKind::Error, ArchivioIncompleto(esito.mancantiErp));
         // A snapshot taken before the objects existed never sees them.
         if (!esito.creati.isEmpty() && hub.IBTransaction1.Active())
             hub.IBTransaction1.Commit();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "session/RUDIVEvediro.h"
+
 class Database;
 class TTabXForm;
 
@@ -18,15 +20,24 @@ class TTabXForm;
 // of imported orders only where `registro` (the readers that use it).
 QStringList OggettiArchivioMancanti(Database& database, bool registro = true);
 
+// What the upgrade makes: the objects the imports need (and the registers'
+// marks of new records), then the indexes for speed alone.
+QList<OggettoSchema> OggettiFattiDallAggiornamento();
+QList<OggettoSchema> IndiciFattiDallAggiornamento();
+
 // What an upgrade made, and the indexes it could not make now, with what to
-// tell of each group left (the engine's words on why included).
+// tell of each group left (the engine's words on why included); or the
+// objects the module needs that only the ERP makes, when the company lacks
+// some, and then nothing made.
 struct EsitoAggiornamento {
+    QStringList mancantiErp;
     QStringList creati;
     QStringList indiciDaCreare;
     QStringList avvisi;
 };
 
-// Makes the missing objects the imports need, in one transaction, then the
+// Unless the company lacks objects the ERP alone makes, makes the missing
+// objects the imports need, in one transaction, then the
 // missing indexes, each table's in another: those cannot be made while a row
 // of their table is in use elsewhere, and are then left to a later upgrade
 // (any other failure is thrown).
@@ -34,6 +45,10 @@ EsitoAggiornamento AggiornaArchivio(Database& database);
 
 // What to tell when indexes were left: which, why and what to run.
 QString IndiciDaCreare(const EsitoAggiornamento& esito);
+
+// What to tell of a company that lacks objects the ERP alone makes: which,
+// and what to run.
+QString ArchivioIncompleto(const QStringList& mancanti);
 
 // What an import says when it finds objects missing: what lacks and what to run.
 QString ArchivioDaAggiornare(const QStringList& mancanti);

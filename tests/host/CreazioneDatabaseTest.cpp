@@ -85,17 +85,18 @@ TEST_F(CreazioneDatabaseTest, MakedbSuUnFileCheCeGiaLoDiceEVaOltre)
     EXPECT_EQ(Tabelle(ditta), 1);
 }
 
-// A company an older makedb left half made lacks tables no upgrade makes:
-// upgradedb names them and changes nothing.
+// A company an older makedb left half made lacks objects only the ERP
+// makes: upgradedb names them and changes nothing.
 TEST_F(CreazioneDatabaseTest, UpgradedbRifiutaUnaDittaFattaAMetaENominaCioCheManca)
 {
     const QString ditta = Path("ditta.fdb");
     ASSERT_EQ(Host({"makedb", ditta, SourceFolder() + "/schema/company/10_tabx.sql"}).exitCode, 0);
     const HeadlessRun run = Host({"upgradedb", ditta});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("divirave-host: " + ditta + " is not a whole company database: it lacks ")) << qPrintable(run.err);
-    for (const char* tabella : {"CLIENTI", "ORDC", "CODIVA"})
-        EXPECT_TRUE(run.err.contains(tabella)) << tabella;
+    EXPECT_TRUE(run.err.contains("divirave-host: " + ditta + ": Archivio incompleto: mancano ")) << qPrintable(run.err);
+    for (const char* oggetto : {"CLIENTI", "ORDC", "CODIVA", "IDORDCCOUNTER", "TROVAPREZZICONSCONTI"})
+        EXPECT_TRUE(run.err.contains(oggetto)) << oggetto;
+    EXPECT_FALSE(run.err.contains("makedb")) << qPrintable(run.err);
     // The objects the upgrade makes are not counted as lacking, nor made.
     EXPECT_FALSE(run.err.contains("ORDINIWEBIMPORTATI")) << qPrintable(run.err);
     EXPECT_EQ(Tabelle(ditta), 1);

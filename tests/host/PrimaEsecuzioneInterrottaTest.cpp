@@ -172,25 +172,30 @@ TEST_F(PrimoUsoTest, UnDatabaseUtentiLasciatoAMetaVieneCompletato)
 // A file the engine cannot open where the user database goes (one an older
 // version left, killed while the engine was making it: not a database at
 // all, or cut short of its pages) is refused in the program's words, with
-// what to do, and left as it is.
+// what to do, and left as it is: by adduser and by the import a scheduler
+// runs alike, which asks for no server either.
 TEST_F(PrimoUsoTest, UnFileCheNonEUnDatabaseVieneRifiutatoConLeParoleDelProgramma)
 {
     CatalogoIntero();
     QFile intero(Path("intera") + "/user/user.fdb");
     ASSERT_TRUE(intero.open(QIODevice::ReadOnly));
-    for (const QByteArray& contenuto : {QByteArray(8192, '\0'), intero.read(40960)}) {
-        QDir().mkpath(programFolder + "user");
-        QFile guasto(UserDatabase());
-        ASSERT_TRUE(guasto.open(QIODevice::WriteOnly));
-        guasto.write(contenuto);
-        guasto.close();
-        const HeadlessRun run = RunHeadless(programFolder + "divirave-host", AddUser(1));
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.err.contains("divirave-host: database utenti " + UserDatabase() + " non utilizzabile: ")) << qPrintable(run.err);
-        EXPECT_TRUE(run.err.contains("Il file non è un database utenti intero: rinominarlo, il prossimo adduser ne crea uno nuovo"))
-            << qPrintable(run.err);
-        EXPECT_EQ(QFileInfo(UserDatabase()).size(), contenuto.size());
-    }
+    const QByteArray tagliato = intero.read(40960);
+    for (const QStringList& comando : {AddUser(1), QStringList {"ImportOrdiniWebE", "1"}})
+        for (const QByteArray& contenuto : {QByteArray(8192, '\0'), tagliato}) {
+            SCOPED_TRACE(qPrintable(comando.first() + " " + QString::number(contenuto.size())));
+            QDir().mkpath(programFolder + "user");
+            QFile guasto(UserDatabase());
+            ASSERT_TRUE(guasto.open(QIODevice::WriteOnly));
+            guasto.write(contenuto);
+            guasto.close();
+            const HeadlessRun run = RunHeadless(programFolder + "divirave-host", comando);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.contains("database utenti " + UserDatabase() + " non utilizzabile: ")) << qPrintable(run.err);
+            EXPECT_TRUE(run.err.contains("Il file non è un database utenti intero: rinominarlo, il prossimo adduser ne crea uno nuovo"))
+                << qPrintable(run.err);
+            EXPECT_FALSE(run.err.contains("dati.ini")) << qPrintable(run.err);
+            EXPECT_EQ(QFileInfo(UserDatabase()).size(), contenuto.size());
+        }
 }
 
 // Eight programs on one new program folder at once, sharing its files as the

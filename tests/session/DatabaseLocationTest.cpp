@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/sys/IniFile.h"
@@ -97,6 +98,9 @@ TEST_F(ApriDatabaseTest, MissingLocalDatabaseIsCreatedEmptyWithPageSize4096)
     EXPECT_EQ(q.FieldByName("DIALETTO").AsInteger(), 3);
 }
 
+// A file that is there but is no database is neither replaced nor looked
+// for on a server: the engine's words go to the caller, which alone knows
+// what the file is for and what to do about it.
 TEST_F(ApriDatabaseTest, DatabaseThatCannotBeOpenedIsNotReplaced)
 {
     QFile damaged(Folder() + "archivio.fdb");
@@ -104,12 +108,13 @@ TEST_F(ApriDatabaseTest, DatabaseThatCannotBeOpenedIsNotReplaced)
     damaged.write(QByteArray(8192, 'x'));
     damaged.close();
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("", MessageKind::Error); // the engine's own explanation
-    dialogs.ExpectMessage("Non trovato dati.ini");
-    dialogs.HandleModal([](QDialog&) { return int(QDialog::Rejected); });
-    dialogs.ExpectMessage("Apertura / creazione del database non riuscita!");
     Database db;
-    EXPECT_FALSE(ApriDatabase(db, Folder(), "archivio.fdb", {}, {}));
+    try {
+        ApriDatabase(db, Folder(), "archivio.fdb", {}, {});
+        ADD_FAILURE() << "opened";
+    } catch (const DbError& error) {
+        EXPECT_TRUE(error.IsDamagedFile()) << qPrintable(error.Message());
+    }
     EXPECT_EQ(QFileInfo(Folder() + "archivio.fdb").size(), 8192);
 }
 

@@ -5,14 +5,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QSet>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 
-#include "CompanyTables.h"
 #include "ScriptedKeys.h"
 #include "UserSchema.h"
 #include "host/CallFrame.h"
@@ -30,9 +28,6 @@
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "web/AggiornamentoArchivio.h"
-#include "web/OrdiniWebForm.h"
-#include "framework/RecordNuovo.h"
-#include "session/SemaforiSituazioni.h"
 
 namespace {
 
@@ -47,7 +42,8 @@ int Usage()
         "  upgradedb <database>\n"
         "      gives a company database made by an older version the objects the imports need\n"
         "      (the record of imported web orders, the named-lock tables, the indexes of the customer lookups);\n"
-        "      run it again after a failure. Exit status 0 done, 1 failed (the imports refuse), 3 the imports\n"
+        "      run it again after a failure. A company lacking objects the module uses that only the ERP makes is\n"
+        "      left as it is, those named. Exit status 0 done, 1 failed or refused (the imports refuse), 3 the imports\n"
         "      work but the lookup indexes could not be made now (a customer in editing): run it again later\n"
         "  query <database> <select>\n"
         "      prints the rows of a select, one per line, columns separated by \" | \"\n"
@@ -123,15 +119,7 @@ void OpenUserDatabase(Database& db)
         }
         CreaOggettiMancanti(db, objects);
     } catch (const std::exception& error) {
-        // A file a creation of an older version left half written: the
-        // engine's words say what is wrong with it, not what to do.
-        const auto* database = dynamic_cast<const DbError*>(&error);
-        const QString remedy = database && database->IsDamagedFile()
-            ? QStringLiteral("\nIl file non è un database utenti intero: rinominarlo, il prossimo adduser ne crea uno nuovo")
-            : QString();
-        throw DbError(QStringLiteral("database utenti %1 non utilizzabile: %2%3")
-                          .arg(db.DatabaseName(), QString::fromUtf8(error.what()), remedy),
-            0, {});
+        throw DbError(DatabaseUtentiNonUtilizzabile(db.DatabaseName(), error), 0, {});
     }
 }
 
@@ -222,29 +210,6 @@ int MakeDatabase(const QStringList& args)
     return placed ? 0 : DatabaseAlreadyThere(name);
 }
 
-// The tables of a whole company that the database lacks and no upgrade
-// makes: a company an older makedb left half made, which the upgrade and
-// the imports and the forms would fail on one table at a time.
-QStringList TablesNoUpgradeMakes(Database& db)
-{
-    Transaction tr(&db);
-    Query q(&db, &tr);
-    q.SetSQL("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
-    QSet<QString> present;
-    for (q.Open(); !q.Eof(); q.Next())
-        present << q.Fields(0).AsString();
-    q.Close();
-    tr.Commit();
-    for (const QList<OggettoSchema>& made : {TSemaforiSituazioni::OggettiSemafori(), TOrdineWebForm::OggettiRegistroWeb(), TRecordNuovo::Oggetti()})
-        for (const OggettoSchema& object : made)
-            present << object.nome;
-    QStringList lacking;
-    for (const char* table : CompanyTables)
-        if (!present.contains(QLatin1String(table)))
-            lacking << QLatin1String(table);
-    return lacking;
-}
-
 int UpgradeDatabase(const QStringList& args)
 {
     if (args.size() != 1)
@@ -253,23 +218,26 @@ int UpgradeDatabase(const QStringList& args)
     db.SetDatabaseName(DatabaseName(args[0]));
     db.SetParams({"user_name=SYSDBA", "password=" + PasswordAmministratore()});
     db.Open();
-    const QStringList lacking = TablesNoUpgradeMakes(db);
-    if (!lacking.isEmpty()) {
-        std::fprintf(stderr, "divirave-host: %s is not a whole company database: it lacks %lld tables that no upgrade makes: %s\n",
-            qPrintable(db.DatabaseName()), static_cast<long long>(lacking.size()), qPrintable(lacking.join(", ")));
+    const EsitoAggiornamento done = AggiornaArchivio(db);
+    if (!done.mancantiErp.isEmpty()) {
+        std::fprintf(stderr, "divirave-host: %s: %s\n", qPrintable(db.DatabaseName()), qPrintable(ArchivioIncompleto(done.mancantiErp)));
         return 1;
     }
-    const EsitoAggiornamento done = AggiornaArchivio(db);
     const QStringList missing = OggettiArchivioMancanti(db);
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "divirave-host: still missing: %s\n", qPrintable(missing.join(", ")));
         return 1;
     }
-    std::printf("%s\n", done.creati.isEmpty() ? "database up to date" : qPrintable("created: " + done.creati.join(", ")));
+    if (!done.creati.isEmpty())
+        std::printf("created: %s\n", qPrintable(done.creati.join(", ")));
     if (!done.indiciDaCreare.isEmpty()) {
+        // What was left comes after what was made, on a terminal too.
+        std::fflush(stdout);
         std::fprintf(stderr, "divirave-host: %s\n", qPrintable(IndiciDaCreare(done)));
         return 3;
     }
+    if (done.creati.isEmpty())
+        std::printf("database up to date\n");
     return 0;
 }
 
