@@ -80,10 +80,6 @@ DatiCliente LeggiDatiCliente(const std::function<QString(const char*)>& campo, c
 
 namespace {
 
-// The company keeps no setting of its currency: its documents are in euro
-// unless they name another.
-const QString ValutaAzienda = QStringLiteral("EUR");
-
 // A text value of the company database: apostrophes stored as the acute
 // accent, an empty value as NULL.
 QVariant TestoNegozio(const QString& testo)
@@ -248,6 +244,9 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             // operator asks for it (a single order, REIMPORTA).
             const QList<QDateTime> importate = dataWeb_.isValid() ? DateImportate() : QList<QDateTime>();
             if (importate.contains(dataWeb_)) {
+                // The operator who asked for it learns why nothing came in.
+                if (filter)
+                    form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, filter->Reimporta);
                 scrittura.Accoda(chiave_, true);
                 continue;
             }
@@ -361,13 +360,8 @@ QString LettoreNegozio::MotivoRifiuto()
 {
     if (!dataWeb_.isValid())
         return "il negozio non ha una data valida dell'ordine (" + negozio_.colonnaData + "): ordine non importato";
-    if (negozio_.valuta != ValutaAzienda)
-        return QString("il negozio tiene i suoi importi in %1, non in %2 come l'azienda: ordine non importato")
-            .arg(negozio_.valuta.isEmpty() ? QString("una valuta che non indica") : negozio_.valuta, ValutaAzienda);
     valutaOrdine_ = negozio_.Valuta(*this);
-    if (valutaOrdine_.codice != negozio_.valuta && valutaOrdine_.cambio <= 0)
-        return QString("ordine in %1 senza il cambio con %2: ordine non importato").arg(valutaOrdine_.codice, negozio_.valuta);
-    return {};
+    return valutaOrdine_.motivo;
 }
 
 QVariant LettoreNegozio::ImportoNegozio(const QString& testo) const
@@ -375,7 +369,7 @@ QVariant LettoreNegozio::ImportoNegozio(const QString& testo) const
     double valore = 0;
     if (!TOrdineWebForm::NumeroWeb(testo, valore))
         return {};
-    return valutaOrdine_.codice == negozio_.valuta ? valore : ConvertiImporto(valore, valutaOrdine_.cambio);
+    return valutaOrdine_.codice == ValutaAzienda ? valore : ConvertiImporto(valore, valutaOrdine_.cambio);
 }
 
 bool LettoreNegozio::ImportaOrdine(const QString& id)
@@ -390,7 +384,7 @@ bool LettoreNegozio::ImportaOrdine(const QString& id)
     if (!Righe(id, peso, imponibile, riga))
         return false;
     AddebitiOrdine addebiti = negozio_.Addebiti(*this);
-    if (valutaOrdine_.codice != negozio_.valuta) {
+    if (valutaOrdine_.codice != ValutaAzienda) {
         // Each amount as the shop's own statistics convert it, to the cent.
         for (double* importo : {&addebiti.spedizione, &addebiti.imballo, &addebiti.sconto, &addebiti.totale})
             *importo = ConvertiImporto(*importo, valutaOrdine_.cambio);
@@ -400,7 +394,7 @@ bool LettoreNegozio::ImportaOrdine(const QString& id)
             for (ImpostaAliquota& imposta : *addebiti.imposte)
                 imposta.imposta = ConvertiImporto(imposta.imposta, valutaOrdine_.cambio);
         AggiungiNota(valori, QString("Ordine in %1 al cambio %2 per 1 %3: importi in %3")
-                                 .arg(valutaOrdine_.codice, FloatToStr(valutaOrdine_.cambio), negozio_.valuta));
+                                 .arg(valutaOrdine_.codice, FloatToStr(valutaOrdine_.cambio), ValutaAzienda));
     }
     if (!RigheSconto(id, riga, addebiti.sconto, imponibile))
         return false;
@@ -720,11 +714,16 @@ QString LettoreNegozio::CodiceIvaRiga(const Aliquota& aliquota, int riga, const 
         return predefinito;
     }
     // Several codes of one rate are no error of the chart, but the choice
-    // among them (the nature of a 0 %) is the operator's to check.
-    if (scelto.codici.size() > 1)
+    // among them (the nature of a 0 %) is the operator's to check: once a
+    // run, as every row of the rate takes the same code, so that the orders
+    // told are those that need a look.
+    if (scelto.codici.size() > 1 && !aliquoteDette_.contains(std::llround(scelto.aliquota * 100))) {
+        aliquoteDette_.insert(std::llround(scelto.aliquota * 100));
         form_.AvvisoWeb(chi
-            + QString("aliquota %1 con più codici IVA nell'archivio (CODIVA %2); riga con il codice IVA %3")
+            + QString("aliquota %1 con più codici IVA nell'archivio (CODIVA %2); riga con il codice IVA %3, come ogni riga"
+                      " di questa aliquota nell'importazione")
                   .arg(FloatToStr(scelto.aliquota), scelto.codici.join(", "), scelto.codice));
+    }
     return scelto.codice;
 }
 

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -92,13 +93,6 @@ struct AddebitiOrdine {
     QString imposteIgnote;
 };
 
-// The currency of an order's amounts (ISO code) and their rate to the
-// shop's own currency, by which they are divided.
-struct ValutaOrdine {
-    QString codice;
-    double cambio = 1;
-};
-
 // A row's weight of one piece in kilograms; none, with the shop's unit,
 // when the reader cannot convert it, or with why the shop no longer knows it.
 struct PesoRiga {
@@ -136,14 +130,11 @@ public:
     QString sqlImpostazioni;
     bool statoFinaleInLingua = true;
     IstruzioniScrittura scrittura;
-    // The currency the shop keeps its amounts in (ISO code, empty when it
-    // names none), read by Prepara.
-    QString valuta;
 
     // Before the run's orders are read.
     virtual void Prepara(LettoreNegozio&) {}
-    // The currency of the order in hand.
-    virtual ValutaOrdine Valuta(LettoreNegozio&) { return {valuta, 1}; }
+    // The currency of the order in hand's amounts, by what it recorded.
+    virtual ValutaOrdine Valuta(LettoreNegozio& lettore) = 0;
     virtual DatiCliente Cliente(LettoreNegozio& lettore) = 0;
     // The order's notes, with the delivery address that is too long for its column.
     virtual QString Note(LettoreNegozio& lettore, const Indirizzo& destinazione) = 0;
@@ -204,10 +195,10 @@ private:
     // shop's: in the notice, the log and the order's notes.
     void Riconcilia(const QString& id, const AddebitiOrdine& addebiti, QList<QPair<QString, QVariant>>& valori);
     // Why the order in hand cannot be imported as the shop gives it (a
-    // date the shop could not give, amounts in a currency that is not the
-    // company's); empty when it can.
+    // date the shop could not give, amounts it does not show in euros);
+    // empty when it can.
     QString MotivoRifiuto();
-    // An amount of the order in hand in the shop's own currency; NULL for a text that is no number.
+    // An amount of the order in hand in euros; NULL for a text that is no number.
     QVariant ImportoNegozio(const QString& testo) const;
     // Tells each write-back the shop refused, with its order; with
     // `attendi` once the queued ones have all run.
@@ -227,6 +218,7 @@ private:
     QString erroreNegozio_; // why the order failed, when the database's message does not say
     QList<CodiceIva> codiciIva_; // the company's rates and their codes, read once
     bool codiciIvaLetti_ = false;
+    QSet<qint64> aliquoteDette_; // the rates of several codes told in the run, in hundredths
     QList<ImportoCodice> imponibiliCodice_; // the order's products' taxable amount by VAT code, in row order
     // The customers the run's lookups found, by the lookup's column and
     // values: the run's later orders of the same customer take the code

@@ -6,9 +6,9 @@
 #include "host/CallFrame.h"
 
 // OpenCart 1.5 as the shop reader sees it. Its tables are MyISAM: nothing
-// written there can be undone. Its amounts are in the shop's own currency
-// whatever currency the customer saw (the order's currency_value only shows
-// them), its rows' tax is the unit tax it charged, its charges, discounts
+// written there can be undone. An order's amounts are in the shop's default
+// currency of the time it was placed, whatever currency the customer saw
+// (the order's currency_value only shows them), its rows' tax is the unit tax it charged, its charges, discounts
 // and the tax of each rate are the lines of the order's totals.
 
 namespace negozio {
@@ -18,6 +18,7 @@ class NegozioOpenCart final : public DescrizioneNegozio {
 public:
     NegozioOpenCart();
     void Prepara(LettoreNegozio& lettore) override;
+    ValutaOrdine Valuta(LettoreNegozio& lettore) override;
     DatiCliente Cliente(LettoreNegozio& lettore) override;
     QString Note(LettoreNegozio& lettore, const Indirizzo& destinazione) override;
     QHash<QString, QStringList> Opzioni(LettoreNegozio& lettore) override;
@@ -35,7 +36,7 @@ private:
         QList<QPair<QString, double>> fisse;
     };
     Tasse TasseClasse(LettoreNegozio& lettore, qint64 classe);
-    // The shop's weight classes, tax rates and its own settings, read once per run.
+    // The shop's weight classes, currencies, tax rates and its own settings, read once per run.
     void LeggiImpostazioni(LettoreNegozio& lettore);
     // Whether the order's coupon is one of free shipping.
     bool CouponSpedizione(LettoreNegozio& lettore);
@@ -53,6 +54,9 @@ private:
     QHash<qint64, ClassePeso> classiPeso_;
     double valoreChilo_ = 0;
     qint64 paeseNegozio_ = 0, zonaNegozio_ = 0;
+    // The shop's default currency today and its currencies' values against it.
+    QString predefinita_;
+    QList<ValoreValuta> valute_;
     // The tax rates by the name the order's tax lines carry: rate, and
     // whether a fixed amount. The shop lets several rates share a name.
     QHash<QString, QList<QPair<double, bool>>> aliquoteNome_;
@@ -131,12 +135,19 @@ void NegozioOpenCart::Prepara(LettoreNegozio& lettore)
         + ",o.payment_company,o.payment_company_id,o.payment_tax_id,"
           "o.payment_address_1,o.payment_address_2,o.payment_city,o.payment_postcode,o.payment_country,"
           "zp.code as payment_provincia"
-          ",o.payment_zone_id,o.payment_country_id ,sp.name as payment_nazione,o.total,o.customer_group_id,"
+          ",o.payment_zone_id,o.payment_country_id ,sp.name as payment_nazione,o.total,o.currency_code,o.currency_value,"
+          "o.customer_group_id,"
           "o.shipping_country_id,o.shipping_zone_id FROM `order` o JOIN order_status s ON "
           "(s.order_status_id=o.order_status_id AND s.order_status_id=:STATO AND s.language_id =:LINGUA) "
           "LEFT JOIN country sp ON sp.country_id=o.payment_country_id "
           "LEFT JOIN zone zp ON (zp.zone_id=o.payment_zone_id AND zp.country_id=o.payment_country_id) "
           "LEFT JOIN zone z ON (z.zone_id=o.shipping_zone_id)";
+}
+
+ValutaOrdine NegozioOpenCart::Valuta(LettoreNegozio& lettore)
+{
+    return ImportiInEuro({lettore.Campo("currency_code").trimmed().toUpper(), ValoreNegozio(lettore.Campo("currency_value")), false},
+        predefinita_, valute_);
 }
 
 DatiCliente NegozioOpenCart::Cliente(LettoreNegozio& lettore)
@@ -291,12 +302,16 @@ void NegozioOpenCart::LeggiImpostazioni(LettoreNegozio& lettore)
         const QString chiave = r.Fields(0).AsString();
         const QString valore = r.Fields(1).AsString().trimmed();
         if (chiave == "config_currency")
-            valuta = valore.toUpper();
+            predefinita_ = valore.toUpper();
         else if (chiave == "config_country_id")
             paeseNegozio_ = valore.toLongLong();
         else
             zonaNegozio_ = valore.toLongLong();
     }
+    r.Close();
+    r.SetSQL("SELECT code, value FROM currency");
+    for (r.Open(); !r.Eof(); r.Next())
+        valute_.append({r.Fields(0).AsString().trimmed().toUpper(), ValoreNegozio(r.Fields(1).AsString())});
     r.Close();
     r.SetSQL("SELECT name, rate, type FROM tax_rate ORDER BY tax_rate_id");
     for (r.Open(); !r.Eof(); r.Next()) {

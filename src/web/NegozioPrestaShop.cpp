@@ -10,7 +10,8 @@
 // detail keeps the taxes of its rule, its prices with and without them; the
 // order keeps its charges and its cart rules, and the customer's messages.
 // Every amount of an order is in the order's currency, with its rate to the
-// shop's default currency (conversion_rate).
+// default currency of the order's own shop when it was placed
+// (conversion_rate); each shop of an install keeps its default and rates.
 
 namespace negozio {
 namespace {
@@ -39,6 +40,14 @@ private:
     QList<ImpostaAliquota> Imposte(LettoreNegozio& lettore, const QList<RigaCarrelloWeb>& regole);
 
     QString unitaPeso_; // PS_WEIGHT_UNIT
+    // The default currency today (PS_CURRENCY_DEFAULT) of each shop that
+    // sets its own, of each group of shops that does, and of the install.
+    QHash<qint64, QString> predefinitaNegozio_, predefinitaGruppo_;
+    QString predefinita_;
+    // Each currency's rate today against the install's default, and the
+    // rates a shop keeps against its own.
+    QList<ValoreValuta> valute_;
+    QHash<qint64, QHash<QString, double>> valuteNegozio_;
 };
 
 NegozioPrestaShop::NegozioPrestaShop()
@@ -66,7 +75,7 @@ NegozioPrestaShop::NegozioPrestaShop()
                 "o.total_discounts_tax_excl,o.total_paid_tax_incl,"
                 "c.lastname,c.firstname,c.email,"
                 "o.total_shipping_tax_incl,o.carrier_tax_rate,o.total_wrapping_tax_incl,o.gift,o.gift_message,"
-                "o.conversion_rate,cu.iso_code AS valuta_ordine"
+                "o.conversion_rate,cu.iso_code AS valuta_ordine,o.id_shop,o.id_shop_group"
                 " FROM ps_orders o JOIN ps_order_state_lang s ON (s.id_order_state=o.current_state AND s.id_order_state=:STATO"
                 " AND s.id_lang =:LINGUA)"
                 " LEFT JOIN ps_customer c ON c.id_customer=o.id_customer"
@@ -129,32 +138,52 @@ void NegozioPrestaShop::Prepara(LettoreNegozio& lettore)
     OdbcQuery& r = lettore.Form().ADOQuerySourceR;
     r.Close();
     r.ClearParams();
-    r.SetSQL("SELECT g.name, g.value, cu.iso_code FROM ps_configuration g"
-             " LEFT JOIN ps_currency cu ON g.name='PS_CURRENCY_DEFAULT' AND cu.id_currency=g.value"
-             " WHERE g.name IN ('PS_CURRENCY_DEFAULT','PS_WEIGHT_UNIT')"
+    r.SetSQL("SELECT g.name, g.value FROM ps_configuration g WHERE g.name='PS_WEIGHT_UNIT'"
              " ORDER BY g.id_shop IS NULL, g.id_shop, g.id_shop_group IS NULL, g.id_shop_group");
-    QStringList letti;
+    r.Open();
+    if (!r.Eof())
+        unitaPeso_ = r.Fields(1).AsString().trimmed();
+    r.Close();
+    r.SetSQL("SELECT g.id_shop, g.id_shop_group, cu.iso_code FROM ps_configuration g"
+             " LEFT JOIN ps_currency cu ON cu.id_currency=g.value WHERE g.name='PS_CURRENCY_DEFAULT'");
     for (r.Open(); !r.Eof(); r.Next()) {
-        const QString nome = r.Fields(0).AsString();
-        if (letti.contains(nome))
-            continue;
-        letti << nome;
-        if (nome == "PS_CURRENCY_DEFAULT")
-            valuta = r.Fields(2).AsString().trimmed().toUpper();
+        const QString codice = r.Fields(2).AsString().trimmed().toUpper();
+        if (!r.Fields(0).AsString().isEmpty())
+            predefinitaNegozio_.insert(r.Fields(0).AsString().toLongLong(), codice);
+        else if (!r.Fields(1).AsString().isEmpty())
+            predefinitaGruppo_.insert(r.Fields(1).AsString().toLongLong(), codice);
         else
-            unitaPeso_ = r.Fields(1).AsString().trimmed();
+            predefinita_ = codice;
+    }
+    r.Close();
+    // A currency the shop has deleted is kept, marked: it may be the one an
+    // order was placed under.
+    r.SetSQL("SELECT c.iso_code, c.conversion_rate, s.id_shop, s.conversion_rate FROM ps_currency c"
+             " LEFT JOIN ps_currency_shop s ON s.id_currency=c.id_currency ORDER BY c.id_currency");
+    for (r.Open(); !r.Eof(); r.Next()) {
+        const QString codice = r.Fields(0).AsString().trimmed().toUpper();
+        if (valute_.isEmpty() || valute_.last().codice != codice)
+            valute_.append({codice, ValoreNegozio(r.Fields(1).AsString())});
+        if (!r.Fields(2).AsString().isEmpty())
+            valuteNegozio_[r.Fields(2).AsString().toLongLong()].insert(codice, ValoreNegozio(r.Fields(3).AsString()));
     }
     r.Close();
 }
 
 ValutaOrdine NegozioPrestaShop::Valuta(LettoreNegozio& lettore)
 {
-    const QString codice = lettore.Campo("valuta_ordine").trimmed().toUpper();
-    if (codice == valuta)
-        return {valuta, 1};
-    // A currency the shop no longer has is still another currency.
-    return {codice.isEmpty() ? QString("una valuta che il negozio non ha più") : codice,
-        ValoreNegozio(lettore.Campo("conversion_rate"))};
+    // The order's rate is against its own shop's default, which a shop of
+    // a multistore install may set apart from the others.
+    const qint64 negozio = lettore.Campo("id_shop").toLongLong();
+    const QString predefinita = predefinitaNegozio_.value(negozio,
+        predefinitaGruppo_.value(lettore.Campo("id_shop_group").toLongLong(), predefinita_));
+    QList<ValoreValuta> valute = valute_;
+    const auto proprie = valuteNegozio_.constFind(negozio);
+    if (proprie != valuteNegozio_.cend())
+        for (ValoreValuta& valuta : valute)
+            valuta.valore = proprie->value(valuta.codice, valuta.valore);
+    return ImportiInEuro({lettore.Campo("valuta_ordine").trimmed().toUpper(), ValoreNegozio(lettore.Campo("conversion_rate")), true},
+        predefinita, valute);
 }
 
 PesoRiga NegozioPrestaShop::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga)

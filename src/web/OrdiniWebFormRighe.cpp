@@ -336,10 +336,14 @@ QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const 
             continue;
         // Imported with another date: it waits for the operator (the single
         // import with REIMPORTA) while the window holds it, and each run says
-        // so by its status; the order itself is told once per shop date.
+        // so by its status and names it in its notice, for a scheduler mails
+        // the notice of a run that left work; the log has it once per shop date.
         LavoroRimandato();
+        const QDateTime importata = registrato != registrati.cend() ? *registrato : testata->first();
         if (dette.value(numero) != data)
-            DataWebCambiata(numero, registrato != registrati.cend() ? *registrato : testata->first(), data);
+            DataWebCambiata(numero, importata, data);
+        else
+            dateCambiate_.append({QString::number(numero), importata, data});
     }
     return recuperi;
 }

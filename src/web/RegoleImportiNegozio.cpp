@@ -130,6 +130,52 @@ double ConvertiImporto(double importo, double cambio)
     return cambio > 0 ? Arrotonda(importo / cambio, 2) : importo;
 }
 
+ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const QString& predefinita, const QList<ValoreValuta>& valute)
+{
+    const QString& euro = ValutaAzienda;
+    if (ordine.codice.isEmpty())
+        return {{}, 0, "ordine in una valuta che il negozio non ha più: ordine non importato"};
+    if (ordine.importiInValuta && ordine.codice == euro)
+        return {euro, 1, {}};
+    if (ordine.cambio <= 0)
+        return {ordine.codice, 0,
+            QString("ordine in %1 senza il cambio con la valuta del negozio: ordine non importato").arg(ordine.codice)};
+    auto rifiuto = [&ordine](const QString& perche, const QString& dubbio) {
+        return ValutaOrdine {ordine.codice, ordine.cambio,
+            QString("ordine in %1 al cambio %2 con la valuta del negozio di allora, %3: %4, ordine non importato")
+                .arg(ordine.codice, FloatToStr(Arrotonda(ordine.cambio, 6)), perche, dubbio)};
+    };
+    const QString incerto = QString("non si sa se allora teneva i suoi importi in %1").arg(euro);
+    const ValutaOrdine inEuro {ordine.importiInValuta ? ordine.codice : euro, ordine.importiInValuta ? ordine.cambio : 1, {}};
+    // The default's own rate is 1 exactly, as the shop keeps it.
+    if (ordine.codice == euro)
+        return std::abs(ordine.cambio - 1) < 0.000001 ? inEuro : rifiuto("che quindi non era l'euro", "importi non in " + euro);
+    if (predefinita != euro)
+        return rifiuto(predefinita.isEmpty() ? QString("e oggi il negozio non indica la sua valuta")
+                                             : "e oggi il negozio tiene i suoi importi in " + predefinita,
+            incerto);
+    auto valore = [&valute](const QString& codice) {
+        for (const ValoreValuta& valuta : valute)
+            if (valuta.codice == codice)
+                return valuta.valore;
+        return 0.0;
+    };
+    const double propria = valore(ordine.codice);
+    if (propria <= 0)
+        return rifiuto("e oggi il negozio non ha il cambio di " + ordine.codice, incerto);
+    const double valoreEuro = valore(euro) > 0 ? valore(euro) : 1;
+    const double atteso = propria / valoreEuro;
+    auto scarto = [&ordine](double cambio) { return std::abs(std::log(ordine.cambio / cambio)); };
+    bool adatto = scarto(atteso) <= std::log(1.2);
+    for (const ValoreValuta& altra : valute)
+        if (altra.codice != euro && altra.valore > 0 && scarto(propria / altra.valore) <= scarto(atteso))
+            adatto = false;
+    if (!adatto)
+        return rifiuto(QString("e oggi il cambio di %1 con %2 è %3").arg(ordine.codice, euro, FloatToStr(Arrotonda(atteso, 6))),
+            incerto);
+    return inEuro;
+}
+
 std::optional<double> ChiliPerUnita(const QString& unita)
 {
     static const QList<QPair<QStringList, double>> unita_ {

@@ -72,6 +72,46 @@ QList<ImportoCodice> RipartisciSconto(double sconto, const QList<ImportoCodice>&
 // the order's rate to it, to the cent, as the shop's own statistics do.
 double ConvertiImporto(double importo, double cambio);
 
+// The company keeps no setting of its currency: its documents are in euro
+// unless they name another.
+inline const QString ValutaAzienda = QStringLiteral("EUR");
+
+// A currency of the shop and its value today: so many of it for one of the
+// shop's default currency.
+struct ValoreValuta {
+    QString codice;
+    double valore = 0;
+};
+// What an order recorded of its currency: the currency (ISO code; empty for
+// one the shop no longer has) and its rate, so many of it for one of the
+// shop's default currency when the order was placed. `importiInValuta`: the
+// order's amounts are in its currency (PrestaShop), else in that default
+// (OpenCart, where the currency only showed them to the customer).
+struct ValutaRegistrata {
+    QString codice;
+    double cambio = 0;
+    bool importiInValuta = false;
+};
+// The currency of an order's amounts (ISO code) and their rate to the euro,
+// by which they are divided; or why they cannot be read as euros.
+struct ValutaOrdine {
+    QString codice;
+    double cambio = 1;
+    QString motivo;
+    bool operator==(const ValutaOrdine&) const = default;
+};
+// An order's amounts in euros, by what the order recorded. The order does
+// not record the shop's default of its time, and the shop may have changed
+// it since: its amounts are read as euros only where its own facts show
+// that default was the euro. Amounts in euros are euros whatever the rate;
+// the euro at 1 is the default itself; another currency shows it when the
+// shop's default today (`predefinita`, with its currencies' values
+// `valute`) is the euro, and the order's rate is within a fifth of that
+// currency's value against the euro and nearer to it than to its value
+// against any other of the shop's currencies, itself included (at 1: an
+// order placed in a default since changed). Anything else is told.
+ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const QString& predefinita, const QList<ValoreValuta>& valute);
+
 // Kilograms in one unit of a weight unit as shops spell it: the symbol, the
 // abbreviations and the Italian and English names of the kilogram, the
 // gram, the pound and the ounce ("Kg.", "gr", "grammi", "lbs", "once"),

@@ -370,6 +370,72 @@ TEST_F(OpenCartImportTest, AnOrderWithoutADateFailsAloneAndIsTakenAgain)
     EXPECT_EQ(States(), "1:2,2:2,3:2");
 }
 
+// An order's reading depends only on what it recorded; where it must use a
+// setting the shop may have changed since, the order is told. OpenCart keeps
+// an order's amounts in its default currency of the time, and records the
+// currency the customer saw with its value against that default. A shop
+// whose default was the dollar switches to the euro: the orders placed
+// before (in dollars, or shown in euro) keep their dollar figures and fail
+// alone on every run with the reason, kept in their state; the orders placed
+// after come in with their figures, whatever currency showed them.
+TEST_F(OpenCartImportTest, OrdersPlacedUnderAnotherDefaultAreToldNotTakenAsEuros)
+{
+    const QString allora = " con la valuta del negozio di allora, ";
+    const QString dubbio = ": non si sa se allora teneva i suoi importi in EUR, ordine non importato";
+    const QString inEuro = "che quindi non era l'euro: importi non in EUR, ordine non importato";
+    const struct {
+        int id;
+        const char *currency, *value;
+        bool placedAfter;
+        QString underDollar, underEuro; // what the order is told on each run; empty: imported
+    } cases[] = {
+        {1, "USD", "1", false, "ordine in USD al cambio 1" + allora + "e oggi il negozio tiene i suoi importi in USD" + dubbio,
+            "ordine in USD al cambio 1" + allora + "e oggi il cambio di USD con EUR è 1,25" + dubbio},
+        {2, "EUR", "0.7066", false, "ordine in EUR al cambio 0,7066" + allora + inEuro,
+            "ordine in EUR al cambio 0,7066" + allora + inEuro},
+        {3, "EUR", "1", true, {}, {}},
+        {4, "USD", "1.25", true, {}, {}},
+    };
+    shop.RunScript("UPDATE setting SET value='USD' WHERE `key`='config_currency';\n"
+                   "UPDATE currency SET value=IF(code='USD', 1, 0.8);");
+    auto place = [&](bool after) {
+        for (const auto& c : cases) {
+            if (c.placedAfter != after)
+                continue;
+            Order(c.id, 1, "customer_id, payment_company_id, currency_code, currency_value",
+                QString("0, '0000000000%1', '%2', %3").arg(c.id).arg(c.currency, c.value));
+            Product(c.id, 40, "Caffè", "CAFFE-1KG", 1, 30);
+        }
+    };
+    place(false);
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "after the switch to the euro" : "under the dollar");
+        if (switched) {
+            shop.RunScript("UPDATE setting SET value='EUR' WHERE `key`='config_currency';\n"
+                           "UPDATE currency SET value=IF(code='USD', 1.25, 1);");
+            place(true);
+        }
+        const qsizetype before = Rows("SELECT ID FROM LOGERRORI").size();
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati: 2 (1, 2).", MessageKind::Warning);
+        Import();
+        const QList<QStringList> log = Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID").mid(before);
+        QStringList told;
+        for (const auto& c : cases) {
+            const QString& reason = switched ? c.underEuro : c.underDollar;
+            if (!reason.isEmpty() && (switched || !c.placedAfter))
+                told << QString("Importazione ordini web (OpenCart), ordine web %1: non importato: %2").arg(c.id).arg(reason);
+        }
+        QStringList logged;
+        for (const QStringList& row : log)
+            logged << row.first();
+        EXPECT_EQ(logged.join('\n'), told.join('\n').replace('\'', QChar(0xB4)));
+        EXPECT_EQ(States(), switched ? "1:1,2:1,3:2,4:2" : "1:1,2:1");
+    }
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB, TOTALEIMPONIBILE, NOTE FROM ORDC ORDER BY RIFNUMWEB"),
+        QList<QStringList>({{"3", "30", "<null>"}, {"4", "30", "<null>"}}));
+}
+
 // Shop texts longer than the company's columns are stored cut, and the cut
 // noted on the order, instead of holding the queue.
 TEST_F(OpenCartImportTest, LongShopTextsAreCutToTheirColumnsAndTheCutNoted)
@@ -619,6 +685,11 @@ TEST_F(OpenCartImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
         {"lo stesso ordine ancora in attesa", importa, 3, attesa, ""},
         {"un ordine già importato", {"ImportOrdiniWebESingolo", "1", "2", data("(SELECT date_added FROM `order` WHERE order_id=2)")}, 0,
             "L'ordine web 2 del " + data("(SELECT date_added FROM `order` WHERE order_id=2)") + " è già stato importato", ""},
+        {"un ordine già importato rimesso nello stato da importare",
+            {"ImportOrdiniWebESingolo", "1", "2", data("(SELECT date_added FROM `order` WHERE order_id=2)")}, 0,
+            "L'ordine web 2 del " + data("(SELECT date_added FROM `order` WHERE order_id=2)")
+                + " è già stato importato: non viene importato di nuovo",
+            "", [this] { shop.RunScript("UPDATE `order` SET order_status_id=1, date_modified=NOW() WHERE order_id=2;"); }},
         {"un numero che il negozio non ha", {"ImportOrdiniWebESingolo", "1", "99", nuova}, 1,
             "Ordine web 99 del " + nuova + " non trovato nel negozio tra gli ordini da importare: nessun ordine importato",
             "ordine web 99: Ordine web 99 del " + nuova + " non trovato"},
@@ -635,6 +706,7 @@ TEST_F(OpenCartImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
             impostazione("WPOCIDSTATOFINALE", "99"), impostazione("WPOCIDSTATOFINALE", "2")},
     });
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
+    // The order put back was moved again, its history line not written twice.
     EXPECT_EQ(States(), "1:1,2:2");
     EXPECT_EQ(History(), "1:2:1,2:2:1");
 
@@ -898,7 +970,8 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
             {{"MOKA-3", "30", "22", "Taglia: L, Colore: Blu"}}, "0,45", "0|0", "<null>"},
         {"grams", {.lines = {{45, "ZUCCHERO", 2, 1.5, 10}}}, "", "", {{"ZUCCHERO", "3", "10", "<null>"}}, "0,9", "0|0", "<null>"},
         {"a rate of two codes", {.lines = {{40, "CAFFE-1KG", 1, 10, 4}}}, "", "", {{"CAFFE-1KG", "10", "4", "<null>"}}, "1", "0|0",
-            "<null>", "riga 1, articolo CAFFE-1KG: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il codice IVA 4"},
+            "<null>", "riga 1, articolo CAFFE-1KG: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il codice IVA 4,"
+                      " come ogni riga di questa aliquota nell'importazione"},
         {"a fixed fee that makes 10 % look 22 %", {.lines = {{40, "CAFFE-1KG", 1, 4.1667, 10, 0.5, "Contributo CONAI"}}},
             "payment_country_id, payment_zone_id", "105, 1", {{"CAFFE-1KG", "4,17", "10", "<null>"}}, "1", "0|0",
             " - il totale non corrisponde a quello del negozio: 5,08 nel negozio, 4,59 nell'ordine (imponibile 4,17, IVA 0,42),"

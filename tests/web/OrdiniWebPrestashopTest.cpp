@@ -310,7 +310,8 @@ TEST_F(PrestashopImportTest, EachOrderAddsUpToWhatTheShopCharged)
         {"another currency", {{2, 37.5, {1}, 22}}, 0, 0, 0, 0, false, {{"MOKA-3", "30", "22"}}, "0|0",
             "id_currency=2, conversion_rate=1.25", " - Ordine in USD al cambio 1,25 per 1 EUR: importi in EUR"},
         {"a rate of two codes", {{1, 10, {4}, 4}}, 0, 0, 0, 0, false, {{"CAFFE-1KG", "10", "4"}}, "0|0", "", "<null>",
-            "riga 1, articolo CAFFE-1KG: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il codice IVA 4"},
+            "riga 1, articolo CAFFE-1KG: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il codice IVA 4,"
+            " come ogni riga di questa aliquota nell'importazione"},
         {"a gift with its message", {{2, 30, {1}, 22}}, 0, 2, 0, 0, false, {{"MOKA-3", "30", "22"}}, "0|2",
             "gift=1, gift_message='Tanti auguri, Anna!'", " - Confezione regalo: Tanti auguri, Anna!"},
         {"a wrapping priced to the cent", {{2, 30, {1}, 22}}, 0, 2.35, 0, 0, false, {{"MOKA-3", "30", "22"}}, "0|2,35"},
@@ -401,24 +402,85 @@ TEST_F(PrestashopImportTest, TheWeightUnitIsReadAsTheShopSpellsIt)
     }
 }
 
+// An order's reading depends only on what it recorded; where it must use a
+// setting the shop may have changed since, the order is told. PrestaShop
+// keeps an order's amounts in its currency, with its rate to the default of
+// the order's own shop at its time. Euros are euros in any shop; another
+// currency's rate is against the euro only where the order's shop keeps the
+// euro as its default today and the rate fits that currency's rate there. In
+// a multistore install whose second shop keeps the dollar (its own
+// PS_CURRENCY_DEFAULT, its own rates), each order is judged by its own shop;
+// a dollar order at 1 in the first shop was placed under a dollar default it
+// has since switched from.
+TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadAgainstItsOwnShopsDefault)
+{
+    const QString allora = " con la valuta del negozio di allora, ";
+    const QString dubbio = ": non si sa se allora teneva i suoi importi in EUR, ordine non importato";
+    const struct {
+        int id, shop, currency;
+        const char* rate;
+        double price;
+        const char* note;
+        QString told; // what the order is told; empty: imported with 30.00 of goods
+    } cases[] = {
+        {71, 1, 1, "1", 30, "<null>", {}},
+        {72, 1, 2, "1.25", 37.5, " - Ordine in USD al cambio 1,25 per 1 EUR: importi in EUR", {}},
+        {73, 1, 2, "1", 37.5, "", "ordine in USD al cambio 1" + allora + "e oggi il cambio di USD con EUR è 1,25" + dubbio},
+        {74, 2, 2, "1", 37.5, "", "ordine in USD al cambio 1" + allora + "e oggi il negozio tiene i suoi importi in USD" + dubbio},
+        {75, 2, 1, "0.8", 30, "<null>", {}},
+    };
+    shop.RunScript("INSERT INTO ps_configuration (id_shop_group, id_shop, name, value, date_add, date_upd)"
+                   " VALUES (1, 2, 'PS_CURRENCY_DEFAULT', '2', NOW(), NOW());\n"
+                   "INSERT INTO ps_currency_shop (id_currency, id_shop, conversion_rate) VALUES (1, 2, 0.8), (2, 2, 1);");
+    int detail = 70;
+    for (const auto& c : cases) {
+        Detail(c.id, ++detail, 2, "Moka", 1, c.price, 0.5, {1}, 22, "MOKA-3");
+        Order(c.id, "bankwire");
+        shop.RunScript(QString("UPDATE ps_orders SET id_shop=%2, id_currency=%3, conversion_rate=%4 WHERE id_order=%1;")
+                           .arg(c.id)
+                           .arg(c.shop)
+                           .arg(c.currency)
+                           .arg(c.rate));
+        Close(c.id);
+    }
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web non importati: 2 (73, 74).", MessageKind::Warning);
+    Import();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString prefix = QString("Importazione ordini web (PrestaShop), ordine web %1: ").arg(c.id);
+        QStringList told;
+        for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '" + prefix + "%' ORDER BY ID"))
+            told << row.first().mid(prefix.size());
+        EXPECT_EQ(told.join('\n'), c.told.isEmpty() ? QString() : QString("non importato: " + c.told).replace('\'', QChar(0xB4)));
+        EXPECT_EQ(Rows(QString("SELECT TOTALEIMPONIBILE, NOTE FROM ORDC WHERE RIFNUMWEB=%1").arg(c.id)),
+            c.told.isEmpty() ? QList<QStringList>({{"30", c.note}}) : QList<QStringList>());
+    }
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"),
+        "71:3,72:3,73:2,74:2,75:3");
+}
+
 // A rate that two of the company's VAT codes share is coded with the
 // lowest-numbered of them, never a code of another rate, and the operator
-// is told which codes fit; the order then adds up.
+// is told which codes fit, once a run: every row of the rate takes that
+// code, and the orders told stay those that need a look. The orders then add up.
 TEST_F(PrestashopImportTest, ARateTwoCodesShareTakesItsLowestCodeAndIsTold)
 {
     CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (404, 4, 'IVA 4% editoria')");
-    Detail(60, 1, 9, "Libro", 1, 10, 0.5, {4}, 4, "LIBRO");
-    Order(60, "bankwire");
-    Close(60);
+    for (int order : {60, 61}) {
+        Detail(order, order, 9, "Libro", 1, 10, 0.5, {4}, 4, "LIBRO");
+        Order(order, "bankwire");
+        Close(order);
+    }
     const QString rate = "riga 1, articolo LIBRO: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il"
-                         " codice IVA 4";
+                         " codice IVA 4, come ogni riga di questa aliquota nell'importazione";
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 60: " + rate, MessageKind::Warning);
+    dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 60: " + rate + "\r", MessageKind::Warning);
     ASSERT_NE(Import(), "");
-    EXPECT_EQ(Value("SELECT CODIVA FROM RIGHEORDC"), "4");
+    EXPECT_EQ(Rows("SELECT CODIVA FROM RIGHEORDC ORDER BY CODICEDOCUMENTO"), QList<QStringList>({{"4"}, {"4"}}));
     EXPECT_EQ(Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID"),
         QList<QStringList>({{"Importazione ordini web (PrestaShop), ordine web 60: " + QString(rate).replace('\'', "´")}}));
-    EXPECT_EQ(Value("SELECT NOTE FROM ORDC"), "<null>");
+    EXPECT_EQ(Rows("SELECT NOTE FROM ORDC"), QList<QStringList>({{"<null>"}, {"<null>"}}));
 }
 
 } // namespace

@@ -187,9 +187,12 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
                                             " (importato con la data " + importata + ", nel negozio del " + nuova + ";"))
         << qPrintable(log[0]);
 
-    // Still waiting, told no more.
+    // Still waiting: every run that exits with 3 for it names it, the log
+    // has it once.
     run = Importa(3);
-    EXPECT_FALSE(run.err.contains("un'altra data")) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains("Ordini web con un numero già importato e un'altra data, non importati: 1 (3 importato con la"
+                                 " data " + importata + ", nel negozio del " + nuova + ")"))
+        << qPrintable(run.err);
     EXPECT_EQ(Importati(), QStringList({"1", "3", "6", "7"}));
     EXPECT_EQ(Log().size(), 1);
 
@@ -383,7 +386,9 @@ TEST_P(OrdiniWebUnaVoltaTest, LoStatoDiUscitaDistingueUnFallimentoDaNienteDaImpo
         {"un numero importato con un'altra data", importa, 3,
             "Ordini web con un numero già importato e un'altra data, non importati: 1 (1 importato con la data",
             "ordine web 1: numero dell'ordine web già importato con un'altra data", [this] { Ritimbra(1); }},
-        {"lo stesso ordine ancora in attesa, detto una volta", importa, 3, "", "", {}, [this] { Ritimbra(1, "-"); }},
+        {"lo stesso ordine ancora in attesa, nell'avviso ma non nel registro", importa, 3,
+            "Ordini web con un numero già importato e un'altra data, non importati: 1 (1 importato con la data", "", {},
+            [this] { Ritimbra(1, "-"); }},
         {"un ordine fallito", importa, 3, "Ordini web non importati: 1 (2)", {}, [this] { Ordine(2, 2, "ROTTO"); },
             [this] { Ripara(2); }},
         {"un numero che il negozio non ha", singolo("99", "01/01/2020 10:00:00"), 1,
@@ -651,8 +656,8 @@ TEST_P(OrdiniWebRegistroInUsoTest, UnOrdineCancellatoMentreLImportazioneMuoreNon
 }
 
 // A re-stamped order whose ERP order a user is deleting: the date's change
-// is told once, by the run that sees it, and not again once the deletion is
-// committed.
+// is logged once, by the run that sees it, and not again once the deletion is
+// committed; every run it waits in names it.
 TEST_P(OrdiniWebRegistroInUsoTest, LaDataCambiataDiUnOrdineCheUnUtenteCancellaSiDiceUnaVolta)
 {
     Ordine(1, 2);
@@ -672,7 +677,8 @@ TEST_P(OrdiniWebRegistroInUsoTest, LaDataCambiataDiUnOrdineCheUnUtenteCancellaSi
     utente->transazione->Commit();
     run = Importa(3);
     EXPECT_EQ(Importati(), QStringList({"2", "3"}));
-    EXPECT_FALSE(run.err.contains("un'altra data")) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains("Ordini web con un numero già importato e un'altra data, non importati: 1 (1 importato"))
+        << qPrintable(run.err);
     const QStringList log = Log();
     EXPECT_EQ(log.filter(Voce(1)).size(), 1) << qPrintable(log.join('\n'));
     EXPECT_EQ(log.filter(Voce(1) + "numero dell´ordine web già importato con un´altra data").size(), 1)

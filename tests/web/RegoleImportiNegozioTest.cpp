@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "web/RegoleImportiNegozio.h"
@@ -197,6 +198,125 @@ TEST(RegoleImportiNegozio, ARateComputedIntoRoundedFiguresIsRecovered)
     }
     EXPECT_EQ(ArrotondamentoImporti({"2.350000", "2.867000"}, 6), 0.005);
     EXPECT_EQ(ArrotondamentoImporti({"2.351000", "2.868220"}, 6), 0.0000005);
+}
+
+} // namespace
+
+namespace {
+
+// An order's amounts are read as euros by what the order recorded of its
+// currency; where the reading needs a setting the shop may have changed since
+// (its default currency, the rates it keeps), a setting that does not show
+// the order was in euros tells the order, which is not imported. OpenCart
+// keeps an order's amounts in its default of the time (the currency only
+// showed them); PrestaShop keeps them in the order's currency, with its rate
+// to that default.
+TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereItsOwnFactsShowIt)
+{
+    const QList<ValoreValuta> euro {{"EUR", 1}, {"USD", 1.25}};
+    const QList<ValoreValuta> dollaro {{"USD", 1}, {"EUR", 0.8}};
+    const QList<ValoreValuta> treValute {{"EUR", 1}, {"USD", 1.08}, {"GBP", 0.85}};
+    const QString dubbio = "non si sa se allora teneva i suoi importi in EUR, ordine non importato";
+    const QString allora = "con la valuta del negozio di allora, ";
+    const struct {
+        const char* caso;
+        ValutaRegistrata ordine;
+        const char* predefinita; // the shop's default today
+        QList<ValoreValuta> valute;
+        double importo; // an amount as the order recorded it
+        double inEuro;  // the amount in euros, when it can be read so
+        QString motivo; // else what the order is told
+    } casi[] = {
+        {"OpenCart: the euro at 1", {"EUR", 1, false}, "EUR", euro, 79.3, 79.3, {}},
+        {"OpenCart: the euro at 1, the default since the dollar", {"EUR", 1, false}, "USD", dollaro, 79.3, 79.3, {}},
+        {"OpenCart: dollars shown on a euro shop", {"USD", 1.25, false}, "EUR", euro, 79.3, 79.3, {}},
+        {"OpenCart: dollars at a rate that moved since", {"USD", 1.19, false}, "EUR", euro, 79.3, 79.3, {}},
+        {"OpenCart: dollars at 1, the default since the euro", {"USD", 1, false}, "EUR", euro, 79.3, 0,
+            "ordine in USD al cambio 1 " + allora + "e oggi il cambio di USD con EUR è 1,25: " + dubbio},
+        {"OpenCart: euro shown on a dollar shop", {"EUR", 0.7066, false}, "USD", dollaro, 79.3, 0,
+            "ordine in EUR al cambio 0,7066 " + allora + "che quindi non era l'euro: importi non in EUR, ordine non importato"},
+        {"OpenCart: euro shown on a dollar shop, the default since the euro", {"EUR", 0.70660001, false}, "EUR", euro, 79.3,
+            0, "ordine in EUR al cambio 0,7066 " + allora + "che quindi non era l'euro: importi non in EUR, ordine non importato"},
+        {"OpenCart: dollars on a dollar shop", {"USD", 1, false}, "USD", dollaro, 79.3, 0,
+            "ordine in USD al cambio 1 " + allora + "e oggi il negozio tiene i suoi importi in USD: " + dubbio},
+        {"OpenCart: a shop naming no default", {"USD", 1.25, false}, "", euro, 79.3, 0,
+            "ordine in USD al cambio 1,25 " + allora + "e oggi il negozio non indica la sua valuta: " + dubbio},
+        {"OpenCart: a currency the shop no longer keeps", {"GBP", 0.85, false}, "EUR", euro, 79.3, 0,
+            "ordine in GBP al cambio 0,85 " + allora + "e oggi il negozio non ha il cambio di GBP: " + dubbio},
+        {"OpenCart: dollars under a pound default of the time", {"USD", 1.27, false}, "EUR", treValute, 79.3, 0,
+            "ordine in USD al cambio 1,27 " + allora + "e oggi il cambio di USD con EUR è 1,08: " + dubbio},
+        {"OpenCart: a rate far from any the shop keeps", {"USD", 2, false}, "EUR", euro, 79.3, 0,
+            "ordine in USD al cambio 2 " + allora + "e oggi il cambio di USD con EUR è 1,25: " + dubbio},
+        {"OpenCart: no rate", {"USD", 0, false}, "EUR", euro, 79.3, 0,
+            "ordine in USD senza il cambio con la valuta del negozio: ordine non importato"},
+        {"PrestaShop: euros", {"EUR", 1, true}, "EUR", euro, 79.3, 79.3, {}},
+        {"PrestaShop: euros in a shop of a dollar default", {"EUR", 0.8, true}, "USD", dollaro, 79.3, 79.3, {}},
+        {"PrestaShop: dollars at their rate", {"USD", 1.25, true}, "EUR", euro, 99.13, 79.3, {}},
+        {"PrestaShop: dollars at a rate of six decimals", {"USD", 1.123457, true}, "EUR", euro, 89.09, 79.3, {}},
+        {"PrestaShop: dollars at 1, the default since the euro", {"USD", 1, true}, "EUR", euro, 79.3, 0,
+            "ordine in USD al cambio 1 " + allora + "e oggi il cambio di USD con EUR è 1,25: " + dubbio},
+        {"PrestaShop: dollars of a shop whose own default is the dollar", {"USD", 1, true}, "USD", dollaro, 79.3, 0,
+            "ordine in USD al cambio 1 " + allora + "e oggi il negozio tiene i suoi importi in USD: " + dubbio},
+        {"PrestaShop: a currency the shop no longer has", {"", 1.25, true}, "EUR", euro, 79.3, 0,
+            "ordine in una valuta che il negozio non ha più: ordine non importato"},
+        {"PrestaShop: no rate", {"USD", 0, true}, "EUR", euro, 79.3, 0,
+            "ordine in USD senza il cambio con la valuta del negozio: ordine non importato"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        const ValutaOrdine lettura = ImportiInEuro(c.ordine, c.predefinita, c.valute);
+        EXPECT_EQ(lettura.motivo, c.motivo);
+        if (c.motivo.isEmpty())
+            EXPECT_EQ(lettura.codice == ValutaAzienda ? c.importo : ConvertiImporto(c.importo, lettura.cambio), c.inEuro);
+    }
+}
+
+// The same as a property: orders placed under a default of any of a shop's
+// currencies, read after the shop changed its default and its rates moved
+// (less than its currencies are apart), are either read as euros from a
+// euro default, to the cent, or told; never foreign figures as euros.
+TEST(RegoleImportiNegozio, NoOrderOfAnotherDefaultIsReadAsEuros)
+{
+    // Each currency's value against the euro, all some 6 % apart or more.
+    const QList<ValoreValuta> mercato {{"EUR", 1}, {"USD", 1.1}, {"GBP", 0.85}, {"CHF", 0.94}, {"JPY", 160}};
+    std::mt19937 caso(97);
+    auto una = [&] { return mercato[std::uniform_int_distribution<qsizetype>(0, mercato.size() - 1)(caso)]; };
+    auto mossa = [&] { return std::uniform_real_distribution<double>(0.99, 1.01)(caso); };
+    // The values against `base` of the market moved a little, the base's own at 1.
+    auto valori = [&](const ValoreValuta& base) {
+        QList<ValoreValuta> valute;
+        for (const ValoreValuta& valuta : mercato)
+            valute.append({valuta.codice, valuta.codice == base.codice ? 1 : valuta.valore / base.valore * mossa()});
+        return valute;
+    };
+    int inEuro = 0, detti = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const ValoreValuta allora = una(), oggi = una(), cliente = una();
+        const QList<ValoreValuta> valoriAllora = valori(allora);
+        double cambio = 1;
+        for (const ValoreValuta& valuta : valoriAllora)
+            if (valuta.codice == cliente.codice)
+                cambio = valuta.valore;
+        for (const bool importiInValuta : {false, true}) {
+            SCOPED_TRACE(QString("%1 %2 under %3, read under %4").arg(importiInValuta ? "PrestaShop" : "OpenCart",
+                cliente.codice, allora.codice, oggi.codice).toStdString());
+            // The order's amounts: 100 euros in the shop's default of the time, as the shop recorded them.
+            const double inBase = std::round(100 / allora.valore * 100) / 100;
+            const double importo = importiInValuta ? std::round(inBase * cambio * 100) / 100 : inBase;
+            const ValutaOrdine lettura
+                = ImportiInEuro({cliente.codice, std::round(cambio * 1e6) / 1e6, importiInValuta}, oggi.codice, valori(oggi));
+            if (!lettura.motivo.isEmpty()) {
+                ++detti;
+                continue;
+            }
+            ++inEuro;
+            const double letto = lettura.codice == ValutaAzienda ? importo : ConvertiImporto(importo, lettura.cambio);
+            EXPECT_TRUE(allora.codice == ValutaAzienda || (importiInValuta && cliente.codice == ValutaAzienda));
+            EXPECT_NEAR(letto, importiInValuta && cliente.codice == ValutaAzienda ? importo : 100, 0.011);
+        }
+    }
+    EXPECT_GT(inEuro, 0);
+    EXPECT_GT(detti, 0);
 }
 
 } // namespace
