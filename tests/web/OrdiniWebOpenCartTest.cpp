@@ -1026,13 +1026,17 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
 TEST_F(OpenCartImportTest, AFeeComesOffTheUnitTaxOnlyWhereTheOrderWasChargedIt)
 {
     // Today the eco fee is 3.20 on both classes and a second fee of 0.75 on
-    // the 10 % one; the shop has a 4 % rate too.
+    // the 10 % one, the only fee of a third 10 % class; the shop has a 4 %
+    // rate too.
     shop.RunScript("UPDATE tax_rate SET rate=3.2 WHERE tax_rate_id=4;\n"
                    "INSERT INTO tax_rate (tax_rate_id, geo_zone_id, name, rate, type, date_added, date_modified)"
                    " VALUES (6, 10, 'IVA 4%', 4, 'P', NOW(), NOW()), (7, 10, 'Contributo CONAI', 0.75, 'F', NOW(), NOW());\n"
                    "INSERT INTO tax_rate_to_customer_group (tax_rate_id, customer_group_id) VALUES (7, 1);\n"
                    "INSERT INTO tax_rule (tax_class_id, tax_rate_id, based, priority) VALUES (10, 4, 'payment', 0),"
-                   " (10, 7, 'payment', 0);");
+                   " (10, 7, 'payment', 0), (12, 7, 'payment', 0), (12, 2, 'payment', 1);\n"
+                   "INSERT INTO product (product_id, model, sku, upc, ean, jan, isbn, mpn, location, stock_status_id,"
+                   " manufacturer_id, tax_class_id, date_available, weight, weight_class_id, status, date_added, date_modified)"
+                   " VALUES (48, 'TE-100G', '', '', '', '', '', '', '', 7, 0, 12, CURDATE(), 0.1, 1, 1, NOW(), NOW());");
     struct Case {
         QString what;
         ShopOrder order;
@@ -1043,6 +1047,7 @@ TEST_F(OpenCartImportTest, AFeeComesOffTheUnitTaxOnlyWhereTheOrderWasChargedIt)
         {"both classes took the fee after the order", {.lines = {{40, "CAFFE-1KG", 1, 10, 10}, {41, "MOKA-3", 1, 10, 22}}},
             "10,22", ""},
         {"one row, fees taken after", {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}}}, "10", ""},
+        {"a fee taken after that leaves another rate", {.lines = {{48, "TE-100G", 2, 12.5, 10}}}, "10", ""},
         {"a fee charged, another taken after", {.lines = {{40, "CAFFE-1KG", 1, 4.1667, 10, 0.75, "Contributo CONAI"}}}, "10",
             "il totale non corrisponde a quello del negozio: 5,33 nel negozio, 4,59 nell'ordine (imponibile 4,17, IVA 0,42),"
             " differenza -0,74"},
