@@ -152,15 +152,19 @@ TEST_F(OggettiDelModuloTest, LaListaEQuelloCheLeIstruzioniDelModuloNominano)
     for (const OggettoDelModulo& oggetto : OggettiDelModulo()) {
         EXPECT_FALSE(elencati.contains({oggetto.tipo, oggetto.nome})) << "twice: " << qPrintable(oggetto.nome);
         elencati.insert({oggetto.tipo, oggetto.nome});
-        if (oggetto.autore != Autore::Uso)
+        if (oggetto.autore != Autore::Uso) {
             EXPECT_TRUE(schema.contains({oggetto.tipo, oggetto.nome})) << "not in the schema: " << qPrintable(oggetto.nome);
+        }
         // The upgrade's own names are built from its table's.
-        if (oggetto.autore != Autore::Aggiornamento)
+        if (oggetto.autore != Autore::Aggiornamento) {
             EXPECT_TRUE(parole.contains(oggetto.nome)) << "named by no statement: " << qPrintable(oggetto.nome);
+        }
     }
-    for (const OggettoCatalogo& oggetto : schema)
-        if (parole.contains(oggetto.nome))
+    for (const OggettoCatalogo& oggetto : schema) {
+        if (parole.contains(oggetto.nome)) {
             EXPECT_TRUE(elencati.contains(oggetto)) << "used but not on the list: " << qPrintable(oggetto.nome);
+        }
+    }
 }
 
 // A whole company with one object of the list dropped (and whatever uses
@@ -211,8 +215,9 @@ TEST_F(OggettiDelModuloTest, UnaDittaSenzaUnOggettoVieneCompletataORifiutataConI
         // Made again whole (the keys' indexes of a table with it), or left
         // as it was.
         const bool rifatta = attesi.isEmpty() && !rifatti.isEmpty();
-        if (rifatta)
+        if (rifatta) {
             EXPECT_EQ(Nomi(rifatti), Nomi(eliminati));
+        }
         EXPECT_EQ(Nomi(Catalogo(database)), Nomi(rifatta ? completo : prima));
         ++casi;
     }
