@@ -107,15 +107,21 @@ TEST_F(AggiornamentoInUsoTest, UnClienteInModificaLasciaDaFareSoloGliIndici)
                                  " CLIENTI_CF_MAIUSCOLO. Una riga di CLIENTI è in uso in un'altra sessione (un cliente in"
                                  " modifica): ripetere l'aggiornamento dell'archivio"))
         << qPrintable(run.err);
-    EXPECT_TRUE(run.err.contains("Indici dell'ultimo numero web importato non creati: ORDC_ULTIMO_WEB, CORRISP_ULTIMO_WEB."
-                                 " Una testata di ORDC o di CORRISP è in uso in un'altra sessione"))
+    // An order in editing holds back the index of the orders alone.
+    EXPECT_TRUE(run.err.contains("Indice dell'ultimo numero web importato non creato: ORDC_ULTIMO_WEB. Una testata di ORDC"
+                                 " è in uso in un'altra sessione (un documento in modifica): ripetere l'aggiornamento"
+                                 " dell'archivio (divirave-host upgradedb <archivio>) quando nessuno modifica ordini."))
         << qPrintable(run.err);
+    EXPECT_FALSE(run.err.contains("CORRISP")) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains(", CORRISP_ULTIMO_WEB\n")) << qPrintable(run.out);
+    // Something was left: not up to date.
+    EXPECT_FALSE(run.out.contains("up to date")) << qPrintable(run.out);
     // The engine's reason on a line of its own, not written over the
     // object's name on a terminal.
     EXPECT_FALSE(run.err.contains('\r')) << qPrintable(run.err);
     EXPECT_TRUE(run.err.contains(QRegularExpression("\\(Fallita creazione indice CLIENTI_\\w+\n\\w"))) << qPrintable(run.err);
     EXPECT_EQ(IndiciPresenti(), "0");
-    EXPECT_EQ(IndiciPresenti(IndiciNumeroWebTest), "0");
+    EXPECT_EQ(IndiciPresenti(IndiciNumeroWebTest), "1");
 
     run = Host({"ImportOrdiniWebE", "1"});
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
@@ -125,7 +131,7 @@ TEST_F(AggiornamentoInUsoTest, UnClienteInModificaLasciaDaFareSoloGliIndici)
     utente->transazione->Commit();
     run = Aggiorna();
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.out + run.err);
-    EXPECT_TRUE(run.out.contains("created: " + (IndiciRicercaClientiTest + IndiciNumeroWebTest).join(", ")))
+    EXPECT_TRUE(run.out.contains("created: " + (IndiciRicercaClientiTest + QStringList {"ORDC_ULTIMO_WEB"}).join(", ")))
         << qPrintable(run.out + run.err);
     EXPECT_EQ(IndiciPresenti(), "3");
     EXPECT_EQ(IndiciPresenti(IndiciNumeroWebTest), "2");

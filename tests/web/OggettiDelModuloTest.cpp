@@ -9,6 +9,7 @@
 #include "buildfolders/BuildFolders.h"
 #include "platform/db/Query.h"
 #include "support/HeadlessHost.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 #include "web/AggiornamentoArchivio.h"
 #include "web/OggettiDelModulo.h"
@@ -284,6 +285,23 @@ TEST_F(OggettiDelModuloTest, UpgradedbNominaCioCheSoloLErpFaENonCambiaNulla)
         << qPrintable(run.err);
     EXPECT_FALSE(run.err.contains("makedb")) << qPrintable(run.err);
     EXPECT_EQ(Nomi(catalogo()), prima);
+}
+
+// A form's opening on such a company tells the same, and makes nothing.
+class AperturaSuDittaIncompletaTest : public BareSessionTest {};
+
+TEST_F(AperturaSuDittaIncompletaTest, DiceCioCheMancaENonFaNulla)
+{
+    for (const char* procedura : {"TROVAPREZZICONSCONTIAGEPV", "TROVAPREZZICONSCONTIAGE", "TROVAPREZZICONSCONTI",
+             "CERCACONDIZIONEPREZZO"})
+        Exec(QString("DROP PROCEDURE ") + procedura);
+    Exec("DROP TABLE SEMAFORI_LOG");
+    const QStringList prima = Nomi(Catalogo(*db));
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Archivio incompleto: mancano TROVAPREZZICONSCONTI, che il modulo usa e che solo l'ERP crea.",
+        MessageKind::Error);
+    AggiornaArchivioAllApertura(hub);
+    EXPECT_EQ(Nomi(Catalogo(*db)), prima);
 }
 
 } // namespace
