@@ -67,6 +67,8 @@ struct TArticoloCatenaRuri {
 
 using TCatenaRuri = QList<TArticoloCatenaRuri>;
 
+struct OggettoSchema;
+
 class TDataModuleMagF {
 public:
     // The hub's company database must be connected: Transazione2 starts here
@@ -171,6 +173,8 @@ public:
     // ---- brings PROGMAG to the layout per opening (asking first) and
     // creates APERTUREMAG; an upgrade that was cut short is taken up again.
     bool DiagnosticaApertureMag();
+    // The openings table as DiagnosticaApertureMag makes it.
+    static const OggettoSchema& OggettoApertureMag();
 
     // ---- useful quantity, as text in the module's number format
     QString DecodificaQUtileMag(const QString& codice, const QString& estensione, const QString& magazzino,

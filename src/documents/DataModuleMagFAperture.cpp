@@ -13,8 +13,15 @@
 #include "documents/DataModuleMagF.h"
 
 #include "platform/ui/Dialogs.h"
+#include "session/RUDIVEvediro.h"
 
 namespace {
+
+// The openings table: every read of the stock per opening names it, so the
+// module's own upgrade makes it on a company that predates it.
+const QStringList apertureMagDdl {"CREATE TABLE APERTUREMAG(", "MAGAZZINO Integer NOT NULL,", "IDAPERTURA Integer NOT NULL,",
+    "DATAAPERTURA Date,", "DATACHIUSURACOLLEGATA Date,", "NOTE Blob,", "CONSTRAINT APERTUREMAG_CHIAVEPRIMARIA PRIMARY KEY",
+    "(MAGAZZINO,IDAPERTURA))"};
 
 // The old layout, that of the work table, in column order.
 const char* const apertureVecchieColonne[] = {"ID Integer NOT NULL", "MAGAZZINO Integer", "CODICE Varchar(30)", "ESTENSIONE Varchar(3)",
@@ -156,8 +163,11 @@ bool TDataModuleMagF::DiagnosticaApertureMag()
     if (tabella("APERTUREMAG"))
         return true;
     Dialogs().ShowMessage(MessageKind::Information, "Creazione tabella APERTUREMAG");
-    return passo({"CREATE TABLE APERTUREMAG(", "MAGAZZINO Integer NOT NULL,", "IDAPERTURA Integer NOT NULL,", "DATAAPERTURA Date,",
-                     "DATACHIUSURACOLLEGATA Date,", "NOTE Blob,", "CONSTRAINT APERTUREMAG_CHIAVEPRIMARIA PRIMARY KEY",
-                     "(MAGAZZINO,IDAPERTURA))"},
-        "Errore interno durante la creazione della tabella APERTURAMAG");
+    return passo(apertureMagDdl, "Errore interno durante la creazione della tabella APERTURAMAG");
+}
+
+const OggettoSchema& TDataModuleMagF::OggettoApertureMag()
+{
+    static const OggettoSchema oggetto {OggettoSchema::Tipo::Tabella, "APERTUREMAG", {apertureMagDdl.join('\n')}};
+    return oggetto;
 }

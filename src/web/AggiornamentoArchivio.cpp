@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include "documents/DataModuleMagF.h"
 #include "framework/RecordNuovo.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -50,6 +51,7 @@ QList<IndiciVelocita> IndiciDelleImportazioni()
 QList<OggettoSchema> OggettiAggiornamento(bool registro)
 {
     QList<OggettoSchema> oggetti = TSemaforiSituazioni::OggettiSemafori();
+    oggetti += TDataModuleMagF::OggettoApertureMag();
     if (registro)
         oggetti += TOrdineWebForm::OggettiRegistroWeb();
     return oggetti;
