@@ -573,7 +573,7 @@ struct OtherReader {
     std::function<QString(int, int)> orders;
     bool makesCustomers = false; // measured against the floor with customers too
     // Give every order a notice, and take it back.
-    QString warn, unwarn;
+    QString warn {}, unwarn {};
 };
 
 // A returned article on every order of a shop with the own shop's cart: a

@@ -158,6 +158,9 @@ public:
     };
     QString NuovoIdOrdC() { return NuovoIdTestata("IDORDCCOUNTER"); }
     QString NuovoIdCorrisp() { return NuovoIdTestata("IDCORRISPCOUNTER"); }
+    // A log row's id (LOGERRORI) from the same kind of block: a row written
+    // with an order then costs its commit no write of the generators' page.
+    QString NuovoIdLogErrori() { return NuovoIdTestata("IDLOGERRORI"); }
     // confermaSubito false leaves the new header pending on the main
     // transaction, for a caller that commits it together with its rows.
     bool InserisciOrdC(QString& nuovoID, const QString& linea, const QDate& dataDocumento, const QString& tipoDocumento,

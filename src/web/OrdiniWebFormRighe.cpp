@@ -118,22 +118,31 @@ bool TOrdineWebForm::ValoriEntranoWeb(Query& query)
 
 namespace {
 
-void InserisciLogErrori(Database& database, Transaction& transazione, const QString& operazione)
+// `id` empty: the generator's next.
+void InserisciLogErrori(Database& database, Transaction& transazione, const QString& operazione, const QString& id = {})
 {
     Query log(&database, &transazione);
-    log.SetSQL("INSERT INTO LOGERRORI(ID,DATAORA,DLL,OPERAZIONE)\nVALUES(GEN_ID(IDLOGERRORI,1),:DATAORA,'DivirAve.dll',:OPERAZIONE)");
+    log.SetSQL(QString("INSERT INTO LOGERRORI(ID,DATAORA,DLL,OPERAZIONE)\nVALUES(%1,:DATAORA,'DivirAve.dll',:OPERAZIONE)")
+                   .arg(id.isEmpty() ? QStringLiteral("GEN_ID(IDLOGERRORI,1)") : QStringLiteral(":ID")));
+    if (!id.isEmpty())
+        log.ParamByName("ID").SetInteger(id.toInt());
     log.ParamByName("DATAORA").SetDateTime(QDateTime::currentDateTime());
     log.ParamByName("OPERAZIONE").SetString(ApiceInAccento(operazione).left(1000));
     log.ExecQuery();
+}
+
+void ConfermaLogErrori(Database& database, const QString& operazione, const QString& id = {})
+{
+    PrivateTransaction transazione(&database);
+    InserisciLogErrori(database, *transazione, operazione, id);
+    transazione->Commit();
 }
 
 } // namespace
 
 void ScriviLogErrori(Database& database, const QString& operazione)
 {
-    PrivateTransaction transazione(&database);
-    InserisciLogErrori(database, *transazione, operazione);
-    transazione->Commit();
+    ConfermaLogErrori(database, operazione);
 }
 
 void TOrdineWebForm::LogErroriWeb(const QString& testo, const QString& chiave)
@@ -142,11 +151,14 @@ void TOrdineWebForm::LogErroriWeb(const QString& testo, const QString& chiave)
         + LettoreWeb + "), ordine web "
         + (chiave.isEmpty() ? chiaveWeb_ : chiave) + ": " + testo;
     try {
-        // A commit of its own would cost the order as many forced writes again.
+        // Every row of the run from the run's block of ids, so that they keep
+        // their order. A commit of its own would cost the order as many
+        // forced writes again.
+        const QString id = documenti_->NuovoIdLogErrori();
         if (scrittureOrdine_ && (chiave.isEmpty() || chiave == chiaveWeb_))
-            InserisciLogErrori(hub_->IBDatabase1, hub_->IBTransaction1, operazione);
+            InserisciLogErrori(hub_->IBDatabase1, hub_->IBTransaction1, operazione, id);
         else
-            ScriviLogErrori(hub_->IBDatabase1, operazione);
+            ConfermaLogErrori(hub_->IBDatabase1, operazione, id);
     } catch (const std::exception& errore) {
         // Without the log the operator still reads it on the error output.
         qWarning("%s (LOGERRORI: %s)", qUtf8Printable(operazione), errore.what());
