@@ -99,7 +99,8 @@ public:
     void AnnullaLavoroInCorso() override;
     void EditaScad_InizializzaSessione();
     // A new editing session of the profile's instalments: emptied, filled
-    // and its rows locked. False after the message.
+    // and its rows locked. False after the message, or without one when a
+    // termination signal stopped it.
     bool PreparaSessioneBloccata();
     // Marks the current instalment (a group row with its members) unpaid
     // (2) or unpaid and then paid (3), after the checks and the question.

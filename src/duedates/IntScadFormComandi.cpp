@@ -11,7 +11,9 @@
 #include "duedates/IntScadForm.h"
 #include "framework/RIVAvod.h"
 #include "platform/db/Query.h"
+#include "platform/db/StopOnSignal.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/TerminationSignals.h"
 #include "platform/ui/Dialogs.h"
 #include "session/ComunicazioneForm.h"
 #include "session/TabXForm.h"
@@ -40,13 +42,21 @@ QString TestoErroreScadenze(const std::exception& errore)
 
 bool TIntScadForm::PreparaSessioneBloccata()
 {
+    // Each step is one statement over the whole selection, run inside the
+    // engine away from the event loop: a termination signal stops the one
+    // running, and the session is given up as Cancel would give it up,
+    // without a word (what stopped it is no error).
+    StopOnSignal fermata(hub_->IBDatabase1);
     const auto riuscito = [](const QString& fase, const std::function<void()>& passo) {
+        if (TerminationSignals::Requested())
+            return false;
         try {
             passo();
             return true;
         } catch (const std::exception& errore) {
-            Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante " + fase
-                    + " della sessione di editazione scadenze:\n" + TestoErroreScadenze(errore));
+            if (!TerminationSignals::Requested())
+                Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante " + fase
+                        + " della sessione di editazione scadenze:\n" + TestoErroreScadenze(errore));
             return false;
         }
     };
@@ -57,7 +67,16 @@ bool TIntScadForm::PreparaSessioneBloccata()
         return false;
     // A copied instalment changed by someone between the copy and the lock
     // counts as one in use: the session would write back over that change.
-    if (!storico_ && (!Sessione.BloccaScadenze(true) || !Sessione.CopiaAllineata())) {
+    bool bloccata = false;
+    try {
+        bloccata = storico_ || (Sessione.BloccaScadenze(true) && Sessione.CopiaAllineata());
+    } catch (const std::exception&) {
+        if (!TerminationSignals::Requested())
+            throw;
+    }
+    if (TerminationSignals::Requested())
+        return false;
+    if (!bloccata) {
         Dialogs().ShowMessage(MessageKind::Warning,
             "Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte di un altro utente");
         return false;

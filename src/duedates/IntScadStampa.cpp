@@ -8,8 +8,10 @@
 #include "framework/RaduveZIZ.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"
+#include "platform/db/StopOnSignal.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/sys/TerminationSignals.h"
 #include "platform/ui/Dialogs.h"
 #include "session/ComunicazioneForm.h"
 #include "session/TabXForm.h"
@@ -123,11 +125,17 @@ void TIntScadStampa::FrameIntScadEdit1_1ButtonStampaClick()
     // A snapshot for the report only: a session of its own, never locked.
     TSessioneScadenze copia(modulo.Hub(), modulo, form_.Tipo(), form_.Storico());
     bool pronta = false;
-    try {
-        Istantanea(copia);
-        pronta = true;
-    } catch (const std::exception& errore) {
-        Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante la preparazione della stampa:\r" + QString::fromUtf8(errore.what()));
+    {
+        // As the editing session's load: a termination signal stops it at
+        // once, and nothing is printed.
+        StopOnSignal fermata(modulo.Hub().IBDatabase1);
+        try {
+            Istantanea(copia);
+            pronta = !TerminationSignals::Requested();
+        } catch (const std::exception& errore) {
+            if (!TerminationSignals::Requested())
+                Dialogs().ShowMessage(MessageKind::Error, "Errore interno durante la preparazione della stampa:\r" + QString::fromUtf8(errore.what()));
+        }
     }
     if (pronta) {
         avviso.reset();

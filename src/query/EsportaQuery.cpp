@@ -175,11 +175,14 @@ QVariant RigheRisposta::Valore(int colonna)
     return query_->Fields(colonna).Value();
 }
 
-// Each type's width holds the longest text its values show as: a
-// date-and-time "31/12/2026 23:59:59", the least integers with their sign, a
-// scaled integer with its sign, "0" and the decimal comma, and a double in
-// the general format of 15 digits ("-1,23456789012345E-100").
-int LarghezzaColonna(const ColonnaRisposta& colonna)
+// Each type's width holds the longest text its values show as, in
+// characters of the file (one byte each): a date-and-time "31/12/2026
+// 23:59:59", the least integers with their sign, a scaled integer with its
+// sign, "0" and the decimal comma, a double in the general format of 15
+// digits ("-1,23456789012345E-100"), and an amount with its thousands
+// separators up to the 18 integer digits the masks show before they give
+// way to the general format ("-999.999.999.999.999.999,99").
+int LarghezzaColonna(const ColonnaRisposta& colonna, int visualizzazione)
 {
     int larghezza = 10;
     switch (colonna.Tipo) {
@@ -188,10 +191,10 @@ int LarghezzaColonna(const ColonnaRisposta& colonna)
     case FieldType::Largeint: larghezza = 20; break;
     case FieldType::DateTime: larghezza = 19; break;
     case FieldType::BCD: larghezza = colonna.Dimensione > 0 ? PrecisioneDecimale(colonna.Dimensione) + 3 : 10; break;
-    case FieldType::Float: larghezza = 22; break;
+    case FieldType::Float: larghezza = visualizzazione == 1 ? 27 : visualizzazione == 2 ? 24 : 22; break;
     default: break;
     }
-    return std::max(larghezza, int(colonna.Nome.size()));
+    return std::max(larghezza, int(ToCp1252(colonna.Nome).size()));
 }
 
 QString IntestazioneQualificata(const ColonnaRisposta& colonna)
@@ -236,45 +239,52 @@ void ScriviTestoRisposta(RigheRisposta& righe, const OpzioniTesto& opzioni, cons
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error(QStringLiteral("Impossibile creare il file \"%1\": %2").arg(percorso, file.errorString()).toStdString());
     const std::vector<ColonnaRisposta>& colonne = righe.Colonne();
+    // A double's display kind, by column.
+    std::vector<int> tipiNumero;
     std::vector<int> larghezze;
-    for (const ColonnaRisposta& colonna : colonne)
-        larghezze.push_back(LarghezzaColonna(colonna));
+    for (size_t i = 0; i < colonne.size(); ++i) {
+        tipiNumero.push_back(colonne[i].Tipo == FieldType::Float ? visualizzazione(righe.Campo(int(i))) : 0);
+        larghezze.push_back(LarghezzaColonna(colonne[i], tipiNumero.back()));
+    }
     const int ultima = int(colonne.size()) - 1;
-    auto scriviRiga = [&](const QString& riga) {
-        const QByteArray byte = ToCp1252(riga + QStringLiteral("\r\n"));
-        if (file.write(byte) != byte.size())
+    const QByteArray separatore = ToCp1252(opzioni.Separatore);
+    auto scriviRiga = [&](QByteArray riga) {
+        riga += "\r\n";
+        if (file.write(riga) != riga.size())
             throw std::runtime_error(QStringLiteral("Errore sul file \"%1\": %2").arg(percorso, file.errorString()).toStdString());
     };
-    auto chiudiCella = [&](QString testo, int colonna) {
-        const int w = larghezze[size_t(colonna)];
-        testo = opzioni.LunghezzaFissa ? testo.leftJustified(w) : TogliSpaziFinali(testo);
-        return colonna < ultima ? testo + opzioni.Separatore : testo;
+    // Widths are counted in the file's characters, as written: a character
+    // the code page lacks is one "?" there, whatever its length in the text.
+    auto chiudiCella = [&](const QString& testo, int colonna) {
+        QByteArray cella = ToCp1252(opzioni.LunghezzaFissa ? testo : TogliSpaziFinali(testo));
+        if (opzioni.LunghezzaFissa)
+            cella = cella.leftJustified(larghezze[size_t(colonna)]);
+        return colonna < ultima ? cella + separatore : cella;
     };
 
     if (!opzioni.SaltaIntestazioni) {
-        QString riga;
+        QByteArray riga;
         for (int i = 0; i <= ultima; ++i) {
             const ColonnaRisposta& colonna = colonne[size_t(i)];
             if (opzioni.QualificaCampi) {
-                riga += IntestazioneQualificata(colonna) + (i < ultima ? opzioni.Separatore : QString());
+                riga += ToCp1252(IntestazioneQualificata(colonna)) + (i < ultima ? separatore : QByteArray());
                 continue;
             }
-            const QString cella = colonna.Nome.left(larghezze[size_t(i)]);
-            if (!cella.isEmpty())
-                riga += chiudiCella(cella, i);
+            if (!colonna.Nome.isEmpty())
+                riga += chiudiCella(colonna.Nome, i);
         }
         scriviRiga(riga);
     }
 
     int scritte = 0;
     for (; !righe.Eof(); righe.Next()) {
-        QString riga;
+        QByteArray riga;
         for (int i = 0; i <= ultima; ++i) {
             const ColonnaRisposta& colonna = colonne[size_t(i)];
             const int w = larghezze[size_t(i)];
             const QVariant valore = righe.Valore(i);
             QString cella;
-            const int tipoNumero = colonna.Tipo == FieldType::Float ? visualizzazione(righe.Campo(i)) : 0;
+            const int tipoNumero = tipiNumero[size_t(i)];
             if (tipoNumero == 1 || tipoNumero == 2) {
                 const double numero = valore.toDouble();
                 cella = (tipoNumero == 1 ? FormattaNumeroDueDecimali(numero) : FormattaNumeroSenzaDecimali(numero)).rightJustified(w);

@@ -70,9 +70,10 @@ struct OpzioniTesto {
     bool SeparatoreInValori = false;
 };
 
-// Column width of a field in the text file: its display width, or its
-// name's length when longer.
-int LarghezzaColonna(const ColonnaRisposta& colonna);
+// Column width of a field in the text file, in the file's characters: the
+// longest text of its type (of a double's display kind `visualizzazione`,
+// 1 two decimals, 2 none), or its name's length when longer.
+int LarghezzaColonna(const ColonnaRisposta& colonna, int visualizzazione = 0);
 // Heading cell with type letters: "*A30_RAGSOC", "D_DATA".
 QString IntestazioneQualificata(const ColonnaRisposta& colonna);
 // CR LF, then LF, then CR replaced by the tag.

@@ -1,8 +1,15 @@
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QtTest/QTest>
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <thread>
+#include <unistd.h>
 
 #include "ScadenzeFixture.h"
 #include "duedates/EditaScadEdit1Frame.h"
@@ -12,6 +19,8 @@
 #include "duedates/IntScadForm.h"
 #include "duedates/ScadenzeControlli.h"
 #include "framework/RIVAvod.h"
+#include "host/CallFrame.h"
+#include "platform/format/Formats.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"
 
@@ -595,6 +604,62 @@ TEST_F(IntScadFormTest, ASessionThatCannotHoldItsSituationDoesNotStart)
     ScriptedDialogs dialogs;
     altro.reject();
     form->reject();
+}
+
+// A termination signal while "Caricamento scadenze" loads a large session
+// (one statement over every instalment, inside the engine): the load stops
+// at the signal, the session never opens, and the form closes as its Cancel
+// would close it, leaving nothing held and nothing behind.
+TEST_F(IntScadFormTest, ASignalDuringTheSessionsLoadStopsItAsCancelWould)
+{
+    Profilo(1, "Tutte");
+    const int quante = 200000;
+    CompanyExec(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                        "INSERT INTO SCADCLI (CODICEINTERNO, NUMERODOCUMENTO, NUMERORATA, CODICEPERSONA, DATASCADENZA, "
+                        "IMPORTORATA, PAGATO) VALUES (:I, 'D' || :I, 1, 'C01', DATEADD(MOD(:I, 3000) DAY TO DATE "
+                        "'2026-01-01'), 10, 0); I = I + 1; END END")
+                    .arg(quante));
+    std::atomic<bool> visto {false};
+    bool sessioneAperta = false;
+    int esito = -1;
+    const int32_t risultato = EseguiEsportazione(-1, [&] {
+        auto form = Form();
+        QObject::connect(form->NotebookIntScad, &QStackedWidget::currentChanged, [&](int pagina) {
+            sessioneAperta = sessioneAperta || pagina == 1;
+        });
+        // Another connection sees the session's copy running, then the
+        // signal comes (after two minutes at the latest, so nothing hangs).
+        std::thread mittente([&] {
+            const QDeadlineTimer limite(120000);
+            while (!visto && !limite.hasExpired())
+                visto = Righe("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                              "AND MON$SQL_TEXT CONTAINING 'INSERT INTO EDITASCA' "
+                              "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+                            .value(0)
+                            .value(0)
+                    != "0";
+            ::kill(getpid(), SIGTERM);
+        });
+        QTimer::singleShot(0, form.get(), [&] {
+            ScriptedDialogs dialogs;
+            dialogs.AnswerConfirm(true, "Trovate " + FormatFloat("#,###,##0", quante) + " scadenze");
+            QTest::mouseClick(form->FrameIntScadEdit1_1->ButtonEditaScadenze, Qt::LeftButton);
+        });
+        esito = form->exec();
+        mittente.join();
+        return 7;
+    });
+    EXPECT_EQ(risultato, 7);
+    EXPECT_TRUE(visto) << "the load was never seen running";
+    EXPECT_EQ(esito, QDialog::Rejected);
+    EXPECT_FALSE(sessioneAperta) << "the load ran to its end";
+    EXPECT_EQ(Righe("SELECT COUNT(*) FROM EDITASCA").value(0).value(0), "0");
+    EXPECT_EQ(Righe("SELECT COUNT(*) FROM SEMAFORI_SITUAZIONI WHERE NOMESITUAZIONE STARTING WITH 'EDITASCA_'").value(0).value(0), "0");
+    auto altroHub = NuovoHub();
+    TDataModuleViduRozF altro(altroHub);
+    EXPECT_TRUE(altro.CheckLockIntScaC("1", true)) << "the profile is free";
+    for (const int codice : { 1, quante / 2, quante })
+        EXPECT_TRUE(altro.CheckLockScadCli(QString::number(codice), true)) << "instalment " << codice << " is free";
 }
 
 TEST_F(IntScadFormTest, HistorySessionsTakeNoLockAndNeverWriteBack)

@@ -6,11 +6,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "QueryTestSupport.h"
 #include "platform/data/MemoryDataSet.h"
+#include "platform/format/Cp1252.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
 #include "query/ConversioneFoglio.h"
@@ -529,12 +533,153 @@ TEST_F(EsportaTipiTest, NoValueIsCutAndEveryTypesWidthHoldsItsLongestText)
     ASSERT_EQ(celle.size(), qsizetype(std::size(casi)));
     for (size_t i = 0; i < std::size(casi); ++i) {
         const Caso& caso = casi[i];
-        const int larghezza = LarghezzaColonna({caso.name, caso.type, caso.size, 0, false});
-        if (!caso.display) // an amount's thousands separators are not its type's text
-            EXPECT_GE(larghezza, caso.text.size()) << caso.name;
+        const int larghezza = LarghezzaColonna({caso.name, caso.type, caso.size, 0, false}, caso.display);
+        EXPECT_GE(larghezza, caso.text.size()) << caso.name;
         EXPECT_EQ(celle[qsizetype(i)], caso.display ? caso.text.rightJustified(larghezza) : caso.text.leftJustified(larghezza))
             << caso.name;
     }
+}
+
+// The fixed-length file as a program reading it by offsets sees it: over
+// generated rows (names of one to ten characters, some outside the code page
+// and outside the Basic Multilingual Plane, numbers of every magnitude a
+// double, an integer and a scaled integer can hold, every display kind of
+// amounts), every line has the same length and every column starts at the
+// same byte, each name whole in its cell as the file's characters.
+TEST_F(EsportaTipiTest, EveryLineKeepsEachColumnAtItsOffset)
+{
+    struct Colonna {
+        const char* name;
+        FieldType type;
+        int size;
+        int display = 0;
+    };
+    const Colonna colonne[] = {
+        {"NOME", FieldType::String, 10},
+        {"IMPORTO", FieldType::Float, 8, 1},
+        {"PEZZI", FieldType::Float, 8, 2},
+        {"VALORE", FieldType::Float, 8},
+        {"INTERO", FieldType::Integer, 4},
+        {"GRANDE", FieldType::Largeint, 8},
+        {"N18", FieldType::BCD, 8},
+        {"N9", FieldType::BCD, 4},
+        {"N4", FieldType::BCD, 2},
+        {"QUANDO", FieldType::DateTime, 8},
+        {"CITTA", FieldType::String, 3},
+    };
+    const QList<uint> lettere {'a', 'Z', ' ', 0x00E0, 0x20AC, 0x0109, 0x01C5, 0x1F600, 0x1D11E, 0x1F680};
+    QRandomGenerator caso(98);
+    const auto testo = [&](int massimo) {
+        QList<uint> punti;
+        for (int n = 1 + int(caso.bounded(massimo)); n > 0; --n)
+            punti << lettere[int(caso.bounded(int(lettere.size())))];
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(punti.constData()), punti.size());
+    };
+    // Magnitudes from the least to the greatest a double holds, at the
+    // boundaries of every power of ten, of both signs.
+    const auto doppio = [&] {
+        const int esponente = int(caso.bounded(-324, 309));
+        const double mantissa = caso.bounded(4) == 0 ? 1 - std::ldexp(double(caso.bounded(1, 4)), -53)
+                                                     : 1 + caso.generateDouble() * 9;
+        double valore = mantissa * std::pow(10.0, esponente);
+        if (!std::isfinite(valore))
+            valore = std::numeric_limits<double>::max();
+        return caso.bounded(2) ? -valore : valore;
+    };
+    // A scaled integer of `byte` bytes, of any number of digits, at a scale
+    // it allows, as read.
+    const auto scalato = [&](int byte) {
+        const int cifre = byte == 2 ? 5 : byte == 4 ? 10 : 19;
+        const qint64 limite = byte == 2 ? 32768 : byte == 4 ? 2147483648LL : std::numeric_limits<qint64>::max();
+        qint64 intero = caso.bounded(4) == 0 ? -limite : caso.bounded(-limite, limite);
+        for (int tolte = int(caso.bounded(cifre)); tolte > 0; --tolte)
+            intero /= 10;
+        return double(intero) / std::pow(10.0, int(caso.bounded(cifre)));
+    };
+    MemoryDataSet dati;
+    std::vector<int> campi;
+    for (const Colonna& colonna : colonne) {
+        dati.AddField(colonna.name, colonna.type, colonna.size);
+        campi.push_back(int(campi.size()));
+    }
+    QStringList nomi;
+    for (int riga = 0; riga < 3000; ++riga) {
+        nomi << testo(10);
+        const QDateTime quando(QDate(1 + int(caso.bounded(9999)), 1 + int(caso.bounded(12)), 1 + int(caso.bounded(28))),
+            QTime(int(caso.bounded(24)), int(caso.bounded(60)), int(caso.bounded(60))));
+        dati.AppendRecord({nomi.back(), doppio(), doppio(), doppio(),
+            riga == 0 ? std::numeric_limits<int>::min() : int(caso.generate()),
+            QVariant::fromValue(riga == 0 ? std::numeric_limits<qint64>::min() : qint64(caso.generate64())), scalato(8),
+            scalato(4), scalato(2), quando, testo(3)});
+    }
+    // The greatest amounts the masks show whole, of both signs.
+    for (const double limite : {-9.99999999999999e17, 9.99999999999999e17, 999999999999999872.0, -1e17, 1e14, -1e14}) {
+        nomi << "Limite";
+        dati.AppendRecord({nomi.back(), limite, limite, limite, 0, QVariant::fromValue(qint64(0)), 0.0, 0.0, 0.0,
+            QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), "x"});
+    }
+    dati.Open();
+    RigheRisposta righe(dati, campi);
+    OpzioniTesto opzioni;
+    opzioni.Separatore = "|";
+    opzioni.LunghezzaFissa = true;
+    ScriviTestoRisposta(righe, opzioni, Path("offset.txt"), [&](int campo) { return colonne[campo].display; });
+
+    std::vector<int> inizi;
+    int lunghezza = 0;
+    for (const Colonna& colonna : colonne) {
+        inizi.push_back(lunghezza);
+        lunghezza += LarghezzaColonna({colonna.name, colonna.type, colonna.size, 0, false}, colonna.display) + 1;
+    }
+    --lunghezza;
+    QFile file(Path("offset.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linee = file.readAll().split('\n');
+    ASSERT_EQ(linee.size(), nomi.size() + 2);
+    EXPECT_TRUE(linee.back().isEmpty());
+    for (qsizetype n = 0; n + 1 < linee.size(); ++n) {
+        SCOPED_TRACE(testing::Message() << "line " << n << ": " << linee[n].constData());
+        const QByteArray linea = linee[n].chopped(1); // CR
+        ASSERT_EQ(linea.size(), lunghezza);
+        for (size_t i = 1; i < inizi.size(); ++i)
+            ASSERT_EQ(linea[inizi[i] - 1], '|') << colonne[i].name;
+        if (n > 0)
+            EXPECT_EQ(linea.left(inizi[1] - 1), ToCp1252(nomi[n - 1]).leftJustified(inizi[1] - 1));
+    }
+}
+
+// The same through the query form on a table of the database: names with
+// characters outside the Basic Multilingual Plane and amounts of every
+// magnitude keep every later column at its offset.
+TEST_F(EsportaQueryTest, NamesBeyondTheBasicPlaneKeepTheLaterColumnsInPlace)
+{
+    Exec("CREATE TABLE QX_EMOJI (NOME VARCHAR(12), IMPORTO DOUBLE PRECISION, NUM INTEGER, CITTA VARCHAR(6))");
+    Exec(QString::fromUtf8("INSERT INTO QX_EMOJI VALUES ('Caffè ☕', 12.5, 1, 'Roma')"));
+    Exec(QString::fromUtf8("INSERT INTO QX_EMOJI VALUES ('😀😀 Rossi', 100000000000000, 2, 'Bari')"));
+    Exec(QString::fromUtf8("INSERT INTO QX_EMOJI VALUES ('Ve𝄞rdi 🚀🚀🚀🚀', -123456789012345678, 3, 'Città')"));
+    Exec(QString::fromUtf8("INSERT INTO QX_EMOJI VALUES ('Bianchi', -999999999999999000, -2147483648, '🚀🚀🚀🚀🚀🚀')"));
+    Open("QX_EMOJI");
+    form->Motore().AggTipoRaggruppamento(1, "1");
+    Export(
+        [&](TQIBEspForm& dialog) {
+            Place(dialog, Path("") + "/", "emoji.txt");
+            dialog.ui->ButtonLunghezzaFissa->click();
+            return "OKBtn";
+        },
+        [&] { dialogs.ExpectMessage("EXPORT SU FILE TERMINATO !!!"); });
+    const QList<QByteArray> linee = Read(Path("emoji.txt")).split('\n');
+    ASSERT_EQ(linee.size(), 6);
+    const QByteArray intestazione = linee[0].chopped(1);
+    for (int n = 1; n < 5; ++n) {
+        SCOPED_TRACE(linee[n].constData());
+        const QByteArray linea = linee[n].chopped(1);
+        EXPECT_EQ(linea.size(), intestazione.size());
+        for (qsizetype i = 0; i < intestazione.size(); ++i)
+            if (intestazione[i] == '|')
+                EXPECT_EQ(linea[i], '|') << "byte " << i;
+    }
+    EXPECT_EQ(linee[2].left(13), QByteArray("?? Rossi    |"));
+    EXPECT_EQ(linee[4].left(41), QByteArray("Bianchi     |-999.999.999.999.999.000,00|"));
 }
 
 TEST_F(EsportaQueryTest, TheUtf8CopyReplacesAnEarlierOne)

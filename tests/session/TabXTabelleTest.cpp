@@ -51,6 +51,40 @@ protected:
         return keys;
     }
 
+    // The list in a table view as the user has it, every row read.
+    struct Vista {
+        DataSetModel model;
+        QTableView view;
+    };
+    std::unique_ptr<Vista> Mostra(EditableQueryDataSet& lista, const QString& tabella)
+    {
+        lista.BeforeEdit = [this, tabella](EditableQueryDataSet& dataSet) {
+            return hub.EventoBeforeEditDataSet(dataSet, salva, tabella);
+        };
+        auto vista = std::make_unique<Vista>();
+        vista->model.SetSource(&lista);
+        hub.AggiornaTabella(lista, 0, false);
+        vista->view.setModel(&vista->model);
+        vista->view.resize(500, 200);
+        vista->view.show();
+        while (vista->model.canFetchMore({}))
+            vista->model.fetchMore({});
+        QApplication::setActiveWindow(&vista->view);
+        vista->view.setFocus();
+        return vista;
+    }
+    // Types over a cell's text as the user does: F2, the text, Return.
+    static void Digita(Vista& vista, int riga, int colonna, const QString& testo)
+    {
+        vista.view.setCurrentIndex(vista.model.index(riga, colonna));
+        QTest::keyClick(&vista.view, Qt::Key_F2);
+        auto* editor = vista.view.findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, testo);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+
     TableDataSet zone{&hub.IBDatabase1, &hub.IBTransaction1};
     QPushButton salva;
     TTabXForm::Bookmark bookmark = 0;
@@ -298,25 +332,8 @@ TEST_F(TabXTabelleTest, AnEditedRowKeepsTheColumnsTheUserDidNotTouch)
     Exec("INSERT INTO PROVAORARI VALUES (1, 'Apertura', '2026-03-29 02:30:15.1234')");
     EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
     lista.SetSQL({"SELECT CODICE, DESCRIZIONE, AGGIORNATO FROM PROVAORARI ORDER BY CODICE"});
-    lista.BeforeEdit = [&](EditableQueryDataSet& dataSet) { return hub.EventoBeforeEditDataSet(dataSet, salva, "PROVAORARI"); };
-    DataSetModel model;
-    model.SetSource(&lista);
-    hub.AggiornaTabella(lista, 0, false);
-    QTableView view;
-    view.setModel(&model);
-    view.resize(500, 200);
-    view.show();
-    while (model.canFetchMore({}))
-        model.fetchMore({});
-    QApplication::setActiveWindow(&view);
-    view.setFocus();
-    view.setCurrentIndex(model.index(0, 1));
-    QTest::keyClick(&view, Qt::Key_F2);
-    auto* editor = view.findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, "Chiusura");
-    QTest::keyClick(editor, Qt::Key_Return);
+    const auto vista = Mostra(lista, "PROVAORARI");
+    Digita(*vista, 0, 1, "Chiusura");
     ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing(); }, 10000)); // the view commits from its event queue
     hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
     const auto riga = [&] {
@@ -391,6 +408,92 @@ TEST_F(TabXTabelleTest, AnEditWritesTheRowOfItsUniqueKeyOrIsRefused)
         }
         lista.Close();
     }
+}
+
+// A unique key lets rows hold NULL in it (any number of them where the
+// whole key is NULL), and a NULL equals nothing in a statement: such a row
+// is told apart by another key of the list with values in it, or it is not
+// edited and the user is told why; the other rows are edited by the key as
+// ever, one row each.
+TEST_F(TabXTabelleTest, ARowWithNullInAUniqueKeyIsEditedByAnotherKeyOrRefusedSayingWhy)
+{
+    // N numbers the rows and is no key.
+    Exec("CREATE TABLE PROVANU (N INTEGER, U VARCHAR(4) UNIQUE, T VARCHAR(20))");
+    Exec("CREATE TABLE PROVANK (N INTEGER, K INTEGER NOT NULL PRIMARY KEY, U VARCHAR(4) UNIQUE, T VARCHAR(20))");
+    Exec("CREATE TABLE PROVANC (N INTEGER, A INTEGER, B INTEGER, T VARCHAR(20), CONSTRAINT PROVANC_AB UNIQUE (A, B))");
+    for (const char* riga : {"INSERT INTO PROVANU VALUES (1, NULL, 'a')", "INSERT INTO PROVANU VALUES (2, NULL, 'b')",
+             "INSERT INTO PROVANU VALUES (3, 'u3', 'c')", "INSERT INTO PROVANK VALUES (1, 10, NULL, 'a')",
+             "INSERT INTO PROVANK VALUES (2, 20, NULL, 'b')", "INSERT INTO PROVANK VALUES (3, 30, 'u3', 'c')",
+             "INSERT INTO PROVANC VALUES (1, 1, NULL, 'a')", "INSERT INTO PROVANC VALUES (2, NULL, NULL, 'b')",
+             "INSERT INTO PROVANC VALUES (3, 1, 2, 'c')"})
+        Exec(riga);
+    const QString nulla = "La riga ha un valore nullo in ogni chiave univoca della tabella %1 presente nella lista: "
+                          "impossibile modificare la riga";
+    struct Caso {
+        const char* tabella;
+        const char* sql;
+        int riga;
+        QString stored; // T of every row by N after the save; empty: the edit is refused
+    };
+    const Caso casi[] = {
+        {"PROVANU", "SELECT N, U, T FROM PROVANU ORDER BY N", 0, {}},
+        {"PROVANU", "SELECT N, U, T FROM PROVANU ORDER BY N", 1, {}},
+        {"PROVANU", "SELECT N, U, T FROM PROVANU ORDER BY N", 2, "a,b,Nuovo"},
+        {"PROVANK", "SELECT U, T FROM PROVANK ORDER BY N", 1, {}},
+        {"PROVANK", "SELECT U, K, T FROM PROVANK ORDER BY N", 1, "a,Nuovo,c"},
+        {"PROVANK", "SELECT K, U, T FROM PROVANK ORDER BY N", 0, "Nuovo,b,c"},
+        {"PROVANC", "SELECT A, B, T FROM PROVANC ORDER BY N", 0, {}},
+        {"PROVANC", "SELECT A, B, T FROM PROVANC ORDER BY N", 1, {}},
+        {"PROVANC", "SELECT B, A, T FROM PROVANC ORDER BY N", 2, "a,b,Nuovo"},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(testing::Message() << caso.sql << ", row " << caso.riga);
+        const QString tabella = caso.tabella;
+        Exec("UPDATE " + tabella + " SET T = CASE N WHEN 1 THEN 'a' WHEN 2 THEN 'b' ELSE 'c' END");
+        const QString righe = "SELECT LIST(T, ',') FROM (SELECT T FROM " + tabella + " ORDER BY N)";
+        const QString prima = RowsOn(dbPath, righe).value(0).value(0);
+        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+        lista.SetSQL({caso.sql});
+        hub.AggiornaTabella(lista, 0, false);
+        ASSERT_TRUE(lista.MoveTo(caso.riga));
+        if (caso.stored.isEmpty()) {
+            try {
+                lista.Edit();
+                ADD_FAILURE() << "edited";
+            } catch (const DbError& error) {
+                EXPECT_EQ(QString::fromUtf8(error.what()), nulla.arg(tabella));
+            }
+            EXPECT_FALSE(lista.Editing());
+            EXPECT_EQ(RowsOn(dbPath, righe).value(0).value(0), prima);
+        } else {
+            ASSERT_TRUE(lista.Edit());
+            lista.SetField("T", "Nuovo");
+            hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+            EXPECT_EQ(RowsOn(dbPath, righe).value(0).value(0), caso.stored);
+            EXPECT_EQ(lista.FieldText("T"), "Nuovo") << "the list stands on the written row";
+        }
+        lista.Close();
+    }
+
+    // As the user meets it: a cell typed on a row with NULL in the list's
+    // only key says why, and nothing is written; a row with a value in it
+    // is written alone.
+    Exec("UPDATE PROVANU SET T = CASE N WHEN 1 THEN 'a' WHEN 2 THEN 'b' ELSE 'c' END");
+    EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+    lista.SetSQL({"SELECT N, U, T FROM PROVANU ORDER BY N"});
+    const auto vista = Mostra(lista, "PROVANU");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(nulla.arg("PROVANU"), MessageKind::Error);
+        Digita(*vista, 1, 2, "Altro");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Shown().isEmpty(); }, 10000)); // the view commits from its event queue
+        EXPECT_FALSE(lista.Editing());
+    }
+    Digita(*vista, 2, 2, "Terzo");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing(); }, 10000));
+    hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+    EXPECT_EQ(RowsOn(dbPath, "SELECT LIST(T, ',') FROM (SELECT T FROM PROVANU ORDER BY N)").value(0).value(0), "a,b,Terzo");
+    lista.Close();
 }
 
 class TabXScriptTest : public SessionFolderTest {};

@@ -1,5 +1,7 @@
 #include "platform/data/EditableQueryDataSet.h"
 
+#include <algorithm>
+
 #include "platform/data/Catalogue.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
@@ -44,13 +46,19 @@ void EditableQueryDataSet::Inizia(bool append)
         riga_->Edit();
 }
 
-// The list's fields that hold a unique key of the first field's table (its
-// primary key when the list holds it): what tells the edited row from every
-// other. Empty when the list holds none.
-std::vector<int> EditableQueryDataSet::CampiChiave()
+// The list's fields that hold a unique key of the first field's table with
+// a value in every one of them for the row `valore` reads (the primary key
+// first): what tells that row from every other and finds it again in a
+// statement, since a unique key lets rows hold NULL (any number of them
+// where the whole key is NULL) and a NULL equals nothing. Empty when there
+// is none; `tenuta`, when given, says whether the list holds a unique key
+// at all.
+std::vector<int> EditableQueryDataSet::CampiChiave(const std::function<QVariant(int field)>& valore, bool* tenuta)
 {
     const DataField& primo = Fields(0);
     const QString tabella = CheckedTableName(primo.RelationName, *GetDatabase(), CurrentTransaction());
+    if (tenuta)
+        *tenuta = false;
     for (const QStringList& colonne : UniqueKeys(tabella, *GetDatabase(), CurrentTransaction())) {
         std::vector<int> campi;
         for (const QString& colonna : colonne)
@@ -59,7 +67,11 @@ std::vector<int> EditableQueryDataSet::CampiChiave()
                     campi.push_back(field);
                     break;
                 }
-        if (campi.size() == size_t(colonne.size()))
+        if (campi.size() != size_t(colonne.size()))
+            continue;
+        if (tenuta)
+            *tenuta = true;
+        if (std::none_of(campi.begin(), campi.end(), [&](int field) { return valore(field).isNull(); }))
             return campi;
     }
     return {};
@@ -71,10 +83,15 @@ bool EditableQueryDataSet::Edit()
         return true;
     if (!Active() || IsEmpty())
         throw DbError(QStringLiteral("Nessuna riga da modificare"), 0, {});
-    // Without a unique key an UPDATE could write the edit into other rows.
-    chiave_ = CampiChiave();
+    // Without a key that tells the row from every other an UPDATE could
+    // write the edit into other rows, or into none.
+    bool tenuta = false;
+    chiave_ = CampiChiave([this](int field) { return Value(RecNo(), field); }, &tenuta);
     if (chiave_.empty())
-        throw DbError(QStringLiteral("La lista non contiene una chiave univoca della tabella %1: impossibile modificare la riga")
+        throw DbError((tenuta ? QStringLiteral("La riga ha un valore nullo in ogni chiave univoca della tabella %1 "
+                                               "presente nella lista: impossibile modificare la riga")
+                              : QStringLiteral("La lista non contiene una chiave univoca della tabella %1: "
+                                               "impossibile modificare la riga"))
                           .arg(Fields(0).RelationName),
             0, {});
     if (BeforeEdit && !BeforeEdit(*this))
@@ -146,8 +163,9 @@ void EditableQueryDataSet::Scrivi()
     if (colonne.isEmpty())
         return;
     // The written row is found again by its key, or by the first field when
-    // a new row's list holds no key.
-    std::vector<int> ritrovo = inserimento ? CampiChiave() : chiave_;
+    // a new row has no value in any key of the list.
+    std::vector<int> ritrovo =
+        inserimento ? CampiChiave([this](int field) { return riga_->GetField(Fields(field).FieldName); }) : chiave_;
     if (ritrovo.empty())
         ritrovo.push_back(0);
     QStringList nomiRitrovo;

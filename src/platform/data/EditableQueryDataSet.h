@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/data/EditableDataSet.h"
@@ -11,7 +12,8 @@
 // editing, read-only fields refused); Post writes it to the table on the
 // data set's transaction (an UPDATE of the fields changed, on the row found
 // by the values it had as read in a unique key of the table, the primary key
-// first, which the list must hold for a row to be edited; or an INSERT) and
+// first, which the list must hold with a value in each of its fields for a
+// row to be edited; or an INSERT) and
 // reads the list again on that row; Cancel drops it. The table is that of
 // the first field; its name is checked against the catalogue and every value
 // is bound.
@@ -47,7 +49,7 @@ protected:
 private:
     void Inizia(bool append);
     void Scrivi();
-    std::vector<int> CampiChiave();
+    std::vector<int> CampiChiave(const std::function<QVariant(int field)>& valore, bool* tenuta = nullptr);
 
     std::unique_ptr<EditableDataSet> riga_; // the pending row, over the fields of the last opening
     QVariantList lette_;                    // the edited row's values as read

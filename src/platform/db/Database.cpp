@@ -411,6 +411,35 @@ void Database::Close()
     }
 }
 
+bool Database::CancelOperation()
+{
+    if (!attachment_)
+        return false;
+    try {
+        fb::Call([&](ThrowStatusWrapper* st) { attachment_->cancelOperation(st, fb_cancel_raise); });
+        return true;
+    } catch (const DbError& error) {
+        if (error.HasStatus(isc_nothing_to_cancel))
+            return false;
+        throw;
+    }
+}
+
+void Database::ForgetCancel()
+{
+    if (!attachment_)
+        return;
+    // Disabling cancellation drops a stop still waiting, unless it falls on
+    // that very call; enabling it again leaves the connection as it was.
+    try {
+        fb::Call([&](ThrowStatusWrapper* st) { attachment_->cancelOperation(st, fb_cancel_disable); });
+    } catch (const DbError& error) {
+        if (!error.HasStatus(isc_cancelled))
+            throw;
+    }
+    fb::Call([&](ThrowStatusWrapper* st) { attachment_->cancelOperation(st, fb_cancel_enable); });
+}
+
 void Database::AddUser(DatabaseUser* user)
 {
     if (std::find(users_.begin(), users_.end(), user) == users_.end())

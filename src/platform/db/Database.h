@@ -83,6 +83,14 @@ public:
 
     Firebird::IAttachment* Handle() const { return attachment_; }
 
+    // Stops the statement running on the connection; callable from any
+    // thread while the connection stays open. The statement fails with the
+    // engine's "operation was cancelled"; false when none was running. A
+    // stop asked as a statement ends can wait for the connection's next
+    // call: ForgetCancel drops it.
+    bool CancelOperation();
+    void ForgetCancel();
+
     // Prepared statements are kept for reuse by their text: preparing costs
     // far more than running, and the same statements come back all the time.
     // A borrowed statement is the borrower's until it is given back, together
