@@ -3,9 +3,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
 
 #include "buildfolders/BuildFolders.h"
+#include "host/CallFrame.h"
+#include "platform/db/DbError.h"
 #include "support/HeadlessHost.h"
 #include "support/TestDatabases.h"
 
@@ -147,15 +150,25 @@ protected:
         ::kill(pid_t(isql.processId()), SIGSTOP);
     }
 
-    void ExpectCreazioneFerma(const HeadlessRun& run, const QString& database)
+    void ExpectCreazioneFerma(const HeadlessRun& run, const QString& database,
+        const QString& detto = QStringLiteral("è ferma nel motore Firebird da 3 secondi"))
     {
         EXPECT_EQ(run.exitCode, 1) << qPrintable(run.err);
-        EXPECT_TRUE(run.err.contains("La creazione del database " + database + " è ferma nel motore Firebird da 3 secondi"))
+        EXPECT_TRUE(run.err.contains("La creazione del database " + database + ' ' + detto)) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.contains("è bloccata da un programma fermo (Ctrl+Z, un debugger) o terminato a forza mentre la usava"))
             << qPrintable(run.err);
         EXPECT_TRUE(run.err.contains("Chiudere tutti i programmi che usano quei lock (FIREBIRD_LOCK) e riprovare, oppure usare un"
                                      " server Firebird"))
             << qPrintable(run.err);
         EXPECT_EQ(QDir(QFileInfo(database).path()).entryList({QFileInfo(database).fileName() + "*"}, QDir::Files), QStringList());
+    }
+
+    QProcessEnvironment Limiti(int quiete, int durata) const
+    {
+        QProcessEnvironment limiti = ambiente;
+        limiti.insert("DIVIRAVE_ATTESA_CREAZIONE", QString::number(quiete));
+        limiti.insert("DIVIRAVE_DURATA_CREAZIONE", QString::number(durata));
+        return limiti;
     }
 
     QTemporaryDir locks;
@@ -180,6 +193,123 @@ TEST_F(CreazioneFermaTest, UnaCreazioneFermaNelMotoreSiArrendeESpiegaCosaFare)
     const HeadlessRun run = Host({"makedb", Path("c.fdb")}, 0, ambiente);
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(QFile::exists(Path("c.fdb")));
+}
+
+// Behind a stopped program the creation spins inside the engine, touching
+// its memory now and then, but neither reads nor writes: that is no sign of
+// progress, and it is given up after the time set without one (longer than
+// the spin's pauses); whatever it shows, after the time a creation may take.
+TEST_F(CreazioneFermaTest, UnaCreazioneDietroUnProgrammaFermoFinisceSempreDetta)
+{
+    ProgrammaFermo();
+    const struct {
+        int quiete, durata;
+        const char* detto;
+    } casi[] = {
+        {30, 120, "è ferma nel motore Firebird da 30 secondi"},
+        {600, 5, "non è finita in 5 secondi"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.detto);
+        const QString database = Path(QStringLiteral("ferma%1.fdb").arg(caso.quiete));
+        ExpectCreazioneFerma(Host({"makedb", database}, 0, Limiti(caso.quiete, caso.durata)), database, caso.detto);
+    }
+}
+
+// The processes of this machine whose arguments begin with `argomenti`.
+QList<pid_t> Processi(const QStringList& argomenti)
+{
+    QList<pid_t> trovati;
+    for (const QString& voce : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile cmdline("/proc/" + voce + "/cmdline");
+        if (voce.toInt() > 0 && cmdline.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> parti = cmdline.readAll().split('\0');
+            QStringList dati;
+            for (qsizetype i = 1; i < parti.size(); ++i)
+                dati << QString::fromLocal8Bit(parti[i]);
+            if (dati.mid(0, argomenti.size()) == argomenti)
+                trovati << pid_t(voce.toInt());
+        }
+    }
+    return trovati;
+}
+
+// The project's own makedb stopped (Ctrl+Z) while its creation program is in
+// the engine: a creation of the same lock folder is told, and the stopped
+// one's work file stays; once that makedb is killed, a creation works.
+TEST_F(CreazioneFermaTest, UnMakedbFermoMentreCreaNonFermaGliAltriPerSempre)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(ambiente);
+    QProcess fermo;
+    fermo.setProcessEnvironment(env);
+    const QString script = ScriptDiTabelle(Path("tabelle.sql"), 100);
+    fermo.start(programFolder + "divirave-host", {"makedb", Path("a.fdb"), script});
+    ASSERT_TRUE(fermo.waitForStarted(60000));
+    const QString lavoro = Path("a.fdb.") + QString::number(fermo.processId()) + ".nuovo";
+    QList<pid_t> creatori;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        creatori = Processi({ComandoCreaFileDatabase, lavoro});
+        return !creatori.isEmpty() && QFileInfo(lavoro).size() > 0;
+    }, 120000));
+    for (const pid_t processo : creatori + QList<pid_t> {pid_t(fermo.processId())})
+        ::kill(processo, SIGSTOP);
+    ExpectCreazioneFerma(Host({"makedb", Path("b.fdb")}, 0, ambiente), Path("b.fdb"));
+    EXPECT_TRUE(QFileInfo::exists(lavoro));
+    // The remedy: the programs of the lock folder ended, its creation
+    // program (killed with it) included.
+    fermo.kill();
+    fermo.waitForFinished();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Processi({ComandoCreaFileDatabase, lavoro}).isEmpty(); }, 60000));
+    const HeadlessRun run = Host({"makedb", Path("a.fdb"), script}, 0, ambiente);
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(Tabelle(Path("a.fdb")), 100);
+    EXPECT_EQ(QDir(Path("")).entryList({"a.fdb*"}, QDir::Files), QStringList({"a.fdb"}));
+}
+
+// A makedb at work in another process namespace (as on another machine
+// sharing the folder), under a process id no process has here: opening the
+// name here leaves its work file, which goes once that makedb is killed.
+TEST_F(CreazioneDatabaseTest, UnFileDiLavoroRestaFinchéIlSuoCreatoreVive)
+{
+    // A process id free here, for the makedb's own namespace.
+    pid_t libero = 3000000;
+    while (::kill(libero, 0) == 0 || errno != ESRCH)
+        ++libero;
+    const bool spazio = QProcess::execute("unshare", {"-p", "-f", "--mount-proc", "true"}) == 0;
+    QTemporaryDir locks;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Its lock folder of its own: it is stopped and killed while it creates.
+    env.insert("FIREBIRD_LOCK", locks.path());
+    QProcess creatore;
+    creatore.setProcessEnvironment(env);
+    const QString ditta = Path("ditta.fdb");
+    const QStringList makedb {programFolder + "divirave-host", "makedb", ditta, ScriptDiTabelle(Path("tabelle.sql"), 100)};
+    const QString comando = QStringLiteral("echo %1 > /proc/sys/kernel/ns_last_pid; \"$@\"").arg(libero - 1);
+    if (spazio)
+        creatore.start("unshare", QStringList {"-p", "-f", "--mount-proc", "--kill-child", "sh", "-c", comando, "sh"} + makedb);
+    else
+        creatore.start(makedb.first(), makedb.mid(1));
+    ASSERT_TRUE(creatore.waitForStarted(60000));
+    QStringList lavoro;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        lavoro = QDir(Path("")).entryList({"ditta.fdb.*.nuovo"}, QDir::Files);
+        return !lavoro.isEmpty();
+    }, 120000));
+    const QList<pid_t> processi = Processi(makedb.mid(1));
+    ASSERT_EQ(processi.size(), 1);
+    ::kill(processi.first(), SIGSTOP);
+    ASSERT_TRUE(QFileInfo::exists(Path(lavoro.first()))) << "the makedb ended before it was stopped";
+    if (spazio)
+        EXPECT_EQ(lavoro.first(), QStringLiteral("ditta.fdb.%1.nuovo").arg(libero));
+    Database apertura;
+    apertura.SetDatabaseName(ditta);
+    EXPECT_THROW(apertura.Open(), DbError);
+    EXPECT_TRUE(QFileInfo::exists(Path(lavoro.first())));
+    ::kill(processi.first(), SIGKILL);
+    creatore.waitForFinished();
+    EXPECT_THROW(apertura.Open(), DbError);
+    EXPECT_EQ(QDir(Path("")).entryList({"ditta.fdb*"}, QDir::Files), QStringList());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/StoredProc.h"
 #include "platform/db/Transaction.h"
@@ -532,8 +534,10 @@ TEST_F(DatabaseTest, AStatementPreparedBeforeDdlIsNotKeptForReuse)
 
 // A creation killed between putting its file in place and removing its work
 // name leaves a second name of the live database: the next opening removes
-// it, and leaves the work file of a creation still running.
-TEST_F(DatabaseTest, AnOpeningRemovesTheWorkNameAKilledCreationLeft)
+// it, whatever process id its name carries (one of a process that ended, or
+// of one alive here, as a creator in another namespace or on another machine
+// may have), and leaves the work file of a creation still at work.
+TEST_F(DatabaseTest, AnOpeningRemovesTheWorkFilesOfEndedCreationsOnly)
 {
     db->Close();
     QProcess ended;
@@ -541,13 +545,26 @@ TEST_F(DatabaseTest, AnOpeningRemovesTheWorkNameAKilledCreationLeft)
     ASSERT_TRUE(ended.waitForStarted(60000));
     const qint64 endedPid = ended.processId();
     ASSERT_TRUE(ended.waitForFinished(60000));
-    const QString dead = dbPath + '.' + QString::number(endedPid) + ".nuovo";
-    const QString running = dbPath + '.' + QString::number(QCoreApplication::applicationPid()) + ".nuovo";
-    for (const QString& name : {dead, running})
-        ASSERT_EQ(::link(QFile::encodeName(dbPath).constData(), QFile::encodeName(name).constData()), 0);
+    const QString place = Path("nuova.fdb");
+    const QStringList abandoned {place + '.' + QString::number(endedPid) + ".nuovo",
+        place + '.' + QString::number(QCoreApplication::applicationPid()) + "-5.nuovo", place + ".1.nuovo"};
+    Database creation;
+    creation.SetDatabaseName(place);
+    creation.SetCreateForcedWrites(false);
+    creation.CreateDatabase([&] {
+        const QStringList atWork = QDir(Path("")).entryList({"nuova.fdb.*.nuovo"}, QDir::Files);
+        ASSERT_EQ(atWork.size(), 1) << qPrintable(atWork.join(' '));
+        for (const QString& name : abandoned)
+            ASSERT_EQ(::link(QFile::encodeName(dbPath).constData(), QFile::encodeName(name).constData()), 0);
+        Database opening;
+        opening.SetDatabaseName(place);
+        EXPECT_THROW(opening.Open(), DbError);
+        for (const QString& name : abandoned)
+            EXPECT_FALSE(QFileInfo::exists(name)) << qPrintable(name);
+        EXPECT_TRUE(QFileInfo::exists(Path(atWork.first())));
+    });
+    EXPECT_EQ(QDir(Path("")).entryList({"nuova.fdb*"}, QDir::Files), QStringList({"nuova.fdb"}));
     db->Open();
-    EXPECT_FALSE(QFileInfo::exists(dead));
-    EXPECT_TRUE(QFileInfo::exists(running));
     EXPECT_EQ(CountRows(), 0);
 }
 

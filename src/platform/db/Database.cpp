@@ -11,8 +11,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <ibase.h>
+#include <optional>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/db/DbError.h"
@@ -50,9 +53,11 @@ DatabaseCreationProgram& CreationProgram()
 }
 
 // What a creating process shows of its work: the reads and writes it asks
-// of the system and the pages it touches for the first time (a program
-// starting loads its libraries), and the file it makes. Waiting for a lock,
-// or spinning inside the engine on one, changes none of them.
+// of the system, the pages it reads from the disk (a program starting loads
+// its libraries), and the file it makes. A creation waiting inside the engine
+// for a program that will never let go spins there: it touches pages of the
+// engine's shared memory now and then (minor faults, and writes the system
+// counts against the mapped file), but asks for no read or write of its own.
 QByteArray DatabaseCreationProgress(qint64 process, const QString& file)
 {
     QByteArray progress;
@@ -64,32 +69,100 @@ QByteArray DatabaseCreationProgress(qint64 process, const QString& file)
     QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
     if (stat.open(QIODevice::ReadOnly)) {
         // The fields after the program's name, from its state (0): the
-        // page faults are 7 and 9.
+        // faults that read a page from the disk are 9.
         const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
-        progress += fields.value(7) + ' ' + fields.value(9) + ' ';
+        progress += fields.value(9) + ' ';
     }
     const QFileInfo made(file);
     return progress + QByteArray::number(made.size()) + ' ' + QByteArray::number(made.lastModified().toMSecsSinceEpoch());
 }
 
-// A creation's file of the moment: the place's name, the creating process,
-// ".nuovo".
-QString DatabaseCreationFile(const QString& place, qint64 process)
+// A creation's work file: the place's name, a mark of the creation (the
+// creating process, and a number when that one is taken), ".nuovo".
+QString DatabaseCreationFile(const QString& place, const QString& mark)
 {
-    return place + '.' + QString::number(process) + QStringLiteral(".nuovo");
+    return place + '.' + mark + QStringLiteral(".nuovo");
 }
 
-// The files of creations of the place whose process has ended (killed half
-// way): nobody will ever move them into place.
+// The right to a creation's work file, held by its creator for the
+// creation's life: a lock on a file beside it. The system drops the lock when
+// its holder ends, however it ends; unlike a process id, it is seen from
+// other process namespaces and from other machines sharing the folder (NFS
+// carries these locks, which flock did not always). Whoever holds it owns the
+// work file: its creator, or a program that found the creator gone, which
+// removes what the creator left.
+class DatabaseCreationRight {
+public:
+    // Tried once, without waiting: a right held elsewhere is not Held().
+    explicit DatabaseCreationRight(const QString& work)
+        : work_(work)
+        , lock_(QFile::encodeName(work + QStringLiteral(".blocco")))
+    {
+        for (;;) {
+            const int fd = ::open(lock_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                // One there that this user may not lock is another's.
+                error_ = errno == EACCES && ::access(lock_.constData(), F_OK) == 0 ? 0 : errno;
+                return;
+            }
+            struct flock range {};
+            range.l_type = F_WRLCK;
+            range.l_whence = SEEK_SET;
+            if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+                ::close(fd);
+                return;
+            }
+            // The file locked must still be the one of that name: its last
+            // holder removes it before letting go.
+            struct stat locked {}, named {};
+            if (::fstat(fd, &locked) == 0 && ::stat(lock_.constData(), &named) == 0 && locked.st_dev == named.st_dev
+                && locked.st_ino == named.st_ino) {
+                fd_ = fd;
+                return;
+            }
+            ::close(fd);
+        }
+    }
+    // The work file goes, then the lock's own file, then the lock.
+    ~DatabaseCreationRight()
+    {
+        if (fd_ < 0)
+            return;
+        QFile::remove(work_);
+        ::unlink(lock_.constData());
+        ::close(fd_);
+    }
+    DatabaseCreationRight(const DatabaseCreationRight&) = delete;
+    DatabaseCreationRight& operator=(const DatabaseCreationRight&) = delete;
+
+    bool Held() const { return fd_ >= 0; }
+    // Why the lock's file could not be made (0 when it is there, held or not).
+    int Error() const { return error_; }
+
+private:
+    QString work_;
+    QByteArray lock_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// The work files of creations of the place whose creator has ended (killed
+// half way), with their locks' files: nobody will ever move them into place.
+// Those of a creator at work anywhere are left, whatever its process id.
 void DatabaseRemoveAbandonedCreations(const QString& place)
 {
     const QFileInfo info(place);
-    static const QRegularExpression creation(QStringLiteral("^\\.(\\d+)\\.nuovo$"));
+    static const QRegularExpression creation(QStringLiteral("^\\.(\\d+(?:-\\d+)?)\\.nuovo(?:\\.blocco)?$"));
     const QDir folder = info.dir();
-    for (const QString& file : folder.entryList({info.fileName() + ".*.nuovo"}, QDir::Files)) {
+    QStringList marks;
+    for (const QString& file : folder.entryList({info.fileName() + ".*.nuovo", info.fileName() + ".*.nuovo.blocco"}, QDir::Files)) {
         const auto match = creation.match(file.mid(info.fileName().size()));
-        if (match.hasMatch() && ::kill(pid_t(match.captured(1).toLongLong()), 0) != 0 && errno == ESRCH)
-            QFile::remove(folder.filePath(file));
+        if (match.hasMatch() && !marks.contains(match.captured(1)))
+            marks << match.captured(1);
+    }
+    for (const QString& mark : marks) {
+        // Held, the right removes what it guards as it goes.
+        const DatabaseCreationRight right(DatabaseCreationFile(place, mark));
     }
 }
 
@@ -165,11 +238,26 @@ void Database::SetCreationProgram(const QString& program, const QStringList& arg
     CreationProgram() = {program, arguments};
 }
 
-int Database::CreationQuietLimitMs()
+namespace {
+
+// The seconds of the environment's `variable` when set, else `seconds`.
+int DatabaseCreationLimitMs(const char* variable, int seconds)
 {
     bool given = false;
-    const int seconds = qEnvironmentVariableIntValue("DIVIRAVE_ATTESA_CREAZIONE", &given);
-    return given && seconds > 0 ? seconds * 1000 : 60000;
+    const int set = qEnvironmentVariableIntValue(variable, &given);
+    return (given && set > 0 ? set : seconds) * 1000;
+}
+
+} // namespace
+
+int Database::CreationQuietLimitMs()
+{
+    return DatabaseCreationLimitMs("DIVIRAVE_ATTESA_CREAZIONE", 60);
+}
+
+int Database::CreationTimeLimitMs()
+{
+    return DatabaseCreationLimitMs("DIVIRAVE_DURATA_CREAZIONE", 300);
 }
 
 // Arguments: the file, the page size, forced writes (1 or 0), the SQL
@@ -220,27 +308,41 @@ void Database::CreateLocalFile(const QString& made, const QString& place)
             0, {});
     // A creation under load goes on as long as it shows progress; one that
     // stays still is waiting inside the engine for a program that will never
-    // let go.
-    const int limit = CreationQuietLimitMs();
+    // let go. Whatever it shows, one that outlasts the slowest creation seen
+    // on a busy machine many times over is given up too.
+    const int quietLimit = CreationQuietLimitMs();
+    const int timeLimit = CreationTimeLimitMs();
+    const QDeadlineTimer whole(timeLimit);
     QByteArray seen;
-    QDeadlineTimer quiet(limit);
+    QDeadlineTimer quiet(quietLimit);
     while (child.state() != QProcess::NotRunning && !child.waitForFinished(100)) {
         const QByteArray progress = DatabaseCreationProgress(child.processId(), made);
         if (progress != seen) {
             seen = progress;
-            quiet.setRemainingTime(limit);
-        } else if (quiet.hasExpired()) {
-            child.kill();
-            child.waitForFinished(-1);
-            throw DbError(QStringLiteral("La creazione del database %1 è ferma nel motore Firebird da %2 secondi: la memoria che"
-                                         " condividono i programmi con i lock in %3 è bloccata, di solito da un programma terminato"
-                                         " a forza mentre creava un database. Chiudere tutti i programmi che usano quei lock"
-                                         " (FIREBIRD_LOCK) e riprovare, oppure usare un server Firebird")
-                              .arg(place)
-                              .arg(limit / 1000)
-                              .arg(qEnvironmentVariable("FIREBIRD_LOCK", QStringLiteral("/tmp/firebird"))),
-                0, {});
+            quiet.setRemainingTime(quietLimit);
         }
+        if (!quiet.hasExpired() && !whole.hasExpired())
+            continue;
+        child.kill();
+        child.waitForFinished(-1);
+        const QString locks = qEnvironmentVariable("FIREBIRD_LOCK", QStringLiteral("/tmp/firebird"));
+        const QString held = QStringLiteral("la memoria che condividono i programmi con i lock in %1 è bloccata da un programma"
+                                            " fermo (Ctrl+Z, un debugger) o terminato a forza mentre la usava")
+                                 .arg(locks);
+        const QString remedy = QStringLiteral("Chiudere tutti i programmi che usano quei lock (FIREBIRD_LOCK) e riprovare, oppure"
+                                              " usare un server Firebird");
+        if (quiet.hasExpired())
+            throw DbError(QStringLiteral("La creazione del database %1 è ferma nel motore Firebird da %2 secondi: %3. %4")
+                              .arg(place)
+                              .arg(quietLimit / 1000)
+                              .arg(held, remedy),
+                0, {});
+        throw DbError(QStringLiteral("La creazione del database %1 non è finita in %2 secondi: %3, oppure la macchina è"
+                                     " sovraccarica. %4 (su una macchina sovraccarica, più secondi in DIVIRAVE_DURATA_CREAZIONE)")
+                          .arg(place)
+                          .arg(timeLimit / 1000)
+                          .arg(held, remedy),
+            0, {});
     }
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         const QString reason = QString::fromUtf8(child.readAllStandardError()).trimmed();
@@ -291,7 +393,19 @@ bool Database::CreateDatabase(const std::function<void()>& fill)
     // program put there meanwhile.
     const QString place = name_;
     DatabaseRemoveAbandonedCreations(place);
-    const QString made = DatabaseCreationFile(place, QCoreApplication::applicationPid());
+    // The creation's mark: this process, numbered when a creator elsewhere
+    // (another machine, another namespace) has the same process id.
+    std::optional<DatabaseCreationRight> right;
+    QString made;
+    for (int taken = 0; !right || !right->Held(); ++taken) {
+        const QString mark = QString::number(QCoreApplication::applicationPid()) + (taken ? '-' + QString::number(taken) : QString());
+        made = DatabaseCreationFile(place, mark);
+        right.emplace(made);
+        if (right->Error())
+            throw DbError(QStringLiteral("Impossibile creare il database %1: %2").arg(place, QString::fromLocal8Bit(std::strerror(right->Error()))),
+                0, {});
+    }
+    // A file of an earlier creation under the same mark was abandoned.
     QFile::remove(made);
     name_ = made;
     try {
@@ -304,15 +418,14 @@ bool Database::CreateDatabase(const std::function<void()>& fill)
         try {
             Close();
         } catch (...) {
-            // The file is dropped anyway.
+            // The file is dropped anyway, with the right.
         }
-        QFile::remove(made);
         throw;
     }
     name_ = place;
     const bool placed = ::link(QFile::encodeName(made).constData(), QFile::encodeName(place).constData()) == 0;
     const int reason = errno;
-    QFile::remove(made);
+    right.reset();
     if (!placed && reason != EEXIST)
         throw DbError(QStringLiteral("Impossibile creare il database %1: %2").arg(place, QString::fromLocal8Bit(std::strerror(reason))),
             0, {});

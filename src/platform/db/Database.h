@@ -78,6 +78,9 @@ public:
     // without any sign of progress before it gives up: a minute, or the
     // seconds of the environment's DIVIRAVE_ATTESA_CREAZIONE.
     static int CreationQuietLimitMs();
+    // How long a creation in that program may take at most, whatever it
+    // shows: five minutes, or the seconds of DIVIRAVE_DURATA_CREAZIONE.
+    static int CreationTimeLimitMs();
     void Close();
     bool Connected() const { return attachment_ != nullptr; }
 
