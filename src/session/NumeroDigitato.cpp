@@ -131,8 +131,11 @@ void CampoNumerico(QLineEdit* edit, std::function<QString(double)> mostra, Colon
 {
     VirgolaDecimale(edit);
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, mostra = std::move(mostra), colonna] {
+        // A text the edit would cut stays as typed: it reads the same.
         double valore = 0;
-        if (!edit->isReadOnly() && LeggiNumeroDigitato(edit->text(), valore, colonna))
-            edit->setText(mostra(valore));
+        if (edit->isReadOnly() || !LeggiNumeroDigitato(edit->text(), valore, colonna))
+            return;
+        if (const QString testo = mostra(valore); testo.size() <= edit->maxLength())
+            edit->setText(testo);
     });
 }

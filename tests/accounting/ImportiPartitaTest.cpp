@@ -256,6 +256,8 @@ TEST_P(ImportiPartitaEditori, StoresWhatTheFieldShows)
             if (rifiutato)
                 dialogs.ExpectMessage(editore.rifiuto, MessageKind::Warning);
             mostrato = editore.mostrato(*this);
+            if (!rifiutato)
+                SaveScreenshot(*form, QString("PartitaForm_") + editore.nome);
             Clicca(F().ButtonMemorizza);
         }
         if (rifiutato) {

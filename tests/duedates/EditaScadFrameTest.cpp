@@ -150,7 +150,9 @@ TEST_F(EditaScadFrameTest, AnAmountStoresWhatItShowsOnLeaving)
             if (caso.modo != CasoImporto::Modo::Mostrato)
                 QTest::keyClick(campo.edit, Qt::Key_Tab);
             const QString mostrato = campo.edit->text();
-            if (!caso.valore)
+            if (caso.valore)
+                SaveScreenshot(*riga, "EditaScadEdit2Frame_Importi");
+            else
                 dialogs.ExpectMessage(campo.rifiuto, MessageKind::Warning);
             QTest::mouseClick(riga->ButtonMemorizza, Qt::LeftButton);
             if (!caso.valore) {
@@ -169,7 +171,6 @@ TEST_F(EditaScadFrameTest, AnAmountStoresWhatItShowsOnLeaving)
                 EXPECT_EQ(mostrato, ImportoSessione(valore));
         }
     }
-    SaveScreenshot(*riga, "EditaScadEdit2Frame_Importi");
     // Closing the session writes the amounts the row showed to the instalment.
     dialogs.AnswerConfirm(true, "procedere con l'aggiornamento?");
     QTest::mouseClick(form->FrameEditaScadEdit1_1->ButtonChiudi, Qt::LeftButton);

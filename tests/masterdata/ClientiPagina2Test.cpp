@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -154,18 +155,21 @@ TEST_F(ClientiPagina2Test, AnAmountFieldStoresWhatItShowsOnLeaving)
     } campi[] = {
         {[](Ui::FrameClientiPagina2& ui) { return ui.EditPlafond; }, "PLAFOND",
             "Specificare un valore numerico valido per Plafond",
-            [](double valore) { return FormatFloat("###,###,##0.00", valore); }},
+            [](double valore) { return FormatFloat("0.00", valore); }},
         {[](Ui::FrameClientiPagina2& ui) { return ui.EditInfo2; }, "INFO2",
             "Specificare un valore numerico valido per \"Info 2\"", FloatToStr},
     };
     std::vector<CasoImporto> casi = CasiImporto();
     using M = CasoImporto::Modo;
     casi.push_back({"typed 1,005 rounds to the column", "1,005", M::Digitato, "1,005", 1.01});
-    casi.push_back({"pasted 9.999.999.999.999,99", "9.999.999.999.999,99", M::Incollato, "9.999.999.999.999,99", 9999999999999.99});
+    casi.push_back({"pasted 9999999999999,99", "9999999999999,99", M::Incollato, "9999999999999,99", 9999999999999.99});
     casi.push_back({"typed 18 digits", "123456789012345678", M::Digitato, "123456789012345678", std::nullopt});
     casi.push_back({"typed 9999999999999,995", "9999999999999,995", M::Digitato, "9999999999999,995", std::nullopt});
     ScriptedDialogs dialogs;
     TClientiForm& clienti = Open();
+    // Leaving a field takes the focus elsewhere only in the active window.
+    QApplication::setActiveWindow(&clienti);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&clienti));
     for (const auto& campo : campi) {
         QString salvato = "<null>";
         for (const CasoImporto& caso : casi) {
@@ -180,6 +184,8 @@ TEST_F(ClientiPagina2Test, AnAmountFieldStoresWhatItShowsOnLeaving)
             if (caso.modo != M::Mostrato)
                 QTest::keyClick(edit, Qt::Key_Tab);
             const QString mostrato = edit->text();
+            if (caso.valore)
+                SaveScreenshot(clienti, "ClientiPagina2_Importi");
             if (!caso.valore) {
                 EXPECT_EQ(mostrato, caso.mostrato);
                 dialogs.ExpectMessage(campo.rifiuto, MessageKind::Warning);

@@ -213,6 +213,7 @@ TEST(NumeroDigitato, AFieldLeftShowsTheValueItRead)
     QWidget finestra;
     auto* edit = new QLineEdit(&finestra);
     auto* dopo = new QLineEdit(&finestra);
+    edit->setMaxLength(16);
     CampoNumerico(edit, [](double valore) { return FormatFloat("###,###,##0.00", valore); }, ColonnaImporto);
     finestra.show();
     QApplication::setActiveWindow(&finestra);
@@ -229,6 +230,8 @@ TEST(NumeroDigitato, AFieldLeftShowsTheValueItRead)
         {"pasted 1000.50", "1000.50", CasoImporto::Modo::Incollato, "1000.50", "1000.50"},
         {"pasted 1e5", "1e5", CasoImporto::Modo::Incollato, "1e5", "1e5"},
         {"typed 1,005", "1,005", CasoImporto::Modo::Digitato, "1,005", "1,01"},
+        // Grouped, the amount would not fit the edit: it stays as it reads.
+        {"pasted 9999999999999,99", "9999999999999,99", CasoImporto::Modo::Incollato, "9999999999999,99", "9999999999999,99"},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);

@@ -15,9 +15,12 @@
 
 namespace {
 
-// An amount as the page shows it, in the view and in the edit alike: the
-// edit reads its thousands separators back.
-constexpr const char* FormatoImporto = "###,###,##0.00";
+// An amount as the page's edit shows it: no thousands separators, so that
+// the largest amount of the column fits the edit.
+QString ImportoInModifica(double importo)
+{
+    return FormatFloat("0.00", importo);
+}
 
 } // namespace
 
@@ -51,7 +54,7 @@ void TFrameCampi::ImpostaCampi(std::vector<CampoPagina> campi)
             if (edit && campo.Modo == Scrittura::Numero)
                 CampoNumerico(edit, FloatToStr, ColonnaImporto);
             else if (edit && campo.Modo == Scrittura::Importo)
-                CampoNumerico(edit, [](double importo) { return FormatFloat(FormatoImporto, importo); }, ColonnaImporto);
+                CampoNumerico(edit, ImportoInModifica, ColonnaImporto);
         }
         return;
     }
@@ -123,7 +126,8 @@ void TFrameCampi::MostraRiga()
             memo->setPlainText(valore);
         } else if (campo.Modo == Scrittura::Importo && !valore.isEmpty()) {
             const double importo = Sorgente->FieldValue(campo.Colonna).toDouble();
-            static_cast<QLineEdit*>(controllo)->setText(FormatFloat(FormatoImporto, importo));
+            static_cast<QLineEdit*>(controllo)->setText(
+                editazione_ ? ImportoInModifica(importo) : FormatFloat("###,###,##0.00", importo));
         } else {
             static_cast<QLineEdit*>(controllo)->setText(valore);
         }

@@ -19,7 +19,7 @@ enum class Scrittura {
     Testo,  // text as typed
     Data,
     Numero, // decimal comma, dots as thousands separators; a typed "." is the comma; DECIMAL(15,2)
-    Importo, // an amount shown "1.234,50", in the view and to edit; saved as Numero
+    Importo, // an amount: "1.234,50" in the view, "1234,50" to edit; saved as Numero
     Punto,  // text, decimal commas written as points
     Lista,  // the code of the selected entry (a fixed list: its text)
     Flag,   // "1" or "0"
