@@ -26,7 +26,7 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget* parent)
     for (QLineEdit* edit : { EditCodiceBanca, EditPagamento, EditNsBanca, EditIBAN })
         edit->installEventFilter(this);
     for (QLineEdit* edit : { EditImportoRata, EditImportoDoc })
-        CampoNumerico(edit, ImportoSessione, ColonnaImporto);
+        CampoNumerico(edit, FloatToStr, ColonnaImporto); // as the row's amounts are shown to edit
 
     const auto gestore = [this](QPushButton* pulsante, void (TEditaScadEdit2Frame::*handler)()) {
         connect(pulsante, &QPushButton::clicked, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });

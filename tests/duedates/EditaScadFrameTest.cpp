@@ -122,7 +122,7 @@ TEST_F(EditaScadFrameTest, RowChecksRefuseWithTheirMessages)
 }
 
 // Each amount of the row shows, once the user leaves it, the value the
-// save stores, as the session shows amounts; a text that cannot be read
+// save stores, as the row shows a stored amount to edit; a text that cannot be read
 // for sure is refused with the field's message and the row keeps its amount.
 TEST_F(EditaScadFrameTest, AnAmountStoresWhatItShowsOnLeaving)
 {
@@ -168,7 +168,7 @@ TEST_F(EditaScadFrameTest, AnAmountStoresWhatItShowsOnLeaving)
             double valore = 0;
             ASSERT_TRUE(LeggiNumeroDigitato(salvato, valore, ColonnaImporto)) << salvato.toStdString();
             if (caso.modo != CasoImporto::Modo::Mostrato)
-                EXPECT_EQ(mostrato, ImportoSessione(valore));
+                EXPECT_EQ(mostrato, FloatToStr(valore));
         }
     }
     // Closing the session writes the amounts the row showed to the instalment.
