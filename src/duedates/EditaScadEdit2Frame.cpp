@@ -26,7 +26,7 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget* parent)
     for (QLineEdit* edit : { EditCodiceBanca, EditPagamento, EditNsBanca, EditIBAN })
         edit->installEventFilter(this);
     for (QLineEdit* edit : { EditImportoRata, EditImportoDoc })
-        VirgolaDecimale(edit);
+        CampoNumerico(edit, FloatToStr, ColonnaImporto); // as the row's amounts are shown to edit
 
     const auto gestore = [this](QPushButton* pulsante, void (TEditaScadEdit2Frame::*handler)()) {
         connect(pulsante, &QPushButton::clicked, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
@@ -125,7 +125,7 @@ bool TEditaScadEdit2Frame::Memorizza(const QString& sessione, const QString& cod
     double decimale = 0;
     const auto interoValido = [&](QLineEdit* edit) { return edit->text().isEmpty() || TryStrToInt(edit->text(), intero); };
     const auto decimaleValido
-        = [&](QLineEdit* edit) { return edit->text().isEmpty() || LeggiNumeroDigitato(edit->text(), decimale); };
+        = [&](QLineEdit* edit) { return edit->text().isEmpty() || LeggiNumeroDigitato(edit->text(), decimale, ColonnaImporto); };
     const auto codiceEsistente = [&](QLineEdit* edit, const QString& tabella, const QString& nome, const QString& mancante) {
         if (edit->text().isEmpty())
             return true;
@@ -206,7 +206,7 @@ bool TEditaScadEdit2Frame::Memorizza(const QString& sessione, const QString& cod
     };
     const auto importo = [&](const char* parametro, const QString& valore) {
         double numero = 0;
-        if (LeggiNumeroDigitato(valore, numero)) // checked above: otherwise empty
+        if (LeggiNumeroDigitato(valore, numero, ColonnaImporto)) // checked above: otherwise empty
             query.ParamByName(parametro).SetFloat(numero);
         else
             query.ParamByName(parametro).SetNull();

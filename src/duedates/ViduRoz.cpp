@@ -88,7 +88,7 @@ TViduRozForm::TViduRozForm(QWidget* owner, const TViduRozInfo& info, std::shared
     for (QLineEdit* edit : {ui->EditNRata, static_cast<QLineEdit*>(ui->EditDataScadenza), ui->EditImporto, ui->EditNsBanca2,
              ui->EditIDContabilizzato, ui->EditIDContabilizzatoIns, ui->EditIDContabilizzatoPagIns, ui->EditIDGiroEffetto})
         connect(edit, &QLineEdit::textEdited, this, &TViduRozForm::Modificata);
-    VirgolaDecimale(ui->EditImporto);
+    CampoNumerico(ui->EditImporto, [](double importo) { return FormatFloat("0.##", importo); }, ColonnaImporto);
     connect(ui->MemoNote, &QPlainTextEdit::textChanged, this, &TViduRozForm::Modificata);
     for (QAbstractButton* scelta : {static_cast<QAbstractButton*>(ui->CheckEmessaRichPagamento), static_cast<QAbstractButton*>(ui->CheckContabilizzato),
              static_cast<QAbstractButton*>(ui->CheckContabilizzatoIns), static_cast<QAbstractButton*>(ui->CheckContabilizzatoPagIns)})
@@ -337,7 +337,7 @@ void TViduRozForm::Posta()
     r.NRata = Intero(ui->EditNRata->text());
     r.DataScadenza = ui->EditDataScadenza->Data();
     double importo = 0;
-    r.Importo = LeggiNumeroDigitato(ui->EditImporto->text(), importo) ? QVariant(importo) : QVariant();
+    r.Importo = LeggiNumeroDigitato(ui->EditImporto->text(), importo, ColonnaImporto) ? QVariant(importo) : QVariant();
     r.CodiceNsBanca = Intero(ui->EditNsBanca2->text());
     r.Note = ui->MemoNote->toPlainText();
     r.EmessaRichPagamento = ui->CheckEmessaRichPagamento->isChecked() ? 1 : 0;

@@ -1,19 +1,44 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QLineEdit;
 
 // Numbers as a user types them into the forms: "," before the decimals, "."
 // between the thousands, as the forms show amounts ("1.220,00").
 
-// The text as a number: blanks around it are ignored and every "." is
-// dropped before the conversion with the decimal comma, so a text the form
-// showed, or one pasted in, reads as the value it shows. False (and 0) for
-// an empty text or one that is not a number.
-bool LeggiNumeroDigitato(const QString& testo, double& valore);
+// The column a number goes to. A DOUBLE PRECISION column keeps every
+// decimal of a text of at most fifteen significant digits; a NUMERIC(p,s)
+// column keeps s decimals and p - s digits before them.
+struct ColonnaNumerica {
+    int Cifre = 15;
+    int Decimali = -1; // -1: not scaled (a double)
+};
+inline constexpr ColonnaNumerica ColonnaDouble {};
+inline constexpr ColonnaNumerica ColonnaImporto {15, 2}; // DECIMAL(15,2), the amounts of the master data and the due dates
+
+// The text as a number for the column: blanks around it are ignored, an
+// optional sign, the digits before the comma either plain or grouped by
+// "." in threes ("1.234.567"), then "," and the decimals. A "." that groups
+// no thousands ("1000.50", "1.5", "1,234.56", ".5", "0.500") may be another
+// format's decimal point: what cannot be read for sure is refused, never
+// guessed. Refused too: an exponent, and a number the column cannot hold.
+// A scaled column's value is rounded half away from zero to its decimals,
+// on the digits as typed. False (and 0) for a text that is refused.
+bool LeggiNumeroDigitato(const QString& testo, double& valore, ColonnaNumerica colonna = ColonnaDouble);
+
+// A number read above as its plain text, which reads back to it: every
+// decimal, no thousands separators, the decimal comma, never an exponent.
+QString TestoNumeroLetto(double valore);
 
 // A "." typed into the edit (the decimal key of the numeric pad) enters ","
 // where it is typed: the user sees the separator the number will be read
-// with. Pasted text keeps its dots, which are thousands separators.
+// with. Pasted text keeps its dots, read as above.
 void VirgolaDecimale(QLineEdit* edit);
+
+// A number field: the decimal key as above, and on leaving the field shows
+// the value it read, written by `mostra` as the form shows a stored value,
+// so that what the user sees before saving is what the save stores. A text
+// that is refused stays as typed, for the form's check to tell.
+void CampoNumerico(QLineEdit* edit, std::function<QString(double)> mostra, ColonnaNumerica colonna = ColonnaDouble);

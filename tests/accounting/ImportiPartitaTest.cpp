@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest/QTest>
@@ -11,6 +12,7 @@
 #include "accounting/journal/PartitaForm.h"
 #include "dataservices/ContabSessione.h"
 #include "platform/format/Formats.h"
+#include "session/NumeroDigitato.h"
 #include "support/ImportiDigitati.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -93,7 +95,10 @@ public:
         ASSERT_TRUE(editor && griglia->isAncestorOf(editor));
         Immetti(editor, caso);
         EXPECT_EQ(editor->text(), caso.mostrato);
+        // The view commits the cell and closes its editor once the key is handled.
+        const QPointer<QLineEdit> aperto = editor;
         QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return aperto.isNull(); }, 10000));
     }
     QString Cella(QTableWidget* griglia, int riga, int colonna)
     {
@@ -110,7 +115,10 @@ public:
 struct EditoreImporto {
     const char* nome;
     std::function<void(ImportiPartitaTest&, const CasoImporto&, ScriptedDialogs&)> immetti;
-    const char* colonna; // of the saved registration: PNOTA, or its first line in PNOTAMOV
+    // What the editor shows once the text is in and the field left.
+    std::function<QString(ImportiPartitaTest&)> mostrato;
+    int decimaliMostrati; // of the form's own format
+    const char* colonna;  // of the saved registration: PNOTA, or its first line in PNOTAMOV
     QString rifiuto;
     bool rifiutoAllaMemorizzazione = false;
     bool negativoRifiutato = false;
@@ -130,6 +138,8 @@ void InTestata(ImportiPartitaTest& test, const char* nome, const CasoImporto& ca
     edit->setFocus();
     Immetti(edit, caso);
     EXPECT_EQ(edit->text(), caso.mostrato);
+    if (caso.modo != CasoImporto::Modo::Mostrato)
+        QTest::keyClick(edit, Qt::Key_Tab);
 }
 
 // A debit line with the case's amount, and its credit counterpart.
@@ -159,7 +169,8 @@ void InImponibileIva(ImportiPartitaTest& test, const CasoImporto& caso, Scripted
         dialogs.ExpectMessage("Avviso: potrebbe mancare un conto nei movimenti (sezione IVA)", MessageKind::Warning);
 }
 
-// The tax is typed into its box (F4 on the tax): the box's answer is the text.
+// The tax is typed into its box (F4 on the tax): the box's answer is the
+// text as the amount fields hold it once typed (the box has no decimal key).
 void InImpostaIva(ImportiPartitaTest& test, const CasoImporto& caso, ScriptedDialogs& dialogs)
 {
     RigaIva(test);
@@ -168,7 +179,7 @@ void InImpostaIva(ImportiPartitaTest& test, const CasoImporto& caso, ScriptedDia
     test.F().AggiornaImposta();
     griglia->setFocus();
     griglia->setCurrentCell(0, TPartitaEdit2Frame::M2Imposta);
-    dialogs.AnswerInput(caso.testo, "Impostare il valore:");
+    dialogs.AnswerInput(caso.modo == CasoImporto::Modo::Digitato ? caso.mostrato : caso.testo, "Impostare il valore:");
     const bool accettato = caso.valore && *caso.valore >= 0;
     if (accettato) {
         dialogs.AnswerConfirm(true, "Confermare modifica imposta?");
@@ -181,17 +192,36 @@ void InImpostaIva(ImportiPartitaTest& test, const CasoImporto& caso, ScriptedDia
         dialogs.ExpectMessage("Avviso: potrebbe mancare un conto nei movimenti (sezione IVA)", MessageKind::Warning);
 }
 
+QString InTestataMostrato(ImportiPartitaTest& test, const char* nome)
+{
+    return test.Edit(nome)->text();
+}
+
+QString InCellaMostrato(ImportiPartitaTest& test, QTableWidget* griglia, int colonna)
+{
+    return test.Cella(griglia, 0, colonna);
+}
+
 const EditoreImporto Editori[] = {
-    {"Importo", [](auto& t, const auto& c, auto&) { InTestata(t, "EditImporto", c); }, "PNOTA.IMPORTO",
+    {"Importo", [](auto& t, const auto& c, auto&) { InTestata(t, "EditImporto", c); },
+        [](auto& t) { return InTestataMostrato(t, "EditImporto"); }, 0, "PNOTA.IMPORTO",
         "Attenzione: non è stato impostato un valore numerico valido per importo", true},
-    {"Imponibile", [](auto& t, const auto& c, auto&) { InTestata(t, "EditImponibile", c); }, "PNOTA.IMPONIBILE",
-        "Inserire un imponibile valido", true},
-    {"Cambio", [](auto& t, const auto& c, auto&) { InTestata(t, "EditCambio", c); }, "PNOTA.CAMBIO",
-        "Attenzione: impostare un cambio valido", true},
-    {"ImportoTotale", [](auto& t, const auto& c, auto&) { InRigaConto(t, c); }, "PNOTAMOV.IMPORTOTOTALE",
-        "Inserire un importo valido"},
-    {"ImponibileIva", InImponibileIva, "PNOTAMOV.IMPONIBILE", "Inserire un imponibile valido"},
-    {"ImpostaIva", InImpostaIva, "PNOTAMOV.IMPOSTA", "Impostare un valore numerico valido (positivo)", false, true},
+    {"Imponibile", [](auto& t, const auto& c, auto&) { InTestata(t, "EditImponibile", c); },
+        [](auto& t) { return InTestataMostrato(t, "EditImponibile"); }, 0, "PNOTA.IMPONIBILE", "Inserire un imponibile valido",
+        true},
+    // A rate below zero is no rate.
+    {"Cambio", [](auto& t, const auto& c, auto&) { InTestata(t, "EditCambio", c); },
+        [](auto& t) { return InTestataMostrato(t, "EditCambio"); }, 0, "PNOTA.CAMBIO", "Attenzione: impostare un cambio valido",
+        true, true},
+    {"ImportoTotale", [](auto& t, const auto& c, auto&) { InRigaConto(t, c); },
+        [](auto& t) { return InCellaMostrato(t, t.F().GridMovimenti1, TPartitaEdit2Frame::M1ImportoTotale); }, 2,
+        "PNOTAMOV.IMPORTOTOTALE", "Inserire un importo valido"},
+    {"ImponibileIva", InImponibileIva,
+        [](auto& t) { return InCellaMostrato(t, t.F().GridMovimenti2, TPartitaEdit2Frame::M2Imponibile); }, 2,
+        "PNOTAMOV.IMPONIBILE", "Inserire un imponibile valido"},
+    {"ImpostaIva", InImpostaIva,
+        [](auto& t) { return InCellaMostrato(t, t.F().GridMovimenti2, TPartitaEdit2Frame::M2Imposta); }, 2,
+        "PNOTAMOV.IMPOSTA", "Impostare un valore numerico valido (positivo)", false, true},
 };
 
 // Every amount editor of the entry shows and stores each text as the
@@ -208,6 +238,7 @@ TEST_P(ImportiPartitaEditori, StoresWhatTheFieldShows)
         Nuova();
         const QString codice = F().EditCodiceInterno->text();
         const bool rifiutato = !caso.valore || (editore.negativoRifiutato && *caso.valore < 0);
+        QString mostrato;
         if (rifiutato && cella)
             dialogs.ExpectMessage(editore.rifiuto, MessageKind::Warning);
         editore.immetti(*this, caso, dialogs);
@@ -224,6 +255,9 @@ TEST_P(ImportiPartitaEditori, StoresWhatTheFieldShows)
         } else {
             if (rifiutato)
                 dialogs.ExpectMessage(editore.rifiuto, MessageKind::Warning);
+            mostrato = editore.mostrato(*this);
+            if (!rifiutato)
+                SaveScreenshot(*form, QString("PartitaForm_") + editore.nome);
             Clicca(F().ButtonMemorizza);
         }
         if (rifiutato) {
@@ -235,8 +269,15 @@ TEST_P(ImportiPartitaEditori, StoresWhatTheFieldShows)
         ASSERT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
         const QString tabella = QString(editore.colonna).section('.', 0, 0);
         const QString dove = tabella == "PNOTA" ? "CODICEINTERNO=" + codice : "CODICEREGISTRAZIONE=" + codice + " AND NRIGA=1";
-        EXPECT_EQ(Valore("SELECT " + QString(editore.colonna).section('.', 1) + " FROM " + tabella + " WHERE " + dove),
-            FloatToStr(*caso.valore));
+        const QString salvato = Valore("SELECT " + QString(editore.colonna).section('.', 1) + " FROM " + tabella + " WHERE " + dove);
+        EXPECT_EQ(salvato, FloatToStr(*caso.valore));
+        // What the field showed before the save is what the database holds,
+        // in the form's own format once the user has left the field.
+        double valoreSalvato = 0, valoreMostrato = 0;
+        ASSERT_TRUE(LeggiNumeroDigitato(salvato, valoreSalvato)) << salvato.toStdString();
+        EXPECT_TRUE(LeggiNumeroDigitato(mostrato, valoreMostrato) && valoreMostrato == valoreSalvato) << mostrato.toStdString();
+        if (caso.modo != CasoImporto::Modo::Mostrato)
+            EXPECT_EQ(mostrato, TPartitaEdit2Frame::TestoNumero(valoreSalvato, editore.decimaliMostrati));
     }
 }
 

@@ -442,8 +442,12 @@ TEST_F(PartitaEdit2Test, TheGridsProposeSidesComputeTheTaxAndSquare)
     EXPECT_EQ(righe.size(), 3);
 
     // The tax set by hand stays when the taxable amount changes...
+    // The box reads its answer as every amount field does: "22.01" may be a
+    // decimal point or a thousands separator, and is asked again.
     iva->setCurrentCell(0, F().M2Imposta);
     dialogs.AnswerInput(QString("22.01"), "Impostare il valore:");
+    dialogs.ExpectMessage("Impostare un valore numerico valido (positivo)", MessageKind::Warning);
+    dialogs.AnswerInput(QString("22,01"), "Impostare il valore:");
     dialogs.AnswerConfirm(true, "Confermare modifica imposta?");
     Tasto(Qt::Key_F4);
     EXPECT_EQ(Cella(iva, 0, F().M2Imposta), "22,01");

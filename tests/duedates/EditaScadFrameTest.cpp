@@ -8,6 +8,9 @@
 #include "duedates/EditaScadEdit2Frame.h"
 #include "duedates/IntScadForm.h"
 #include "duedates/ScadenzeControlli.h"
+#include "platform/format/Formats.h"
+#include "session/NumeroDigitato.h"
+#include "support/ImportiDigitati.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"
 
@@ -116,6 +119,63 @@ TEST_F(EditaScadFrameTest, RowChecksRefuseWithTheirMessages)
     }
     EXPECT_EQ(RowsOn(companyPath, "SELECT CODICEINTRAGGRUPP, NUMERORATA, RAGGRUPPATO FROM EDITASCA"),
         QList<QStringList>({ { "<null>", "<null>", "0" } }));
+}
+
+// Each amount of the row shows, once the user leaves it, the value the
+// save stores, as the row shows a stored amount to edit; a text that cannot be read
+// for sure is refused with the field's message and the row keeps its amount.
+TEST_F(EditaScadFrameTest, AnAmountStoresWhatItShowsOnLeaving)
+{
+    Apri(ScadenzeClienti);
+    const struct {
+        QLineEdit* edit;
+        const char* colonna;
+        const char* rifiuto;
+    } campi[] = {
+        { riga->EditImportoRata, "IMPORTORATA", "Attenzione: impostare un numero decimale valido per Importo rata" },
+        { riga->EditImportoDoc, "IMPORTODOCUMENTO", "Attenzione: impostare un numero decimale valido per Importo doc." },
+    };
+    ScriptedDialogs dialogs;
+    for (const auto& campo : campi) {
+        const QString sql = QString("SELECT ") + campo.colonna + " FROM EDITASCA";
+        for (const CasoImporto& caso : CasiImporto()) {
+            SCOPED_TRACE(std::string(campo.colonna) + ": " + caso.nome);
+            const QList<QStringList> prima = RowsOn(companyPath, sql);
+            if (form->ModoEditaScad() != 2)
+                QTest::mouseClick(form->FrameEditaScadEdit1_1->ButtonEdit, Qt::LeftButton);
+            ASSERT_EQ(form->ModoEditaScad(), 2);
+            campo.edit->setFocus();
+            Immetti(campo.edit, caso);
+            EXPECT_EQ(campo.edit->text(), caso.mostrato);
+            if (caso.modo != CasoImporto::Modo::Mostrato)
+                QTest::keyClick(campo.edit, Qt::Key_Tab);
+            const QString mostrato = campo.edit->text();
+            if (caso.valore)
+                SaveScreenshot(*riga, "EditaScadEdit2Frame_Importi");
+            else
+                dialogs.ExpectMessage(campo.rifiuto, MessageKind::Warning);
+            QTest::mouseClick(riga->ButtonMemorizza, Qt::LeftButton);
+            if (!caso.valore) {
+                EXPECT_EQ(form->ModoEditaScad(), 2);
+                EXPECT_EQ(mostrato, caso.mostrato);
+                QTest::mouseClick(riga->ButtonAnnulla, Qt::LeftButton);
+                EXPECT_EQ(RowsOn(companyPath, sql), prima);
+                continue;
+            }
+            ASSERT_NE(form->ModoEditaScad(), 2);
+            const QString salvato = RowsOn(companyPath, sql).value(0).value(0);
+            EXPECT_EQ(salvato, FloatToStr(*caso.valore));
+            double valore = 0;
+            ASSERT_TRUE(LeggiNumeroDigitato(salvato, valore, ColonnaImporto)) << salvato.toStdString();
+            if (caso.modo != CasoImporto::Modo::Mostrato)
+                EXPECT_EQ(mostrato, FloatToStr(valore));
+        }
+    }
+    // Closing the session writes the amounts the row showed to the instalment.
+    dialogs.AnswerConfirm(true, "procedere con l'aggiornamento?");
+    QTest::mouseClick(form->FrameEditaScadEdit1_1->ButtonChiudi, Qt::LeftButton);
+    EXPECT_EQ(RowsOn(companyPath, "SELECT IMPORTORATA, IMPORTODOCUMENTO FROM SCADCLI"),
+        QList<QStringList>({ { "1234567,89", "1234567,89" } }));
 }
 
 TEST_F(EditaScadFrameTest, BankPaymentAndIbanFillTheRow)

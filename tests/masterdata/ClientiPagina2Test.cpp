@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include "masterdata/customers/ClientiForm.h"
 #include "masterdata/customers/ClientiPagina2.h"
 #include "platform/format/Formats.h"
+#include "session/NumeroDigitato.h"
 #include "support/ImportiDigitati.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -138,33 +140,70 @@ TEST_F(ClientiPagina2Test, ChecksRefuseTheSaveWithTheirMessages)
     EXPECT_EQ(Row("CODIVAABITUALE, NUMPROTLETTESIVA"), QStringList({"8", "3"}));
 }
 
-// The plafond shows and stores each text as the bookkeeper reads it; a text
-// that is no number is refused and the customer keeps the plafond it had.
-TEST_F(ClientiPagina2Test, ThePlafondStoresWhatItsFieldShows)
+// The plafond and the Info 2 amount show and store each text as the
+// bookkeeper reads it: once the field is left it shows, in the page's own
+// format, the value the save then stores. A text that is no number, or an
+// amount beyond the DECIMAL(15,2) column, is refused with the field's
+// message and the customer keeps the value it had.
+TEST_F(ClientiPagina2Test, AnAmountFieldStoresWhatItShowsOnLeaving)
 {
+    const struct {
+        QLineEdit* (*edit)(Ui::FrameClientiPagina2&);
+        const char* colonna;
+        QString rifiuto;
+        QString (*formato)(double);
+    } campi[] = {
+        {[](Ui::FrameClientiPagina2& ui) { return ui.EditPlafond; }, "PLAFOND",
+            "Specificare un valore numerico valido per Plafond",
+            [](double valore) { return FormatFloat("0.00", valore); }},
+        {[](Ui::FrameClientiPagina2& ui) { return ui.EditInfo2; }, "INFO2",
+            "Specificare un valore numerico valido per \"Info 2\"", FloatToStr},
+    };
+    std::vector<CasoImporto> casi = CasiImporto();
+    using M = CasoImporto::Modo;
+    casi.push_back({"typed 1,005 rounds to the column", "1,005", M::Digitato, "1,005", 1.01});
+    casi.push_back({"pasted 9999999999999,99", "9999999999999,99", M::Incollato, "9999999999999,99", 9999999999999.99});
+    casi.push_back({"typed 18 digits", "123456789012345678", M::Digitato, "123456789012345678", std::nullopt});
+    casi.push_back({"typed 9999999999999,995", "9999999999999,995", M::Digitato, "9999999999999,995", std::nullopt});
     ScriptedDialogs dialogs;
     TClientiForm& clienti = Open();
-    QString salvato = "<null>";
-    for (const CasoImporto& caso : CasiImporto()) {
-        SCOPED_TRACE(caso.nome);
-        QTest::mouseClick(clienti.FrameClientiButtonEdit1_1->ButtonEdit, Qt::LeftButton);
-        ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
-        QLineEdit* plafond = Edit().EditPlafond;
-        plafond->clear();
-        plafond->setFocus();
-        Immetti(plafond, caso);
-        EXPECT_EQ(plafond->text(), caso.mostrato);
-        if (!caso.valore)
-            dialogs.ExpectMessage("Specificare un valore numerico valido per Plafond", MessageKind::Warning);
-        QTest::mouseClick(clienti.FrameClientiButtonEdit2_1->ButtonMemorizza, Qt::LeftButton);
-        if (caso.valore) {
-            ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Consultazione);
-            salvato = FloatToStr(*caso.valore);
-        } else {
-            EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
-            QTest::mouseClick(clienti.FrameClientiButtonEdit2_1->ButtonAnnulla, Qt::LeftButton);
+    // Leaving a field takes the focus elsewhere only in the active window.
+    QApplication::setActiveWindow(&clienti);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&clienti));
+    for (const auto& campo : campi) {
+        QString salvato = "<null>";
+        for (const CasoImporto& caso : casi) {
+            SCOPED_TRACE(std::string(campo.colonna) + ": " + caso.nome);
+            QTest::mouseClick(clienti.FrameClientiButtonEdit1_1->ButtonEdit, Qt::LeftButton);
+            ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
+            QLineEdit* edit = campo.edit(Edit());
+            edit->clear();
+            edit->setFocus();
+            Immetti(edit, caso);
+            EXPECT_EQ(edit->text(), caso.mostrato);
+            if (caso.modo != M::Mostrato)
+                QTest::keyClick(edit, Qt::Key_Tab);
+            const QString mostrato = edit->text();
+            if (caso.valore)
+                SaveScreenshot(clienti, "ClientiPagina2_Importi");
+            if (!caso.valore) {
+                EXPECT_EQ(mostrato, caso.mostrato);
+                dialogs.ExpectMessage(campo.rifiuto, MessageKind::Warning);
+            }
+            QTest::mouseClick(clienti.FrameClientiButtonEdit2_1->ButtonMemorizza, Qt::LeftButton);
+            if (caso.valore) {
+                ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Consultazione);
+                salvato = FloatToStr(*caso.valore);
+                double valore = 0;
+                ASSERT_TRUE(LeggiNumeroDigitato(Row(campo.colonna).value(0), valore, ColonnaImporto));
+                if (caso.modo != M::Mostrato)
+                    EXPECT_EQ(mostrato, campo.formato(valore));
+            } else {
+                EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
+                QTest::mouseClick(clienti.FrameClientiButtonEdit2_1->ButtonAnnulla, Qt::LeftButton);
+            }
+            EXPECT_EQ(Row(campo.colonna), QStringList({salvato}));
         }
-        EXPECT_EQ(Row("PLAFOND"), QStringList({salvato}));
     }
 }
 

@@ -15,6 +15,12 @@ const std::vector<CasoImporto>& CasiImporto()
         {"shown 1.220,00", "1.220,00", M::Mostrato, "1.220,00", 1220},
         {"typed abc", "abc", M::Digitato, "abc", std::nullopt},
         {"typed -5", "-5", M::Digitato, "-5", -5},
+        {"pasted 1.234.567,89 between blanks", " 1.234.567,89 ", M::Incollato, " 1.234.567,89 ", 1234567.89},
+        // Another format's decimal point, or an exponent: refused, never
+        // read as thousands.
+        {"pasted 1000.50", "1000.50", M::Incollato, "1000.50", std::nullopt},
+        {"pasted 1,234.56", "1,234.56", M::Incollato, "1,234.56", std::nullopt},
+        {"pasted 1e5", "1e5", M::Incollato, "1e5", std::nullopt},
     };
     return casi;
 }

@@ -9,7 +9,9 @@ class QLineEdit;
 // The texts a bookkeeper puts into an amount field, and what every amount
 // editor of the forms must show and store for each: a "." typed on the
 // keyboard is the decimal comma, the dots of a text pasted in or shown by
-// the form itself are thousands separators.
+// the form itself are thousands separators where they group three digits,
+// and a text with any other dot is refused. Once the field is left, it
+// shows the value stored, in the form's own format.
 struct CasoImporto {
     enum class Modo {
         Digitato,  // key by key

@@ -126,7 +126,7 @@ TFtFornIntraForm::TFtFornIntraForm(QWidget* owner, const QDate& dataRegistrazion
              ui->EditPagamentoCli, ui->EditCodIVAFornitore, ui->EditCodIVACliente, ui->EditNDocumento, ui->EditDataDocumento})
         campo->installEventFilter(this);
     for (QLineEdit* importo : {ui->EditImporto, ui->EditImponibile, ui->EditCambio})
-        VirgolaDecimale(importo);
+        CampoNumerico(importo, TestoNumeroLetto);
 
     risultato_.clear();
     ui->EditDataRegistrazione->SetData(dataRegistrazione);
@@ -700,7 +700,7 @@ bool TFtFornIntraForm::Controlla(TDatiFtIntra& dati)
         return avviso("Attenzione: è necessario impostare un imponibile", ui->EditImponibile);
     if (!LeggiNumeroDigitato(ui->EditImponibile->text(), dati.Imponibile))
         return avviso("Attenzione: è impostare un imponibile valido", ui->EditImponibile);
-    if (!ui->EditCambio->text().isEmpty() && !LeggiNumeroDigitato(ui->EditCambio->text(), dati.Cambio))
+    if (!ui->EditCambio->text().isEmpty() && (!LeggiNumeroDigitato(ui->EditCambio->text(), dati.Cambio) || dati.Cambio < 0))
         return avviso("Attenzione: impostare un cambio valido", ui->EditCambio);
 
     // The VAT section of a causal is complete with a VAT register, or else

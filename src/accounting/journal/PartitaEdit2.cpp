@@ -122,7 +122,7 @@ void TPartitaEdit2Frame::Collega()
     for (QLineEdit* edit : {ui->EditCausale, ui->EditPersona})
         edit->installEventFilter(this);
     for (QLineEdit* edit : {ui->EditImporto, ui->EditImponibile, ui->EditCambio})
-        VirgolaDecimale(edit);
+        CampoNumerico(edit, [](double valore) { return TestoNumero(valore, 0); });
     for (QTableWidget* griglia : {GridMovimenti1, GridMovimenti2}) {
         griglia->installEventFilter(this);
         connect(griglia, &QTableWidget::currentCellChanged, this, [this, griglia](int, int, int riga, int colonna) {

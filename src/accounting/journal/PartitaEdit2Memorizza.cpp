@@ -116,7 +116,8 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
     double numero = 0;
     if (!LeggiImportoTestata(ui->EditImponibile->text(), numero))
         return Rifiuta("Inserire un imponibile valido", ui->EditImponibile);
-    if (!LeggiImportoTestata(ui->EditCambio->text(), numero))
+    // A currency is worth something: a rate below zero is no rate.
+    if (!LeggiImportoTestata(ui->EditCambio->text(), numero) || numero < 0)
         return Rifiuta("Attenzione: impostare un cambio valido", ui->EditCambio);
     // 7. The subject.
     const bool persona = Causale.CliFor == 0 || Causale.CliFor == 1;

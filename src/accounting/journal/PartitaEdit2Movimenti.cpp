@@ -97,7 +97,14 @@ public:
         auto* linea = qobject_cast<QLineEdit*>(editor);
         const QString rifiuto = linea ? RifiutoCella(principale_, index.column(), linea->text().trimmed()) : QString();
         if (rifiuto.isEmpty()) {
-            QStyledItemDelegate::setModelData(editor, model, index);
+            // An amount shows, once in, the value the save will read from it.
+            double valore = 0;
+            const int importo = principale_ ? TPartitaEdit2Frame::M1ImportoTotale : TPartitaEdit2Frame::M2Imponibile;
+            if (linea && index.column() == importo && !linea->text().trimmed().isEmpty()
+                && TPartitaEdit2Frame::LeggiImportoTestata(linea->text(), valore))
+                model->setData(index, TPartitaEdit2Frame::TestoNumero(valore, 2));
+            else
+                QStyledItemDelegate::setModelData(editor, model, index);
             return;
         }
         rifiutata_ = QPersistentModelIndex(index);
@@ -404,11 +411,8 @@ void TPartitaEdit2Frame::ModificaImposta()
     for (;;) {
         if (!Dialogs().InputQuery("Modifica valore imposta", "Impostare il valore:", testo))
             return;
-        // The box has no decimal key of its own: a "." typed there is the
-        // decimal comma, unless the answer has its comma and the dots
-        // separate thousands, as the form shows amounts.
-        if (const qsizetype punto = testo.indexOf('.'); punto >= 0 && !testo.contains(','))
-            testo[punto] = ',';
+        // Read as every amount field reads: a "." that groups no thousands
+        // ("1.5") may be a decimal point, and is refused, never guessed.
         if (LeggiNumeroDigitato(testo, nuova) && nuova >= 0)
             break;
         Dialogs().ShowMessage(MessageKind::Warning, "Impostare un valore numerico valido (positivo)");

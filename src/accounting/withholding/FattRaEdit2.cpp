@@ -70,7 +70,7 @@ TFattRaEdit2Frame::TFattRaEdit2Frame(QWidget* parent)
         connect(button, &QPushButton::clicked, edit, [edit] { edit->setFocus(); });
     for (const char* nome : NumericheFattRa) {
         Edit(nome)->installEventFilter(this);
-        VirgolaDecimale(Edit(nome));
+        CampoNumerico(Edit(nome), TestoNumeroLetto);
     }
     for (const char* nome : DateFattRa)
         Edit(nome)->installEventFilter(this);

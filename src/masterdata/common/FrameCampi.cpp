@@ -13,6 +13,17 @@
 #include "session/NumeroDigitato.h"
 #include "session/TabXForm.h"
 
+namespace {
+
+// An amount as the page's edit shows it: no thousands separators, so that
+// the largest amount of the column fits the edit.
+QString ImportoInModifica(double importo)
+{
+    return FormatFloat("0.00", importo);
+}
+
+} // namespace
+
 TFrameCampi::TFrameCampi(QWidget* parent, std::shared_ptr<TTabXForm> hub, bool editazione)
     : TFrameAnagrafica(parent)
     , hub_(std::move(hub))
@@ -38,10 +49,13 @@ void TFrameCampi::ImpostaCampi(std::vector<CampoPagina> campi)
                 connect(button, &QPushButton::clicked, controllo, [controllo] { controllo->setFocus(); });
     }
     if (editazione_) {
-        for (const CampoPagina& campo : campi_)
-            if (auto* edit = qobject_cast<QLineEdit*>(campo.Widget);
-                edit && (campo.Modo == Scrittura::Numero || campo.Modo == Scrittura::Importo))
-                VirgolaDecimale(edit);
+        for (const CampoPagina& campo : campi_) {
+            auto* edit = qobject_cast<QLineEdit*>(campo.Widget);
+            if (edit && campo.Modo == Scrittura::Numero)
+                CampoNumerico(edit, FloatToStr, ColonnaImporto);
+            else if (edit && campo.Modo == Scrittura::Importo)
+                CampoNumerico(edit, ImportoInModifica, ColonnaImporto);
+        }
         return;
     }
     for (const CampoPagina& campo : campi_) {
@@ -111,9 +125,9 @@ void TFrameCampi::MostraRiga()
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(controllo)) {
             memo->setPlainText(valore);
         } else if (campo.Modo == Scrittura::Importo && !valore.isEmpty()) {
-            // Typed amounts take no thousands separator: the edit shows none.
             const double importo = Sorgente->FieldValue(campo.Colonna).toDouble();
-            static_cast<QLineEdit*>(controllo)->setText(FormatFloat(editazione_ ? "0.00" : "###,###,##0.00", importo));
+            static_cast<QLineEdit*>(controllo)->setText(
+                editazione_ ? ImportoInModifica(importo) : FormatFloat("###,###,##0.00", importo));
         } else {
             static_cast<QLineEdit*>(controllo)->setText(valore);
         }
@@ -158,7 +172,7 @@ void TFrameCampi::ScriviPezzo(PezzoSet& pezzo) const
         case Scrittura::Numero:
         case Scrittura::Importo: {
             double numero = 0;
-            if (!testo.isEmpty() && !LeggiNumeroDigitato(testo, numero))
+            if (!testo.isEmpty() && !LeggiNumeroDigitato(testo, numero, ColonnaImporto))
                 throw std::invalid_argument("valore numerico non valido: " + testo.toStdString());
             pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(numero));
             break;
@@ -191,7 +205,7 @@ bool InteroOVuoto(const QString& testo)
 bool DecimaleOVuoto(const QString& testo)
 {
     double numero = 0;
-    return testo.isEmpty() || LeggiNumeroDigitato(testo, numero);
+    return testo.isEmpty() || LeggiNumeroDigitato(testo, numero, ColonnaImporto);
 }
 
 bool DataOVuota(const QString& testo)

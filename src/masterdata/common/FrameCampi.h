@@ -18,7 +18,7 @@ enum class Scrittura {
     Libero, // text, apostrophes as the acute accent
     Testo,  // text as typed
     Data,
-    Numero, // decimal comma, dots as thousands separators; a typed "." is the comma
+    Numero, // decimal comma, dots as thousands separators; a typed "." is the comma; DECIMAL(15,2)
     Importo, // an amount: "1.234,50" in the view, "1234,50" to edit; saved as Numero
     Punto,  // text, decimal commas written as points
     Lista,  // the code of the selected entry (a fixed list: its text)

@@ -327,7 +327,7 @@ TFrameClientiInfoEdit2::TFrameClientiInfoEdit2(QWidget* parent, std::shared_ptr<
             connect(button, &QPushButton::clicked, edit, [edit] { edit->setFocus(); });
     }
     for (QLineEdit* edit : {ui->EditInfo6, ui->EditInfo7, ui->EditInfo8})
-        VirgolaDecimale(edit);
+        CampoNumerico(edit, FloatToStr, ColonnaImporto);
 }
 
 void TFrameClientiInfoEdit2::SettaPerInserimento(const QVariant&)
@@ -350,7 +350,7 @@ bool TFrameClientiInfoEdit2::Memorizza(PezzoSet& pezzo)
         int numeroIntero = 0;
         double numero = 0;
         return edit->text().isEmpty()
-            || (intero ? TryStrToInt(edit->text(), numeroIntero) : LeggiNumeroDigitato(edit->text(), numero));
+            || (intero ? TryStrToInt(edit->text(), numeroIntero) : LeggiNumeroDigitato(edit->text(), numero, ColonnaImporto));
     };
     const std::pair<QLineEdit*, QPushButton*> numeri[] = {{ui->EditInfo5, ui->ButtonInfo5}, {ui->EditInfo6, ui->ButtonInfo6},
         {ui->EditInfo7, ui->ButtonInfo7}, {ui->EditInfo8, ui->ButtonInfo8}};
@@ -377,7 +377,7 @@ bool TFrameClientiInfoEdit2::Memorizza(PezzoSet& pezzo)
             break;
         case ScritturaInfo::Numero: {
             double numero = 0;
-            LeggiNumeroDigitato(testo, numero); // checked above
+            LeggiNumeroDigitato(testo, numero, ColonnaImporto); // checked above
             pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(numero));
             break;
         }

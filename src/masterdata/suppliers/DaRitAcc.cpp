@@ -46,7 +46,7 @@ TDaRitAccForm::TDaRitAccForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, Dat
             connect(button, &QPushButton::clicked, edit, [edit] { edit->setFocus(); });
     }
     connect(ui->ButtonSesso, &QPushButton::clicked, ui->ComboSesso, [this] { ui->ComboSesso->setFocus(); });
-    VirgolaDecimale(ui->EditPercImponibile);
+    CampoNumerico(ui->EditPercImponibile, FloatToStr, ColonnaImporto);
     connect(ui->ButtonOk, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonOkClick(); }); });
     connect(ui->ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->ButtonCausaleRitenuta, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonCausaleRitenutaClick(); }); });
@@ -108,7 +108,7 @@ void TDaRitAccForm::ButtonOkClick()
     QueryAux1.ParamByName("PROVINCIADOMFISC").SetValue(testo(ui->EditProvinciaDomFisc));
     double percentuale = 0;
     QueryAux1.ParamByName("PERCIMPONIBILE")
-        .SetValue(LeggiNumeroDigitato(ui->EditPercImponibile->text(), percentuale) ? QVariant(percentuale) : QVariant());
+        .SetValue(LeggiNumeroDigitato(ui->EditPercImponibile->text(), percentuale, ColonnaImporto) ? QVariant(percentuale) : QVariant());
     const QString causale = ui->EditCausaleRitenuta->text();
     QueryAux1.ParamByName("CAUSALERITENUTA").SetValue(causale.isEmpty() ? QVariant() : QVariant(StrToInt(causale)));
     try {
