@@ -316,9 +316,9 @@ TEST_F(PrestashopImportTest, EachOrderAddsUpToWhatTheShopCharged)
             "gift=1, gift_message='Tanti auguri, Anna!'", " - Confezione regalo: Tanti auguri, Anna!"},
         {"a wrapping priced to the cent", {{2, 30, {1}, 22}}, 0, 2.35, 0, 0, false, {{"MOKA-3", "30", "22"}}, "0|2,35"},
         {"another wrapping to the cent", {{2, 30, {1}, 22}}, 0, 1.99, 0, 0, false, {{"MOKA-3", "30", "22"}}, "0|1,99"},
+        // Coded as the rate of two codes above, which the run told once.
         {"a detail with its own rate and cent prices", {{1, 0.95, {}, 4, 4}}, 0, 0, 0, 0, false, {{"CAFFE-1KG", "0,95", "4"}},
-            "0|0", "", "<null>",
-            "riga 1, articolo CAFFE-1KG: aliquota 4 con più codici IVA nell'archivio (CODIVA 4, 404); riga con il codice IVA 4"},
+            "0|0"},
         {"a detail with cent prices and no rate of its own", {{2, 2.35, {}, 0, 22}}, 0, 0, 0, 0, false,
             {{"MOKA-3", "2,35", "22"}}, "0|0"},
     };
