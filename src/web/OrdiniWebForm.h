@@ -454,6 +454,8 @@ private:
     qsizetype inAttesa_ = 0;
     void RegistraFallimentoWeb(const QString& motivo);
     void DataWebCambiata(qint64 numero, const QDateTime& prima, const QDateTime& ora);
+    // An order imported with another date, waiting: `detta`, the shop date its change was logged with.
+    void DataWebInAttesa(qint64 numero, const QDateTime& importata, const QDateTime& negozio, const QDateTime& detta);
 
     std::shared_ptr<TDataModuleDocF> documenti_;
     std::shared_ptr<TDataModuleCliForF> clienti_;
@@ -462,7 +464,8 @@ private:
 
 // Writes a row of LOGERRORI in a transaction of its own, so that neither the
 // work pending on the session's transaction nor its undoing touches it.
-void ScriviLogErrori(Database& database, const QString& operazione);
+// `id` empty: the generator's next.
+void ScriviLogErrori(Database& database, const QString& operazione, const QString& id = {});
 
 // The shop connection string: the ERP's MySQL driver name, port 3306, and
 // every value from the settings quoted so that none can add keys.

@@ -298,8 +298,14 @@ void TOrdineWebForm::NumeroWebInAttesa(const QString& chiave, const QDateTime& i
         // and the write that follows logs why it is not kept.
     }
     QueryAux3.Close();
+    DataWebInAttesa(numero, importata, negozio, detta);
+}
+
+void TOrdineWebForm::DataWebInAttesa(qint64 numero, const QDateTime& importata, const QDateTime& negozio, const QDateTime& detta)
+{
+    // The log has the change once per shop date; every run's notice names it.
     if (detta.isValid() && detta == negozio)
-        dateCambiate_.append({chiave, importata, negozio});
+        dateCambiate_.append({QString::number(numero), importata, negozio});
     else
         DataWebCambiata(numero, importata, negozio);
 }

@@ -131,18 +131,13 @@ void InserisciLogErrori(Database& database, Transaction& transazione, const QStr
     log.ExecQuery();
 }
 
-void ConfermaLogErrori(Database& database, const QString& operazione, const QString& id = {})
+} // namespace
+
+void ScriviLogErrori(Database& database, const QString& operazione, const QString& id)
 {
     PrivateTransaction transazione(&database);
     InserisciLogErrori(database, *transazione, operazione, id);
     transazione->Commit();
-}
-
-} // namespace
-
-void ScriviLogErrori(Database& database, const QString& operazione)
-{
-    ConfermaLogErrori(database, operazione);
 }
 
 void TOrdineWebForm::LogErroriWeb(const QString& testo, const QString& chiave)
@@ -158,7 +153,7 @@ void TOrdineWebForm::LogErroriWeb(const QString& testo, const QString& chiave)
         if (scrittureOrdine_ && (chiave.isEmpty() || chiave == chiaveWeb_))
             InserisciLogErrori(hub_->IBDatabase1, hub_->IBTransaction1, operazione, id);
         else
-            ConfermaLogErrori(hub_->IBDatabase1, operazione, id);
+            ScriviLogErrori(hub_->IBDatabase1, operazione, id);
     } catch (const std::exception& errore) {
         // Without the log the operator still reads it on the error output.
         qWarning("%s (LOGERRORI: %s)", qUtf8Printable(operazione), errore.what());
@@ -351,11 +346,7 @@ QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const 
         // so by its status and names it in its notice, for a scheduler mails
         // the notice of a run that left work; the log has it once per shop date.
         LavoroRimandato();
-        const QDateTime importata = registrato != registrati.cend() ? *registrato : testata->first();
-        if (dette.value(numero) != data)
-            DataWebCambiata(numero, importata, data);
-        else
-            dateCambiate_.append({QString::number(numero), importata, data});
+        DataWebInAttesa(numero, registrato != registrati.cend() ? *registrato : testata->first(), data, dette.value(numero));
     }
     return recuperi;
 }
