@@ -191,8 +191,9 @@ public:
     // the company database lacks them. Readers with a look-back window keep
     // it: ApriRegistroWeb at the start of a run, RegistraOrdineWeb on the
     // main transaction just before an order's commit (false, with the
-    // order's reason kept, when the failure it closes cannot be closed),
-    // OrdineWebConfermato after it. Failures are recorded by
+    // order's reason kept, when the failure it closes cannot be closed; the
+    // line that closes it is logged with the order), OrdineWebConfermato
+    // after it. Failures are recorded by
     // OrdineWebNonImportato.
     // The record's tables and triggers, as the upgrade step makes them in a
     // company database made before them.
@@ -278,8 +279,9 @@ public:
     // A single-order import of an order a header of the lines already
     // carries, by its web number whatever its date: the operator is told and
     // nothing is imported, unless the operator asked for it again (`reimporta`:
-    // a new order re-using the number), which is logged, and no header of the
-    // number carries the shop's date `inizio` yet.
+    // a new order re-using the number) and no header of the number carries
+    // the shop's date `inizio` yet: then the order's writes log that it is
+    // taken again, and a refused or failed order leaves no such line.
     bool OrdineWebGiaImportato(const QString& chiave, const QDateTime& inizio, const QList<QPair<QString, QString>>& linee,
         bool reimporta = false);
     // Writes the statement about to run to "erroreBloccante.sql", so that a
@@ -432,6 +434,7 @@ private:
     QString risultatoWeb_;
     QSet<QString> ordiniAvvisati_;
     bool scrittureOrdine_ = false; // notices go into the order's transaction
+    QString avvisoReimportato_; // logged by the next order's writes
     qsizetype avvisiPrimaOrdine_ = 0; // the run's notices before the order in progress
     bool avvisatoPrimaOrdine_ = false; // the order had notices before, told of later
     bool rimandato_ = false;

@@ -216,17 +216,19 @@ bool TOrdineWebForm::RegistraOrdineWeb()
                      " AND RIFNUMWEB=:NUMERO");
     ParametriLinea(QueryAux2, TabTestata, Linea, TipoDoc);
     QueryAux2.ParamByName("NUMERO").SetInt64(numero);
-    return ScriviWeb(QueryAux2, "erroreRegistro.sql");
+    if (!ScriviWeb(QueryAux2, "erroreRegistro.sql"))
+        return false;
+    // In the order's transaction: a run killed after its commit leaves the
+    // line with it.
+    LogErroriWeb(QString("importato, dopo il fallimento registrato (ordine web del %1): il fallimento è chiuso")
+                     .arg(DataLeggibile(dataWeb_)));
+    return true;
 }
 
 void TOrdineWebForm::OrdineWebConfermato()
 {
-    const auto fallito = fallitiRegistrati_.constFind(chiaveWeb_.toLongLong());
-    if (!registro_ || fallito == fallitiRegistrati_.cend())
-        return;
-    LogErroriWeb(QString("importato, dopo il fallimento registrato (ordine web del %1): il fallimento è chiuso")
-                     .arg(DataLeggibile(dataWeb_)));
-    fallitiRegistrati_.erase(fallito);
+    if (registro_)
+        fallitiRegistrati_.remove(chiaveWeb_.toLongLong());
 }
 
 void TOrdineWebForm::RegistraFallimentoWeb(const QString& motivo)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <stdexcept>
+#include <utility>
 
 #include "documents/DataModuleDocF.h"
 #include "platform/db/PrivateTransaction.h"
@@ -164,6 +165,8 @@ TOrdineWebForm::ScrittureOrdineWeb::ScrittureOrdineWeb(TOrdineWebForm& form)
     : form_(form)
 {
     form_.scrittureOrdine_ = true;
+    if (!form_.avvisoReimportato_.isEmpty())
+        form_.LogErroriWeb(std::exchange(form_.avvisoReimportato_, {}));
 }
 
 TOrdineWebForm::ScrittureOrdineWeb::~ScrittureOrdineWeb()
@@ -204,6 +207,7 @@ void TOrdineWebForm::OrdineWebNonImportato(const QString& motivo)
         testo = QStringLiteral("errore non specificato");
     // Its notices were undone with it: they come again with the order.
     scrittureOrdine_ = false;
+    avvisoReimportato_.clear();
     const QString propri = "ordine web " + chiaveWeb_ + ": ";
     for (qsizetype i = avvisi_.size() - 1; i >= avvisiPrimaOrdine_; --i) {
         if (avvisi_[i].startsWith(propri))
@@ -395,7 +399,9 @@ bool TOrdineWebForm::OrdineWebGiaImportato(const QString& chiave, const QDateTim
     // repeated REIMPORTA): only a header of the number with another date can
     // be an older order the number was re-used from.
     if (reimporta && conLaData == 0) {
-        LogErroriWeb("numero già importato, ordine del " + data + " importato di nuovo su scelta dell'operatore (REIMPORTA)", chiave);
+        // True once the order is in: said by its writes, under the number
+        // as the shop spells it.
+        avvisoReimportato_ = "numero già importato, ordine del " + data + " importato di nuovo su scelta dell'operatore (REIMPORTA)";
         return false;
     }
     Dialogs().ShowMessage(MessageKind::Warning,

@@ -39,6 +39,13 @@ void ForcedWritesOn(const QString& path);
 // Every row of a select on a database file, each value as text ("<null>"
 // for NULL).
 QList<QStringList> RowsOn(const QString& path, const QString& sql);
+// The lines of the web import's log, other than failures, written in no
+// order header's transaction: a line of an imported order stands or falls
+// with the order (the engine stamps each row with the transaction that
+// wrote it, and every order's commit starts a new one).
+inline const char* const LineeDelLogFuoriDalloroOrdine =
+    "SELECT L.OPERAZIONE FROM LOGERRORI L WHERE L.OPERAZIONE NOT CONTAINING ': non importato: '"
+    " AND NOT EXISTS (SELECT 1 FROM ORDC O WHERE O.RDB$RECORD_VERSION = L.RDB$RECORD_VERSION) ORDER BY L.ID";
 
 // Lets this test program and the programs it starts share database files:
 // the embedded engine runs as SuperClassic, with lock files of its own.

@@ -237,6 +237,10 @@ TEST_F(BrovestImportTest, TheNoticesOfAFailedOrderFallWithItAndItsFailureStays)
     EXPECT_EQ(std::count(logged.cbegin(), logged.cend(), QStringList {prefix + QString::fromUtf8("riga 1: quantità negativa (-3)")}),
         1);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBFALLITI"), "0");
+    // The line that closes the failure too is the order's: a run killed
+    // after its commit cannot leave the failure open in the log.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'il fallimento è chiuso'"), "1");
+    EXPECT_EQ(Rows(LineeDelLogFuoriDalloroOrdine), QList<QStringList>());
 }
 
 // Single orders imported first: the host's normal import, as real processes,

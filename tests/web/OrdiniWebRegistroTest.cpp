@@ -222,6 +222,33 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
     EXPECT_FALSE(run.err.contains("Ordini web")) << qPrintable(run.err);
 }
 
+// An order taken again on the operator's word (REIMPORTA) is logged so by
+// its own writes: one that fails leaves its failure and no line saying it
+// came in; mended, it comes in with that line in its own transaction.
+TEST_P(OrdiniWebUnaVoltaTest, UnOrdineRipresoSuSceltaLoDiceSoloEntrando)
+{
+    Ordine(3, 2);
+    Importa();
+    Ritimbra(3);
+    shop->RunScript(QString("UPDATE stoinscar SET CodiceProdotto='ROTTO' WHERE IdSessione='%1';").arg(Sessione(3)));
+    HeadlessRun run = RunHeadless(programFolder + "divirave-host",
+        {"ImportOrdiniWebESingolo", "1", "3", Data(GetParam().inizio, 3), "REIMPORTA"});
+    EXPECT_EQ(Importati(), QStringList({"3"})) << qPrintable(run.out + run.err);
+    const QStringList fallito = Log();
+    ASSERT_EQ(fallito.size(), 1) << qPrintable(fallito.join('\n'));
+    EXPECT_TRUE(fallito[0].startsWith(Voce(3) + "non importato: ")) << qPrintable(fallito[0]);
+
+    Ripara(3);
+    run = ImportaSingolo(3, nullptr, "REIMPORTA");
+    EXPECT_EQ(Importati(), QStringList({"3", "3"})) << qPrintable(run.out + run.err);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI L JOIN ORDC O ON O.RDB$RECORD_VERSION = L.RDB$RECORD_VERSION"
+                    " WHERE O.RIFNUMWEB = 3 AND L.OPERAZIONE STARTING WITH '" + Voce(3) + "numero già importato, ordine del '"
+                    " AND L.OPERAZIONE CONTAINING '(REIMPORTA)'"),
+        "1")
+        << qPrintable(Log().join('\n'));
+    EXPECT_EQ(Rows(LineeDelLogFuoriDalloroOrdine), QList<QStringList>());
+}
+
 // The record's objects of a company database made before them: dropped.
 void SenzaRegistro(const std::function<void(const QString&)>& esegui)
 {
