@@ -320,6 +320,7 @@ TEST_F(OpenCartImportTest, TheNoticesOfAFailedOrderFallWithItAndItsFailureStays)
         EXPECT_EQ(rate, 1) << order << ": " << qPrintable(texts.join('\n'));
     }
     EXPECT_EQ(logged(1).first(), failed[0]);
+    EXPECT_EQ(Rows(LineeDelLogFuoriDalloroOrdine), QList<QStringList>());
 }
 
 // A run that fails after committing orders still gives them as its result:

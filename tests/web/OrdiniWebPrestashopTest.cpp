@@ -358,6 +358,8 @@ TEST_F(PrestashopImportTest, EachOrderAddsUpToWhatTheShopCharged)
             QList<QStringList>({{QString::number(c.details.size()), charges[0], charges[1], c.note}}));
         EXPECT_EQ(ToldOf(order), c.told);
     }
+    // Every difference told stands or falls with its order.
+    EXPECT_EQ(Rows(LineeDelLogFuoriDalloroOrdine), QList<QStringList>());
 }
 
 // The weight unit as the shop's admin spelled it; a unit the reader cannot
