@@ -12,11 +12,11 @@
 // a notice (checked: the run fails otherwise); then every reader's orders
 // once more with a notice on each, for what a notice costs an order. Beside
 // each import, per order: processor time, page writes, the company
-// statements run and prepared, the rows the engine read, the notices logged
-// and the shop's statements. Every reader runs as well with a register of
-// 100,000 customers beside the demo company's few, with and without the
-// indexes of the customer lookups. Each measurement runs three times on
-// fresh copies; the fastest counts.
+// statements run and prepared, the rows the engine read, the notices logged,
+// the notes added to the orders and the shop's statements. Every reader runs
+// as well with a register of 100,000 customers beside the demo company's
+// few, with and without the indexes of the customer lookups. Each
+// measurement runs three times on fresh copies; the fastest counts.
 //
 // Run from the build folder: taskset -c 0,1 bench/bench_import [orders]
 // [--without-indexes] (it starts and stops its own MariaDB server on
@@ -328,13 +328,17 @@ qint64 CountCustomers(Database& db)
 // customers it created.
 struct Measure {
     double seconds = 1e9, cpuMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0, statements = 0,
-           notices = 0;
+           notices = 0, notes = 0;
 };
 
 Measure Faster(const Measure& a, const Measure& b)
 {
     return a.seconds <= b.seconds ? a : b;
 }
+
+// Orders whose header holds a note: a text kept in a blob, which the engine
+// stores on a data page apart from the header's.
+const QString OrdersWithANote = "SELECT COUNT(*) FROM ORDC WHERE NOTE IS NOT NULL";
 
 Measure TimeImport(const QString& programFolder, const QString& company, const QString& shop)
 {
@@ -349,6 +353,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     db.Open();
     const qint64 customers = CountCustomers(db);
     const qint64 notices = Scalar(db, "SELECT COUNT(*) FROM LOGERRORI");
+    const qint64 notes = Scalar(db, OrdersWithANote);
     const qint64 pages = PageWrites(db);
     const qint64 writes = WriteCalls();
     const qint64 shopStatements = ShopStatements();
@@ -371,14 +376,16 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     measure.newCustomers = double(CountCustomers(db) - customers) / Orders;
     measure.statements = double(statementsAfter.executed - statements.executed) / Orders;
     measure.notices = double(Scalar(db, "SELECT COUNT(*) FROM LOGERRORI") - notices) / Orders;
+    measure.notes = double(Scalar(db, OrdersWithANote) - notes) / Orders;
     std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), measure.seconds, cpuSpent);
     std::printf("  %s: per order %.2f ms of processor, %.1f page writes, %.1f write calls, %.1f shop statements"
                 " (%.2f ms of the shop server's processor)\n",
         qPrintable(shop), measure.cpuMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
         double(ShopStatements() - shopStatements - 1) / Orders, measure.shopCpuMs);
-    std::printf("  %s: per order %.1f company statements run, %.2f prepared, %.1f rows read, %.2f notices logged\n",
+    std::printf("  %s: per order %.2f company statements run, %.3f prepared, %.2f rows read, %.2f notices logged,"
+                " %.2f notes on the order\n",
         qPrintable(shop), measure.statements, double(statementsAfter.prepared - statements.prepared) / Orders,
-        measure.rowsRead, measure.notices);
+        measure.rowsRead, measure.notices, measure.notes);
     std::printf("  %s: result \"%s\" (%d), %lld orders of today\n", qPrintable(shop), buffer.data(), length,
         Scalar(db, "SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NOT NULL AND DATADOCUMENTO = CURRENT_DATE"));
     db.Close();
@@ -726,7 +733,8 @@ QList<OtherReader> OtherReaders()
         + addresses.join(',')
         + ";\nINSERT INTO ps_product (id_product, reference, id_tax_rules_group, date_add, date_upd) VALUES " + products.join(',');
 
-    // A total the details do not add up to: imported, and told.
+    // A total the details do not add up to: imported, and told in the log
+    // and on the order's note.
     prestaShop.warn = "UPDATE ps_orders SET total_paid_tax_incl = total_paid_tax_incl + 1";
     prestaShop.unwarn = "UPDATE ps_orders SET total_paid_tax_incl = total_paid_tax_incl - 1";
 
@@ -876,18 +884,26 @@ int main(int argc, char** argv)
         if (readers[i].makesCustomers)
             std::printf("%-29s x%.2f the floor with the customers it makes\n", "", seconds / customersFloor);
     }
-    // The goals: a warned order at most one page write over a clean one, and
-    // every reader's processor within x1.2 of the own shop's.
+    // The goals: every reader's processor within x1.2 of the own shop's, and
+    // a warned order at the floor of what its notices write. Committed with
+    // its order, a notice's row writes a data page of LOGERRORI and a leaf of
+    // its key's index, 2 pages (a row with an indexed key cannot cost
+    // less), and its share of the pages the table takes as it grows (about
+    // 0.2 with these texts: the new data page, the pointer page, the full
+    // page's mark); a note on an order that had none writes one page more,
+    // its blob's (the engine keeps blobs on pages apart from the records).
     std::printf("\nper order, the fixture's register: time against the floor, this process's processor (and against the"
-                " own shop's), page writes, company statements run; clean orders, then every order with a notice\n");
+                " own shop's), page writes, company statements run; clean orders, then every order with a notice (notices logged"
+                " and notes added to the order, per order) and what it costs over a clean one\n");
     for (qsizetype i = 0; i < readers.size(); ++i) {
         const Measure& m = measures[i][0];
         const Measure& w = warned[i];
         std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st;"
-                    " warned  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st, %.2f notices, +%.1f pw\n",
+                    " warned  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st, %.2f notices, %.2f notes, +%.1f pw,"
+                    " +%.2f st\n",
             qPrintable(readers[i].label), m.seconds / floor, m.cpuMs, m.cpuMs / measures[0][0].cpuMs, m.pageWrites,
             m.statements, w.seconds / floor, w.cpuMs, w.cpuMs / warned[0].cpuMs, w.pageWrites, w.statements, w.notices,
-            w.pageWrites - m.pageWrites);
+            w.notes - m.notes, w.pageWrites - m.pageWrites, w.statements - m.statements);
     }
     std::printf("\n");
     std::printf("import, cart without index:  %7.1f orders/s (%.2f s)\n", Orders / noIndex.seconds, noIndex.seconds);
