@@ -110,12 +110,22 @@ void TFormAnagrafica::ImpostaRicerche(TFrameRicercheAnagrafica* ricerche)
     Ricerche->AttivaSelezione = [this] { AttivaSelezione(); };
 }
 
-void TFormAnagrafica::InizializzaFrame()
+void TFormAnagrafica::InizializzaFrame(bool nascostiInAttesa)
 {
     for (TFrameAnagrafica* frame : tutti_) {
         frame->Sorgente = &Lista;
-        frame->Inizializza();
+        if (nascostiInAttesa && !frame->isVisibleTo(this))
+            frame->Attendi();
+        else
+            frame->Prepara();
     }
+}
+
+void TFormAnagrafica::PreparaFrameVisibili()
+{
+    for (TFrameAnagrafica* frame : tutti_)
+        if (frame->isVisibleTo(this))
+            frame->Prepara();
 }
 
 void TFormAnagrafica::ListaBeforeOpen()
@@ -153,7 +163,7 @@ void TFormAnagrafica::RiposizionaGriglia()
 void TFormAnagrafica::AvvisaFrame()
 {
     for (TFrameAnagrafica* frame : tutti_)
-        frame->RecordCorrente();
+        frame->AvvisaRiga();
 }
 
 bool TFormAnagrafica::Posiziona(const QVariant& chiave)
@@ -223,6 +233,8 @@ void TFormAnagrafica::SettaggioInterfaccia(int modo)
         for (TFrameAnagrafica* frame : consultazione_)
             frame->AbilitaControlli(consulta);
         for (TFrameAnagrafica* frame : editazione_) {
+            if (!consulta)
+                frame->Prepara();
             frame->AbilitaControlli(!consulta);
             if (modo == Inserimento)
                 frame->SettaPerInserimento(CodiceCorrente);

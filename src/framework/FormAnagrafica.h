@@ -121,8 +121,13 @@ protected:
     void AggiungiFrameEditazione(TFrameAnagrafica* frame, bool salva);
     void ImpostaBarraEditazione(TFrameBarraEditazione* barra);
     void ImpostaRicerche(TFrameRicercheAnagrafica* ricerche);
-    // Every frame gets the list, then Inizializza, in the order added.
-    void InizializzaFrame();
+    // Every frame gets the list, then Inizializza, in the order added; with
+    // `nascostiInAttesa` a frame off screen waits until it is shown or driven
+    // (an edit frame until the first edit).
+    void InizializzaFrame(bool nascostiInAttesa = false);
+    // The waiting frames the form now shows read what they waited for, also
+    // before the form's window is on screen.
+    void PreparaFrameVisibili();
 
     // Deletes the current record (CodiceCorrente), which the form's lock
     // holds (PrendiBlocco), and, in the same transaction, what goes with it

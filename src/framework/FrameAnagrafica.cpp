@@ -15,6 +15,32 @@ TFrameAnagrafica::TFrameAnagrafica(QWidget* parent)
 {
 }
 
+void TFrameAnagrafica::Prepara()
+{
+    if (!inizializzato_) {
+        inizializzato_ = true;
+        Inizializza();
+    }
+    if (rigaDaMostrare_) {
+        rigaDaMostrare_ = false;
+        RecordCorrente();
+    }
+}
+
+void TFrameAnagrafica::AvvisaRiga()
+{
+    rigaDaMostrare_ = true;
+    if (!attende_ || isVisibleTo(window()))
+        Prepara();
+}
+
+void TFrameAnagrafica::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    if (attende_)
+        Prepara();
+}
+
 TFrameBarraEditazione::TFrameBarraEditazione(QWidget* parent)
     : TFrameAnagrafica(parent)
 {

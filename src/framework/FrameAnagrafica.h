@@ -40,6 +40,23 @@ public:
     virtual void DisabilitaEditazione() {}
     // The list stands on another row, or was opened again.
     virtual void RecordCorrente() {}
+
+    // Inizializza, once, and RecordCorrente when the row moved since.
+    void Prepara();
+    // The list stands on another row: shown at once, unless the frame waits.
+    void AvvisaRiga();
+    // A frame off screen as its form opens waits to read anything (its
+    // coded lists, the row) until it is prepared or first shown: a page the
+    // user never opens costs the opening nothing.
+    void Attendi() { attende_ = true; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool attende_ = false;
+    bool inizializzato_ = false;
+    bool rigaDaMostrare_ = false;
 };
 
 // The button bar of insertion and editing: writes the edited record, one

@@ -188,13 +188,17 @@ TEST_F(ClientiInfoTest, CaptionsComeFromTheCompanySettings)
         for (const auto& [name, value] : c.settings)
             Setting(name, value);
         Open();
+        // The edit page as the user meets it: once the edit has started.
         for (QWidget* page : {View(), Edit()}) {
+            if (page == Edit())
+                Click(form->FrameClientiButtonEdit1_1->ButtonEdit);
             EXPECT_EQ(Child<QCheckBox>(page, "CheckInfo3")->text(), c.info3);
             EXPECT_EQ(Child<QCheckBox>(page, "CheckInfo4")->text(), c.info4);
             EXPECT_EQ(Child<QPushButton>(page, "ButtonInfo7")->text(), c.info7);
             EXPECT_EQ(Child<QPushButton>(page, "ButtonInfo13")->text(), c.info13);
             EXPECT_EQ(Child<QPushButton>(page, "ButtonInfo5")->text(), "Info  5");
         }
+        Click(form->FrameClientiButtonEdit2_1->ButtonAnnulla);
     }
 }
 

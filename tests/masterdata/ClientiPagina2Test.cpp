@@ -69,12 +69,12 @@ TEST_F(ClientiPagina2Test, TheViewShowsTheCodesThroughTheirListsAndTheEditSavesT
     EXPECT_EQ(View().ComboVettoreAbituale->currentText(), "BARTOLOMEO TRASPORTI");
     EXPECT_EQ(View().ComboClassificazione1->currentText(), "GROSSISTA  - Commercio all'ingrosso");
     EXPECT_TRUE(View().EditDIndirizzo1->isReadOnly());
-    // Agents without the additional-agent setting: the B2B list holds the B2B agents.
-    EXPECT_EQ(Edit().ComboAgenteB2B->count(), 2);
-    EXPECT_EQ(Edit().ComboAgenteB2B->itemText(1), "VERDI");
 
     QTest::mouseClick(clienti.FrameClientiButtonEdit1_1->ButtonEdit, Qt::LeftButton);
     ASSERT_EQ(clienti.NoteBookEditazione->currentWidget()->objectName(), "Pagina 2");
+    // Agents without the additional-agent setting: the B2B list holds the B2B agents.
+    EXPECT_EQ(Edit().ComboAgenteB2B->count(), 2);
+    EXPECT_EQ(Edit().ComboAgenteB2B->itemText(1), "VERDI");
     Type(Edit().EditNumProtLettEsIva, "15");
     Type(Edit().EditDataLettEsIva, "10/01/2026");
     Type(Edit().EditPlafond, "1234.5");
@@ -212,12 +212,12 @@ TEST_F(ClientiPagina2Test, ANewCustomerStartsEmptyAndDuplicateCopiesTheInvoiceHo
     hub.SettaValoreTabX("AbilitaAgenteAggiuntivo", "1", false);
     ScriptedDialogs dialogs;
     TClientiForm& clienti = Open();
-    EXPECT_EQ(Edit().ButtonAgenteB2B->text(), "Agente Aggiuntivo (B2B)");
-    EXPECT_EQ(Edit().ComboAgenteB2B->itemText(1), "BIANCHI");
-    EXPECT_EQ(Edit().ComboAgente->count(), 3); // the empty entry, ROSSI, VERDI
 
     ASSERT_TRUE(clienti.Posiziona("C1"));
     QTest::mouseClick(clienti.FrameClientiButtonEdit1_1->ButtonEdit, Qt::LeftButton);
+    EXPECT_EQ(Edit().ButtonAgenteB2B->text(), "Agente Aggiuntivo (B2B)");
+    EXPECT_EQ(Edit().ComboAgenteB2B->itemText(1), "BIANCHI");
+    EXPECT_EQ(Edit().ComboAgente->count(), 3); // the empty entry, ROSSI, VERDI
     dialogs.AnswerConfirm(true, "Duplico i dati intestatario fattura in destinatario1?");
     QTest::mouseClick(Edit().ButtonDuplica, Qt::LeftButton);
     EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);

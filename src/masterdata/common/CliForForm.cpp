@@ -188,7 +188,7 @@ void TCliForForm::Inizializzazione()
     Selezione = false;
     soloConsultazione_ = false;
     DataModuleCliFor->DataModuleDitta = std::make_shared<TDataModuleDittaF>(hub_);
-    InizializzaFrame();
+    InizializzaFrame(true);
     GridLista->CodiceProgetto = ProgettoAnagrafiche;
     GridLista->SetSituazione(soggetto_.SituazioneGriglia);
     GridLista->Utente = hub_->GetNumUser();
@@ -224,6 +224,7 @@ void TCliForForm::MostraModo(int modo)
     if (scheda_ < SchedaRicerche)
         notebook->setCurrentIndex(scheda_);
     BarraEditazione->AbilitaControlliNuovo(modo == Inserimento);
+    PreparaFrameVisibili();
     // The button that started or ended the edit is gone from the screen, and
     // the focus would pass to whichever button follows it (Enter would then
     // run that one): typing starts in the page's first field, and after the
@@ -254,6 +255,7 @@ void TCliForForm::TabSetChange(int scheda)
         scheda_ = scheda;
         NoteBook->setCurrentIndex(1);
         NoteBookPageChanged(1);
+        PreparaFrameVisibili();
         return;
     }
     scheda_ = scheda;
@@ -263,6 +265,7 @@ void TCliForForm::TabSetChange(int scheda)
     (Modo() == Consultazione ? NoteBookConsultazione : NoteBookEditazione)->setCurrentIndex(scheda);
     if (cambiaPagina)
         NoteBookPageChanged(0);
+    PreparaFrameVisibili();
 }
 
 void TCliForForm::NoteBookPageChanged(int pagina)
@@ -344,8 +347,10 @@ void TCliForForm::AbilitaRefresh(bool visible)
 
 void TCliForForm::DisabilitaEditazione()
 {
-    for (TFrameAnagrafica* frame : NoteBookEdit->widget(0)->findChildren<TFrameAnagrafica*>())
+    for (TFrameAnagrafica* frame : NoteBookEdit->widget(0)->findChildren<TFrameAnagrafica*>()) {
+        frame->Prepara();
         frame->DisabilitaEditazione();
+    }
 }
 
 void TCliForForm::ButtonEliminaClick()
