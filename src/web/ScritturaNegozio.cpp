@@ -24,6 +24,12 @@ ScritturaNegozio::~ScritturaNegozio()
         thread_.join();
 }
 
+void ScritturaNegozio::AttendiTurno()
+{
+    std::unique_lock lock(mutex_);
+    cambio_.wait(lock, [this] { return coda_.size() + inScrittura_ < 2; });
+}
+
 void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
 {
     // Started first: an order queued with nobody to write it would be

@@ -53,9 +53,9 @@ inline IstruzioniScrittura IstruzioniStorico(const QString& storico, const QStri
 // are written in their turn, each statement final as it runs; the run
 // waits for the last before it ends. An order waits for the next, up to
 // `Attesa`, to travel with it: each round trip to the shop, and each commit
-// of the shop, serves two orders. A stop leaves at most two orders imported
-// and not yet moved: the two being written back, or the one being written
-// back (or waiting for the next) and the next. A refused write is kept with
+// of the shop, serves two orders. The import commits an order only while
+// at most one is queued or being written, so a stop leaves at most two
+// orders imported and not yet moved. A refused write is kept with
 // its orders for the run to tell: each stays in its state, and the next run
 // finds it imported and only moves it.
 class ScritturaNegozio {
@@ -68,8 +68,11 @@ public:
     ScritturaNegozio(const ScritturaNegozio&) = delete;
     ScritturaNegozio& operator=(const ScritturaNegozio&) = delete;
 
-    // Waits while two earlier orders are still queued or being written: the
-    // shop lags at most two orders behind the import.
+    // Waits while two orders are still queued or being written. Called
+    // before an order's commit, so that a stop leaves at most two orders
+    // committed and not yet moved: that one and one earlier.
+    void AttendiTurno();
+    // Waits as AttendiTurno, then queues the order.
     void Accoda(const QString& chiave, bool ripresa);
     // The writes refused so far, taken; with `attendi` once every queued one
     // has run, as no order follows them: the last goes without waiting.
