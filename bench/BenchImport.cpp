@@ -328,7 +328,7 @@ qint64 CountCustomers(Database& db)
 // customers it created.
 struct Measure {
     double seconds = 1e9, cpuMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0, statements = 0,
-           notices = 0, notes = 0;
+           notices = 0, notes = 0, shopStatements = 0;
 };
 
 Measure Faster(const Measure& a, const Measure& b)
@@ -377,11 +377,13 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     measure.statements = double(statementsAfter.executed - statements.executed) / Orders;
     measure.notices = double(Scalar(db, "SELECT COUNT(*) FROM LOGERRORI") - notices) / Orders;
     measure.notes = double(Scalar(db, OrdersWithANote) - notes) / Orders;
+    // The counter's own statement is not the import's.
+    measure.shopStatements = double(ShopStatements() - shopStatements - 1) / Orders;
     std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), measure.seconds, cpuSpent);
     std::printf("  %s: per order %.2f ms of processor, %.1f page writes, %.1f write calls, %.1f shop statements"
                 " (%.2f ms of the shop server's processor)\n",
         qPrintable(shop), measure.cpuMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
-        double(ShopStatements() - shopStatements - 1) / Orders, measure.shopCpuMs);
+        measure.shopStatements, measure.shopCpuMs);
     std::printf("  %s: per order %.2f company statements run, %.3f prepared, %.2f rows read, %.2f notices logged,"
                 " %.2f notes on the order\n",
         qPrintable(shop), measure.statements, double(statementsAfter.prepared - statements.prepared) / Orders,
@@ -893,17 +895,18 @@ int main(int argc, char** argv)
     // page's mark); a note on an order that had none writes one page more,
     // its blob's (the engine keeps blobs on pages apart from the records).
     std::printf("\nper order, the fixture's register: time against the floor, this process's processor (and against the"
-                " own shop's), page writes, company statements run; clean orders, then every order with a notice (notices logged"
-                " and notes added to the order, per order) and what it costs over a clean one\n");
+                " own shop's), page writes, company statements run, shop statements; clean orders, then every order"
+                " with a notice (notices logged and notes added to the order, per order) and what it costs over a clean"
+                " one\n");
     for (qsizetype i = 0; i < readers.size(); ++i) {
         const Measure& m = measures[i][0];
         const Measure& w = warned[i];
-        std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st;"
+        std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st %4.1f shop st;"
                     " warned  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st, %.2f notices, %.2f notes, +%.1f pw,"
                     " +%.2f st\n",
             qPrintable(readers[i].label), m.seconds / floor, m.cpuMs, m.cpuMs / measures[0][0].cpuMs, m.pageWrites,
-            m.statements, w.seconds / floor, w.cpuMs, w.cpuMs / warned[0].cpuMs, w.pageWrites, w.statements, w.notices,
-            w.notes - m.notes, w.pageWrites - m.pageWrites, w.statements - m.statements);
+            m.statements, m.shopStatements, w.seconds / floor, w.cpuMs, w.cpuMs / warned[0].cpuMs, w.pageWrites,
+            w.statements, w.notices, w.notes - m.notes, w.pageWrites - m.pageWrites, w.statements - m.statements);
     }
     std::printf("\n");
     std::printf("import, cart without index:  %7.1f orders/s (%.2f s)\n", Orders / noIndex.seconds, noIndex.seconds);

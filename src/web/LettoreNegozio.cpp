@@ -274,8 +274,10 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             try {
                 TOrdineWebForm::ScrittureOrdineWeb scritture(form_);
                 successo = ImportaOrdine(id);
-                if (successo)
+                if (successo) {
+                    scrittura.AttendiTurno();
                     scritture.Conferma();
+                }
             } catch (const std::exception& errore) {
                 hub.IBTransaction1.RollbackRetaining();
                 form_.OrdineWebNonImportato(QString::fromUtf8(errore.what()));

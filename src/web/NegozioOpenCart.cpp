@@ -102,10 +102,8 @@ NegozioOpenCart::NegozioOpenCart()
                       " (SELECT COUNT(*) FROM order_status WHERE order_status_id=:FINALE AND language_id=:LINGUA)";
     // Its history has no index on the order: the check of a write-back
     // taken again reads it whole, so only that write-back carries it.
-    const QString storico = "INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)"
-                            "SELECT :ORDINE,:STATO,1,'',:ORA FROM DUAL";
-    const QString stato = "UPDATE `order` SET `order_status_id`=:STATO WHERE order_id=:ORDINE";
-    scrittura = IstruzioniStorico(storico, stato,
+    scrittura = IstruzioniStorico("INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)",
+        "SELECT :ORDINE,:STATO,1,'',:ORA FROM DUAL", "UPDATE `order` SET `order_status_id`=:STATO", "order_id",
         "SELECT order_status_id FROM `order_history` WHERE order_id=:ORDINE ORDER BY order_history_id DESC LIMIT 1");
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <QMap>
-#include <QRegularExpression>
 #include <cmath>
 
 #include "platform/format/Formats.h"
@@ -188,8 +187,9 @@ std::optional<double> ChiliPerUnita(const QString& unita)
         {{"t", "tonne", "tonnes", "tonnellata", "tonnellate"}, 1000},
         {{"mg", "milligram", "milligrams", "milligrammo", "milligrammi"}, 0.000001},
     };
+    // Read for every row of an order: the blanks go without a pattern to compile.
     QString nome = unita.toLower();
-    nome.remove(QRegularExpression("\\s"));
+    nome.removeIf([](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); });
     if (nome.endsWith('.'))
         nome.chop(1);
     for (const auto& [nomi, chili] : unita_)

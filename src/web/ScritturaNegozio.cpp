@@ -24,6 +24,12 @@ ScritturaNegozio::~ScritturaNegozio()
         thread_.join();
 }
 
+void ScritturaNegozio::AttendiTurno()
+{
+    std::unique_lock lock(mutex_);
+    cambio_.wait(lock, [this] { return coda_.size() + inScrittura_ < 2; });
+}
+
 void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
 {
     // Started first: an order queued with nobody to write it would be
@@ -32,7 +38,7 @@ void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
         thread_ = std::thread(&ScritturaNegozio::Lavora, this);
     {
         std::unique_lock lock(mutex_);
-        cambio_.wait(lock, [this] { return coda_.empty(); });
+        cambio_.wait(lock, [this] { return coda_.size() + inScrittura_ < 2; });
         coda_.push_back({chiave, ripresa});
     }
     cambio_.notify_all();
@@ -41,9 +47,34 @@ void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
 QList<ScritturaNegozio::Fallita> ScritturaNegozio::Fallite(bool attendi)
 {
     std::unique_lock lock(mutex_);
-    if (attendi)
-        cambio_.wait(lock, [this] { return coda_.empty() && !occupato_; });
+    if (attendi) {
+        ultimi_ = true;
+        cambio_.notify_all();
+        cambio_.wait(lock, [this] { return coda_.empty() && inScrittura_ == 0; });
+    }
     return std::exchange(fallite_, {});
+}
+
+std::optional<ScritturaNegozio::Fallita> ScritturaNegozio::Scrivi(OdbcQuery& r, const QStringList& istruzioni,
+    const QList<Ordine>& ordini)
+{
+    const QDateTime ora = QDateTime::currentDateTime();
+    try {
+        for (const QString& sql : istruzioni) {
+            r.Close();
+            r.ClearParams();
+            r.SetSQL(sql);
+            r.SetParam("ORDINE", ordini.front().chiave.toLongLong());
+            if (ordini.size() == 2)
+                r.SetParam("ORDINE2", ordini.back().chiave.toLongLong());
+            r.SetParam("STATO", statoFinale_);
+            r.SetParam("ORA", ora);
+            r.ExecSQL();
+        }
+    } catch (const std::exception& errore) {
+        return Fallita {ordini.front().chiave, r.Text(), QString::fromUtf8(errore.what())};
+    }
+    return std::nullopt;
 }
 
 void ScritturaNegozio::Lavora()
@@ -52,37 +83,44 @@ void ScritturaNegozio::Lavora()
     connessione.SetConnectionString(connessione_);
     OdbcQuery r(&connessione);
     for (;;) {
-        Ordine ordine;
+        QList<Ordine> ordini;
         {
             std::unique_lock lock(mutex_);
             cambio_.wait(lock, [this] { return fine_ || !coda_.empty(); });
             if (coda_.empty())
                 return;
-            ordine = coda_.front();
+            ordini.append(coda_.front());
             coda_.pop_front();
-            occupato_ = true;
+            inScrittura_ = 1;
+            // The import is writing the next order meanwhile: the two go together.
+            cambio_.wait_for(lock, Attesa, [this] { return fine_ || ultimi_ || !coda_.empty(); });
+            if (!coda_.empty() && coda_.front().ripresa == ordini.front().ripresa) {
+                ordini.append(coda_.front());
+                coda_.pop_front();
+                inScrittura_ = 2;
+            }
         }
         cambio_.notify_all();
-        std::optional<Fallita> fallita;
-        try {
-            for (const QString& sql : ordine.ripresa ? istruzioni_.ripresa : istruzioni_.nuovo) {
-                r.Close();
-                r.ClearParams();
-                r.SetSQL(sql);
-                r.SetParam("ORDINE", ordine.chiave.toLongLong());
-                r.SetParam("STATO", statoFinale_);
-                if (sql.contains(":ORA"))
-                    r.SetParam("ORA", QDateTime::currentDateTime());
-                r.ExecSQL();
-            }
-        } catch (const std::exception& errore) {
-            fallita = Fallita {ordine.chiave, r.Text(), QString::fromUtf8(errore.what())};
+        QList<Fallita> fallite;
+        const bool ripresa = ordini.front().ripresa;
+        const std::optional<Fallita> fallita = Scrivi(r,
+            ordini.size() == 2 ? (ripresa ? istruzioni_.ripresaCoppia : istruzioni_.nuovoCoppia)
+                               : (ripresa ? istruzioni_.ripresa : istruzioni_.nuovo),
+            ordini);
+        // One order the shop refuses does not hold back the other: each is
+        // taken again alone, checked as a write-back taken again, since the
+        // shop may have kept part of the two's.
+        if (fallita && ordini.size() == 2) {
+            for (const Ordine& ordine : ordini)
+                if (const std::optional<Fallita> sua = Scrivi(r, istruzioni_.ripresa, {ordine}))
+                    fallite.append(*sua);
+        } else if (fallita) {
+            fallite.append(*fallita);
         }
         {
             std::lock_guard lock(mutex_);
-            if (fallita)
-                fallite_.append(*fallita);
-            occupato_ = false;
+            fallite_ += fallite;
+            inScrittura_ = 0;
         }
         cambio_.notify_all();
     }

@@ -1268,6 +1268,32 @@ TEST_F(OpenCartImportTest, AWriteBackTheShopRefusesLeavesTheOrderImportedAndTheN
     EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
 }
 
+// Orders the shop puts back into the import state with their dates only
+// move, two to a write-back: each gets the final line only where its last
+// line is not already in the final state, whatever its partner's needs.
+TEST_F(OpenCartImportTest, OrdersTakenAgainGetTheFinalLineOnlyWhereTheirLastIsAnother)
+{
+    for (int id = 1; id <= 5; ++id) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    {
+        ScriptedDialogs dialogs;
+        ASSERT_NE(Import(), "");
+    }
+    ASSERT_EQ(History(), "1:2:1,2:2:1,3:2:1,4:2:1,5:2:1");
+    // Orders 2 and 5 put back by the shop's admin, with a line; the others
+    // as a run stopped after their line would leave them.
+    shop.RunScript("UPDATE `order` SET order_status_id=1, date_modified=NOW();\n"
+                   "INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added)"
+                   " VALUES (2, 1, 0, '', NOW()), (5, 1, 0, '', NOW());");
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(Import(), "");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "5");
+    EXPECT_EQ(States(), "1:2,2:2,3:2,4:2,5:2");
+    EXPECT_EQ(History(), "1:2:1,2:2:1,2:1:0,2:2:1,3:2:1,4:2:1,5:2:1,5:1:0,5:2:1");
+}
+
 // The shop's writes travel on a connection of their own: a shop whose user
 // may hold no more connections than the reading takes refuses it. Each
 // order is imported all the same and told unmarked, with its number; the

@@ -132,7 +132,7 @@ TEST(RegoleImportiNegozio, WeightUnitsAreReadAsShopsSpellThem)
         double chili;
         QStringList unita;
     } casi[] = {
-        {1, {"kg", " KG ", "Kg.", "kgs", "KGS.", "k g", "kilo", "chilo", "chili", "kilogram", "Kilograms", "chilogrammo",
+        {1, {"kg", " KG ", "\tkg\r\n", "Kg.", "kgs", "KGS.", "k g", "kilo", "chilo", "chili", "kilogram", "Kilograms", "chilogrammo",
                 "Chilogrammi", "kilogramme"}},
         {0.001, {"g", "G.", "gr", "gr.", "grs", "gram", "grams", "grammo", "grammi", "Grammi", "gramme"}},
         {0.45359237, {"lb", "lbs", "Lbs.", "pound", "pounds", "libbra", "libbre"}},
