@@ -179,8 +179,9 @@ public:
     // date the shop gives it now: a shop re-stamps orders, and a user deletes
     // ERP orders. An order imported with another date is logged once for each
     // date the shop gives it, and named in the notice of every run, which
-    // counts as leaving work, while it waits in the window (NumeroWebGiaImportato). At most 1,000 are taken; the
-    // others wait (OrdiniWebInAttesa). `candidati` is open on the shop's
+    // counts as leaving work, while it waits in the window
+    // (NumeroWebGiaImportato). At most 1,000 are taken; the others wait
+    // (OrdiniWebInAttesa). `candidati` is open on the shop's
     // orders of the look-back window up to that number: key, then date.
     QList<qint64> OrdiniWebDaRecuperare(OdbcQuery& candidati, const QList<QPair<QString, QString>>& linee);
     qsizetype OrdiniWebInAttesa() const { return inAttesa_; }

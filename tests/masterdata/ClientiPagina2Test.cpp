@@ -62,6 +62,29 @@ protected:
     std::unique_ptr<TClientiForm> form;
 };
 
+// The page reads its row only once shown: whatever rows the list passed
+// while it was hidden, it shows the one the list stands on.
+TEST_F(ClientiPagina2Test, AHiddenPageShowsTheRowTheListStandsOnWhenShown)
+{
+    Exec("INSERT INTO CLIENTI (CODICE, RAGSOC, VETTOREABITUALE) VALUES ('C2', 'BETA SRL', 1)");
+    ScriptedDialogs dialogs;
+    form = std::make_unique<TClientiForm>(nullptr, std::shared_ptr<TTabXForm>(&hub, [](TTabXForm*) {}));
+    form->show();
+    TClientiForm& clienti = *form;
+    for (const char* codice : {"C2", "C1", "C2"}) {
+        ASSERT_TRUE(clienti.Posiziona(codice));
+    }
+    clienti.TabSetClienti->setCurrentIndex(TCliForForm::SchedaPagina2);
+    EXPECT_EQ(View().ComboVettoreAbituale->currentText(), "CORRIERE ESPRESSO");
+    ASSERT_TRUE(clienti.Posiziona("C1"));
+    EXPECT_EQ(View().ComboVettoreAbituale->currentText(), "BARTOLOMEO TRASPORTI");
+
+    clienti.TabSetClienti->setCurrentIndex(TCliForForm::SchedaPagina1);
+    ASSERT_TRUE(clienti.Posiziona("C2"));
+    clienti.TabSetClienti->setCurrentIndex(TCliForForm::SchedaPagina2);
+    EXPECT_EQ(View().ComboVettoreAbituale->currentText(), "CORRIERE ESPRESSO");
+}
+
 TEST_F(ClientiPagina2Test, TheViewShowsTheCodesThroughTheirListsAndTheEditSavesThePage)
 {
     ScriptedDialogs dialogs;
