@@ -19,15 +19,18 @@
 // list (target: under 100 ms). Before all that, each register's first open
 // in a process (customers, suppliers, journal, withholding invoices, due
 // dates), the one a user waits for every morning: a fresh child process
-// attaches the session, then times the register from its creation to its
-// first page painted, with the process's processor time and the statements
-// prepared and run, which do not depend on the machine's load; best of five
-// processes (target: under 100 ms).
+// paints the host's login window and attaches the session, then times the
+// register from its creation to its first page painted, with the process's
+// processor time and the statements prepared and run, which do not depend
+// on the machine's load; best of five processes (target: under 100 ms).
+// Beside it, the same in processes that painted no text before, which also
+// pay the set-up of the fonts.
 //
 //     bench_clienti_form [rows] [page-ups]
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -165,13 +168,33 @@ double ProcessorMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// A child process: the session attached as at a user's login, then the
-// register's first open in the process, from creating the form to its first
-// page painted. Prints the milliseconds to the form built (its list open)
-// and to its first page painted, then the statements prepared and run.
-int FirstOpenChild(const QString& name, const QString& program)
+// What the host has painted before a user opens a register: its login
+// window, with text fields. The process's first text field sets up the
+// fonts (the font configuration read and parsed, the shaping engine
+// loaded), a cost the host's process has paid by then.
+void PaintLoginWindow()
+{
+    QWidget login;
+    auto* fields = new QFormLayout(&login);
+    fields->addRow("Utente", new QLineEdit("1"));
+    auto* password = new QLineEdit;
+    password->setEchoMode(QLineEdit::Password);
+    fields->addRow("Password", password);
+    fields->addRow(new QPushButton("OK"));
+    login.show();
+    Settle(login);
+}
+
+// A child process: the session attached as at a user's login (after the
+// host's login window painted, with `login`), then the register's first
+// open in the process, from creating the form to its first page painted.
+// Prints the milliseconds to the form built (its list open) and to its first
+// page painted, then the statements prepared and run.
+int FirstOpenChild(const QString& name, const QString& program, bool login)
 {
     SetProgramFolder(program);
+    if (login)
+        PaintLoginWindow();
     auto hub = std::make_shared<TTabXForm>(0);
     hub->SetUserPerNum(1);
     hub->IBDatabase1.SetDatabaseName(hub->CaricaParametro("Archivio"));
@@ -192,35 +215,56 @@ int FirstOpenChild(const QString& name, const QString& program)
     return 0;
 }
 
+// A register's first opens in `runs` child processes of their own.
+struct PrimeAperture {
+    std::vector<double> painted; // sorted
+    double built = 0;            // of the fastest
+    double processor = 0;        // the least
+    QString counts;
+    QString error;
+};
+
+PrimeAperture FirstOpens(const QString& name, const QString& program, int runs, bool login)
+{
+    PrimeAperture result;
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--first-open", name, program, login ? "login" : "cold"});
+        child.waitForFinished(-1);
+        const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+        if (child.exitCode() != 0 || figures.size() != 5) {
+            result.error = QString::fromUtf8(child.readAllStandardError());
+            return result;
+        }
+        const double painted = figures[1].toDouble();
+        if (result.painted.empty() || painted < result.painted.front())
+            result.built = figures[0].toDouble();
+        result.painted.insert(std::upper_bound(result.painted.begin(), result.painted.end(), painted), painted);
+        result.processor = run == 0 ? figures[2].toDouble() : std::min(result.processor, figures[2].toDouble());
+        result.counts = figures[3] + " statements prepared, " + figures[4].trimmed() + " run";
+    }
+    return result;
+}
+
 // Each register's first open in a process of its own (the database
 // detached by every other process), best of `runs` processes (target:
-// under 100 ms).
+// under 100 ms): after the host's login window, as a user opens it, and in
+// a process that has painted no text yet, which pays the set-up of the
+// fonts too.
 void FirstOpenFigures(const QString& program, int rows, int runs)
 {
     for (const auto& [name, open] : Registers()) {
-        std::vector<double> painted, processor;
-        double built = 0;
-        QString counts;
-        for (int run = 0; run < runs; ++run) {
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {"--first-open", name, program});
-            child.waitForFinished(-1);
-            const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
-            if (child.exitCode() != 0 || figures.size() != 5) {
-                std::printf("%s first open FAILED: %s\n", qPrintable(name), child.readAllStandardError().constData());
-                return;
-            }
-            painted.push_back(figures[1].toDouble());
-            if (painted.back() == *std::min_element(painted.begin(), painted.end()))
-                built = figures[0].toDouble();
-            processor.push_back(figures[2].toDouble());
-            counts = figures[3] + " statements prepared, " + figures[4].trimmed() + " run";
+        const PrimeAperture login = FirstOpens(name, program, runs, true);
+        const PrimeAperture cold = login.error.isEmpty() ? FirstOpens(name, program, runs, false) : login;
+        if (!cold.error.isEmpty()) {
+            std::printf("%s first open FAILED: %s\n", qPrintable(name), qPrintable(cold.error));
+            return;
         }
-        std::sort(painted.begin(), painted.end());
-        std::printf("%s first open in a fresh process, best of %d: %.1f ms (form built at %.1f ms), median %.1f ms; "
-                    "processor %.1f ms at least; %s; %d rows\n",
-            qPrintable(name), runs, painted.front(), built, painted[painted.size() / 2],
-            *std::min_element(processor.begin(), processor.end()), qPrintable(counts), rows);
+        std::printf("%s first open in a fresh process after the login window, best of %d: %.1f ms (form built at %.1f ms), "
+                    "median %.1f ms; processor %.1f ms at least; %s; %d rows; with no text painted before: best %.1f ms, "
+                    "median %.1f ms\n",
+            qPrintable(name), runs, login.painted.front(), login.built, login.painted[login.painted.size() / 2],
+            login.processor, qPrintable(login.counts), rows, cold.painted.front(), cold.painted[cold.painted.size() / 2]);
     }
 }
 
@@ -327,8 +371,8 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc == 4 && QByteArray(argv[1]) == "--first-open")
-        return FirstOpenChild(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
+    if (argc == 5 && QByteArray(argv[1]) == "--first-open")
+        return FirstOpenChild(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]), QByteArray(argv[4]) == "login");
     const int rows = argc > 1 ? atoi(argv[1]) : 100000;
 
     // A user's session: the user database in the program folder names the

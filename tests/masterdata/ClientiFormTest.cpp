@@ -488,6 +488,22 @@ TEST_F(ClientiFormTest, EditingOnceDisabledNeverComesBack)
     EXPECT_TRUE(bar.ButtonRicerche->isEnabled());
 }
 
+// The refresh button stays off until a caller asks for it; shown, it has
+// its icon and reads the list again in a new snapshot.
+TEST_F(ClientiFormTest, TheRefreshButtonShownOnRequestReadsTheListAgain)
+{
+    ScriptedDialogs dialogs;
+    TClientiForm& clienti = Open();
+    QPushButton* refresh = clienti.FrameClientiButtonEdit1_1->ButtonRefresh;
+    EXPECT_FALSE(refresh->isVisible());
+    clienti.AbilitaRefresh(true);
+    EXPECT_FALSE(refresh->icon().isNull());
+    Exec("INSERT INTO CLIENTI (CODICE, RAGSOC, BLOCCO) VALUES ('C4', 'GAMMA SRL', '0')");
+    EXPECT_FALSE(clienti.Posiziona("C4"));
+    Click(refresh);
+    EXPECT_TRUE(clienti.Posiziona("C4"));
+}
+
 TEST_F(ClientiFormTest, PageKeysTotalsPageAndScreenshot)
 {
     Exec("UPDATE CLIENTI SET NUMEROFATTURE=12, IMPONIBILE=1234.5, IVA=271.59, IMPONIBILEANNOPREC=98765.43, "

@@ -41,7 +41,6 @@ TFrameCliForButtonEdit1::TFrameCliForButtonEdit1(QWidget* parent, const QString&
     ButtonChiudi = PulsanteBarra(*this, "ButtonChiudi", "Ch&iudi");
     ButtonRefresh = PulsanteBarra(*this, "ButtonRefresh", {});
     ButtonRefresh->setFixedWidth(28);
-    ButtonRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     layout->addStretch();
     ButtonRitorna->hide();
     ButtonRefresh->hide();
@@ -64,6 +63,10 @@ void TFrameCliForButtonEdit1::AbilitaControlli(bool on)
 
 void TFrameCliForButtonEdit1::AbilitaRefresh(bool visible)
 {
+    // The style reads its icon from image files: a register that never
+    // shows the button does not wait for them as it opens.
+    if (visible && ButtonRefresh->icon().isNull())
+        ButtonRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     ButtonRefresh->setVisible(visible);
 }
 
