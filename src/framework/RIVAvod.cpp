@@ -17,6 +17,59 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 
+namespace {
+
+// The list's titles and row numbers. Qt learns a header's size by measuring
+// the first and the last hundred sections one by one, again after every
+// change of the columns or of the rows read, which on a register's wide
+// table cost its first painting a fifth of its time. One section tells as
+// much: the titles are lines of the header's font, so the header is as high
+// as a title with the most lines; the row numbers are digits, which a
+// desktop's fonts make as wide as each other, so the last row's is the
+// widest.
+class IntestazioneGriglia : public QHeaderView {
+public:
+    IntestazioneGriglia(Qt::Orientation orientation, QWidget* parent)
+        : QHeaderView(orientation, parent)
+    {
+        // As a table view's own headers.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int campione = orientation() == Qt::Horizontal ? TitoloPiuAlto() : UltimaRiga();
+        return campione < 0 ? QHeaderView::sizeHint() : sectionSizeFromContents(campione);
+    }
+
+private:
+    int TitoloPiuAlto() const
+    {
+        int titolo = -1;
+        qsizetype righe = -1;
+        for (int sezione = 0; sezione < count(); ++sezione) {
+            if (isSectionHidden(sezione))
+                continue;
+            if (const qsizetype a_capo = model()->headerData(sezione, orientation()).toString().count('\n'); a_capo > righe) {
+                righe = a_capo;
+                titolo = sezione;
+            }
+        }
+        return titolo;
+    }
+
+    int UltimaRiga() const
+    {
+        int riga = count() - 1;
+        while (riga >= 0 && isSectionHidden(riga))
+            --riga;
+        return riga;
+    }
+};
+
+} // namespace
+
 TRIVAvodServizi& ServiziGriglia()
 {
     static TRIVAvodServizi servizi = [] {
@@ -37,6 +90,8 @@ TRIVAvod::TRIVAvod(QWidget* owner, QMenu* formPopup)
 {
     TimerRicerca.setInterval(1000);
     connect(&TimerRicerca, &QTimer::timeout, this, [this] { Servizio(ServiziGriglia().EseguiRicerca); });
+    setHorizontalHeader(new IntestazioneGriglia(Qt::Horizontal, this));
+    setVerticalHeader(new IntestazioneGriglia(Qt::Vertical, this));
     setModel(&model_);
     verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
