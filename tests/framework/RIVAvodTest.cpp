@@ -573,6 +573,52 @@ TEST_F(RIVAvodTest, SortColumnsLiveInAGrowableList)
     EXPECT_EQ(grid.Ordinamenti[3].Direzione, 2);
 }
 
+// The headers' size as Qt's own header measures it section by section, over
+// lists of as many columns and rows as it measures in full: one title taller
+// than the rest anywhere, columns hidden, row numbers of one to three digits.
+TEST_F(RIVAvodTest, TheHeadersAreAsLargeAsTheirLargestSection)
+{
+    struct Caso {
+        int colonne, righe, titoloAlto; // -1: every title one line
+        std::vector<int> nascoste;
+    };
+    const Caso casi[] = {
+        {1, 0, -1, {}}, {1, 1, 0, {}}, {7, 9, -1, {}}, {7, 10, 6, {}}, {7, 99, 3, {3}},
+        {150, 100, 149, {0, 1}}, {150, 150, 75, {}}, {200, 5, 199, {199}},
+    };
+    for (const Caso& caso : casi) {
+        const std::string nome = std::to_string(caso.colonne) + " columns, " + std::to_string(caso.righe) + " rows, title "
+            + std::to_string(caso.titoloAlto);
+        MemoryDataSet memory;
+        for (int i = 0; i < caso.colonne; ++i)
+            memory.AddField(QString("CAMPO%1").arg(i), FieldType::Integer);
+        for (int i = 0; i < caso.righe; ++i)
+            memory.AppendRecord({});
+        TRIVAvod grid;
+        grid.SetSorgenteDati(&memory);
+        memory.Open();
+        while (grid.model()->canFetchMore({}))
+            grid.model()->fetchMore({});
+        if (caso.titoloAlto >= 0)
+            grid.SetColumnTitle(caso.titoloAlto, "Titolo\nsu tre\nrighe");
+        for (int colonna : caso.nascoste)
+            grid.SetColumnVisible(colonna, false);
+        for (QHeaderView* header : {grid.horizontalHeader(), grid.verticalHeader()}) {
+            if (header->count() == 0)
+                continue; // no section to measure: Qt's own answer
+            QHeaderView qt(header->orientation());
+            qt.setFont(header->font());
+            qt.setModel(grid.model());
+            for (int sezione = 0; sezione < header->count(); ++sezione)
+                qt.setSectionHidden(sezione, header->isSectionHidden(sezione));
+            if (header->orientation() == Qt::Horizontal)
+                EXPECT_EQ(header->sizeHint().height(), qt.sizeHint().height()) << nome;
+            else
+                EXPECT_EQ(header->sizeHint().width(), qt.sizeHint().width()) << nome;
+        }
+    }
+}
+
 TEST_F(RIVAvodTest, Screenshot)
 {
     ListaClienti lista(db.get(), tr.get(), 1);
