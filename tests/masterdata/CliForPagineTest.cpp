@@ -68,7 +68,8 @@ protected:
     // A field of the page shown now, of the mode's notebook.
     QLineEdit* Campo(const char* nome) const
     {
-        QStackedWidget* notebook = form->Modo() == TFormAnagrafica::Consultazione ? form->NoteBookConsultazione : form->NoteBookEditazione;
+        const bool consulta = form->Modo() == TFormAnagrafica::Consultazione;
+        QStackedWidget* notebook = consulta ? form->NoteBookConsultazione : form->NoteBookEditazione;
         auto* campo = notebook->currentWidget()->findChild<QLineEdit*>(nome);
         EXPECT_NE(campo, nullptr) << nome;
         return campo;
@@ -76,13 +77,14 @@ protected:
     // The warning of a number refused: the field's caption is its button's.
     QString Rifiuto(const char* numero) const
     {
-        const QString caption = form->NoteBookEditazione->currentWidget()->findChild<QPushButton*>(QString("ButtonInfo") + numero)->text();
+        QWidget* pagina = form->NoteBookEditazione->currentWidget();
+        const QString caption = pagina->findChild<QPushButton*>(QString("ButtonInfo") + numero)->text();
         return "Specificare un valore numerico valido per \"" + caption + "\"";
     }
     QStringList Riga(const char* codice) const
     {
-        return RowsOn(dbPath, QString("SELECT CITTA, DINDIRIZZO1, INFO9, OP2 FROM %1 WHERE CODICE='%2'").arg(GetParam().tabella, codice))
-            .value(0);
+        const QString sql = QString("SELECT CITTA, DINDIRIZZO1, INFO9, OP2 FROM %1 WHERE CODICE='%2'");
+        return RowsOn(dbPath, sql.arg(GetParam().tabella, codice)).value(0);
     }
 
     std::unique_ptr<TCliForForm> form;

@@ -67,7 +67,9 @@ TClientiForm::TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
 {
     AggiungiPagina(
         SchedaPagina1,
-        [this] { return Nominato(new TFrameClientiPagina1Edit1(nullptr, hub_, *DataModuleCliFor), "FrameClientiPagina1Edit1_1"); },
+        [this] {
+            return Nominato(new TFrameClientiPagina1Edit1(nullptr, hub_, *DataModuleCliFor), "FrameClientiPagina1Edit1_1");
+        },
         [this] {
             auto* frame = Nominato(new TFrameClientiPagina1Edit2(nullptr, hub_, *DataModuleCliFor), "FrameClientiPagina1Edit2_1");
             connect(frame->findChild<QPushButton*>("ButtonConto"), &QPushButton::clicked, this,

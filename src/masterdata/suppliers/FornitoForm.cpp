@@ -64,7 +64,9 @@ TFornitoForm::TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     // Page 1 first: its piece opens the save.
     AggiungiPagina(
         SchedaPagina1,
-        [this] { return Nominato(new TFrameFornitoPagina1Edit1(nullptr, hub_, *DataModuleCliFor), "FrameFornitoPagina1Edit1_1"); },
+        [this] {
+            return Nominato(new TFrameFornitoPagina1Edit1(nullptr, hub_, *DataModuleCliFor), "FrameFornitoPagina1Edit1_1");
+        },
         [this] {
             auto* frame = Nominato(new TFrameFornitoPagina1Edit2(nullptr, hub_, *DataModuleCliFor), "FrameFornitoPagina1Edit2_1");
             connect(frame->findChild<QPushButton*>("ButtonConto"), &QPushButton::clicked, this,
