@@ -86,6 +86,7 @@ void TFormAnagrafica::AggiungiFrameConsultazione(TFrameAnagrafica* frame)
 {
     tutti_.push_back(frame);
     consultazione_.push_back(frame);
+    AccogliFrameTardivo(frame, modo_ == Consultazione);
 }
 
 void TFormAnagrafica::AggiungiFrameEditazione(TFrameAnagrafica* frame, bool salva)
@@ -94,6 +95,18 @@ void TFormAnagrafica::AggiungiFrameEditazione(TFrameAnagrafica* frame, bool salv
     editazione_.push_back(frame);
     if (salva)
         salvataggio_.push_back(frame);
+    AccogliFrameTardivo(frame, modo_ != Consultazione);
+}
+
+void TFormAnagrafica::AccogliFrameTardivo(TFrameAnagrafica* frame, bool abilita)
+{
+    if (!frameInizializzati_)
+        return;
+    InizializzaUnFrame(frame);
+    frame->AbilitaControlli(abilita);
+    // A list being reopened tells every frame its row once open.
+    if (Lista.Active())
+        frame->AvvisaRiga();
 }
 
 void TFormAnagrafica::ImpostaBarraEditazione(TFrameBarraEditazione* barra)
@@ -112,13 +125,19 @@ void TFormAnagrafica::ImpostaRicerche(TFrameRicercheAnagrafica* ricerche)
 
 void TFormAnagrafica::InizializzaFrame(bool nascostiInAttesa)
 {
-    for (TFrameAnagrafica* frame : tutti_) {
-        frame->Sorgente = &Lista;
-        if (nascostiInAttesa && !frame->isVisibleTo(this))
-            frame->Attendi();
-        else
-            frame->Prepara();
-    }
+    frameInizializzati_ = true;
+    nascostiInAttesa_ = nascostiInAttesa;
+    for (TFrameAnagrafica* frame : tutti_)
+        InizializzaUnFrame(frame);
+}
+
+void TFormAnagrafica::InizializzaUnFrame(TFrameAnagrafica* frame)
+{
+    frame->Sorgente = &Lista;
+    if (nascostiInAttesa_ && !frame->isVisibleTo(this))
+        frame->Attendi();
+    else
+        frame->Prepara();
 }
 
 void TFormAnagrafica::PreparaFrameVisibili()
@@ -229,6 +248,8 @@ void TFormAnagrafica::SettaggioInterfaccia(int modo)
     modo_ = modo;
     if (modo >= Consultazione && modo <= Editazione) {
         const bool consulta = modo == Consultazione;
+        if (!consulta)
+            CreaFrameEditazione();
         Griglia->setEnabled(consulta);
         for (TFrameAnagrafica* frame : consultazione_)
             frame->AbilitaControlli(consulta);

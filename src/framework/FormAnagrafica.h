@@ -118,6 +118,8 @@ protected:
     // On in mode 0: the consultation bar and the view frames.
     void AggiungiFrameConsultazione(TFrameAnagrafica* frame);
     // On in modes 1 and 2; edit frames save in the order they are added.
+    // A frame added after InizializzaFrame (a page built when first needed)
+    // is set as that left the others, in the controls' state of the mode.
     void AggiungiFrameEditazione(TFrameAnagrafica* frame, bool salva);
     void ImpostaBarraEditazione(TFrameBarraEditazione* barra);
     void ImpostaRicerche(TFrameRicercheAnagrafica* ricerche);
@@ -184,6 +186,9 @@ protected:
     virtual QString AggiungiSQLLista(QStringList&, bool /*selezioneAttiva*/) { return {}; }
     virtual void LegaParametriLista(QueryDataSet&) {}
 
+    // The edit frames a form builds only when an edit first needs them:
+    // built as mode 1 or 2 starts, before the frames are set for it.
+    virtual void CreaFrameEditazione() {}
     // The pages and controls of a mode, after the frames were set.
     virtual void MostraModo(int) {}
     // F3 and F4: previous and next page.
@@ -205,6 +210,9 @@ private:
     void RileggiRigaCorrente();
     void RiposizionaGriglia();
     void AvvisaFrame();
+    // The list for the frame, and its first reading now or when it shows.
+    void InizializzaUnFrame(TFrameAnagrafica* frame);
+    void AccogliFrameTardivo(TFrameAnagrafica* frame, bool abilita);
     // Makes the key's row current when the list has already read it.
     bool TraRigheLette(const QVariant& chiave);
 
@@ -215,5 +223,7 @@ private:
     std::vector<TFrameAnagrafica*> editazione_;
     std::vector<TFrameAnagrafica*> salvataggio_;
     TFrameBarraEditazione* barraEditazione_ = nullptr;
+    bool frameInizializzati_ = false;
+    bool nascostiInAttesa_ = false;
     std::unique_ptr<TRecordNuovo> recordNuovo_;
 };

@@ -275,7 +275,7 @@ TEST_F(PartitaEdit2Test, EditaOpensTheSubjectsRegisterAndTakesTheSubjectItCloses
         auto& fornitori = dynamic_cast<TFornitoForm&>(dialog);
         EXPECT_EQ(fornitori.Modo(), TFormAnagrafica::Editazione);
         EXPECT_EQ(fornitori.QueryFornito.FieldText("CODICE"), "F1");
-        auto* ragioneSociale = fornitori.FrameFornitoPagina1Edit2_1->findChild<QPlainTextEdit*>("MemoRagSoc");
+        auto* ragioneSociale = fornitori.FrameFornitoPagina1Edit2_1()->findChild<QPlainTextEdit*>("MemoRagSoc");
         if (!ragioneSociale || !ragioneSociale->isVisible()) {
             ADD_FAILURE() << "no company name to edit";
             return int(QDialog::Rejected);

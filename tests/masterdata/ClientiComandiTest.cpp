@@ -36,7 +36,7 @@ protected:
         form->show();
         return *form;
     }
-    QLineEdit* Campo(const char* nome) { return form->FrameClientiPagina1Edit2_1->findChild<QLineEdit*>(nome); }
+    QLineEdit* Campo(const char* nome) { return form->FrameClientiPagina1Edit2_1()->findChild<QLineEdit*>(nome); }
 
     std::unique_ptr<TClientiForm> form;
 };
@@ -56,7 +56,7 @@ TEST_F(ClientiComandiTest, TheAccountCommandSavesThenLinksTheAccountTheDialogMad
         QTest::mouseClick(conto.findChild<QPushButton*>("ButtonOk"), Qt::LeftButton);
         return conto.result();
     });
-    QTest::mouseClick(clienti.FrameClientiPagina1Edit2_1->findChild<QPushButton*>("ButtonConto"), Qt::LeftButton);
+    QTest::mouseClick(clienti.FrameClientiPagina1Edit2_1()->findChild<QPushButton*>("ButtonConto"), Qt::LeftButton);
     // Saved first, edited again, the new account in its field.
     EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
     EXPECT_EQ(RowsOn(companyPath, "SELECT CITTA FROM CLIENTI WHERE CODICE='C2'").value(0).value(0), "BERGAMO");
@@ -98,7 +98,7 @@ TEST_F(ClientiComandiTest, ANewCustomerTakesTheChosenSuppliersData)
     QTest::mouseClick(clienti.FrameClientiButtonEdit2_1->ButtonAcqDaForn, Qt::LeftButton);
     EXPECT_EQ(Campo("EditCitta")->text(), "AOSTA");
     EXPECT_EQ(Campo("EditPi")->text(), "01234560157");
-    Ui::FrameClientiPagina2& pagina2 = *clienti.FrameClientiPagina2Edit2_1->ui;
+    Ui::FrameClientiPagina2& pagina2 = *clienti.FrameClientiPagina2Edit2_1()->ui;
     EXPECT_EQ(pagina2.MemoDRagSoc2->text(), "MAGAZZINO");
     EXPECT_EQ(pagina2.ComboTipoPaese2->currentText(), "E");
     // Nothing is written before the save.
@@ -163,7 +163,7 @@ TEST_F(ClientiComandiTest, CtrlHomeAndCtrlEndShowTheFirstAndLastCustomerOfTheReg
     const QString primo = RowsOn(companyPath, "SELECT FIRST 1 CODICE FROM CLIENTI ORDER BY CODICE").value(0).value(0);
     TClientiForm& clienti = Apri();
     QTableView& griglia = *clienti.GridLista;
-    auto* codice = clienti.FrameClientiPagina1Edit1_1->findChild<QLineEdit*>("EditCodice");
+    auto* codice = clienti.FrameClientiPagina1Edit1_1()->findChild<QLineEdit*>("EditCodice");
     ASSERT_NE(codice, nullptr);
     ASSERT_TRUE(clienti.Posiziona("M02000"));
     ASSERT_EQ(codice->text(), "M02000");

@@ -58,7 +58,7 @@ TEST_F(ClientiFormPagina1Test, ACustomerEditedOnPageOneIsSavedWithItsChecks)
     ScriptedDialogs dialogs;
     TClientiForm& clienti = Apri();
     ASSERT_TRUE(clienti.Posiziona("C1"));
-    TFrameClientiPagina1Edit1& vista = *clienti.FrameClientiPagina1Edit1_1;
+    TFrameClientiPagina1Edit1& vista = *clienti.FrameClientiPagina1Edit1_1();
     EXPECT_TRUE(vista.isVisible());
     EXPECT_EQ(C(vista, "EditCodice")->text(), "C1");
     EXPECT_TRUE(QTest::qWaitFor([&] { return C(vista, "StaticConto")->text() == "Rossi & C."; }, 30000));
@@ -68,7 +68,7 @@ TEST_F(ClientiFormPagina1Test, ACustomerEditedOnPageOneIsSavedWithItsChecks)
     EXPECT_EQ(C(vista, "EditCodice")->text(), "C2");
     Click(clienti.FrameClientiButtonEdit1_1->ButtonEdit);
     ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
-    TFrameClientiPagina1Edit2& pagina = *clienti.FrameClientiPagina1Edit2_1;
+    TFrameClientiPagina1Edit2& pagina = *clienti.FrameClientiPagina1Edit2_1();
     ASSERT_TRUE(pagina.isVisible());
     EXPECT_EQ(C(pagina, "EditPi")->text(), "01234560157");
     C<QPlainTextEdit>(pagina, "MemoRagSoc")->setPlainText("Bianchi & Figli d'Italia");
@@ -104,7 +104,7 @@ TEST_F(ClientiFormPagina1Test, ANewCustomerStartsFromAnEmptyPageOne)
     dialogs.AnswerInput("C5", "Codice");
     Click(clienti.FrameClientiButtonEdit1_1->ButtonNuovo);
     ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Inserimento);
-    TFrameClientiPagina1Edit2& pagina = *clienti.FrameClientiPagina1Edit2_1;
+    TFrameClientiPagina1Edit2& pagina = *clienti.FrameClientiPagina1Edit2_1();
     const QString codice = C(pagina, "EditCodice")->text();
     ASSERT_EQ(codice, "C5");
     EXPECT_EQ(C(pagina, "StaticOpCreazione")->text(), "mario");

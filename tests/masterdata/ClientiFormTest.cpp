@@ -525,7 +525,7 @@ TEST_F(ClientiFormTest, PageKeysTotalsPageAndScreenshot)
     EXPECT_EQ(tab(), TClientiForm::SchedaProgressivi);
 
     const auto shown = [&](const char* field) {
-        return clienti.FrameClientiProgressivi_1->findChild<QLineEdit*>(QString("DBEdit") + field)->text();
+        return clienti.FrameClientiProgressivi_1()->findChild<QLineEdit*>(QString("DBEdit") + field)->text();
     };
     EXPECT_EQ(shown("NUMEROFATTURE"), "12");
     EXPECT_EQ(shown("IMPONIBILE"), "1.234,50");

@@ -68,8 +68,8 @@ protected:
         form->TabSetClienti->setCurrentIndex(TClientiForm::SchedaInfo);
         return *form;
     }
-    QWidget* View() { return form->FrameClientiInfoEdit1_1; }
-    QWidget* Edit() { return form->FrameClientiInfoEdit2_1; }
+    QWidget* View() { return form->FrameClientiInfoEdit1_1(); }
+    QWidget* Edit() { return form->FrameClientiInfoEdit2_1(); }
     void Select(const QString& code) { ASSERT_TRUE(form->Posiziona(code)); }
     QString Value(const QString& sql)
     {
@@ -225,11 +225,11 @@ TEST_F(ClientiInfoTest, TheViewShowsTheCurrentCustomerAndDecodesInfo10WhileItsNa
     EXPECT_FALSE(Child<QCheckBox>(View(), "CheckInfo3")->isChecked());
     EXPECT_EQ(Child<QLineEdit>(View(), "EditInfo10")->text(), "");
     // Hidden as built: a change of the code decodes nothing.
-    EXPECT_FALSE(form->FrameClientiInfoEdit1_1->TimerInfo10->Timer.isActive());
+    EXPECT_FALSE(form->FrameClientiInfoEdit1_1()->TimerInfo10->Timer.isActive());
 
     Child<QPlainTextEdit>(View(), "MemoRagSocInfo10")->show();
     Select("C1");
-    EXPECT_TRUE(form->FrameClientiInfoEdit1_1->TimerInfo10->Timer.isActive());
+    EXPECT_TRUE(form->FrameClientiInfoEdit1_1()->TimerInfo10->Timer.isActive());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QPlainTextEdit>(View(), "MemoRagSocInfo10")->toPlainText() == "GAMMA SNC"; }, 30000));
 
     dialogs.ExpectMessage("L'inserimento di pec ed sdi dal 2021 è stato trasferito nella pagina1 della schermata gestione clienti",
@@ -293,7 +293,7 @@ TEST_F(ClientiInfoTest, TheEditPageIsCheckedAndSavedLastWithItsValuesBound)
     Type(Child<QLineEdit>(Edit(), "EditLuogoNascita"), "Sant'Elia");
 
     PezzoSet pezzo;
-    ASSERT_TRUE(form->FrameClientiInfoEdit2_1->Memorizza(pezzo));
+    ASSERT_TRUE(form->FrameClientiInfoEdit2_1()->Memorizza(pezzo));
     EXPECT_EQ(pezzo.Testo(), "INFO3=:INFO3,INFO4=:INFO4,INFO5=:INFO5,INFO6=:INFO6,INFO7=:INFO7,INFO8=:INFO8,INFO9=:INFO9,"
                              "INFO10=:INFO10,INFO11=:INFO11,INFO12=:INFO12,INFO13=:INFO13,MAILFATTURAZIONE=:MAILFATTURAZIONE,"
                              "MAILORDINI=:MAILORDINI,REGISTRATOSUINTERNET=:REGISTRATOSUINTERNET,PFDATANASCITA=:PFDATANASCITA,"
@@ -311,7 +311,7 @@ TEST_F(ClientiInfoTest, TheEditPageIsCheckedAndSavedLastWithItsValuesBound)
 
     // A new customer starts from an empty page.
     Click(clienti.FrameClientiButtonEdit1_1->ButtonEdit);
-    form->FrameClientiInfoEdit2_1->SettaPerInserimento(QVariant("N1"));
+    form->FrameClientiInfoEdit2_1()->SettaPerInserimento(QVariant("N1"));
     EXPECT_FALSE(Child<QCheckBox>(Edit(), "CheckInfo4")->isChecked());
     EXPECT_EQ(Child<QLineEdit>(Edit(), "EditInfo5")->text(), "");
     EXPECT_EQ(Child<QLineEdit>(Edit(), "EditDataNascita")->text(), "");

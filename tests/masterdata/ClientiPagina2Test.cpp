@@ -50,8 +50,8 @@ protected:
         form->TabSetClienti->setCurrentIndex(TCliForForm::SchedaPagina2);
         return *form;
     }
-    Ui::FrameClientiPagina2& Edit() { return *form->FrameClientiPagina2Edit2_1->ui; }
-    Ui::FrameClientiPagina2& View() { return *form->FrameClientiPagina2Edit1_1->ui; }
+    Ui::FrameClientiPagina2& Edit() { return *form->FrameClientiPagina2Edit2_1()->ui; }
+    Ui::FrameClientiPagina2& View() { return *form->FrameClientiPagina2Edit1_1()->ui; }
     QStringList Row(const QString& columns) { return RowsOn(dbPath, "SELECT " + columns + " FROM CLIENTI WHERE CODICE='C1'").value(0); }
     static void Type(QLineEdit* edit, const QString& text)
     {
@@ -143,7 +143,7 @@ TEST_F(ClientiPagina2Test, ChecksRefuseTheSaveWithTheirMessages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         // Pasted: the date edits would complete typed digits.
-        auto* edit = clienti.FrameClientiPagina2Edit2_1->findChild<QLineEdit*>(c.edit);
+        auto* edit = clienti.FrameClientiPagina2Edit2_1()->findChild<QLineEdit*>(c.edit);
         edit->setText(c.typed);
         dialogs.ExpectMessage(c.message, MessageKind::Warning);
         EXPECT_FALSE(clienti.Memorizzazione());
@@ -250,12 +250,12 @@ TEST_F(ClientiPagina2Test, ANewCustomerStartsEmptyAndDuplicateCopiesTheInvoiceHo
     QTest::mouseClick(clienti.FrameClientiButtonEdit2_1->ButtonMemorizza, Qt::LeftButton);
     EXPECT_EQ(Row("DRAGSOC1, DINDIRIZZO1"), QStringList({"ALFA SPA", "VIA ROMA 1"}));
 
-    clienti.FrameClientiPagina2Edit2_1->SettaPerInserimento(QString("N1"));
+    clienti.FrameClientiPagina2Edit2_1()->SettaPerInserimento(QString("N1"));
     for (QComboBox* combo : {Edit().ComboVettoreAbituale, Edit().ComboAgente, Edit().ComboClassificazione1})
         EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_TRUE(Edit().EditDCitta1->text().isEmpty());
     PezzoSet pezzo;
-    ASSERT_TRUE(clienti.FrameClientiPagina2Edit2_1->Memorizza(pezzo));
+    ASSERT_TRUE(clienti.FrameClientiPagina2Edit2_1()->Memorizza(pezzo));
     for (const auto& assegnazione : pezzo.Assegnazioni()) {
         if (assegnazione.Colonna == "ALLEGATOIVA")
             continue;

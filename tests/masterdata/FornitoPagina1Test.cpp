@@ -76,20 +76,20 @@ TEST_F(FornitoPagina1Test, TheViewShowsRegimeAndPersonTypeAsTexts)
     ScriptedDialogs dialogs;
     TFornitoForm& fornitori = Apri();
     ASSERT_TRUE(fornitori.Posiziona("F2"));
-    Ui::FrameFornitoPagina1Edit1& vista = *fornitori.FrameFornitoPagina1Edit1_1->ui;
+    Ui::FrameFornitoPagina1Edit1& vista = *fornitori.FrameFornitoPagina1Edit1_1()->ui;
     EXPECT_EQ(vista.StaticRegimeFiscale->text(), "RF19 Forfettario");
     EXPECT_EQ(vista.StaticTipoPersonaRitAcc->text(), "");
     ASSERT_TRUE(fornitori.Posiziona("F1"));
-    EXPECT_TRUE(fornitori.FrameFornitoPagina1Edit1_1->isVisible());
+    EXPECT_TRUE(fornitori.FrameFornitoPagina1Edit1_1()->isVisible());
     EXPECT_EQ(vista.EditCodice->text(), "F1");
     // RF03 has no caption.
     EXPECT_EQ(vista.StaticRegimeFiscale->text(), "");
     EXPECT_EQ(vista.StaticTipoPersonaRitAcc->text(), "Persona giuridica");
     EXPECT_FALSE(vista.CheckEsisteRitenutaAcc->isChecked());
     EXPECT_FALSE(vista.PanelQR->isVisible());
-    EXPECT_EQ(fornitori.FrameFornitoPagina1Edit1_1->Copiaclienteinritaglio1->text(), "Copia fornitore in ritaglio");
+    EXPECT_EQ(fornitori.FrameFornitoPagina1Edit1_1()->Copiaclienteinritaglio1->text(), "Copia fornitore in ritaglio");
     SaveScreenshot(fornitori, "FornitoFormPagina1");
-    SaveScreenshot(*fornitori.FrameFornitoPagina1Edit1_1, "FrameFornitoPagina1Edit1");
+    SaveScreenshot(*fornitori.FrameFornitoPagina1Edit1_1(), "FrameFornitoPagina1Edit1");
 }
 
 TEST_F(FornitoPagina1Test, PageOneSavesTheSupplierPieceWithItsChecks)
@@ -99,7 +99,7 @@ TEST_F(FornitoPagina1Test, PageOneSavesTheSupplierPieceWithItsChecks)
     ASSERT_TRUE(fornitori.Posiziona("F1"));
     Click(fornitori.FrameFornitoButtonEdit1_1->ButtonEdit);
     ASSERT_EQ(fornitori.Modo(), TFormAnagrafica::Editazione);
-    TFrameFornitoPagina1Edit2& frame = *fornitori.FrameFornitoPagina1Edit2_1;
+    TFrameFornitoPagina1Edit2& frame = *fornitori.FrameFornitoPagina1Edit2_1();
     Ui::FrameFornitoPagina1Edit2& pagina = *frame.ui;
     ASSERT_TRUE(frame.isVisible());
     EXPECT_EQ(pagina.ComboTipoPersonaRitAcc->currentText(), "Persona giuridica");
@@ -180,7 +180,7 @@ TEST_F(FornitoPagina1Test, ANewSupplierStartsFromAnEmptyPageOne)
     dialogs.AnswerInput("N1", "Codice");
     Click(fornitori.FrameFornitoButtonEdit1_1->ButtonNuovo);
     ASSERT_EQ(fornitori.Modo(), TFormAnagrafica::Inserimento);
-    Ui::FrameFornitoPagina1Edit2& pagina = *fornitori.FrameFornitoPagina1Edit2_1->ui;
+    Ui::FrameFornitoPagina1Edit2& pagina = *fornitori.FrameFornitoPagina1Edit2_1()->ui;
     EXPECT_EQ(pagina.EditCodice->text(), "N1");
     EXPECT_EQ(pagina.MemoRagSoc->toPlainText(), "");
     EXPECT_EQ(pagina.EditPi->text(), "");
@@ -201,7 +201,7 @@ TEST_F(FornitoPagina1Test, ACopiedSupplierPastedUnderANewCodeIsEqualInTheListedC
     ScriptedDialogs dialogs;
     TFornitoForm& fornitori = Apri();
     ASSERT_TRUE(fornitori.Posiziona("F1"));
-    TFrameFornitoPagina1Edit1& vista = *fornitori.FrameFornitoPagina1Edit1_1;
+    TFrameFornitoPagina1Edit1& vista = *fornitori.FrameFornitoPagina1Edit1_1();
     vista.Copiaclienteinritaglio1->trigger();
     const QString testo = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(testo.startsWith("<CODICE>F1</CODICE>\r\n")) << testo.left(80).toStdString();
@@ -234,7 +234,7 @@ TEST_F(FornitoPagina1Test, AHostileOrEmptyClipboardWritesNothingButData)
 {
     ScriptedDialogs dialogs;
     TFornitoForm& fornitori = Apri();
-    TFrameFornitoPagina1Edit1& vista = *fornitori.FrameFornitoPagina1Edit1_1;
+    TFrameFornitoPagina1Edit1& vista = *fornitori.FrameFornitoPagina1Edit1_1();
     QGuiApplication::clipboard()->setText("<RAGSOC>x'); DELETE FROM FORNITO; --</RAGSOC>\r\n"
                                           "<NOTE>a;b\"c' OR '1'='1</NOTE>\r\n<PI>0'||'1</PI>");
     dialogs.HandleModal([](QDialog&) { return int(QDialog::Rejected); });
@@ -262,7 +262,7 @@ TEST_F(FornitoPagina1Test, TheWithholdingButtonMarksTheSupplierOnlyWhenTheDataWe
     ScriptedDialogs dialogs;
     TFornitoForm& fornitori = Apri();
     ASSERT_TRUE(fornitori.Posiziona("F1"));
-    Ui::FrameFornitoPagina1Edit1& vista = *fornitori.FrameFornitoPagina1Edit1_1->ui;
+    Ui::FrameFornitoPagina1Edit1& vista = *fornitori.FrameFornitoPagina1Edit1_1()->ui;
     dialogs.HandleModal([](QDialog&) { return int(QDialog::Rejected); });
     Click(vista.ButtonDatiRitenuteAcconto);
     EXPECT_EQ(Righe("SELECT ESISTERITENUTAACC FROM FORNITO WHERE CODICE='F1'"), (QList<QStringList> {{"0"}}));
@@ -295,7 +295,7 @@ TEST_F(FornitoPagina1Test, TheWithholdingButtonMarksTheSupplierOnlyWhenTheDataWe
     dialogs.HandleModal([](QDialog&) { return int(QDialog::Rejected); });
     dialogs.AnswerInput("N1", "Codice");
     Click(fornitori.FrameFornitoButtonEdit1_1->ButtonNuovo);
-    Ui::FrameFornitoPagina1Edit2& pagina = *fornitori.FrameFornitoPagina1Edit2_1->ui;
+    Ui::FrameFornitoPagina1Edit2& pagina = *fornitori.FrameFornitoPagina1Edit2_1()->ui;
     pagina.MemoRagSoc->setPlainText("Verdi Luca");
     dialogs.HandleModal([](QDialog& dialog) {
         Ui::DaRitAccForm& ui = *static_cast<TDaRitAccForm&>(dialog).ui;

@@ -54,16 +54,16 @@ TEST_F(FornitoPagineTest, TheCurrencyIsOnPage2AndInfoSavesTheFreeFields)
     ScriptedDialogs dialogs;
     TFornitoForm& fornitori = Open();
     fornitori.TabSetFornito->setCurrentIndex(TCliForForm::SchedaPagina2);
-    Ui::FrameFornitoPagina2& vista = *fornitori.FrameFornitoPagina2Edit1_1->ui;
+    Ui::FrameFornitoPagina2& vista = *fornitori.FrameFornitoPagina2Edit1_1()->ui;
     EXPECT_EQ(vista.ComboValuta->currentText(), "DOLLARO USA");
     EXPECT_EQ(vista.ComboTipiPrezzi->currentText(), "INGROSSO");
     EXPECT_TRUE(vista.CheckBoxBlocco->isChecked());
 
     QTest::mouseClick(fornitori.FrameFornitoButtonEdit1_1->ButtonEdit, Qt::LeftButton);
-    Ui::FrameFornitoInfo& info = *fornitori.FrameFornitoInfoEdit2_1->ui;
+    Ui::FrameFornitoInfo& info = *fornitori.FrameFornitoInfoEdit2_1()->ui;
     EXPECT_TRUE(info.EditInfo7->isHidden());
     EXPECT_EQ(info.ButtonInfo6->text(), "Sconto extra");
-    Ui::FrameFornitoPagina2& pagina = *fornitori.FrameFornitoPagina2Edit2_1->ui;
+    Ui::FrameFornitoPagina2& pagina = *fornitori.FrameFornitoPagina2Edit2_1()->ui;
     pagina.ComboValuta->setCurrentIndex(pagina.ComboValuta->findText("EURO"));
     pagina.ComboClassificazione1->setCurrentIndex(1);
     QTest::keyClicks(pagina.EditInfo2, "12,5");
@@ -94,8 +94,8 @@ TEST_F(FornitoPagineTest, WithTheCurrencyOffInfo7IsAFreeFieldThatPage2LeavesAlon
     ScriptedDialogs dialogs;
     TFornitoForm& fornitori = Open();
     QTest::mouseClick(fornitori.FrameFornitoButtonEdit1_1->ButtonEdit, Qt::LeftButton);
-    EXPECT_FALSE(fornitori.FrameFornitoPagina2Edit2_1->ui->ComboValuta->isEnabled());
-    Ui::FrameFornitoInfo& info = *fornitori.FrameFornitoInfoEdit2_1->ui;
+    EXPECT_FALSE(fornitori.FrameFornitoPagina2Edit2_1()->ui->ComboValuta->isEnabled());
+    Ui::FrameFornitoInfo& info = *fornitori.FrameFornitoInfoEdit2_1()->ui;
     EXPECT_FALSE(info.EditInfo7->isHidden());
     EXPECT_EQ(info.EditInfo7->text(), "2");
     info.EditInfo7->setText("7,25");

@@ -103,17 +103,13 @@ TCliForForm::TCliForForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, Soggett
     BarraEditazione->setObjectName("Frame" + nome + "ButtonEdit2_1");
     NoteBookConsultazione = PaginaConBarra(*NoteBookEdit, "Consultazione", "NoteBookConsultazione", BarraConsultazione);
     NoteBookEditazione = PaginaConBarra(*NoteBookEdit, soggetto_.PaginaEditazione, "NoteBookEditazione", BarraEditazione);
-    Progressivi1 = new TFrameCliForProgressivi;
-    Progressivi1->setObjectName("Frame" + nome + "Progressivi_1");
-    Progressivi2 = new TFrameCliForProgressivi;
-    Progressivi2->setObjectName("Frame" + nome + "Progressivi_2");
-    for (auto [notebook, progressivi] :
-        {std::pair {NoteBookConsultazione, Progressivi1}, std::pair {NoteBookEditazione, Progressivi2}}) {
-        PaginaNotebook(*notebook, "Pagina 1");
-        PaginaNotebook(*notebook, "Pagina 2");
-        PaginaNotebook(*notebook, "Progressivi", progressivi);
-        PaginaNotebook(*notebook, "Info");
-    }
+    for (QStackedWidget* notebook : {NoteBookConsultazione, NoteBookEditazione})
+        for (const char* pagina : {"Pagina 1", "Pagina 2", "Progressivi", "Info"})
+            PaginaNotebook(*notebook, pagina);
+    const auto progressivi = [nome](const char* n) {
+        return [nome, n] { return Nominato(new TFrameCliForProgressivi, "Frame" + nome + "Progressivi_" + n); };
+    };
+    AggiungiPagina(SchedaProgressivi, progressivi("1"), progressivi("2"), false);
     PanelGridPagina1 = PannelloVuoto(pagina1, "Panel" + nome + "GridPagina1");
     auto* righePagina1 = static_cast<QVBoxLayout*>(pagina1->layout());
     righePagina1->addWidget(NoteBookEdit);
@@ -147,9 +143,7 @@ TCliForForm::TCliForForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, Soggett
 
     CollegaGriglia(GridLista);
     AggiungiFrameConsultazione(BarraConsultazione);
-    AggiungiFrameConsultazione(Progressivi1);
     ImpostaBarraEditazione(BarraEditazione);
-    AggiungiFrameEditazione(Progressivi2, false);
     ImpostaRicerche(RicercheCliFor);
     Collega();
 }
@@ -188,6 +182,7 @@ void TCliForForm::Inizializzazione()
     Selezione = false;
     soloConsultazione_ = false;
     DataModuleCliFor->DataModuleDitta = std::make_shared<TDataModuleDittaF>(hub_);
+    FrameConsultazione(SchedaPagina1);
     InizializzaFrame(true);
     GridLista->CodiceProgetto = ProgettoAnagrafiche;
     GridLista->SetSituazione(soggetto_.SituazioneGriglia);
@@ -208,12 +203,61 @@ void TCliForForm::Inizializzazione()
     CaricaPosizioneForm(*this, hub_->GetNumUser(), soggetto_.SituazioneFinestra, ProgettoAnagrafiche, hub_->IBDatabase1);
 }
 
-void TCliForForm::AggiungiPagina(int scheda, TFrameAnagrafica* consultazione, TFrameAnagrafica* editazione)
+void TCliForForm::AggiungiPagina(int scheda, CreaFrame consultazione, CreaFrame editazione, bool salva)
 {
-    NoteBookConsultazione->widget(scheda)->layout()->addWidget(consultazione);
-    NoteBookEditazione->widget(scheda)->layout()->addWidget(editazione);
-    AggiungiFrameConsultazione(consultazione);
-    AggiungiFrameEditazione(editazione, true);
+    pagine_[scheda] = {std::move(consultazione), std::move(editazione), salva};
+}
+
+TFrameAnagrafica* TCliForForm::FrameConsultazione(int scheda)
+{
+    Pagina& pagina = pagine_[scheda];
+    if (!pagina.Consultazione) {
+        pagina.Consultazione = pagina.CreaConsultazione();
+        NoteBookConsultazione->widget(scheda)->layout()->addWidget(pagina.Consultazione);
+        AggiungiFrameConsultazione(pagina.Consultazione);
+        // The search page leaves the view frames off (NoteBookPageChanged).
+        if (NoteBook->currentIndex() != 0)
+            pagina.Consultazione->AbilitaControlli(false);
+    }
+    return pagina.Consultazione;
+}
+
+TFrameAnagrafica* TCliForForm::FrameEditazione(int scheda)
+{
+    CreaFrameEditazione();
+    return pagine_[scheda].Editazione;
+}
+
+void TCliForForm::CreaFrameEditazione()
+{
+    for (int scheda = 0; scheda < SchedaRicerche; ++scheda) {
+        Pagina& pagina = pagine_[scheda];
+        if (pagina.Editazione)
+            continue;
+        pagina.Editazione = pagina.CreaEditazione();
+        NoteBookEditazione->widget(scheda)->layout()->addWidget(pagina.Editazione);
+        AggiungiFrameEditazione(pagina.Editazione, pagina.Salva);
+    }
+}
+
+TFrameCliForProgressivi* TCliForForm::Progressivi1()
+{
+    return static_cast<TFrameCliForProgressivi*>(FrameConsultazione(SchedaProgressivi));
+}
+
+TFrameCliForProgressivi* TCliForForm::Progressivi2()
+{
+    return static_cast<TFrameCliForProgressivi*>(FrameEditazione(SchedaProgressivi));
+}
+
+void TCliForForm::MostraScheda(int scheda)
+{
+    if (Modo() == Consultazione) {
+        FrameConsultazione(scheda);
+        NoteBookConsultazione->setCurrentIndex(scheda);
+    } else {
+        NoteBookEditazione->setCurrentIndex(scheda);
+    }
 }
 
 void TCliForForm::MostraModo(int modo)
@@ -222,7 +266,7 @@ void TCliForForm::MostraModo(int modo)
     NoteBookEdit->setCurrentIndex(modo == Consultazione ? 0 : 1);
     QStackedWidget* notebook = modo == Consultazione ? NoteBookConsultazione : NoteBookEditazione;
     if (scheda_ < SchedaRicerche)
-        notebook->setCurrentIndex(scheda_);
+        MostraScheda(scheda_);
     BarraEditazione->AbilitaControlliNuovo(modo == Inserimento);
     PreparaFrameVisibili();
     // The button that started or ended the edit is gone from the screen, and
@@ -262,7 +306,7 @@ void TCliForForm::TabSetChange(int scheda)
     const bool cambiaPagina = NoteBook->currentIndex() != 0;
     NoteBook->setCurrentIndex(0);
     NoteBookEdit->setCurrentIndex(Modo() == Consultazione ? 0 : 1);
-    (Modo() == Consultazione ? NoteBookConsultazione : NoteBookEditazione)->setCurrentIndex(scheda);
+    MostraScheda(scheda);
     if (cambiaPagina)
         NoteBookPageChanged(0);
     PreparaFrameVisibili();

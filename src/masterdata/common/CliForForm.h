@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,10 +85,13 @@ public:
     QWidget *PanelGridPagina1, *PanelGridRicerche;
     TFrameCliForButtonEdit1* BarraConsultazione;
     TFrameCliForButtonEdit2* BarraEditazione;
-    TFrameCliForProgressivi *Progressivi1, *Progressivi2;
     TFrameCliForRicerche* RicercheCliFor;
 
     enum Schede { SchedaPagina1, SchedaPagina2, SchedaProgressivi, SchedaInfo, SchedaRicerche };
+
+    // The totals page's view and edit frames, built when first asked for.
+    TFrameCliForProgressivi* Progressivi1();
+    TFrameCliForProgressivi* Progressivi2();
 
 protected:
     // The bars and the search frame are the register's own classes.
@@ -94,9 +99,23 @@ protected:
         TFrameCliForButtonEdit2* editazione, TFrameCliForRicerche* ricerche);
     // Runs after the frames are wired, before the list opens.
     void Inizializzazione();
-    // The view and edit frames of a page, in the two notebooks; the edit
-    // frames save in the order their pages are added.
-    void AggiungiPagina(int scheda, TFrameAnagrafica* consultazione, TFrameAnagrafica* editazione);
+
+    using CreaFrame = std::function<TFrameAnagrafica*()>;
+    // The view and edit frames of a page, in the two notebooks, each built
+    // (and wired) only when first needed, since most users open a register
+    // to read page 1: the view frame when its page first shows, the edit
+    // frames of all pages as the first edit starts, in the order of their
+    // pages, which is the order they save in; either frame also when first
+    // asked for.
+    void AggiungiPagina(int scheda, CreaFrame consultazione, CreaFrame editazione, bool salva = true);
+    TFrameAnagrafica* FrameConsultazione(int scheda);
+    TFrameAnagrafica* FrameEditazione(int scheda);
+    void CreaFrameEditazione() override;
+    template <class Frame> static Frame* Nominato(Frame* frame, const QString& nome)
+    {
+        frame->setObjectName(nome);
+        return frame;
+    }
 
     // The subject on the search page may be returned: checks and notices.
     virtual bool RitornoAmmesso() { return true; }
@@ -117,10 +136,20 @@ protected:
     bool soloConsultazione_ = false;
 
 private:
+    struct Pagina {
+        CreaFrame CreaConsultazione, CreaEditazione;
+        bool Salva = true;
+        TFrameAnagrafica* Consultazione = nullptr;
+        TFrameAnagrafica* Editazione = nullptr;
+    };
+
+    // The page of the notebook of the mode, its view frame built first.
+    void MostraScheda(int scheda);
     void TabSetChange(int scheda);
     void NoteBookPageChanged(int pagina);
     void Collega();
 
     SoggettoCliFor soggetto_;
     int scheda_ = SchedaPagina1;
+    std::array<Pagina, SchedaRicerche> pagine_;
 };

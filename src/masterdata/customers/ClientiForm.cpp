@@ -65,34 +65,66 @@ TClientiForm::TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     , FrameClientiButtonEdit2_1(editazione)
     , FrameClientiRicerche1(ricerche)
 {
-    FrameClientiPagina1Edit1_1 = new TFrameClientiPagina1Edit1(nullptr, hub_, *DataModuleCliFor);
-    FrameClientiPagina1Edit1_1->setObjectName("FrameClientiPagina1Edit1_1");
-    FrameClientiPagina1Edit2_1 = new TFrameClientiPagina1Edit2(nullptr, hub_, *DataModuleCliFor);
-    FrameClientiPagina1Edit2_1->setObjectName("FrameClientiPagina1Edit2_1");
-    AggiungiPagina(SchedaPagina1, FrameClientiPagina1Edit1_1, FrameClientiPagina1Edit2_1);
-    FrameClientiPagina2Edit1_1 = new TFrameClientiPagina2Edit1(nullptr, hub_);
-    FrameClientiPagina2Edit1_1->setObjectName("FrameClientiPagina2Edit1_1");
-    FrameClientiPagina2Edit2_1 = new TFrameClientiPagina2Edit2(nullptr, hub_);
-    FrameClientiPagina2Edit2_1->setObjectName("FrameClientiPagina2Edit2_1");
-    AggiungiPagina(SchedaPagina2, FrameClientiPagina2Edit1_1, FrameClientiPagina2Edit2_1);
-    connect(FrameClientiPagina2Edit2_1->ui->ButtonDuplica, &QPushButton::clicked, this,
-        [this] { RunHandler([this] { FrameClientiPagina2Edit2_1ButtonDuplicaClick(); }); });
+    AggiungiPagina(
+        SchedaPagina1,
+        [this] {
+            return Nominato(new TFrameClientiPagina1Edit1(nullptr, hub_, *DataModuleCliFor), "FrameClientiPagina1Edit1_1");
+        },
+        [this] {
+            auto* frame = Nominato(new TFrameClientiPagina1Edit2(nullptr, hub_, *DataModuleCliFor), "FrameClientiPagina1Edit2_1");
+            connect(frame->findChild<QPushButton*>("ButtonConto"), &QPushButton::clicked, this,
+                [this, frame] { RunHandler([this, frame] { ComandoConto(*frame); }); });
+            return frame;
+        });
+    AggiungiPagina(
+        SchedaPagina2, [this] { return Nominato(new TFrameClientiPagina2Edit1(nullptr, hub_), "FrameClientiPagina2Edit1_1"); },
+        [this] {
+            auto* frame = Nominato(new TFrameClientiPagina2Edit2(nullptr, hub_), "FrameClientiPagina2Edit2_1");
+            connect(frame->ui->ButtonDuplica, &QPushButton::clicked, this,
+                [this] { RunHandler([this] { FrameClientiPagina2Edit2_1ButtonDuplicaClick(); }); });
+            return frame;
+        });
+    // Page Info, the last page: its piece is the last of the save.
+    AggiungiPagina(
+        SchedaInfo, [this] { return Nominato(new TFrameClientiInfoEdit1(nullptr, hub_), "FrameClientiInfoEdit1_1"); },
+        [this] { return Nominato(new TFrameClientiInfoEdit2(nullptr, hub_), "FrameClientiInfoEdit2_1"); });
 
-    // Page Info, added last: its piece is the last of the save.
-    FrameClientiInfoEdit1_1 = new TFrameClientiInfoEdit1(nullptr, hub_);
-    FrameClientiInfoEdit1_1->setObjectName("FrameClientiInfoEdit1_1");
-    FrameClientiInfoEdit2_1 = new TFrameClientiInfoEdit2(nullptr, hub_);
-    FrameClientiInfoEdit2_1->setObjectName("FrameClientiInfoEdit2_1");
-    AggiungiPagina(SchedaInfo, FrameClientiInfoEdit1_1, FrameClientiInfoEdit2_1);
-
-    connect(FrameClientiPagina1Edit2_1->findChild<QPushButton*>("ButtonConto"), &QPushButton::clicked, this,
-        [this] { RunHandler([this] { ComandoConto(*FrameClientiPagina1Edit2_1); }); });
     connect(FrameClientiButtonEdit2_1->ButtonAcqDaForn, &QPushButton::clicked, this, [this] {
-        RunHandler([this] { AcquisizioneDaAltroRegistro(*FrameClientiPagina1Edit2_1, *FrameClientiPagina2Edit2_1); });
+        RunHandler([this] { AcquisizioneDaAltroRegistro(*FrameClientiPagina1Edit2_1(), *FrameClientiPagina2Edit2_1()); });
     });
     connect(FrameClientiButtonEdit1_1->ButtonFileCliente, &QPushButton::clicked, this,
         [this] { RunHandler([this] { FrameClientiButtonEdit1_1ButtonFileClienteClick(); }); });
     Inizializzazione();
+}
+
+TFrameClientiPagina1Edit1* TClientiForm::FrameClientiPagina1Edit1_1()
+{
+    return static_cast<TFrameClientiPagina1Edit1*>(FrameConsultazione(SchedaPagina1));
+}
+
+TFrameClientiPagina1Edit2* TClientiForm::FrameClientiPagina1Edit2_1()
+{
+    return static_cast<TFrameClientiPagina1Edit2*>(FrameEditazione(SchedaPagina1));
+}
+
+TFrameClientiPagina2Edit1* TClientiForm::FrameClientiPagina2Edit1_1()
+{
+    return static_cast<TFrameClientiPagina2Edit1*>(FrameConsultazione(SchedaPagina2));
+}
+
+TFrameClientiPagina2Edit2* TClientiForm::FrameClientiPagina2Edit2_1()
+{
+    return static_cast<TFrameClientiPagina2Edit2*>(FrameEditazione(SchedaPagina2));
+}
+
+TFrameClientiInfoEdit1* TClientiForm::FrameClientiInfoEdit1_1()
+{
+    return static_cast<TFrameClientiInfoEdit1*>(FrameConsultazione(SchedaInfo));
+}
+
+TFrameClientiInfoEdit2* TClientiForm::FrameClientiInfoEdit2_1()
+{
+    return static_cast<TFrameClientiInfoEdit2*>(FrameEditazione(SchedaInfo));
 }
 
 void TClientiForm::SettaPerRicercaPI(const QString& partitaIva)
@@ -164,7 +196,7 @@ bool TClientiForm::VerificaContoEsterna(bool& eliminabile)
 
 void TClientiForm::FrameClientiPagina2Edit2_1ButtonDuplicaClick()
 {
-    DuplicaIntestatario(*FrameClientiPagina2Edit2_1);
+    DuplicaIntestatario(*FrameClientiPagina2Edit2_1());
 }
 
 void TClientiForm::FrameClientiButtonEdit1_1ButtonFileClienteClick()

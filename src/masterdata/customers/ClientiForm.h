@@ -38,15 +38,16 @@ public:
     QWidget*& PanelClientiGridRicerche = PanelGridRicerche;
     TFrameClientiButtonEdit1* const FrameClientiButtonEdit1_1;
     TFrameClientiButtonEdit2* const FrameClientiButtonEdit2_1;
-    TFrameCliForProgressivi*& FrameClientiProgressivi_1 = Progressivi1;
-    TFrameCliForProgressivi*& FrameClientiProgressivi_2 = Progressivi2;
     TFrameClientiRicerche* const FrameClientiRicerche1;
-    TFrameClientiPagina1Edit1* FrameClientiPagina1Edit1_1;
-    TFrameClientiPagina1Edit2* FrameClientiPagina1Edit2_1;
-    TFrameClientiPagina2Edit1* FrameClientiPagina2Edit1_1;
-    TFrameClientiPagina2Edit2* FrameClientiPagina2Edit2_1;
-    TFrameClientiInfoEdit1* FrameClientiInfoEdit1_1;
-    TFrameClientiInfoEdit2* FrameClientiInfoEdit2_1;
+    // The frames of the pages, built when first needed or asked for.
+    TFrameCliForProgressivi* FrameClientiProgressivi_1() { return Progressivi1(); }
+    TFrameCliForProgressivi* FrameClientiProgressivi_2() { return Progressivi2(); }
+    TFrameClientiPagina1Edit1* FrameClientiPagina1Edit1_1();
+    TFrameClientiPagina1Edit2* FrameClientiPagina1Edit2_1();
+    TFrameClientiPagina2Edit1* FrameClientiPagina2Edit1_1();
+    TFrameClientiPagina2Edit2* FrameClientiPagina2Edit2_1();
+    TFrameClientiInfoEdit1* FrameClientiInfoEdit1_1();
+    TFrameClientiInfoEdit2* FrameClientiInfoEdit2_1();
 
 protected:
     bool RitornoAmmesso() override;

@@ -62,27 +62,30 @@ TFornitoForm::TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
     , FrameFornitoRicerche1(ricerche)
 {
     // Page 1 first: its piece opens the save.
-    FrameFornitoPagina1Edit1_1 = new TFrameFornitoPagina1Edit1(nullptr, hub_, *DataModuleCliFor);
-    FrameFornitoPagina1Edit1_1->setObjectName("FrameFornitoPagina1Edit1_1");
-    FrameFornitoPagina1Edit2_1 = new TFrameFornitoPagina1Edit2(nullptr, hub_, *DataModuleCliFor);
-    FrameFornitoPagina1Edit2_1->setObjectName("FrameFornitoPagina1Edit2_1");
-    AggiungiPagina(SchedaPagina1, FrameFornitoPagina1Edit1_1, FrameFornitoPagina1Edit2_1);
-    FrameFornitoPagina2Edit1_1 = new TFrameFornitoPagina2Edit1(nullptr, hub_);
-    FrameFornitoPagina2Edit1_1->setObjectName("FrameFornitoPagina2Edit1_1");
-    FrameFornitoPagina2Edit2_1 = new TFrameFornitoPagina2Edit2(nullptr, hub_);
-    FrameFornitoPagina2Edit2_1->setObjectName("FrameFornitoPagina2Edit2_1");
-    AggiungiPagina(SchedaPagina2, FrameFornitoPagina2Edit1_1, FrameFornitoPagina2Edit2_1);
-    FrameFornitoInfoEdit1_1 = new TFrameFornitoInfoEdit1(nullptr, hub_);
-    FrameFornitoInfoEdit1_1->setObjectName("FrameFornitoInfoEdit1_1");
-    FrameFornitoInfoEdit2_1 = new TFrameFornitoInfoEdit2(nullptr, hub_);
-    FrameFornitoInfoEdit2_1->setObjectName("FrameFornitoInfoEdit2_1");
-    AggiungiPagina(SchedaInfo, FrameFornitoInfoEdit1_1, FrameFornitoInfoEdit2_1);
-    connect(FrameFornitoPagina2Edit2_1->ui->ButtonDuplica, &QPushButton::clicked, this,
-        [this] { RunHandler([this] { DuplicaIntestatario(*FrameFornitoPagina2Edit2_1); }); });
-    connect(FrameFornitoPagina1Edit2_1->findChild<QPushButton*>("ButtonConto"), &QPushButton::clicked, this,
-        [this] { RunHandler([this] { ComandoConto(*FrameFornitoPagina1Edit2_1); }); });
+    AggiungiPagina(
+        SchedaPagina1,
+        [this] {
+            return Nominato(new TFrameFornitoPagina1Edit1(nullptr, hub_, *DataModuleCliFor), "FrameFornitoPagina1Edit1_1");
+        },
+        [this] {
+            auto* frame = Nominato(new TFrameFornitoPagina1Edit2(nullptr, hub_, *DataModuleCliFor), "FrameFornitoPagina1Edit2_1");
+            connect(frame->findChild<QPushButton*>("ButtonConto"), &QPushButton::clicked, this,
+                [this, frame] { RunHandler([this, frame] { ComandoConto(*frame); }); });
+            return frame;
+        });
+    AggiungiPagina(
+        SchedaPagina2, [this] { return Nominato(new TFrameFornitoPagina2Edit1(nullptr, hub_), "FrameFornitoPagina2Edit1_1"); },
+        [this] {
+            auto* frame = Nominato(new TFrameFornitoPagina2Edit2(nullptr, hub_), "FrameFornitoPagina2Edit2_1");
+            connect(frame->ui->ButtonDuplica, &QPushButton::clicked, this,
+                [this, frame] { RunHandler([this, frame] { DuplicaIntestatario(*frame); }); });
+            return frame;
+        });
+    AggiungiPagina(
+        SchedaInfo, [this] { return Nominato(new TFrameFornitoInfoEdit1(nullptr, hub_), "FrameFornitoInfoEdit1_1"); },
+        [this] { return Nominato(new TFrameFornitoInfoEdit2(nullptr, hub_), "FrameFornitoInfoEdit2_1"); });
     connect(FrameFornitoButtonEdit2_1->ButtonAcqDaCli, &QPushButton::clicked, this, [this] {
-        RunHandler([this] { AcquisizioneDaAltroRegistro(*FrameFornitoPagina1Edit2_1, *FrameFornitoPagina2Edit2_1); });
+        RunHandler([this] { AcquisizioneDaAltroRegistro(*FrameFornitoPagina1Edit2_1(), *FrameFornitoPagina2Edit2_1()); });
     });
     AggiungiColonneMancanti();
     Inizializzazione();
@@ -90,8 +93,38 @@ TFornitoForm::TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
 
 bool TFornitoForm::SettaPerConsultazione(const QString& codice)
 {
-    FrameFornitoPagina1Edit1_1->Copiaclienteinritaglio1->setEnabled(false);
+    FrameFornitoPagina1Edit1_1()->Copiaclienteinritaglio1->setEnabled(false);
     return TCliForForm::SettaPerConsultazione(codice);
+}
+
+TFrameFornitoPagina1Edit1* TFornitoForm::FrameFornitoPagina1Edit1_1()
+{
+    return static_cast<TFrameFornitoPagina1Edit1*>(FrameConsultazione(SchedaPagina1));
+}
+
+TFrameFornitoPagina1Edit2* TFornitoForm::FrameFornitoPagina1Edit2_1()
+{
+    return static_cast<TFrameFornitoPagina1Edit2*>(FrameEditazione(SchedaPagina1));
+}
+
+TFrameFornitoPagina2Edit1* TFornitoForm::FrameFornitoPagina2Edit1_1()
+{
+    return static_cast<TFrameFornitoPagina2Edit1*>(FrameConsultazione(SchedaPagina2));
+}
+
+TFrameFornitoPagina2Edit2* TFornitoForm::FrameFornitoPagina2Edit2_1()
+{
+    return static_cast<TFrameFornitoPagina2Edit2*>(FrameEditazione(SchedaPagina2));
+}
+
+TFrameFornitoInfoEdit1* TFornitoForm::FrameFornitoInfoEdit1_1()
+{
+    return static_cast<TFrameFornitoInfoEdit1*>(FrameConsultazione(SchedaInfo));
+}
+
+TFrameFornitoInfoEdit2* TFornitoForm::FrameFornitoInfoEdit2_1()
+{
+    return static_cast<TFrameFornitoInfoEdit2*>(FrameEditazione(SchedaInfo));
 }
 
 void TFornitoForm::AggiungiColonneMancanti()

@@ -32,15 +32,16 @@ public:
     QWidget*& PanelFornitoGridRicerche = PanelGridRicerche;
     TFrameFornitoButtonEdit1* const FrameFornitoButtonEdit1_1;
     TFrameFornitoButtonEdit2* const FrameFornitoButtonEdit2_1;
-    TFrameCliForProgressivi*& FrameFornitoProgressivi_1 = Progressivi1;
-    TFrameCliForProgressivi*& FrameFornitoProgressivi_2 = Progressivi2;
     TFrameFornitoRicerche* const FrameFornitoRicerche1;
-    TFrameFornitoPagina1Edit1* FrameFornitoPagina1Edit1_1;
-    TFrameFornitoPagina1Edit2* FrameFornitoPagina1Edit2_1;
-    TFrameFornitoPagina2Edit1* FrameFornitoPagina2Edit1_1;
-    TFrameFornitoPagina2Edit2* FrameFornitoPagina2Edit2_1;
-    TFrameFornitoInfoEdit1* FrameFornitoInfoEdit1_1;
-    TFrameFornitoInfoEdit2* FrameFornitoInfoEdit2_1;
+    // The frames of the pages, built when first needed or asked for.
+    TFrameCliForProgressivi* FrameFornitoProgressivi_1() { return Progressivi1(); }
+    TFrameCliForProgressivi* FrameFornitoProgressivi_2() { return Progressivi2(); }
+    TFrameFornitoPagina1Edit1* FrameFornitoPagina1Edit1_1();
+    TFrameFornitoPagina1Edit2* FrameFornitoPagina1Edit2_1();
+    TFrameFornitoPagina2Edit1* FrameFornitoPagina2Edit1_1();
+    TFrameFornitoPagina2Edit2* FrameFornitoPagina2Edit2_1();
+    TFrameFornitoInfoEdit1* FrameFornitoInfoEdit1_1();
+    TFrameFornitoInfoEdit2* FrameFornitoInfoEdit2_1();
 
 protected:
     bool VerificaContoEsterna(bool& eliminabile) override;
