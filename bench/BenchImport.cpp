@@ -25,6 +25,10 @@
 // without the lookup indexes, as older versions made them, are measured only
 // when asked: with 100,000 customers a lookup reads them all, and the run
 // takes many minutes (that register is measured once, not three times).
+// With --readers-only, only the clean and the warned imports of every
+// reader with the fixture's register and the floor are measured: enough to
+// compare the readers' processor, page writes and statements per order,
+// in a fraction of the time.
 
 #include <QApplication>
 #include <QDir>
@@ -780,11 +784,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     const bool withoutIndexes = arguments.contains("--without-indexes");
+    const bool readersOnly = arguments.contains("--readers-only");
     for (const QString& argument : arguments) {
         if (!argument.startsWith("--"))
             Orders = std::max(1, argument.toInt() / 500) * 500; // the shop is written 500 orders at a time
     }
-    const int kinds = withoutIndexes ? std::size(Registers) : 2;
+    const int kinds = readersOnly ? 1 : withoutIndexes ? std::size(Registers) : 2;
     ApplyModuleFormats();
     QTemporaryDir work;
     const QString state = work.filePath("mariadb");
@@ -797,12 +802,14 @@ int main(int argc, char** argv)
 
     MakeOwnShop("bench_joomla", 0); // users of the shop
     MakeOwnShop("bench_shop1", 1);
-    MakeOwnShop("bench_shop2", History + 1);
-    MakeOwnShop("bench_shop3", 1, false);
     MakeCompany(work.filePath("empty.fdb"), "bench_shop1");
-    MakeCompany(work.filePath("noindex.fdb"), "bench_shop3");
-    MakeCompany(work.filePath("history.fdb"), "bench_shop2");
-    AddHistory(work.filePath("history.fdb"));
+    if (!readersOnly) {
+        MakeOwnShop("bench_shop2", History + 1);
+        MakeOwnShop("bench_shop3", 1, false);
+        MakeCompany(work.filePath("noindex.fdb"), "bench_shop3");
+        MakeCompany(work.filePath("history.fdb"), "bench_shop2");
+        AddHistory(work.filePath("history.fdb"));
+    }
     // Every reader with each customer register; the own shop's orders need
     // no reset, its record of imported orders is in the company database.
     struct Reader {
@@ -832,10 +839,12 @@ int main(int argc, char** argv)
     std::vector<std::array<Measure, std::size(Registers)>> measures(readers.size());
     std::vector<Measure> warned(readers.size()); // every order with a notice, the fixture's register
     for (int run = 1; run <= Runs; ++run) {
-        noIndex = Faster(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb")), "bench_shop3"));
         floor = std::min(floor, TimeFloor(FreshCopy(work.filePath("empty.fdb"))));
         customersFloor = std::min(customersFloor, TimeFloor(FreshCopy(work.filePath("empty.fdb")), true));
-        history = Faster(history, TimeImport(program, FreshCopy(work.filePath("history.fdb")), "bench_shop2"));
+        if (!readersOnly) {
+            noIndex = Faster(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb")), "bench_shop3"));
+            history = Faster(history, TimeImport(program, FreshCopy(work.filePath("history.fdb")), "bench_shop2"));
+        }
         for (qsizetype i = 0; i < readers.size(); ++i) {
             for (int kind = 0; kind < kinds; ++kind) {
                 // Lookups that read 100,000 customers take hundreds of times
@@ -909,6 +918,10 @@ int main(int argc, char** argv)
             w.statements, w.notices, w.notes - m.notes, w.pageWrites - m.pageWrites, w.statements - m.statements);
     }
     std::printf("\n");
+    if (readersOnly) {
+        QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "stop", state});
+        return asStocked ? 0 : 1;
+    }
     std::printf("import, cart without index:  %7.1f orders/s (%.2f s)\n", Orders / noIndex.seconds, noIndex.seconds);
     std::printf("floor (prepared, 1 commit):  %7.1f orders/s (%.2f s)\n", Orders / floor, floor);
     std::printf("floor with 1.5 customers:    %7.1f orders/s (%.2f s)\n", Orders / customersFloor, customersFloor);
