@@ -11,7 +11,8 @@
 // as the shop's own order code fills it, so that its orders come in without
 // a notice (checked: the run fails otherwise); then every reader's orders
 // once more with a notice on each, for what a notice costs an order. Beside
-// each import, per order: processor time, page writes, the company
+// each import, per order: processor time (and the importing thread's
+// alone, the rest being the shop's write-back), page writes, the company
 // statements run and prepared, the rows the engine read, the notices logged,
 // the notes added to the orders and the shop's statements. Every reader runs
 // as well with a register of 100,000 customers beside the demo company's
@@ -42,10 +43,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <linux/perf_event.h>
 #include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -222,39 +220,14 @@ double ProcessCpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Instructions the processor runs for this process from now on, its
-// threads started later included (the shop's write-back): unlike the
-// processor time, a count the machine's other work does not change. None
-// (-1) where the system does not let the process count them.
-class Instructions {
-public:
-    Instructions()
-    {
-        perf_event_attr attr {};
-        attr.type = PERF_TYPE_HARDWARE;
-        attr.size = sizeof attr;
-        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
-        attr.inherit = 1;
-        fd_ = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
-    }
-    ~Instructions()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Instructions(const Instructions&) = delete;
-    Instructions& operator=(const Instructions&) = delete;
-    qint64 Count() const
-    {
-        qint64 count = -1;
-        if (fd_ < 0 || read(fd_, &count, sizeof count) != sizeof count)
-            return -1;
-        return count;
-    }
-
-private:
-    int fd_ = -1;
-};
+// What the thread that runs the import spent computing: the rest of the
+// process's is that of the threads it started (the shop's write-back).
+double ThreadCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Write calls of this process so far (each synchronous page write of the
 // engine is one, and so is each write of a file).
@@ -368,7 +341,7 @@ qint64 CountCustomers(Database& db)
 // written to the company database, the rows the engine read and the
 // customers it created.
 struct Measure {
-    double seconds = 1e9, cpuMs = 0, instructions = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0, statements = 0,
+    double seconds = 1e9, cpuMs = 0, threadCpuMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0, statements = 0,
            notices = 0, notes = 0, shopStatements = 0;
 };
 
@@ -402,18 +375,17 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     QElapsedTimer timer;
     timer.start();
     const double cpu = ProcessCpuSeconds();
+    const double threadCpu = ThreadCpuSeconds();
     const double shopCpu = ShopServerCpuSeconds();
     const Database::StatementCounts statements = Database::Counts();
-    const Instructions instructions;
     const int length = EseguiImportOrdiniWeb(buffer.data(), 1, "ordini", nullptr);
-    const qint64 instructionsSpent = instructions.Count();
     const Database::StatementCounts statementsAfter = Database::Counts();
     Measure measure;
     measure.seconds = timer.nsecsElapsed() / 1e9;
     const double cpuSpent = ProcessCpuSeconds() - cpu;
     const qint64 rowsRead = RowsRead(db) - rows;
     measure.cpuMs = cpuSpent * 1000 / Orders;
-    measure.instructions = double(instructionsSpent) / Orders;
+    measure.threadCpuMs = (ThreadCpuSeconds() - threadCpu) * 1000 / Orders;
     measure.shopCpuMs = (ShopServerCpuSeconds() - shopCpu) * 1000 / Orders;
     measure.pageWrites = double(PageWrites(db) - pages) / Orders;
     measure.rowsRead = double(rowsRead) / Orders;
@@ -424,13 +396,13 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     // The counter's own statement is not the import's.
     measure.shopStatements = double(ShopStatements() - shopStatements - 1) / Orders;
     std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), measure.seconds, cpuSpent);
-    std::printf("  %s: per order %.2f ms of processor, %.1f page writes, %.1f write calls, %.1f shop statements"
+    std::printf("  %s: per order %.2f ms of processor (%.2f ms on the importing thread), %.1f page writes, %.1f write calls, %.1f shop statements"
                 " (%.2f ms of the shop server's processor)\n",
-        qPrintable(shop), measure.cpuMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
+        qPrintable(shop), measure.cpuMs, measure.threadCpuMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
         measure.shopStatements, measure.shopCpuMs);
-    std::printf("  %s: per order %.0f thousand instructions, %.2f company statements run, %.3f prepared, %.2f rows read,"
-                " %.2f notices logged, %.2f notes on the order\n",
-        qPrintable(shop), measure.instructions / 1000, measure.statements, double(statementsAfter.prepared - statements.prepared) / Orders,
+    std::printf("  %s: per order %.2f company statements run, %.3f prepared, %.2f rows read, %.2f notices logged,"
+                " %.2f notes on the order\n",
+        qPrintable(shop), measure.statements, double(statementsAfter.prepared - statements.prepared) / Orders,
         measure.rowsRead, measure.notices, measure.notes);
     std::printf("  %s: result \"%s\" (%d), %lld orders of today\n", qPrintable(shop), buffer.data(), length,
         Scalar(db, "SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NOT NULL AND DATADOCUMENTO = CURRENT_DATE"));
@@ -943,19 +915,18 @@ int main(int argc, char** argv)
     // 0.2 with these texts: the new data page, the pointer page, the full
     // page's mark); a note on an order that had none writes one page more,
     // its blob's (the engine keeps blobs on pages apart from the records).
-    std::printf("\nper order, the fixture's register: time against the floor, this process's processor (and against the"
-                " own shop's), its thousands of instructions (ki, and against the own shop's), page writes, company statements run, shop statements; clean orders, then every order"
+    std::printf("\nper order, the fixture's register: time against the floor, this process's processor (against the"
+                " own shop's, and that of the importing thread alone), page writes, company statements run, shop statements; clean orders, then every order"
                 " with a notice (notices logged and notes added to the order, per order) and what it costs over a clean"
                 " one\n");
     for (qsizetype i = 0; i < readers.size(); ++i) {
         const Measure& m = measures[i][0];
         const Measure& w = warned[i];
-        std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f) %5.0f ki (x%.2f) %5.1f pw %5.1f st %4.1f shop st;"
-                    " warned  x%.2f the floor %5.2f ms (x%.2f) %5.0f ki (x%.2f) %5.1f pw %5.1f st, %.2f notices, %.2f notes,"
-                    " +%.1f pw, +%.2f st\n",
-            qPrintable(readers[i].label), m.seconds / floor, m.cpuMs, m.cpuMs / measures[0][0].cpuMs, m.instructions / 1000,
-            m.instructions / measures[0][0].instructions, m.pageWrites, m.statements, m.shopStatements, w.seconds / floor,
-            w.cpuMs, w.cpuMs / warned[0].cpuMs, w.instructions / 1000, w.instructions / warned[0].instructions, w.pageWrites,
+        std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f, %.2f ms importing thread) %5.1f pw %5.1f st %4.1f shop st;"
+                    " warned  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st, %.2f notices, %.2f notes, +%.1f pw,"
+                    " +%.2f st\n",
+            qPrintable(readers[i].label), m.seconds / floor, m.cpuMs, m.cpuMs / measures[0][0].cpuMs, m.threadCpuMs, m.pageWrites,
+            m.statements, m.shopStatements, w.seconds / floor, w.cpuMs, w.cpuMs / warned[0].cpuMs, w.pageWrites,
             w.statements, w.notices, w.notes - m.notes, w.pageWrites - m.pageWrites, w.statements - m.statements);
     }
     std::printf("\n");

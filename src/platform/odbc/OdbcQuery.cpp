@@ -1,6 +1,7 @@
 #include "platform/odbc/OdbcQuery.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sql.h>
 #include <sqlext.h>
 #include <utility>
@@ -61,6 +62,13 @@ double OdbcField::AsFloat() const
         return 0;
     if (kind_ == Kind::Text)
         return StrToFloat(Raw());
+    // The driver's plain "-123.45" read straight from its bytes, as every
+    // decimal of a row is; anything else as text.
+    const QByteArray& bytes = query_->row_[size_t(index_)];
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), parsed);
+    if (error == std::errc() && end == bytes.constData() + bytes.size() && !bytes.isEmpty())
+        return parsed;
     bool ok = false;
     const double value = Raw().trimmed().toDouble(&ok); // the driver writes "." decimals
     if (!ok)
