@@ -11,7 +11,8 @@
 // as the shop's own order code fills it, so that its orders come in without
 // a notice (checked: the run fails otherwise); then every reader's orders
 // once more with a notice on each, for what a notice costs an order. Beside
-// each import, per order: processor time, page writes, the company
+// each import, per order: processor time (and the importing thread's
+// alone, the rest being the shop's write-back), page writes, the company
 // statements run and prepared, the rows the engine read, the notices logged,
 // the notes added to the orders and the shop's statements. Every reader runs
 // as well with a register of 100,000 customers beside the demo company's
@@ -25,6 +26,10 @@
 // without the lookup indexes, as older versions made them, are measured only
 // when asked: with 100,000 customers a lookup reads them all, and the run
 // takes many minutes (that register is measured once, not three times).
+// With --readers-only, only the clean and the warned imports of every
+// reader with the fixture's register and the floor are measured: enough to
+// compare the readers' processor, page writes and statements per order,
+// in a fraction of the time.
 
 #include <QApplication>
 #include <QDir>
@@ -215,6 +220,15 @@ double ProcessCpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// What the thread that runs the import spent computing: the rest of the
+// process's is that of the threads it started (the shop's write-back).
+double ThreadCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Write calls of this process so far (each synchronous page write of the
 // engine is one, and so is each write of a file).
 qint64 WriteCalls()
@@ -327,7 +341,7 @@ qint64 CountCustomers(Database& db)
 // written to the company database, the rows the engine read and the
 // customers it created.
 struct Measure {
-    double seconds = 1e9, cpuMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0, statements = 0,
+    double seconds = 1e9, cpuMs = 0, threadCpuMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0, statements = 0,
            notices = 0, notes = 0, shopStatements = 0;
 };
 
@@ -361,6 +375,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     QElapsedTimer timer;
     timer.start();
     const double cpu = ProcessCpuSeconds();
+    const double threadCpu = ThreadCpuSeconds();
     const double shopCpu = ShopServerCpuSeconds();
     const Database::StatementCounts statements = Database::Counts();
     const int length = EseguiImportOrdiniWeb(buffer.data(), 1, "ordini", nullptr);
@@ -370,6 +385,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     const double cpuSpent = ProcessCpuSeconds() - cpu;
     const qint64 rowsRead = RowsRead(db) - rows;
     measure.cpuMs = cpuSpent * 1000 / Orders;
+    measure.threadCpuMs = (ThreadCpuSeconds() - threadCpu) * 1000 / Orders;
     measure.shopCpuMs = (ShopServerCpuSeconds() - shopCpu) * 1000 / Orders;
     measure.pageWrites = double(PageWrites(db) - pages) / Orders;
     measure.rowsRead = double(rowsRead) / Orders;
@@ -380,9 +396,9 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     // The counter's own statement is not the import's.
     measure.shopStatements = double(ShopStatements() - shopStatements - 1) / Orders;
     std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), measure.seconds, cpuSpent);
-    std::printf("  %s: per order %.2f ms of processor, %.1f page writes, %.1f write calls, %.1f shop statements"
+    std::printf("  %s: per order %.2f ms of processor (%.2f ms on the importing thread), %.1f page writes, %.1f write calls, %.1f shop statements"
                 " (%.2f ms of the shop server's processor)\n",
-        qPrintable(shop), measure.cpuMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
+        qPrintable(shop), measure.cpuMs, measure.threadCpuMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
         measure.shopStatements, measure.shopCpuMs);
     std::printf("  %s: per order %.2f company statements run, %.3f prepared, %.2f rows read, %.2f notices logged,"
                 " %.2f notes on the order\n",
@@ -780,11 +796,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     const bool withoutIndexes = arguments.contains("--without-indexes");
+    const bool readersOnly = arguments.contains("--readers-only");
     for (const QString& argument : arguments) {
         if (!argument.startsWith("--"))
             Orders = std::max(1, argument.toInt() / 500) * 500; // the shop is written 500 orders at a time
     }
-    const int kinds = withoutIndexes ? std::size(Registers) : 2;
+    const int kinds = readersOnly ? 1 : withoutIndexes ? std::size(Registers) : 2;
     ApplyModuleFormats();
     QTemporaryDir work;
     const QString state = work.filePath("mariadb");
@@ -797,12 +814,14 @@ int main(int argc, char** argv)
 
     MakeOwnShop("bench_joomla", 0); // users of the shop
     MakeOwnShop("bench_shop1", 1);
-    MakeOwnShop("bench_shop2", History + 1);
-    MakeOwnShop("bench_shop3", 1, false);
     MakeCompany(work.filePath("empty.fdb"), "bench_shop1");
-    MakeCompany(work.filePath("noindex.fdb"), "bench_shop3");
-    MakeCompany(work.filePath("history.fdb"), "bench_shop2");
-    AddHistory(work.filePath("history.fdb"));
+    if (!readersOnly) {
+        MakeOwnShop("bench_shop2", History + 1);
+        MakeOwnShop("bench_shop3", 1, false);
+        MakeCompany(work.filePath("noindex.fdb"), "bench_shop3");
+        MakeCompany(work.filePath("history.fdb"), "bench_shop2");
+        AddHistory(work.filePath("history.fdb"));
+    }
     // Every reader with each customer register; the own shop's orders need
     // no reset, its record of imported orders is in the company database.
     struct Reader {
@@ -832,10 +851,12 @@ int main(int argc, char** argv)
     std::vector<std::array<Measure, std::size(Registers)>> measures(readers.size());
     std::vector<Measure> warned(readers.size()); // every order with a notice, the fixture's register
     for (int run = 1; run <= Runs; ++run) {
-        noIndex = Faster(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb")), "bench_shop3"));
         floor = std::min(floor, TimeFloor(FreshCopy(work.filePath("empty.fdb"))));
         customersFloor = std::min(customersFloor, TimeFloor(FreshCopy(work.filePath("empty.fdb")), true));
-        history = Faster(history, TimeImport(program, FreshCopy(work.filePath("history.fdb")), "bench_shop2"));
+        if (!readersOnly) {
+            noIndex = Faster(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb")), "bench_shop3"));
+            history = Faster(history, TimeImport(program, FreshCopy(work.filePath("history.fdb")), "bench_shop2"));
+        }
         for (qsizetype i = 0; i < readers.size(); ++i) {
             for (int kind = 0; kind < kinds; ++kind) {
                 // Lookups that read 100,000 customers take hundreds of times
@@ -894,21 +915,25 @@ int main(int argc, char** argv)
     // 0.2 with these texts: the new data page, the pointer page, the full
     // page's mark); a note on an order that had none writes one page more,
     // its blob's (the engine keeps blobs on pages apart from the records).
-    std::printf("\nper order, the fixture's register: time against the floor, this process's processor (and against the"
-                " own shop's), page writes, company statements run, shop statements; clean orders, then every order"
+    std::printf("\nper order, the fixture's register: time against the floor, this process's processor (against the"
+                " own shop's, and that of the importing thread alone), page writes, company statements run, shop statements; clean orders, then every order"
                 " with a notice (notices logged and notes added to the order, per order) and what it costs over a clean"
                 " one\n");
     for (qsizetype i = 0; i < readers.size(); ++i) {
         const Measure& m = measures[i][0];
         const Measure& w = warned[i];
-        std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st %4.1f shop st;"
+        std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f, %.2f ms importing thread) %5.1f pw %5.1f st %4.1f shop st;"
                     " warned  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st, %.2f notices, %.2f notes, +%.1f pw,"
                     " +%.2f st\n",
-            qPrintable(readers[i].label), m.seconds / floor, m.cpuMs, m.cpuMs / measures[0][0].cpuMs, m.pageWrites,
+            qPrintable(readers[i].label), m.seconds / floor, m.cpuMs, m.cpuMs / measures[0][0].cpuMs, m.threadCpuMs, m.pageWrites,
             m.statements, m.shopStatements, w.seconds / floor, w.cpuMs, w.cpuMs / warned[0].cpuMs, w.pageWrites,
             w.statements, w.notices, w.notes - m.notes, w.pageWrites - m.pageWrites, w.statements - m.statements);
     }
     std::printf("\n");
+    if (readersOnly) {
+        QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "stop", state});
+        return asStocked ? 0 : 1;
+    }
     std::printf("import, cart without index:  %7.1f orders/s (%.2f s)\n", Orders / noIndex.seconds, noIndex.seconds);
     std::printf("floor (prepared, 1 commit):  %7.1f orders/s (%.2f s)\n", Orders / floor, floor);
     std::printf("floor with 1.5 customers:    %7.1f orders/s (%.2f s)\n", Orders / customersFloor, customersFloor);

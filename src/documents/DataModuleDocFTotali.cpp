@@ -151,10 +151,13 @@ std::vector<TDataModuleDocF::SlotIva> TDataModuleDocF::GruppiIva(const QString& 
     int id, int lunghezzaDescrizione, Transaction& transazione)
 {
     Query query(&hub_->IBDatabase1, &transazione);
-    query.SetSQL(QStringList{"SELECT A.CODIVA, B.ALIQUOTA, B.DESCRIZIONERIDOTTA, SUM(A.IMPORTO) AS IMPONIBILE",
-        "FROM " + tabellaRighe + " A LEFT JOIN CODIVA B ON A.CODIVA=B.CODICE",
-        "WHERE A." + colonnaDocumento + "=:ID AND A.CODIVA IS NOT NULL", "GROUP BY A.CODIVA, B.ALIQUOTA, B.DESCRIZIONERIDOTTA",
-        "ORDER BY IMPONIBILE DESC"});
+    // The rows summed by code first, then each code's rate read once: a
+    // code is one row of CODIVA, so the groups are those of the rows'
+    // codes, and the rate is not read again for every row.
+    query.SetSQL(QStringList{"SELECT A.CODIVA, B.ALIQUOTA, B.DESCRIZIONERIDOTTA, A.IMPONIBILE",
+        "FROM (SELECT CODIVA, SUM(IMPORTO) AS IMPONIBILE FROM " + tabellaRighe,
+        "WHERE " + colonnaDocumento + "=:ID AND CODIVA IS NOT NULL GROUP BY CODIVA) A",
+        "LEFT JOIN CODIVA B ON A.CODIVA=B.CODICE", "ORDER BY A.IMPONIBILE DESC"});
     query.ParamByName("ID").SetInteger(id);
     std::vector<SlotIva> gruppi;
     for (query.Open(); !query.Eof(); query.Next()) {

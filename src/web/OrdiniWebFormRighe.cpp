@@ -15,8 +15,9 @@
 
 int RigaCarrelloWeb::Indice(const QString& colonna) const
 {
+    // Only a name of the same length can match, whatever its case.
     for (qsizetype i = 0; i < colonne->size(); ++i) {
-        if (colonne->at(i).compare(colonna, Qt::CaseInsensitive) == 0)
+        if (colonne->at(i).size() == colonna.size() && colonne->at(i).compare(colonna, Qt::CaseInsensitive) == 0)
             return int(i);
     }
     return -1;

@@ -55,15 +55,20 @@ QList<ScritturaNegozio::Fallita> ScritturaNegozio::Fallite(bool attendi)
     return std::exchange(fallite_, {});
 }
 
-std::optional<ScritturaNegozio::Fallita> ScritturaNegozio::Scrivi(OdbcQuery& r, const QStringList& istruzioni,
+std::optional<ScritturaNegozio::Fallita> ScritturaNegozio::Scrivi(Istruzioni& preparate, const QStringList& istruzioni,
     const QList<Ordine>& ordini)
 {
     const QDateTime ora = QDateTime::currentDateTime();
+    OdbcQuery* ultima = nullptr;
     try {
         for (const QString& sql : istruzioni) {
+            auto [posto, nuova] = preparate.query.try_emplace(sql, &preparate.connessione);
+            OdbcQuery& r = posto->second;
+            ultima = &r;
+            if (nuova)
+                r.SetSQL(sql);
             r.Close();
             r.ClearParams();
-            r.SetSQL(sql);
             r.SetParam("ORDINE", ordini.front().chiave.toLongLong());
             if (ordini.size() == 2)
                 r.SetParam("ORDINE2", ordini.back().chiave.toLongLong());
@@ -72,16 +77,15 @@ std::optional<ScritturaNegozio::Fallita> ScritturaNegozio::Scrivi(OdbcQuery& r, 
             r.ExecSQL();
         }
     } catch (const std::exception& errore) {
-        return Fallita {ordini.front().chiave, r.Text(), QString::fromUtf8(errore.what())};
+        return Fallita {ordini.front().chiave, ultima ? ultima->Text() : QString(), QString::fromUtf8(errore.what())};
     }
     return std::nullopt;
 }
 
 void ScritturaNegozio::Lavora()
 {
-    OdbcConnection connessione;
-    connessione.SetConnectionString(connessione_);
-    OdbcQuery r(&connessione);
+    Istruzioni preparate;
+    preparate.connessione.SetConnectionString(connessione_);
     for (;;) {
         QList<Ordine> ordini;
         {
@@ -103,7 +107,7 @@ void ScritturaNegozio::Lavora()
         cambio_.notify_all();
         QList<Fallita> fallite;
         const bool ripresa = ordini.front().ripresa;
-        const std::optional<Fallita> fallita = Scrivi(r,
+        const std::optional<Fallita> fallita = Scrivi(preparate,
             ordini.size() == 2 ? (ripresa ? istruzioni_.ripresaCoppia : istruzioni_.nuovoCoppia)
                                : (ripresa ? istruzioni_.ripresa : istruzioni_.nuovo),
             ordini);
@@ -112,7 +116,7 @@ void ScritturaNegozio::Lavora()
         // shop may have kept part of the two's.
         if (fallita && ordini.size() == 2) {
             for (const Ordine& ordine : ordini)
-                if (const std::optional<Fallita> sua = Scrivi(r, istruzioni_.ripresa, {ordine}))
+                if (const std::optional<Fallita> sua = Scrivi(preparate, istruzioni_.ripresa, {ordine}))
                     fallite.append(*sua);
         } else if (fallita) {
             fallite.append(*fallita);

@@ -6,11 +6,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 
-class OdbcQuery;
+#include "platform/odbc/OdbcQuery.h"
 
 namespace negozio {
 
@@ -88,10 +89,16 @@ private:
         QString chiave;
         bool ripresa = false;
     };
+    // The thread's connection and a query for each statement it has run,
+    // which keeps the statement parsed and prepared for the next orders.
+    struct Istruzioni {
+        OdbcConnection connessione;
+        std::map<QString, OdbcQuery> query; // last: they go before their connection
+    };
     void Lavora();
     // Runs `istruzioni` for one order or two; what the shop refused, named
     // by the first order.
-    std::optional<Fallita> Scrivi(OdbcQuery& r, const QStringList& istruzioni, const QList<Ordine>& ordini);
+    std::optional<Fallita> Scrivi(Istruzioni& preparate, const QStringList& istruzioni, const QList<Ordine>& ordini);
 
     const QString connessione_;
     const IstruzioniScrittura istruzioni_;

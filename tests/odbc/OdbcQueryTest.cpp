@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/format/Formats.h"
 #include "platform/format/WallClock.h"
 #include "platform/odbc/OdbcQuery.h"
 #include "support/ShopDatabase.h"
@@ -86,6 +87,67 @@ TEST_F(OdbcQueryTest, RowsNullsZeroDatesAndOptionalColumns)
     EXPECT_TRUE(q.Eof());
     EXPECT_EQ(q.FindField("non_ce"), nullptr);
     EXPECT_THROW(q.FieldByName("non_ce"), OdbcError);
+}
+
+// A number comes as the server writes it, whatever its size, sign or
+// exponent: the value of that text, as a number and as the module's text.
+TEST_F(OdbcQueryTest, NumbersReadAsTheValueOfTheServersText)
+{
+    shop.RunScript("CREATE TABLE numeri (id INT PRIMARY KEY, d DECIMAL(15,6), f DOUBLE, i BIGINT);");
+    const double values[] = {0, -0.000001, 0.1, -1234.5, 999999999.999999, -999999999.999999, 1.0 / 3, 2.5e-7, 123456.789};
+    OdbcQuery insert(&shop.Connection());
+    insert.SetSQL("INSERT INTO numeri VALUES (:ID, :D, :F, :I)");
+    int id = 0;
+    for (double value : values) {
+        for (double scale : {1.0, 1e-300, 1e290, 1e15}) {
+            insert.SetParam("ID", ++id);
+            insert.SetParam("D", scale == 1.0 ? QVariant(value) : QVariant());
+            insert.SetParam("F", value * scale);
+            insert.SetParam("I", qint64(value * 1000));
+            insert.ExecSQL();
+        }
+    }
+    OdbcQuery read(&shop.Connection());
+    read.SetSQL("SELECT d, f, i, CAST(d AS CHAR), CAST(f AS CHAR), CAST(i AS CHAR) FROM numeri ORDER BY id");
+    int rows = 0;
+    for (read.Open(); !read.Eof(); read.Next(), ++rows) {
+        for (int c = 0; c < 3; ++c) {
+            const QString text = read.Fields(c + 3).AsString();
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_EQ(read.Fields(c).IsNull(), text.isEmpty());
+            if (text.isEmpty())
+                continue;
+            bool ok = false;
+            const double expected = text.toDouble(&ok);
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(read.Fields(c).AsFloat(), expected);
+            if (c < 2)
+                EXPECT_EQ(read.Fields(c).AsString(), FloatToStr(expected));
+        }
+    }
+    EXPECT_EQ(rows, id);
+}
+
+// A query given another text runs that text with its own parameters, and
+// back again the first.
+TEST_F(OdbcQueryTest, AnotherTextRunsWithItsOwnParameters)
+{
+    shop.RunScript("INSERT INTO ordini (id, cliente) VALUES (1, 'uno'), (2, 'due');");
+    OdbcQuery q(&shop.Connection());
+    const QString byId = "SELECT cliente FROM ordini WHERE id = :ID", byName = "SELECT id FROM ordini WHERE cliente = :CLIENTE";
+    for (int round = 0; round < 2; ++round) {
+        q.ClearParams();
+        q.SetSQL(byId);
+        q.SetParam("ID", 2);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), "due");
+        q.ClearParams();
+        q.SetSQL(byName);
+        EXPECT_THROW(q.Open(), OdbcError) << "ran without :CLIENTE";
+        q.SetParam("CLIENTE", "uno");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    }
 }
 
 TEST(OdbcConnectionTest, FailuresCarryTheDriverStateAndNeverThePassword)

@@ -1,6 +1,7 @@
 #include "platform/odbc/OdbcQuery.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sql.h>
 #include <sqlext.h>
 #include <utility>
@@ -61,6 +62,13 @@ double OdbcField::AsFloat() const
         return 0;
     if (kind_ == Kind::Text)
         return StrToFloat(Raw());
+    // The driver's plain "-123.45" read straight from its bytes, as every
+    // decimal of a row is; anything else as text.
+    const QByteArray& bytes = query_->row_[size_t(index_)];
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), parsed);
+    if (error == std::errc() && end == bytes.constData() + bytes.size() && !bytes.isEmpty())
+        return parsed;
     bool ok = false;
     const double value = Raw().trimmed().toDouble(&ok); // the driver writes "." decimals
     if (!ok)
@@ -130,9 +138,18 @@ void OdbcQuery::Open()
     Close();
     if (!connection_ || !connection_->Connected())
         connection_->Open();
-    QStringList names;
-    std::vector<int> positions;
-    const QByteArray text = ReplaceNamedParams(Text(), names, positions).toUtf8();
+    // A statement run again (a row after row, an order after order) is
+    // parsed once.
+    const QString source = Text();
+    if (source != parsedSource_ || parsedText_.isEmpty()) {
+        parsedNames_.clear();
+        parsedPositions_.clear();
+        parsedText_ = ReplaceNamedParams(source, parsedNames_, parsedPositions_).toUtf8();
+        parsedSource_ = source;
+    }
+    const QStringList& names = parsedNames_;
+    const std::vector<int>& positions = parsedPositions_;
+    const QByteArray& text = parsedText_;
     SQLCHAR* sql = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData()));
     // Statements with parameters are the ones run again with other values:
     // they are prepared once and kept; the others run directly, as some
@@ -291,8 +308,10 @@ bool OdbcQuery::Next()
 
 OdbcField* OdbcQuery::FindField(const QString& name)
 {
+    // Names of another length never match, whatever their case: the
+    // length is checked first, as most columns of a wide row are.
     for (OdbcField& field : fields_) {
-        if (field.name_.compare(name, Qt::CaseInsensitive) == 0)
+        if (field.name_.size() == name.size() && field.name_.compare(name, Qt::CaseInsensitive) == 0)
             return &field;
     }
     return nullptr;

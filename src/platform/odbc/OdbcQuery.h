@@ -75,6 +75,11 @@ private:
     QByteArray preparedText_; // set while stmt_ is a prepared statement of the connection
     int preparedSession_ = 0;
     QStringList sql_;
+    // The last text run, and its parameters' names and positions.
+    QString parsedSource_;
+    QByteArray parsedText_;
+    QStringList parsedNames_;
+    std::vector<int> parsedPositions_;
     QList<QPair<QString, QVariant>> values_;
     std::vector<OdbcField> fields_;
     std::vector<QByteArray> row_;
