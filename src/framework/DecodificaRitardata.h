@@ -9,6 +9,8 @@ class QLineEdit;
 // typing it: every change of the edit restarts the timer, and only its tick
 // runs the decoding, so a code typed quickly is read from the database once.
 class DecodificaRitardata : public QObject {
+    Q_OBJECT
+
 public:
     // `decodifica` runs inside a handler frame: a failure is shown, not thrown.
     DecodificaRitardata(QLineEdit* edit, int intervalloMs, std::function<void()> decodifica);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLineEdit>
 #include <QWidget>
 
 #include "DocumentiFixture.h"
@@ -34,6 +35,9 @@ TEST_F(FocusTest, SequenzaDelTipoLinea)
     Doc().CaricaListeFocus("NESSUNO", origine, destinazione, decodifica, nuovo);
     EXPECT_EQ(origine.size(), 3);
 
+    // A plain field first in the tab order is no field of the document.
+    auto* nota = new QLineEdit(&form);
+    nota->setObjectName("EditNota");
     TDBEdit* codice = Edit("DBEditCodice", "CODICEARTICOLO");
     TDBEdit* spento = Edit("DBEditQuantitaVecchia", "QUANTITA");
     TDBEdit* quantita = Edit("DBEditQuantita", "QUANTITA");

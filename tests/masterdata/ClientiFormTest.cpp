@@ -504,6 +504,19 @@ TEST_F(ClientiFormTest, TheRefreshButtonShownOnRequestReadsTheListAgain)
     EXPECT_TRUE(clienti.Posiziona("C4"));
 }
 
+// The list moved and the form closed at once: the descriptions still
+// waiting for their tick (the account's, 400 ms after its code changed) are
+// dropped with the form, which has let its company data go; no error.
+TEST_F(ClientiFormTest, ClosingWhileADescriptionWaitsShowsNoError)
+{
+    ScriptedDialogs dialogs;
+    TClientiForm& clienti = Open();
+    QTest::qWait(500);
+    Select("C2");
+    clienti.close();
+    QTest::qWait(600);
+}
+
 TEST_F(ClientiFormTest, PageKeysTotalsPageAndScreenshot)
 {
     Exec("UPDATE CLIENTI SET NUMEROFATTURE=12, IMPONIBILE=1234.5, IVA=271.59, IMPONIBILEANNOPREC=98765.43, "

@@ -34,6 +34,8 @@ private:
 
 // Edit showing and changing the field's text.
 class TDBEdit : public QLineEdit, public TDataLink {
+    Q_OBJECT
+
 public:
     explicit TDBEdit(QWidget* parent = nullptr);
 };
