@@ -520,6 +520,13 @@ bool TCliForForm::SalvaERiprendi()
     return salvato && AttivaEditazione();
 }
 
+TFrameAnagrafica* TCliForForm::ConComandoConto(TFrameAnagrafica* pagina1)
+{
+    connect(pagina1->findChild<QPushButton*>("ButtonConto"), &QPushButton::clicked, this,
+        [this, pagina1] { RunHandler([this, pagina1] { ComandoConto(*pagina1); }); });
+    return pagina1;
+}
+
 void TCliForForm::ComandoConto(QWidget& pagina1)
 {
     if (!SalvaERiprendi())

@@ -116,6 +116,8 @@ protected:
         frame->setObjectName(nome);
         return frame;
     }
+    // Page 1's edit frame, its "Conto" button wired to ComandoConto.
+    TFrameAnagrafica* ConComandoConto(TFrameAnagrafica* pagina1);
 
     // The subject on the search page may be returned: checks and notices.
     virtual bool RitornoAmmesso() { return true; }

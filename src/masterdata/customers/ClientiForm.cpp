@@ -71,10 +71,7 @@ TClientiForm::TClientiForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
             return Nominato(new TFrameClientiPagina1Edit1(nullptr, hub_, *DataModuleCliFor), "FrameClientiPagina1Edit1_1");
         },
         [this] {
-            auto* frame = Nominato(new TFrameClientiPagina1Edit2(nullptr, hub_, *DataModuleCliFor), "FrameClientiPagina1Edit2_1");
-            connect(frame->findChild<QPushButton*>("ButtonConto"), &QPushButton::clicked, this,
-                [this, frame] { RunHandler([this, frame] { ComandoConto(*frame); }); });
-            return frame;
+            return ConComandoConto(Nominato(new TFrameClientiPagina1Edit2(nullptr, hub_, *DataModuleCliFor), "FrameClientiPagina1Edit2_1"));
         });
     AggiungiPagina(
         SchedaPagina2, [this] { return Nominato(new TFrameClientiPagina2Edit1(nullptr, hub_), "FrameClientiPagina2Edit1_1"); },

@@ -68,10 +68,7 @@ TFornitoForm::TFornitoForm(QWidget* owner, std::shared_ptr<TTabXForm> hub, TFram
             return Nominato(new TFrameFornitoPagina1Edit1(nullptr, hub_, *DataModuleCliFor), "FrameFornitoPagina1Edit1_1");
         },
         [this] {
-            auto* frame = Nominato(new TFrameFornitoPagina1Edit2(nullptr, hub_, *DataModuleCliFor), "FrameFornitoPagina1Edit2_1");
-            connect(frame->findChild<QPushButton*>("ButtonConto"), &QPushButton::clicked, this,
-                [this, frame] { RunHandler([this, frame] { ComandoConto(*frame); }); });
-            return frame;
+            return ConComandoConto(Nominato(new TFrameFornitoPagina1Edit2(nullptr, hub_, *DataModuleCliFor), "FrameFornitoPagina1Edit2_1"));
         });
     AggiungiPagina(
         SchedaPagina2, [this] { return Nominato(new TFrameFornitoPagina2Edit1(nullptr, hub_), "FrameFornitoPagina2Edit1_1"); },
