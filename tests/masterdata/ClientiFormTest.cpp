@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dataservices/NuovoCliForForm.h"
+#include "framework/DecodificaRitardata.h"
 #include "framework/RIVAvod.h"
 #include "framework/RecordNuovo.h"
 #include "masterdata/common/CliForButtonEdit.h"
@@ -511,10 +514,16 @@ TEST_F(ClientiFormTest, ClosingWhileADescriptionWaitsShowsNoError)
 {
     ScriptedDialogs dialogs;
     TClientiForm& clienti = Open();
-    QTest::qWait(500);
+    const QList<DecodificaRitardata*> decodifiche = clienti.findChildren<DecodificaRitardata*>();
+    const auto inAttesa = [&] {
+        return std::any_of(decodifiche.begin(), decodifiche.end(), [](auto* d) { return d->Timer.isActive(); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inAttesa(); }, 30000)) << "the open's own descriptions";
     Select("C2");
+    ASSERT_TRUE(inAttesa()) << "the account's description waits for its tick";
     clienti.close();
-    QTest::qWait(600);
+    // Run, a description would fail at its tick; dropped, none is left.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !inAttesa(); }, 30000));
 }
 
 TEST_F(ClientiFormTest, PageKeysTotalsPageAndScreenshot)
