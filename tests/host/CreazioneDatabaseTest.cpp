@@ -171,6 +171,16 @@ protected:
         return limiti;
     }
 
+    // For a creation that must work: the program's own limits. A loaded
+    // machine can keep a creation quiet for longer than the short limit
+    // the stalls are caught with (one long flush to the disk is enough).
+    QProcessEnvironment LimitiDelProgramma() const
+    {
+        QProcessEnvironment limiti = ambiente;
+        limiti.remove("DIVIRAVE_ATTESA_CREAZIONE");
+        return limiti;
+    }
+
     QTemporaryDir locks;
     QProcessEnvironment ambiente;
     QProcess isql;
@@ -190,7 +200,7 @@ TEST_F(CreazioneFermaTest, UnaCreazioneFermaNelMotoreSiArrendeESpiegaCosaFare)
     // The remedy: the programs of the installation ended.
     isql.kill();
     isql.waitForFinished();
-    const HeadlessRun run = Host({"makedb", Path("c.fdb")}, 0, ambiente);
+    const HeadlessRun run = Host({"makedb", Path("c.fdb")}, 0, LimitiDelProgramma());
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(QFile::exists(Path("c.fdb")));
 }
@@ -261,7 +271,7 @@ TEST_F(CreazioneFermaTest, UnMakedbFermoMentreCreaNonFermaGliAltriPerSempre)
     fermo.kill();
     fermo.waitForFinished();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Processi({ComandoCreaFileDatabase, lavoro}).isEmpty(); }, 60000));
-    const HeadlessRun run = Host({"makedb", Path("a.fdb"), script}, 0, ambiente);
+    const HeadlessRun run = Host({"makedb", Path("a.fdb"), script}, 0, LimitiDelProgramma());
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(Tabelle(Path("a.fdb")), 100);
     EXPECT_EQ(QDir(Path("")).entryList({"a.fdb*"}, QDir::Files), QStringList({"a.fdb"}));
@@ -300,8 +310,9 @@ TEST_F(CreazioneDatabaseTest, UnFileDiLavoroRestaFinchéIlSuoCreatoreVive)
     ASSERT_EQ(processi.size(), 1);
     ::kill(processi.first(), SIGSTOP);
     ASSERT_TRUE(QFileInfo::exists(Path(lavoro.first()))) << "the makedb ended before it was stopped";
-    if (spazio)
+    if (spazio) {
         EXPECT_EQ(lavoro.first(), QStringLiteral("ditta.fdb.%1.nuovo").arg(libero));
+    }
     Database apertura;
     apertura.SetDatabaseName(ditta);
     EXPECT_THROW(apertura.Open(), DbError);
