@@ -52,14 +52,14 @@ void TimbroLST(TestoProgetto& p, bool conUtente)
 void PaginaLST(TestoProgetto& p, int larghezza, int altezza, int orientamento)
 {
     p << QStringLiteral("[Layout]") << QStringLiteral(" P1.Template=") << QStringLiteral(" P2.Template=");
-    for (const QString prefisso : {QString(), QStringLiteral("P1."), QStringLiteral("P2.")})
+    for (const QString& prefisso : {QString(), QStringLiteral("P1."), QStringLiteral("P2.")})
         p << ' ' + prefisso + QStringLiteral("xOffset=0") << ' ' + prefisso + QStringLiteral("yOffset=0")
           << ' ' + prefisso + QStringLiteral("xSize=") + QString::number(larghezza)
           << ' ' + prefisso + QStringLiteral("ySize=") + QString::number(altezza);
     p << QStringLiteral(" xGrid=1000") << QStringLiteral(" yGrid=1000") << QStringLiteral(" GridShow=FALSE")
       << QStringLiteral(" GridSnap=FALSE") << QStringLiteral(" PhysicalPage=TRUE") << QStringLiteral(" P1.PhysicalPage=TRUE")
       << QStringLiteral(" P2.PhysicalPage=TRUE");
-    for (const QString prefisso : {QString(), QStringLiteral("P1."), QStringLiteral("P2.")})
+    for (const QString& prefisso : {QString(), QStringLiteral("P1."), QStringLiteral("P2.")})
         p << ' ' + prefisso + QStringLiteral("Orientation=") + QString::number(orientamento);
     p << QStringLiteral(" EnhancedExpressions=TRUE") << QStringLiteral(" EnhancedOldExpressions=FALSE")
       << QStringLiteral(" Decimals=2") << QStringLiteral(" DefFont={(0,0,0),12,-16,0,0,0,400,0,0,0,0,0,0,0,0,Arial}")

@@ -96,9 +96,9 @@ struct AddebitiOrdine {
 // A row's weight of one piece in kilograms; none, with the shop's unit,
 // when the reader cannot convert it, or with why the shop no longer knows it.
 struct PesoRiga {
-    std::optional<double> chili;
-    QString unita;
-    QString ignoto;
+    std::optional<double> chili {};
+    QString unita {};
+    QString ignoto {};
 };
 
 // One shop as the run's flow reads it: its statements and columns, and the

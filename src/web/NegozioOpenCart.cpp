@@ -339,21 +339,21 @@ PesoRiga NegozioOpenCart::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga
     // The order keeps no weight: a product the shop's admin has deleted
     // takes its weight with it.
     if (riga.Testo("weight").isEmpty())
-        return {std::nullopt, {}, "non più nel catalogo del negozio"};
+        return {.ignoto = "non più nel catalogo del negozio"};
     const double peso = ValoreNegozio(riga.Testo("weight"));
     if (peso == 0)
-        return {0.0, {}};
+        return {.chili = 0.0};
     // As the shop converts between classes: by the ratio of their values,
     // here to the kilogram's class; without one, by the class's own unit.
     const ClassePeso classe = classiPeso_.value(riga.Testo("weight_class_id").toLongLong());
     if (classe.valore > 0 && valoreChilo_ > 0)
-        return {peso * valoreChilo_ / classe.valore, classe.unita};
+        return {.chili = peso * valoreChilo_ / classe.valore, .unita = classe.unita};
     const std::optional<double> chili = ChiliPerUnita(classe.unita);
     if (chili)
-        return {peso * *chili, classe.unita};
+        return {.chili = peso * *chili, .unita = classe.unita};
     if (classe.unita.isEmpty())
-        return {std::nullopt, QString("classe di peso %1 senza unità").arg(riga.Testo("weight_class_id"))};
-    return {std::nullopt, classe.unita};
+        return {.unita = QString("classe di peso %1 senza unità").arg(riga.Testo("weight_class_id"))};
+    return {.unita = classe.unita};
 }
 
 // As the shop's own tax code finds them: the rates of the order's customer

@@ -189,10 +189,10 @@ PesoRiga NegozioPrestaShop::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& ri
     const double peso = ValoreNegozio(riga.Testo("product_weight"));
     const std::optional<double> chili = ChiliPerUnita(unitaPeso_);
     if (peso == 0)
-        return {0.0, unitaPeso_};
+        return {.chili = 0.0, .unita = unitaPeso_};
     if (!chili)
-        return {std::nullopt, unitaPeso_};
-    return {peso * *chili, unitaPeso_};
+        return {.unita = unitaPeso_};
+    return {.chili = peso * *chili, .unita = unitaPeso_};
 }
 
 DatiCliente NegozioPrestaShop::Cliente(LettoreNegozio& lettore)

@@ -276,8 +276,9 @@ TEST_P(ImportiPartitaEditori, StoresWhatTheFieldShows)
         double valoreSalvato = 0, valoreMostrato = 0;
         ASSERT_TRUE(LeggiNumeroDigitato(salvato, valoreSalvato)) << salvato.toStdString();
         EXPECT_TRUE(LeggiNumeroDigitato(mostrato, valoreMostrato) && valoreMostrato == valoreSalvato) << mostrato.toStdString();
-        if (caso.modo != CasoImporto::Modo::Mostrato)
+        if (caso.modo != CasoImporto::Modo::Mostrato) {
             EXPECT_EQ(mostrato, TPartitaEdit2Frame::TestoNumero(valoreSalvato, editore.decimaliMostrati));
+        }
     }
 }
 

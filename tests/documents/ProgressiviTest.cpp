@@ -302,7 +302,7 @@ TEST(ProgressiviProcesso, RicalcolaArticoliNuovi)
     TDataModuleMagF mag(hub);
     // Both start together, so that they meet on the same articles.
     const QString via = qEnvironmentVariable("DIVIRAVE_PROGMAG_VIA");
-    QTest::qWaitFor([&] { return QFile::exists(via); }, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(via); }, 120000)) << "no start from the other process";
     const QString oggi = DateToStr(QDate::currentDate());
     for (int i = 1; i <= concorrentiArticoli; ++i) {
         QString errore;

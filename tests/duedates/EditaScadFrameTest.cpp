@@ -167,8 +167,9 @@ TEST_F(EditaScadFrameTest, AnAmountStoresWhatItShowsOnLeaving)
             EXPECT_EQ(salvato, FloatToStr(*caso.valore));
             double valore = 0;
             ASSERT_TRUE(LeggiNumeroDigitato(salvato, valore, ColonnaImporto)) << salvato.toStdString();
-            if (caso.modo != CasoImporto::Modo::Mostrato)
+            if (caso.modo != CasoImporto::Modo::Mostrato) {
                 EXPECT_EQ(mostrato, FloatToStr(valore));
+            }
         }
     }
     // Closing the session writes the amounts the row showed to the instalment.

@@ -133,8 +133,9 @@ TEST_F(PrimoUsoTest, UnPrimoUsoUccisoLasciaLaCartellaIntegraEIlSuccessivoFunzion
         uccisi += run.exitCode == -1;
         // The database it was making, under its work name.
         aMeta += !QDir(programFolder + "user").entryList({"user.fdb.*.nuovo"}).isEmpty();
-        if (QFile::exists(UserDatabase()))
+        if (QFile::exists(UserDatabase())) {
             EXPECT_EQ(Catalogo(UserDatabase()), CatalogoIntero());
+        }
         VerificaPrimoUsoRiuscito();
     }
     EXPECT_GE(uccisi, 6);
@@ -253,8 +254,9 @@ TEST_P(PrimiUsiInsiemeTest, OttoPrimiUsiInsiemeRiescono)
             }
         }
         VerificaCartellaIntera();
-        if (!importazioni)
+        if (!importazioni) {
             EXPECT_EQ(RowsOn(UserDatabase(), "SELECT COUNT(*) FROM UTENTI"), QList<QStringList>({{"8"}}));
+        }
     }
 }
 

@@ -219,8 +219,9 @@ TEST_F(ClientiPagina2Test, AnAmountFieldStoresWhatItShowsOnLeaving)
                 salvato = FloatToStr(*caso.valore);
                 double valore = 0;
                 ASSERT_TRUE(LeggiNumeroDigitato(Row(campo.colonna).value(0), valore, ColonnaImporto));
-                if (caso.modo != M::Mostrato)
+                if (caso.modo != M::Mostrato) {
                     EXPECT_EQ(mostrato, campo.formato(valore));
+                }
             } else {
                 EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
                 QTest::mouseClick(clienti.FrameClientiButtonEdit2_1->ButtonAnnulla, Qt::LeftButton);

@@ -121,8 +121,9 @@ TEST_F(OdbcQueryTest, NumbersReadAsTheValueOfTheServersText)
             const double expected = text.toDouble(&ok);
             ASSERT_TRUE(ok);
             EXPECT_EQ(read.Fields(c).AsFloat(), expected);
-            if (c < 2)
+            if (c < 2) {
                 EXPECT_EQ(read.Fields(c).AsString(), FloatToStr(expected));
+            }
         }
     }
     EXPECT_EQ(rows, id);

@@ -643,8 +643,9 @@ TEST_F(EsportaTipiTest, EveryLineKeepsEachColumnAtItsOffset)
         ASSERT_EQ(linea.size(), lunghezza);
         for (size_t i = 1; i < inizi.size(); ++i)
             ASSERT_EQ(linea[inizi[i] - 1], '|') << colonne[i].name;
-        if (n > 0)
+        if (n > 0) {
             EXPECT_EQ(linea.left(inizi[1] - 1), ToCp1252(nomi[n - 1]).leftJustified(inizi[1] - 1));
+        }
     }
 }
 
@@ -675,8 +676,9 @@ TEST_F(EsportaQueryTest, NamesBeyondTheBasicPlaneKeepTheLaterColumnsInPlace)
         const QByteArray linea = linee[n].chopped(1);
         EXPECT_EQ(linea.size(), intestazione.size());
         for (qsizetype i = 0; i < intestazione.size(); ++i)
-            if (intestazione[i] == '|')
+            if (intestazione[i] == '|') {
                 EXPECT_EQ(linea[i], '|') << "byte " << i;
+            }
     }
     EXPECT_EQ(linee[2].left(13), QByteArray("?? Rossi    |"));
     EXPECT_EQ(linee[4].left(41), QByteArray("Bianchi     |-999.999.999.999.999.000,00|"));

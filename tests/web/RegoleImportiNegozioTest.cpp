@@ -78,8 +78,9 @@ TEST(RegoleImportiNegozio, ADiscountSpreadsOverTheCodesToTheCent)
         double somma = 0;
         for (const ImportoCodice& quota : quote)
             somma += quota.importo;
-        if (!quote.isEmpty())
+        if (!quote.isEmpty()) {
             EXPECT_NEAR(somma, c.sconto, 0.0051);
+        }
     }
 }
 
@@ -266,8 +267,9 @@ TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereItsOwnFactsShowIt)
         SCOPED_TRACE(c.caso);
         const ValutaOrdine lettura = ImportiInEuro(c.ordine, c.predefinita, c.valute);
         EXPECT_EQ(lettura.motivo, c.motivo);
-        if (c.motivo.isEmpty())
+        if (c.motivo.isEmpty()) {
             EXPECT_EQ(lettura.codice == ValutaAzienda ? c.importo : ConvertiImporto(c.importo, lettura.cambio), c.inEuro);
+        }
     }
 }
 
