@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <cstdio>
 
+#include "framework/DecodificaRitardata.h"
 #include "framework/FrameAnagrafica.h"
 #include "framework/RecordNuovo.h"
 #include "framework/RIVAvod.h"
@@ -601,6 +602,10 @@ void TFormAnagrafica::done(int result)
         Dialogs().ShowMessage(MessageKind::Warning, "Memorizzare o annullare le modifiche in corso prima di chiudere la finestra");
         return;
     }
+    // A description still waiting for its tick is of no use once the form
+    // is closed, and would read the data FormClose lets go.
+    for (DecodificaRitardata* decodifica : findChildren<DecodificaRitardata*>())
+        decodifica->Timer.stop();
     RunHandler([this] { FormClose(); });
     QDialog::done(result);
 }

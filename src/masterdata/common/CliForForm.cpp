@@ -14,7 +14,6 @@
 #include "dataservices/DataModuleCliForF.h"
 #include "dataservices/LibreriaDazeda.h"
 #include "dataservices/RichiestaDADUdev.h"
-#include "framework/DecodificaRitardata.h"
 #include "framework/RIVAvod.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/common/CliForProgressivi.h"
@@ -485,10 +484,6 @@ void TCliForForm::ButtonQRCodeClick()
 
 void TCliForForm::FormClose()
 {
-    // A description still waiting for its tick is of no use once the form
-    // is closed, and would read the company data let go here.
-    for (DecodificaRitardata* decodifica : findChildren<DecodificaRitardata*>())
-        decodifica->Timer.stop();
     DataModuleCliFor->DataModuleDitta.reset();
     if (Lista.Active())
         GridLista->SalvaAspettoGriglia();
