@@ -366,6 +366,27 @@ QString LettoreNegozio::MotivoRifiuto()
     return valutaOrdine_.motivo;
 }
 
+std::optional<LettoreNegozio::OrdineTestimone> LettoreNegozio::CercaTestimone(const QString& sql, bool dopo,
+    const QVariantHash& parametri)
+{
+    OdbcQuery& r = form_.ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL(sql.arg(dopo ? ">" : "<", dopo ? "" : " DESC"));
+    r.SetParam("ORDINE", chiave_.toLongLong());
+    r.SetParam("EURO", ValutaAzienda);
+    for (auto parametro = parametri.cbegin(); parametro != parametri.cend(); ++parametro)
+        r.SetParam(parametro.key(), parametro.value());
+    r.Open();
+    std::optional<OrdineTestimone> trovato;
+    if (!r.Eof())
+        trovato = OrdineTestimone {{r.Fields(0).AsString(), r.Fields(1).AsString().trimmed().toUpper(),
+                                       ValoreNegozio(r.Fields(2).AsString())},
+            r.Fields(3).AsDateTime()};
+    r.Close();
+    return trovato;
+}
+
 QVariant LettoreNegozio::ImportoNegozio(const QString& testo) const
 {
     double valore = 0;

@@ -165,6 +165,16 @@ public:
     // The rate of the code a rate the shop charged takes; the shop's own,
     // to the cent, where no code fits.
     double AliquotaDelCodice(const Aliquota& aliquota);
+    // The nearest order before the order in hand (after it, `dopo`) that
+    // records the shop's default of its moment, and its date: `sql` with the
+    // comparison (%1) and the direction (%2) of the orders' key, reading the
+    // order's key, currency, rate and date; :ORDINE and :EURO bound, and
+    // `parametri`. Along the key's index, to the first such order.
+    struct OrdineTestimone {
+        TestimoneValuta testimone;
+        QDateTime data;
+    };
+    std::optional<OrdineTestimone> CercaTestimone(const QString& sql, bool dopo, const QVariantHash& parametri = {});
 
 private:
     QString ValoreImpostazione(const char* chiave) { return form_.Documenti()->ValoreTabX(chiave, true); }

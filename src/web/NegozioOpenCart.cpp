@@ -8,8 +8,9 @@
 // OpenCart 1.5 as the shop reader sees it. Its tables are MyISAM: nothing
 // written there can be undone. An order's amounts are in the shop's default
 // currency of the time it was placed, whatever currency the customer saw
-// (the order's currency_value only shows them), its rows' tax is the unit tax it charged, its charges, discounts
-// and the tax of each rate are the lines of the order's totals.
+// (the order's currency_value only shows them), its rows' tax is the unit
+// tax it charged, its charges, discounts and the tax of each rate are the
+// lines of the order's totals.
 
 namespace negozio {
 namespace {
@@ -36,7 +37,7 @@ private:
         QList<QPair<QString, double>> fisse;
     };
     Tasse TasseClasse(LettoreNegozio& lettore, qint64 classe);
-    // The shop's weight classes, currencies, tax rates and its own settings, read once per run.
+    // The shop's weight classes, tax rates and its own settings, read once per run.
     void LeggiImpostazioni(LettoreNegozio& lettore);
     // Whether the order's coupon is one of free shipping.
     bool CouponSpedizione(LettoreNegozio& lettore);
@@ -54,9 +55,6 @@ private:
     QHash<qint64, ClassePeso> classiPeso_;
     double valoreChilo_ = 0;
     qint64 paeseNegozio_ = 0, zonaNegozio_ = 0;
-    // The shop's default currency today and its currencies' values against it.
-    QString predefinita_;
-    QList<ValoreValuta> valute_;
     // The tax rates by the name the order's tax lines carry: rate, and
     // whether a fixed amount. The shop lets several rates share a name.
     QHash<QString, QList<QPair<double, bool>>> aliquoteNome_;
@@ -144,8 +142,19 @@ void NegozioOpenCart::Prepara(LettoreNegozio& lettore)
 
 ValutaOrdine NegozioOpenCart::Valuta(LettoreNegozio& lettore)
 {
-    return ImportiInEuro({lettore.Campo("currency_code").trimmed().toUpper(), ValoreNegozio(lettore.Campo("currency_value")), false},
-        predefinita_, valute_);
+    const ValutaRegistrata ordine {
+        lettore.Campo("currency_code").trimmed().toUpper(), ValoreNegozio(lettore.Campo("currency_value")), false};
+    if (!ServonoTestimoni(ordine))
+        return ImportiInEuro(ordine, {}, {});
+    // Every order the shop keeps records its default of its moment, one it
+    // keeps as missing (state 0) too; the shop keeps no date of its setting.
+    const QString sql = "SELECT order_id, currency_code, currency_value, date_added FROM `order`"
+                        " WHERE order_id%1:ORDINE AND (currency_value=1 OR currency_code=:EURO) ORDER BY order_id%2 LIMIT 1";
+    auto testimone = [&](bool dopo) {
+        const auto trovato = lettore.CercaTestimone(sql, dopo);
+        return trovato ? std::optional(trovato->testimone) : std::nullopt;
+    };
+    return ImportiInEuro(ordine, testimone(false), testimone(true));
 }
 
 DatiCliente NegozioOpenCart::Cliente(LettoreNegozio& lettore)
@@ -294,22 +303,14 @@ void NegozioOpenCart::LeggiImpostazioni(LettoreNegozio& lettore)
             valoreChilo_ = classe.valore * *chili;
     }
     r.Close();
-    r.SetSQL("SELECT `key`, value FROM setting WHERE store_id=0"
-             " AND `key` IN ('config_currency','config_country_id','config_zone_id')");
+    r.SetSQL("SELECT `key`, value FROM setting WHERE store_id=0 AND `key` IN ('config_country_id','config_zone_id')");
     for (r.Open(); !r.Eof(); r.Next()) {
-        const QString chiave = r.Fields(0).AsString();
-        const QString valore = r.Fields(1).AsString().trimmed();
-        if (chiave == "config_currency")
-            predefinita_ = valore.toUpper();
-        else if (chiave == "config_country_id")
-            paeseNegozio_ = valore.toLongLong();
+        const qint64 valore = r.Fields(1).AsString().trimmed().toLongLong();
+        if (r.Fields(0).AsString() == "config_country_id")
+            paeseNegozio_ = valore;
         else
-            zonaNegozio_ = valore.toLongLong();
+            zonaNegozio_ = valore;
     }
-    r.Close();
-    r.SetSQL("SELECT code, value FROM currency");
-    for (r.Open(); !r.Eof(); r.Next())
-        valute_.append({r.Fields(0).AsString().trimmed().toUpper(), ValoreNegozio(r.Fields(1).AsString())});
     r.Close();
     r.SetSQL("SELECT name, rate, type FROM tax_rate ORDER BY tax_rate_id");
     for (r.Open(); !r.Eof(); r.Next()) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/CallFrame.h"
+#include "platform/format/Formats.h"
 
 // PrestaShop 1.6 as the shop reader sees it. Its tables are InnoDB. Each
 // detail keeps the taxes of its rule, its prices with and without them; the
@@ -40,14 +41,15 @@ private:
     QList<ImpostaAliquota> Imposte(LettoreNegozio& lettore, const QList<RigaCarrelloWeb>& regole);
 
     QString unitaPeso_; // PS_WEIGHT_UNIT
-    // The default currency today (PS_CURRENCY_DEFAULT) of each shop that
-    // sets its own, of each group of shops that does, and of the install.
-    QHash<qint64, QString> predefinitaNegozio_, predefinitaGruppo_;
-    QString predefinita_;
-    // Each currency's rate today against the install's default, and the
-    // rates a shop keeps against its own.
-    QList<ValoreValuta> valute_;
-    QHash<qint64, QHash<QString, double>> valuteNegozio_;
+    // The default currency (PS_CURRENCY_DEFAULT) of each shop that sets its
+    // own, of each group of shops that does, and of the install, and when
+    // the shop last changed it (it writes no value it already holds).
+    struct Predefinita {
+        QString codice;
+        QDateTime dal;
+    };
+    QHash<qint64, Predefinita> predefinitaNegozio_, predefinitaGruppo_;
+    Predefinita predefinita_;
 };
 
 NegozioPrestaShop::NegozioPrestaShop()
@@ -142,10 +144,10 @@ void NegozioPrestaShop::Prepara(LettoreNegozio& lettore)
     if (!r.Eof())
         unitaPeso_ = r.Fields(1).AsString().trimmed();
     r.Close();
-    r.SetSQL("SELECT g.id_shop, g.id_shop_group, cu.iso_code FROM ps_configuration g"
+    r.SetSQL("SELECT g.id_shop, g.id_shop_group, cu.iso_code, g.date_upd FROM ps_configuration g"
              " LEFT JOIN ps_currency cu ON cu.id_currency=g.value WHERE g.name='PS_CURRENCY_DEFAULT'");
     for (r.Open(); !r.Eof(); r.Next()) {
-        const QString codice = r.Fields(2).AsString().trimmed().toUpper();
+        const Predefinita codice {r.Fields(2).AsString().trimmed().toUpper(), r.Fields(3).AsDateTime()};
         if (!r.Fields(0).AsString().isEmpty())
             predefinitaNegozio_.insert(r.Fields(0).AsString().toLongLong(), codice);
         else if (!r.Fields(1).AsString().isEmpty())
@@ -154,34 +156,54 @@ void NegozioPrestaShop::Prepara(LettoreNegozio& lettore)
             predefinita_ = codice;
     }
     r.Close();
-    // A currency the shop has deleted is kept, marked: it may be the one an
-    // order was placed under.
-    r.SetSQL("SELECT c.iso_code, c.conversion_rate, s.id_shop, s.conversion_rate FROM ps_currency c"
-             " LEFT JOIN ps_currency_shop s ON s.id_currency=c.id_currency ORDER BY c.id_currency");
-    for (r.Open(); !r.Eof(); r.Next()) {
-        const QString codice = r.Fields(0).AsString().trimmed().toUpper();
-        if (valute_.isEmpty() || valute_.last().codice != codice)
-            valute_.append({codice, ValoreNegozio(r.Fields(1).AsString())});
-        if (!r.Fields(2).AsString().isEmpty())
-            valuteNegozio_[r.Fields(2).AsString().toLongLong()].insert(codice, ValoreNegozio(r.Fields(3).AsString()));
-    }
-    r.Close();
 }
 
 ValutaOrdine NegozioPrestaShop::Valuta(LettoreNegozio& lettore)
 {
+    const ValutaRegistrata ordine {
+        lettore.Campo("valuta_ordine").trimmed().toUpper(), ValoreNegozio(lettore.Campo("conversion_rate")), true};
+    if (!ServonoTestimoni(ordine))
+        return ImportiInEuro(ordine, {}, {});
     // The order's rate is against its own shop's default, which a shop of
-    // a multistore install may set apart from the others.
+    // a multistore install may set apart from the others: the records of
+    // it are that shop's own orders and setting. A currency the shop has
+    // deleted keeps its row, marked, under the id its orders name.
     const qint64 negozio = lettore.Campo("id_shop").toLongLong();
-    const QString predefinita = predefinitaNegozio_.value(negozio,
+    const QString sql = "SELECT o.id_order, cu.iso_code, o.conversion_rate, o.date_add FROM ps_orders o"
+                        " LEFT JOIN ps_currency cu ON cu.id_currency=o.id_currency"
+                        " WHERE o.id_shop=:NEGOZIO AND o.id_order%1:ORDINE AND (o.conversion_rate=1 OR cu.iso_code=:EURO)"
+                        " ORDER BY o.id_order%2 LIMIT 1";
+    const auto prima = lettore.CercaTestimone(sql, false, {{"NEGOZIO", negozio}});
+    const auto dopo = lettore.CercaTestimone(sql, true, {{"NEGOZIO", negozio}});
+    std::optional<TestimoneValuta> primo, secondo;
+    if (prima)
+        primo = prima->testimone;
+    if (dopo)
+        secondo = dopo->testimone;
+    // The setting unchanged since before the order held at its moment and
+    // holds now: the record of the default on both sides, where no order
+    // nearer shows it. Changed after the order, it cannot tell the default
+    // before its change, and an order after the change no longer shows the
+    // default of the order's moment.
+    const Predefinita impostazione = predefinitaNegozio_.value(negozio,
         predefinitaGruppo_.value(lettore.Campo("id_shop_group").toLongLong(), predefinita_));
-    QList<ValoreValuta> valute = valute_;
-    const auto proprie = valuteNegozio_.constFind(negozio);
-    if (proprie != valuteNegozio_.cend())
-        for (ValoreValuta& valuta : valute)
-            valuta.valore = proprie->value(valuta.codice, valuta.valore);
-    return ImportiInEuro({lettore.Campo("valuta_ordine").trimmed().toUpper(), ValoreNegozio(lettore.Campo("conversion_rate")), true},
-        predefinita, valute);
+    const QDateTime data = lettore.Form().ADOQuerySource.FieldByName("date_add").AsDateTime();
+    if (impostazione.dal.isValid() && impostazione.dal < data) {
+        const TestimoneValuta invariata {{}, impostazione.codice, 1,
+            "PS_CURRENCY_DEFAULT del negozio, così dal " + DateTimeToStr(impostazione.dal)};
+        if (!prima || prima->data <= impostazione.dal)
+            primo = invariata;
+        if (!dopo)
+            secondo = invariata;
+    } else if (impostazione.dal.isValid()) {
+        const TestimoneValuta cambiata {
+            {}, {}, 1, "PS_CURRENCY_DEFAULT del negozio cambiata il " + DateTimeToStr(impostazione.dal) + ", dopo l'ordine"};
+        if (!prima)
+            primo = cambiata;
+        if (dopo && dopo->data >= impostazione.dal)
+            secondo = cambiata;
+    }
+    return ImportiInEuro(ordine, primo, secondo);
 }
 
 PesoRiga NegozioPrestaShop::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga)

@@ -129,7 +129,23 @@ double ConvertiImporto(double importo, double cambio)
     return cambio > 0 ? Arrotonda(importo / cambio, 2) : importo;
 }
 
-ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const QString& predefinita, const QList<ValoreValuta>& valute)
+namespace {
+
+// The default's own rate is 1 exactly, as the shops keep it.
+bool AlCambioUno(double cambio)
+{
+    return std::abs(cambio - 1) < 0.000001;
+}
+
+} // namespace
+
+bool ServonoTestimoni(const ValutaRegistrata& ordine)
+{
+    return !ordine.codice.isEmpty() && ordine.codice != ValutaAzienda && ordine.cambio > 0 && !AlCambioUno(ordine.cambio);
+}
+
+ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<TestimoneValuta>& prima,
+    const std::optional<TestimoneValuta>& dopo)
 {
     const QString& euro = ValutaAzienda;
     if (ordine.codice.isEmpty())
@@ -139,40 +155,51 @@ ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const QString& predef
     if (ordine.cambio <= 0)
         return {ordine.codice, 0,
             QString("ordine in %1 senza il cambio con la valuta del negozio: ordine non importato").arg(ordine.codice)};
-    auto rifiuto = [&ordine](const QString& perche, const QString& dubbio) {
+    auto rifiuto = [&ordine](const QString& perche) {
         return ValutaOrdine {ordine.codice, ordine.cambio,
-            QString("ordine in %1 al cambio %2 con la valuta del negozio di allora, %3: %4, ordine non importato")
-                .arg(ordine.codice, FloatToStr(Arrotonda(ordine.cambio, 6)), perche, dubbio)};
+            QString("ordine in %1 al cambio %2 con la valuta del negozio di allora, %3")
+                .arg(ordine.codice, FloatToStr(Arrotonda(ordine.cambio, 6)), perche)};
     };
-    const QString incerto = QString("non si sa se allora teneva i suoi importi in %1").arg(euro);
     const ValutaOrdine inEuro {ordine.importiInValuta ? ordine.codice : euro, ordine.importiInValuta ? ordine.cambio : 1, {}};
-    // The default's own rate is 1 exactly, as the shop keeps it.
+    if (AlCambioUno(ordine.cambio))
+        return ordine.codice == euro ? inEuro : rifiuto("che quindi era " + ordine.codice + ": importi non in " + euro
+                                                        + ", ordine non importato");
     if (ordine.codice == euro)
-        return std::abs(ordine.cambio - 1) < 0.000001 ? inEuro : rifiuto("che quindi non era l'euro", "importi non in " + euro);
-    if (predefinita != euro)
-        return rifiuto(predefinita.isEmpty() ? QString("e oggi il negozio non indica la sua valuta")
-                                             : "e oggi il negozio tiene i suoi importi in " + predefinita,
-            incerto);
-    auto valore = [&valute](const QString& codice) {
-        for (const ValoreValuta& valuta : valute)
-            if (valuta.codice == codice)
-                return valuta.valore;
-        return 0.0;
+        return rifiuto("che quindi non era l'euro: importi non in " + euro + ", ordine non importato");
+
+    // What each side shows: the euro, another currency (empty: not the
+    // euro, which one unknown), a record that cannot tell, or no record.
+    enum class Dice { Euro, Altra, Ignota, Niente };
+    struct Lato {
+        Dice dice = Dice::Niente;
+        QString valuta, testo;
     };
-    const double propria = valore(ordine.codice);
-    if (propria <= 0)
-        return rifiuto("e oggi il negozio non ha il cambio di " + ordine.codice, incerto);
-    const double valoreEuro = valore(euro) > 0 ? valore(euro) : 1;
-    const double atteso = propria / valoreEuro;
-    auto scarto = [&ordine](double cambio) { return std::abs(std::log(ordine.cambio / cambio)); };
-    bool adatto = scarto(atteso) <= std::log(1.2);
-    for (const ValoreValuta& altra : valute)
-        if (altra.codice != euro && altra.valore > 0 && scarto(propria / altra.valore) <= scarto(atteso))
-            adatto = false;
-    if (!adatto)
-        return rifiuto(QString("e oggi il cambio di %1 con %2 è %3").arg(ordine.codice, euro, FloatToStr(Arrotonda(atteso, 6))),
-            incerto);
-    return inEuro;
+    auto lato = [&euro](const std::optional<TestimoneValuta>& testimone, const QString& quando) {
+        if (!testimone)
+            return Lato {Dice::Niente, {}, quando + " nessun ordine al cambio 1 la indica"};
+        const TestimoneValuta& t = *testimone;
+        QString fonte = t.fonte;
+        if (!t.ordine.isEmpty() && !AlCambioUno(t.cambio))
+            return Lato {Dice::Altra, {},
+                QString("%1 non era %2 (ordine %3 in %2 al cambio %4)").arg(quando, euro, t.ordine, FloatToStr(Arrotonda(t.cambio, 6)))};
+        if (!t.ordine.isEmpty())
+            fonte = QString("ordine %1 al cambio 1%2").arg(t.ordine, t.codice.isEmpty() ? " in una valuta che il negozio non ha più" : "");
+        if (t.codice.isEmpty())
+            return Lato {Dice::Ignota, {}, QString("%1 non si sa (%2)").arg(quando, fonte)};
+        return Lato {t.codice == euro ? Dice::Euro : Dice::Altra, t.codice, QString("%1 era %2 (%3)").arg(quando, t.codice, fonte)};
+    };
+    const Lato p = lato(prima, "prima"), d = lato(dopo, "dopo");
+    if (p.dice == Dice::Euro && d.dice == Dice::Euro)
+        return inEuro;
+    const QString mostrano = "che " + p.testo + " e " + d.testo + ": ";
+    const QString nonImportato = ", ordine non importato";
+    if (p.dice == Dice::Euro && d.dice == Dice::Niente)
+        return rifiuto(mostrano + "ordine non importato, lo sarà dopo un ordine successivo al cambio 1 in " + euro);
+    if ((p.dice == Dice::Euro && d.dice == Dice::Altra) || (p.dice == Dice::Altra && d.dice == Dice::Euro))
+        return rifiuto(mostrano + "il negozio l'ha cambiata tra i due, non si sa se era " + euro + nonImportato);
+    if (p.dice == Dice::Altra && d.dice == Dice::Altra && !p.valuta.isEmpty() && p.valuta == d.valuta)
+        return rifiuto(mostrano + "importi in " + p.valuta + ", non in " + euro + nonImportato);
+    return rifiuto(mostrano + "non si sa se era " + euro + nonImportato);
 }
 
 std::optional<double> ChiliPerUnita(const QString& unita)

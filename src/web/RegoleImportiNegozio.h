@@ -76,12 +76,6 @@ double ConvertiImporto(double importo, double cambio);
 // unless they name another.
 inline const QString ValutaAzienda = QStringLiteral("EUR");
 
-// A currency of the shop and its value today: so many of it for one of the
-// shop's default currency.
-struct ValoreValuta {
-    QString codice;
-    double valore = 0;
-};
 // What an order recorded of its currency: the currency (ISO code; empty for
 // one the shop no longer has) and its rate, so many of it for one of the
 // shop's default currency when the order was placed. `importiInValuta`: the
@@ -92,6 +86,18 @@ struct ValutaRegistrata {
     double cambio = 0;
     bool importiInValuta = false;
 };
+// A record the shop keeps of its default currency at one moment: an order
+// of the shop (`ordine`, its number) at rate 1, whose currency was the
+// default, or in the euro at another rate, which the euro then was not; or
+// the shop's setting of its default (`ordine` empty), its currency in
+// `codice` (empty where the setting shows none for the moment) and in
+// `fonte` how the notice names it and since when it holds.
+struct TestimoneValuta {
+    QString ordine;
+    QString codice;
+    double cambio = 1;
+    QString fonte = {};
+};
 // The currency of an order's amounts (ISO code) and their rate to the euro,
 // by which they are divided; or why they cannot be read as euros.
 struct ValutaOrdine {
@@ -100,17 +106,31 @@ struct ValutaOrdine {
     QString motivo;
     bool operator==(const ValutaOrdine&) const = default;
 };
-// An order's amounts in euros, by what the order recorded. The order does
-// not record the shop's default of its time, and the shop may have changed
-// it since: its amounts are read as euros only where its own facts show
-// that default was the euro. Amounts in euros are euros whatever the rate;
-// the euro at 1 is the default itself; another currency shows it when the
-// shop's default today (`predefinita`, with its currencies' values
-// `valute`) is the euro, and the order's rate is within a fifth of that
-// currency's value against the euro and nearer to it than to its value
-// against any other of the shop's currencies, itself included (at 1: an
-// order placed in a default since changed). Anything else is told.
-ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const QString& predefinita, const QList<ValoreValuta>& valute);
+// An order's amounts in euros, by what the shop recorded of its default
+// currency at the order's moment; the invariant of every shop reader:
+//
+//   an order's amounts are euros only where the shop's own records show the
+//   euro was its default when the order was placed, and today's exchange
+//   values and today's default never decide it.
+//
+// The order does not name that default, and the shop may have changed it
+// since, moving its rates. Amounts kept in the euro itself (PrestaShop) are
+// euros. An order at rate 1 records its default itself: the euro, or another
+// currency, whose amounts are not euros; an OpenCart order shown in the euro
+// at another rate records that the euro was not the default. Any other order
+// is read by the nearest records of the default on both sides of it
+// (`prima`, `dopo`; none: the shop records nothing there): where both show
+// the euro, OpenCart's amounts are euros and PrestaShop's are in the order's
+// currency at the order's own rate, however that currency moved since.
+// Where they show another currency, disagree (the shop changed its default
+// between them) or one shows nothing, the order is told what they show;
+// where only the record after it is missing yet, that the next order at
+// rate 1 in the euro lets it in.
+ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<TestimoneValuta>& prima,
+    const std::optional<TestimoneValuta>& dopo);
+// Whether the order's own facts leave its default open, so that
+// ImportiInEuro needs the records around it.
+bool ServonoTestimoni(const ValutaRegistrata& ordine);
 
 // Kilograms in one unit of a weight unit as shops spell it: the symbol, the
 // abbreviations and the Italian and English names of the kilogram, the

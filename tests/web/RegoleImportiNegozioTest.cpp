@@ -205,67 +205,104 @@ TEST(RegoleImportiNegozio, ARateComputedIntoRoundedFiguresIsRecovered)
 
 namespace {
 
-// An order's amounts are read as euros by what the order recorded of its
-// currency; where the reading needs a setting the shop may have changed since
-// (its default currency, the rates it keeps), a setting that does not show
-// the order was in euros tells the order, which is not imported. OpenCart
-// keeps an order's amounts in its default of the time (the currency only
-// showed them); PrestaShop keeps them in the order's currency, with its rate
-// to that default.
-TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereItsOwnFactsShowIt)
+// An order's amounts are euros only where the shop's own records show the
+// euro was its default when the order was placed: the order itself at rate
+// 1, else the nearest records of the default on both sides of it. The case
+// names say what today's table holds: none of it is read.
+TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereTheShopsRecordsAroundItShowIt)
 {
-    const QList<ValoreValuta> euro {{"EUR", 1}, {"USD", 1.25}};
-    const QList<ValoreValuta> dollaro {{"USD", 1}, {"EUR", 0.8}};
-    const QList<ValoreValuta> treValute {{"EUR", 1}, {"USD", 1.08}, {"GBP", 0.85}};
-    const QString dubbio = "non si sa se allora teneva i suoi importi in EUR, ordine non importato";
-    const QString allora = "con la valuta del negozio di allora, ";
+    const QString allora = " con la valuta del negozio di allora, che ";
+    auto ordine = [](const char* numero, const char* codice, double cambio = 1) {
+        return std::optional(TestimoneValuta {numero, codice, cambio});
+    };
+    const auto euroPrima = ordine("10", "EUR"), euroDopo = ordine("14", "EUR");
+    const auto impostazione = std::optional(TestimoneValuta {{}, "EUR", 1, "PS_CURRENCY_DEFAULT del negozio, così dal 01/03/2014 09:00:00"});
+    const std::optional<TestimoneValuta> nessuno;
     const struct {
         const char* caso;
         ValutaRegistrata ordine;
-        const char* predefinita; // the shop's default today
-        QList<ValoreValuta> valute;
+        std::optional<TestimoneValuta> prima, dopo;
         double importo; // an amount as the order recorded it
         double inEuro;  // the amount in euros, when it can be read so
         QString motivo; // else what the order is told
     } casi[] = {
-        {"OpenCart: the euro at 1", {"EUR", 1, false}, "EUR", euro, 79.3, 79.3, {}},
-        {"OpenCart: the euro at 1, the default since the dollar", {"EUR", 1, false}, "USD", dollaro, 79.3, 79.3, {}},
-        {"OpenCart: dollars shown on a euro shop", {"USD", 1.25, false}, "EUR", euro, 79.3, 79.3, {}},
-        {"OpenCart: dollars at a rate that moved since", {"USD", 1.19, false}, "EUR", euro, 79.3, 79.3, {}},
-        {"OpenCart: dollars at 1, the default since the euro", {"USD", 1, false}, "EUR", euro, 79.3, 0,
-            "ordine in USD al cambio 1 " + allora + "e oggi il cambio di USD con EUR è 1,25: " + dubbio},
-        {"OpenCart: euro shown on a dollar shop", {"EUR", 0.7066, false}, "USD", dollaro, 79.3, 0,
-            "ordine in EUR al cambio 0,7066 " + allora + "che quindi non era l'euro: importi non in EUR, ordine non importato"},
-        {"OpenCart: euro shown on a dollar shop, the default since the euro", {"EUR", 0.70660001, false}, "EUR", euro, 79.3,
-            0, "ordine in EUR al cambio 0,7066 " + allora + "che quindi non era l'euro: importi non in EUR, ordine non importato"},
-        {"OpenCart: dollars on a dollar shop", {"USD", 1, false}, "USD", dollaro, 79.3, 0,
-            "ordine in USD al cambio 1 " + allora + "e oggi il negozio tiene i suoi importi in USD: " + dubbio},
-        {"OpenCart: a shop naming no default", {"USD", 1.25, false}, "", euro, 79.3, 0,
-            "ordine in USD al cambio 1,25 " + allora + "e oggi il negozio non indica la sua valuta: " + dubbio},
-        {"OpenCart: a currency the shop no longer keeps", {"GBP", 0.85, false}, "EUR", euro, 79.3, 0,
-            "ordine in GBP al cambio 0,85 " + allora + "e oggi il negozio non ha il cambio di GBP: " + dubbio},
-        {"OpenCart: dollars under a pound default of the time", {"USD", 1.27, false}, "EUR", treValute, 79.3, 0,
-            "ordine in USD al cambio 1,27 " + allora + "e oggi il cambio di USD con EUR è 1,08: " + dubbio},
-        {"OpenCart: a rate far from any the shop keeps", {"USD", 2, false}, "EUR", euro, 79.3, 0,
-            "ordine in USD al cambio 2 " + allora + "e oggi il cambio di USD con EUR è 1,25: " + dubbio},
-        {"OpenCart: no rate", {"USD", 0, false}, "EUR", euro, 79.3, 0,
+        {"OpenCart: the euro at 1, itself", {"EUR", 1, false}, nessuno, nessuno, 79.3, 79.3, {}},
+        {"OpenCart: always in euros, dollars shown at 1.25, the dollar at 1.05 today", {"USD", 1.25, false}, euroPrima,
+            euroDopo, 79.3, 79.3, {}},
+        {"OpenCart: always in euros, francs shown at a rate 4 % off today's", {"CHF", 1.0412, false}, euroPrima, euroDopo,
+            79.3, 79.3, {}},
+        {"OpenCart: the newest order, none at 1 after it yet", {"USD", 1.25, false}, euroPrima, nessuno, 79.3, 0,
+            "ordine in USD al cambio 1,25" + allora
+                + "prima era EUR (ordine 10 al cambio 1) e dopo nessun ordine al cambio 1 la indica: ordine non importato, lo"
+                  " sarà dopo un ordine successivo al cambio 1 in EUR"},
+        {"OpenCart: the shop's first orders, none at 1 before", {"USD", 1.25, false}, nessuno, euroDopo, 79.3, 0,
+            "ordine in USD al cambio 1,25" + allora
+                + "prima nessun ordine al cambio 1 la indica e dopo era EUR (ordine 14 al cambio 1): non si sa se era EUR,"
+                  " ordine non importato"},
+        {"OpenCart: dollars at 1, the default since the euro", {"USD", 1, false}, nessuno, nessuno, 79.3, 0,
+            "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato"},
+        {"OpenCart: euro shown on a dollar shop", {"EUR", 0.7066, false}, nessuno, nessuno, 79.3, 0,
+            "ordine in EUR al cambio 0,7066 con la valuta del negozio di allora, che quindi non era l'euro: importi non in"
+            " EUR, ordine non importato"},
+        {"OpenCart: pounds on a disabled row under a former dollar default, the euro's today", {"GBP", 0.7, false},
+            ordine("5", "USD"), ordine("9", "USD"), 79.3, 0,
+            "ordine in GBP al cambio 0,7" + allora
+                + "prima era USD (ordine 5 al cambio 1) e dopo era USD (ordine 9 al cambio 1): importi in USD, non in EUR,"
+                  " ordine non importato"},
+        {"OpenCart: the old default, removed, at 0.85 per euro", {"USD", 1.27, false}, ordine("20", "GBP"),
+            ordine("22", "GBP"), 79.3, 0,
+            "ordine in USD al cambio 1,27" + allora
+                + "prima era GBP (ordine 20 al cambio 1) e dopo era GBP (ordine 22 al cambio 1): importi in GBP, non in EUR,"
+                  " ordine non importato"},
+        {"OpenCart: a switch from the dollar between two orders", {"GBP", 0.85, false}, ordine("10", "USD"), euroDopo,
+            79.3, 0,
+            "ordine in GBP al cambio 0,85" + allora
+                + "prima era USD (ordine 10 al cambio 1) e dopo era EUR (ordine 14 al cambio 1): il negozio l'ha cambiata tra"
+                  " i due, non si sa se era EUR, ordine non importato"},
+        {"OpenCart: an order before it shown in euro at another rate", {"USD", 1.25, false}, ordine("8", "EUR", 0.8),
+            euroDopo, 79.3, 0,
+            "ordine in USD al cambio 1,25" + allora
+                + "prima non era EUR (ordine 8 in EUR al cambio 0,8) e dopo era EUR (ordine 14 al cambio 1): il negozio l'ha"
+                  " cambiata tra i due, non si sa se era EUR, ordine non importato"},
+        {"OpenCart: no rate", {"USD", 0, false}, nessuno, nessuno, 79.3, 0,
             "ordine in USD senza il cambio con la valuta del negozio: ordine non importato"},
-        {"PrestaShop: euros", {"EUR", 1, true}, "EUR", euro, 79.3, 79.3, {}},
-        {"PrestaShop: euros in a shop of a dollar default", {"EUR", 0.8, true}, "USD", dollaro, 79.3, 79.3, {}},
-        {"PrestaShop: dollars at their rate", {"USD", 1.25, true}, "EUR", euro, 99.13, 79.3, {}},
-        {"PrestaShop: dollars at a rate of six decimals", {"USD", 1.123457, true}, "EUR", euro, 89.09, 79.3, {}},
-        {"PrestaShop: dollars at 1, the default since the euro", {"USD", 1, true}, "EUR", euro, 79.3, 0,
-            "ordine in USD al cambio 1 " + allora + "e oggi il cambio di USD con EUR è 1,25: " + dubbio},
-        {"PrestaShop: dollars of a shop whose own default is the dollar", {"USD", 1, true}, "USD", dollaro, 79.3, 0,
-            "ordine in USD al cambio 1 " + allora + "e oggi il negozio tiene i suoi importi in USD: " + dubbio},
-        {"PrestaShop: a currency the shop no longer has", {"", 1.25, true}, "EUR", euro, 79.3, 0,
+        {"PrestaShop: euros", {"EUR", 1, true}, nessuno, nessuno, 79.3, 79.3, {}},
+        {"PrestaShop: euros in a shop of a dollar default", {"EUR", 0.8, true}, ordine("40", "USD"), ordine("41", "USD"),
+            79.3, 79.3, {}},
+        {"PrestaShop: always in euros, dollars at 1.25, the dollar at 1.05 today", {"USD", 1.25, true}, euroPrima, euroDopo,
+            99.13, 79.3, {}},
+        {"PrestaShop: always in euros, a lira fallen by a third since", {"TRY", 3.2, true}, euroPrima, euroDopo, 253.76,
+            79.3, {}},
+        {"PrestaShop: always in euros, the setting unchanged since before the first order", {"USD", 1.123457, true},
+            impostazione, impostazione, 89.09, 79.3, {}},
+        {"PrestaShop: pounds on a deleted row under a former dollar default", {"GBP", 0.7, true}, ordine("50", "USD"),
+            ordine("54", "USD"), 106.61, 0,
+            "ordine in GBP al cambio 0,7" + allora
+                + "prima era USD (ordine 50 al cambio 1) e dopo era USD (ordine 54 al cambio 1): importi in USD, non in EUR,"
+                  " ordine non importato"},
+        {"PrestaShop: the old default, removed, at 1.19 per euro", {"USD", 0.9076, true}, ordine("30", ""),
+            ordine("32", ""), 72, 0,
+            "ordine in USD al cambio 0,9076" + allora
+                + "prima non si sa (ordine 30 al cambio 1 in una valuta che il negozio non ha più) e dopo non si sa (ordine 32"
+                  " al cambio 1 in una valuta che il negozio non ha più): non si sa se era EUR, ordine non importato"},
+        {"PrestaShop: a second shop in dollars, an order in pounds", {"GBP", 0.79, true}, ordine("40", "USD"),
+            std::optional(TestimoneValuta {{}, "USD", 1, "PS_CURRENCY_DEFAULT del negozio, così dal 01/03/2014 09:00:00"}),
+            62.65, 0,
+            "ordine in GBP al cambio 0,79" + allora
+                + "prima era USD (ordine 40 al cambio 1) e dopo era USD (PS_CURRENCY_DEFAULT del negozio, così dal 01/03/2014"
+                  " 09:00:00): importi in USD, non in EUR, ordine non importato"},
+        {"PrestaShop: the setting changed after the order, no order at 1 before", {"USD", 1.25, true},
+            std::optional(TestimoneValuta {{}, {}, 1, "PS_CURRENCY_DEFAULT del negozio cambiata il 01/06/2015 09:00:00, dopo l'ordine"}),
+            euroDopo, 99.13, 0,
+            "ordine in USD al cambio 1,25" + allora
+                + "prima non si sa (PS_CURRENCY_DEFAULT del negozio cambiata il 01/06/2015 09:00:00, dopo l'ordine) e dopo era"
+                  " EUR (ordine 14 al cambio 1): non si sa se era EUR, ordine non importato"},
+        {"PrestaShop: a currency the shop no longer has", {"", 1.25, true}, euroPrima, euroDopo, 79.3, 0,
             "ordine in una valuta che il negozio non ha più: ordine non importato"},
-        {"PrestaShop: no rate", {"USD", 0, true}, "EUR", euro, 79.3, 0,
-            "ordine in USD senza il cambio con la valuta del negozio: ordine non importato"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.caso);
-        const ValutaOrdine lettura = ImportiInEuro(c.ordine, c.predefinita, c.valute);
+        const ValutaOrdine lettura = ImportiInEuro(c.ordine, c.prima, c.dopo);
         EXPECT_EQ(lettura.motivo, c.motivo);
         if (c.motivo.isEmpty()) {
             EXPECT_EQ(lettura.codice == ValutaAzienda ? c.importo : ConvertiImporto(c.importo, lettura.cambio), c.inEuro);
@@ -273,52 +310,104 @@ TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereItsOwnFactsShowIt)
     }
 }
 
-// The same as a property: orders placed under a default of any of a shop's
-// currencies, read after the shop changed its default and its rates moved
-// (less than its currencies are apart), are either read as euros from a
-// euro default, to the cent, or told; never foreign figures as euros.
-TEST(RegoleImportiNegozio, NoOrderOfAnotherDefaultIsReadAsEuros)
+// The same over generated shop histories: a shop switches its default among
+// the euro, the dollar and the pound (or never leaves the euro), its
+// currencies' values move by up to a half, and each order records its
+// currency at the value of its moment against the default of its moment.
+// Each order, read by its own facts and the nearest orders around it that
+// record the default (as the readers find them), is read to its euros to the
+// cent, or told (but where the shop left the euro and came back between two
+// of those orders, unseen by any order in between); an order of a shop
+// always in euros is told only before
+// the shop's first order at rate 1 (OpenCart keeps no other record of its
+// default then) or where none follows it yet, and the next one lets it in.
+TEST(RegoleImportiNegozio, NoOrderIsReadAsEurosUnlessPlacedUnderTheEuro)
 {
-    // Each currency's value against the euro, all some 6 % apart or more.
-    const QList<ValoreValuta> mercato {{"EUR", 1}, {"USD", 1.1}, {"GBP", 0.85}, {"CHF", 0.94}, {"JPY", 160}};
-    std::mt19937 caso(97);
-    auto una = [&] { return mercato[std::uniform_int_distribution<qsizetype>(0, mercato.size() - 1)(caso)]; };
-    auto mossa = [&] { return std::uniform_real_distribution<double>(0.99, 1.01)(caso); };
-    // The values against `base` of the market moved a little, the base's own at 1.
-    auto valori = [&](const ValoreValuta& base) {
-        QList<ValoreValuta> valute;
-        for (const ValoreValuta& valuta : mercato)
-            valute.append({valuta.codice, valuta.codice == base.codice ? 1 : valuta.valore / base.valore * mossa()});
-        return valute;
+    const QStringList predefinite {"EUR", "USD", "GBP"};
+    const QStringList valute {"EUR", "EUR", "EUR", "USD", "GBP", "CHF", "TRY"};
+    std::mt19937 caso(105);
+    auto intero = [&](int da, int a) { return std::uniform_int_distribution<int>(da, a)(caso); };
+    struct Ordine {
+        QString predefinita, codice;
+        double cambio = 1, importo = 0;
     };
-    int inEuro = 0, detti = 0;
-    for (int i = 0; i < 5000; ++i) {
-        const ValoreValuta allora = una(), oggi = una(), cliente = una();
-        const QList<ValoreValuta> valoriAllora = valori(allora);
-        double cambio = 1;
-        for (const ValoreValuta& valuta : valoriAllora)
-            if (valuta.codice == cliente.codice)
-                cambio = valuta.valore;
-        for (const bool importiInValuta : {false, true}) {
-            SCOPED_TRACE(QString("%1 %2 under %3, read under %4").arg(importiInValuta ? "PrestaShop" : "OpenCart",
-                cliente.codice, allora.codice, oggi.codice).toStdString());
-            // The order's amounts: 100 euros in the shop's default of the time, as the shop recorded them.
-            const double inBase = std::round(100 / allora.valore * 100) / 100;
-            const double importo = importiInValuta ? std::round(inBase * cambio * 100) / 100 : inBase;
-            const ValutaOrdine lettura
-                = ImportiInEuro({cliente.codice, std::round(cambio * 1e6) / 1e6, importiInValuta}, oggi.codice, valori(oggi));
-            if (!lettura.motivo.isEmpty()) {
-                ++detti;
+    int letti = 0, detti = 0, tornati = 0;
+    for (int storia = 0; storia < 3000; ++storia) {
+        const bool sempreEuro = storia % 2 == 0;
+        const bool importiInValuta = storia % 4 >= 2;
+        QHash<QString, double> valore {{"EUR", 1}, {"USD", 1.1}, {"GBP", 0.85}, {"CHF", 0.94}, {"TRY", 3}};
+        QString predefinita = sempreEuro ? "EUR" : predefinite[intero(0, 2)];
+        QList<Ordine> ordini;
+        const int quanti = intero(1, 12);
+        for (int i = 0; i < quanti; ++i) {
+            if (!sempreEuro && intero(0, 3) == 0)
+                predefinita = predefinite[intero(0, 2)];
+            for (auto v = valore.begin(); v != valore.end(); ++v)
+                if (v.key() != "EUR")
+                    v.value() *= std::uniform_real_distribution<double>(0.9, 1.1)(caso);
+            QString codice = valute[intero(0, int(valute.size()) - 1)];
+            const double cambio = std::round(valore[codice] / valore[predefinita] * 1e6) / 1e6;
+            // Only the default is at 1, as the shops keep it.
+            if (codice != predefinita && std::abs(cambio - 1) < 0.000001)
+                codice = predefinita;
+            // 100 euros, in the default or in the order's currency, to the cent.
+            const double inPredefinita = std::round(100 * valore[predefinita] * 100) / 100;
+            ordini.append({predefinita, codice, codice == predefinita ? 1 : cambio,
+                importiInValuta ? std::round(100 * valore[codice] * 100) / 100 : inPredefinita});
+        }
+        auto vicino = [&](qsizetype i, int verso) {
+            for (qsizetype j = i + verso; j >= 0 && j < ordini.size(); j += verso)
+                if (ordini[j].cambio == 1 || ordini[j].codice == ValutaAzienda)
+                    return j;
+            return qsizetype(-1);
+        };
+        auto testimone = [&](qsizetype i, int verso) {
+            const qsizetype j = vicino(i, verso);
+            return j < 0 ? std::optional<TestimoneValuta>()
+                         : std::optional(TestimoneValuta {QString::number(j), ordini[j].codice, ordini[j].cambio});
+        };
+        auto leggi = [&](qsizetype i) {
+            const ValutaRegistrata registrata {ordini[i].codice, ordini[i].cambio, importiInValuta};
+            return ServonoTestimoni(registrata) ? ImportiInEuro(registrata, testimone(i, -1), testimone(i, 1))
+                                                : ImportiInEuro(registrata, {}, {});
+        };
+        for (qsizetype i = 0; i < ordini.size(); ++i) {
+            const Ordine& o = ordini[i];
+            SCOPED_TRACE(QString("history %1, order %2: %3 at %4 under %5").arg(storia).arg(i).arg(o.codice).arg(o.cambio).arg(o.predefinita).toStdString());
+            const ValutaOrdine lettura = leggi(i);
+            if (lettura.motivo.isEmpty()) {
+                ++letti;
+                const double inEuro = lettura.codice == ValutaAzienda ? o.importo : ConvertiImporto(o.importo, lettura.cambio);
+                // Or the shop left the euro and came back to it between the
+                // two orders around it, and no order in between was at 1
+                // or in the euro: nothing the shop keeps shows that.
+                if (o.predefinita != ValutaAzienda && !(importiInValuta && o.codice == ValutaAzienda)) {
+                    ASSERT_GE(vicino(i, -1), 0);
+                    for (qsizetype j = vicino(i, -1) + 1; j < vicino(i, 1); ++j)
+                        ASSERT_NE(ordini[j].predefinita, ordini[j].codice);
+                    ++tornati;
+                    continue;
+                }
+                ASSERT_NEAR(inEuro, importiInValuta && o.codice == ValutaAzienda ? o.importo : 100, 0.011);
                 continue;
             }
-            ++inEuro;
-            const double letto = lettura.codice == ValutaAzienda ? importo : ConvertiImporto(importo, lettura.cambio);
-            EXPECT_TRUE(allora.codice == ValutaAzienda || (importiInValuta && cliente.codice == ValutaAzienda));
-            EXPECT_NEAR(letto, importiInValuta && cliente.codice == ValutaAzienda ? importo : 100, 0.011);
+            ++detti;
+            if (!sempreEuro)
+                continue;
+            // In a shop always in euros only an order that no order at 1
+            // follows yet waits, or one before its first order at 1.
+            ASSERT_TRUE(!testimone(i, 1) || !testimone(i, -1)) << lettura.motivo.toStdString();
+            if (testimone(i, -1)) {
+                ASSERT_TRUE(lettura.motivo.endsWith("lo sarà dopo un ordine successivo al cambio 1 in EUR"));
+                ordini.append({"EUR", "EUR", 1, 100});
+                ASSERT_EQ(leggi(i).motivo, QString());
+                ordini.removeLast();
+            }
         }
     }
-    EXPECT_GT(inEuro, 0);
+    EXPECT_GT(letti, 0);
     EXPECT_GT(detti, 0);
+    EXPECT_LT(tornati * 50, letti);
 }
 
 } // namespace
