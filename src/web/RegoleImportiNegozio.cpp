@@ -197,8 +197,9 @@ ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<T
         return rifiuto(mostrano + "ordine non importato, lo sarà dopo un ordine successivo al cambio 1 in " + euro);
     if ((p.dice == Dice::Euro && d.dice == Dice::Altra) || (p.dice == Dice::Altra && d.dice == Dice::Euro))
         return rifiuto(mostrano + "il negozio l'ha cambiata tra i due, non si sa se era " + euro + nonImportato);
-    if (p.dice == Dice::Altra && d.dice == Dice::Altra && !p.valuta.isEmpty() && p.valuta == d.valuta)
-        return rifiuto(mostrano + "importi in " + p.valuta + ", non in " + euro + nonImportato);
+    if (p.dice == Dice::Altra && d.dice == Dice::Altra)
+        return rifiuto(mostrano + "importi " + (!p.valuta.isEmpty() && p.valuta == d.valuta ? "in " + p.valuta + ", " : QString())
+            + "non in " + euro + nonImportato);
     return rifiuto(mostrano + "non si sa se era " + euro + nonImportato);
 }
 

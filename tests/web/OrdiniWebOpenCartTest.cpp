@@ -371,70 +371,91 @@ TEST_F(OpenCartImportTest, AnOrderWithoutADateFailsAloneAndIsTakenAgain)
     EXPECT_EQ(States(), "1:2,2:2,3:2");
 }
 
-// An order's reading depends only on what it recorded; where it must use a
-// setting the shop may have changed since, the order is told. OpenCart keeps
-// an order's amounts in its default currency of the time, and records the
-// currency the customer saw with its value against that default. A shop
+// OpenCart keeps an order's amounts in its default currency of the time,
+// and records the currency the customer saw with its value against that
+// default; the order does not name the default. An order at value 1 shows
+// it; another is read by the nearest orders at value 1 around it. A shop
 // whose default was the dollar switches to the euro: the orders placed
-// before (in dollars, or shown in euro) keep their dollar figures and fail
-// alone on every run with the reason, kept in their state; the orders placed
-// after come in with their figures, whatever currency showed them.
-TEST_F(OpenCartImportTest, OrdersPlacedUnderAnotherDefaultAreToldNotTakenAsEuros)
+// before (in dollars, in pounds between two dollar orders, or shown in
+// euro) keep their dollar figures and fail alone on every run with what
+// the shop's records show, kept in their state; the orders placed after
+// come in with their figures, whatever currency showed them and however it
+// moved since (the dollar at 1.05 today, the pound's row disabled at its
+// value against the dollar). The newest order shown in dollars waits for
+// an order at value 1 after it.
+TEST_F(OpenCartImportTest, OrdersAreReadByTheShopsRecordsOfItsDefaultAroundThem)
 {
-    const QString allora = " con la valuta del negozio di allora, ";
-    const QString dubbio = ": non si sa se allora teneva i suoi importi in EUR, ordine non importato";
-    const QString inEuro = "che quindi non era l'euro: importi non in EUR, ordine non importato";
+    const QString allora = " con la valuta del negozio di allora, che ";
+    const QString inEuro = "ordine in EUR al cambio 0,7066 con la valuta del negozio di allora, che quindi non era l'euro:"
+                           " importi non in EUR, ordine non importato";
     const struct {
-        int id;
+        int id, run; // the run the order is placed before: under the dollar, after the switch, the next day
         const char *currency, *value;
-        bool placedAfter;
-        QString underDollar, underEuro; // what the order is told on each run; empty: imported
+        QStringList told; // what the order is told on each run from the one it is placed before; empty: imported
     } cases[] = {
-        {1, "USD", "1", false, "ordine in USD al cambio 1" + allora + "e oggi il negozio tiene i suoi importi in USD" + dubbio,
-            "ordine in USD al cambio 1" + allora + "e oggi il cambio di USD con EUR è 1,25" + dubbio},
-        {2, "EUR", "0.7066", false, "ordine in EUR al cambio 0,7066" + allora + inEuro,
-            "ordine in EUR al cambio 0,7066" + allora + inEuro},
-        {3, "EUR", "1", true, {}, {}},
-        {4, "USD", "1.25", true, {}, {}},
+        {1, 0, "USD", "1", {"ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato"}},
+        {2, 0, "GBP", "0.79",
+            {"ordine in GBP al cambio 0,79" + allora
+                + "prima era USD (ordine 1 al cambio 1) e dopo era USD (ordine 3 al cambio 1): importi in USD, non in EUR,"
+                  " ordine non importato"}},
+        {3, 0, "USD", "1", {"ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato"}},
+        {4, 0, "EUR", "0.7066", {inEuro}},
+        {5, 1, "EUR", "1", {}},
+        {6, 1, "USD", "1.25", {}},
+        {7, 1, "GBP", "0.85", {}},
+        {8, 1, "EUR", "1", {}},
+        {9, 1, "USD", "1.25",
+            {"ordine in USD al cambio 1,25" + allora
+                + "prima era EUR (ordine 8 al cambio 1) e dopo nessun ordine al cambio 1 la indica: ordine non importato, lo"
+                  " sarà dopo un ordine successivo al cambio 1 in EUR",
+                {}}},
+        {10, 2, "EUR", "1", {}},
     };
     shop.RunScript("UPDATE setting SET value='USD' WHERE `key`='config_currency';\n"
-                   "UPDATE currency SET value=IF(code='USD', 1, 0.8);");
-    auto place = [&](bool after) {
-        for (const auto& c : cases) {
-            if (c.placedAfter != after)
-                continue;
-            Order(c.id, 1, "customer_id, payment_company_id, currency_code, currency_value",
-                QString("0, '0000000000%1', '%2', %3").arg(c.id).arg(c.currency, c.value));
-            Product(c.id, 40, "Caffè", "CAFFE-1KG", 1, 30);
-        }
-    };
-    place(false);
-    for (const bool switched : {false, true}) {
-        SCOPED_TRACE(switched ? "after the switch to the euro" : "under the dollar");
-        if (switched) {
+                   "UPDATE currency SET value=IF(code='USD', 1, 0.8);\n"
+                   "INSERT INTO currency (currency_id, title, code, symbol_left, symbol_right, decimal_place, value, status,"
+                   " date_modified) VALUES (3, 'Pound Sterling', 'GBP', '£', '', '2', 0.79000000, 1, NOW());");
+    QStringList imported;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 1)
             shop.RunScript("UPDATE setting SET value='EUR' WHERE `key`='config_currency';\n"
-                           "UPDATE currency SET value=IF(code='USD', 1.25, 1);");
-            place(true);
+                           "UPDATE currency SET value=IF(code='USD', 1.05, 1) WHERE code<>'GBP';\n"
+                           "UPDATE currency SET status=0 WHERE code='GBP';");
+        QStringList told, refused;
+        for (const auto& c : cases) {
+            if (c.run == run) {
+                Order(c.id, 1, "customer_id, payment_company_id, currency_code, currency_value",
+                    QString("0, '0000000000%1', '%2', %3").arg(c.id).arg(c.currency, c.value));
+                Product(c.id, 40, "Caffè", "CAFFE-1KG", 1, 30);
+            }
+            if (c.run > run)
+                continue;
+            const QString reason = c.told.isEmpty() ? QString() : c.told.value(std::min<int>(run - c.run, int(c.told.size()) - 1));
+            if (reason.isEmpty()) {
+                if (!imported.contains(QString::number(c.id)))
+                    imported << QString::number(c.id);
+                continue;
+            }
+            told << QString("Importazione ordini web (OpenCart), ordine web %1: non importato: %2").arg(c.id).arg(reason);
+            refused << QString::number(c.id);
         }
         const qsizetype before = Rows("SELECT ID FROM LOGERRORI").size();
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Ordini web non importati: 2 (1, 2).", MessageKind::Warning);
+        dialogs.ExpectMessage(QString("Ordini web non importati: %1 (%2).").arg(refused.size()).arg(refused.join(", ")),
+            MessageKind::Warning);
         Import();
-        const QList<QStringList> log = Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID").mid(before);
-        QStringList told;
-        for (const auto& c : cases) {
-            const QString& reason = switched ? c.underEuro : c.underDollar;
-            if (!reason.isEmpty() && (switched || !c.placedAfter))
-                told << QString("Importazione ordini web (OpenCart), ordine web %1: non importato: %2").arg(c.id).arg(reason);
-        }
         QStringList logged;
-        for (const QStringList& row : log)
+        for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID").mid(before))
             logged << row.first();
         EXPECT_EQ(logged.join('\n'), told.join('\n').replace('\'', QChar(0xB4)));
-        EXPECT_EQ(States(), switched ? "1:1,2:1,3:2,4:2" : "1:1,2:1");
+        QStringList numbers;
+        for (const QStringList& row : Rows("SELECT RIFNUMWEB, TOTALEIMPONIBILE, NOTE FROM ORDC ORDER BY RIFNUMWEB")) {
+            EXPECT_EQ(row.mid(1), QStringList({"30", "<null>"}));
+            numbers << row.first();
+        }
+        EXPECT_EQ(numbers, imported);
     }
-    EXPECT_EQ(Rows("SELECT RIFNUMWEB, TOTALEIMPONIBILE, NOTE FROM ORDC ORDER BY RIFNUMWEB"),
-        QList<QStringList>({{"3", "30", "<null>"}, {"4", "30", "<null>"}}));
 }
 
 // Shop texts longer than the company's columns are stored cut, and the cut

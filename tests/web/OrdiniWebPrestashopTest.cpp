@@ -1,5 +1,6 @@
 #include "LettoriNegozioFixture.h"
 
+#include "platform/format/Formats.h"
 #include "support/ImportiNegozio.h"
 #include "support/ScriptedDialogs.h"
 
@@ -404,20 +405,20 @@ TEST_F(PrestashopImportTest, TheWeightUnitIsReadAsTheShopSpellsIt)
     }
 }
 
-// An order's reading depends only on what it recorded; where it must use a
-// setting the shop may have changed since, the order is told. PrestaShop
-// keeps an order's amounts in its currency, with its rate to the default of
-// the order's own shop at its time. Euros are euros in any shop; another
-// currency's rate is against the euro only where the order's shop keeps the
-// euro as its default today and the rate fits that currency's rate there. In
-// a multistore install whose second shop keeps the dollar (its own
-// PS_CURRENCY_DEFAULT, its own rates), each order is judged by its own shop;
-// a dollar order at 1 in the first shop was placed under a dollar default it
-// has since switched from.
-TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadAgainstItsOwnShopsDefault)
+// PrestaShop keeps an order's amounts in its currency, with its rate to the
+// default of the order's own shop at its time, which the order does not
+// name. An order at rate 1 shows it; another is read by its shop's own
+// records around it: its orders at rate 1 and its setting unchanged since
+// before it. Today's rates decide nothing: the dollar has moved to 1.05
+// since, and a pound row the shop deleted keeps its rate against a former
+// dollar default. In a multistore install whose second shop keeps the
+// dollar (its own PS_CURRENCY_DEFAULT), each order is judged by its own
+// shop's records.
+TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadByItsOwnShopsRecordsOfItsDefault)
 {
-    const QString allora = " con la valuta del negozio di allora, ";
-    const QString dubbio = ": non si sa se allora teneva i suoi importi in EUR, ordine non importato";
+    const QString allora = " con la valuta del negozio di allora, che ";
+    const QString dollari = "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato";
+    const QString installato = DateTimeToStr(QDateTime(QDate(2014, 3, 1), QTime(9, 0)));
     const struct {
         int id, shop, currency;
         const char* rate;
@@ -425,15 +426,26 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadAgainstItsOwnShopsDefault)
         const char* note;
         QString told; // what the order is told; empty: imported with 30.00 of goods
     } cases[] = {
+        {70, 1, 2, "1", 37.5, "", dollari},
         {71, 1, 1, "1", 30, "<null>", {}},
         {72, 1, 2, "1.25", 37.5, " - Ordine in USD al cambio 1,25 per 1 EUR: importi in EUR", {}},
-        {73, 1, 2, "1", 37.5, "", "ordine in USD al cambio 1" + allora + "e oggi il cambio di USD con EUR è 1,25" + dubbio},
-        {74, 2, 2, "1", 37.5, "", "ordine in USD al cambio 1" + allora + "e oggi il negozio tiene i suoi importi in USD" + dubbio},
+        {73, 1, 1, "1", 30, "<null>", {}},
+        {74, 2, 2, "1", 37.5, "", dollari},
         {75, 2, 1, "0.8", 30, "<null>", {}},
+        {76, 2, 3, "0.7", 21, "",
+            "ordine in GBP al cambio 0,7" + allora + "prima non era EUR (ordine 75 in EUR al cambio 0,8) e dopo era USD"
+                " (PS_CURRENCY_DEFAULT del negozio, così dal " + installato + "): importi non in EUR, ordine non importato"},
+        {77, 1, 2, "1.25", 37.5, " - Ordine in USD al cambio 1,25 per 1 EUR: importi in EUR", {}},
     };
     shop.RunScript("INSERT INTO ps_configuration (id_shop_group, id_shop, name, value, date_add, date_upd)"
-                   " VALUES (1, 2, 'PS_CURRENCY_DEFAULT', '2', NOW(), NOW());\n"
-                   "INSERT INTO ps_currency_shop (id_currency, id_shop, conversion_rate) VALUES (1, 2, 0.8), (2, 2, 1);");
+                   " VALUES (1, 2, 'PS_CURRENCY_DEFAULT', '2', '2014-03-01 09:00:00', '2014-03-01 09:00:00');\n"
+                   "INSERT INTO ps_currency (id_currency, name, iso_code, iso_code_num, sign, blank, format, decimals,"
+                   " conversion_rate, deleted) VALUES (3, 'Pound', 'GBP', '826', '£', 0, 1, 1, 0.700000, 1),"
+                   " (4, 'Pound', 'GBP', '826', '£', 0, 1, 1, 0.850000, 0);\n"
+                   "UPDATE ps_currency SET conversion_rate=1.05 WHERE id_currency=2;\n"
+                   "INSERT INTO ps_currency_shop (id_currency, id_shop, conversion_rate) VALUES (1, 2, 0.8), (2, 2, 1),"
+                   " (3, 2, 0.7), (4, 1, 0.85);\n"
+                   "UPDATE ps_currency_shop SET conversion_rate=1.05 WHERE id_currency=2 AND id_shop=1;");
     int detail = 70;
     for (const auto& c : cases) {
         Detail(c.id, ++detail, 2, "Moka", 1, c.price, 0.5, {1}, 22, "MOKA-3");
@@ -446,7 +458,7 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadAgainstItsOwnShopsDefault)
         Close(c.id);
     }
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Ordini web non importati: 2 (73, 74).", MessageKind::Warning);
+    dialogs.ExpectMessage("Ordini web non importati: 3 (70, 74, 76).", MessageKind::Warning);
     Import();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -459,7 +471,7 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadAgainstItsOwnShopsDefault)
             c.told.isEmpty() ? QList<QStringList>({{"30", c.note}}) : QList<QStringList>());
     }
     EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"),
-        "71:3,72:3,73:2,74:2,75:3");
+        "70:2,71:3,72:3,73:3,74:2,75:3,76:2,77:3");
 }
 
 // A rate that two of the company's VAT codes share is coded with the
