@@ -16,6 +16,47 @@
 namespace negozio {
 namespace {
 
+// A setting of one name as the shop reads it for an order of a multistore
+// install (Configuration::get): the row of the order's own shop, else the
+// row of its group (no shop), else the install's (neither). Every shop of
+// an install may set its own, so a setting is never one value for a run.
+class ImpostazioneNegozi {
+public:
+    // The rows of `nome` in ps_configuration.
+    static ImpostazioneNegozi Leggi(OdbcQuery& r, const QString& nome);
+    // Empty where neither the shop, its group nor the install sets it.
+    QString Valore(qint64 negozio, qint64 gruppo) const;
+
+private:
+    QHash<qint64, QString> negozio_, gruppo_;
+    QString globale_;
+};
+
+ImpostazioneNegozi ImpostazioneNegozi::Leggi(OdbcQuery& r, const QString& nome)
+{
+    ImpostazioneNegozi impostazione;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT id_shop, id_shop_group, value FROM ps_configuration WHERE name=:NOME");
+    r.SetParam("NOME", nome);
+    for (r.Open(); !r.Eof(); r.Next()) {
+        const QString valore = r.Fields(2).AsString();
+        if (!r.Fields(0).IsNull())
+            impostazione.negozio_.insert(r.Fields(0).AsString().toLongLong(), valore);
+        else if (!r.Fields(1).IsNull())
+            impostazione.gruppo_.insert(r.Fields(1).AsString().toLongLong(), valore);
+        else
+            impostazione.globale_ = valore;
+    }
+    r.Close();
+    return impostazione;
+}
+
+QString ImpostazioneNegozi::Valore(qint64 negozio, qint64 gruppo) const
+{
+    return negozio_.value(negozio, gruppo_.value(gruppo, globale_));
+}
+
 class NegozioPrestaShop final : public DescrizioneNegozio {
 public:
     NegozioPrestaShop();
@@ -23,7 +64,7 @@ public:
     ValutaOrdine Valuta(LettoreNegozio& lettore) override;
     DatiCliente Cliente(LettoreNegozio& lettore) override;
     QString Note(LettoreNegozio& lettore, const Indirizzo& destinazione) override;
-    PesoRiga PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga) override;
+    PesoRiga PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) override;
     Aliquota AliquotaRiga(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) override;
     AddebitiOrdine Addebiti(LettoreNegozio& lettore) override;
 
@@ -39,7 +80,8 @@ private:
     // discounts the shop spread over them.
     QList<ImpostaAliquota> Imposte(LettoreNegozio& lettore, const QList<RigaCarrelloWeb>& regole);
 
-    QString unitaPeso_; // PS_WEIGHT_UNIT
+    // The unit of the details' weights, PS_WEIGHT_UNIT of the order's shop.
+    ImpostazioneNegozi unitaPeso_;
     // The default currency today (PS_CURRENCY_DEFAULT) of each shop that
     // sets its own, of each group of shops that does, and of the install.
     QHash<qint64, QString> predefinitaNegozio_, predefinitaGruppo_;
@@ -132,16 +174,8 @@ NegozioPrestaShop::NegozioPrestaShop()
 
 void NegozioPrestaShop::Prepara(LettoreNegozio& lettore)
 {
-    // The shop's own value first, then its group's, then the global one.
     OdbcQuery& r = lettore.Form().ADOQuerySourceR;
-    r.Close();
-    r.ClearParams();
-    r.SetSQL("SELECT g.name, g.value FROM ps_configuration g WHERE g.name='PS_WEIGHT_UNIT'"
-             " ORDER BY g.id_shop IS NULL, g.id_shop, g.id_shop_group IS NULL, g.id_shop_group");
-    r.Open();
-    if (!r.Eof())
-        unitaPeso_ = r.Fields(1).AsString().trimmed();
-    r.Close();
+    unitaPeso_ = ImpostazioneNegozi::Leggi(r, "PS_WEIGHT_UNIT");
     r.SetSQL("SELECT g.id_shop, g.id_shop_group, cu.iso_code FROM ps_configuration g"
              " LEFT JOIN ps_currency cu ON cu.id_currency=g.value WHERE g.name='PS_CURRENCY_DEFAULT'");
     for (r.Open(); !r.Eof(); r.Next()) {
@@ -184,15 +218,17 @@ ValutaOrdine NegozioPrestaShop::Valuta(LettoreNegozio& lettore)
         predefinita, valute);
 }
 
-PesoRiga NegozioPrestaShop::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga)
+PesoRiga NegozioPrestaShop::PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb& riga)
 {
+    const QString unita =
+        unitaPeso_.Valore(lettore.Campo("id_shop").toLongLong(), lettore.Campo("id_shop_group").toLongLong()).trimmed();
     const double peso = ValoreNegozio(riga.Testo("product_weight"));
-    const std::optional<double> chili = ChiliPerUnita(unitaPeso_);
+    const std::optional<double> chili = ChiliPerUnita(unita);
     if (peso == 0)
-        return {.chili = 0.0, .unita = unitaPeso_};
+        return {.chili = 0.0, .unita = unita};
     if (!chili)
-        return {.unita = unitaPeso_};
-    return {.chili = peso * *chili, .unita = unitaPeso_};
+        return {.unita = unita};
+    return {.chili = peso * *chili, .unita = unita};
 }
 
 DatiCliente NegozioPrestaShop::Cliente(LettoreNegozio& lettore)
