@@ -2,8 +2,10 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 #include "host/CallFrame.h"
+#include "platform/format/Formats.h"
 
 // OpenCart 1.5 as the shop reader sees it. Its tables are MyISAM: nothing
 // written there can be undone. An order's amounts are in the shop's default
@@ -38,6 +40,13 @@ private:
     Tasse TasseClasse(LettoreNegozio& lettore, qint64 classe);
     // The shop's weight classes, currencies, tax rates and its own settings, read once per run.
     void LeggiImpostazioni(LettoreNegozio& lettore);
+    // A name keeps its tax lines when the shop changes its rate (IVA 21 ->
+    // 22): the line of an order placed before is the VAT of the rate the
+    // order's rows recorded, which the name no longer means. Why the lines
+    // cannot be compared by rate where a rate its rows recorded (`righe`,
+    // with tax) is none of the rates its lines' names have today
+    // (`percentuali`, each name with them in `nomi`); empty where each is.
+    QString AliquoteCambiate(LettoreNegozio& lettore, const QList<double>& percentuali, const QStringList& nomi);
     // Whether the order's coupon is one of free shipping.
     bool CouponSpedizione(LettoreNegozio& lettore);
 
@@ -246,6 +255,8 @@ AddebitiOrdine NegozioOpenCart::Addebiti(LettoreNegozio& lettore)
     // tells it all.
     QList<ImpostaAliquota> imposte;
     bool linee = false;
+    QList<double> percentualiLinee;
+    QStringList nomiLinee;
     for (const RigaCarrelloWeb& riga : lettore.DellOrdine(dettagli)) {
         if (riga.Testo("code") != "tax")
             continue;
@@ -264,9 +275,17 @@ AddebitiOrdine NegozioOpenCart::Addebiti(LettoreNegozio& lettore)
             addebiti.imposteIgnote = QString("il negozio chiama '%1' sia un'aliquota sia un importo fisso").arg(nome);
             break;
         }
-        if (!percentuali.isEmpty())
-            imposte.append({percentuali.first(), ValoreNegozio(riga.Testo("value")), percentuali.mid(1)});
+        if (percentuali.isEmpty())
+            continue;
+        imposte.append({percentuali.first(), ValoreNegozio(riga.Testo("value")), percentuali.mid(1)});
+        percentualiLinee += percentuali;
+        QStringList testi;
+        for (double percentuale : percentuali)
+            testi << FloatToStr(percentuale);
+        nomiLinee << QString("'%1' è %2").arg(nome, testi.join(" o "));
     }
+    if (linee && addebiti.imposteIgnote.isEmpty())
+        addebiti.imposteIgnote = AliquoteCambiate(lettore, percentualiLinee, nomiLinee);
     if (linee && addebiti.imposteIgnote.isEmpty())
         addebiti.imposte = imposte;
     // The shop's total is what is left to pay after vouchers and credit.
@@ -354,6 +373,26 @@ PesoRiga NegozioOpenCart::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga
     if (classe.unita.isEmpty())
         return {.unita = QString("classe di peso %1 senza unità").arg(riga.Testo("weight_class_id"))};
     return {.unita = classe.unita};
+}
+
+QString NegozioOpenCart::AliquoteCambiate(LettoreNegozio& lettore, const QList<double>& percentuali, const QStringList& nomi)
+{
+    QStringList registrate;
+    for (const RigaCarrelloWeb& riga : lettore.DellOrdine(righe)) {
+        if (std::abs(ValoreNegozio(riga.Testo("tax"))) < 0.00005)
+            continue;
+        const Aliquota aliquota = AliquotaRiga(lettore, riga);
+        const bool nominata = std::any_of(percentuali.cbegin(), percentuali.cend(), [&aliquota](double percentuale) {
+            return percentuale >= aliquota.minima - 1e-9 && percentuale <= aliquota.massima + 1e-9;
+        });
+        if (aliquota.nota && !nominata && !registrate.contains(TestoAliquota(aliquota)))
+            registrate << TestoAliquota(aliquota);
+    }
+    if (registrate.isEmpty())
+        return {};
+    return QString("le righe dell'ordine hanno registrato %1 %2, che nessuna delle sue righe di imposta ha più nel negozio"
+                   " (oggi %3)")
+        .arg(registrate.size() == 1 ? "l'aliquota" : "le aliquote", registrate.join(", "), nomi.join(", "));
 }
 
 // As the shop's own tax code finds them: the rates of the order's customer

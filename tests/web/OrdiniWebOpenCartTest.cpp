@@ -825,6 +825,9 @@ struct ShopOrder {
     int couponProduct = 0; // the product a coupon is limited to; 0: all
     QList<std::pair<const char*, const char*>> options = {}; // of the first line
     bool freeShipping = false; // a coupon of free shipping takes the shipping off
+    // The name a rate had when the order was placed, its tax line's title,
+    // where it is not the rate's name of today.
+    QList<std::pair<double, const char*>> taxTitles = {};
 };
 
 // A tax line's title as the shop writes it: the name of the tax rate.
@@ -889,9 +892,12 @@ QString ShopOrderSql(int id, const ShopOrder& o)
         totals.append({code, code, value, 3});
     if (coupon)
         totals.append({"coupon", "Buono sconto", -coupon, 4});
+    QMap<double, QString> titles;
+    for (const auto& [rate, title] : o.taxTitles)
+        titles.insert(rate, title);
     for (auto rate = taxes.cbegin(); rate != taxes.cend(); ++rate)
         if (rate.value() > 0)
-            totals.append({"tax", TaxTitle(rate.key()), rate.value(), 5});
+            totals.append({"tax", titles.value(rate.key(), TaxTitle(rate.key())), rate.value(), 5});
     for (auto fee = fixedTaxes.cbegin(); fee != fixedTaxes.cend(); ++fee)
         totals.append({"tax", fee.key(), fee.value(), 5});
     if (o.credit)
@@ -928,11 +934,18 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
     CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (300, 0, 'N.I. art. 7')");
     // A second code of 4 %; a class of 10 % with a fixed fee of 0.50 a piece.
     CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (404, 4, 'IVA 4% editoria')");
+    // A rate named "IVA", 21 % until the shop re-rated it to 22 % under the same name.
     shop.RunScript("UPDATE setting SET value='2' WHERE `key`='config_weight_class_id';\n"
                    "INSERT INTO tax_rate (tax_rate_id, geo_zone_id, name, rate, type, date_added, date_modified)"
-                   " VALUES (6, 10, 'IVA 4%', 4, 'P', NOW(), NOW()), (7, 10, 'Contributo CONAI', 0.5, 'F', NOW(), NOW());\n"
+                   " VALUES (6, 10, 'IVA 4%', 4, 'P', NOW(), NOW()), (7, 10, 'Contributo CONAI', 0.5, 'F', NOW(), NOW()),"
+                   " (8, 10, 'IVA', 22, 'P', NOW(), NOW());\n"
                    "INSERT INTO tax_rate_to_customer_group (tax_rate_id, customer_group_id) VALUES (7, 1);\n"
                    "INSERT INTO tax_rule (tax_class_id, tax_rate_id, based, priority) VALUES (10, 7, 'payment', 0);");
+    const QString reRated = "IVA per aliquota non confrontata con quella del negozio: le righe dell'ordine hanno registrato"
+                            " l'aliquota 21, che nessuna delle sue righe di imposta ha più nel negozio (oggi 'IVA' è 22)";
+    const QString reRatedBeside = "IVA per aliquota non confrontata con quella del negozio: le righe dell'ordine hanno"
+                                  " registrato l'aliquota 21, che nessuna delle sue righe di imposta ha più nel negozio"
+                                  " (oggi 'IVA 10%' è 10, 'IVA' è 22)";
     const struct {
         const char* what;
         ShopOrder order;
@@ -941,8 +954,8 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
         QList<QStringList> rows; // article, amount, VAT code, note
         const char* weight;
         const char* charges; // SPESETRASPORTO, SPESEIMBALLO
-        const char* note;
-        const char* told = ""; // what the operator is told of the order
+        QString note;
+        QString told = ""; // what the operator is told of the order
     } cases[] = {
         {"two rates and a coupon", {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}, {41, "MOKA-3", 1, 30, 22}}, .coupon = 10}, "", "",
             {{"CAFFE-1KG", "25", "10", "<null>"}, {"MOKA-3", "30", "22", "<null>"}, {"SCONTO", "-4,55", "10", "<null>"},
@@ -988,6 +1001,17 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
             " differenza -0,60",
             "il totale non corrisponde a quello del negozio: 19,85 nel negozio, 19,25 nell'ordine (imponibile 17,50, IVA 1,75),"
             " differenza -0,60"},
+        // An order placed before the re-rating recorded 21 % on its rows:
+        // its line of the name compares in total only, and says so; one
+        // placed after is compared by rate.
+        {"a rate re-rated under its name, placed before", {.lines = {{41, "MOKA-3", 1, 10, 21}}, .taxTitles = {{21, "IVA"}}},
+            "", "", {{"MOKA-3", "10", "21", "<null>"}}, "0,45", "0|0", " - " + reRated, reRated},
+        {"a rate re-rated under its name, beside another rate",
+            {.lines = {{40, "CAFFE-1KG", 1, 12.5, 10}, {41, "MOKA-3", 1, 10, 21}}, .taxTitles = {{21, "IVA"}}}, "", "",
+            {{"CAFFE-1KG", "12,5", "10", "<null>"}, {"MOKA-3", "10", "21", "<null>"}}, "1,45", "0|0", " - " + reRatedBeside,
+            reRatedBeside},
+        {"a rate re-rated under its name, placed after", {.lines = {{41, "MOKA-3", 1, 10, 22}}, .taxTitles = {{22, "IVA"}}},
+            "", "", {{"MOKA-3", "10", "22", "<null>"}}, "0,45", "0|0", "<null>"},
     };
     int id = 0;
     QString script;
