@@ -266,7 +266,8 @@ TEST_F(OpenCartImportTest, AFailingOrderLeavesNoHeaderNoCustomerAndNoShopChange)
 
     shop.RunScript("UPDATE order_product SET model = 'MOKA-3';");
     EXPECT_FALSE(Import().isEmpty());
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'non importato'"), "1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'il fallimento è chiuso'"), "1");
     EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2");
     EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history"), "2");
 }
@@ -343,7 +344,8 @@ TEST_F(OpenCartImportTest, ARunThatFailsAfterCommittingAnOrderGivesItAsItsResult
 
 // An order the shop gives no date for ('0000-00-00 00:00:00', which a shop
 // server outside strict mode keeps) fails alone, told with its reason; the
-// orders after it come in, and every run takes it again until it is mended.
+// orders after it come in, and every run takes it again until it is mended,
+// naming it in its notice; the log has it once.
 TEST_F(OpenCartImportTest, AnOrderWithoutADateFailsAloneAndIsTakenAgain)
 {
     for (int id : {1, 2, 3}) {
@@ -361,14 +363,49 @@ TEST_F(OpenCartImportTest, AnOrderWithoutADateFailsAloneAndIsTakenAgain)
         EXPECT_EQ(result, run == 1 ? HeaderOf(1) + ";" + HeaderOf(3) : QString());
         EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,3");
         EXPECT_EQ(States(), "1:2,2:1,3:2");
-        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE='" + told + "'"),
-            QString::number(run));
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE='" + told + "'"), "1");
     }
     shop.RunScript("UPDATE `order` SET date_added=NOW() WHERE order_id=2;");
     ScriptedDialogs dialogs;
     const QString result = Import();
     EXPECT_EQ(result, HeaderOf(2) + ";" + HeaderOf(2));
     EXPECT_EQ(States(), "1:2,2:2,3:2");
+}
+
+// A refused order waits in its state, and every run that finds it names it
+// in its notice and exits with 3 (a scheduler mails the notice of such a
+// run); with runs every few minutes, the log has it once for each cause it
+// is refused for, and says when it is imported at last.
+TEST_F(OpenCartImportTest, ARefusedOrderIsLoggedOnceForEachCauseAndNamedByEveryRun)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    CompanyExec("ALTER TABLE RIGHEORDC ADD CONSTRAINT RIGHE_NON_ROTTE CHECK (CODICEARTICOLO <> 'ROTTO')");
+    shop.RunScript("SET SESSION sql_mode='';\nUPDATE `order` SET date_added='0000-00-00 00:00:00' WHERE order_id=2;");
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    const QString nominato = "Ordini web non importati: 1 (2)";
+    EseguiNelHost({
+        {"un ordine rifiutato", importa, 3, nominato, "ordine web 2: non importato: il negozio non ha una data valida"},
+        {"lo stesso ordine per la stessa causa", importa, 3, nominato, ""},
+        {"lo stesso ordine per un'altra causa", importa, 3, nominato, "ordine web 2: non importato: ",
+            [this] {
+                shop.RunScript("UPDATE `order` SET date_added=NOW() - INTERVAL 1 HOUR WHERE order_id=2;\n"
+                               "UPDATE order_product SET model='ROTTO' WHERE order_id=2;");
+            }},
+        {"ancora per quella causa", importa, 3, nominato, ""},
+        {"l'ordine rimesso a posto", importa, 0, "", "ordine web 2: importato, dopo il fallimento registrato",
+            [this] { shop.RunScript("UPDATE order_product SET model='CAFFE-1KG' WHERE order_id=2;"); }},
+    });
+    QStringList causes;
+    for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'ordine web 2: non importato'"
+                                       " ORDER BY ID"))
+        causes << row.first().section(": non importato: ", 1);
+    ASSERT_EQ(causes.size(), 2) << qPrintable(causes.join('\n'));
+    EXPECT_TRUE(causes[0].startsWith("il negozio non ha una data valida")) << qPrintable(causes[0]);
+    EXPECT_TRUE(causes[1].contains("RIGHE_NON_ROTTE")) << qPrintable(causes[1]);
+    EXPECT_EQ(States(), "1:2,2:2");
 }
 
 // An order's reading depends only on what it recorded; where it must use a
@@ -423,8 +460,9 @@ TEST_F(OpenCartImportTest, OrdersPlacedUnderAnotherDefaultAreToldNotTakenAsEuros
         const QList<QStringList> log = Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID").mid(before);
         QStringList told;
         for (const auto& c : cases) {
+            // A cause logged by the run before is not logged again.
             const QString& reason = switched ? c.underEuro : c.underDollar;
-            if (!reason.isEmpty() && (switched || !c.placedAfter))
+            if (!reason.isEmpty() && (switched ? reason != c.underDollar : !c.placedAfter))
                 told << QString("Importazione ordini web (OpenCart), ordine web %1: non importato: %2").arg(c.id).arg(reason);
         }
         QStringList logged;
