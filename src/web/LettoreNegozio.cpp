@@ -214,6 +214,9 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     stato_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATO");
     statoFinale_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATOFINALE");
     VerificaImpostazioni();
+    // The orders take no look-back: the record keeps only their failures,
+    // each logged once for each cause however many runs refuse it.
+    form_.ApriRegistroWeb(true);
     negozio_.Prepara(*this);
     ApriOrdini(filter);
 
@@ -273,10 +276,11 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             form_.Documenti()->LeggiUnaVoltaPerOrdine();
             try {
                 TOrdineWebForm::ScrittureOrdineWeb scritture(form_);
-                successo = ImportaOrdine(id);
+                successo = ImportaOrdine(id) && form_.RegistraOrdineWeb();
                 if (successo) {
                     scrittura.AttendiTurno();
                     scritture.Conferma();
+                    form_.OrdineWebConfermato();
                 }
             } catch (const std::exception& errore) {
                 hub.IBTransaction1.RollbackRetaining();

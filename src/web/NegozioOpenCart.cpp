@@ -2,8 +2,10 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 #include "host/CallFrame.h"
+#include "platform/format/Formats.h"
 
 // OpenCart 1.5 as the shop reader sees it. Its tables are MyISAM: nothing
 // written there can be undone. An order's amounts are in the shop's default
@@ -39,6 +41,13 @@ private:
     Tasse TasseClasse(LettoreNegozio& lettore, qint64 classe);
     // The shop's weight classes, tax rates and its own settings, read once per run.
     void LeggiImpostazioni(LettoreNegozio& lettore);
+    // A name keeps its tax lines when the shop changes its rate (IVA 21 ->
+    // 22): the line of an order placed before is the VAT of the rate the
+    // order's rows recorded, which the name no longer means. Why the lines
+    // cannot be compared by rate where a rate its rows recorded (`righe`,
+    // with tax) is none of the rates its lines' names have today
+    // (`percentuali`, each name with them in `nomi`); empty where each is.
+    QString AliquoteCambiate(LettoreNegozio& lettore, const QList<double>& percentuali, const QStringList& nomi);
     // Whether the order's coupon is one of free shipping.
     bool CouponSpedizione(LettoreNegozio& lettore);
 
@@ -55,6 +64,8 @@ private:
     QHash<qint64, ClassePeso> classiPeso_;
     double valoreChilo_ = 0;
     qint64 paeseNegozio_ = 0, zonaNegozio_ = 0;
+    // The shop's default currency now (config_currency).
+    QString predefinita_;
     // The tax rates by the name the order's tax lines carry: rate, and
     // whether a fixed amount. The shop lets several rates share a name.
     QHash<QString, QList<QPair<double, bool>>> aliquoteNome_;
@@ -147,14 +158,18 @@ ValutaOrdine NegozioOpenCart::Valuta(LettoreNegozio& lettore)
     if (!ServonoTestimoni(ordine))
         return ImportiInEuro(ordine, {}, {});
     // Every order the shop keeps records its default of its moment, one it
-    // keeps as missing (state 0) too; the shop keeps no date of its setting.
+    // keeps as missing (state 0) too. The shop keeps no date of its setting,
+    // so the setting records only the default of now: after the newest order.
     const QString sql = "SELECT order_id, currency_code, currency_value, date_added FROM `order`"
                         " WHERE order_id%1:ORDINE AND (currency_value=1 OR currency_code=:EURO) ORDER BY order_id%2 LIMIT 1";
     auto testimone = [&](bool dopo) {
         const auto trovato = lettore.CercaTestimone(sql, dopo);
         return trovato ? std::optional(trovato->testimone) : std::nullopt;
     };
-    return ImportiInEuro(ordine, testimone(false), testimone(true));
+    std::optional<TestimoneValuta> dopo = testimone(true);
+    if (!dopo && !predefinita_.isEmpty())
+        dopo = TestimoneValuta {{}, predefinita_, 1, "config_currency del negozio, oggi"};
+    return ImportiInEuro(ordine, testimone(false), dopo);
 }
 
 DatiCliente NegozioOpenCart::Cliente(LettoreNegozio& lettore)
@@ -255,6 +270,8 @@ AddebitiOrdine NegozioOpenCart::Addebiti(LettoreNegozio& lettore)
     // tells it all.
     QList<ImpostaAliquota> imposte;
     bool linee = false;
+    QList<double> percentualiLinee;
+    QStringList nomiLinee;
     for (const RigaCarrelloWeb& riga : lettore.DellOrdine(dettagli)) {
         if (riga.Testo("code") != "tax")
             continue;
@@ -273,9 +290,17 @@ AddebitiOrdine NegozioOpenCart::Addebiti(LettoreNegozio& lettore)
             addebiti.imposteIgnote = QString("il negozio chiama '%1' sia un'aliquota sia un importo fisso").arg(nome);
             break;
         }
-        if (!percentuali.isEmpty())
-            imposte.append({percentuali.first(), ValoreNegozio(riga.Testo("value")), percentuali.mid(1)});
+        if (percentuali.isEmpty())
+            continue;
+        imposte.append({percentuali.first(), ValoreNegozio(riga.Testo("value")), percentuali.mid(1)});
+        percentualiLinee += percentuali;
+        QStringList testi;
+        for (double percentuale : percentuali)
+            testi << FloatToStr(percentuale);
+        nomiLinee << QString("'%1' è %2").arg(nome, testi.join(" o "));
     }
+    if (linee && addebiti.imposteIgnote.isEmpty())
+        addebiti.imposteIgnote = AliquoteCambiate(lettore, percentualiLinee, nomiLinee);
     if (linee && addebiti.imposteIgnote.isEmpty())
         addebiti.imposte = imposte;
     // The shop's total is what is left to pay after vouchers and credit.
@@ -303,13 +328,19 @@ void NegozioOpenCart::LeggiImpostazioni(LettoreNegozio& lettore)
             valoreChilo_ = classe.valore * *chili;
     }
     r.Close();
-    r.SetSQL("SELECT `key`, value FROM setting WHERE store_id=0 AND `key` IN ('config_country_id','config_zone_id')");
+    // The currency table's values are against the install's default, the
+    // first store's setting.
+    r.SetSQL("SELECT `key`, value FROM setting WHERE store_id=0"
+             " AND `key` IN ('config_currency','config_country_id','config_zone_id')");
     for (r.Open(); !r.Eof(); r.Next()) {
-        const qint64 valore = r.Fields(1).AsString().trimmed().toLongLong();
-        if (r.Fields(0).AsString() == "config_country_id")
-            paeseNegozio_ = valore;
+        const QString chiave = r.Fields(0).AsString();
+        const QString valore = r.Fields(1).AsString().trimmed();
+        if (chiave == "config_currency")
+            predefinita_ = valore.toUpper();
+        else if (chiave == "config_country_id")
+            paeseNegozio_ = valore.toLongLong();
         else
-            zonaNegozio_ = valore;
+            zonaNegozio_ = valore.toLongLong();
     }
     r.Close();
     r.SetSQL("SELECT name, rate, type FROM tax_rate ORDER BY tax_rate_id");
@@ -355,6 +386,26 @@ PesoRiga NegozioOpenCart::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga
     if (classe.unita.isEmpty())
         return {.unita = QString("classe di peso %1 senza unità").arg(riga.Testo("weight_class_id"))};
     return {.unita = classe.unita};
+}
+
+QString NegozioOpenCart::AliquoteCambiate(LettoreNegozio& lettore, const QList<double>& percentuali, const QStringList& nomi)
+{
+    QStringList registrate;
+    for (const RigaCarrelloWeb& riga : lettore.DellOrdine(righe)) {
+        if (std::abs(ValoreNegozio(riga.Testo("tax"))) < 0.00005)
+            continue;
+        const Aliquota aliquota = AliquotaRiga(lettore, riga);
+        const bool nominata = std::any_of(percentuali.cbegin(), percentuali.cend(), [&aliquota](double percentuale) {
+            return percentuale >= aliquota.minima - 1e-9 && percentuale <= aliquota.massima + 1e-9;
+        });
+        if (aliquota.nota && !nominata && !registrate.contains(TestoAliquota(aliquota)))
+            registrate << TestoAliquota(aliquota);
+    }
+    if (registrate.isEmpty())
+        return {};
+    return QString("le righe dell'ordine hanno registrato %1 %2, che nessuna delle sue righe di imposta ha più nel negozio"
+                   " (oggi %3)")
+        .arg(registrate.size() == 1 ? "l'aliquota" : "le aliquote", registrate.join(", "), nomi.join(", "));
 }
 
 // As the shop's own tax code finds them: the rates of the order's customer

@@ -17,6 +17,53 @@
 namespace negozio {
 namespace {
 
+// A setting of one name as the shop reads it for an order of a multistore
+// install (Configuration::get): the row of the order's own shop, else the
+// row of its group (no shop), else the install's (neither). Every shop of
+// an install may set its own, so a setting is never one value for a run.
+class ImpostazioneNegozi {
+public:
+    // A row's value and when the shop last changed it (it writes no value a
+    // row already holds, so the date is that of the value).
+    struct Riga {
+        QString valore;
+        QDateTime dal;
+    };
+    // The rows of `nome` in ps_configuration.
+    static ImpostazioneNegozi Leggi(OdbcQuery& r, const QString& nome);
+    // Empty where neither the shop, its group nor the install sets it.
+    Riga Valore(qint64 negozio, qint64 gruppo) const;
+
+private:
+    QHash<qint64, Riga> negozio_, gruppo_;
+    Riga globale_;
+};
+
+ImpostazioneNegozi ImpostazioneNegozi::Leggi(OdbcQuery& r, const QString& nome)
+{
+    ImpostazioneNegozi impostazione;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT id_shop, id_shop_group, value, date_upd FROM ps_configuration WHERE name=:NOME");
+    r.SetParam("NOME", nome);
+    for (r.Open(); !r.Eof(); r.Next()) {
+        const Riga valore {r.Fields(2).AsString(), r.Fields(3).AsDateTime()};
+        if (!r.Fields(0).IsNull())
+            impostazione.negozio_.insert(r.Fields(0).AsString().toLongLong(), valore);
+        else if (!r.Fields(1).IsNull())
+            impostazione.gruppo_.insert(r.Fields(1).AsString().toLongLong(), valore);
+        else
+            impostazione.globale_ = valore;
+    }
+    r.Close();
+    return impostazione;
+}
+
+ImpostazioneNegozi::Riga ImpostazioneNegozi::Valore(qint64 negozio, qint64 gruppo) const
+{
+    return negozio_.value(negozio, gruppo_.value(gruppo, globale_));
+}
+
 class NegozioPrestaShop final : public DescrizioneNegozio {
 public:
     NegozioPrestaShop();
@@ -24,7 +71,7 @@ public:
     ValutaOrdine Valuta(LettoreNegozio& lettore) override;
     DatiCliente Cliente(LettoreNegozio& lettore) override;
     QString Note(LettoreNegozio& lettore, const Indirizzo& destinazione) override;
-    PesoRiga PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga) override;
+    PesoRiga PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) override;
     Aliquota AliquotaRiga(LettoreNegozio& lettore, const RigaCarrelloWeb& riga) override;
     AddebitiOrdine Addebiti(LettoreNegozio& lettore) override;
 
@@ -40,16 +87,12 @@ private:
     // discounts the shop spread over them.
     QList<ImpostaAliquota> Imposte(LettoreNegozio& lettore, const QList<RigaCarrelloWeb>& regole);
 
-    QString unitaPeso_; // PS_WEIGHT_UNIT
-    // The default currency (PS_CURRENCY_DEFAULT) of each shop that sets its
-    // own, of each group of shops that does, and of the install, and when
-    // the shop last changed it (it writes no value it already holds).
-    struct Predefinita {
-        QString codice;
-        QDateTime dal;
-    };
-    QHash<qint64, Predefinita> predefinitaNegozio_, predefinitaGruppo_;
-    Predefinita predefinita_;
+    // The unit of the details' weights, PS_WEIGHT_UNIT of the order's shop.
+    ImpostazioneNegozi unitaPeso_;
+    // The default currency of the order's shop (PS_CURRENCY_DEFAULT, an
+    // id_currency), and the currencies' codes by id, deleted ones included.
+    ImpostazioneNegozi predefinita_;
+    QHash<qint64, QString> codiciValute_;
 };
 
 NegozioPrestaShop::NegozioPrestaShop()
@@ -134,27 +177,12 @@ NegozioPrestaShop::NegozioPrestaShop()
 
 void NegozioPrestaShop::Prepara(LettoreNegozio& lettore)
 {
-    // The shop's own value first, then its group's, then the global one.
     OdbcQuery& r = lettore.Form().ADOQuerySourceR;
-    r.Close();
-    r.ClearParams();
-    r.SetSQL("SELECT g.name, g.value FROM ps_configuration g WHERE g.name='PS_WEIGHT_UNIT'"
-             " ORDER BY g.id_shop IS NULL, g.id_shop, g.id_shop_group IS NULL, g.id_shop_group");
-    r.Open();
-    if (!r.Eof())
-        unitaPeso_ = r.Fields(1).AsString().trimmed();
-    r.Close();
-    r.SetSQL("SELECT g.id_shop, g.id_shop_group, cu.iso_code, g.date_upd FROM ps_configuration g"
-             " LEFT JOIN ps_currency cu ON cu.id_currency=g.value WHERE g.name='PS_CURRENCY_DEFAULT'");
-    for (r.Open(); !r.Eof(); r.Next()) {
-        const Predefinita codice {r.Fields(2).AsString().trimmed().toUpper(), r.Fields(3).AsDateTime()};
-        if (!r.Fields(0).AsString().isEmpty())
-            predefinitaNegozio_.insert(r.Fields(0).AsString().toLongLong(), codice);
-        else if (!r.Fields(1).AsString().isEmpty())
-            predefinitaGruppo_.insert(r.Fields(1).AsString().toLongLong(), codice);
-        else
-            predefinita_ = codice;
-    }
+    unitaPeso_ = ImpostazioneNegozi::Leggi(r, "PS_WEIGHT_UNIT");
+    predefinita_ = ImpostazioneNegozi::Leggi(r, "PS_CURRENCY_DEFAULT");
+    r.SetSQL("SELECT id_currency, iso_code FROM ps_currency");
+    for (r.Open(); !r.Eof(); r.Next())
+        codiciValute_.insert(r.Fields(0).AsString().toLongLong(), r.Fields(1).AsString().trimmed().toUpper());
     r.Close();
 }
 
@@ -185,11 +213,11 @@ ValutaOrdine NegozioPrestaShop::Valuta(LettoreNegozio& lettore)
     // nearer shows it. Changed after the order, it cannot tell the default
     // before its change, and an order after the change no longer shows the
     // default of the order's moment.
-    const Predefinita impostazione = predefinitaNegozio_.value(negozio,
-        predefinitaGruppo_.value(lettore.Campo("id_shop_group").toLongLong(), predefinita_));
+    const ImpostazioneNegozi::Riga impostazione = predefinita_.Valore(negozio, lettore.Campo("id_shop_group").toLongLong());
+    const QString codice = codiciValute_.value(impostazione.valore.toLongLong());
     const QDateTime data = lettore.Form().ADOQuerySource.FieldByName("date_add").AsDateTime();
     if (impostazione.dal.isValid() && impostazione.dal < data) {
-        const TestimoneValuta invariata {{}, impostazione.codice, 1,
+        const TestimoneValuta invariata {{}, codice, 1,
             "PS_CURRENCY_DEFAULT del negozio, così dal " + DateTimeToStr(impostazione.dal)};
         if (!prima || prima->data <= impostazione.dal)
             primo = invariata;
@@ -206,15 +234,17 @@ ValutaOrdine NegozioPrestaShop::Valuta(LettoreNegozio& lettore)
     return ImportiInEuro(ordine, primo, secondo);
 }
 
-PesoRiga NegozioPrestaShop::PesoPezzo(LettoreNegozio&, const RigaCarrelloWeb& riga)
+PesoRiga NegozioPrestaShop::PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb& riga)
 {
+    const QString unita =
+        unitaPeso_.Valore(lettore.Campo("id_shop").toLongLong(), lettore.Campo("id_shop_group").toLongLong()).valore.trimmed();
     const double peso = ValoreNegozio(riga.Testo("product_weight"));
-    const std::optional<double> chili = ChiliPerUnita(unitaPeso_);
+    const std::optional<double> chili = ChiliPerUnita(unita);
     if (peso == 0)
-        return {.chili = 0.0, .unita = unitaPeso_};
+        return {.chili = 0.0, .unita = unita};
     if (!chili)
-        return {.unita = unitaPeso_};
-    return {.chili = peso * *chili, .unita = unitaPeso_};
+        return {.unita = unita};
+    return {.chili = peso * *chili, .unita = unita};
 }
 
 DatiCliente NegozioPrestaShop::Cliente(LettoreNegozio& lettore)

@@ -194,8 +194,10 @@ public:
     // main transaction just before an order's commit (false, with the
     // order's reason kept, when the failure it closes cannot be closed; the
     // line that closes it is logged with the order), OrdineWebConfermato
-    // after it. Failures are recorded by
-    // OrdineWebNonImportato.
+    // after it. Failures are recorded by OrdineWebNonImportato, with their
+    // cause: an order is logged once for each cause it fails for. OpenCart
+    // and PrestaShop keep only the failures there, where the company has
+    // the record.
     // The record's tables and triggers, as the upgrade step makes them in a
     // company database made before them.
     static const QList<OggettoSchema>& OggettiRegistroWeb();
@@ -216,7 +218,9 @@ public:
         Database& database_;
         Transaction& transazione_;
     };
-    void ApriRegistroWeb();
+    // `facoltativo`: for a reader that imports without the record (OpenCart,
+    // PrestaShop), whose failures are kept only where the company has it.
+    void ApriRegistroWeb(bool facoltativo = false);
     // What a run looks up once, like its orders, is looked up afresh: users,
     // carts, customers, articles and prices. A run is a batch of a few
     // seconds whose orders mostly come from returning customers buying the
@@ -449,6 +453,7 @@ private:
     struct FallitoRegistrato {
         QDateTime data;
         bool uscito = false;
+        QString motivo; // as logged
     };
     bool registro_ = false;
     QHash<qint64, FallitoRegistrato> fallitiRegistrati_;

@@ -161,7 +161,7 @@ void TOrdineWebForm::RitiroOrdineWeb::Segna(bool ritiro)
     contesto.Open();
 }
 
-void TOrdineWebForm::ApriRegistroWeb()
+void TOrdineWebForm::ApriRegistroWeb(bool facoltativo)
 {
     registro_ = true;
     inAttesa_ = 0;
@@ -169,12 +169,22 @@ void TOrdineWebForm::ApriRegistroWeb()
     usciti_.clear();
     fallitiRegistrati_.clear();
     QueryAux3.Close();
-    QueryAux3.SetSQL("SELECT RIFNUMWEB, RIFDATAWEB, USCITO FROM ORDINIWEBFALLITI WHERE TABELLA=:TABELLA AND LINEA=:LINEA"
-                     " AND TIPODOCUMENTO=:TIPO");
+    QueryAux3.SetSQL("SELECT RIFNUMWEB, RIFDATAWEB, USCITO, MOTIVO FROM ORDINIWEBFALLITI WHERE TABELLA=:TABELLA"
+                     " AND LINEA=:LINEA AND TIPODOCUMENTO=:TIPO");
     ParametriLinea(QueryAux3, TabTestata, Linea, TipoDoc);
-    for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
-        fallitiRegistrati_.insert(
-            QueryAux3.Fields(0).AsInt64(), {QueryAux3.Fields(1).AsDateTime(), QueryAux3.Fields(2).AsInteger() != 0});
+    try {
+        for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
+            fallitiRegistrati_.insert(QueryAux3.Fields(0).AsInt64(),
+                {QueryAux3.Fields(1).AsDateTime(), QueryAux3.Fields(2).AsInteger() != 0, QueryAux3.Fields(3).AsString()});
+    } catch (const std::exception&) {
+        QueryAux3.Close();
+        if (!facoltativo)
+            throw;
+        // A company made before the record: its failures are logged on
+        // every run.
+        registro_ = false;
+        fallitiRegistrati_.clear();
+    }
     QueryAux3.Close();
 }
 
@@ -246,7 +256,7 @@ void TOrdineWebForm::RegistraFallimentoWeb(const QString& motivo)
                 registro.ParamByName("DATA").SetValue(dataWeb_.isValid() ? QVariant(dataWeb_) : QVariant());
                 registro.ParamByName("MOTIVO").SetString(ApiceInAccento(motivo).left(1000));
             });
-        fallitiRegistrati_.insert(chiave, {dataWeb_, false});
+        fallitiRegistrati_.insert(chiave, {dataWeb_, false, ApiceInAccento(motivo).left(1000)});
     } catch (const std::exception& errore) {
         // The look-back still takes it while it is in the window.
         LogErroriWeb(QString("fallimento non registrato: %1").arg(MotivoRegistro(errore)), QString::number(chiave));

@@ -217,7 +217,12 @@ void TOrdineWebForm::OrdineWebNonImportato(const QString& motivo)
     if (!avvisatoPrimaOrdine_)
         ordiniAvvisati_.remove(chiaveWeb_);
     falliti_.append({chiaveWeb_, testo});
-    LogErroriWeb("non importato: " + testo);
+    // An order that fails again for the same cause (runs every few minutes
+    // until the shop or the company is mended) has nothing new for the log:
+    // every run's notice and status still name it.
+    const auto registrato = fallitiRegistrati_.constFind(chiaveWeb_.toLongLong());
+    if (!registro_ || registrato == fallitiRegistrati_.cend() || registrato->motivo != ApiceInAccento(testo).left(1000))
+        LogErroriWeb("non importato: " + testo);
     RegistraFallimentoWeb(testo);
 }
 

@@ -266,7 +266,8 @@ TEST_F(OpenCartImportTest, AFailingOrderLeavesNoHeaderNoCustomerAndNoShopChange)
 
     shop.RunScript("UPDATE order_product SET model = 'MOKA-3';");
     EXPECT_FALSE(Import().isEmpty());
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'non importato'"), "1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'il fallimento è chiuso'"), "1");
     EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2");
     EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM order_history"), "2");
 }
@@ -343,7 +344,8 @@ TEST_F(OpenCartImportTest, ARunThatFailsAfterCommittingAnOrderGivesItAsItsResult
 
 // An order the shop gives no date for ('0000-00-00 00:00:00', which a shop
 // server outside strict mode keeps) fails alone, told with its reason; the
-// orders after it come in, and every run takes it again until it is mended.
+// orders after it come in, and every run takes it again until it is mended,
+// naming it in its notice; the log has it once.
 TEST_F(OpenCartImportTest, AnOrderWithoutADateFailsAloneAndIsTakenAgain)
 {
     for (int id : {1, 2, 3}) {
@@ -361,14 +363,49 @@ TEST_F(OpenCartImportTest, AnOrderWithoutADateFailsAloneAndIsTakenAgain)
         EXPECT_EQ(result, run == 1 ? HeaderOf(1) + ";" + HeaderOf(3) : QString());
         EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,3");
         EXPECT_EQ(States(), "1:2,2:1,3:2");
-        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE='" + told + "'"),
-            QString::number(run));
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE='" + told + "'"), "1");
     }
     shop.RunScript("UPDATE `order` SET date_added=NOW() WHERE order_id=2;");
     ScriptedDialogs dialogs;
     const QString result = Import();
     EXPECT_EQ(result, HeaderOf(2) + ";" + HeaderOf(2));
     EXPECT_EQ(States(), "1:2,2:2,3:2");
+}
+
+// A refused order waits in its state, and every run that finds it names it
+// in its notice and exits with 3 (a scheduler mails the notice of such a
+// run); with runs every few minutes, the log has it once for each cause it
+// is refused for, and says when it is imported at last.
+TEST_F(OpenCartImportTest, ARefusedOrderIsLoggedOnceForEachCauseAndNamedByEveryRun)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    CompanyExec("ALTER TABLE RIGHEORDC ADD CONSTRAINT RIGHE_NON_ROTTE CHECK (CODICEARTICOLO <> 'ROTTO')");
+    shop.RunScript("SET SESSION sql_mode='';\nUPDATE `order` SET date_added='0000-00-00 00:00:00' WHERE order_id=2;");
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    const QString nominato = "Ordini web non importati: 1 (2)";
+    EseguiNelHost({
+        {"un ordine rifiutato", importa, 3, nominato, "ordine web 2: non importato: il negozio non ha una data valida"},
+        {"lo stesso ordine per la stessa causa", importa, 3, nominato, ""},
+        {"lo stesso ordine per un'altra causa", importa, 3, nominato, "ordine web 2: non importato: ",
+            [this] {
+                shop.RunScript("UPDATE `order` SET date_added=NOW() - INTERVAL 1 HOUR WHERE order_id=2;\n"
+                               "UPDATE order_product SET model='ROTTO' WHERE order_id=2;");
+            }},
+        {"ancora per quella causa", importa, 3, nominato, ""},
+        {"l'ordine rimesso a posto", importa, 0, "", "ordine web 2: importato, dopo il fallimento registrato",
+            [this] { shop.RunScript("UPDATE order_product SET model='CAFFE-1KG' WHERE order_id=2;"); }},
+    });
+    QStringList causes;
+    for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'ordine web 2: non importato'"
+                                       " ORDER BY ID"))
+        causes << row.first().section(": non importato: ", 1);
+    ASSERT_EQ(causes.size(), 2) << qPrintable(causes.join('\n'));
+    EXPECT_TRUE(causes[0].startsWith("il negozio non ha una data valida")) << qPrintable(causes[0]);
+    EXPECT_TRUE(causes[1].contains("RIGHE_NON_ROTTE")) << qPrintable(causes[1]);
+    EXPECT_EQ(States(), "1:2,2:2");
 }
 
 // OpenCart keeps an order's amounts in its default currency of the time,
@@ -381,8 +418,9 @@ TEST_F(OpenCartImportTest, AnOrderWithoutADateFailsAloneAndIsTakenAgain)
 // the shop's records show, kept in their state; the orders placed after
 // come in with their figures, whatever currency showed them and however it
 // moved since (the dollar at 1.05 today, the pound's row disabled at its
-// value against the dollar). The newest order shown in dollars waits for
-// an order at value 1 after it.
+// value against the dollar); the newest order, with no order at value 1
+// after it, by the shop's setting of now. A cause logged by a run is not
+// logged again by the next.
 TEST_F(OpenCartImportTest, OrdersAreReadByTheShopsRecordsOfItsDefaultAroundThem)
 {
     const QString allora = " con la valuta del negozio di allora, che ";
@@ -404,11 +442,7 @@ TEST_F(OpenCartImportTest, OrdersAreReadByTheShopsRecordsOfItsDefaultAroundThem)
         {6, 1, "USD", "1.25", {}},
         {7, 1, "GBP", "0.85", {}},
         {8, 1, "EUR", "1", {}},
-        {9, 1, "USD", "1.25",
-            {"ordine in USD al cambio 1,25" + allora
-                + "prima era EUR (ordine 8 al cambio 1) e dopo nessun ordine al cambio 1 la indica: ordine non importato, lo"
-                  " sarà dopo un ordine successivo al cambio 1 in EUR",
-                {}}},
+        {9, 1, "USD", "1.25", {}},
         {10, 2, "EUR", "1", {}},
     };
     shop.RunScript("UPDATE setting SET value='USD' WHERE `key`='config_currency';\n"
@@ -437,7 +471,8 @@ TEST_F(OpenCartImportTest, OrdersAreReadByTheShopsRecordsOfItsDefaultAroundThem)
                     imported << QString::number(c.id);
                 continue;
             }
-            told << QString("Importazione ordini web (OpenCart), ordine web %1: non importato: %2").arg(c.id).arg(reason);
+            if (run == c.run || reason != c.told.value(std::min<int>(run - 1 - c.run, int(c.told.size()) - 1)))
+                told << QString("Importazione ordini web (OpenCart), ordine web %1: non importato: %2").arg(c.id).arg(reason);
             refused << QString::number(c.id);
         }
         const qsizetype before = Rows("SELECT ID FROM LOGERRORI").size();
@@ -846,6 +881,9 @@ struct ShopOrder {
     int couponProduct = 0; // the product a coupon is limited to; 0: all
     QList<std::pair<const char*, const char*>> options = {}; // of the first line
     bool freeShipping = false; // a coupon of free shipping takes the shipping off
+    // The name a rate had when the order was placed, its tax line's title,
+    // where it is not the rate's name of today.
+    QList<std::pair<double, const char*>> taxTitles = {};
 };
 
 // A tax line's title as the shop writes it: the name of the tax rate.
@@ -910,9 +948,12 @@ QString ShopOrderSql(int id, const ShopOrder& o)
         totals.append({code, code, value, 3});
     if (coupon)
         totals.append({"coupon", "Buono sconto", -coupon, 4});
+    QMap<double, QString> titles;
+    for (const auto& [rate, title] : o.taxTitles)
+        titles.insert(rate, title);
     for (auto rate = taxes.cbegin(); rate != taxes.cend(); ++rate)
         if (rate.value() > 0)
-            totals.append({"tax", TaxTitle(rate.key()), rate.value(), 5});
+            totals.append({"tax", titles.value(rate.key(), TaxTitle(rate.key())), rate.value(), 5});
     for (auto fee = fixedTaxes.cbegin(); fee != fixedTaxes.cend(); ++fee)
         totals.append({"tax", fee.key(), fee.value(), 5});
     if (o.credit)
@@ -949,11 +990,18 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
     CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (300, 0, 'N.I. art. 7')");
     // A second code of 4 %; a class of 10 % with a fixed fee of 0.50 a piece.
     CompanyExec("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA) VALUES (404, 4, 'IVA 4% editoria')");
+    // A rate named "IVA", 21 % until the shop re-rated it to 22 % under the same name.
     shop.RunScript("UPDATE setting SET value='2' WHERE `key`='config_weight_class_id';\n"
                    "INSERT INTO tax_rate (tax_rate_id, geo_zone_id, name, rate, type, date_added, date_modified)"
-                   " VALUES (6, 10, 'IVA 4%', 4, 'P', NOW(), NOW()), (7, 10, 'Contributo CONAI', 0.5, 'F', NOW(), NOW());\n"
+                   " VALUES (6, 10, 'IVA 4%', 4, 'P', NOW(), NOW()), (7, 10, 'Contributo CONAI', 0.5, 'F', NOW(), NOW()),"
+                   " (8, 10, 'IVA', 22, 'P', NOW(), NOW());\n"
                    "INSERT INTO tax_rate_to_customer_group (tax_rate_id, customer_group_id) VALUES (7, 1);\n"
                    "INSERT INTO tax_rule (tax_class_id, tax_rate_id, based, priority) VALUES (10, 7, 'payment', 0);");
+    const QString reRated = "IVA per aliquota non confrontata con quella del negozio: le righe dell'ordine hanno registrato"
+                            " l'aliquota 21, che nessuna delle sue righe di imposta ha più nel negozio (oggi 'IVA' è 22)";
+    const QString reRatedBeside = "IVA per aliquota non confrontata con quella del negozio: le righe dell'ordine hanno"
+                                  " registrato l'aliquota 21, che nessuna delle sue righe di imposta ha più nel negozio"
+                                  " (oggi 'IVA 10%' è 10, 'IVA' è 22)";
     const struct {
         const char* what;
         ShopOrder order;
@@ -962,8 +1010,8 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
         QList<QStringList> rows; // article, amount, VAT code, note
         const char* weight;
         const char* charges; // SPESETRASPORTO, SPESEIMBALLO
-        const char* note;
-        const char* told = ""; // what the operator is told of the order
+        QString note;
+        QString told = ""; // what the operator is told of the order
     } cases[] = {
         {"two rates and a coupon", {.lines = {{40, "CAFFE-1KG", 2, 12.5, 10}, {41, "MOKA-3", 1, 30, 22}}, .coupon = 10}, "", "",
             {{"CAFFE-1KG", "25", "10", "<null>"}, {"MOKA-3", "30", "22", "<null>"}, {"SCONTO", "-4,55", "10", "<null>"},
@@ -1009,6 +1057,17 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
             " differenza -0,60",
             "il totale non corrisponde a quello del negozio: 19,85 nel negozio, 19,25 nell'ordine (imponibile 17,50, IVA 1,75),"
             " differenza -0,60"},
+        // An order placed before the re-rating recorded 21 % on its rows:
+        // its line of the name compares in total only, and says so; one
+        // placed after is compared by rate.
+        {"a rate re-rated under its name, placed before", {.lines = {{41, "MOKA-3", 1, 10, 21}}, .taxTitles = {{21, "IVA"}}},
+            "", "", {{"MOKA-3", "10", "21", "<null>"}}, "0,45", "0|0", " - " + reRated, reRated},
+        {"a rate re-rated under its name, beside another rate",
+            {.lines = {{40, "CAFFE-1KG", 1, 12.5, 10}, {41, "MOKA-3", 1, 10, 21}}, .taxTitles = {{21, "IVA"}}}, "", "",
+            {{"CAFFE-1KG", "12,5", "10", "<null>"}, {"MOKA-3", "10", "21", "<null>"}}, "1,45", "0|0", " - " + reRatedBeside,
+            reRatedBeside},
+        {"a rate re-rated under its name, placed after", {.lines = {{41, "MOKA-3", 1, 10, 22}}, .taxTitles = {{22, "IVA"}}},
+            "", "", {{"MOKA-3", "10", "22", "<null>"}}, "0,45", "0|0", "<null>"},
     };
     int id = 0;
     QString script;

@@ -405,6 +405,49 @@ TEST_F(PrestashopImportTest, TheWeightUnitIsReadAsTheShopSpellsIt)
     }
 }
 
+// A multistore install: each order's weights are in the unit of its own
+// shop, as the shop reads its settings (the shop's own row, else its
+// group's, else the install's), never of the first shop that sets one. The
+// Italian shop weighs in kilograms (the install's), the US shop in pounds
+// (its group's), the wholesale shop in grams (its own, written in the
+// shop's context).
+TEST_F(PrestashopImportTest, EachOrdersWeightIsInTheUnitOfItsOwnShop)
+{
+    shop.RunScript("INSERT INTO ps_shop_group (id_shop_group, name, share_customer, share_order, share_stock, active, deleted)"
+                   " VALUES (2, 'USA', 0, 0, 0, 1, 0);\n"
+                   "INSERT INTO ps_shop (id_shop, id_shop_group, name, id_category, id_theme, active, deleted)"
+                   " VALUES (2, 2, 'US Store', 2, 1, 1, 0), (3, 1, 'Ingrosso', 2, 1, 1, 0);\n"
+                   "INSERT INTO ps_configuration (id_shop_group, id_shop, name, value, date_add, date_upd) VALUES"
+                   " (1, 3, 'PS_WEIGHT_UNIT', 'g', NOW(), NOW()), (2, NULL, 'PS_WEIGHT_UNIT', 'lb', NOW(), NOW());");
+    const struct {
+        int id, shop, group;
+        double weight; // of a piece, two pieces an order
+        double kilograms;
+    } cases[] = {
+        {81, 1, 1, 1.65, 3.3},
+        {82, 2, 2, 4.409, 8.818 * 0.45359237},
+        {83, 3, 1, 250, 0.5},
+    };
+    for (const auto& c : cases) {
+        Detail(c.id, c.id, 1, "Caffè", 2, 12.5, c.weight, {2}, 10, "CAFFE-1KG");
+        Order(c.id, "bankwire");
+        shop.RunScript(QString("UPDATE ps_orders SET id_shop=%2, id_shop_group=%3 WHERE id_order=%1;\n"
+                               "UPDATE ps_order_detail SET id_shop=%2 WHERE id_order=%1;")
+                           .arg(c.id)
+                           .arg(c.shop)
+                           .arg(c.group));
+        Close(c.id);
+    }
+    ScriptedDialogs dialogs;
+    ASSERT_NE(Import(), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_NEAR(Value(QString("SELECT PESO FROM ORDC WHERE RIFNUMWEB=%1").arg(c.id)).replace(',', '.').toDouble(),
+            c.kilograms, 0.0005);
+        EXPECT_EQ(ToldOf(c.id), "");
+    }
+}
+
 // PrestaShop keeps an order's amounts in its currency, with its rate to the
 // default of the order's own shop at its time, which the order does not
 // name. An order at rate 1 shows it; another is read by its shop's own
