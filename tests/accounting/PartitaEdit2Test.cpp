@@ -509,6 +509,8 @@ TEST_F(PartitaEdit2Test, TheSaveRefusesInItsOrderWithItsTexts)
         {"Attenzione: non è stato impostato un valore numerico valido per importo", [this] { Edit("EditImporto")->setText("abc"); }},
         {"Attenzione: è necessario impostare un fornitore", [this] { Edit("EditPersona")->setText(""); }},
         {"Attenzione: il fornitore impostato non esiste", [this] { Edit("EditPersona")->setText("ZZ"); }},
+        {"Attenzione: il codice fornitore impostato è troppo lungo (max 20 car.)",
+            [this] { Edit("EditPersona")->setText(QString(21, u'F')); }},
         {"Attenzione: è stata impostata una data documento non valida", [this] { Edit("EditDataDoc")->setText("31/02/2026"); }},
         {"Attenzione: rilevati segni impropri nella registrazione",
             [this] { F().GridMovimenti1->item(0, F().M1DareAvere)->setText("X"); }},
@@ -677,6 +679,41 @@ TEST_F(PartitaEdit2Test, CausalAndAmountRefusals)
         Click(F().ButtonMemorizza);
         Click(F().ButtonAnnulla);
     }
+}
+
+// A customer code longer than the customers' code column, typed key by key:
+// its name is looked up as the user types and when he leaves the field, the
+// register, the proposed lines and the save are asked for it; each says it
+// in the field's words (no such customer, the code too long), never in the
+// engine's, and nothing is saved.
+TEST_F(PartitaEdit2Test, ACodeLongerThanItsColumnIsToldInTheFieldsWords)
+{
+    ScriptedDialogs dialogs;
+    Open();
+    const QString registrazioni = Value("SELECT COUNT(*) FROM PNOTA");
+    Nuova("3");
+    ASSERT_EQ(Button("ButtonPersona")->text(), "&Cliente");
+    Edit("EditImporto")->setText("122");
+    Edit("EditPersona")->setFocus();
+    const QString codice = "C1" + QString(19, u'9');
+    Digita(codice);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !F().TimerPersona->Timer.isActive(); }, 10000)); // the delayed look-up ran
+    Tasto(Qt::Key_Return);
+    EXPECT_EQ(Edit("EditPersona")->text(), codice) << "kept whole";
+    EXPECT_TRUE(Edit("EditRagSocPersona")->text().isEmpty());
+
+    dialogs.ExpectMessage("Attenzione: codice cliente inesistente", MessageKind::Warning);
+    dialogs.HandleModal([](QDialog&) { return int(QDialog::Rejected); });
+    Click(Button("ButtonEditaPersona"));
+    dialogs.ExpectMessage("Attenzione: il soggetto impostato non è codificato", MessageKind::Warning);
+    Click(Button("ButtonMostraMovimenti"));
+    dialogs.ExpectMessage("Attenzione: il codice cliente impostato è troppo lungo (max 20 car.)", MessageKind::Warning);
+    Click(F().ButtonMemorizza);
+    EXPECT_EQ(form->Modo(), TFormAnagrafica::Inserimento);
+    EXPECT_EQ(QApplication::focusWidget(), Edit("EditPersona"));
+    SaveScreenshot(*form, "PartitaEdit2-codice-troppo-lungo");
+    Click(F().ButtonAnnulla);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM PNOTA"), registrazioni);
 }
 
 TEST_F(PartitaEdit2Test, ANewEntryIsSavedWithItsLinesNumberedAndThenItsProtocol)

@@ -81,6 +81,8 @@ protected:
         auto* editor = vista.view.findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
+        if (testo.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Delete);
         QTest::keyClicks(editor, testo);
         QTest::keyClick(editor, Qt::Key_Return);
     }
@@ -493,6 +495,163 @@ TEST_F(TabXTabelleTest, ARowWithNullInAUniqueKeyIsEditedByAnotherKeyOrRefusedSay
     ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing(); }, 10000));
     hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
     EXPECT_EQ(RowsOn(dbPath, "SELECT LIST(T, ',') FROM (SELECT T FROM PROVANU ORDER BY N)").value(0).value(0), "a,b,Terzo");
+    lista.Close();
+}
+
+// A list may read its table more than once: a cell typed into it writes the
+// row of its own reading of the table, keyed by that reading's own key
+// fields, or is refused in words, and nothing is written to a row the list
+// did not show there. Every case types "X" into one cell of the first row
+// and saves.
+TEST_F(TabXTabelleTest, AnEditWritesTheRowOfItsOwnReadingOfTheTableOrIsRefused)
+{
+    Exec("CREATE TABLE PROVAPK (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))");
+    Exec("CREATE TABLE PROVAALTRA (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))");
+    Exec("CREATE VIEW PROVAVPK AS SELECT ID, T FROM PROVAPK");
+    Exec("INSERT INTO PROVAALTRA VALUES (1, 'z')");
+    const QString senzaChiave = "La lista non contiene una chiave univoca della tabella %1: impossibile modificare la riga";
+    const QString lettura = "La lista non dice da quale lettura della tabella PROVAPK viene il campo %1 (la tabella è letta più "
+                            "volte, o sono unite le righe di più letture): impossibile modificare la riga";
+    const QString altroCampo = "Il campo %1 non è della tabella %2 che la lista modifica: impossibile modificarlo";
+    struct Caso {
+        const char* sql;
+        int colonna;
+        QString stored;  // ID T of every PROVAPK row after the save; empty: refused
+        QString rifiuto; // the refusal's text
+    };
+    const Caso casi[] = {
+        // Only the other reading's key is in the list.
+        {"SELECT A.T, B.ID FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID", 0, {},
+            senzaChiave.arg("PROVAPK (A)")},
+        {"SELECT A.T, A.ID, B.ID AS BID, B.T AS BT FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID", 0,
+            "1 X,2 b,3 c", {}},
+        {"SELECT A.T, A.ID, B.ID AS BID, B.T AS BT FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID", 3, {},
+            altroCampo.arg("BT", "PROVAPK (A)")},
+        {"SELECT B.ID, A.T FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID", 1, {},
+            altroCampo.arg("T", "PROVAPK (B)")},
+        {"SELECT A.ID, A.T, B.T FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID", 1, {},
+            "Il campo T compare più volte nella lista: impossibile modificarlo"},
+        // A reading without an alias where the table is read twice.
+        {"SELECT PROVAPK.T, PROVAPK.ID, B.ID AS BID FROM PROVAPK JOIN PROVAPK B ON B.ID = PROVAPK.ID + 1 ORDER BY 2", 0, {},
+            lettura.arg("T")},
+        {"SELECT T, ID FROM (SELECT PROVAPK.T, B.ID FROM PROVAPK JOIN PROVAPK B ON B.ID = PROVAPK.ID + 1) ORDER BY ID", 0, {},
+            lettura.arg("T")},
+        // Derived tables and common table expressions: their alias is the reading.
+        {"SELECT X.ID, X.T FROM (SELECT A.ID, A.T FROM PROVAPK A) X ORDER BY X.ID", 1, "1 X,2 b,3 c", {}},
+        {"SELECT X.T, X.ID FROM (SELECT A.T, B.ID FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1) X ORDER BY X.ID", 0, {},
+            lettura.arg("T")},
+        {"WITH C AS (SELECT ID, T FROM PROVAPK) SELECT C1.T, C2.ID FROM C C1 JOIN C C2 ON C2.ID = C1.ID + 1 ORDER BY C1.ID", 0,
+            {}, senzaChiave.arg("PROVAPK (C1)")},
+        // Rows of two selects merged: the first select's table is not every row's.
+        {"SELECT T, ID FROM PROVAALTRA UNION ALL SELECT T, ID FROM PROVAPK ORDER BY 1 DESC", 0, {},
+            lettura.arg("T").replace("PROVAPK", "PROVAALTRA")},
+        // Another table, a view, an expression.
+        {"SELECT P.ID, P.T, Q.T AS QT FROM PROVAPK P JOIN PROVAALTRA Q ON Q.ID = P.ID ORDER BY P.ID", 1, "1 X,2 b,3 c", {}},
+        {"SELECT P.ID, P.T, Q.T AS QT FROM PROVAPK P JOIN PROVAALTRA Q ON Q.ID = P.ID ORDER BY P.ID", 2, {},
+            altroCampo.arg("QT", "PROVAPK (P)")},
+        {"SELECT ID, T FROM PROVAVPK ORDER BY ID", 1, {}, senzaChiave.arg("PROVAVPK")},
+        {"SELECT ID, T || '' AS TX FROM PROVAPK ORDER BY ID", 1, {}, altroCampo.arg("TX", "PROVAPK")},
+        {"SELECT ID, T FROM PROVAPK ORDER BY ID", 1, "1 X,2 b,3 c", {}},
+    };
+    const QString righe = "SELECT LIST(R, ',') FROM (SELECT ID || ' ' || T AS R FROM PROVAPK ORDER BY ID)";
+    const QString altra = "SELECT LIST(ID || ' ' || T, ',') FROM PROVAALTRA";
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(testing::Message() << caso.sql << ", column " << caso.colonna);
+        Exec("DELETE FROM PROVAPK");
+        Exec("INSERT INTO PROVAPK VALUES (1, 'a')");
+        Exec("INSERT INTO PROVAPK VALUES (2, 'b')");
+        Exec("INSERT INTO PROVAPK VALUES (3, 'c')");
+        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+        lista.SetSQL({caso.sql});
+        const auto vista = Mostra(lista, "PROVAPK");
+        if (caso.stored.isEmpty()) {
+            ScriptedDialogs dialogs;
+            dialogs.ExpectMessage(caso.rifiuto, MessageKind::Error);
+            Digita(*vista, 0, caso.colonna, "X");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Shown().isEmpty(); }, 10000)); // the view commits from its event queue
+            EXPECT_FALSE(lista.Editing());
+            hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+            EXPECT_EQ(RowsOn(dbPath, righe).value(0).value(0), "1 a,2 b,3 c");
+        } else {
+            Digita(*vista, 0, caso.colonna, "X");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing(); }, 10000));
+            hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+            EXPECT_EQ(RowsOn(dbPath, righe).value(0).value(0), caso.stored);
+        }
+        EXPECT_EQ(RowsOn(dbPath, altra).value(0).value(0), "1 z");
+        lista.Close();
+    }
+}
+
+// A number typed into a cell is read as the forms read a typed number ("."
+// between the thousands, "," before the decimals) and stored as read, or
+// refused by the column's title with nothing written; the engine would
+// refuse "1000,50" in its own words and read "1.000" as one.
+TEST_F(TabXTabelleTest, ANumberTypedIntoACellIsReadAsTheFormsReadItOrRefusedByTheColumn)
+{
+    Exec("CREATE TABLE PROVANUM (ID INTEGER NOT NULL PRIMARY KEY, IMPORTO NUMERIC(15,2), QUANTITA INTEGER, "
+         "PREZZO DOUBLE PRECISION, SCONTO NUMERIC(4,2))");
+    Exec("INSERT INTO PROVANUM VALUES (1, 5, 5, 5, 5)");
+    struct Caso {
+        int colonna;
+        const char* testo;
+        const char* stored; // the column's value as text after the save; nullptr: refused
+    };
+    const Caso casi[] = {
+        {1, "1000,50", "1000.50"},
+        {1, "1.000,50", "1000.50"},
+        {1, " -1.000 ", "-1000.00"},
+        {1, "12,345", "12.35"},
+        {1, "9.999.999.999.999,99", "9999999999999.99"},
+        {1, "1000.50", nullptr},
+        {1, "abc", nullptr},
+        {1, "1e3", nullptr},
+        {1, "99999999999999", nullptr},
+        {2, "1.000", "1000"},
+        {2, "-2147483647", "-2147483647"},
+        {2, "2,5", nullptr},
+        {2, "3000000000", nullptr},
+        {3, "0,1", "0.1000000000000000"},
+        {3, "1.234,5678", "1234.567800000000"},
+        {4, "99,99", "99.99"},
+        {4, "100", nullptr},
+        {1, "", nullptr},
+    };
+    const char* nomi[] = {"ID", "IMPORTO", "QUANTITA", "PREZZO", "SCONTO"};
+    EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+    lista.SetSQL({"SELECT ID, IMPORTO, QUANTITA, PREZZO, SCONTO FROM PROVANUM ORDER BY ID"});
+    const auto vista = Mostra(lista, "PROVANUM");
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(testing::Message() << nomi[caso.colonna] << " \"" << caso.testo << '"');
+        const QString colonna = nomi[caso.colonna];
+        Exec("UPDATE PROVANUM SET " + colonna + " = 5");
+        hub.AggiornaTabella(lista, 0, false);
+        while (vista->model.canFetchMore({}))
+            vista->model.fetchMore({});
+        const QString valore = "SELECT CAST(" + colonna + " AS VARCHAR(30)) FROM PROVANUM";
+        const QString prima = RowsOn(dbPath, valore).value(0).value(0);
+        if (QString(caso.testo).isEmpty()) {
+            // An emptied cell is no number: NULL.
+            Digita(*vista, 0, caso.colonna, "");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing(); }, 10000));
+            hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+            EXPECT_EQ(RowsOn(dbPath, "SELECT COALESCE(CAST(" + colonna + " AS VARCHAR(30)), 'NULL') FROM PROVANUM").value(0).value(0), "NULL");
+        } else if (!caso.stored) {
+            ScriptedDialogs dialogs;
+            dialogs.ExpectMessage("Specificare un valore numerico valido per \"" + colonna + '"', MessageKind::Warning);
+            Digita(*vista, 0, caso.colonna, caso.testo);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Shown().isEmpty(); }, 10000)); // the view commits from its event queue
+            EXPECT_FALSE(lista.Editing()) << "nothing pending, the row not locked";
+            EXPECT_EQ(TTabXForm::Tag(salva), 0);
+            hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+            EXPECT_EQ(RowsOn(dbPath, valore).value(0).value(0), prima);
+        } else {
+            Digita(*vista, 0, caso.colonna, caso.testo);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing(); }, 10000));
+            hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+            EXPECT_EQ(RowsOn(dbPath, valore).value(0).value(0), caso.stored);
+        }
+    }
     lista.Close();
 }
 

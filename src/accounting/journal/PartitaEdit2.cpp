@@ -313,10 +313,23 @@ QWidget* TPartitaEdit2Frame::PrimoCampo() const
 
 // ---------------------------------------------------------------- header
 
+int TPartitaEdit2Frame::LarghezzaCodicePersona() const
+{
+    Query query(&Hub->IBDatabase1, &Hub->IBTransaction1);
+    query.SetSQL(QString("SELECT CODICE FROM %1 WHERE CODICE=:CODICE").arg(TipoPersona == 0 ? "CLIENTI" : "FORNITO"));
+    return query.ParamTextLength(0);
+}
+
+bool TPartitaEdit2Frame::PersonaTroppoLunga() const
+{
+    const int larghezza = LarghezzaCodicePersona();
+    return larghezza >= 0 && ui->EditPersona->text().toUcs4().size() > larghezza;
+}
+
 void TPartitaEdit2Frame::LeggiRagSocPersona()
 {
     const QString codice = ui->EditPersona->text();
-    if (codice.isEmpty())
+    if (codice.isEmpty() || PersonaTroppoLunga())
         return;
     const QVariantList riga = LeggiRiga(
         {QString("SELECT RAGSOC FROM %1 WHERE CODICE=:CODICE").arg(TipoPersona == 0 ? "CLIENTI" : "FORNITO")},
@@ -338,7 +351,7 @@ void TPartitaEdit2Frame::LeggiDescrizionePagamento()
 void TPartitaEdit2Frame::AgganciaPagamento()
 {
     const QString codice = ui->EditPersona->text();
-    if (codice.isEmpty() || !ui->EditPagamento->text().isEmpty())
+    if (codice.isEmpty() || !ui->EditPagamento->text().isEmpty() || PersonaTroppoLunga())
         return;
     const QVariantList riga = LeggiRiga(
         {QString("SELECT CODICEPAGAMENTO FROM %1 WHERE CODICE=:CODICE").arg(TipoPersona == 0 ? "CLIENTI" : "FORNITO")},
@@ -455,7 +468,7 @@ void TPartitaEdit2Frame::ButtonEditaPersonaClick()
         form = std::make_unique<TClientiForm>(this, Hub);
     form->AbilitaRitorno(true);
     const QString codice = ui->EditPersona->text();
-    if (!codice.isEmpty() && !form->SettaPerEditazione(codice))
+    if (!codice.isEmpty() && (PersonaTroppoLunga() || !form->SettaPerEditazione(codice)))
         Dialogs().ShowMessage(MessageKind::Warning,
             TipoPersona == 1 ? "Attenzione: codice fornitore inesistente" : "Attenzione: codice cliente inesistente");
     if (Dialogs().ExecModal(*form) != QDialog::Accepted)
@@ -494,7 +507,7 @@ void TPartitaEdit2Frame::ButtonPagamentoClick()
 void TPartitaEdit2Frame::CheckRitAcc()
 {
     const QString fornitore = ApiceInAccento(ui->EditPersona->text());
-    if (!CausaleEsistente || Causale.TipoMovimento != 1 || TipoPersona != 1 || fornitore.isEmpty())
+    if (!CausaleEsistente || Causale.TipoMovimento != 1 || TipoPersona != 1 || fornitore.isEmpty() || PersonaTroppoLunga())
         return;
     const QVariantList ritenuta
         = LeggiRiga({"SELECT ESISTERITENUTAACC FROM FORNITO WHERE CODICE=:CODICE"}, {{"CODICE", fornitore}}, true);

@@ -139,6 +139,11 @@ private:
     // A refused cell waits to be mended: nothing is saved meanwhile.
     bool CellaRifiutata() const;
     void LeggiRagSocPersona();
+    // The characters the subject's table keeps in its code, as the engine
+    // describes a look-up of it (-1: not told); a longer code names no
+    // subject, and a look-up of it would be refused in the engine's words.
+    int LarghezzaCodicePersona() const;
+    bool PersonaTroppoLunga() const;
     void LeggiDescrizionePagamento();
     void EsciDaPersona();
     void GridMovimenti1KeyUp(int key, Qt::KeyboardModifiers modificatori);

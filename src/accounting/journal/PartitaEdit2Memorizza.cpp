@@ -128,6 +128,11 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
         if (codicePersona.isEmpty())
             return Rifiuta(cliente ? "Attenzione: è necessario impostare un cliente" : "Attenzione: è necessario impostare un fornitore",
                 ui->EditPersona);
+        if (PersonaTroppoLunga())
+            return Rifiuta(QString("Attenzione: il codice %1 impostato è troppo lungo (max %2 car.)")
+                               .arg(cliente ? "cliente" : "fornitore")
+                               .arg(LarghezzaCodicePersona()),
+                ui->EditPersona);
         const QVariantList riga = LeggiRiga(
             {cliente ? "SELECT CODICE FROM CLIENTI WHERE CODICE=:CODICE" : "SELECT CODICE, ESISTERITENUTAACC FROM FORNITO WHERE CODICE=:CODICE"},
             {{"CODICE", codicePersona}});

@@ -565,7 +565,7 @@ void TPartitaEdit2Frame::ButtonMostraMovimentiClick()
     }
     const QString persona = ui->EditPersona->text();
     if (!persona.isEmpty()) {
-        const QVariantList conta = LeggiRiga(
+        const QVariantList conta = PersonaTroppoLunga() ? QVariantList() : LeggiRiga(
             {QString("SELECT COUNT(*) AS TOT FROM %1 WHERE CODICE=:CODICE").arg(TipoPersona == 0 ? "CLIENTI" : "FORNITO")},
             {{"CODICE", persona}});
         if (conta.isEmpty() || conta[0].toInt() == 0) {

@@ -17,6 +17,7 @@ struct DataField {
     QString ColumnName;
     FieldType DataType = FieldType::Unknown;
     int Size = 0;
+    int Scale = 0; // of a number: minus its decimals (a NUMERIC(15,2) -2)
     bool Required = false;
 
     // "TABLE.COLUMN", empty for a computed field.

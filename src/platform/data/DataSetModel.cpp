@@ -1,10 +1,58 @@
 #include "platform/data/DataSetModel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/data/EditableQueryDataSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/ui/Dialogs.h"
+#include "session/NumeroDigitato.h"
+
+namespace {
+
+// A number typed into a cell, read as every form reads a typed number, into
+// what its column keeps: a NUMERIC its decimals and the digits its storage
+// holds (at most the fifteen a double carries them in exactly), an integer
+// column a whole number within its range, exact in a double. The engine
+// would read the text by other rules ("1000,50" refused, "1.000" one).
+// Any other field's value as typed; false for a text the column cannot
+// take for sure.
+bool DataSetModelValore(const DataField& campo, const QVariant& digitato, QVariant& valore)
+{
+    valore = digitato;
+    const QString testo = digitato.toString();
+    double numero = 0;
+    switch (campo.DataType) {
+    case FieldType::Float:
+        if (!LeggiNumeroDigitato(testo, numero))
+            return false;
+        break;
+    case FieldType::BCD: {
+        const int cifre = campo.Size == 2 ? 4 : campo.Size == 4 ? 9 : 18;
+        if (!LeggiNumeroDigitato(testo, numero, {std::min(cifre, ColonnaDouble.Cifre), -campo.Scale}))
+            return false;
+        break;
+    }
+    case FieldType::Smallint:
+    case FieldType::Integer:
+    case FieldType::Largeint: {
+        const double limite = campo.DataType == FieldType::Smallint ? 32767.0
+            : campo.DataType == FieldType::Integer                  ? 2147483647.0
+                                                                    : 9007199254740992.0; // 2^53
+        if (!LeggiNumeroDigitato(testo, numero) || numero != std::trunc(numero) || numero > limite || numero < -limite)
+            return false;
+        valore = qint64(numero);
+        return true;
+    }
+    default:
+        return true;
+    }
+    valore = numero;
+    return true;
+}
+
+} // namespace
 
 DataSetModel::DataSetModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -192,16 +240,25 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     auto* editable = qobject_cast<EditableQueryDataSet*>(source_.data());
     if (!editable || role != Qt::EditRole || !index.isValid() || index.column() >= ColumnCount())
         return false;
-    const QString field = editable->Fields(columns_[size_t(index.column())].Field).FieldName;
+    const Column& column = columns_[size_t(index.column())];
+    const DataField& campo = editable->Fields(column.Field);
+    const QString field = campo.FieldName;
     const int row = index.row();
+    QVariant valore;
+    if (!value.toString().isEmpty() && !DataSetModelValore(campo, value, valore)) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Specificare un valore numerico valido per \"" + column.Title + '"');
+        return false;
+    }
     bool written = false;
     // Called from the view's editor: a refused write is shown, never thrown through Qt.
     RunHandler([&] {
         if (editable->Editing() && editable->RecNo() != row)
             editable->Post();
+        // Refused before the row is taken for editing (and locked).
+        editable->CheckWritable(field);
         if (!editable->MoveTo(row) || !editable->Edit())
             return;
-        editable->SetField(field, value.toString().isEmpty() ? QVariant() : value);
+        editable->SetField(field, valore);
         written = true;
     });
     if (written)

@@ -12,7 +12,9 @@
 // coloured by the view's owner. Rows appear as the data set reads them, a
 // chunk at a time when the view scrolls towards the end (fetchMore). Over
 // an EditableQueryDataSet the cells can be edited in place: a cell written
-// starts the edit of its row (moving off a pending row posts it first).
+// starts the edit of its row (moving off a pending row posts it first); a
+// number is read as the forms read a typed number and bound as one, a text
+// its column cannot take refused by the column's title.
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 

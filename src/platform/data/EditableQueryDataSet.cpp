@@ -13,6 +13,12 @@ QString EditabileNome(const QString& name)
     return '"' + QString(name).replace('"', "\"\"") + '"';
 }
 
+DbError EditabileSenzaChiave(const QString& tabella)
+{
+    return DbError(
+        QStringLiteral("La lista non contiene una chiave univoca della tabella %1: impossibile modificare la riga").arg(tabella), 0, {});
+}
+
 } // namespace
 
 void EditableQueryDataSet::SetReadOnly(const QString& name, bool readOnly)
@@ -55,15 +61,14 @@ void EditableQueryDataSet::Inizia(bool append)
 // at all.
 std::vector<int> EditableQueryDataSet::CampiChiave(const std::function<QVariant(int field)>& valore, bool* tenuta)
 {
-    const DataField& primo = Fields(0);
-    const QString tabella = CheckedTableName(primo.RelationName, *GetDatabase(), CurrentTransaction());
+    const QString tabella = CheckedTableName(Fields(0).RelationName, *GetDatabase(), CurrentTransaction());
     if (tenuta)
         *tenuta = false;
     for (const QStringList& colonne : UniqueKeys(tabella, *GetDatabase(), CurrentTransaction())) {
         std::vector<int> campi;
         for (const QString& colonna : colonne)
             for (int field = 0; field < FieldCount(); ++field)
-                if (Fields(field).RelationName == primo.RelationName && Fields(field).ColumnName == colonna) {
+                if (DellaTabella(field) && Fields(field).ColumnName == colonna) {
                     campi.push_back(field);
                     break;
                 }
@@ -77,23 +82,90 @@ std::vector<int> EditableQueryDataSet::CampiChiave(const std::function<QVariant(
     return {};
 }
 
+// Where the list's columns come from, as the engine describes its own
+// statement (not the one a list opened at a row reads it through).
+const std::vector<Query::ColumnSource>& EditableQueryDataSet::Fonti()
+{
+    if (fonti_.empty()) {
+        Query descrizione(GetDatabase(), &CurrentTransaction());
+        descrizione.SetSQL(SQL());
+        fonti_ = descrizione.ColumnSources();
+    }
+    return fonti_;
+}
+
+// A field of the same reading of the table as the first field: a column of
+// the row the list writes.
+bool EditableQueryDataSet::DellaTabella(int field)
+{
+    const std::vector<Query::ColumnSource>& fonti = Fonti();
+    if (fonti.size() != size_t(FieldCount()) || !fonti[0].Sure || Fields(field).ColumnName.isEmpty())
+        return false;
+    const Query::ColumnSource& fonte = fonti[size_t(field)];
+    return fonte.Relation == fonti[0].Relation && fonte.Alias == fonti[0].Alias;
+}
+
+// The list's table as the messages name it, with the alias of its reading.
+QString EditableQueryDataSet::NomeTabella()
+{
+    const std::vector<Query::ColumnSource>& fonti = Fonti();
+    const QString alias = fonti.empty() ? QString() : fonti[0].Alias;
+    return alias.isEmpty() || alias == Fields(0).RelationName ? Fields(0).RelationName
+                                                             : Fields(0).RelationName + " (" + alias + ')';
+}
+
+// The columns named like a key of the table are its key only where they
+// are of the first field's own reading of it: in a list that reads the
+// table twice, another reading's key is another row's.
+void EditableQueryDataSet::ControllaTabella()
+{
+    const std::vector<Query::ColumnSource>& fonti = Fonti();
+    if (fonti.size() == size_t(FieldCount()) && !fonti.empty() && fonti[0].Sure)
+        return;
+    const QString tabella = CheckedTableName(Fields(0).RelationName, *GetDatabase(), CurrentTransaction());
+    if (UniqueKeys(tabella, *GetDatabase(), CurrentTransaction()).empty())
+        throw EditabileSenzaChiave(tabella);
+    throw DbError(QStringLiteral("La lista non dice da quale lettura della tabella %1 viene il campo %2 (la tabella è letta "
+                                 "più volte, o sono unite le righe di più letture): impossibile modificare la riga")
+                      .arg(tabella, Fields(0).FieldName),
+        0, {});
+}
+
+void EditableQueryDataSet::CheckWritable(const QString& name)
+{
+    const int field = FieldIndex(name);
+    if (field < 0)
+        throw DbError(QStringLiteral("Campo non trovato: %1").arg(name), 0, {});
+    ControllaTabella();
+    // A value is written to a field by its name (SetField): a name the
+    // list gives to more than one field names none for sure.
+    for (int altro = 0; altro < FieldCount(); ++altro)
+        if (altro != field && Fields(altro).FieldName.compare(name, Qt::CaseInsensitive) == 0)
+            throw DbError(QStringLiteral("Il campo %1 compare più volte nella lista: impossibile modificarlo").arg(name), 0, {});
+    if (!DellaTabella(field))
+        throw DbError(QStringLiteral("Il campo %1 non è della tabella %2 che la lista modifica: impossibile modificarlo")
+                          .arg(name, NomeTabella()),
+            0, {});
+}
+
 bool EditableQueryDataSet::Edit()
 {
     if (Editing())
         return true;
     if (!Active() || IsEmpty())
         throw DbError(QStringLiteral("Nessuna riga da modificare"), 0, {});
+    ControllaTabella();
     // Without a key that tells the row from every other an UPDATE could
     // write the edit into other rows, or into none.
     bool tenuta = false;
     chiave_ = CampiChiave([this](int field) { return Value(RecNo(), field); }, &tenuta);
-    if (chiave_.empty())
-        throw DbError((tenuta ? QStringLiteral("La riga ha un valore nullo in ogni chiave univoca della tabella %1 "
-                                               "presente nella lista: impossibile modificare la riga")
-                              : QStringLiteral("La lista non contiene una chiave univoca della tabella %1: "
-                                               "impossibile modificare la riga"))
-                          .arg(Fields(0).RelationName),
+    if (chiave_.empty() && tenuta)
+        throw DbError(QStringLiteral("La riga ha un valore nullo in ogni chiave univoca della tabella %1 "
+                                     "presente nella lista: impossibile modificare la riga")
+                          .arg(NomeTabella()),
             0, {});
+    if (chiave_.empty())
+        throw EditabileSenzaChiave(NomeTabella());
     if (BeforeEdit && !BeforeEdit(*this))
         return false;
     Inizia(false);
@@ -104,6 +176,8 @@ void EditableQueryDataSet::Append()
 {
     if (Editing())
         Post();
+    if (Active())
+        ControllaTabella();
     Inizia(true);
 }
 
@@ -121,6 +195,7 @@ void EditableQueryDataSet::SetField(const QString& name, const QVariant& value)
 {
     if (!Editing())
         throw DbError(QStringLiteral("Righe non in modifica: impossibile scrivere %1").arg(name), 0, {});
+    CheckWritable(name);
     riga_->SetField(name, value);
 }
 
@@ -134,7 +209,7 @@ void EditableQueryDataSet::Post()
 }
 
 // The pending row into its table: the fields that come from a column of
-// that table, by their column names. An edited row writes only the fields
+// the first field's reading of that table, by their column names. An edited row writes only the fields
 // whose value changed: a value read back as Qt holds it can be less than the
 // stored one (a TIMESTAMP keeps 1/10000 s, a QDateTime milliseconds), and a
 // column the user did not touch must keep what the database has.
@@ -149,8 +224,7 @@ void EditableQueryDataSet::Scrivi()
     std::vector<std::pair<QString, QVariant>> parametri;
     for (int field = 0; field < FieldCount(); ++field) {
         const DataField& campo = Fields(field);
-        if (campo.RelationName != relazione || campo.ColumnName.isEmpty()
-            || soloLettura_.contains(campo.FieldName.toUpper()))
+        if (!DellaTabella(field) || soloLettura_.contains(campo.FieldName.toUpper()))
             continue;
         const QString parametro = QStringLiteral("V%1").arg(field);
         const QVariant valore = riga_->GetField(campo.FieldName);
@@ -200,12 +274,13 @@ void EditableQueryDataSet::Scrivi()
 void EditableQueryDataSet::DoClose()
 {
     riga_.reset();
+    fonti_.clear();
     QueryDataSet::DoClose();
 }
 
 QVariant EditableQueryDataSet::RowValue(int row, int field)
 {
     if (GetState() == EditableDataSet::State::Edit && row == RecNo())
-        return riga_->GetField(Fields(field).FieldName);
+        return riga_->Value(riga_->RecNo(), field); // by position: two fields may share a name
     return QueryDataSet::RowValue(row, field);
 }

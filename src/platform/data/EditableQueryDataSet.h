@@ -17,6 +17,14 @@
 // reads the list again on that row; Cancel drops it. The table is that of
 // the first field; its name is checked against the catalogue and every value
 // is bound.
+//
+// A list may read its table more than once (a self-join, derived tables):
+// the row written is that of the first field's own reading of the table,
+// and only the fields of that reading are written or taken as its key, as
+// the engine describes the statement (Query::ColumnSources). A list that
+// cannot say which reading its first field comes from is not edited, and a
+// field of another reading, of another table or of an expression is not
+// written: each refused in words.
 class EditableQueryDataSet : public QueryDataSet {
     Q_OBJECT
 
@@ -36,7 +44,11 @@ public:
     void Cancel();
 
     QVariant GetField(const QString& name);
+    // Refuses (CheckWritable) a field the list does not write.
     void SetField(const QString& name, const QVariant& value);
+    // Throws, in words, when a value written into the field could not go to
+    // the row of the list's table it is shown on.
+    void CheckWritable(const QString& name);
     void SetReadOnly(const QString& name, bool readOnly);
     bool ReadOnly(const QString& name) const { return soloLettura_.contains(name.toUpper()); }
 
@@ -50,9 +62,14 @@ private:
     void Inizia(bool append);
     void Scrivi();
     std::vector<int> CampiChiave(const std::function<QVariant(int field)>& valore, bool* tenuta = nullptr);
+    const std::vector<Query::ColumnSource>& Fonti();
+    bool DellaTabella(int field);
+    void ControllaTabella();
+    QString NomeTabella();
 
     std::unique_ptr<EditableDataSet> riga_; // the pending row, over the fields of the last opening
     QVariantList lette_;                    // the edited row's values as read
     std::vector<int> chiave_;               // the fields of the edited row's unique key
+    std::vector<Query::ColumnSource> fonti_; // of the list's statement, read at the first need after opening
     QStringList soloLettura_;
 };

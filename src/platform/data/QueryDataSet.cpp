@@ -54,6 +54,7 @@ std::vector<DataField> QueryDataSetFields(Query& query)
         field.ColumnName = f.ColumnName().trimmed();
         field.DataType = f.DataType();
         field.Size = f.Size();
+        field.Scale = f.Scale();
         field.Required = !f.Nullable();
         fields.push_back(field);
     }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <ibase.h>
 
+#include <QRegularExpression>
+
 #include "platform/db/FbClient.h"
 #include "platform/db/NamedParams.h"
 #include "platform/db/Transaction.h"
@@ -824,6 +826,89 @@ QString Query::Plan()
 {
     Prepare();
     return fb::Call([&](ThrowStatusWrapper* st) { return QString::fromUtf8(statement_->getPlan(st, false)).trimmed(); });
+}
+
+namespace {
+
+// The relation alias of each of `count` output columns, from the
+// statement's information items; an answer that fills the buffer is asked
+// again from the first column it did not give whole.
+QStringList QueryRelationAliases(IStatement* statement, unsigned count)
+{
+    QStringList aliases;
+    std::vector<unsigned char> buffer(16384);
+    while (unsigned(aliases.size()) < count) {
+        const unsigned first = unsigned(aliases.size()) + 1;
+        const unsigned char items[] = {isc_info_sql_sqlda_start, 2, static_cast<unsigned char>(first & 0xFF),
+            static_cast<unsigned char>(first >> 8), isc_info_sql_select, isc_info_sql_describe_vars, isc_info_sql_sqlda_seq,
+            isc_info_sql_relation_alias, isc_info_sql_describe_end};
+        fb::Call([&](ThrowStatusWrapper* st) {
+            statement->getInfo(st, sizeof items, items, unsigned(buffer.size()), buffer.data());
+        });
+        const qsizetype before = aliases.size();
+        QString alias;
+        for (size_t i = 0; i < buffer.size() && buffer[i] != isc_info_end && buffer[i] != isc_info_truncated;) {
+            const unsigned char tag = buffer[i++];
+            if (tag == isc_info_sql_select)
+                continue;
+            if (tag == isc_info_sql_describe_end) {
+                aliases << alias.trimmed();
+                alias.clear();
+                continue;
+            }
+            if (i + 2 > buffer.size())
+                break;
+            const size_t length = size_t(isc_portable_integer(&buffer[i], 2));
+            i += 2;
+            if (i + length > buffer.size())
+                break;
+            if (tag == isc_info_sql_relation_alias)
+                alias = QString::fromUtf8(reinterpret_cast<const char*>(&buffer[i]), qsizetype(length));
+            i += length;
+        }
+        if (aliases.size() == before)
+            throw DbError(QStringLiteral("Descrizione delle colonne dell'istruzione non leggibile"), 0, {});
+    }
+    return aliases.mid(0, count);
+}
+
+} // namespace
+
+std::vector<Query::ColumnSource> Query::ColumnSources()
+{
+    Prepare();
+    const QStringList aliases = QueryRelationAliases(statement_, unsigned(fields_.size()));
+    // The explained plan names every stream it reads: "Table "T" as "X A""
+    // (the alias of the derived table or view first), "Table "T"" for a
+    // table named without one.
+    const QString plan =
+        fb::Call([&](ThrowStatusWrapper* st) { return QString::fromUtf8(statement_->getPlan(st, true)); });
+    static const QRegularExpression stream(
+        QStringLiteral(R"re(->\s*(Table|Procedure)\s+"([^"]*)"(?:\s+as\s+"([^"]*)")?)re"));
+    static const QRegularExpression merge(QStringLiteral(R"re(->\s*(Union|Recursion)\b)re"));
+    struct Stream {
+        QString table, head;
+    };
+    std::vector<Stream> streams;
+    for (auto m = stream.globalMatch(plan); m.hasNext();) {
+        const QRegularExpressionMatch found = m.next();
+        streams.push_back({found.captured(1) == QLatin1String("Table") ? found.captured(2) : QString(),
+            found.captured(3).section(u' ', 0, 0)});
+    }
+    const bool merged = merge.match(plan).hasMatch();
+    std::vector<ColumnSource> sources;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        ColumnSource source {fields_[i].relation_.trimmed(), aliases.value(qsizetype(i))};
+        const auto count = std::count_if(streams.begin(), streams.end(), [&](const Stream& s) {
+            return source.Alias.isEmpty() ? s.table == source.Relation : s.head == source.Alias;
+        });
+        const bool ofTable = source.Alias.isEmpty() || std::any_of(streams.begin(), streams.end(), [&](const Stream& s) {
+            return s.head == source.Alias && s.table == source.Relation;
+        });
+        source.Sure = !source.Relation.isEmpty() && !merged && count == 1 && ofTable;
+        sources.push_back(source);
+    }
+    return sources;
 }
 
 bool Query::Next()

@@ -144,6 +144,22 @@ public:
     int RowsAffected() const;
     QString Plan(); // the optimizer's plan, preparing the statement if needed
 
+    // Where each output column comes from, as the engine describes the
+    // statement: the table, and the alias under which the statement's FROM
+    // reads it (of the derived table or view holding it, if any; empty for
+    // a table named without one). Sure tells that the alias names a single
+    // reading of the table, so that two columns of the same table and alias
+    // are of the same row: the plan reads exactly one stream under that
+    // alias, of that table (without an alias: the table once in the whole
+    // statement), and merges no rows of several selects (UNION). Never sure
+    // for an expression. Prepares the statement.
+    struct ColumnSource {
+        QString Relation;
+        QString Alias;
+        bool Sure = false;
+    };
+    std::vector<ColumnSource> ColumnSources();
+
     int FieldCount();
     Field& Fields(int index);
     Field& FieldByName(const QString& name); // throws DbError when missing
