@@ -138,8 +138,9 @@ bool LeggiNumeroDigitato(const QString& testo, double& valore, ColonnaNumerica c
     const std::string letto = (numero.Intere.empty() ? "0" : numero.Intere) + "." + (numero.Decimali.empty() ? "0" : numero.Decimali);
     double assoluto = 0;
     const auto [fine, errore] = std::from_chars(letto.data(), letto.data() + letto.size(), assoluto);
-    // Beyond a double either way (a number of more than 308 digits, or
-    // below 10^-307): no value of the column is the one typed.
+    // Beyond a double either way (above about 1.8 x 10^308, or nearer zero
+    // than its smallest full-precision value, about 2.2 x 10^-308): no value
+    // of the column is the one typed, and 0 or infinity is none either.
     const bool zero = CifreSignificative(numero.Intere, numero.Decimali) == 0;
     if (errore != std::errc() || fine != letto.data() + letto.size() || !std::isfinite(assoluto)
         || (!zero && assoluto < std::numeric_limits<double>::min()))
