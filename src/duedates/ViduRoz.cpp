@@ -278,7 +278,7 @@ void TViduRozForm::AggiornaGriglia()
     for (int i = 0; i < righe_.size(); ++i) {
         const Riga& r = righe_[i];
         const QStringList celle {QString::number(r.NRata), r.DataScadenza.isValid() ? r.DataScadenza.toString("dd/MM/yyyy") : QString(),
-            r.Importo.isNull() ? QString() : FormatFloat(",0.00", r.Importo.toDouble()), TestoCodice(r.CodiceNsBanca),
+            r.Importo.isNull() ? r.ImportoRifiutato : FormatFloat(",0.00", r.Importo.toDouble()), TestoCodice(r.CodiceNsBanca),
             QString(r.Note).replace('\n', ' '), SiNo(r.EmessaRichPagamento), SiNo(r.Pagato), SiNo(r.Contabilizzato)};
         for (int c = 0; c < celle.size(); ++c) {
             auto* cella = new QTableWidgetItem(celle[c]);
@@ -303,7 +303,7 @@ void TViduRozForm::MostraRiga()
     const Riga r = c ? righe_[corrente_] : Riga {};
     ui->EditNRata->setText(c ? QString::number(r.NRata) : QString());
     ui->EditDataScadenza->SetData(r.DataScadenza);
-    ui->EditImporto->setText(r.Importo.isNull() ? QString() : FormatFloat("0.##", r.Importo.toDouble()));
+    ui->EditImporto->setText(r.Importo.isNull() ? r.ImportoRifiutato : FormatFloat("0.##", r.Importo.toDouble()));
     ui->EditNsBanca2->setText(TestoCodice(r.CodiceNsBanca));
     TimerNsBanca2->Completa();
     ui->MemoNote->setPlainText(r.Note);
@@ -337,7 +337,9 @@ void TViduRozForm::Posta()
     r.NRata = Intero(ui->EditNRata->text());
     r.DataScadenza = ui->EditDataScadenza->Data();
     double importo = 0;
-    r.Importo = LeggiNumeroDigitato(ui->EditImporto->text(), importo, ColonnaImporto) ? QVariant(importo) : QVariant();
+    const bool letto = LeggiNumeroDigitato(ui->EditImporto->text(), importo, ColonnaImporto);
+    r.Importo = letto ? QVariant(importo) : QVariant();
+    r.ImportoRifiutato = letto ? QString() : ui->EditImporto->text().trimmed();
     r.CodiceNsBanca = Intero(ui->EditNsBanca2->text());
     r.Note = ui->MemoNote->toPlainText();
     r.EmessaRichPagamento = ui->CheckEmessaRichPagamento->isChecked() ? 1 : 0;
@@ -566,6 +568,12 @@ void TViduRozForm::ButtonOkClick()
         if (!r.DataScadenza.isValid()) {
             VaiARiga(i);
             Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: tutte le scadenze devono avere la data");
+            return;
+        }
+        if (!r.ImportoRifiutato.isEmpty()) {
+            VaiARiga(i);
+            ui->EditImporto->setFocus();
+            Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: impostare un numero decimale valido per Importo");
             return;
         }
         if (r.Importo.isNull()) {

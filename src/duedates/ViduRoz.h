@@ -51,12 +51,14 @@ public:
     ~TViduRozForm() override;
 
     // One working row: an instalment as the window edits it. A row without
-    // an amount has a null Importo; CodiceInterno is the stored row it came
-    // from (0 for a new one).
+    // an amount has a null Importo, and keeps in ImportoRifiutato the typed
+    // text no amount could be read from, shown again until it is mended;
+    // CodiceInterno is the stored row it came from (0 for a new one).
     struct Riga {
         int NRata = 0;
         QDate DataScadenza;
         QVariant Importo;
+        QString ImportoRifiutato;
         int32_t CodiceNsBanca = 0;
         QString Note;
         int EmessaRichPagamento = 0;

@@ -3,6 +3,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -83,37 +86,80 @@ qsizetype CifreSignificative(const std::string& intere, const std::string& decim
     return qsizetype(tutte.find_last_not_of('0') - prima + 1);
 }
 
+qsizetype CifreIntere(const std::string& intere)
+{
+    const size_t prima = intere.find_first_not_of('0');
+    return prima == std::string::npos ? 0 : qsizetype(intere.size() - prima);
+}
+
+struct NumeroLetto {
+    bool Negativo = false;
+    std::string Intere, Decimali;
+};
+
+// The text's sign and digits, in the forms' format; for a scaled column
+// rounded to its decimals and within its digits before the comma.
+bool LeggiCifre(const QString& testo, ColonnaNumerica colonna, NumeroLetto& numero)
+{
+    const QString pulito = testo.trimmed();
+    qsizetype i = 0;
+    numero.Negativo = i < pulito.size() && pulito[i] == u'-';
+    if (i < pulito.size() && (pulito[i] == u'-' || pulito[i] == u'+'))
+        ++i;
+    if (!LeggiIntere(pulito, i, numero.Intere))
+        return false;
+    if (i < pulito.size() && pulito[i] == u',') {
+        for (++i; i < pulito.size() && Cifra(pulito[i]); ++i)
+            numero.Decimali += char(pulito[i].unicode());
+    }
+    if (i != pulito.size() || (numero.Intere.empty() && numero.Decimali.empty()))
+        return false;
+    if (colonna.Decimali >= 0) {
+        ArrotondaCifre(numero.Intere, numero.Decimali, colonna.Decimali);
+        if (CifreIntere(numero.Intere) > colonna.Cifre - colonna.Decimali)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool LeggiNumeroDigitato(const QString& testo, double& valore, ColonnaNumerica colonna)
 {
     valore = 0;
-    const QString numero = testo.trimmed();
-    qsizetype i = 0;
-    const bool negativo = i < numero.size() && numero[i] == u'-';
-    if (i < numero.size() && (numero[i] == u'-' || numero[i] == u'+'))
-        ++i;
-    std::string intere, decimali;
-    if (!LeggiIntere(numero, i, intere))
+    NumeroLetto numero;
+    if (!LeggiCifre(testo, colonna, numero))
         return false;
-    if (i < numero.size() && numero[i] == u',') {
-        for (++i; i < numero.size() && Cifra(numero[i]); ++i)
-            decimali += char(numero[i].unicode());
-    }
-    if (i != numero.size() || (intere.empty() && decimali.empty()))
-        return false;
-    if (colonna.Decimali >= 0) {
-        ArrotondaCifre(intere, decimali, colonna.Decimali);
-        const size_t prima = intere.find_first_not_of('0');
-        if (prima != std::string::npos && qsizetype(intere.size() - prima) > colonna.Cifre - colonna.Decimali)
+    if (colonna.Decimali < 0) {
+        if (CifreSignificative(numero.Intere, numero.Decimali) > colonna.Cifre
+            || (colonna.Intere >= 0 && CifreIntere(numero.Intere) > colonna.Intere))
             return false;
-    } else if (CifreSignificative(intere, decimali) > colonna.Cifre) {
-        return false;
     }
-    const std::string letto = (intere.empty() ? "0" : intere) + "." + (decimali.empty() ? "0" : decimali);
-    valore = QByteArray::fromStdString(letto).toDouble();
-    if (negativo && valore != 0)
-        valore = -valore;
+    const std::string letto = (numero.Intere.empty() ? "0" : numero.Intere) + "." + (numero.Decimali.empty() ? "0" : numero.Decimali);
+    double assoluto = 0;
+    const auto [fine, errore] = std::from_chars(letto.data(), letto.data() + letto.size(), assoluto);
+    // Beyond a double either way (above about 1.8 x 10^308, or nearer zero
+    // than its smallest full-precision value, about 2.2 x 10^-308): no value
+    // of the column is the one typed, and 0 or infinity is none either.
+    const bool zero = CifreSignificative(numero.Intere, numero.Decimali) == 0;
+    if (errore != std::errc() || fine != letto.data() + letto.size() || !std::isfinite(assoluto)
+        || (!zero && assoluto < std::numeric_limits<double>::min()))
+        return false;
+    valore = numero.Negativo && !zero ? -assoluto : assoluto;
+    return true;
+}
+
+bool LeggiNumeroDigitato(const QString& testo, ExactDecimal& valore, ColonnaNumerica colonna)
+{
+    valore = {};
+    NumeroLetto numero;
+    if (colonna.Decimali < 0 || colonna.Cifre > 18 || !LeggiCifre(testo, colonna, numero))
+        return false;
+    const std::string cifre = numero.Intere + numero.Decimali + std::string(size_t(colonna.Decimali) - numero.Decimali.size(), '0');
+    qint64 unita = 0;
+    for (const char c : cifre)
+        unita = unita * 10 + (c - '0'); // at most eighteen significant digits: no overflow
+    valore = {numero.Negativo ? -unita : unita, colonna.Decimali};
     return true;
 }
 
@@ -130,12 +176,12 @@ void VirgolaDecimale(QLineEdit* edit)
 void CampoNumerico(QLineEdit* edit, std::function<QString(double)> mostra, ColonnaNumerica colonna)
 {
     VirgolaDecimale(edit);
+    // A limit of the layout would cut a pasted "      123,45" to "      12"
+    // before anything reads it.
+    edit->setMaxLength(32767); // a QLineEdit's own default: no limit of ours
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, mostra = std::move(mostra), colonna] {
-        // A text the edit would cut stays as typed: it reads the same.
         double valore = 0;
-        if (edit->isReadOnly() || !LeggiNumeroDigitato(edit->text(), valore, colonna))
-            return;
-        if (const QString testo = mostra(valore); testo.size() <= edit->maxLength())
-            edit->setText(testo);
+        if (!edit->isReadOnly() && LeggiNumeroDigitato(edit->text(), valore, colonna))
+            edit->setText(mostra(valore));
     });
 }

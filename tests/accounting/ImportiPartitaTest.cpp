@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest/QTest>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -122,6 +123,9 @@ struct EditoreImporto {
     QString rifiuto;
     bool rifiutoAllaMemorizzazione = false;
     bool negativoRifiutato = false;
+    // The magnitude the editor's column stops below: an amount's, or the
+    // rate's, as the columns the entry is posted from and to.
+    double limite = 1e13;
 };
 
 void PrintTo(const EditoreImporto& editore, std::ostream* os)
@@ -212,7 +216,7 @@ const EditoreImporto Editori[] = {
     // A rate below zero is no rate.
     {"Cambio", [](auto& t, const auto& c, auto&) { InTestata(t, "EditCambio", c); },
         [](auto& t) { return InTestataMostrato(t, "EditCambio"); }, 0, "PNOTA.CAMBIO", "Attenzione: impostare un cambio valido",
-        true, true},
+        true, true, 1e9},
     {"ImportoTotale", [](auto& t, const auto& c, auto&) { InRigaConto(t, c); },
         [](auto& t) { return InCellaMostrato(t, t.F().GridMovimenti1, TPartitaEdit2Frame::M1ImportoTotale); }, 2,
         "PNOTAMOV.IMPORTOTOTALE", "Inserire un importo valido"},
@@ -231,9 +235,18 @@ TEST_P(ImportiPartitaEditori, StoresWhatTheFieldShows)
 {
     const EditoreImporto& editore = GetParam();
     const bool cella = QString(editore.nome) == "ImportoTotale" || QString(editore.nome) == "ImponibileIva";
+    // At the limits of the journal's columns.
+    using M = CasoImporto::Modo;
+    std::vector<CasoImporto> casi = CasiImporto();
+    casi.push_back({"pasted 9.999.999.999.999,99", "9.999.999.999.999,99", M::Incollato, "9.999.999.999.999,99", 9999999999999.99});
+    casi.push_back({"pasted 10.000.000.000.000", "10.000.000.000.000", M::Incollato, "10.000.000.000.000", 1e13});
+    casi.push_back({"pasted 999.999.999,5", "999.999.999,5", M::Incollato, "999.999.999,5", 999999999.5});
+    casi.push_back({"pasted 1.000.000.000", "1.000.000.000", M::Incollato, "1.000.000.000", 1e9});
     Open();
-    for (const CasoImporto& caso : CasiImporto()) {
+    for (CasoImporto caso : casi) {
         SCOPED_TRACE(caso.nome);
+        if (caso.valore && std::abs(*caso.valore) >= editore.limite)
+            caso.valore.reset(); // beyond the editor's column: no value
         ScriptedDialogs dialogs;
         Nuova();
         const QString codice = F().EditCodiceInterno->text();

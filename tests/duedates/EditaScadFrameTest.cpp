@@ -136,6 +136,7 @@ TEST_F(EditaScadFrameTest, AnAmountStoresWhatItShowsOnLeaving)
         { riga->EditImportoDoc, "IMPORTODOCUMENTO", "Attenzione: impostare un numero decimale valido per Importo doc." },
     };
     ScriptedDialogs dialogs;
+    double ultimo = 0; // the last amount stored
     for (const auto& campo : campi) {
         const QString sql = QString("SELECT ") + campo.colonna + " FROM EDITASCA";
         for (const CasoImporto& caso : CasiImporto()) {
@@ -163,6 +164,7 @@ TEST_F(EditaScadFrameTest, AnAmountStoresWhatItShowsOnLeaving)
                 continue;
             }
             ASSERT_NE(form->ModoEditaScad(), 2);
+            ultimo = *caso.valore;
             const QString salvato = RowsOn(companyPath, sql).value(0).value(0);
             EXPECT_EQ(salvato, FloatToStr(*caso.valore));
             double valore = 0;
@@ -176,7 +178,7 @@ TEST_F(EditaScadFrameTest, AnAmountStoresWhatItShowsOnLeaving)
     dialogs.AnswerConfirm(true, "procedere con l'aggiornamento?");
     QTest::mouseClick(form->FrameEditaScadEdit1_1->ButtonChiudi, Qt::LeftButton);
     EXPECT_EQ(RowsOn(companyPath, "SELECT IMPORTORATA, IMPORTODOCUMENTO FROM SCADCLI"),
-        QList<QStringList>({ { "1234567,89", "1234567,89" } }));
+        QList<QStringList>({ { FloatToStr(ultimo), FloatToStr(ultimo) } }));
 }
 
 TEST_F(EditaScadFrameTest, BankPaymentAndIbanFillTheRow)

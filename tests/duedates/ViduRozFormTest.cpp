@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -300,6 +301,36 @@ TEST_F(ViduRozFormTest, RefusalsKeepTheWindowAndTheStoredRows)
         dialogs.ExpectMessage("Attenzione: tutte le scadenze devono avere un importo", MessageKind::Warning);
         form->ui->ButtonOk->click();
     }
+    // An amount that cannot be read stays as pasted when the row is left,
+    // and the save says what is wrong with it, on its row.
+    const QString pastedAmount = "          1.000.000.000.000.000,00";
+    form->ui->EditImporto->setFocus();
+    QGuiApplication::clipboard()->setText(pastedAmount);
+    form->ui->EditImporto->selectAll();
+    QTest::keyClick(form->ui->EditImporto, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->ui->EditImporto->text(), pastedAmount);
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(form->GridScadenze->viewport(), Qt::LeftButton, {},
+            form->GridScadenze->visualItemRect(form->GridScadenze->item(row, 0)).center());
+        ASSERT_EQ(form->RigaCorrente(), row);
+    };
+    clickRow(0);
+    EXPECT_EQ(form->ui->EditImporto->text(), "100");
+    EXPECT_EQ(form->GridScadenze->item(2, 2)->text(), pastedAmount.trimmed());
+    clickRow(2);
+    EXPECT_EQ(form->ui->EditImporto->text(), pastedAmount.trimmed());
+    clickRow(0);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Attenzione: impostare un numero decimale valido per Importo", MessageKind::Warning);
+        form->ui->ButtonOk->click();
+    }
+    EXPECT_EQ(form->RigaCorrente(), 2);
+    EXPECT_EQ(form->ui->EditImporto->text(), pastedAmount.trimmed());
+    EXPECT_TRUE(form->ui->EditImporto->hasFocus());
+    EXPECT_EQ(Righe("SELECT COUNT(*) FROM SCADCLI"), (QList<QStringList> {{"2"}}));
+    SaveScreenshot(*form, "ViduRoz_ImportoRifiutato");
+
     Scrivi(form->ui->EditImporto, "5");
     Scrivi(form->ui->EditNsBanca2, "9");
 

@@ -24,6 +24,7 @@
 #include "masterdata/customers/ClientiForm.h"
 #include "masterdata/customers/ClientiInfo.h"
 #include "platform/format/Formats.h"
+#include "support/ImportiDigitati.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
@@ -317,6 +318,53 @@ TEST_F(ClientiInfoTest, TheEditPageIsCheckedAndSavedLastWithItsValuesBound)
     EXPECT_EQ(Child<QLineEdit>(Edit(), "EditDataNascita")->text(), "");
     SaveScreenshot(*form, "TFrameClientiInfoEdit2");
     Click(clienti.FrameClientiButtonEdit2_1->ButtonAnnulla);
+}
+
+// Info 6, 7 and 8 read each amount text as every amount field does: once
+// left, the field shows the value the save stores; a paste longer than the
+// layout is read whole; a text that is no number, or a number beyond the
+// DECIMAL(15,2) column, is refused with the field's message and the
+// customer keeps its value.
+TEST_F(ClientiInfoTest, TheNumberFieldsStoreWhatTheyShowOnLeaving)
+{
+    ScriptedDialogs dialogs;
+    TClientiForm& clienti = Open();
+    Select("C1");
+    QApplication::setActiveWindow(&clienti);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&clienti));
+    for (const QByteArray nome : {"Info6", "Info7", "Info8"}) {
+        const QString colonna = "SELECT " + QString(nome).toUpper() + " FROM CLIENTI WHERE CODICE='C1'";
+        QString salvato = Value(colonna);
+        for (const CasoImporto& caso : CasiImporto()) {
+            SCOPED_TRACE(nome.toStdString() + ": " + caso.nome);
+            Click(clienti.FrameClientiButtonEdit1_1->ButtonEdit);
+            ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
+            auto* edit = Child<QLineEdit>(Edit(), ("Edit" + nome).constData());
+            edit->setFocus();
+            Immetti(edit, caso);
+            EXPECT_EQ(edit->text(), caso.mostrato);
+            if (caso.modo != CasoImporto::Modo::Mostrato)
+                QTest::keyClick(edit, Qt::Key_Tab);
+            const QString mostrato = edit->text();
+            if (!caso.valore)
+                dialogs.ExpectMessage("Specificare un valore numerico valido per \"" + Child<QPushButton>(Edit(), ("Button" + nome).constData())->text()
+                        + "\"",
+                    MessageKind::Warning);
+            Click(clienti.FrameClientiButtonEdit2_1->ButtonMemorizza);
+            if (caso.valore) {
+                ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Consultazione);
+                salvato = FloatToStr(*caso.valore);
+                if (caso.modo != CasoImporto::Modo::Mostrato) {
+                    EXPECT_EQ(mostrato, salvato);
+                }
+            } else {
+                EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
+                EXPECT_EQ(mostrato, caso.mostrato);
+                Click(clienti.FrameClientiButtonEdit2_1->ButtonAnnulla);
+            }
+            EXPECT_EQ(Value(colonna), salvato);
+        }
+    }
 }
 
 TEST_F(ClientiInfoTest, BalanceAndLedgerInDatabaseMode)

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include "masterdata/common/CliForButtonEdit.h"
 #include "masterdata/suppliers/FornitoForm.h"
 #include "masterdata/suppliers/FornitoPagina2.h"
+#include "platform/format/Formats.h"
+#include "support/ImportiDigitati.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
@@ -86,6 +89,62 @@ TEST_F(FornitoPagineTest, TheCurrencyIsOnPage2AndInfoSavesTheFreeFields)
         QStringList({"<null>", "1", "1234,5", "fatture@acme.it", "ABC1234"}));
     fornitori.TabSetFornito->setCurrentIndex(TCliForForm::SchedaPagina2);
     SaveScreenshot(fornitori, "FornitoPagina2");
+}
+
+// Info 2, 6 and 8 of a supplier read each amount text as every amount field
+// does: once left, the field shows the value the save stores; a paste
+// longer than the layout is read whole; a text that is no number, or a
+// number beyond the DECIMAL(15,2) column, is refused with the field's
+// message and the supplier keeps its value.
+TEST_F(FornitoPagineTest, TheNumberFieldsStoreWhatTheyShowOnLeaving)
+{
+    ScriptedDialogs dialogs;
+    TFornitoForm& fornitori = Open();
+    QApplication::setActiveWindow(&fornitori);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fornitori));
+    const struct {
+        int scheda;
+        QWidget* pagina;
+        const char* nome;
+    } campi[] = {
+        {TCliForForm::SchedaPagina2, fornitori.FrameFornitoPagina2Edit2_1(), "Info2"},
+        {TCliForForm::SchedaInfo, fornitori.FrameFornitoInfoEdit2_1(), "Info6"},
+        {TCliForForm::SchedaInfo, fornitori.FrameFornitoInfoEdit2_1(), "Info8"},
+    };
+    for (const auto& campo : campi) {
+        fornitori.TabSetFornito->setCurrentIndex(campo.scheda);
+        auto* edit = campo.pagina->findChild<QLineEdit*>(QString("Edit") + campo.nome);
+        auto* caption = campo.pagina->findChild<QPushButton*>(QString("Button") + campo.nome);
+        ASSERT_TRUE(edit && caption) << campo.nome;
+        const QString colonna = QString(campo.nome).toUpper();
+        QString salvato = Row(colonna).value(0);
+        for (const CasoImporto& caso : CasiImporto()) {
+            SCOPED_TRACE(std::string(campo.nome) + ": " + caso.nome);
+            QTest::mouseClick(fornitori.FrameFornitoButtonEdit1_1->ButtonEdit, Qt::LeftButton);
+            ASSERT_EQ(fornitori.Modo(), TFormAnagrafica::Editazione);
+            edit->setFocus();
+            Immetti(edit, caso);
+            EXPECT_EQ(edit->text(), caso.mostrato);
+            if (caso.modo != CasoImporto::Modo::Mostrato)
+                QTest::keyClick(edit, Qt::Key_Tab);
+            const QString mostrato = edit->text();
+            if (!caso.valore)
+                dialogs.ExpectMessage("Specificare un valore numerico valido per \"" + caption->text() + "\"", MessageKind::Warning);
+            QTest::mouseClick(fornitori.FrameFornitoButtonEdit2_1->ButtonMemorizza, Qt::LeftButton);
+            if (caso.valore) {
+                ASSERT_EQ(fornitori.Modo(), TFormAnagrafica::Consultazione);
+                salvato = FloatToStr(*caso.valore);
+                if (caso.modo != CasoImporto::Modo::Mostrato) {
+                    EXPECT_EQ(mostrato, salvato);
+                }
+            } else {
+                EXPECT_EQ(fornitori.Modo(), TFormAnagrafica::Editazione);
+                EXPECT_EQ(mostrato, caso.mostrato);
+                QTest::mouseClick(fornitori.FrameFornitoButtonEdit2_1->ButtonAnnulla, Qt::LeftButton);
+            }
+            EXPECT_EQ(Row(colonna), QStringList {salvato});
+        }
+    }
 }
 
 TEST_F(FornitoPagineTest, WithTheCurrencyOffInfo7IsAFreeFieldThatPage2LeavesAlone)

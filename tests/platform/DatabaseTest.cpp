@@ -212,6 +212,64 @@ TEST_F(DatabaseTest, DoublesIntoScaledColumnsRoundTripAsTheirDecimal)
     EXPECT_EQ(read.Fields(0).AsFloat(), -900719925474.0993);
 }
 
+// A NUMERIC(18,x) holds eighteen digits, a double fifteen for sure: an
+// ExactDecimal goes into the column, into a condition and into the text of
+// the statement with every digit, at the column's limits and with another
+// scale than the column's.
+TEST_F(DatabaseTest, ExactDecimalsKeepEveryDigitOfANumeric18)
+{
+    Exec("CREATE TABLE PROVAESATTI (ID INTEGER NOT NULL PRIMARY KEY, PREZZO NUMERIC(18,4), QUANTITA NUMERIC(18,0),"
+         " IMPORTO NUMERIC(15,2))");
+    const struct {
+        const char* colonna;
+        ExactDecimal valore;
+        const char* memorizzato; // as the engine writes the column
+    } casi[] = {
+        {"PREZZO", {999999999999999999, 4}, "99999999999999.9999"},
+        {"PREZZO", {-999999999999999999, 4}, "-99999999999999.9999"},
+        {"PREZZO", {123456789012345678, 4}, "12345678901234.5678"},
+        {"PREZZO", {1, 4}, "0.0001"},
+        {"PREZZO", {125, 1}, "12.5000"},
+        {"QUANTITA", {999999999999999999, 0}, "999999999999999999"},
+        {"QUANTITA", {-900719925474099317, 0}, "-900719925474099317"},
+        {"IMPORTO", {999999999999999, 2}, "9999999999999.99"},
+    };
+    Query insert(db.get(), tr.get());
+    int id = 0;
+    for (const auto& caso : casi) {
+        insert.SetSQL(QStringLiteral("INSERT INTO PROVAESATTI (ID, %1) VALUES (:ID, :VALORE)").arg(caso.colonna));
+        insert.ParamByName("ID").SetInteger(++id);
+        insert.ParamByName("VALORE").SetDecimal(caso.valore);
+        insert.ExecQuery();
+    }
+    tr->CommitRetaining();
+    Query read(db.get(), tr.get());
+    id = 0;
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(std::string(caso.colonna) + " " + caso.memorizzato);
+        read.SetSQL(QStringLiteral("SELECT CAST(%1 AS VARCHAR(30)) FROM PROVAESATTI WHERE ID = :ID").arg(caso.colonna));
+        read.ParamByName("ID").SetInteger(++id);
+        read.Open();
+        ASSERT_FALSE(read.Eof());
+        EXPECT_EQ(read.Fields(0).AsString(), caso.memorizzato);
+        read.SetSQL(QStringLiteral("SELECT COUNT(*) FROM PROVAESATTI WHERE %1 = :VALORE").arg(caso.colonna));
+        read.ParamByName("VALORE").SetDecimal(caso.valore);
+        read.Open();
+        EXPECT_EQ(read.Fields(0).AsInteger(), 1) << "the value finds its row, and no neighbour";
+        EXPECT_EQ(read.TextWithValues(), QStringLiteral("SELECT COUNT(*) FROM PROVAESATTI WHERE %1 = %2").arg(caso.colonna,
+            caso.valore.ToString()));
+    }
+    // The engine checks the storage (a BIGINT), not the precision: eighteen
+    // digits go into a NUMERIC(15,2), so the column's own digits are the
+    // reader's to check before a value is bound.
+    insert.SetSQL("INSERT INTO PROVAESATTI (ID, IMPORTO) VALUES (100, :VALORE)");
+    insert.ParamByName("VALORE").SetDecimal({999999999999999999, 2});
+    insert.ExecQuery();
+    read.SetSQL("SELECT CAST(IMPORTO AS VARCHAR(30)) FROM PROVAESATTI WHERE ID = 100");
+    read.Open();
+    EXPECT_EQ(read.Fields(0).AsString(), "9999999999999999.99");
+}
+
 // TIMESTAMP and TIME keep ten-thousandths of a second: a value read from a
 // row as it is held and bound again finds that row, where the millisecond
 // the value shows finds none.

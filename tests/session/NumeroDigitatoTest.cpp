@@ -5,11 +5,17 @@
 #include <QtTest/QTest>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 
 #include "platform/format/Formats.h"
 #include "session/NumeroDigitato.h"
 #include "support/ImportiDigitati.h"
+
+void PrintTo(const ExactDecimal& valore, std::ostream* os)
+{
+    *os << valore.ToString().toStdString() << " (scale " << valore.scale << ")";
+}
 
 namespace {
 
@@ -78,6 +84,87 @@ TEST(NumeroDigitato, ReadsTheFormsFormatAndRefusesAnyOther)
         SCOPED_TRACE(caso.testo);
         EXPECT_EQ(Letto(caso.testo), caso.valore);
     }
+}
+
+// At and beyond a double's magnitudes, and within the journal's columns: a
+// number is read to its value or refused, never read as 0 or as infinity.
+TEST(NumeroDigitato, ANumberBeyondItsColumnIsRefusedNeverReadAsAnother)
+{
+    const QString zeri308(308, u'0');
+    const struct {
+        const char* nome;
+        QString testo;
+        ColonnaNumerica colonna;
+        std::optional<double> valore;
+    } casi[] = {
+        {"10^308", "1" + zeri308, ColonnaDouble, 1e308},
+        {"1,7 x 10^308", "17" + zeri308.left(307), ColonnaDouble, 1.7e308},
+        {"2 x 10^308", "2" + zeri308, ColonnaDouble, std::nullopt},
+        {"310 digits", "1" + zeri308 + "0", ColonnaDouble, std::nullopt},
+        {"400 digits", "1" + QString(399, u'0'), ColonnaDouble, std::nullopt},
+        {"400 digits grouped", "-1" + QString(".000").repeated(133), ColonnaDouble, std::nullopt},
+        {"400 zeros", QString(400, u'0'), ColonnaDouble, 0},
+        {"10^-300", "0," + QString(299, u'0') + "1", ColonnaDouble, 1e-300},
+        {"below a double's smallest", "0," + QString(400, u'0') + "1", ColonnaDouble, std::nullopt},
+        {"10^-308, a subnormal double", "0," + QString(307, u'0') + "1", ColonnaDouble, std::nullopt},
+        // The journal's amounts stop where every other amount column does.
+        {"journal 9.999.999.999.999,99", "9.999.999.999.999,99", ColonnaImportoDoppio, 9999999999999.99},
+        {"journal -9999999999999,99", "-9999999999999,99", ColonnaImportoDoppio, -9999999999999.99},
+        {"journal 10^13", "10.000.000.000.000", ColonnaImportoDoppio, std::nullopt},
+        {"journal 10^29", "1" + QString(29, u'0'), ColonnaImportoDoppio, std::nullopt},
+        {"journal 0,001", "0,001", ColonnaImportoDoppio, 0.001},
+        {"journal 310 digits", "1" + zeri308 + "0", ColonnaImportoDoppio, std::nullopt},
+        {"rate 999.999.999,123456", "999.999.999,123456", ColonnaCambio, 999999999.123456},
+        {"rate 10^9", "1.000.000.000", ColonnaCambio, std::nullopt},
+        {"amount of 310 digits", "1" + zeri308 + "0", ColonnaImporto, std::nullopt},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(Letto(caso.testo, caso.colonna), caso.valore);
+    }
+}
+
+// A NUMERIC(18,s) keeps eighteen digits, a double fifteen: read for such a
+// column, every digit is kept, rounded half away from zero to its decimals.
+TEST(NumeroDigitato, ANumeric18KeepsEveryDigit)
+{
+    constexpr ColonnaNumerica n18_4 {18, 4}, n18_0 {18, 0};
+    const struct {
+        QString testo;
+        ColonnaNumerica colonna;
+        std::optional<ExactDecimal> valore;
+    } casi[] = {
+        {"99999999999999,9999", n18_4, ExactDecimal {999999999999999999, 4}},
+        {"-99.999.999.999.999,9999", n18_4, ExactDecimal {-999999999999999999, 4}},
+        {"99999999999999,99994", n18_4, ExactDecimal {999999999999999999, 4}},
+        {"99999999999999,99995", n18_4, std::nullopt}, // rounds to 10^14
+        {"100000000000000", n18_4, std::nullopt},
+        {"0,00005", n18_4, ExactDecimal {1, 4}},
+        {"-0,00005", n18_4, ExactDecimal {-1, 4}},
+        {"-0,00004", n18_4, ExactDecimal {0, 4}},
+        {"12,5", n18_4, ExactDecimal {125000, 4}},
+        {"  000000000000000000000001,5 ", n18_4, ExactDecimal {15000, 4}},
+        {"999999999999999999", n18_0, ExactDecimal {999999999999999999, 0}},
+        {"999.999.999.999.999.999,4", n18_0, ExactDecimal {999999999999999999, 0}},
+        {"999999999999999999,5", n18_0, std::nullopt},
+        {"1" + QString(400, u'0'), n18_0, std::nullopt},
+        {"1e5", n18_0, std::nullopt},
+        {"1000.50", n18_4, std::nullopt},
+        {"", n18_4, std::nullopt},
+        {"12,5", ColonnaDouble, std::nullopt}, // a double column has no exact reading
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.testo.toStdString());
+        ExactDecimal valore {7, 7};
+        const bool letto = LeggiNumeroDigitato(caso.testo, valore, caso.colonna);
+        EXPECT_EQ(letto ? std::optional(valore) : std::nullopt, caso.valore);
+        if (!letto) {
+            EXPECT_EQ(valore, ExactDecimal {});
+        }
+    }
+    EXPECT_EQ((ExactDecimal {999999999999999999, 4}).ToString(), "99999999999999.9999");
+    EXPECT_EQ((ExactDecimal {-7, 4}).ToString(), "-0.0007");
+    EXPECT_EQ((ExactDecimal {std::numeric_limits<qint64>::min(), 0}).ToString(), "-9223372036854775808");
 }
 
 TEST(NumeroDigitato, AScaledColumnRoundsOnTheDigitsAndRefusesWhatItCannotHold)
@@ -213,7 +300,7 @@ TEST(NumeroDigitato, AFieldLeftShowsTheValueItRead)
     QWidget finestra;
     auto* edit = new QLineEdit(&finestra);
     auto* dopo = new QLineEdit(&finestra);
-    edit->setMaxLength(16);
+    edit->setMaxLength(16); // as a layout may give it
     CampoNumerico(edit, [](double valore) { return FormatFloat("###,###,##0.00", valore); }, ColonnaImporto);
     finestra.show();
     QApplication::setActiveWindow(&finestra);
@@ -230,8 +317,17 @@ TEST(NumeroDigitato, AFieldLeftShowsTheValueItRead)
         {"pasted 1000.50", "1000.50", CasoImporto::Modo::Incollato, "1000.50", "1000.50"},
         {"pasted 1e5", "1e5", CasoImporto::Modo::Incollato, "1e5", "1e5"},
         {"typed 1,005", "1,005", CasoImporto::Modo::Digitato, "1,005", "1,01"},
-        // Grouped, the amount would not fit the edit: it stays as it reads.
-        {"pasted 9999999999999,99", "9999999999999,99", CasoImporto::Modo::Incollato, "9999999999999,99", "9999999999999,99"},
+        // The layout's limit is no limit of the number: a paste longer than
+        // it is read whole, as the fixed-width export pads an amount, or
+        // refused whole.
+        {"pasted 9999999999999,99", "9999999999999,99", CasoImporto::Modo::Incollato, "9999999999999,99",
+            "9.999.999.999.999,99"},
+        {"pasted 16 blanks and 123,45", QString(16, u' ') + "123,45", CasoImporto::Modo::Incollato,
+            QString(16, u' ') + "123,45", "123,45"},
+        {"pasted 10 blanks and 12.345,67", QString(10, u' ') + "12.345,67", CasoImporto::Modo::Incollato,
+            QString(10, u' ') + "12.345,67", "12.345,67"},
+        {"pasted 20 digits", "12345678901234567890", CasoImporto::Modo::Incollato, "12345678901234567890",
+            "12345678901234567890"},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);

@@ -21,6 +21,14 @@ const std::vector<CasoImporto>& CasiImporto()
         {"pasted 1000.50", "1000.50", M::Incollato, "1000.50", std::nullopt},
         {"pasted 1,234.56", "1,234.56", M::Incollato, "1,234.56", std::nullopt},
         {"pasted 1e5", "1e5", M::Incollato, "1e5", std::nullopt},
+        // Longer than any layout's limit: read whole, as the fixed-width
+        // export pads an amount, or refused whole, never cut and read.
+        {"pasted 16 blanks and 123,45", QString(16, u' ') + "123,45", M::Incollato, QString(16, u' ') + "123,45", 123.45},
+        {"pasted 10 blanks and 12.345,67", QString(10, u' ') + "12.345,67", M::Incollato, QString(10, u' ') + "12.345,67",
+            12345.67},
+        // Beyond every amount column, and beyond a double.
+        {"pasted 10^29", "1" + QString(29, u'0'), M::Incollato, "1" + QString(29, u'0'), std::nullopt},
+        {"pasted 400 digits", "1" + QString(399, u'0'), M::Incollato, "1" + QString(399, u'0'), std::nullopt},
     };
     return casi;
 }

@@ -126,7 +126,7 @@ TFtFornIntraForm::TFtFornIntraForm(QWidget* owner, const QDate& dataRegistrazion
              ui->EditPagamentoCli, ui->EditCodIVAFornitore, ui->EditCodIVACliente, ui->EditNDocumento, ui->EditDataDocumento})
         campo->installEventFilter(this);
     for (QLineEdit* importo : {ui->EditImporto, ui->EditImponibile, ui->EditCambio})
-        CampoNumerico(importo, TestoNumeroLetto);
+        CampoNumerico(importo, TestoNumeroLetto, importo == ui->EditCambio ? ColonnaCambio : ColonnaImportoDoppio);
 
     risultato_.clear();
     ui->EditDataRegistrazione->SetData(dataRegistrazione);
@@ -694,13 +694,13 @@ bool TFtFornIntraForm::Controlla(TDatiFtIntra& dati)
         return avviso("Attenzione: la data registrazione non può essere antecedente alla data documento", ui->EditDataDocumento);
     if (ui->EditImporto->text().isEmpty())
         return avviso("Attenzione: è necessario impostare un importo", ui->EditImporto);
-    if (!LeggiNumeroDigitato(ui->EditImporto->text(), dati.Totale))
+    if (!LeggiNumeroDigitato(ui->EditImporto->text(), dati.Totale, ColonnaImportoDoppio))
         return avviso("Attenzione: impostare un importo valido", ui->EditImporto);
     if (ui->EditImponibile->text().isEmpty())
         return avviso("Attenzione: è necessario impostare un imponibile", ui->EditImponibile);
-    if (!LeggiNumeroDigitato(ui->EditImponibile->text(), dati.Imponibile))
+    if (!LeggiNumeroDigitato(ui->EditImponibile->text(), dati.Imponibile, ColonnaImportoDoppio))
         return avviso("Attenzione: è impostare un imponibile valido", ui->EditImponibile);
-    if (!ui->EditCambio->text().isEmpty() && (!LeggiNumeroDigitato(ui->EditCambio->text(), dati.Cambio) || dati.Cambio < 0))
+    if (!ui->EditCambio->text().isEmpty() && (!LeggiNumeroDigitato(ui->EditCambio->text(), dati.Cambio, ColonnaCambio) || dati.Cambio < 0))
         return avviso("Attenzione: impostare un cambio valido", ui->EditCambio);
 
     // The VAT section of a causal is complete with a VAT register, or else

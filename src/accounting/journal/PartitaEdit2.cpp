@@ -41,10 +41,10 @@ bool NumeroIntero(const QString& testo)
 
 } // namespace
 
-bool TPartitaEdit2Frame::LeggiImportoTestata(const QString& testo, double& valore)
+bool TPartitaEdit2Frame::LeggiImportoTestata(const QString& testo, double& valore, ColonnaNumerica colonna)
 {
     valore = 0;
-    return testo.trimmed().isEmpty() || LeggiNumeroDigitato(testo, valore);
+    return testo.trimmed().isEmpty() || LeggiNumeroDigitato(testo, valore, colonna);
 }
 
 TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget* parent)
@@ -122,7 +122,8 @@ void TPartitaEdit2Frame::Collega()
     for (QLineEdit* edit : {ui->EditCausale, ui->EditPersona})
         edit->installEventFilter(this);
     for (QLineEdit* edit : {ui->EditImporto, ui->EditImponibile, ui->EditCambio})
-        CampoNumerico(edit, [](double valore) { return TestoNumero(valore, 0); });
+        CampoNumerico(edit, [](double valore) { return TestoNumero(valore, 0); },
+            edit == ui->EditCambio ? ColonnaCambio : ColonnaImportoDoppio);
     for (QTableWidget* griglia : {GridMovimenti1, GridMovimenti2}) {
         griglia->installEventFilter(this);
         connect(griglia, &QTableWidget::currentCellChanged, this, [this, griglia](int, int, int riga, int colonna) {

@@ -9,6 +9,7 @@
 
 #include "dataservices/RecordContabili.h"
 #include "framework/FrameAnagrafica.h"
+#include "session/NumeroDigitato.h"
 
 namespace Ui {
 class PartitaEdit2Frame;
@@ -51,8 +52,9 @@ public:
     bool StubEliminato = false;
     // The registration date shown (invalid when none).
     QDate DataRegistrazione() const;
-    // A typed amount of the header or of a grid cell; empty is 0.
-    static bool LeggiImportoTestata(const QString& testo, double& valore);
+    // A typed amount of the header or of a grid cell (or the rate, with
+    // its column); empty is 0.
+    static bool LeggiImportoTestata(const QString& testo, double& valore, ColonnaNumerica colonna = ColonnaImportoDoppio);
     // A stored number as an edit or a cell shows it, with at least
     // `decimaliMinimi` decimals and every decimal of its 15 significant
     // digits: read back, it is the stored value without binary dust.

@@ -38,10 +38,10 @@ QVariant InteroONull(const QString& testo)
     return testo.trimmed().isEmpty() ? QVariant() : QVariant(testo.trimmed());
 }
 
-QVariant ImportoONull(const QString& testo)
+QVariant ImportoONull(const QString& testo, ColonnaNumerica colonna = ColonnaImportoDoppio)
 {
     double valore = 0;
-    if (testo.trimmed().isEmpty() || !TPartitaEdit2Frame::LeggiImportoTestata(testo, valore))
+    if (testo.trimmed().isEmpty() || !TPartitaEdit2Frame::LeggiImportoTestata(testo, valore, colonna))
         return {};
     return valore;
 }
@@ -117,7 +117,7 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
     if (!LeggiImportoTestata(ui->EditImponibile->text(), numero))
         return Rifiuta("Inserire un imponibile valido", ui->EditImponibile);
     // A currency is worth something: a rate below zero is no rate.
-    if (!LeggiImportoTestata(ui->EditCambio->text(), numero) || numero < 0)
+    if (!LeggiImportoTestata(ui->EditCambio->text(), numero, ColonnaCambio) || numero < 0)
         return Rifiuta("Attenzione: impostare un cambio valido", ui->EditCambio);
     // 7. The subject.
     const bool persona = Causale.CliFor == 0 || Causale.CliFor == 1;
@@ -265,7 +265,7 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
     testata.Valore("IMPONIBILE", ImportoONull(ui->EditImponibile->text()));
     const int divisa = ui->ComboDivisa->currentIndex();
     testata.Valore("DIVISA", divisa > 0 ? InteroONull(ui->ComboCodDivisa->itemText(divisa)) : QVariant());
-    testata.Valore("CAMBIO", ImportoONull(ui->EditCambio->text()));
+    testata.Valore("CAMBIO", ImportoONull(ui->EditCambio->text(), ColonnaCambio));
     testata.Valore("PAGAMENTO", InteroONull(ui->EditPagamento->text()));
     testata.Testo("ANNOCOMPLIQIVA", anno.isEmpty() ? QString() : QString("%1").arg(anno.toInt(), 4, 10, QChar('0')));
     testata.Testo("MESECOMPLIQIVA", mese.isEmpty() ? QString() : QString("%1").arg(mese.toInt(), 2, 10, QChar('0')));

@@ -413,7 +413,7 @@ void TPartitaEdit2Frame::ModificaImposta()
             return;
         // Read as every amount field reads: a "." that groups no thousands
         // ("1.5") may be a decimal point, and is refused, never guessed.
-        if (LeggiNumeroDigitato(testo, nuova) && nuova >= 0)
+        if (LeggiNumeroDigitato(testo, nuova, ColonnaImportoDoppio) && nuova >= 0)
             break;
         Dialogs().ShowMessage(MessageKind::Warning, "Impostare un valore numerico valido (positivo)");
     }

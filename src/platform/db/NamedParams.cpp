@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include "platform/db/ExactDecimal.h"
+
 namespace {
 
 bool NamedParamChar(QChar c)
@@ -74,6 +76,8 @@ QString SqlLiteral(const QVariant& value)
 {
     if (value.isNull())
         return QStringLiteral("NULL");
+    if (IsExactDecimal(value))
+        return value.value<ExactDecimal>().ToString();
     switch (value.typeId()) {
     case QMetaType::QDate: return "'" + value.toDate().toString(QStringLiteral("MM/dd/yyyy")) + "'";
     case QMetaType::QDateTime: return "'" + value.toDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")) + "'";

@@ -13,7 +13,7 @@ QString ReplaceNamedParams(const QString& text, QStringList& names, std::vector<
 
 // A value as SQL literal text: NULL, numbers as they are, dates
 // 'mm/dd/yyyy' (and hh:mm:ss), anything else a quoted text with its
-// apostrophes doubled.
+// apostrophes doubled; an ExactDecimal as its digits.
 QString SqlLiteral(const QVariant& value);
 
 // The statement with every :NAME replaced by its value as a literal (same

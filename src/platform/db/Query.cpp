@@ -621,6 +621,11 @@ void Query::FillInput()
                     type = stamp ? SQL_TIMESTAMP : SQL_TYPE_TIME; length = stamp ? 8 : 4; scale = 0; subType = 0;
                     break;
                 }
+                // The engine takes a scaled BIGINT into a NUMERIC digit for digit.
+                if (IsExactDecimal(v)) {
+                    type = SQL_INT64; length = 8; scale = -v.value<ExactDecimal>().scale; subType = 0;
+                    break;
+                }
                 // whole numbers and Booleans
                 type = SQL_INT64; length = 8; scale = 0; subType = 0;
                 break;
@@ -712,6 +717,7 @@ void Query::FillInput()
             }
             case SQL_INT64: {
                 const qint64 n = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0)
+                    : IsExactDecimal(v) ? v.value<ExactDecimal>().unscaled
                     : v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float
                     ? *QueryScaledInteger(v.toDouble(), -int(shape[i * 5 + 4]))
                     : v.toLongLong();

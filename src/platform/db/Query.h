@@ -9,6 +9,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/ExactDecimal.h"
 
 namespace Firebird {
 class IStatement;
@@ -79,11 +80,13 @@ public:
     void SetInteger(int value) { value_ = qint64(value); }
     void SetInt64(qint64 value) { value_ = value; }
     void SetFloat(double value) { value_ = value; }
+    // Every digit of a NUMERIC(18,x), which a double would round.
+    void SetDecimal(ExactDecimal value) { value_ = QVariant::fromValue(value); }
     void SetDate(const QDate& value) { value_ = value.isValid() ? QVariant(value) : QVariant(); }
     void SetDateTime(const QDateTime& value) { value_ = value.isValid() ? QVariant(value) : QVariant(); }
     void SetBytes(const QByteArray& value) { value_ = value; }
     void SetNull() { value_ = QVariant(); }
-    void SetValue(const QVariant& value) { value_ = value; } // also a PreciseTime
+    void SetValue(const QVariant& value) { value_ = value; } // also a PreciseTime or an ExactDecimal
     const QVariant& Value() const { return value_; }
     bool IsNull() const { return value_.isNull(); }
 
