@@ -9,6 +9,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/SqlScript.h"
+#include "platform/sys/Folders.h"
 
 namespace {
 
@@ -23,10 +24,21 @@ QByteArray LavoroNellaCartella(const QString& folder)
     return firma;
 }
 
+// The folder is made before its lock is asked for: why it cannot be is told
+// as the system says it.
+QString CartellaDelTurno(const QString& folder)
+{
+    if (const int motivo = MakeFolders(folder))
+        throw DbError(QStringLiteral("Impossibile creare la cartella %1 del database utenti: %2")
+                          .arg(folder, QString::fromLocal8Bit(std::strerror(motivo))),
+            0, {});
+    return folder;
+}
+
 } // namespace
 
 TurnoDatabaseUtenti::TurnoDatabaseUtenti(const QString& folder)
-    : lock_(folder, Database::CreationQuietLimitMs(), [folder] { return LavoroNellaCartella(folder); })
+    : lock_(CartellaDelTurno(folder), Database::CreationQuietLimitMs(), [folder] { return LavoroNellaCartella(folder); })
 {
     if (lock_.Error())
         throw DbError(QStringLiteral("Impossibile riservare la cartella %1 per preparare il database utenti: %2")

@@ -17,7 +17,8 @@ class Database;
 
 class TurnoDatabaseUtenti {
 public:
-    // Waits for the turn of the folder (that of the user database) as long
+    // Makes the folder when it lacks (DbError with the system's reason when
+    // it cannot), then waits for its turn (that of the user database) as long
     // as the holder's work shows in its files; after a minute without
     // (Database::CreationQuietLimitMs) raises DbError saying that another
     // program is making it. A holder that ends, however it ends, lets go.

@@ -1,7 +1,7 @@
 #include "session/TabXForm.h"
 
 #include <QCryptographicHash>
-#include <QDir>
+#include <QFile>
 #include <optional>
 
 #include "platform/sys/IniFile.h"
@@ -60,9 +60,9 @@ TTabXForm::TTabXForm(int mode)
     const QString folder = ProgramFolder();
     green_ = folder + "Grafica/Verde.bmp";
     red_ = folder + "Grafica/Rosso.bmp";
-    QDir().mkpath(folder + "user");
     // A user database another program is making (the host's first use) is
-    // opened once whole, not made a second time beside it.
+    // opened once whole, not made a second time beside it; the turn makes
+    // the folder.
     std::optional<TurnoDatabaseUtenti> turno;
     if (!QFile::exists(folder + "user/user.fdb")) {
         try {

@@ -173,11 +173,51 @@ void ImportReportFailed(const TOrdineWebForm& form)
         Dialogs().ShowMessage(MessageKind::Warning, parts.join("\r"));
 }
 
+// The web orders come from the portal forms: OpenCart and PrestaShop keep
+// their readers whatever the portal switch says.
+bool PortaleWeb(TTabXForm& hub, const QString& mode)
+{
+    return mode == "3" || hub.ValoreTabX("UsaFTPECommerce", true) == "1";
+}
+
+// The own shop and the spare-parts portal alone use the record of the
+// imported orders.
+bool UsaRegistroWeb(TTabXForm& hub)
+{
+    const QString mode = hub.ValoreTabX("WEBMODOORDINI", true);
+    int kind = 0;
+    return !(TryStrToInt(mode, kind) && (kind == 2 || kind == 5)) && !PortaleWeb(hub, mode);
+}
+
+// The company is judged before any module opens it: the modules read their
+// tables as they start, and a table missing there would fail in the
+// engine's words. A refusal names what lacks and what to run, to the
+// operator and in the log. An import's record is asked for where its
+// reader uses it.
+bool ArchivioPronto(TTabXForm& hub, bool importazione)
+{
+    const QStringList erp = OggettiErpMancanti(hub.IBDatabase1);
+    const QStringList upgrade =
+        erp.isEmpty() ? OggettiArchivioMancanti(hub.IBDatabase1, importazione && UsaRegistroWeb(hub)) : QStringList();
+    if (erp.isEmpty() && upgrade.isEmpty())
+        return true;
+    const QString refusal = !erp.isEmpty() ? ArchivioIncompleto(erp) : ArchivioDaAggiornare(upgrade);
+    try {
+        ScriviLogErrori(hub.IBDatabase1, refusal);
+    } catch (const std::exception& logError) {
+        qWarning("LOGERRORI not written: %s", logError.what());
+    }
+    Dialogs().ShowMessage(MessageKind::Error, refusal);
+    return false;
+}
+
 // Returns the characters written into `result`; `esito` stays "failed"
 // unless the run reaches its end.
 int ImportOrdiniWebSessione(const std::shared_ptr<TTabXForm>& hub, char* result, int user, const QString& kind,
     const FiltroOrdineSingolo* filter, EsitoImportazione& esito)
 {
+    if (!ArchivioPronto(*hub, true))
+        return 0;
     const QString number = QString::number(user);
     hub->Inserisci("LST", "StOrdCLST", {}, PercorsoInCartella(hub->GetV("BinDir"), "Report/ORDC.LST"), {}, {}, {}, {}, number);
     auto documents = std::make_shared<TDataModuleDocF>(hub);
@@ -213,23 +253,9 @@ int ImportOrdiniWebSessione(const std::shared_ptr<TTabXForm>& hub, char* result,
         form.ConnessioneCommerce.SetConnectionString(commerce);
         form.ConnessioneCommerceR.SetConnectionString(commerce);
 
-        // OpenCart and PrestaShop keep their readers whatever the portal
-        // switch says; every other kind follows it to the portal forms. The
-        // own shop and the spare-parts portal alone use the record.
+        // Every kind but OpenCart and PrestaShop follows the portal switch.
         const int shopKind = StrToInt(mode);
-        const bool portal = mode == "3" || hub->ValoreTabX("UsaFTPECommerce", true) == "1";
-        const bool record = shopKind != 2 && shopKind != 5 && !portal;
-        const QStringList missing = OggettiArchivioMancanti(hub->IBDatabase1, record);
-        if (!missing.isEmpty()) {
-            const QString refusal = ArchivioDaAggiornare(missing);
-            try {
-                ScriviLogErrori(hub->IBDatabase1, refusal);
-            } catch (const std::exception& logError) {
-                qWarning("LOGERRORI not written: %s", logError.what());
-            }
-            Dialogs().ShowMessage(MessageKind::Error, refusal);
-            return 0;
-        }
+        const bool portal = PortaleWeb(*hub, mode);
         // One import of a kind at a time on a company database: a second one
         // would take the orders the first is importing for new ones.
         TSemaforiSituazioni semaphore(&hub->IBDatabase1, qint16(user));
@@ -361,6 +387,8 @@ namespace {
 int AcquisizioneOrder(int user, int sessione, const QString& linea)
 {
     auto hub = CreaSessioneUtente(user, WorkerBaseValues);
+    if (!ArchivioPronto(*hub, false))
+        return 0;
     TDataModuleDocF documents(hub);
     TAcquisisciOrderForm form(nullptr, documents, sessione);
     if (Dialogs().ExecModal(form) != QDialog::Accepted)

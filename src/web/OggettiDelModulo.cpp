@@ -45,13 +45,15 @@ const char* const GeneratoriErp[] = {
     "PNOTACODICEINTERNO", "PRAUTOCOUNTER", "P_ORDINIGEN", "P_STOINSCAR", "P_STOSESSIONGEN", "SERIALE_COUNTER",
     "SESSIONE_PARTITARI_COUNTER"};
 
-// The price procedures the rows are priced with: those by agent (and by
-// customer) are looked for first, a company without agents prices with the
-// plain one.
+// The price procedures the rows are priced with: the one by agent is looked
+// for first, a company without it prices with the plain one. Where it is
+// there, the setting of the quick promotion bands has the rows priced by
+// customer, with no look for that procedure.
 const OggettoDelModulo ProcedureErp[] = {
     {Tipo::Procedura, "TROVAPREZZICONSCONTI", Autore::Erp},
     {Tipo::Procedura, "TROVAPREZZICONSCONTIAGE", Autore::Erp, true},
-    {Tipo::Procedura, "TROVAPREZZICONSCONTIAGEPV", Autore::Erp, true},
+    {Tipo::Procedura, "TROVAPREZZICONSCONTIAGEPV", Autore::Erp, false, "DocAbilitaFascePromoVeloci",
+        "TROVAPREZZICONSCONTIAGE"},
 };
 
 // The progressives' indexes the ERP's upgrade of the stock openings makes,
@@ -74,6 +76,18 @@ Tipo TipoSchema(OggettoSchema::Tipo tipo)
     case OggettoSchema::Tipo::Tabella: break;
     }
     return Tipo::Tabella;
+}
+
+// A company-wide setting as the module reads it: the shared row first, then
+// the lowest code.
+QString ImpostazioneErp(Database& database, const QString& nome)
+{
+    PrivateTransaction lettura(&database, {"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+    Query query(&database, &*lettura);
+    query.SetSQL("SELECT FIRST 1 TESTO FROM TABX WHERE NOME = :NOME ORDER BY UTENTE NULLS FIRST, CODICE");
+    query.ParamByName("NOME").SetString(nome);
+    query.Open();
+    return query.Eof() ? QString() : query.Fields(0).AsString();
 }
 
 } // namespace
@@ -110,10 +124,17 @@ QStringList OggettiErpMancanti(Database& database)
         for (catalogo.Open(); !catalogo.Eof(); catalogo.Next())
             presenti.insert({catalogo.Fields(0).AsInteger(), catalogo.Fields(1).AsString()});
     }
+    const auto presente = [&](Tipo tipo, const QString& nome) { return presenti.contains({static_cast<int>(tipo), nome}); };
     QStringList mancanti;
-    for (const OggettoDelModulo& oggetto : OggettiDelModulo())
-        if (oggetto.autore == Autore::Erp && !oggetto.facoltativo
-            && !presenti.contains({static_cast<int>(oggetto.tipo), oggetto.nome}))
+    for (const OggettoDelModulo& oggetto : OggettiDelModulo()) {
+        if (oggetto.autore != Autore::Erp || oggetto.facoltativo || presente(oggetto.tipo, oggetto.nome))
+            continue;
+        if (oggetto.impostazione.isEmpty())
             mancanti << oggetto.nome;
+        // Without TABX the company is refused for TABX itself.
+        else if (presente(oggetto.tipo, oggetto.con) && presente(Tipo::Tabella, "TABX")
+            && ImpostazioneErp(database, oggetto.impostazione) == "1")
+            mancanti << QStringLiteral("%1 (usata con l'impostazione %2 = 1)").arg(oggetto.nome, oggetto.impostazione);
+    }
     return mancanti;
 }

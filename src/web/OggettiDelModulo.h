@@ -22,11 +22,17 @@ struct OggettoDelModulo {
     // Looked for before it is used, or used for speed alone: the module
     // works without it.
     bool facoltativo = false;
+    // Needed only where the company's ERP setting `impostazione` reads "1"
+    // and the object `con` (of the same kind) is there: where the module
+    // uses it without a look. Empty: needed as `facoltativo` says.
+    QString impostazione {};
+    QString con {};
 };
 
 // Every object of the company database the module uses.
 QList<OggettoDelModulo> OggettiDelModulo();
 
 // The objects the module needs that the database lacks and that the ERP
-// alone makes, read from the catalogue as it stands.
+// alone makes, read from the catalogue (and the settings that make an
+// object needed) as they stand; one needed under a setting is named with it.
 QStringList OggettiErpMancanti(Database& database);

@@ -1,10 +1,13 @@
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <unistd.h>
 
 #include "buildfolders/BuildFolders.h"
 #include "host/CallFrame.h"
@@ -321,6 +324,74 @@ TEST_F(CreazioneDatabaseTest, UnFileDiLavoroRestaFinchéIlSuoCreatoreVive)
     creatore.waitForFinished();
     EXPECT_THROW(apertura.Open(), DbError);
     EXPECT_EQ(QDir(Path("")).entryList({"ditta.fdb*"}, QDir::Files), QStringList());
+}
+
+// A folder where a database cannot be made is told with the system's true
+// reason and the folder: one the user may not write (the program run without
+// the administrator's right to override file modes, as an ordinary user
+// is), a file where the folder should be, a read-only or full file system
+// (a small one mounted in a mount namespace of the run's own).
+TEST_F(CreazioneDatabaseTest, UnaCartellaDoveNonSiPuoCreareDiceIlVeroMotivo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the read-only and full file systems are mounted as root";
+    const QString script = ScriptDiTabelle(Path("tabelle.sql"), 1);
+    const QString host = programFolder + "divirave-host";
+    const QString cartella = Path("cartella");
+    const QString utenti = programFolder + "user";
+    const QStringList senzaDiritti {"setpriv", "--bounding-set", "-dac_override,-dac_read_search"};
+    // Runs `comando` with `montaggio` mounted at `punto`, then filled, in a
+    // mount namespace of its own.
+    const auto montato = [](const QString& montaggio, const QString& punto, const QStringList& comando) {
+        return QStringList {"unshare", "-m", "sh", "-c", "mount " + montaggio + " \"$0\" && dd if=/dev/zero of=\"$0/pieno\" bs=4k 2>/dev/null;"
+                                                                                  " exec \"$@\"",
+                   punto}
+            + comando;
+    };
+    const struct {
+        const char* nome;
+        std::function<void()> prepara;
+        QStringList comando;
+        QString detto;
+    } casi[] = {
+        {"a company folder the user may not write", [&] { QDir().mkpath(cartella); QFile::setPermissions(cartella, QFile::ReadOwner | QFile::ExeOwner); },
+            senzaDiritti + QStringList {host, "makedb", cartella + "/ditta.fdb", script},
+            "Impossibile creare il database " + cartella + "/ditta.fdb nella cartella " + cartella + ": Permission denied"},
+        {"a user folder the user may not write", [&] { QDir().mkpath(utenti); QFile::setPermissions(utenti, QFile::ReadOwner | QFile::ExeOwner); },
+            senzaDiritti + QStringList {host, "adduser", "1", "mario", Path("ditta.fdb")},
+            "Impossibile creare il database " + utenti + "/user.fdb nella cartella " + utenti + ": Permission denied"},
+        {"a program folder the user may not write", [&] { QFile::setPermissions(programFolder, QFile::ReadOwner | QFile::ExeOwner); },
+            senzaDiritti + QStringList {host, "adduser", "1", "mario", Path("ditta.fdb")},
+            "Impossibile creare la cartella " + utenti + " del database utenti: Permission denied"},
+        {"a file where the user folder goes", [&] { QFile(utenti).open(QIODevice::WriteOnly); },
+            {host, "adduser", "1", "mario", Path("ditta.fdb")},
+            "Impossibile creare la cartella " + utenti + " del database utenti: Not a directory"},
+        {"a read-only file system", [&] { QDir().mkpath(cartella); },
+            montato("-t tmpfs -o ro tmpfs", cartella, {host, "makedb", cartella + "/ditta.fdb", script}),
+            "Impossibile creare il database " + cartella + "/ditta.fdb nella cartella " + cartella + ": Read-only file system"},
+        {"a full file system", [&] { QDir().mkpath(cartella); },
+            montato("-t tmpfs -o size=64k tmpfs", cartella, {host, "makedb", cartella + "/ditta.fdb", script}),
+            "No space left on device"},
+        {"a full file system under the user folder", [&] { QDir().mkpath(utenti); },
+            montato("-t tmpfs -o size=64k tmpfs", utenti, {host, "adduser", "1", "mario", Path("ditta.fdb")}),
+            "No space left on device"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        caso.prepara();
+        const HeadlessRun run = RunHeadless(QStandardPaths::findExecutable(caso.comando.first()), caso.comando.mid(1));
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
+        EXPECT_TRUE(run.err.contains(caso.detto)) << qPrintable(run.err);
+        EXPECT_FALSE(run.err.contains("No such file or directory")) << qPrintable(run.err);
+        // Nothing left half made, and the next case starts clean.
+        QFile::setPermissions(programFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString& percorso : {cartella, utenti}) {
+            QFile::setPermissions(percorso, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            EXPECT_EQ(QDir(percorso).entryList({"*.fdb*"}, QDir::Files), QStringList());
+            QDir(percorso).removeRecursively();
+            QFile::remove(percorso);
+        }
+    }
 }
 
 } // namespace

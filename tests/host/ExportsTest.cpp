@@ -121,13 +121,15 @@ TEST_F(ExportsTest, ImportOpensTheSessionAndCreatesAMissingCompanyDatabase)
 {
     QFile::remove(companyPath);
     ScriptedDialogs dialogs;
-    // The new database is empty: the documents module finds none of its tables.
+    // The new database is empty: the import refuses it by the ERP's objects
+    // it lacks, before any module opens it.
+    const QString refusal = "Archivio incompleto: mancano ACCESSIDDT, AGENTI, ANAMAG, ";
     dialogs.ExpectMessage("Effettuata creazione data base");
-    dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
+    dialogs.ExpectMessage(refusal, MessageKind::Error);
     EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
     EXPECT_TRUE(QFile::exists(companyPath));
     EXPECT_EQ(buffer[0], 'z');
-    dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
+    dialogs.ExpectMessage(refusal, MessageKind::Error);
     EXPECT_EQ(ImportCorrispettiviWebE(1, buffer), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "support/FirebirdServer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -15,13 +16,41 @@ namespace {
 
 const char* const ServerPassword = "Srv-prova-7";
 
+// The server the script has started, by the pid file it writes as it starts
+// one; 0 when none yet.
+qint64 ServerPid(const QString& state)
+{
+    QFile pid(state + "/server.pid");
+    return pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toLongLong() : 0;
+}
+
 // The script's own bounds hold on a busy machine; this one only ends a
-// script that hangs, with what it said so far.
+// script that hangs, with what it said so far. The server makes a process
+// group of its own: each one the start makes is stopped with this program
+// from the moment it is there, so that a program killed while the start
+// waits for it leaves none.
 QString RunFixture(const QStringList& arguments)
 {
+    // A pid file an earlier server left names no server of this start.
+    if (arguments.value(0) == "start")
+        QFile::remove(arguments.value(1) + "/server.pid");
     QProcess script;
     script.start("bash", QStringList {SourceFolder() + "/tests/fixtures/firebird.sh"} + arguments);
-    if (!script.waitForFinished(300000)) {
+    QList<qint64> started;
+    const QDeadlineTimer limit(300000);
+    while (arguments.value(0) == "start" && !script.waitForFinished(100) && !limit.hasExpired()) {
+        const qint64 pid = ServerPid(arguments.value(1));
+        if (pid > 0 && !started.contains(pid)) {
+            StopWithThisProgram(pid);
+            started << pid;
+        }
+    }
+    // Those the start ended itself (a port taken, a deaf server) are gone.
+    const qint64 server = ServerPid(arguments.value(1));
+    for (qint64 pid : started)
+        if (pid != server)
+            LetGo(pid);
+    if (script.state() != QProcess::NotRunning && !script.waitForFinished(int(qMax<qint64>(limit.remainingTime(), 0)))) {
         script.kill();
         script.waitForFinished();
         return "firebird.sh " + arguments.value(0) + " did not finish within 300 s: "
@@ -36,10 +65,7 @@ TestFirebirdServer::TestFirebirdServer(const QString& stateFolder)
     : state_(stateFolder)
 {
     error_ = RunFixture({"start", state_, ServerPassword});
-    // The server makes a process group of its own.
-    QFile pid(state_ + "/server.pid");
-    if (pid.open(QIODevice::ReadOnly))
-        serverPid_ = pid.readAll().trimmed().toLongLong();
+    serverPid_ = ServerPid(state_);
     if (serverPid_ > 0)
         StopWithThisProgram(serverPid_);
     if (!error_.isEmpty())

@@ -3,6 +3,7 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "host/Exports.h"
 #include "support/HeadlessHost.h"
@@ -210,6 +211,28 @@ TEST_F(AcquisisciOrderTest, ReacquisitionRebuildsTheRowsOfTheSessionsOrder)
     EXPECT_EQ(RiacquisisciOrderE(1, 300, "OC"), id);
     EXPECT_EQ(Value(QString("SELECT TOTALEIMPONIBILE FROM ORDC WHERE ID=%1").arg(id)), "75");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1");
+}
+
+// A company that lacks what the documents' module reads as it starts (the
+// stock openings) is refused by both exports before the module opens it:
+// what lacks and what to run, to the operator and in the log, nothing done.
+TEST_F(AcquisisciOrderTest, ACompanyWithoutTheStockOpeningsIsRefusedByName)
+{
+    CompanyExec("DROP TABLE APERTUREMAG");
+    const QString refusal = "Archivio da aggiornare: mancano APERTUREMAG. Nessun ordine importato: eseguire l'aggiornamento"
+                            " dell'archivio (divirave-host upgradedb <archivio>";
+    const std::function<int()> exports[] = {[] { return AcquisisciOrderE(1, "OC"); },
+        [] { return RiacquisisciOrderE(1, 300, "OC"); }};
+    int logged = 0;
+    for (const auto& call : exports) {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(refusal, MessageKind::Error);
+        EXPECT_EQ(call(), 0);
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE STARTING WITH 'Archivio da aggiornare: mancano APERTUREMAG.'"),
+            QString::number(++logged));
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), QString::number(logged));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
 }
 
 // The host program run by a scheduler, without a display: nobody can choose

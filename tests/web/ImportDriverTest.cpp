@@ -206,7 +206,8 @@ TEST_F(ImportDriverTest, UnreachableShopIsLoggedWithoutThePassword)
 TEST_F(ImportDriverTest, FailureBeforeTheShopIsReadIsLoggedToo)
 {
     Settings(Complete());
-    CompanyExec("DROP TABLE TABX"); // no module can read its settings
+    // A module that cannot read its settings as it starts.
+    CompanyExec("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER,1), 'SommaPrecarichi', 'forse')");
     ScriptedDialogs dialogs;
     dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
     EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
@@ -214,7 +215,22 @@ TEST_F(ImportDriverTest, FailureBeforeTheShopIsReadIsLoggedToo)
     EXPECT_EQ(CompanyValue("SELECT COUNT(*) FROM LOGERRORI"), "1");
     const QString logged = CompanyValue("SELECT OPERAZIONE FROM LOGERRORI");
     EXPECT_TRUE(logged.startsWith(QString::fromUtf8("Durante l operazione di lettura ordini è saltata la connessione ")));
-    EXPECT_TRUE(logged.contains("TABX")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("forse")) << logged.toStdString();
+}
+
+// A company without the settings' table is refused before any module opens
+// it, by the table's name, not failed in the engine's words.
+TEST_F(ImportDriverTest, ACompanyWithoutTheSettingsTableIsRefusedByName)
+{
+    Settings(Complete());
+    CompanyExec("DROP TABLE TABX");
+    const QString refusal = "Archivio incompleto: mancano TABX, che il modulo usa e che solo l'ERP crea.";
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(refusal, MessageKind::Error);
+    EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
+    EXPECT_EQ(buffer[0], 'z');
+    EXPECT_EQ(CompanyValue("SELECT COUNT(*) FROM LOGERRORI"), "1");
+    EXPECT_TRUE(CompanyValue("SELECT OPERAZIONE FROM LOGERRORI").startsWith(QString(refusal).replace('\'', QChar(0xB4))));
 }
 
 TEST_F(ImportDriverTest, ShopConnectionStringKeepsEveryValueInItsPlace)

@@ -172,6 +172,41 @@ protected:
         }
     }
 
+    // Runs of each of `importazioni` (the host's arguments) on a company that
+    // lacks an object it needs: refused before any module opens the company,
+    // naming what lacks and what to run, to the operator and in the log, and
+    // exit 1. The stock openings, which every module reads as it starts, are
+    // made again by the upgrade; the procedure the quick promotion bands use
+    // without a look is named with its setting, and needed no more once the
+    // setting is off.
+    QList<EsecuzioneHost> SenzaOggettiNecessari(const QList<QStringList>& importazioni)
+    {
+        const QString aperture = "Archivio da aggiornare: mancano APERTUREMAG. Nessun ordine importato: eseguire"
+                                 " l'aggiornamento dell'archivio (divirave-host upgradedb <archivio>";
+        const QString procedura = "Archivio incompleto: mancano TROVAPREZZICONSCONTIAGEPV (usata con l'impostazione"
+                                  " DocAbilitaFascePromoVeloci = 1), che il modulo usa e che solo l'ERP crea. Nulla è stato"
+                                  " modificato";
+        QList<EsecuzioneHost> esecuzioni;
+        for (const QStringList& argomenti : importazioni) {
+            esecuzioni.append({"senza APERTUREMAG", argomenti, 1, aperture, aperture,
+                [this] { CompanyExec("DROP TABLE APERTUREMAG"); },
+                [this] {
+                    const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"upgradedb", companyPath});
+                    EXPECT_TRUE(run.exitCode == 0 && run.out.contains("created: APERTUREMAG")) << qPrintable(run.out + run.err);
+                }});
+            esecuzioni.append({"fasce promozionali veloci senza la loro procedura", argomenti, 1, procedura, procedura,
+                [this] {
+                    Setting("DocAbilitaFascePromoVeloci", "1", true);
+                    CompanyExec("DROP PROCEDURE TROVAPREZZICONSCONTIAGEPV");
+                },
+                [this] {
+                    Setting("DocAbilitaFascePromoVeloci", "0", true);
+                    CompanyExec("RECREATE PROCEDURE TROVAPREZZICONSCONTIAGEPV AS BEGIN END");
+                }});
+        }
+        return esecuzioni;
+    }
+
     // Imports through real host processes, each killed once `progress` (read
     // while the process runs) has reached a higher mark, then lets one run to
     // its end. `whole` checks the databases after each run and gives the

@@ -204,7 +204,9 @@ TEST_F(OggettiDelModuloTest, UnaDittaSenzaUnOggettoVieneCompletataORifiutataConI
         for (const OggettoDelModulo& voce : lista) {
             if (!eliminati.contains({voce.tipo, voce.nome}))
                 continue;
-            if (voce.autore == Autore::Erp && !voce.facoltativo)
+            // A company made from the schema has none of the settings that
+            // make an object needed.
+            if (voce.autore == Autore::Erp && !voce.facoltativo && voce.impostazione.isEmpty())
                 attesi << voce.nome;
             if (voce.autore == Autore::Aggiornamento)
                 rifatti.insert({voce.tipo, voce.nome});
@@ -285,6 +287,55 @@ TEST_F(OggettiDelModuloTest, UpgradedbNominaCioCheSoloLErpFaENonCambiaNulla)
         << qPrintable(run.err);
     EXPECT_FALSE(run.err.contains("makedb")) << qPrintable(run.err);
     EXPECT_EQ(Nomi(catalogo()), prima);
+}
+
+// An object the module uses without a look under an ERP setting is asked
+// for where the company has that setting, and only there: the upgrade names
+// it with the setting and changes nothing, as an import would fail on it.
+TEST_F(OggettiDelModuloTest, UnOggettoUsatoSottoUnImpostazioneEChiestoDoveLaDittaLHa)
+{
+    const QString intera = Path("intera.fdb");
+    MakeSchemaDatabase(intera, "company");
+    const QString senza = "Archivio incompleto: mancano TROVAPREZZICONSCONTIAGEPV (usata con l'impostazione"
+                          " DocAbilitaFascePromoVeloci = 1), che il modulo usa e che solo l'ERP crea.";
+    const struct {
+        const char* nome;
+        QStringList ddl;
+        int esito;
+        QString detto; // on the standard error; nothing when empty
+    } casi[] = {
+        {"the setting on, the procedure missing", {"INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (1, 'DocAbilitaFascePromoVeloci', '1')",
+            "DROP PROCEDURE TROVAPREZZICONSCONTIAGEPV"}, 1, senza},
+        {"the setting on for the company, off for a user",
+            {"INSERT INTO TABX (CODICE, NOME, TESTO, UTENTE) VALUES (1, 'DocAbilitaFascePromoVeloci', '0', 1)",
+                "INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (2, 'DocAbilitaFascePromoVeloci', '1')",
+                "DROP PROCEDURE TROVAPREZZICONSCONTIAGEPV"},
+            1, senza},
+        {"the setting off", {"INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (1, 'DocAbilitaFascePromoVeloci', '0')",
+            "DROP PROCEDURE TROVAPREZZICONSCONTIAGEPV"}, 0, {}},
+        {"no setting", {"DROP PROCEDURE TROVAPREZZICONSCONTIAGEPV"}, 0, {}},
+        // The rows are then priced with the plain procedure.
+        {"the setting on, no procedure by agent", {"INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (1, 'DocAbilitaFascePromoVeloci', '1')",
+            "DROP PROCEDURE TROVAPREZZICONSCONTIAGEPV", "DROP PROCEDURE TROVAPREZZICONSCONTIAGE"}, 0, {}},
+        {"the setting on, the procedure there", {"INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (1, 'DocAbilitaFascePromoVeloci', '1')"},
+            0, {}},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        const QString archivio = Path("ditta.fdb");
+        QFile::remove(archivio);
+        ASSERT_TRUE(QFile::copy(intera, archivio));
+        for (const QString& ddl : caso.ddl)
+            ExecuteOn(archivio, ddl);
+        const HeadlessRun run = Aggiorna(archivio);
+        EXPECT_EQ(run.exitCode, caso.esito) << qPrintable(run.out + run.err);
+        if (caso.detto.isEmpty()) {
+            EXPECT_EQ(run.out, "database up to date\n") << qPrintable(run.out + run.err);
+        } else {
+            EXPECT_TRUE(run.err.contains(caso.detto)) << qPrintable(run.err);
+            EXPECT_EQ(run.out, "");
+        }
+    }
 }
 
 // A form's opening on such a company tells the same, and makes nothing.

@@ -762,6 +762,7 @@ TEST_F(OpenCartImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
             "lo stato finale 99 (WPOCIDSTATOFINALE) nella lingua 1, " + nessuna, "(WPOCIDSTATOFINALE)",
             impostazione("WPOCIDSTATOFINALE", "99"), impostazione("WPOCIDSTATOFINALE", "2")},
     });
+    EseguiNelHost(SenzaOggettiNecessari({importa}));
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
     // The order put back was moved again, its history line not written twice.
     EXPECT_EQ(States(), "1:1,2:2");

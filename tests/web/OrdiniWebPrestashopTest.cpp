@@ -226,6 +226,7 @@ TEST_F(PrestashopImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
             negozio("UPDATE ps_order_state SET deleted=1 WHERE id_order_state=3;"),
             negozio("UPDATE ps_order_state SET deleted=0 WHERE id_order_state=3;")},
     });
+    EseguiNelHost(SenzaOggettiNecessari({importa}));
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1");
     EXPECT_EQ(shop.Scalar("SELECT current_state FROM ps_orders"), "2");
     EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', id_order_state) FROM ps_order_history"), "21:3");

@@ -429,6 +429,9 @@ TEST_P(OrdiniWebUnaVoltaTest, LoStatoDiUscitaDistingueUnFallimentoDaNienteDaImpo
             [this] { Setting("PWDDB", ShopDatabase::Password()); }},
         {"impostazioni mancanti", importa, 1, "[Attenzione]", {}, [this] { Setting("WEBLINEAORDINI", ""); },
             [this] { Setting("WEBLINEAORDINI", "A"); }},
+    });
+    EseguiNelHost(SenzaOggettiNecessari({importa, singolo("2", "01/01/2020 10:00:00"), {"ImportCorrispettiviWebE", "1"}}));
+    EseguiNelHost({
         {"archivio da aggiornare", importa, 1, "Archivio da aggiornare", {},
             [this] { SenzaRegistro([this](const QString& ddl) { CompanyExec(ddl); }); }},
     });

@@ -4,7 +4,8 @@
 // does when a user starts a function.
 
 #include <QApplication>
-#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -100,8 +101,8 @@ QList<OggettoSchema> UserDatabaseObjects()
 // turns: one makes it, the others find it made.
 void OpenUserDatabase(Database& db)
 {
+    // The turn makes the folder.
     const QString folder = QFileInfo(UserDatabasePath()).path();
-    QDir().mkpath(folder);
     db.SetDatabaseName(UserDatabasePath());
     try {
         const QList<OggettoSchema> objects = UserDatabaseObjects();

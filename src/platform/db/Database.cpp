@@ -101,15 +101,21 @@ public:
         for (;;) {
             const int fd = ::open(lock_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (fd < 0) {
-                // One there that this user may not lock is another's.
-                error_ = errno == EACCES && ::access(lock_.constData(), F_OK) == 0 ? 0 : errno;
+                // One there that this user may not lock is another's. The
+                // reason is kept before the look replaces it.
+                const int reason = errno;
+                error_ = reason == EACCES && ::access(lock_.constData(), F_OK) == 0 ? 0 : reason;
                 return;
             }
             struct flock range {};
             range.l_type = F_WRLCK;
             range.l_whence = SEEK_SET;
             if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+                // Held elsewhere, or a folder whose system takes no locks.
+                const int reason = errno;
                 ::close(fd);
+                if (reason != EAGAIN && reason != EACCES)
+                    error_ = reason;
                 return;
             }
             // The file locked must still be the one of that name: its last
@@ -402,7 +408,8 @@ bool Database::CreateDatabase(const std::function<void()>& fill)
         made = DatabaseCreationFile(place, mark);
         right.emplace(made);
         if (right->Error())
-            throw DbError(QStringLiteral("Impossibile creare il database %1: %2").arg(place, QString::fromLocal8Bit(std::strerror(right->Error()))),
+            throw DbError(QStringLiteral("Impossibile creare il database %1 nella cartella %2: %3")
+                              .arg(place, QFileInfo(place).absolutePath(), QString::fromLocal8Bit(std::strerror(right->Error()))),
                 0, {});
     }
     // A file of an earlier creation under the same mark was abandoned.
@@ -427,7 +434,8 @@ bool Database::CreateDatabase(const std::function<void()>& fill)
     const int reason = errno;
     right.reset();
     if (!placed && reason != EEXIST)
-        throw DbError(QStringLiteral("Impossibile creare il database %1: %2").arg(place, QString::fromLocal8Bit(std::strerror(reason))),
+        throw DbError(QStringLiteral("Impossibile creare il database %1 nella cartella %2: %3")
+                          .arg(place, QFileInfo(place).absolutePath(), QString::fromLocal8Bit(std::strerror(reason))),
             0, {});
     Open();
     return placed;
