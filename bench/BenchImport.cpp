@@ -14,9 +14,11 @@
 // each import, per order: processor time (and the importing thread's
 // alone, the rest being the shop's write-back), page writes, the company
 // statements run and prepared, the rows the engine read, the notices logged,
-// the notes added to the orders and the shop's statements. Every reader runs
-// as well with a register of 100,000 customers beside the demo company's
-// few, with and without the indexes of the customer lookups. Each
+// the notes added to the orders and the shop's statements, and where the
+// importing thread waits (its time off the processor, by what it waited on).
+// A warned run's notices are counted, the first of each kind shown. Every
+// reader runs as well with a register of 100,000 customers beside the demo
+// company's few, with and without the indexes of the customer lookups. Each
 // measurement runs three times on fresh copies; the fastest counts.
 //
 // Run from the build folder: taskset -c 0,1 bench/bench_import [orders]
@@ -32,6 +34,9 @@
 // in a fraction of the time.
 
 #include <QApplication>
+#include <QDialog>
+#include <QMap>
+#include <QRegularExpression>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,6 +50,7 @@
 #include <functional>
 #include <sched.h>
 #include <sys/resource.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "BenchSupport.h"
@@ -56,6 +62,8 @@
 #include "platform/format/Formats.h"
 #include "platform/odbc/OdbcQuery.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/sys/WaitTimes.h"
+#include "platform/ui/Dialogs.h"
 #include "web/ExportWorkers.h"
 #include "buildfolders/BuildFolders.h"
 
@@ -229,6 +237,61 @@ double ThreadCpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// What the importing thread has spent ready to run while another thread
+// held its processor (the shop's write-back among them).
+double ThreadRunQueueSeconds()
+{
+    QFile stat("/proc/thread-self/schedstat");
+    stat.open(QIODevice::ReadOnly);
+    return stat.readAll().split(' ').value(1).toLongLong() / 1e9;
+}
+
+// The import's messages on the standard output, its notices counted: of
+// each kind (the same text but for its figures) the first is shown and
+// the number of the others, so that thousands of warned orders leave the
+// measurements readable. Every question is answered "no", as on a console.
+class NoticeSummary final : public DialogService {
+public:
+    void ShowMessage(MessageKind, const QString& text, const QString&) override
+    {
+        const QStringList lines = ACapoLF(text).split('\n');
+        std::printf("  message: %s\n", qPrintable(lines.first()));
+        static const QRegularExpression notice("^ordine web [^:]*: "), figures("[0-9]+");
+        QStringList kinds;
+        QMap<QString, QPair<QString, int>> byKind;
+        for (const QString& line : lines.mid(1)) {
+            const QString kind = QString(line).remove(notice).replace(figures, "#");
+            if (!byKind.contains(kind))
+                kinds << kind;
+            auto& [first, count] = byKind[kind];
+            if (count++ == 0)
+                first = line;
+        }
+        for (const QString& kind : kinds)
+            std::printf("    %dx like: %s\n", byKind[kind].second, qPrintable(byKind[kind].first));
+    }
+    bool Confirm(const QString& text, const QString&) override
+    {
+        std::printf("  question (answer no): %s\n", qPrintable(ACapoLF(text)));
+        return false;
+    }
+    int Question(const QString& text, const QStringList&, const QString&) override
+    {
+        std::printf("  question (no answer): %s\n", qPrintable(ACapoLF(text)));
+        return -1;
+    }
+    bool InputQuery(const QString&, const QString& prompt, QString&) override
+    {
+        std::printf("  input (cancelled): %s\n", qPrintable(prompt));
+        return false;
+    }
+    int ExecModal(QDialog& dialog) override
+    {
+        std::printf("  window (cancelled): %s\n", qPrintable(dialog.windowTitle()));
+        return QDialog::Rejected;
+    }
+};
+
 // Write calls of this process so far (each synchronous page write of the
 // engine is one, and so is each write of a file).
 qint64 WriteCalls()
@@ -343,7 +406,37 @@ qint64 CountCustomers(Database& db)
 struct Measure {
     double seconds = 1e9, cpuMs = 0, threadCpuMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0, statements = 0,
            notices = 0, notes = 0, shopStatements = 0;
+    // The importing thread's time off the processor per order, and of it
+    // what it waited on (by Wait: the company's commits, the shop's server,
+    // the write-back's turn) and its time ready to run on a busy processor
+    // (which overlaps them).
+    double offMs = 0, runQueueMs = 0;
+    std::array<double, WaitKinds> waitMs {};
 };
+
+// The waits of the importing thread since `before`, per order in ms.
+std::array<double, WaitKinds> WaitsSince(const std::array<double, WaitKinds>& before)
+{
+    std::array<double, WaitKinds> waits = ThreadWaits();
+    for (int kind = 0; kind < WaitKinds; ++kind)
+        waits[kind] = (waits[kind] - before[kind]) * 1000 / Orders;
+    return waits;
+}
+
+// "off the processor 2.30 ms: 2.01 commits, 0.05 shop server, 0.10 write-back's turn, 0.14 other; ready 0.03"
+QString WaitsText(double offMs, const std::array<double, WaitKinds>& waitMs, double runQueueMs)
+{
+    double other = offMs;
+    for (double wait : waitMs)
+        other -= wait;
+    return QString("off the processor %1 ms: %2 commits, %3 shop server, %4 write-back's turn, %5 other; %6 ready to run")
+        .arg(offMs, 0, 'f', 2)
+        .arg(waitMs[size_t(Wait::Commit)], 0, 'f', 2)
+        .arg(waitMs[size_t(Wait::Odbc)], 0, 'f', 2)
+        .arg(waitMs[size_t(Wait::Handoff)], 0, 'f', 2)
+        .arg(other, 0, 'f', 2)
+        .arg(runQueueMs, 0, 'f', 2);
+}
 
 Measure Faster(const Measure& a, const Measure& b)
 {
@@ -366,7 +459,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     db.SetDatabaseName(company);
     db.Open();
     const qint64 customers = CountCustomers(db);
-    const qint64 notices = Scalar(db, "SELECT COUNT(*) FROM LOGERRORI");
+    const qint64 logged = Scalar(db, "SELECT COUNT(*) FROM LOGERRORI");
     const qint64 notes = Scalar(db, OrdersWithANote);
     const qint64 pages = PageWrites(db);
     const qint64 writes = WriteCalls();
@@ -376,22 +469,32 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     timer.start();
     const double cpu = ProcessCpuSeconds();
     const double threadCpu = ThreadCpuSeconds();
+    const double runQueue = ThreadRunQueueSeconds();
+    const std::array<double, WaitKinds> waits = ThreadWaits();
     const double shopCpu = ShopServerCpuSeconds();
     const Database::StatementCounts statements = Database::Counts();
-    const int length = EseguiImportOrdiniWeb(buffer.data(), 1, "ordini", nullptr);
+    NoticeSummary notices;
+    int length = 0;
+    {
+        ScopedDialogService summary(notices);
+        length = EseguiImportOrdiniWeb(buffer.data(), 1, "ordini", nullptr);
+    }
     const Database::StatementCounts statementsAfter = Database::Counts();
     Measure measure;
     measure.seconds = timer.nsecsElapsed() / 1e9;
+    measure.waitMs = WaitsSince(waits);
+    measure.runQueueMs = (ThreadRunQueueSeconds() - runQueue) * 1000 / Orders;
     const double cpuSpent = ProcessCpuSeconds() - cpu;
     const qint64 rowsRead = RowsRead(db) - rows;
     measure.cpuMs = cpuSpent * 1000 / Orders;
     measure.threadCpuMs = (ThreadCpuSeconds() - threadCpu) * 1000 / Orders;
+    measure.offMs = measure.seconds * 1000 / Orders - measure.threadCpuMs;
     measure.shopCpuMs = (ShopServerCpuSeconds() - shopCpu) * 1000 / Orders;
     measure.pageWrites = double(PageWrites(db) - pages) / Orders;
     measure.rowsRead = double(rowsRead) / Orders;
     measure.newCustomers = double(CountCustomers(db) - customers) / Orders;
     measure.statements = double(statementsAfter.executed - statements.executed) / Orders;
-    measure.notices = double(Scalar(db, "SELECT COUNT(*) FROM LOGERRORI") - notices) / Orders;
+    measure.notices = double(Scalar(db, "SELECT COUNT(*) FROM LOGERRORI") - logged) / Orders;
     measure.notes = double(Scalar(db, OrdersWithANote) - notes) / Orders;
     // The counter's own statement is not the import's.
     measure.shopStatements = double(ShopStatements() - shopStatements - 1) / Orders;
@@ -404,6 +507,8 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
                 " %.2f notes on the order\n",
         qPrintable(shop), measure.statements, double(statementsAfter.prepared - statements.prepared) / Orders,
         measure.rowsRead, measure.notices, measure.notes);
+    std::printf("  %s: the importing thread per order %s\n", qPrintable(shop),
+        qPrintable(WaitsText(measure.offMs, measure.waitMs, measure.runQueueMs)));
     std::printf("  %s: result \"%s\" (%d), %lld orders of today\n", qPrintable(shop), buffer.data(), length,
         Scalar(db, "SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NOT NULL AND DATADOCUMENTO = CURRENT_DATE"));
     db.Close();
@@ -414,7 +519,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
 // order. With `customers`, the customers the spare-parts portal makes as
 // well: a billing customer for every order, and a delivery customer for
 // every other one.
-double TimeFloor(const QString& path, bool customers = false)
+Measure TimeFloor(const QString& path, bool customers = false)
 {
     Database db;
     db.SetDatabaseName(path);
@@ -430,6 +535,9 @@ double TimeFloor(const QString& path, bool customers = false)
     SettleDisk();
     const qint64 pages = PageWrites(db);
     const qint64 writes = WriteCalls();
+    const double cpu = ThreadCpuSeconds();
+    const double runQueue = ThreadRunQueueSeconds();
+    const std::array<double, WaitKinds> waits = ThreadWaits();
     QElapsedTimer timer;
     timer.start();
     for (int i = 1; i <= Orders; ++i) {
@@ -450,10 +558,17 @@ double TimeFloor(const QString& path, bool customers = false)
         }
         tr.CommitRetaining();
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("  floor%s: %.2f s, per order %.1f page writes, %.1f write calls\n", customers ? " with customers" : "", seconds,
-        double(PageWrites(db) - pages) / Orders, double(WriteCalls() - writes) / Orders);
-    return seconds;
+    Measure measure;
+    measure.seconds = timer.nsecsElapsed() / 1e9;
+    measure.threadCpuMs = (ThreadCpuSeconds() - cpu) * 1000 / Orders;
+    measure.offMs = measure.seconds * 1000 / Orders - measure.threadCpuMs;
+    measure.waitMs = WaitsSince(waits);
+    measure.runQueueMs = (ThreadRunQueueSeconds() - runQueue) * 1000 / Orders;
+    measure.pageWrites = double(PageWrites(db) - pages) / Orders;
+    std::printf("  floor%s: %.2f s, per order %.1f page writes, %.1f write calls, %s\n", customers ? " with customers" : "",
+        measure.seconds, measure.pageWrites, double(WriteCalls() - writes) / Orders,
+        qPrintable(WaitsText(measure.offMs, measure.waitMs, measure.runQueueMs)));
+    return measure;
 }
 
 // The orders of earlier years, written by one block in one transaction.
@@ -640,6 +755,12 @@ QList<OtherReader> OtherReaders()
                 {"WPOCIDPPOC", "pp_standard"}, {"WPOCIDPPVELMORA", "4"}, {"WPOCIDCONTROC", "cod"}, {"WPOCIDCONTRVELMORA", "1"},
                 {"WPOCCONTOCLIENTE", "01010000001"}, {"WPOCPORTO", "FRANCO"}, {"WPOCVETTORE", "BRT"}}),
         [](int from, int to) {
+            const double subTotal = 9 * RowsPerOrder, shipping = 7.5;
+            const double tax22 = (9 * (RowsPerOrder - 1) + shipping) * 0.22, tax10 = 0.9;
+            const double total = subTotal + shipping + tax22 + tax10;
+            const std::tuple<const char*, const char*, double, int> totalLines[] = {{"sub_total", "Subtotale", subTotal, 1},
+                {"shipping", "Spedizione", shipping, 3}, {"tax", "IVA 22%", tax22, 5}, {"tax", "IVA 10%", tax10, 5},
+                {"total", "Totale", total, 9}};
             QStringList orders, rows, totals;
             for (int i = from + 1; i <= to; ++i) {
                 const Person& p = People[i % 4];
@@ -650,7 +771,7 @@ QList<OtherReader> OtherReaders()
                               .arg(p.firstName, p.lastName)
                               .arg(i % 4)
                               .arg(p.taxCode)
-                              .arg(9 * RowsPerOrder + 7.5 + (9 * (RowsPerOrder - 1) + 7.5) * 0.22 + 0.9);
+                              .arg(total);
                 // The unit tax charged at each product's rate; the shipping
                 // taxed at 22 %, and the order's total with all of it.
                 for (int r = 0; r < RowsPerOrder; ++r)
@@ -659,8 +780,15 @@ QList<OtherReader> OtherReaders()
                                 .arg(r + 1)
                                 .arg(Articles[r])
                                 .arg(r + 1 < RowsPerOrder ? "0.99" : "0.45");
-                totals << QString("(%1, 'shipping', 'Spedizione', '7,50', 7.5, 3)").arg(i);
-
+                // The totals as the checkout writes them, in the order of
+                // their sort orders: the products, the shipping, a tax line
+                // per rate titled by the rate's name, the total.
+                for (const auto& [code, title, value, sortOrder] : totalLines)
+                    totals << QString("(%1, '%2', '%3', '%4', %5, %6)")
+                                  .arg(i)
+                                  .arg(code, title, FormatFloat("0.00", value) + "€")
+                                  .arg(value)
+                                  .arg(sortOrder);
             }
             return "INSERT INTO `order` (order_id, order_status_id, date_added, date_modified, customer_id, firstname,"
                    " lastname, email, telephone, payment_code, payment_firstname, payment_lastname, payment_person_id,"
@@ -672,19 +800,22 @@ QList<OtherReader> OtherReaders()
                 " VALUES " + totals.join(',');
         }};
     // Products 1 to 5 are the articles, at 22 % but the last at 10 %,
-    // weighed in the shop's class (kilograms), as its admin saves them.
+    // weighed in the shop's class (kilograms), as its admin saves them. The
+    // 22 % ones and the shipping are of a class of that rate alone (the
+    // fixture's class 9 adds an eco fee to it).
     QStringList products;
     for (int r = 0; r < RowsPerOrder; ++r)
         products << QString("(%1, '%2', '', '', '', '', '', '', '', 7, 0, %3, CURDATE(), 0.5, 1, 1, NOW(), NOW())")
                         .arg(r + 1)
                         .arg(Articles[r])
-                        .arg(r + 1 < RowsPerOrder ? 9 : 10);
+                        .arg(r + 1 < RowsPerOrder ? 11 : 10);
     // A weight class the shop no longer has: the order's weight is not written, and told.
     openCart.warn = "UPDATE product SET weight_class_id = 0";
     openCart.unwarn = "UPDATE product SET weight_class_id = 1";
     // The shop keeps the tax code, as the common extension of OpenCart does.
     openCart.shopData = "ALTER TABLE `order` ADD payment_person_id VARCHAR(32) NOT NULL DEFAULT '';\n"
                         "ALTER TABLE address ADD person_id VARCHAR(32) NOT NULL DEFAULT '';\n"
+                        "INSERT INTO tax_rule (tax_class_id, tax_rate_id, based, priority) VALUES (11, 1, 'payment', 1);\n"
                         "INSERT INTO product (product_id, model, sku, upc, ean, jan, isbn, mpn, location, stock_status_id,"
                         " manufacturer_id, tax_class_id, date_available, weight, weight_class_id, status, date_added,"
                         " date_modified) VALUES "
@@ -846,13 +977,13 @@ int main(int argc, char** argv)
     // The machine's other work only ever adds time: of three runs of each
     // measurement the fastest is the one that tells about the code.
     std::printf("import of %d orders x %d rows (forced writes on), best of %d runs\n", Orders, RowsPerOrder, Runs);
-    double floor = 1e9, customersFloor = 1e9;
+    Measure floorRun, customersFloorRun;
     Measure noIndex, history;
     std::vector<std::array<Measure, std::size(Registers)>> measures(readers.size());
     std::vector<Measure> warned(readers.size()); // every order with a notice, the fixture's register
     for (int run = 1; run <= Runs; ++run) {
-        floor = std::min(floor, TimeFloor(FreshCopy(work.filePath("empty.fdb"))));
-        customersFloor = std::min(customersFloor, TimeFloor(FreshCopy(work.filePath("empty.fdb")), true));
+        floorRun = Faster(floorRun, TimeFloor(FreshCopy(work.filePath("empty.fdb"))));
+        customersFloorRun = Faster(customersFloorRun, TimeFloor(FreshCopy(work.filePath("empty.fdb")), true));
         if (!readersOnly) {
             noIndex = Faster(noIndex, TimeImport(program, FreshCopy(work.filePath("noindex.fdb")), "bench_shop3"));
             history = Faster(history, TimeImport(program, FreshCopy(work.filePath("history.fdb")), "bench_shop2"));
@@ -896,6 +1027,7 @@ int main(int argc, char** argv)
             asStocked = false;
         }
     }
+    const double floor = floorRun.seconds, customersFloor = customersFloorRun.seconds;
     const double import = measures[0][0].seconds;
     std::printf("import, empty company:       %7.1f orders/s (%.2f s)\n", Orders / import, import);
     for (qsizetype i = 1; i < readers.size(); ++i) {
@@ -929,6 +1061,18 @@ int main(int argc, char** argv)
             m.statements, m.shopStatements, w.seconds / floor, w.cpuMs, w.cpuMs / warned[0].cpuMs, w.pageWrites,
             w.statements, w.notices, w.notes - m.notes, w.pageWrites - m.pageWrites, w.statements - m.statements);
     }
+    // The goal: no reader waits longer per page write than the floor, its
+    // shop's reads and write-back hidden behind the company's forced writes.
+    std::printf("\nwhere the importing thread waits, per order, the fixture's register, clean orders: its time off the"
+                " processor and what it waited on (the company's commits, the shop's server, the write-back's turn, the"
+                " rest), and the time it was ready to run while another thread held its processor\n");
+    auto waits = [](const QString& label, const Measure& m) {
+        std::printf("%-20s %5.1f pw, %s, %.3f ms a page write\n", qPrintable(label), m.pageWrites,
+            qPrintable(WaitsText(m.offMs, m.waitMs, m.runQueueMs)), m.offMs / m.pageWrites);
+    };
+    waits("floor", floorRun);
+    for (qsizetype i = 0; i < readers.size(); ++i)
+        waits(readers[i].label, measures[i][0]);
     std::printf("\n");
     if (readersOnly) {
         QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "stop", state});

@@ -755,7 +755,10 @@ void TOrdineWebForm::ScriviTestataBrovest(bool ordini)
 {
     QList<QPair<QString, QVariant>> valori = ValoriTestataBrovest();
     valori.append({"TOTALEIMPONIBILE", ordine_.totale});
-    valori.append({"NOTE", ApiceInAccento(NoteTestataBrovest())});
+    // An order without notes has none: NULL, as on every other reader.
+    const QString note = NoteTestataBrovest();
+    if (!note.isEmpty())
+        valori.append({"NOTE", ApiceInAccento(note)});
     if (!ScriviTestataWeb(ordini, ordine_.idTestata, valori)) {
         // The documents module has shown its error; the order is logged
         // with it and taken again by the next run.
@@ -836,7 +839,7 @@ void TOrdineWebForm::DividiOrdineBrovest(const LineaOrdiniWeb& linea, QString& t
         return;
 
     TDataModuleDocF::TestataCompleta testata {{}, ValoriTestataBrovest(), {}};
-    if (const std::optional<QString> nota = BrovestNotaDaMail(modo_, ordine_.testoMail))
+    if (const std::optional<QString> nota = BrovestNotaDaMail(modo_, ordine_.testoMail); nota && !nota->isEmpty())
         testata.valori.append({"NOTE", *nota});
     QString nuova;
     ordine_.successo = TestataWebCreata(documenti_->InserisciOrdC(nuova, linea.linea, QDate::currentDate(), linea.tipo, false, testata));

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/odbc/OdbcQuery.h"
+#include "platform/sys/WaitTimes.h"
 
 namespace negozio {
 
@@ -26,6 +27,7 @@ ScritturaNegozio::~ScritturaNegozio()
 
 void ScritturaNegozio::AttendiTurno()
 {
+    const WaitMeasure attesa(Wait::Handoff);
     std::unique_lock lock(mutex_);
     cambio_.wait(lock, [this] { return coda_.size() + inScrittura_ < 2; });
 }
@@ -37,6 +39,7 @@ void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
     if (!thread_.joinable())
         thread_ = std::thread(&ScritturaNegozio::Lavora, this);
     {
+        const WaitMeasure attesa(Wait::Handoff);
         std::unique_lock lock(mutex_);
         cambio_.wait(lock, [this] { return coda_.size() + inScrittura_ < 2; });
         coda_.push_back({chiave, ripresa});
@@ -46,6 +49,7 @@ void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
 
 QList<ScritturaNegozio::Fallita> ScritturaNegozio::Fallite(bool attendi)
 {
+    const WaitMeasure attesa(Wait::Handoff);
     std::unique_lock lock(mutex_);
     if (attendi) {
         ultimi_ = true;

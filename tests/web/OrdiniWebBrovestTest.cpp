@@ -506,8 +506,8 @@ TEST_F(BrovestImportTest, Kinds6_8And10KeyOnTheSessionAndPriceTheirRowsFromTheLi
         const char* headerNote;
     } cases[] = {
         {"6", 1006, "Piano terra - fragile Citofonare"},
-        {"8", 1008, ""},
-        {"10", 1010, ""},
+        {"8", 1008, "<null>"},
+        {"10", 1010, "<null>"},
     };
     ScriptedDialogs dialogs;
     for (const auto& c : cases) {

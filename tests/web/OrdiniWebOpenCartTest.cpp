@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/db/Query.h"
+#include "support/ImportiNegozio.h"
 #include "support/LocalZone.h"
 #include "support/ScriptedDialogs.h"
 #include "web/AggiornamentoArchivio.h"
@@ -29,46 +30,10 @@ protected:
             Setting(name, value, true);
     }
 
-    // An order in state `state`, changed `daysAgo` days ago, with every
-    // column the shop's checkout writes (its defaults those of a guest's
-    // order); `columns` and `values` add or override the order's columns.
+    // An order as OpenCartOrdineSql writes it.
     void Order(int id, int state, const QString& columns, const QString& values, int daysAgo = 0)
     {
-        shop.RunScript(OrderSql(id, state, columns, values, daysAgo));
-    }
-    static QString OrderSql(int id, int state, const QString& columns, const QString& values, int daysAgo = 0)
-    {
-        const QList<QPair<QString, QString>> written {{"invoice_prefix", "'INV-2026-00'"}, {"store_name", "'Torrefazione'"},
-            {"store_url", "'http://negozio.example/'"}, {"customer_id", "0"}, {"customer_group_id", "1"}, {"firstname", "''"},
-            {"lastname", "''"}, {"email", "''"}, {"telephone", "''"}, {"fax", "''"}, {"payment_firstname", "''"},
-            {"payment_lastname", "''"}, {"payment_company", "''"}, {"payment_company_id", "''"}, {"payment_tax_id", "''"},
-            {"payment_address_1", "''"}, {"payment_address_2", "''"}, {"payment_city", "''"}, {"payment_postcode", "''"},
-            {"payment_country", "''"}, {"payment_country_id", "0"}, {"payment_zone", "''"}, {"payment_zone_id", "0"},
-            {"payment_address_format", "''"}, {"payment_method", "'Contrassegno'"}, {"payment_code", "'cod'"},
-            {"shipping_firstname", "''"}, {"shipping_lastname", "''"}, {"shipping_company", "''"}, {"shipping_address_1", "''"},
-            {"shipping_address_2", "''"}, {"shipping_city", "''"}, {"shipping_postcode", "''"}, {"shipping_country", "''"},
-            {"shipping_country_id", "0"}, {"shipping_zone", "''"}, {"shipping_zone_id", "0"}, {"shipping_address_format", "''"},
-            {"shipping_method", "'Corriere'"}, {"shipping_code", "'flat.flat'"}, {"comment", "''"}, {"total", "0"},
-            {"affiliate_id", "0"}, {"commission", "0"}, {"language_id", "1"}, {"currency_id", "1"}, {"currency_code", "'EUR'"},
-            {"currency_value", "1"}, {"ip", "'127.0.0.1'"}, {"forwarded_ip", "''"}, {"user_agent", "'Mozilla/5.0'"},
-            {"accept_language", "'it-IT'"}};
-        QStringList given;
-        for (const QString& column : columns.split(','))
-            given << column.trimmed();
-        QStringList names, literals;
-        for (const auto& [name, literal] : written) {
-            if (!given.contains(name)) {
-                names << name;
-                literals << literal;
-            }
-        }
-        return QString("INSERT INTO `order` (order_id, order_status_id, date_added, date_modified, %1, %2)"
-                       " VALUES (%3, %4, NOW() - INTERVAL 1 HOUR - INTERVAL %5 DAY, NOW() - INTERVAL %5 DAY, %6, %7);\n")
-            .arg(names.join(", "), given.join(", "))
-            .arg(id)
-            .arg(state)
-            .arg(daysAgo)
-            .arg(literals.join(", "), values);
+        shop.RunScript(OpenCartOrdineSql(id, state, columns, values, daysAgo));
     }
     // A product of the order as the checkout writes it: the unit tax it
     // charged at `rate` (by default the product's rate in Italy), and the
@@ -589,7 +554,7 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
     const int orders = 150;
     QString script;
     for (int i = 1; i <= orders; ++i) {
-        script += OrderSql(i, 1, "customer_id, payment_person_id, payment_code", QString("0, 'CF%1', 'cod'").arg(i));
+        script += OpenCartOrdineSql(i, 1, "customer_id, payment_person_id, payment_code", QString("0, 'CF%1', 'cod'").arg(i));
         for (int product : {40, 41, 42})
             script += ProductSql(i, product, "Articolo", QString("A%1").arg(product), 2, 3.5);
         // A total a euro off: every order is imported with a notice.
@@ -690,7 +655,7 @@ TEST_F(OpenCartImportTest, OrdersPlacedWhileTheClockChangesComeInOnceWithTheShop
     QList<QStringList> held;
     QStringList moved;
     for (int id = 1; id <= placed.size(); ++id) {
-        script += OrderSql(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id))
+        script += OpenCartOrdineSql(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id))
             + QString("UPDATE `order` SET date_added='%1' WHERE order_id=%2;\n").arg(placed[id - 1]).arg(id)
             + ProductSql(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
         held << QStringList {QString::number(id), placed[id - 1] + ".0000"};
@@ -893,7 +858,7 @@ QString TaxTitle(double rate)
     return rate == 19 ? QString("MwSt 19%") : QString("IVA %1%").arg(rate);
 }
 
-QString ShopOrderSql(int id, const ShopOrder& o)
+QString ShopOpenCartOrdineSql(int id, const ShopOrder& o)
 {
     QString sql;
     QMap<double, double> taxes;
@@ -1076,7 +1041,7 @@ TEST_F(OpenCartImportTest, EachOrderAddsUpToWhatTheShopCharged)
         ++id;
         const QString columns = QString("payment_company_id") + (*c.columns ? ", " : "") + c.columns;
         const QString values = QString("'0000000000%1'").arg(id % 10) + (*c.values ? ", " : "") + c.values;
-        script += OrderSql(id, 1, columns, values) + ShopOrderSql(id, c.order);
+        script += OpenCartOrdineSql(id, 1, columns, values) + ShopOpenCartOrdineSql(id, c.order);
     }
     shop.RunScript(script);
     ScriptedDialogs dialogs;
@@ -1160,9 +1125,9 @@ TEST_F(OpenCartImportTest, AFeeComesOffTheUnitTaxOnlyWhereTheOrderWasChargedIt)
     int id = 0;
     for (const Case& c : cases) {
         ++id;
-        script += OrderSql(id, 1, "payment_company_id, payment_country_id, payment_zone_id",
+        script += OpenCartOrdineSql(id, 1, "payment_company_id, payment_country_id, payment_zone_id",
                       QString("'0000000000%1', 105, 1").arg(id % 10))
-            + ShopOrderSql(id, c.order);
+            + ShopOpenCartOrdineSql(id, c.order);
     }
     shop.RunScript(script);
     ScriptedDialogs dialogs;
@@ -1199,9 +1164,9 @@ TEST_F(OpenCartImportTest, RatesOfOneNameAreComparedTogether)
     int id = 0;
     for (const ShopOrder& order : orders) {
         ++id;
-        script += OrderSql(id, 1, "payment_company_id, payment_country_id, payment_zone_id",
+        script += OpenCartOrdineSql(id, 1, "payment_company_id, payment_country_id, payment_zone_id",
                       QString("'0000000000%1', 105, 1").arg(id))
-            + ShopOrderSql(id, order);
+            + ShopOpenCartOrdineSql(id, order);
     }
     // The last order's record of its VAT split otherwise than the company's.
     shop.RunScript(script + "UPDATE order_total SET title='IVA' WHERE code='tax' AND title IN ('IVA 10%', 'IVA 22%');\n"
@@ -1239,7 +1204,7 @@ TEST_F(OpenCartImportTest, WeightUnitsAreReadAsTheShopSpellsThem)
     int id = 0;
     for (const ShopOrder& order : orders) {
         ++id;
-        script += OrderSql(id, 1, "payment_company_id", QString("'0000000000%1'").arg(id)) + ShopOrderSql(id, order);
+        script += OpenCartOrdineSql(id, 1, "payment_company_id", QString("'0000000000%1'").arg(id)) + ShopOpenCartOrdineSql(id, order);
     }
     shop.RunScript(script);
     ScriptedDialogs dialogs;
@@ -1275,9 +1240,9 @@ TEST_F(OpenCartImportTest, AnOrderThatDoesNotAddUpIsImportedAndTold)
     QList<QStringList> logged, notes;
     for (const auto& c : cases) {
         ++id;
-        shop.RunScript(OrderSql(id, 1, "payment_company_id, payment_country_id, payment_zone_id",
+        shop.RunScript(OpenCartOrdineSql(id, 1, "payment_company_id, payment_country_id, payment_zone_id",
                            QString("'0000000000%1', 105, 1").arg(id))
-            + ShopOrderSql(id, c.order));
+            + ShopOpenCartOrdineSql(id, c.order));
         const QString told = QString("il totale non corrisponde a quello del negozio: ") + c.told;
         notice += QString("\rordine web %1: ").arg(id) + told;
         logged.append({QString("Importazione ordini web (OpenCart), ordine web %1: ").arg(id) + QString(told).replace('\'', "´")});

@@ -5,6 +5,7 @@
 
 #include "platform/db/FbClient.h"
 #include "platform/db/Query.h"
+#include "platform/sys/WaitTimes.h"
 
 using namespace Firebird;
 
@@ -180,6 +181,7 @@ void Transaction::Abandon()
 
 void Transaction::Commit()
 {
+    const WaitMeasure wait(Wait::Commit);
     End(true);
 }
 
@@ -192,7 +194,10 @@ void Transaction::CommitRetaining()
 {
     if (!Active())
         throw DbError(QStringLiteral("Transaction is not active"), 0, {});
-    fb::Call([&](ThrowStatusWrapper* st) { handle_->commitRetaining(st); });
+    {
+        const WaitMeasure wait(Wait::Commit);
+        fb::Call([&](ThrowStatusWrapper* st) { handle_->commitRetaining(st); });
+    }
     RunEndCallbacks();
 }
 

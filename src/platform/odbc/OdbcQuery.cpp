@@ -9,6 +9,7 @@
 #include "platform/db/NamedParams.h"
 #include "platform/format/Formats.h"
 #include "platform/format/WallClock.h"
+#include "platform/sys/WaitTimes.h"
 
 QString OdbcField::Raw() const
 {
@@ -220,7 +221,11 @@ void OdbcQuery::Open()
             ThrowOdbcError(SQL_HANDLE_STMT, stmt_, QStringLiteral("Parametro non valido: ") + name);
     }
 
-    const SQLRETURN rc = positions.empty() ? SQLExecDirect(stmt_, sql, SQLINTEGER(text.size())) : SQLExecute(stmt_);
+    SQLRETURN rc;
+    {
+        const WaitMeasure wait(Wait::Odbc);
+        rc = positions.empty() ? SQLExecDirect(stmt_, sql, SQLINTEGER(text.size())) : SQLExecute(stmt_);
+    }
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         ThrowOdbcError(SQL_HANDLE_STMT, stmt_, QStringLiteral("Istruzione non riuscita"));
     SQLLEN count = 0;
@@ -263,6 +268,7 @@ void OdbcQuery::Open()
 
 void OdbcQuery::FetchRow()
 {
+    const WaitMeasure wait(Wait::Odbc);
     const SQLRETURN rc = SQLFetch(stmt_);
     if (rc == SQL_NO_DATA) {
         eof_ = true;
