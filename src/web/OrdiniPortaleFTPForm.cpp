@@ -447,7 +447,7 @@ void TOrdiniPortaleFTPForm::CompletaOrdine(int id, qint64 numero)
 {
     if (!marcheSpeciali_.isEmpty()) {
         QueryAux1.Close();
-        QueryAux1.SetSQL("UPDATE ORDC SET NOTE = NOTE||:RIF WHERE ID =:ID AND NOT (COALESCE(NOTE,'') LIKE :CERCA ESCAPE '\\')");
+        QueryAux1.SetSQL("UPDATE ORDC SET NOTE = COALESCE(NOTE,'')||:RIF WHERE ID =:ID AND NOT (COALESCE(NOTE,'') LIKE :CERCA ESCAPE '\\')");
         QueryAux1.ParamByName("RIF").SetString(" " + FtpSegnaRif(numero));
         QueryAux1.ParamByName("ID").SetInteger(id);
         QueryAux1.ParamByName("CERCA").SetString(FtpLikeContiene(FtpSegnaRif(numero)));

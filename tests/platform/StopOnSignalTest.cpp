@@ -18,11 +18,22 @@
 
 namespace {
 
-// A statement the engine runs for minutes unless it is stopped.
-const char* const statementoLungo = "EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < 4000000000) DO I = I + 1; END";
+// A statement the engine runs for minutes unless it is stopped. It counts
+// its start on a sequence, which other connections see at once: asking the
+// engine's monitoring tables instead makes the running connection write its
+// state for them, and a stop that falls on that leaves its later detach
+// spinning in the engine.
+const char* const statementoLungo = "EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN I = GEN_ID(LUNGO_AVVIATO, 1);"
+                                    " WHILE (I < 4000000000) DO I = I + 1; END";
 
 class StopOnSignalTest : public CompanyDatabaseTest {
 protected:
+    void SetUp() override
+    {
+        CompanyDatabaseTest::SetUp();
+        ExecuteOn(dbPath, "CREATE SEQUENCE LUNGO_AVVIATO");
+    }
+
     // Runs the long statement on the fixture's connection; the failure that
     // ended it, if any.
     std::optional<DbError> Lungo()
@@ -52,7 +63,7 @@ protected:
     }
 
     // The long statement under a StopOnSignal, with SIGTERM sent to this
-    // process once another connection sees it running (or after two
+    // process once another connection sees it started (or after two
     // minutes, so that nothing hangs): the failure that ended it.
     std::optional<DbError> LungoFinoAlSegnale()
     {
@@ -60,12 +71,7 @@ protected:
         std::thread mittente([this, &visto] {
             const QDeadlineTimer limite(120000);
             while (!visto && !limite.hasExpired())
-                visto = RowsOn(dbPath, "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-                                       "AND MON$SQL_TEXT CONTAINING 'WHILE (I < 4000000000)' "
-                                       "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
-                            .value(0)
-                            .value(0)
-                    != "0";
+                visto = RowsOn(dbPath, "SELECT GEN_ID(LUNGO_AVVIATO, 0) FROM RDB$DATABASE").value(0).value(0) != "0";
             ::kill(getpid(), SIGTERM);
         });
         std::optional<DbError> errore;
