@@ -7,7 +7,7 @@
 #include "platform/data/EditableQueryDataSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/ui/Dialogs.h"
-#include "session/NumeroDigitato.h"
+#include "platform/format/NumeroDigitato.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QWidget>
 
 #include "platform/ui/Dialogs.h"
 
