@@ -1,14 +1,7 @@
 #include "platform/db/Query.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <ibase.h>
 
 #include <QRegularExpression>
