@@ -73,7 +73,7 @@ QString CellaCSV(const ColonnaRisposta& colonna, const QVariant& valore)
     case FieldType::Integer:
     case FieldType::Largeint: return valore.toString();
     case FieldType::Float:
-    case FieldType::BCD: return FloatToStr(valore.toDouble());
+    case FieldType::BCD: return IsExactDecimal(valore) ? DecimalToStr(valore.value<ExactDecimal>()) : FloatToStr(valore.toDouble());
     case FieldType::Date: return valore.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case FieldType::Time: return valore.toTime().toString(QStringLiteral("HH:mm:ss"));
     case FieldType::DateTime: return valore.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -13,7 +13,7 @@
 #include "accounting/journal/PartitaForm.h"
 #include "dataservices/ContabSessione.h"
 #include "platform/format/Formats.h"
-#include "session/NumeroDigitato.h"
+#include "platform/format/NumeroDigitato.h"
 #include "support/ImportiDigitati.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"

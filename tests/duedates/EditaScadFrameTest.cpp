@@ -9,7 +9,7 @@
 #include "duedates/IntScadForm.h"
 #include "duedates/ScadenzeControlli.h"
 #include "platform/format/Formats.h"
-#include "session/NumeroDigitato.h"
+#include "platform/format/NumeroDigitato.h"
 #include "support/ImportiDigitati.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"

@@ -13,7 +13,7 @@
 #include "masterdata/customers/ClientiForm.h"
 #include "masterdata/customers/ClientiPagina2.h"
 #include "platform/format/Formats.h"
-#include "session/NumeroDigitato.h"
+#include "platform/format/NumeroDigitato.h"
 #include "support/ImportiDigitati.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"

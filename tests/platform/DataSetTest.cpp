@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/data/DataSetModel.h"
@@ -126,6 +127,58 @@ TEST_F(DataSetTest, TableFilterKeepsOnlyAcceptedRecords)
     EXPECT_EQ(table.FieldText("CODICE"), "C00015");
     table.Next();
     EXPECT_TRUE(table.Eof());
+}
+
+// A NUMERIC(18,4) holds values a double does not, beside values it does:
+// the list shows each value as the engine stores it, finds each row by the
+// value it shows, and sorts the values in memory as the engine orders them.
+TEST_F(DataSetTest, ANumeric18IsShownFoundAndSortedWithEveryDigit)
+{
+    Exec("CREATE TABLE PROVAESATTI (ID INTEGER NOT NULL PRIMARY KEY, PREZZO NUMERIC(18,4))");
+    const char* valori[] = {"99999999999999.9999", "100000000000000", "99999999999999.9998", "-99999999999999.9999",
+        "99999999999999.99", "12345678901234.5678", "12345678901234.5", "1234.5", "0.0001", "-0.0001", "0"};
+    int id = 0;
+    for (const char* valore : valori)
+        Exec(QStringLiteral("INSERT INTO PROVAESATTI VALUES (%1, %2)").arg(++id).arg(valore));
+    QueryDataSet lista(db.get(), tr.get());
+    lista.SetSQL({"SELECT PREZZO, ID, CAST(PREZZO AS VARCHAR(30)) AS TESTO FROM PROVAESATTI ORDER BY PREZZO"});
+    lista.Open();
+    MemoryDataSet memoria;
+    memoria.AddField("PREZZO", FieldType::BCD, 8);
+    memoria.AddField("ID", FieldType::Integer);
+    QStringList ordine;
+    for (lista.First(); !lista.Eof(); lista.Next()) {
+        QString testo = lista.FieldText("TESTO");
+        while (testo.endsWith(u'0'))
+            testo.chop(1);
+        if (testo.endsWith(u'.'))
+            testo.chop(1);
+        EXPECT_EQ(lista.FieldText("PREZZO"), testo.replace(u'.', u','));
+        ordine << lista.FieldText("ID");
+        memoria.AppendRecord({lista.FieldValue("PREZZO"), lista.FieldValue("ID")});
+    }
+    ASSERT_EQ(ordine.size(), id);
+    for (int riga = 0; riga < id; ++riga) {
+        ASSERT_TRUE(lista.Locate("PREZZO", {lista.Value(riga, 0)}));
+        EXPECT_EQ(lista.RecNo(), riga) << lista.FieldText("PREZZO").toStdString();
+    }
+    ASSERT_TRUE(lista.Locate("PREZZO", {1234.5}));
+    EXPECT_EQ(lista.FieldText("ID"), "8");
+    ASSERT_TRUE(lista.Locate("PREZZO", {QVariant::fromValue(ExactDecimal {999999999999999998, 4})}));
+    EXPECT_EQ(lista.FieldText("ID"), "3");
+    EXPECT_FALSE(lista.Locate("PREZZO", {QVariant::fromValue(ExactDecimal {999999999999999997, 4})}));
+
+    memoria.Open();
+    for (const bool discendente : {false, true}) {
+        memoria.SortOnFields("PREZZO", false, discendente);
+        QStringList ordinati;
+        for (memoria.First(); !memoria.Eof(); memoria.Next())
+            ordinati << memoria.FieldText("ID");
+        if (discendente)
+            std::reverse(ordinati.begin(), ordinati.end());
+        EXPECT_EQ(ordinati, ordine) << (discendente ? "descending" : "ascending");
+    }
+    lista.Close();
 }
 
 TEST(MemoryDataSetTest, SortsFiltersAndLocates)

@@ -258,6 +258,26 @@ TEST_F(DatabaseTest, ExactDecimalsKeepEveryDigitOfANumeric18)
         EXPECT_EQ(read.Fields(0).AsInteger(), 1) << "the value finds its row, and no neighbour";
         EXPECT_EQ(read.TextWithValues(), QStringLiteral("SELECT COUNT(*) FROM PROVAESATTI WHERE %1 = %2").arg(caso.colonna,
             caso.valore.ToString()));
+        // Read back: as every digit, the nearest double, and a value that
+        // finds its row again.
+        read.SetSQL(QStringLiteral("SELECT %1 FROM PROVAESATTI WHERE ID = :ID").arg(caso.colonna));
+        read.ParamByName("ID").SetInteger(id);
+        read.Open();
+        ASSERT_FALSE(read.Eof());
+        QString mostrato = caso.memorizzato;
+        if (mostrato.contains(u'.')) {
+            while (mostrato.endsWith(u'0'))
+                mostrato.chop(1);
+            if (mostrato.endsWith(u'.'))
+                mostrato.chop(1);
+        }
+        EXPECT_EQ(read.Fields(0).AsString(), mostrato.replace(u'.', u','));
+        EXPECT_EQ(read.Fields(0).AsFloat(), std::stod(caso.memorizzato));
+        const QVariant letto = read.Fields(0).Value();
+        read.SetSQL(QStringLiteral("SELECT COUNT(*) FROM PROVAESATTI WHERE %1 = :VALORE").arg(caso.colonna));
+        read.ParamByName("VALORE").SetValue(letto);
+        read.Open();
+        EXPECT_EQ(read.Fields(0).AsInteger(), 1) << "the value read finds its row, and no neighbour";
     }
     // The engine checks the storage (a BIGINT), not the precision: eighteen
     // digits go into a NUMERIC(15,2), so the column's own digits are the

@@ -504,6 +504,9 @@ TEST_F(EsportaTipiTest, NoValueIsCutAndEveryTypesWidthHoldsItsLongestText)
         {"N9", FieldType::BCD, 4, -21474836.48, "-21474836,48"},
         {"N18", FieldType::BCD, 8, -1234567890123456.78, "-1,23456789012346E15"},
         {"N18_18", FieldType::BCD, 8, -0.123456789012345678, "-0,123456789012346"},
+        // Digits a double does not hold, as the engine keeps them.
+        {"N18_4", FieldType::BCD, 8, QVariant::fromValue(ExactDecimal {-999999999999999999, 4}), "-99999999999999,9999"},
+        {"N18_19", FieldType::BCD, 8, QVariant::fromValue(ExactDecimal {INT64_MIN, 18}), "-9,223372036854775808"},
         {"TERZO", FieldType::Float, 8, 1.0 / 3, "0,333333333333333"},
         {"MINIMO", FieldType::Float, 8, -0.000123456789012345, "-0,000123456789012345"},
         {"ESPONENTE", FieldType::Float, 8, -1.23456789012345e-100, "-1,23456789012345E-100"},

@@ -152,6 +152,8 @@ TEST(NumeroDigitato, ANumeric18KeepsEveryDigit)
         {"1000.50", n18_4, std::nullopt},
         {"", n18_4, std::nullopt},
         {"12,5", ColonnaDouble, std::nullopt}, // a double column has no exact reading
+        {"99.999.999,99", {10, 2}, ExactDecimal {9999999999, 2}}, // a NUMERIC(10,2), stored in 64 bits too
+        {"100.000.000", {10, 2}, std::nullopt},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.testo.toStdString());
@@ -165,6 +167,14 @@ TEST(NumeroDigitato, ANumeric18KeepsEveryDigit)
     EXPECT_EQ((ExactDecimal {999999999999999999, 4}).ToString(), "99999999999999.9999");
     EXPECT_EQ((ExactDecimal {-7, 4}).ToString(), "-0.0007");
     EXPECT_EQ((ExactDecimal {std::numeric_limits<qint64>::min(), 0}).ToString(), "-9223372036854775808");
+    // Shown as the forms show a number, with every digit.
+    EXPECT_EQ(DecimalToStr({999999999999999999, 4}), "99999999999999,9999");
+    EXPECT_EQ(DecimalToStr({-999999999999999999, 0}), "-999999999999999999");
+    EXPECT_EQ(DecimalToStr({1000000, 4}), "100");
+    EXPECT_EQ(DecimalToStr({-70, 4}), "-0,007");
+    EXPECT_TRUE((ExactDecimal {125, 1} < ExactDecimal {125001, 4}));
+    EXPECT_FALSE((ExactDecimal {125, 1} < ExactDecimal {125000, 4}));
+    EXPECT_TRUE((ExactDecimal {-999999999999999999, 4} < ExactDecimal {-999999999999999999, 18}));
 }
 
 TEST(NumeroDigitato, AScaledColumnRoundsOnTheDigitsAndRefusesWhatItCannotHold)

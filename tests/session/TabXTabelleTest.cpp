@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/data/DataSetDelegate.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/EditableQueryDataSet.h"
 #include "platform/data/MemoryDataSet.h"
@@ -65,6 +66,7 @@ protected:
         vista->model.SetSource(&lista);
         hub.AggiornaTabella(lista, 0, false);
         vista->view.setModel(&vista->model);
+        vista->view.setItemDelegate(new DataSetDelegate(&vista->view));
         vista->view.resize(500, 200);
         vista->view.show();
         while (vista->model.canFetchMore({}))
@@ -73,12 +75,20 @@ protected:
         vista->view.setFocus();
         return vista;
     }
+    // The cell editor open in the list; null when none is.
+    static QLineEdit* Editore(Vista& vista)
+    {
+        for (auto* editor : vista.view.findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    }
     // Types over a cell's text as the user does: F2, the text, Return.
     static void Digita(Vista& vista, int riga, int colonna, const QString& testo)
     {
         vista.view.setCurrentIndex(vista.model.index(riga, colonna));
         QTest::keyClick(&vista.view, Qt::Key_F2);
-        auto* editor = vista.view.findChild<QLineEdit*>();
+        auto* editor = Editore(vista);
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         if (testo.isEmpty())
@@ -586,23 +596,28 @@ TEST_F(TabXTabelleTest, AnEditWritesTheRowOfItsOwnReadingOfTheTableOrIsRefused)
 // A number typed into a cell is read as the forms read a typed number ("."
 // between the thousands, "," before the decimals) and stored as read, or
 // refused by the column's title with nothing written; the engine would
-// refuse "1000,50" in its own words and read "1.000" as one.
+// refuse "1000,50" in its own words and read "1.000" as one. A NUMERIC keeps
+// the digits it is declared with, every one of them (a NUMERIC(18,x) more
+// than a double holds), and the cell shows what is stored, while the row is
+// pending and once it is read again. A refused text stays in the cell's
+// editor for the user to mend.
 TEST_F(TabXTabelleTest, ANumberTypedIntoACellIsReadAsTheFormsReadItOrRefusedByTheColumn)
 {
     Exec("CREATE TABLE PROVANUM (ID INTEGER NOT NULL PRIMARY KEY, IMPORTO NUMERIC(15,2), QUANTITA INTEGER, "
-         "PREZZO DOUBLE PRECISION, SCONTO NUMERIC(4,2))");
-    Exec("INSERT INTO PROVANUM VALUES (1, 5, 5, 5, 5)");
+         "PREZZO DOUBLE PRECISION, SCONTO NUMERIC(4,2), GRANDE NUMERIC(18,4), INTERO NUMERIC(18,0), CONTO NUMERIC(10,2))");
+    Exec("INSERT INTO PROVANUM VALUES (1, 5, 5, 5, 5, 5, 5, 5)");
     struct Caso {
         int colonna;
         const char* testo;
-        const char* stored; // the column's value as text after the save; nullptr: refused
+        const char* stored;          // the column's value as text after the save; nullptr: refused
+        const char* shown = nullptr; // what the cell shows of it, where checked
     };
     const Caso casi[] = {
-        {1, "1000,50", "1000.50"},
+        {1, "1000,50", "1000.50", "1000,5"},
         {1, "1.000,50", "1000.50"},
-        {1, " -1.000 ", "-1000.00"},
+        {1, " -1.000 ", "-1000.00", "-1000"},
         {1, "12,345", "12.35"},
-        {1, "9.999.999.999.999,99", "9999999999999.99"},
+        {1, "9.999.999.999.999,99", "9999999999999.99", "9999999999999,99"},
         {1, "1000.50", nullptr},
         {1, "abc", nullptr},
         {1, "1e3", nullptr},
@@ -615,12 +630,26 @@ TEST_F(TabXTabelleTest, ANumberTypedIntoACellIsReadAsTheFormsReadItOrRefusedByTh
         {3, "1.234,5678", "1234.567800000000"},
         {4, "99,99", "99.99"},
         {4, "100", nullptr},
+        {5, "99999999999999,9999", "99999999999999.9999", "99999999999999,9999"},
+        {5, "-99.999.999.999.999,9999", "-99999999999999.9999", "-99999999999999,9999"},
+        {5, "12345678901234,56785", "12345678901234.5679", "12345678901234,5679"},
+        {5, "99999999999999,99995", nullptr},
+        {5, "100000000000000", nullptr},
+        {5, "0,0001", "0.0001", "0,0001"},
+        {6, "999999999999999999", "999999999999999999", "999999999999999999"},
+        {6, "-999.999.999.999.999.999", "-999999999999999999", "-999999999999999999"},
+        {6, "123456789012345678,5", "123456789012345679", "123456789012345679"},
+        {6, "1000000000000000000", nullptr},
+        {6, "9223372036854775807", nullptr},
+        {7, "99.999.999,99", "99999999.99", "99999999,99"},
+        {7, "100.000.000", nullptr},
         {1, "", nullptr},
     };
-    const char* nomi[] = {"ID", "IMPORTO", "QUANTITA", "PREZZO", "SCONTO"};
+    const char* nomi[] = {"ID", "IMPORTO", "QUANTITA", "PREZZO", "SCONTO", "GRANDE", "INTERO", "CONTO"};
     EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
-    lista.SetSQL({"SELECT ID, IMPORTO, QUANTITA, PREZZO, SCONTO FROM PROVANUM ORDER BY ID"});
+    lista.SetSQL({"SELECT ID, IMPORTO, QUANTITA, PREZZO, SCONTO, GRANDE, INTERO, CONTO FROM PROVANUM ORDER BY ID"});
     const auto vista = Mostra(lista, "PROVANUM");
+    bool schermata = false;
     for (const Caso& caso : casi) {
         SCOPED_TRACE(testing::Message() << nomi[caso.colonna] << " \"" << caso.testo << '"');
         const QString colonna = nomi[caso.colonna];
@@ -630,6 +659,7 @@ TEST_F(TabXTabelleTest, ANumberTypedIntoACellIsReadAsTheFormsReadItOrRefusedByTh
             vista->model.fetchMore({});
         const QString valore = "SELECT CAST(" + colonna + " AS VARCHAR(30)) FROM PROVANUM";
         const QString prima = RowsOn(dbPath, valore).value(0).value(0);
+        const QModelIndex cella = vista->model.index(0, caso.colonna);
         if (QString(caso.testo).isEmpty()) {
             // An emptied cell is no number: NULL.
             Digita(*vista, 0, caso.colonna, "");
@@ -641,15 +671,29 @@ TEST_F(TabXTabelleTest, ANumberTypedIntoACellIsReadAsTheFormsReadItOrRefusedByTh
             dialogs.ExpectMessage("Specificare un valore numerico valido per \"" + colonna + '"', MessageKind::Warning);
             Digita(*vista, 0, caso.colonna, caso.testo);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Shown().isEmpty(); }, 10000)); // the view commits from its event queue
+            // The cell's editor again, with the text as typed.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Editore(*vista) && Editore(*vista)->text() == caso.testo; }, 10000));
+            EXPECT_EQ(vista->view.currentIndex(), cella);
             EXPECT_FALSE(lista.Editing()) << "nothing pending, the row not locked";
             EXPECT_EQ(TTabXForm::Tag(salva), 0);
+            if (!std::exchange(schermata, true))
+                SaveScreenshot(vista->view, "EditableListRefusedNumber");
+            QTest::keyClick(Editore(*vista), Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !Editore(*vista); }, 10000));
+            EXPECT_EQ(dialogs.Shown().size(), 1) << "leaving the editor with Escape writes nothing";
             hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
             EXPECT_EQ(RowsOn(dbPath, valore).value(0).value(0), prima);
         } else {
             Digita(*vista, 0, caso.colonna, caso.testo);
             ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing(); }, 10000));
+            if (caso.shown) {
+                EXPECT_EQ(cella.data().toString(), caso.shown) << "pending";
+            }
             hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
             EXPECT_EQ(RowsOn(dbPath, valore).value(0).value(0), caso.stored);
+            if (caso.shown) {
+                EXPECT_EQ(vista->model.index(0, caso.colonna).data().toString(), caso.shown) << "read again";
+            }
         }
     }
     lista.Close();

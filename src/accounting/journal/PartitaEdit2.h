@@ -9,7 +9,7 @@
 
 #include "dataservices/RecordContabili.h"
 #include "framework/FrameAnagrafica.h"
-#include "session/NumeroDigitato.h"
+#include "platform/format/NumeroDigitato.h"
 
 namespace Ui {
 class PartitaEdit2Frame;

@@ -72,6 +72,20 @@ std::vector<QStringList> UniqueKeys(const QString& table, Database& database, Tr
     return keys;
 }
 
+int ColumnPrecision(const QString& table, const QString& column, Database& database, Transaction& transaction)
+{
+    Query query(&database, &transaction);
+    query.SQL() << "SELECT F.RDB$FIELD_PRECISION"
+                << "FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE"
+                << "WHERE R.RDB$RELATION_NAME = :TABELLA AND R.RDB$FIELD_NAME = :COLONNA";
+    query.ParamByName("TABELLA").SetString(table);
+    query.ParamByName("COLONNA").SetString(column);
+    query.Open();
+    const int precision = query.Eof() ? 0 : query.Fields(0).AsInteger();
+    query.Close();
+    return precision;
+}
+
 std::vector<IndexDefinition> IndexDefinitions(const QString& table, Database& database, Transaction& transaction)
 {
     Query query(&database, &transaction);

@@ -25,6 +25,10 @@ QStringList PrimaryKeyFields(const QString& table, Database& database, Transacti
 // then its unique constraints and unique indexes, each in key order).
 std::vector<QStringList> UniqueKeys(const QString& table, Database& database, Transaction& transaction);
 
+// The digits a NUMERIC or DECIMAL column of the table is declared with;
+// 0 where the catalogue does not say (no such column, or another type).
+int ColumnPrecision(const QString& table, const QString& column, Database& database, Transaction& transaction);
+
 // The table's indexes, each with its columns joined by ";", by index name.
 struct IndexDefinition {
     QString Name;

@@ -1,5 +1,7 @@
 #include "platform/data/DataSet.h"
 
+#include <optional>
+
 #include "platform/format/Formats.h"
 
 namespace {
@@ -212,7 +214,7 @@ bool DataSet::Locate(const QString& fieldNames, const QVariantList& values, int 
                 match = (options & LocatePartialKey) ? text.startsWith(wanted.toString(), cs)
                                                      : text.compare(wanted.toString(), cs) == 0;
             } else
-                match = QVariant::compare(value, wanted) == QPartialOrdering::Equivalent;
+                match = CompareValues(value, wanted) == QPartialOrdering::Equivalent;
         }
         if (match) {
             current_ = row;
@@ -254,6 +256,8 @@ void DataSet::RowsRearranged()
 
 QString DataSet::DisplayText(const QVariant& value)
 {
+    if (IsExactDecimal(value))
+        return DecimalToStr(value.value<ExactDecimal>());
     switch (value.typeId()) {
     case QMetaType::UnknownType: return {};
     case QMetaType::Double: return FloatToStr(value.toDouble());
@@ -263,4 +267,25 @@ QString DataSet::DisplayText(const QVariant& value)
     case QMetaType::QByteArray: return QStringLiteral("(BLOB)");
     default: return value.toString();
     }
+}
+
+QPartialOrdering DataSet::CompareValues(const QVariant& a, const QVariant& b)
+{
+    if (!IsExactDecimal(a) && !IsExactDecimal(b))
+        return QVariant::compare(a, b);
+    // The other number at the decimal's scale: a double of the same column
+    // has no more decimals than it.
+    const int scale = (IsExactDecimal(a) ? a : b).value<ExactDecimal>().scale;
+    auto exact = [scale](const QVariant& value) -> std::optional<ExactDecimal> {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong: return ExactDecimal {value.toLongLong(), 0};
+        case QMetaType::Double: return ExactDecimalOf(value.toDouble(), scale);
+        default: return IsExactDecimal(value) ? std::optional(value.value<ExactDecimal>()) : std::nullopt;
+        }
+    };
+    const std::optional<ExactDecimal> x = exact(a), y = exact(b);
+    if (!x || !y)
+        return QPartialOrdering::Unordered;
+    return *x < *y ? QPartialOrdering::Less : *y < *x ? QPartialOrdering::Greater : QPartialOrdering::Equivalent;
 }

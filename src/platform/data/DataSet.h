@@ -104,8 +104,13 @@ public:
     bool Filtered() const { return filtered_; }
     void SetFiltered(bool on);
 
-    // Display text of a value as the module writes it (dates dd/MM/yyyy, decimal comma).
+    // Display text of a value as the module writes it (dates dd/MM/yyyy,
+    // decimal comma; a NUMERIC kept exact with every digit).
     static QString DisplayText(const QVariant& value);
+    // QVariant::compare, and a NUMERIC kept exact by value with any number:
+    // a column's values are ExactDecimals only where a double would not keep
+    // them, doubles elsewhere.
+    static QPartialOrdering CompareValues(const QVariant& a, const QVariant& b);
 
 signals:
     // Emitted after the rows are in place, before AfterOpen.

@@ -6,19 +6,22 @@
 
 #include "platform/data/EditableQueryDataSet.h"
 #include "platform/data/QueryDataSet.h"
+#include "platform/format/NumeroDigitato.h"
 #include "platform/ui/Dialogs.h"
-#include "session/NumeroDigitato.h"
 
 namespace {
 
 // A number typed into a cell, read as every form reads a typed number, into
-// what its column keeps: a NUMERIC its decimals and the digits its storage
-// holds (at most the fifteen a double carries them in exactly), an integer
-// column a whole number within its range, exact in a double. The engine
-// would read the text by other rules ("1000,50" refused, "1.000" one).
-// Any other field's value as typed; false for a text the column cannot
-// take for sure.
-bool DataSetModelValore(const DataField& campo, const QVariant& digitato, QVariant& valore)
+// what its column keeps: a NUMERIC its decimals and the digits it is
+// declared with (`cifre`; 0 where the catalogue does not say: those its
+// storage holds), every one of them where it is stored in 64 bits
+// (NUMERIC(10..18,x) and BIGINT, whose eighteen digits a double would
+// round); another integer column a whole number within its range. The
+// engine would read the text by other rules ("1000,50" refused, "1.000"
+// one) and store in a NUMERIC more digits than it is declared with. Any
+// other field's value as typed; false for a text the column cannot take
+// for sure.
+bool DataSetModelValore(const DataField& campo, int cifre, const QVariant& digitato, QVariant& valore)
 {
     valore = digitato;
     const QString testo = digitato.toString();
@@ -29,17 +32,30 @@ bool DataSetModelValore(const DataField& campo, const QVariant& digitato, QVaria
             return false;
         break;
     case FieldType::BCD: {
-        const int cifre = campo.Size == 2 ? 4 : campo.Size == 4 ? 9 : 18;
-        if (!LeggiNumeroDigitato(testo, numero, {std::min(cifre, ColonnaDouble.Cifre), -campo.Scale}))
+        const int memoria = campo.Size == 2 ? 4 : campo.Size == 4 ? 9 : 18;
+        const ColonnaNumerica colonna {cifre > 0 ? std::min(cifre, memoria) : memoria, -campo.Scale};
+        if (campo.Size == 8) {
+            ExactDecimal esatto;
+            if (!LeggiNumeroDigitato(testo, esatto, colonna))
+                return false;
+            valore = QVariant::fromValue(esatto);
+            return true;
+        }
+        if (!LeggiNumeroDigitato(testo, numero, colonna))
             return false;
         break;
     }
-    case FieldType::Smallint:
-    case FieldType::Integer:
     case FieldType::Largeint: {
-        const double limite = campo.DataType == FieldType::Smallint ? 32767.0
-            : campo.DataType == FieldType::Integer                  ? 2147483647.0
-                                                                    : 9007199254740992.0; // 2^53
+        // A NUMERIC(18,0) is one too.
+        ExactDecimal esatto;
+        if (!LeggiNumeroDigitato(testo, esatto, {cifre > 0 ? std::min(cifre, 18) : 18, 0}))
+            return false;
+        valore = esatto.unscaled;
+        return true;
+    }
+    case FieldType::Smallint:
+    case FieldType::Integer: {
+        const double limite = campo.DataType == FieldType::Smallint ? 32767.0 : 2147483647.0;
         if (!LeggiNumeroDigitato(testo, numero) || numero != std::trunc(numero) || numero > limite || numero < -limite)
             return false;
         valore = qint64(numero);
@@ -244,8 +260,12 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     const DataField& campo = editable->Fields(column.Field);
     const QString field = campo.FieldName;
     const int row = index.row();
+    int cifre = 0;
+    if ((campo.DataType == FieldType::BCD || campo.DataType == FieldType::Largeint)
+        && !RunHandler([&] { cifre = editable->Precision(field); }))
+        return false;
     QVariant valore;
-    if (!value.toString().isEmpty() && !DataSetModelValore(campo, value, valore)) {
+    if (!value.toString().isEmpty() && !DataSetModelValore(campo, cifre, value, valore)) {
         Dialogs().ShowMessage(MessageKind::Warning, "Specificare un valore numerico valido per \"" + column.Title + '"');
         return false;
     }

@@ -14,7 +14,8 @@
 // an EditableQueryDataSet the cells can be edited in place: a cell written
 // starts the edit of its row (moving off a pending row posts it first); a
 // number is read as the forms read a typed number and bound as one, a text
-// its column cannot take refused by the column's title.
+// its column cannot take refused by the column's title (a view that edits
+// it keeps the refused text in the cell's editor through a DataSetDelegate).
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 

@@ -148,6 +148,14 @@ void EditableQueryDataSet::CheckWritable(const QString& name)
             0, {});
 }
 
+int EditableQueryDataSet::Precision(const QString& name)
+{
+    const DataField* campo = FindField(name);
+    if (!campo || campo->RelationName.isEmpty() || campo->ColumnName.isEmpty())
+        return 0;
+    return ColumnPrecision(campo->RelationName, campo->ColumnName, *GetDatabase(), CurrentTransaction());
+}
+
 bool EditableQueryDataSet::Edit()
 {
     if (Editing())

@@ -49,6 +49,10 @@ public:
     // Throws, in words, when a value written into the field could not go to
     // the row of the list's table it is shown on.
     void CheckWritable(const QString& name);
+    // The digits the NUMERIC column a field writes is declared with: the
+    // engine stores more where its storage holds them. 0 where the
+    // catalogue does not say.
+    int Precision(const QString& name);
     void SetReadOnly(const QString& name, bool readOnly);
     bool ReadOnly(const QString& name) const { return soloLettura_.contains(name.toUpper()); }
 

@@ -52,7 +52,7 @@ void MemoryDataSet::SortOnFields(const QString& fieldNames, bool caseInsensitive
     auto compare = [&](const QVariant& a, const QVariant& b) {
         if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
             return QString::compare(a.toString(), b.toString(), cs);
-        const QPartialOrdering order = QVariant::compare(a, b);
+        const QPartialOrdering order = CompareValues(a, b);
         return order == QPartialOrdering::Less ? -1 : order == QPartialOrdering::Greater ? 1 : 0;
     };
     std::stable_sort(records_.begin(), records_.end(), [&](const QVariantList& a, const QVariantList& b) {

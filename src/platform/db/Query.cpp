@@ -1,14 +1,7 @@
 #include "platform/db/Query.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <ibase.h>
 
 #include <QRegularExpression>
@@ -50,63 +43,6 @@ FieldType QueryFieldType(int sqlType, int subType, int scale)
     case SQL_BOOLEAN: return FieldType::Boolean;
     default: return FieldType::Unknown;
     }
-}
-
-// The value of a scaled integer (scale < 0), correctly rounded as the
-// decimal it stands for: dividing by ten once per decimal rounds at every
-// step (7 / 10 / 10 gives 0.06999999999999999). One division of exact
-// operands by an exact power of ten is rounded once; an integer beyond a
-// double's 53 bits goes through its decimal text.
-double QueryScaled(qint64 value, int scale)
-{
-    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
-        1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-    constexpr qint64 Exact = qint64(1) << 53;
-    if (-scale < int(std::size(Powers)) && value <= Exact && value >= -Exact)
-        return double(value) / Powers[-scale];
-    const std::string text = std::to_string(value) + 'e' + std::to_string(scale);
-    double result = 0;
-    std::from_chars(text.data(), text.data() + text.size(), result);
-    return result;
-}
-
-// The integer of a NUMERIC or DECIMAL with `decimals` decimals that stands
-// for `value`: the number as it is written (its shortest decimal form,
-// which reads back as the same double) rounded half away from zero, as the
-// engine rounds a literal. Multiplying by the power of ten first would
-// round the product and could land on the wrong side of a half (or miss
-// 0.07 by one unit). None when the value does not fit.
-std::optional<qint64> QueryScaledInteger(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    char text[40];
-    const auto written = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::scientific);
-    *written.ptr = '\0';
-    const std::string_view number(text, size_t(written.ptr - text));
-    const size_t e = number.find('e');
-    std::string digits;
-    for (const char c : number.substr(0, e))
-        if (c >= '0' && c <= '9')
-            digits += c;
-    const int exponent = std::atoi(number.data() + e + 1);
-    // The scaled integer is the digits' integer times 10^shift; the digits
-    // past the unit, if any, only round it.
-    const int shift = exponent - int(digits.size()) + 1 + decimals;
-    __int128 result = 0;
-    const int kept = std::min(int(digits.size()), int(digits.size()) + shift);
-    for (int i = 0; i < kept; ++i)
-        result = result * 10 + (digits[size_t(i)] - '0');
-    for (int i = 0; i < shift; ++i) {
-        result *= 10;
-        if (result > INT64_MAX)
-            return std::nullopt;
-    }
-    if (kept >= 0 && kept < int(digits.size()) && digits[size_t(kept)] >= '5')
-        ++result;
-    if (result > INT64_MAX)
-        return std::nullopt;
-    return qint64(value < 0 ? -result : result);
 }
 
 bool QueryIsPreciseTime(const QVariant& value)
@@ -159,15 +95,20 @@ QVariant Field::Value() const
     }
     case SQL_SHORT: {
         const qint64 v = *reinterpret_cast<const short*>(data);
-        return scale_ < 0 ? QVariant(QueryScaled(v, scale_)) : QVariant(v);
+        return scale_ < 0 ? QVariant(ExactDecimal {v, -scale_}.ToDouble()) : QVariant(v);
     }
     case SQL_LONG: {
         const qint64 v = *reinterpret_cast<const int*>(data);
-        return scale_ < 0 ? QVariant(QueryScaled(v, scale_)) : QVariant(v);
+        return scale_ < 0 ? QVariant(ExactDecimal {v, -scale_}.ToDouble()) : QVariant(v);
     }
     case SQL_INT64: {
         const qint64 v = *reinterpret_cast<const qint64*>(data);
-        return scale_ < 0 ? QVariant(QueryScaled(v, scale_)) : QVariant(v);
+        if (scale_ >= 0)
+            return v;
+        // A NUMERIC(18,x) has digits a double does not keep: those values
+        // travel as the engine keeps them.
+        const ExactDecimal value {v, -scale_};
+        return value.FitsDouble() ? QVariant(value.ToDouble()) : QVariant::fromValue(value);
     }
     case SQL_FLOAT: return double(*reinterpret_cast<const float*>(data));
     case SQL_DOUBLE:
@@ -229,6 +170,8 @@ QString Field::AsString() const
         return QString::fromUtf8(data, size);
     }
     const QVariant v = Value();
+    if (IsExactDecimal(v))
+        return DecimalToStr(v.value<ExactDecimal>());
     switch (v.typeId()) {
     case QMetaType::UnknownType: return {};
     case QMetaType::QString: return v.toString();
@@ -267,7 +210,7 @@ qint64 Field::AsInt64() const
             throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
         return result;
     }
-    default: return qint64(AsFloat());
+    default: return IsExactDecimal(v) ? qRound64(v.value<ExactDecimal>().ToDouble()) : qint64(AsFloat());
     }
 }
 
@@ -289,7 +232,7 @@ double Field::AsFloat() const
     case QMetaType::QString: return StrToFloat(v.toString());
     case QMetaType::QDate: return QueryDateNumber(WallClock(v.toDate()));
     case QMetaType::QDateTime: return QueryDateNumber(v.toDateTime());
-    default: return 0;
+    default: return IsExactDecimal(v) ? v.value<ExactDecimal>().ToDouble() : 0;
     }
 }
 
@@ -600,7 +543,7 @@ void Query::FillInput()
                 // left to the engine, a double is scaled by a product that
                 // may round to the next unit.
                 if ((declared == SQL_SHORT || declared == SQL_LONG || declared == SQL_INT64) && slot.scale < 0
-                    && QueryScaledInteger(v.toDouble(), -slot.scale)) {
+                    && ExactDecimalOf(v.toDouble(), -slot.scale)) {
                     type = SQL_INT64; length = 8; subType = 0;
                     break;
                 }
@@ -719,7 +662,7 @@ void Query::FillInput()
                 const qint64 n = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0)
                     : IsExactDecimal(v) ? v.value<ExactDecimal>().unscaled
                     : v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float
-                    ? *QueryScaledInteger(v.toDouble(), -int(shape[i * 5 + 4]))
+                    ? ExactDecimalOf(v.toDouble(), -int(shape[i * 5 + 4]))->unscaled
                     : v.toLongLong();
                 std::memcpy(data, &n, 8);
                 break;

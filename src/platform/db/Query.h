@@ -55,7 +55,9 @@ public:
     double AsFloat() const;
     QDate AsDate() const;
     QDateTime AsDateTime() const;
-    QVariant Value() const; // null QVariant for NULL
+    // Null for NULL. A NUMERIC of more significant digits than a double
+    // keeps (fifteen) is an ExactDecimal, every other one a double.
+    QVariant Value() const;
     // Value(), but a TIMESTAMP or TIME as a PreciseTime: what a statement
     // that finds this row again by the value must be given.
     QVariant ExactValue() const;

@@ -645,6 +645,18 @@ QString FloatToStr(double value)
     return FormatsGeneral(FormatsToDecimal(value), ModuleFormats());
 }
 
+QString DecimalToStr(const ExactDecimal& value)
+{
+    QString text = value.ToString();
+    if (value.scale > 0) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text.replace(u'.', ModuleFormats().DecimalSeparator);
+}
+
 QString FormatFloat(const QString& mask, double value)
 {
     if (!std::isfinite(value))

@@ -13,6 +13,8 @@
 #include <QTime>
 #include <stdexcept>
 
+#include "platform/db/ExactDecimal.h"
+
 struct FormatSettings {
     QChar DecimalSeparator = '.';
     QChar ThousandSeparator = ',';
@@ -57,6 +59,9 @@ QString FormatFloat(const QString& mask, double value);
 // Delphi FloatToStr: up to 15 significant digits, no grouping, scientific
 // notation below 0.00001 and from 10^15 on.
 QString FloatToStr(double value);
+// A NUMERIC as FloatToStr writes a number, but with every digit it has:
+// never an exponent, no zeros after the last decimal.
+QString DecimalToStr(const ExactDecimal& value);
 
 // Delphi StrToFloat: optional sign, digits with the decimal separator, optional
 // exponent; blanks around it allowed, thousands separators are not.

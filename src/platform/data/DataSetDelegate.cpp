@@ -1,0 +1,46 @@
+#include "platform/data/DataSetDelegate.h"
+
+#include <QAbstractItemView>
+#include <QMetaProperty>
+#include <QTimer>
+
+DataSetDelegate::DataSetDelegate(QAbstractItemView* view)
+    : QStyledItemDelegate(view)
+    , view_(view)
+{
+}
+
+void DataSetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QByteArray proprieta = editor->metaObject()->userProperty().name();
+    if (index != rifiutata_ || proprieta.isEmpty()) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    editor->setProperty(proprieta, testo_);
+}
+
+void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    const QByteArray proprieta = editor->metaObject()->userProperty().name();
+    if (proprieta.isEmpty()) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QVariant testo = editor->property(proprieta);
+    if (model->setData(index, testo, Qt::EditRole))
+        return;
+    // The view closes this editor when this returns: the text goes to the
+    // one it opens next on the cell.
+    rifiutata_ = index;
+    testo_ = testo;
+    QTimer::singleShot(0, view_, [this] {
+        const QModelIndex cella = rifiutata_;
+        if (cella.isValid()) {
+            view_->setCurrentIndex(cella);
+            view_->edit(cella);
+        }
+        rifiutata_ = QPersistentModelIndex();
+        testo_.clear();
+    });
+}

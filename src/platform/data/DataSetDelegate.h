@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+#include <QVariant>
+
+class QAbstractItemView;
+
+// The cell editors of a view over a DataSetModel. A text the model does not
+// write (a number its column cannot take, a row that cannot be edited) is
+// not lost with its editor: once the model has said why, the cell's editor
+// opens again with the text as typed, for the user to mend it or to leave
+// it with Escape.
+class DataSetDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    // A delegate for `view`, which owns it: set it with setItemDelegate.
+    explicit DataSetDelegate(QAbstractItemView* view);
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    QAbstractItemView* view_;
+    // The cell whose text was refused, and the text, until its editor opens again.
+    mutable QPersistentModelIndex rifiutata_;
+    mutable QVariant testo_;
+};
