@@ -362,6 +362,11 @@ QList<QDateTime> LettoreNegozio::DateImportate()
     return date;
 }
 
+QString LettoreNegozio::ValoreImpostazione(const char* chiave)
+{
+    return form_.Documenti()->ValoreTabX(chiave, true);
+}
+
 QString LettoreNegozio::MotivoRifiuto()
 {
     if (!dataWeb_.isValid())

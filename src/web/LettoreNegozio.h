@@ -177,7 +177,7 @@ public:
     std::optional<OrdineTestimone> CercaTestimone(const QString& sql, bool dopo, const QVariantHash& parametri = {});
 
 private:
-    QString ValoreImpostazione(const char* chiave) { return form_.Documenti()->ValoreTabX(chiave, true); }
+    QString ValoreImpostazione(const char* chiave);
     QString PagamentoERP(const QString& codiceNegozio);
 
     // Settings naming a language or a state the shop does not have would
