@@ -288,6 +288,9 @@ TEST_P(ImportConcorrenteTest, UnSegnaleFermaLImportazioneDopoLOrdineInCorso)
         auto importazione = Importazione();
         EXPECT_TRUE(QTest::qWaitFor([&] { return Value("SELECT COUNT(*) FROM ORDC").toInt() > prima; }, 120000))
             << "no order imported";
+        // An import already over has no process id: a signal to id 0 would
+        // fall on this test's own process group.
+        ASSERT_GT(importazione->processId(), 0) << "the import ended before the signal";
         ASSERT_EQ(::kill(pid_t(importazione->processId()), segnale), 0);
         const QByteArray errori = FermataDalSegnale(*importazione, segnale);
         EXPECT_LT(Value("SELECT COUNT(*) FROM ORDC").toInt(), ordini) << "the import ran to its end";
@@ -312,6 +315,9 @@ TEST_P(ImportConcorrenteTest, LaLineaOccupataOltreLAttesaERegistrataColMotivoEIS
     auto importazione = Avvia("/bin/sh", {"-c", "trap '' HUP INT; exec \"$0\" ImportOrdiniWebE 1", programFolder + "divirave-host"});
     AttendiImportazioneInCorso();
     for (const int segnale : {SIGHUP, SIGINT})
+        // An import already over has no process id: a signal to id 0 would
+        // fall on this test's own process group.
+        ASSERT_GT(importazione->processId(), 0) << "the import ended before the signal";
         ASSERT_EQ(::kill(pid_t(importazione->processId()), segnale), 0);
     Attendi(*importazione, 3);
     Rilascia();
