@@ -314,11 +314,10 @@ TEST_P(ImportConcorrenteTest, LaLineaOccupataOltreLAttesaERegistrataColMotivoEIS
     auto scrittore = Scrittore(1);
     auto importazione = Avvia("/bin/sh", {"-c", "trap '' HUP INT; exec \"$0\" ImportOrdiniWebE 1", programFolder + "divirave-host"});
     AttendiImportazioneInCorso();
-    for (const int segnale : {SIGHUP, SIGINT})
-        // An import already over has no process id: a signal to id 0 would
-        // fall on this test's own process group.
+    for (const int segnale : {SIGHUP, SIGINT}) {
         ASSERT_GT(importazione->processId(), 0) << "the import ended before the signal";
         ASSERT_EQ(::kill(pid_t(importazione->processId()), segnale), 0);
+    }
     Attendi(*importazione, 3);
     Rilascia();
     Attendi(*scrittore);
