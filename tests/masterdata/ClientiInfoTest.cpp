@@ -332,36 +332,15 @@ TEST_F(ClientiInfoTest, TheNumberFieldsStoreWhatTheyShowOnLeaving)
     Select("C1");
     QApplication::setActiveWindow(&clienti);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&clienti));
+    const PassiRegistro passi {clienti.FrameClientiButtonEdit1_1->ButtonEdit, clienti.FrameClientiButtonEdit2_1->ButtonMemorizza,
+        clienti.FrameClientiButtonEdit2_1->ButtonAnnulla, [&clienti] { return clienti.Modo() == TFormAnagrafica::Editazione; }};
     for (const QByteArray nome : {"Info6", "Info7", "Info8"}) {
         const QString colonna = "SELECT " + QString(nome).toUpper() + " FROM CLIENTI WHERE CODICE='C1'";
         QString salvato = Value(colonna);
         for (const CasoImporto& caso : CasiImporto()) {
             SCOPED_TRACE(nome.toStdString() + ": " + caso.nome);
-            Click(clienti.FrameClientiButtonEdit1_1->ButtonEdit);
-            ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
-            auto* edit = Child<QLineEdit>(Edit(), ("Edit" + nome).constData());
-            edit->setFocus();
-            Immetti(edit, caso);
-            EXPECT_EQ(edit->text(), caso.mostrato);
-            if (caso.modo != CasoImporto::Modo::Mostrato)
-                QTest::keyClick(edit, Qt::Key_Tab);
-            const QString mostrato = edit->text();
-            if (!caso.valore)
-                dialogs.ExpectMessage("Specificare un valore numerico valido per \"" + Child<QPushButton>(Edit(), ("Button" + nome).constData())->text()
-                        + "\"",
-                    MessageKind::Warning);
-            Click(clienti.FrameClientiButtonEdit2_1->ButtonMemorizza);
-            if (caso.valore) {
-                ASSERT_EQ(clienti.Modo(), TFormAnagrafica::Consultazione);
-                salvato = FloatToStr(*caso.valore);
-                if (caso.modo != CasoImporto::Modo::Mostrato) {
-                    EXPECT_EQ(mostrato, salvato);
-                }
-            } else {
-                EXPECT_EQ(clienti.Modo(), TFormAnagrafica::Editazione);
-                EXPECT_EQ(mostrato, caso.mostrato);
-                Click(clienti.FrameClientiButtonEdit2_1->ButtonAnnulla);
-            }
+            ProvaCasoRegistro(Child<QLineEdit>(Edit(), ("Edit" + nome).constData()), caso,
+                Child<QPushButton>(Edit(), ("Button" + nome).constData())->text(), dialogs, passi, salvato);
             EXPECT_EQ(Value(colonna), salvato);
         }
     }

@@ -111,6 +111,9 @@ TEST_F(FornitoPagineTest, TheNumberFieldsStoreWhatTheyShowOnLeaving)
         {TCliForForm::SchedaInfo, fornitori.FrameFornitoInfoEdit2_1(), "Info6"},
         {TCliForForm::SchedaInfo, fornitori.FrameFornitoInfoEdit2_1(), "Info8"},
     };
+    const PassiRegistro passi {fornitori.FrameFornitoButtonEdit1_1->ButtonEdit,
+        fornitori.FrameFornitoButtonEdit2_1->ButtonMemorizza, fornitori.FrameFornitoButtonEdit2_1->ButtonAnnulla,
+        [&fornitori] { return fornitori.Modo() == TFormAnagrafica::Editazione; }};
     for (const auto& campo : campi) {
         fornitori.TabSetFornito->setCurrentIndex(campo.scheda);
         auto* edit = campo.pagina->findChild<QLineEdit*>(QString("Edit") + campo.nome);
@@ -120,28 +123,7 @@ TEST_F(FornitoPagineTest, TheNumberFieldsStoreWhatTheyShowOnLeaving)
         QString salvato = Row(colonna).value(0);
         for (const CasoImporto& caso : CasiImporto()) {
             SCOPED_TRACE(std::string(campo.nome) + ": " + caso.nome);
-            QTest::mouseClick(fornitori.FrameFornitoButtonEdit1_1->ButtonEdit, Qt::LeftButton);
-            ASSERT_EQ(fornitori.Modo(), TFormAnagrafica::Editazione);
-            edit->setFocus();
-            Immetti(edit, caso);
-            EXPECT_EQ(edit->text(), caso.mostrato);
-            if (caso.modo != CasoImporto::Modo::Mostrato)
-                QTest::keyClick(edit, Qt::Key_Tab);
-            const QString mostrato = edit->text();
-            if (!caso.valore)
-                dialogs.ExpectMessage("Specificare un valore numerico valido per \"" + caption->text() + "\"", MessageKind::Warning);
-            QTest::mouseClick(fornitori.FrameFornitoButtonEdit2_1->ButtonMemorizza, Qt::LeftButton);
-            if (caso.valore) {
-                ASSERT_EQ(fornitori.Modo(), TFormAnagrafica::Consultazione);
-                salvato = FloatToStr(*caso.valore);
-                if (caso.modo != CasoImporto::Modo::Mostrato) {
-                    EXPECT_EQ(mostrato, salvato);
-                }
-            } else {
-                EXPECT_EQ(fornitori.Modo(), TFormAnagrafica::Editazione);
-                EXPECT_EQ(mostrato, caso.mostrato);
-                QTest::mouseClick(fornitori.FrameFornitoButtonEdit2_1->ButtonAnnulla, Qt::LeftButton);
-            }
+            ProvaCasoRegistro(edit, caso, caption->text(), dialogs, passi, salvato);
             EXPECT_EQ(Row(colonna), QStringList {salvato});
         }
     }

@@ -1,9 +1,14 @@
 #include "support/ImportiDigitati.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "platform/format/Formats.h"
+#include "support/ScriptedDialogs.h"
 
 const std::vector<CasoImporto>& CasiImporto()
 {
@@ -48,5 +53,31 @@ void Immetti(QLineEdit* edit, const CasoImporto& caso)
     case CasoImporto::Modo::Mostrato:
         edit->setText(caso.testo);
         break;
+    }
+}
+
+void ProvaCasoRegistro(QLineEdit* edit, const CasoImporto& caso, const QString& didascalia, ScriptedDialogs& dialogs,
+    const PassiRegistro& passi, QString& salvato)
+{
+    QTest::mouseClick(passi.modifica, Qt::LeftButton);
+    ASSERT_TRUE(passi.inEditazione());
+    edit->setFocus();
+    Immetti(edit, caso);
+    EXPECT_EQ(edit->text(), caso.mostrato);
+    if (caso.modo != CasoImporto::Modo::Mostrato)
+        QTest::keyClick(edit, Qt::Key_Tab);
+    const QString mostrato = edit->text();
+    if (!caso.valore)
+        dialogs.ExpectMessage("Specificare un valore numerico valido per \"" + didascalia + "\"", MessageKind::Warning);
+    QTest::mouseClick(passi.memorizza, Qt::LeftButton);
+    if (caso.valore) {
+        ASSERT_FALSE(passi.inEditazione());
+        salvato = FloatToStr(*caso.valore);
+        if (caso.modo != CasoImporto::Modo::Mostrato)
+            EXPECT_EQ(mostrato, salvato);
+    } else {
+        EXPECT_TRUE(passi.inEditazione());
+        EXPECT_EQ(mostrato, caso.mostrato);
+        QTest::mouseClick(passi.annulla, Qt::LeftButton);
     }
 }

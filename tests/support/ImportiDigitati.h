@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QLineEdit;
+class ScriptedDialogs;
 
 // The texts a bookkeeper puts into an amount field, and what every amount
 // editor of the forms must show and store for each: a "." typed on the
@@ -29,3 +32,17 @@ const std::vector<CasoImporto>& CasiImporto();
 
 // Puts the case's text into the edit, which has the focus, as the case says.
 void Immetti(QLineEdit* edit, const CasoImporto& caso);
+
+// A register's amount field under one case, as a user goes through it: the
+// edit started, the case put into the field and the field left, the save.
+// A case read is saved (`inEditazione` false after it) and the field showed
+// the value saved; one refused is told by the field's `didascalia` and
+// cancelled. `salvato`: the column's text before, and after the case.
+struct PassiRegistro {
+    QAbstractButton* modifica;
+    QAbstractButton* memorizza;
+    QAbstractButton* annulla;
+    std::function<bool()> inEditazione;
+};
+void ProvaCasoRegistro(QLineEdit* edit, const CasoImporto& caso, const QString& didascalia, ScriptedDialogs& dialogs,
+    const PassiRegistro& passi, QString& salvato);
