@@ -328,8 +328,8 @@ void NegozioOpenCart::LeggiImpostazioni(LettoreNegozio& lettore)
             valoreChilo_ = classe.valore * *chili;
     }
     r.Close();
-    // The currency table's values are against the install's default, the
-    // first store's setting.
+    // The install's default currency is the first store's setting: every
+    // store's orders record their values against it.
     r.SetSQL("SELECT `key`, value FROM setting WHERE store_id=0"
              " AND `key` IN ('config_currency','config_country_id','config_zone_id')");
     for (r.Open(); !r.Eof(); r.Next()) {

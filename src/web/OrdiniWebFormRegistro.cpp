@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <functional>
 
+#include "platform/data/Catalogue.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
@@ -169,22 +170,17 @@ void TOrdineWebForm::ApriRegistroWeb(bool facoltativo)
     usciti_.clear();
     fallitiRegistrati_.clear();
     QueryAux3.Close();
+    // A company made before the record: its failures are logged on every run.
+    if (facoltativo && !TableExists("ORDINIWEBFALLITI", hub_->IBDatabase1, hub_->IBTransaction1)) {
+        registro_ = false;
+        return;
+    }
     QueryAux3.SetSQL("SELECT RIFNUMWEB, RIFDATAWEB, USCITO, MOTIVO FROM ORDINIWEBFALLITI WHERE TABELLA=:TABELLA"
                      " AND LINEA=:LINEA AND TIPODOCUMENTO=:TIPO");
     ParametriLinea(QueryAux3, TabTestata, Linea, TipoDoc);
-    try {
-        for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
-            fallitiRegistrati_.insert(QueryAux3.Fields(0).AsInt64(),
-                {QueryAux3.Fields(1).AsDateTime(), QueryAux3.Fields(2).AsInteger() != 0, QueryAux3.Fields(3).AsString()});
-    } catch (const std::exception&) {
-        QueryAux3.Close();
-        if (!facoltativo)
-            throw;
-        // A company made before the record: its failures are logged on
-        // every run.
-        registro_ = false;
-        fallitiRegistrati_.clear();
-    }
+    for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
+        fallitiRegistrati_.insert(QueryAux3.Fields(0).AsInt64(),
+            {QueryAux3.Fields(1).AsDateTime(), QueryAux3.Fields(2).AsInteger() != 0, QueryAux3.Fields(3).AsString()});
     QueryAux3.Close();
 }
 

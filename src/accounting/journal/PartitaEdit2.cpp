@@ -316,9 +316,13 @@ QWidget* TPartitaEdit2Frame::PrimoCampo() const
 
 int TPartitaEdit2Frame::LarghezzaCodicePersona() const
 {
-    Query query(&Hub->IBDatabase1, &Hub->IBTransaction1);
-    query.SetSQL(QString("SELECT CODICE FROM %1 WHERE CODICE=:CODICE").arg(TipoPersona == 0 ? "CLIENTI" : "FORNITO"));
-    return query.ParamTextLength(0);
+    int& larghezza = larghezzaCodice_[TipoPersona == 0 ? 0 : 1];
+    if (larghezza == -2) {
+        Query query(&Hub->IBDatabase1, &Hub->IBTransaction1);
+        query.SetSQL(QString("SELECT CODICE FROM %1 WHERE CODICE=:CODICE").arg(TipoPersona == 0 ? "CLIENTI" : "FORNITO"));
+        larghezza = query.ParamTextLength(0);
+    }
+    return larghezza;
 }
 
 bool TPartitaEdit2Frame::PersonaTroppoLunga() const

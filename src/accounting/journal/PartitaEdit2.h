@@ -169,6 +169,8 @@ private:
 
     QString causaleEntrata_, personaEntrata_;
     bool riempimento_ = false;
+    // LarghezzaCodicePersona of customers (0) and suppliers (1), once described.
+    mutable int larghezzaCodice_[2] = {-2, -2};
     std::vector<TCelleMovimenti*> celle_; // owned by their grids
     // Grids whose current cell the user changed and has not left yet: the
     // save applies its exit rules, and leaves an untouched cell as loaded.

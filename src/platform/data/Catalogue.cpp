@@ -10,19 +10,23 @@ QString QuotedIdentifier(const QString& name)
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-QString CheckedTableName(const QString& name, Database& database, Transaction& transaction)
+bool TableExists(const QString& name, Database& database, Transaction& transaction)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
-    bool found = false;
-    if (plain.match(name).hasMatch()) {
-        Query query(&database, &transaction);
-        query.SetSQL("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NOME");
-        query.ParamByName("NOME").SetString(name);
-        query.Open();
-        found = !query.Eof();
-        query.Close();
-    }
-    if (!found)
+    if (!plain.match(name).hasMatch())
+        return false;
+    Query query(&database, &transaction);
+    query.SetSQL("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NOME");
+    query.ParamByName("NOME").SetString(name);
+    query.Open();
+    const bool found = !query.Eof();
+    query.Close();
+    return found;
+}
+
+QString CheckedTableName(const QString& name, Database& database, Transaction& transaction)
+{
+    if (!TableExists(name, database, transaction))
         throw DbError(QStringLiteral("Tabella non trovata nel database: %1").arg(name), 0, {});
     return name;
 }

@@ -14,6 +14,8 @@ class Transaction;
 // doubled), so that it can only ever name an object.
 QString QuotedIdentifier(const QString& name);
 
+// Whether `name` is a plain identifier naming a table of the database.
+bool TableExists(const QString& name, Database& database, Transaction& transaction);
 // The table's name when it is a plain identifier naming a table of the
 // database; otherwise a DbError "Tabella non trovata nel database: NAME".
 QString CheckedTableName(const QString& name, Database& database, Transaction& transaction);

@@ -153,7 +153,10 @@ int EditableQueryDataSet::Precision(const QString& name)
     const DataField* campo = FindField(name);
     if (!campo || campo->RelationName.isEmpty() || campo->ColumnName.isEmpty())
         return 0;
-    return ColumnPrecision(campo->RelationName, campo->ColumnName, *GetDatabase(), CurrentTransaction());
+    const auto letta = precisioni_.constFind(name);
+    if (letta != precisioni_.cend())
+        return *letta;
+    return precisioni_[name] = ColumnPrecision(campo->RelationName, campo->ColumnName, *GetDatabase(), CurrentTransaction());
 }
 
 bool EditableQueryDataSet::Edit()
@@ -283,6 +286,7 @@ void EditableQueryDataSet::DoClose()
 {
     riga_.reset();
     fonti_.clear();
+    precisioni_.clear();
     QueryDataSet::DoClose();
 }
 

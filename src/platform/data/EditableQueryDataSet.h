@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <functional>
 #include <memory>
 
@@ -75,5 +76,6 @@ private:
     QVariantList lette_;                    // the edited row's values as read
     std::vector<int> chiave_;               // the fields of the edited row's unique key
     std::vector<Query::ColumnSource> fonti_; // of the list's statement, read at the first need after opening
+    QHash<QString, int> precisioni_;         // by field, read at its first edit after opening
     QStringList soloLettura_;
 };
