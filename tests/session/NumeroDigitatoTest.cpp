@@ -264,7 +264,8 @@ QString Generato(QRandomGenerator& caso)
     return testo;
 }
 
-// Over generated texts, for a double column and a DECIMAL(15,2) one: a text
+// Over generated texts, for a double column, a DECIMAL(15,2) one and a
+// NUMERIC(18,4) read exactly: a text
 // is read exactly when it is well formed and its column holds it; the value
 // read is the one its digits give (never another magnitude: every "." of it
 // groups three digits before the comma), and written back in the forms'
@@ -296,6 +297,23 @@ TEST(NumeroDigitato, EveryTextIsReadToTheValueItShowsOrRefused)
             ASSERT_LE(std::abs(*importo - atteso), 0.005 + 1e-9 * std::abs(atteso));
             const QString mostrato = FormatFloat("###,###,##0.00", *importo);
             ASSERT_EQ(Letto(mostrato, ColonnaImporto), importo) << mostrato.toStdString();
+        }
+
+        // A NUMERIC(18,4), every digit kept: read where its fourteen digits
+        // before the comma hold the text, to its digits rounded to four
+        // decimals, and shown as a text that reads back to it.
+        ExactDecimal esatto;
+        const bool letto = LeggiNumeroDigitato(testo, esatto, {18, 4});
+        const qsizetype intere = QString(riferimento.cifreIntere).remove(QRegularExpression("^0+")).size();
+        if (!riferimento.benFormato || intere > 14)
+            ASSERT_FALSE(letto);
+        else if (intere <= 13)
+            ASSERT_TRUE(letto);
+        if (letto) {
+            ASSERT_LE(std::abs(esatto.ToDouble() - atteso), 0.00005 + 1e-15 * std::abs(atteso));
+            ExactDecimal riletto;
+            ASSERT_TRUE(LeggiNumeroDigitato(DecimalToStr(esatto), riletto, {18, 4})) << DecimalToStr(esatto).toStdString();
+            ASSERT_EQ(riletto, esatto);
         }
     }
     // The generator reaches both sides of the boundary.
