@@ -273,7 +273,7 @@ protected:
         CompanyDatabaseTest::SetUp();
         Exec("CREATE TABLE PROVALISTA (CODICE VARCHAR(10) NOT NULL PRIMARY KEY, PAGAMENTO SMALLINT, PROGRESSIVO INTEGER,"
              " RAGSOC VARCHAR(60), NOMECI VARCHAR(60) COLLATE UNICODE_CI, NOMECIAI VARCHAR(60) COLLATE UNICODE_CI_AI,"
-             " DATA DATE, IMPORTO DOUBLE PRECISION, MOMENTO TIMESTAMP, NOTE BLOB SUB_TYPE TEXT)");
+             " DATA DATE, IMPORTO DOUBLE PRECISION, MOMENTO TIMESTAMP, NOTE BLOB SUB_TYPE TEXT, PREZZO NUMERIC(18,4))");
         // Names, dates and times have an index (names and times a descending
         // one too), which the engine walks where the list's statement lets
         // it (many dates and times tie, some are NULL); the other orders are
@@ -290,7 +290,7 @@ protected:
         const QStringList varianti {"rossi", "ROSSI", "Rossi", "Rössi", "rossì", "Ròssi", "Verdi", "VERDI", "verdì"};
         Query insert(db.get(), tr.get());
         insert.SetSQL("INSERT INTO PROVALISTA VALUES (:CODICE, :PAGAMENTO, :PROGRESSIVO, :RAGSOC, :NOMECI, :NOMECIAI, :DATA, :IMPORTO,"
-                      " CAST(:MOMENTO AS TIMESTAMP), :NOTE)");
+                      " CAST(:MOMENTO AS TIMESTAMP), :NOTE, CAST(:PREZZO AS NUMERIC(18,4)))");
         for (int i = 1; i <= Righe; ++i) {
             const int h = (i * 7919) % 1009;
             insert.ParamByName("CODICE").SetValue(QStringLiteral("K%1").arg(i, 5, 10, QChar('0')));
@@ -308,6 +308,10 @@ protected:
             insert.ParamByName("MOMENTO").SetValue(i % 31 == 0 ? QVariant()
                 : QVariant(QStringLiteral("2026-01-01 10:00:0%1.%2").arg(h % 3).arg(h % 37, 4, 10, QChar('0'))));
             insert.ParamByName("NOTE").SetValue(i % 31 == 0 ? QVariant() : QVariant(QStringLiteral("Nota %1").arg(h, 4, 10, QChar('0'))));
+            // Eighteen digits, which a double does not tell apart: runs of
+            // values one ten-thousandth apart, of either sign.
+            insert.ParamByName("PREZZO").SetValue(i % 37 == 0 ? QVariant()
+                : QVariant((h % 2 ? "-" : "") + QStringLiteral("99999999999999.99%1").arg(h % 3, 2, 10, QChar('0'))));
             insert.ExecQuery();
         }
         tr->CommitRetaining();
@@ -324,7 +328,7 @@ protected:
     // (`semplice`), the engine walks the index of the first sort key.
     static QStringList Statement(bool semplice)
     {
-        const QString colonne = "SELECT CODICE, PAGAMENTO, PROGRESSIVO, RAGSOC, NOMECI, NOMECIAI, DATA, IMPORTO, MOMENTO, NOTE";
+        const QString colonne = "SELECT CODICE, PAGAMENTO, PROGRESSIVO, RAGSOC, NOMECI, NOMECIAI, DATA, IMPORTO, MOMENTO, NOTE, PREZZO";
         if (semplice)
             return {colonne, "FROM PROVALISTA"};
         return {colonne + ',', "  (SELECT COUNT(*) FROM RDB$DATABASE WHERE RDB$RELATION_ID IS NOT NULL) AS UNO", "FROM PROVALISTA"};
@@ -349,6 +353,8 @@ protected:
             {"accent-insensitive name, then date", {{"NOMECIAI", {}}, {"DATA", ctrl}}, "NOMECIAI, DATA"},
             {"date, then double descending", {{"DATA", {}}, {"IMPORTO", ctrl}, {"IMPORTO", ctrl}}, "DATA, IMPORTO DESC"},
             {"double", {{"IMPORTO", {}}}, "IMPORTO"},
+            {"eighteen-digit decimal", {{"PREZZO", {}}}, "PREZZO"},
+            {"eighteen-digit decimal descending", {{"PREZZO", {}}, {"PREZZO", {}}}, "PREZZO DESC"},
             {"sub-millisecond time", {{"MOMENTO", {}}}, "MOMENTO"},
             {"sub-millisecond time descending", {{"MOMENTO", {}}, {"MOMENTO", {}}}, "MOMENTO DESC"},
             {"primary key", {}, "CODICE"},
