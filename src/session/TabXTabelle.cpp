@@ -82,7 +82,7 @@ void TabelleInserisciChiave(QueryDataSet& dataSet, const QString& table, qint64 
 
 bool TabelleVaiAllaChiave(QueryDataSet& dataSet, const QVariant& key)
 {
-    return dataSet.Locate(dataSet.Fields(0).FieldName, {key});
+    return dataSet.Locate(std::vector<int> {0}, {key});
 }
 
 // The row being edited in a list written before its transaction ends.

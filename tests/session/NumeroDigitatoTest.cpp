@@ -128,7 +128,7 @@ TEST(NumeroDigitato, ANumberBeyondItsColumnIsRefusedNeverReadAsAnother)
 // column, every digit is kept, rounded half away from zero to its decimals.
 TEST(NumeroDigitato, ANumeric18KeepsEveryDigit)
 {
-    constexpr ColonnaNumerica n18_4 {18, 4}, n18_0 {18, 0};
+    constexpr ColonnaNumerica n18_4 {18, 4}, n18_0 {18, 0}, bigint {19, 0};
     const struct {
         QString testo;
         ColonnaNumerica colonna;
@@ -154,6 +154,17 @@ TEST(NumeroDigitato, ANumeric18KeepsEveryDigit)
         {"12,5", ColonnaDouble, std::nullopt}, // a double column has no exact reading
         {"99.999.999,99", {10, 2}, ExactDecimal {9999999999, 2}}, // a NUMERIC(10,2), stored in 64 bits too
         {"100.000.000", {10, 2}, std::nullopt},
+        // A BIGINT: every value of 64 bits, none beyond.
+        {"1000000000000000000", bigint, ExactDecimal {1000000000000000000, 0}},
+        {"9.223.372.036.854.775.807", bigint, ExactDecimal {std::numeric_limits<qint64>::max(), 0}},
+        {"-9223372036854775808", bigint, ExactDecimal {std::numeric_limits<qint64>::min(), 0}},
+        {" 00009223372036854775807,4 ", bigint, ExactDecimal {std::numeric_limits<qint64>::max(), 0}},
+        {"9223372036854775808", bigint, std::nullopt},
+        {"9223372036854775807,5", bigint, std::nullopt}, // rounds past it
+        {"-9.223.372.036.854.775.809", bigint, std::nullopt},
+        {"18446744073709551616", bigint, std::nullopt}, // 2^64, which unsigned 64 bits would wrap to 0
+        {"99999999999999999999", bigint, std::nullopt},
+        {"1000000000000000000", n18_0, std::nullopt},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.testo.toStdString());

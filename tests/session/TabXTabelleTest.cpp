@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "platform/data/DataSetDelegate.h"
 #include "platform/data/DataSetModel.h"
@@ -539,8 +540,8 @@ TEST_F(TabXTabelleTest, AnEditWritesTheRowOfItsOwnReadingOfTheTableOrIsRefused)
             altroCampo.arg("BT", "PROVAPK (A)")},
         {"SELECT B.ID, A.T FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID", 1, {},
             altroCampo.arg("T", "PROVAPK (B)")},
-        {"SELECT A.ID, A.T, B.T FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID", 1, {},
-            "Il campo T compare più volte nella lista: impossibile modificarlo"},
+        // A name the other reading shares: the cell is its own field.
+        {"SELECT A.ID, A.T, B.T FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID", 1, "1 X,2 b,3 c", {}},
         // A reading without an alias where the table is read twice.
         {"SELECT PROVAPK.T, PROVAPK.ID, B.ID AS BID FROM PROVAPK JOIN PROVAPK B ON B.ID = PROVAPK.ID + 1 ORDER BY 2", 0, {},
             lettura.arg("T")},
@@ -593,6 +594,245 @@ TEST_F(TabXTabelleTest, AnEditWritesTheRowOfItsOwnReadingOfTheTableOrIsRefused)
     }
 }
 
+// The tables of the lists whose readings share column names (ID, T, U,
+// CODICE, DESCRIZIONE), with their rows as every case starts them.
+class TabXNomiCondivisiTest : public TabXTabelleTest {
+protected:
+    void SetUp() override
+    {
+        TabXTabelleTest::SetUp();
+        Exec("CREATE TABLE PROVAPK (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10), U VARCHAR(10))");
+        Exec("CREATE UNIQUE INDEX PROVAPK_U ON PROVAPK (U)");
+        Exec("CREATE TABLE PROVAALTRA (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))");
+        Exec("CREATE TABLE PROVAART (CODICE VARCHAR(10) NOT NULL PRIMARY KEY, DESCRIZIONE VARCHAR(30), ZONA INTEGER)");
+    }
+    void Riempi()
+    {
+        for (const char* tabella : {"PROVAPK", "PROVAALTRA", "PROVAART", "PROVAZONE"})
+            Exec(QString("DELETE FROM ") + tabella);
+        for (const char* riga : {"INSERT INTO PROVAPK VALUES (1, 'a', 'u1')", "INSERT INTO PROVAPK VALUES (2, 'b', 'u2')",
+                 "INSERT INTO PROVAPK VALUES (3, 'c', 'u3')", "INSERT INTO PROVAALTRA VALUES (5, 'x5')",
+                 "INSERT INTO PROVAALTRA VALUES (6, 'x6')", "INSERT INTO PROVAALTRA VALUES (7, 'x7')",
+                 "INSERT INTO PROVAZONE VALUES (1, 'Nord')", "INSERT INTO PROVAZONE VALUES (2, 'Sud')",
+                 "INSERT INTO PROVAART VALUES ('A1', 'Maglia', 1)", "INSERT INTO PROVAART VALUES ('A2', 'Giacca', 2)"})
+            Exec(riga);
+        hub.IBTransaction1.Restart(); // sees the tables
+    }
+    // Every value of every table, each table's rows by key.
+    QString Tutto()
+    {
+        QStringList tabelle;
+        for (const char* righe : {"SELECT LIST(R, '|') FROM (SELECT ID || ' ' || COALESCE(T, '-') || ' ' || COALESCE(U, '-') AS R "
+                                  "FROM PROVAPK ORDER BY ID)",
+                 "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || COALESCE(T, '-') AS R FROM PROVAALTRA ORDER BY ID)",
+                 "SELECT LIST(R, '|') FROM (SELECT CODICE || ' ' || COALESCE(DESCRIZIONE, '-') AS R FROM PROVAZONE ORDER BY CODICE)",
+                 "SELECT LIST(R, '|') FROM (SELECT CODICE || ' ' || COALESCE(DESCRIZIONE, '-') || ' ' || COALESCE(ZONA, '-') AS R "
+                 "FROM PROVAART ORDER BY CODICE)"})
+            tabelle << RowsOn(dbPath, righe).value(0).value(0);
+        return tabelle.join("; ");
+    }
+    static constexpr const char* Iniziale = "1 a u1|2 b u2|3 c u3; 5 x5|6 x6|7 x7; 1 Nord|2 Sud; A1 Maglia 1|A2 Giacca 2";
+};
+
+// A list whose readings of one table, or of two tables, share column names,
+// placed before and after the written reading's own: an edit, an insert or
+// a delete writes the fields of the first field's reading alone, each with
+// its own value, on its own row, or is refused in words; the engine's
+// refusal of a taken key or an emptied NOT NULL column is told in the
+// list's words, the row kept pending for the user to mend.
+TEST_F(TabXNomiCondivisiTest, ARowIsWrittenFromItsOwnFieldsWhateverNamesOtherReadingsShare)
+{
+    const QString altroCampo = "Il campo %1 non è della tabella %2 che la lista modifica: impossibile modificarlo";
+    const QString presa = "La tabella %1 ha già una riga con %2: impossibile salvare la riga";
+    enum Azione { Modifica, Inserisci, Cancella };
+    struct Caso {
+        const char* sql;
+        Azione azione;
+        int riga, colonna;                          // the cell typed into (Modifica), the row deleted (Cancella)
+        QString testo;                              // typed (Modifica)
+        std::vector<std::pair<int, QVariant>> nuovi; // the new row's values by field (Inserisci)
+        std::pair<QString, QString> cambio;          // the piece of every table's values that changes
+        QString rifiuto;                             // the refusal's words; empty: written
+    };
+    const char* selfJoin = "SELECT A.T, B.U, A.U, A.ID FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID";
+    const char* altraPrima = "SELECT A.T, X.ID, A.ID FROM PROVAPK A LEFT JOIN PROVAALTRA X ON X.ID = A.ID + 4 ORDER BY A.ID";
+    const char* altraScritta = "SELECT X.ID, A.ID, X.T, A.T FROM PROVAALTRA X JOIN PROVAPK A ON A.ID = X.ID - 4 ORDER BY X.ID";
+    const char* chiaveDopo = "SELECT A.ID, A.T, B.ID FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID";
+    const char* articoli = "SELECT R.DESCRIZIONE, Z.CODICE, Z.DESCRIZIONE, R.CODICE FROM PROVAART R "
+                           "JOIN PROVAZONE Z ON Z.CODICE = R.ZONA ORDER BY R.CODICE";
+    const char* zone = "SELECT Z.DESCRIZIONE, R.CODICE, R.DESCRIZIONE, Z.CODICE FROM PROVAART R "
+                       "JOIN PROVAZONE Z ON Z.CODICE = R.ZONA ORDER BY R.CODICE";
+    const Caso casi[] = {
+        {selfJoin, Modifica, 0, 0, "X", {}, {"1 a u1", "1 X u1"}, {}},
+        {selfJoin, Modifica, 0, 2, "X", {}, {"1 a u1", "1 a X"}, {}},
+        {selfJoin, Modifica, 0, 1, "X", {}, {}, altroCampo.arg("U", "PROVAPK (A)")},
+        {altraPrima, Modifica, 0, 0, "X", {}, {"1 a u1", "1 X u1"}, {}},
+        {altraPrima, Modifica, 0, 2, "9", {}, {"1 a u1|2 b u2|3 c u3", "2 b u2|3 c u3|9 a u1"}, {}},
+        {altraPrima, Modifica, 0, 1, "8", {}, {}, altroCampo.arg("ID", "PROVAPK (A)")},
+        {altraScritta, Modifica, 1, 2, "X", {}, {"6 x6", "6 X"}, {}},
+        {altraScritta, Modifica, 1, 3, "X", {}, {}, altroCampo.arg("T", "PROVAALTRA (X)")},
+        {"SELECT B.ID, A.T, A.ID, B.T FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID", Modifica, 0, 3, "X", {},
+            {"2 b u2", "2 X u2"}, {}},
+        {articoli, Modifica, 1, 0, "Felpa", {}, {"A2 Giacca 2", "A2 Felpa 2"}, {}},
+        {articoli, Modifica, 1, 2, "Est", {}, {}, altroCampo.arg("DESCRIZIONE", "PROVAART (R)")},
+        {zone, Modifica, 1, 0, "Est", {}, {"2 Sud", "2 Est"}, {}},
+        // The list's alias the table's own name, reused by a subquery; a join USING a key.
+        {"SELECT PROVAPK.T, PROVAPK.ID FROM PROVAPK PROVAPK ORDER BY 2", Modifica, 0, 0, "X", {}, {"1 a u1", "1 X u1"}, {}},
+        {"SELECT PROVAPK.T, PROVAPK.ID FROM PROVAPK PROVAPK JOIN PROVAPK B ON B.ID = PROVAPK.ID + 1 ORDER BY 2", Modifica, 1, 0,
+            "X", {}, {"2 b u2", "2 X u2"}, {}},
+        {"SELECT A.T, A.ID FROM PROVAPK A WHERE EXISTS (SELECT 1 FROM PROVAPK A WHERE A.ID = 3) ORDER BY A.ID", Modifica, 1, 0,
+            "X", {}, {"2 b u2", "2 X u2"}, {}},
+        {"SELECT A.T, A.ID FROM PROVAPK A WHERE A.ID IN (SELECT A.ID + 1 FROM PROVAPK A) ORDER BY A.ID", Modifica, 0, 0, "X", {},
+            {"2 b u2", "2 X u2"}, {}},
+        {"SELECT A.T, A.ID, X.T FROM PROVAPK A LEFT JOIN PROVAALTRA X USING (ID) ORDER BY A.ID", Modifica, 2, 0, "X", {},
+            {"3 c u3", "3 X u3"}, {}},
+        // Refused by their true cause: the key shown is the join's, or the
+        // table is read twice and the engine does not say which reading the
+        // field is of.
+        {"SELECT A.T, ID FROM PROVAPK A LEFT JOIN PROVAALTRA X USING (ID) ORDER BY 2", Modifica, 0, 0, "X", {}, {},
+            "La lista non contiene una chiave univoca della tabella PROVAPK (A): impossibile modificare la riga"},
+        {"SELECT PROVAPK.T, PROVAPK.ID FROM PROVAPK JOIN PROVAPK B USING (ID) ORDER BY 2", Modifica, 0, 0, "X", {}, {},
+            "La lista non dice da quale lettura della tabella PROVAPK viene il campo T (la tabella è letta più volte, o sono "
+            "unite le righe di più letture): impossibile modificare la riga"},
+        // The engine's refusals, in the list's words.
+        {chiaveDopo, Modifica, 0, 0, "2", {}, {}, presa.arg("PROVAPK (A)", "ID = 2")},
+        {chiaveDopo, Modifica, 0, 0, "", {}, {}, "Il campo ID della tabella PROVAPK (A) non può essere vuoto: impossibile salvare la riga"},
+        {"SELECT A.ID, B.U, A.U FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID", Modifica, 0, 2, "u3", {}, {},
+            presa.arg("PROVAPK (A)", "U = u3")},
+        {zone, Modifica, 0, 3, "2", {}, {}, presa.arg("PROVAZONE (Z)", "CODICE = 2")},
+        // New rows.
+        {altraPrima, Inserisci, 0, 0, {}, {{0, "n"}, {2, 9}}, {"3 c u3", "3 c u3|9 n -"}, {}},
+        {altraPrima, Inserisci, 0, 0, {}, {{0, "n"}, {1, 8}}, {}, altroCampo.arg("ID", "PROVAPK (A)")},
+        {altraPrima, Inserisci, 0, 0, {}, {{0, "n"}, {2, 1}}, {}, presa.arg("PROVAPK (A)", "ID = 1")},
+        {"SELECT A.T, B.U, A.U, A.ID FROM PROVAPK A LEFT JOIN PROVAPK B ON B.ID = A.ID + 1 ORDER BY A.ID", Inserisci, 0, 0, {},
+            {{0, "n"}, {2, "u9"}, {3, 9}}, {"3 c u3", "3 c u3|9 n u9"}, {}},
+        {"SELECT X.T, A.ID, X.ID FROM PROVAALTRA X LEFT JOIN PROVAPK A ON A.ID = X.ID - 4 ORDER BY X.ID", Inserisci, 0, 0, {},
+            {{0, "nx"}, {2, 8}}, {"7 x7", "7 x7|8 nx"}, {}},
+        {"SELECT X.T, A.ID, X.ID FROM PROVAALTRA X LEFT JOIN PROVAPK A ON A.ID = X.ID - 4 ORDER BY X.ID", Inserisci, 0, 0, {},
+            {{0, "nx"}}, {}, "Il campo ID della tabella PROVAALTRA (X) non può essere vuoto: impossibile salvare la riga"},
+        // Deleted rows: the first field's reading's.
+        {chiaveDopo, Cancella, 1, 0, {}, {}, {"1 a u1|2 b u2|3 c u3", "1 a u1|3 c u3"}, {}},
+        {"SELECT X.ID, A.ID, A.T FROM PROVAALTRA X JOIN PROVAPK A ON A.ID = X.ID - 4 ORDER BY X.ID", Cancella, 0, 0, {}, {},
+            {"5 x5|", ""}, {}},
+        {"SELECT R.CODICE, Z.CODICE, Z.DESCRIZIONE, R.DESCRIZIONE FROM PROVAART R JOIN PROVAZONE Z ON Z.CODICE = R.ZONA "
+         "ORDER BY R.CODICE",
+            Cancella, 1, 0, {}, {}, {"|A2 Giacca 2", ""}, {}},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(testing::Message() << caso.sql << ", " << caso.azione << " row " << caso.riga << " column " << caso.colonna
+                                        << " \"" << caso.testo.toStdString() << '"');
+        Riempi();
+        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+        lista.SetSQL({caso.sql});
+        lista.Prepare();
+        const auto vista = Mostra(lista, lista.Fields(0).RelationName);
+        QString rifiuto;
+        const auto scrivi = [&] {
+            try {
+                lista.Post();
+            } catch (const DbError& error) {
+                rifiuto = QString::fromUtf8(error.what());
+                EXPECT_TRUE(lista.Editing()) << "the row stays pending";
+                lista.Cancel();
+            }
+        };
+        if (caso.azione == Modifica) {
+            ScriptedDialogs dialogs;
+            if (caso.cambio.first.isEmpty() && caso.rifiuto.contains("impossibile modificar"))
+                dialogs.ExpectMessage(caso.rifiuto, MessageKind::Error);
+            Digita(*vista, caso.riga, caso.colonna, caso.testo);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing() || !dialogs.Shown().isEmpty(); }, 10000));
+            if (!dialogs.Shown().isEmpty())
+                rifiuto = caso.rifiuto;
+            else {
+                EXPECT_EQ(lista.GetField(caso.colonna).toString(), caso.testo) << "the pending row holds the text in its own field";
+                scrivi();
+            }
+        } else if (caso.azione == Inserisci) {
+            try {
+                lista.Append();
+                for (const auto& [campo, valore] : caso.nuovi)
+                    lista.SetField(campo, valore);
+                scrivi();
+            } catch (const DbError& error) {
+                rifiuto = QString::fromUtf8(error.what());
+                lista.Cancel();
+            }
+        } else {
+            ScriptedDialogs dialogs;
+            ASSERT_TRUE(lista.MoveTo(caso.riga));
+            dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+            EXPECT_TRUE(hub.Elimina(lista, bookmark, valido, salva));
+        }
+        EXPECT_EQ(rifiuto, caso.rifiuto);
+        hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+        EXPECT_EQ(Tutto(), QString(Iniziale).replace(caso.cambio.first, caso.cambio.second));
+        lista.Close();
+    }
+}
+
+// Lists of generated column orders over three readings (the table with
+// itself, and another table, every one showing ID and T): a text typed into
+// a cell of the first field's reading changes that one value of that one
+// row, and nothing else in the database.
+TEST_F(TabXNomiCondivisiTest, ATypedCellChangesItsOwnValueAndNothingElse)
+{
+    struct Colonna {
+        QString espressione, lettura, colonna;
+    };
+    const std::vector<Colonna> colonne = {{"A.ID", "A", "ID"}, {"A.T", "A", "T"}, {"A.U", "A", "U"}, {"B.ID", "B", "ID"},
+        {"B.T", "B", "T"}, {"B.U", "B", "U"}, {"X.ID", "X", "ID"}, {"X.T", "X", "T"}};
+    std::mt19937 caso(20261216);
+    for (int giro = 0; giro < 40; ++giro) {
+        // Some columns of each reading in any order, each reading's ID among them.
+        std::vector<Colonna> scelte;
+        for (const Colonna& colonna : colonne)
+            if (colonna.colonna == "ID" || caso() % 2)
+                scelte.push_back(colonna);
+        std::shuffle(scelte.begin(), scelte.end(), caso);
+        const QString lettura = scelte[0].lettura;
+        std::vector<int> scrivibili;
+        for (size_t i = 0; i < scelte.size(); ++i)
+            if (scelte[i].lettura == lettura && scelte[i].colonna != "ID")
+                scrivibili.push_back(int(i));
+        if (scrivibili.empty())
+            continue;
+        const int colonna = scrivibili[caso() % scrivibili.size()];
+        const int riga = int(caso() % 2);
+        QStringList elenco;
+        int chiave = -1;
+        for (size_t i = 0; i < scelte.size(); ++i) {
+            elenco << scelte[i].espressione;
+            if (scelte[i].lettura == lettura && scelte[i].colonna == "ID")
+                chiave = int(i);
+        }
+        const QString sql = "SELECT " + elenco.join(", ")
+            + " FROM PROVAPK A JOIN PROVAPK B ON B.ID = A.ID + 1 JOIN PROVAALTRA X ON X.ID = A.ID + 4 ORDER BY A.ID";
+        SCOPED_TRACE(testing::Message() << sql.toStdString() << ", row " << riga << " column " << colonna);
+        Riempi();
+        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+        lista.SetSQL({sql});
+        lista.Prepare();
+        const QString tabella = lista.Fields(0).RelationName;
+        const auto vista = Mostra(lista, tabella);
+        const QString id = lista.Value(riga, chiave).toString();
+        const QString prima = lista.Value(riga, colonna).toString();
+        const QString testo = "N" + QString::number(giro);
+        Digita(*vista, riga, colonna, testo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing(); }, 10000));
+        hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+        // The typed value in place of the one the cell showed, in its table's row of that key alone.
+        const QString riga1 = tabella == "PROVAPK" ? QString("%1 %2 u%1").arg(id).arg(QChar(u'a' + id.toInt() - 1))
+                                                  : QString("%1 x%1").arg(id);
+        QStringList valori = riga1.split(' ');
+        ASSERT_EQ(valori.value(scelte[size_t(colonna)].colonna == "T" ? 1 : 2), prima);
+        valori[scelte[size_t(colonna)].colonna == "T" ? 1 : 2] = testo;
+        const QString atteso = QString(Iniziale).replace(riga1, valori.join(' '));
+        EXPECT_EQ(Tutto(), atteso);
+        lista.Close();
+    }
+}
+
 // A number typed into a cell is read as the forms read a typed number ("."
 // between the thousands, "," before the decimals) and stored as read, or
 // refused by the column's title with nothing written; the engine would
@@ -604,8 +844,9 @@ TEST_F(TabXTabelleTest, AnEditWritesTheRowOfItsOwnReadingOfTheTableOrIsRefused)
 TEST_F(TabXTabelleTest, ANumberTypedIntoACellIsReadAsTheFormsReadItOrRefusedByTheColumn)
 {
     Exec("CREATE TABLE PROVANUM (ID INTEGER NOT NULL PRIMARY KEY, IMPORTO NUMERIC(15,2), QUANTITA INTEGER, "
-         "PREZZO DOUBLE PRECISION, SCONTO NUMERIC(4,2), GRANDE NUMERIC(18,4), INTERO NUMERIC(18,0), CONTO NUMERIC(10,2))");
-    Exec("INSERT INTO PROVANUM VALUES (1, 5, 5, 5, 5, 5, 5, 5)");
+         "PREZZO DOUBLE PRECISION, SCONTO NUMERIC(4,2), GRANDE NUMERIC(18,4), INTERO NUMERIC(18,0), CONTO NUMERIC(10,2), "
+         "ENORME BIGINT)");
+    Exec("INSERT INTO PROVANUM VALUES (1, 5, 5, 5, 5, 5, 5, 5, 5)");
     struct Caso {
         int colonna;
         const char* testo;
@@ -643,11 +884,17 @@ TEST_F(TabXTabelleTest, ANumberTypedIntoACellIsReadAsTheFormsReadItOrRefusedByTh
         {6, "9223372036854775807", nullptr},
         {7, "99.999.999,99", "99999999.99", "99999999,99"},
         {7, "100.000.000", nullptr},
+        // A BIGINT holds nineteen digits: every value of 64 bits.
+        {8, "1000000000000000000", "1000000000000000000", "1000000000000000000"},
+        {8, "9.223.372.036.854.775.807", "9223372036854775807", "9223372036854775807"},
+        {8, "-9223372036854775808", "-9223372036854775808", "-9223372036854775808"},
+        {8, "9223372036854775808", nullptr},
+        {8, "-9.223.372.036.854.775.809", nullptr},
         {1, "", nullptr},
     };
-    const char* nomi[] = {"ID", "IMPORTO", "QUANTITA", "PREZZO", "SCONTO", "GRANDE", "INTERO", "CONTO"};
+    const char* nomi[] = {"ID", "IMPORTO", "QUANTITA", "PREZZO", "SCONTO", "GRANDE", "INTERO", "CONTO", "ENORME"};
     EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
-    lista.SetSQL({"SELECT ID, IMPORTO, QUANTITA, PREZZO, SCONTO, GRANDE, INTERO, CONTO FROM PROVANUM ORDER BY ID"});
+    lista.SetSQL({"SELECT ID, IMPORTO, QUANTITA, PREZZO, SCONTO, GRANDE, INTERO, CONTO, ENORME FROM PROVANUM ORDER BY ID"});
     const auto vista = Mostra(lista, "PROVANUM");
     bool schermata = false;
     for (const Caso& caso : casi) {

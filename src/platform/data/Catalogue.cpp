@@ -76,6 +76,25 @@ std::vector<QStringList> UniqueKeys(const QString& table, Database& database, Tr
     return keys;
 }
 
+QStringList UniqueKeyColumns(const QString& table, const QString& name, Database& database, Transaction& transaction)
+{
+    Query query(&database, &transaction);
+    query.SQL() << "SELECT S.RDB$FIELD_NAME"
+                << "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME"
+                << "LEFT JOIN RDB$RELATION_CONSTRAINTS C ON C.RDB$INDEX_NAME = I.RDB$INDEX_NAME"
+                << "WHERE I.RDB$RELATION_NAME = :TABELLA AND I.RDB$UNIQUE_FLAG = 1"
+                << "  AND (C.RDB$CONSTRAINT_NAME = :NOME OR I.RDB$INDEX_NAME = :INDICE)"
+                << "ORDER BY S.RDB$FIELD_POSITION";
+    query.ParamByName("TABELLA").SetString(table);
+    query.ParamByName("NOME").SetString(name);
+    query.ParamByName("INDICE").SetString(name);
+    QStringList columns;
+    for (query.Open(); !query.Eof(); query.Next())
+        columns << query.Fields(0).AsString().trimmed();
+    query.Close();
+    return columns;
+}
+
 int ColumnPrecision(const QString& table, const QString& column, Database& database, Transaction& transaction)
 {
     Query query(&database, &transaction);

@@ -27,6 +27,11 @@ QStringList PrimaryKeyFields(const QString& table, Database& database, Transacti
 // then its unique constraints and unique indexes, each in key order).
 std::vector<QStringList> UniqueKeys(const QString& table, Database& database, Transaction& transaction);
 
+// The columns, in key order, of the table's unique constraint or unique
+// index `name` (the engine names one or the other when it refuses a
+// duplicate); empty when the table has none of that name.
+QStringList UniqueKeyColumns(const QString& table, const QString& name, Database& database, Transaction& transaction);
+
 // The digits a NUMERIC or DECIMAL column of the table is declared with;
 // 0 where the catalogue does not say (no such column, or another type).
 int ColumnPrecision(const QString& table, const QString& column, Database& database, Transaction& transaction);

@@ -195,6 +195,11 @@ bool DataSet::Locate(const QString& fieldNames, const QVariantList& values, int 
             throw DbError(QStringLiteral("Campo non trovato: %1").arg(name), 0, {});
         fields.push_back(field);
     }
+    return Locate(fields, values, options);
+}
+
+bool DataSet::Locate(const std::vector<int>& fields, const QVariantList& values, int options)
+{
     if (fields.empty() || int(fields.size()) != values.size())
         return false;
     const Qt::CaseSensitivity cs = (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;

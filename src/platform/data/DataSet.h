@@ -92,6 +92,8 @@ public:
     // Finds the first row, from the top, whose fields (names separated by
     // ";") hold the values, and makes it current.
     bool Locate(const QString& fieldNames, const QVariantList& values, int options = 0);
+    // The same by field number: a list may give two fields one name.
+    bool Locate(const std::vector<int>& fields, const QVariantList& values, int options = 0);
 
     // A bookmark names a row for as long as the data set stays open.
     using Bookmark = int;

@@ -15,8 +15,8 @@ namespace {
 // what its column keeps: a NUMERIC its decimals and the digits it is
 // declared with (`cifre`; 0 where the catalogue does not say: those its
 // storage holds), every one of them where it is stored in 64 bits
-// (NUMERIC(10..18,x) and BIGINT, whose eighteen digits a double would
-// round); another integer column a whole number within its range. The
+// (NUMERIC(10..18,x) and BIGINT, whose eighteen or nineteen digits a double
+// would round); another integer column a whole number within its range. The
 // engine would read the text by other rules ("1000,50" refused, "1.000"
 // one) and store in a NUMERIC more digits than it is declared with. Any
 // other field's value as typed; false for a text the column cannot take
@@ -46,9 +46,10 @@ bool DataSetModelValore(const DataField& campo, int cifre, const QVariant& digit
         break;
     }
     case FieldType::Largeint: {
-        // A NUMERIC(18,0) is one too.
+        // A NUMERIC(18,0) is one too, of its declared digits; a BIGINT
+        // (no digits declared) takes the whole 64 bits.
         ExactDecimal esatto;
-        if (!LeggiNumeroDigitato(testo, esatto, {cifre > 0 ? std::min(cifre, 18) : 18, 0}))
+        if (!LeggiNumeroDigitato(testo, esatto, {cifre > 0 ? std::min(cifre, 18) : 19, 0}))
             return false;
         valore = esatto.unscaled;
         return true;
@@ -257,8 +258,9 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!editable || role != Qt::EditRole || !index.isValid() || index.column() >= ColumnCount())
         return false;
     const Column& column = columns_[size_t(index.column())];
-    const DataField& campo = editable->Fields(column.Field);
-    const QString field = campo.FieldName;
+    // The field by its position: a list may give two fields one name.
+    const int field = column.Field;
+    const DataField& campo = editable->Fields(field);
     const int row = index.row();
     int cifre = 0;
     if ((campo.DataType == FieldType::BCD || campo.DataType == FieldType::Largeint)

@@ -78,15 +78,24 @@ void EditableDataSet::Last()
 
 QVariant EditableDataSet::GetField(const QString& name)
 {
-    const int field = Field(name);
+    return GetField(Field(name));
+}
+
+QVariant EditableDataSet::GetField(int field)
+{
     if (Editing())
         return buffer_.value(field);
-    return FieldValue(name);
+    return Value(RecNo(), field);
 }
 
 void EditableDataSet::SetField(const QString& name, const QVariant& value)
 {
-    const int field = Field(name);
+    SetField(Field(name), value);
+}
+
+void EditableDataSet::SetField(int field, const QVariant& value)
+{
+    const QString& name = Fields(field).FieldName;
     if (!Editing())
         throw DbError(QStringLiteral("Righe non in modifica: impossibile scrivere %1").arg(name), 0, {});
     if (ReadOnly(name))

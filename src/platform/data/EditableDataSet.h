@@ -37,6 +37,9 @@ public:
     // The current row's field, from the buffer while editing or appending.
     QVariant GetField(const QString& name);
     void SetField(const QString& name, const QVariant& value);
+    // The same by field number: two fields may share a name.
+    QVariant GetField(int field);
+    void SetField(int field, const QVariant& value);
 
     bool ReadOnly(const QString& name) const { return readOnly_.contains(name.toUpper()); }
     void SetReadOnly(const QString& name, bool readOnly);

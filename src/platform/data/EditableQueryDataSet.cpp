@@ -1,16 +1,17 @@
 #include "platform/data/EditableQueryDataSet.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "platform/data/Catalogue.h"
-#include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 
 namespace {
 
-QString EditabileNome(const QString& name)
+// The first name the engine quotes in its message, its quotes undoubled.
+QString EditabilePrimoNome(const QString& message, const QRegularExpression& forma)
 {
-    return '"' + QString(name).replace('"', "\"\"") + '"';
+    return forma.match(message).captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
 }
 
 DbError EditabileSenzaChiave(const QString& tabella)
@@ -68,7 +69,7 @@ std::vector<int> EditableQueryDataSet::CampiChiave(const std::function<QVariant(
         std::vector<int> campi;
         for (const QString& colonna : colonne)
             for (int field = 0; field < FieldCount(); ++field)
-                if (DellaTabella(field) && Fields(field).ColumnName == colonna) {
+                if (DellaLetturaScritta(field) && Fields(field).ColumnName == colonna) {
                     campi.push_back(field);
                     break;
                 }
@@ -94,12 +95,13 @@ const std::vector<Query::ColumnSource>& EditableQueryDataSet::Fonti()
     return fonti_;
 }
 
-// A field of the same reading of the table as the first field: a column of
-// the row the list writes.
-bool EditableQueryDataSet::DellaTabella(int field)
+// A field of the first field's own reading of the table (the same table
+// under the same alias, which names that reading alone): a column of the row
+// the list writes.
+bool EditableQueryDataSet::DellaLetturaScritta(int field)
 {
     const std::vector<Query::ColumnSource>& fonti = Fonti();
-    if (fonti.size() != size_t(FieldCount()) || !fonti[0].Sure || Fields(field).ColumnName.isEmpty())
+    if (fonti.size() != size_t(FieldCount()) || !fonti[0].SingleReading || Fields(field).ColumnName.isEmpty())
         return false;
     const Query::ColumnSource& fonte = fonti[size_t(field)];
     return fonte.Relation == fonti[0].Relation && fonte.Alias == fonti[0].Alias;
@@ -120,7 +122,7 @@ QString EditableQueryDataSet::NomeTabella()
 void EditableQueryDataSet::ControllaTabella()
 {
     const std::vector<Query::ColumnSource>& fonti = Fonti();
-    if (fonti.size() == size_t(FieldCount()) && !fonti.empty() && fonti[0].Sure)
+    if (fonti.size() == size_t(FieldCount()) && !fonti.empty() && fonti[0].SingleReading)
         return;
     const QString tabella = CheckedTableName(Fields(0).RelationName, *GetDatabase(), CurrentTransaction());
     if (UniqueKeys(tabella, *GetDatabase(), CurrentTransaction()).empty())
@@ -131,32 +133,37 @@ void EditableQueryDataSet::ControllaTabella()
         0, {});
 }
 
-void EditableQueryDataSet::CheckWritable(const QString& name)
+// A field by its name, for a caller that names it: a name the list gives
+// to more than one field names none for sure.
+int EditableQueryDataSet::CampoPerNome(const QString& name)
 {
     const int field = FieldIndex(name);
     if (field < 0)
         throw DbError(QStringLiteral("Campo non trovato: %1").arg(name), 0, {});
-    ControllaTabella();
-    // A value is written to a field by its name (SetField): a name the
-    // list gives to more than one field names none for sure.
-    for (int altro = 0; altro < FieldCount(); ++altro)
-        if (altro != field && Fields(altro).FieldName.compare(name, Qt::CaseInsensitive) == 0)
+    for (int altro = field + 1; altro < FieldCount(); ++altro)
+        if (Fields(altro).FieldName.compare(name, Qt::CaseInsensitive) == 0)
             throw DbError(QStringLiteral("Il campo %1 compare più volte nella lista: impossibile modificarlo").arg(name), 0, {});
-    if (!DellaTabella(field))
+    return field;
+}
+
+void EditableQueryDataSet::CheckWritable(int field)
+{
+    ControllaTabella();
+    if (!DellaLetturaScritta(field))
         throw DbError(QStringLiteral("Il campo %1 non è della tabella %2 che la lista modifica: impossibile modificarlo")
-                          .arg(name, NomeTabella()),
+                          .arg(Fields(field).FieldName, NomeTabella()),
             0, {});
 }
 
-int EditableQueryDataSet::Precision(const QString& name)
+int EditableQueryDataSet::Precision(int field)
 {
-    const DataField* campo = FindField(name);
-    if (!campo || campo->RelationName.isEmpty() || campo->ColumnName.isEmpty())
+    const DataField& campo = Fields(field);
+    if (campo.RelationName.isEmpty() || campo.ColumnName.isEmpty())
         return 0;
-    const auto letta = precisioni_.constFind(name);
+    const auto letta = precisioni_.constFind(field);
     if (letta != precisioni_.cend())
         return *letta;
-    return precisioni_[name] = ColumnPrecision(campo->RelationName, campo->ColumnName, *GetDatabase(), CurrentTransaction());
+    return precisioni_[field] = ColumnPrecision(campo.RelationName, campo.ColumnName, *GetDatabase(), CurrentTransaction());
 }
 
 bool EditableQueryDataSet::Edit()
@@ -199,15 +206,30 @@ void EditableQueryDataSet::Cancel()
 
 QVariant EditableQueryDataSet::GetField(const QString& name)
 {
-    return Editing() ? riga_->GetField(name) : FieldValue(name);
+    const int field = FieldIndex(name);
+    if (field < 0)
+        throw DbError(QStringLiteral("Campo non trovato: %1").arg(name), 0, {});
+    return GetField(field);
+}
+
+QVariant EditableQueryDataSet::GetField(int field)
+{
+    return Editing() ? riga_->GetField(field) : Value(RecNo(), field);
 }
 
 void EditableQueryDataSet::SetField(const QString& name, const QVariant& value)
 {
     if (!Editing())
         throw DbError(QStringLiteral("Righe non in modifica: impossibile scrivere %1").arg(name), 0, {});
-    CheckWritable(name);
-    riga_->SetField(name, value);
+    SetField(CampoPerNome(name), value);
+}
+
+void EditableQueryDataSet::SetField(int field, const QVariant& value)
+{
+    if (!Editing())
+        throw DbError(QStringLiteral("Righe non in modifica: impossibile scrivere %1").arg(Fields(field).FieldName), 0, {});
+    CheckWritable(field);
+    riga_->SetField(field, value);
 }
 
 void EditableQueryDataSet::Post()
@@ -220,28 +242,30 @@ void EditableQueryDataSet::Post()
 }
 
 // The pending row into its table: the fields that come from a column of
-// the first field's reading of that table, by their column names. An edited row writes only the fields
-// whose value changed: a value read back as Qt holds it can be less than the
-// stored one (a TIMESTAMP keeps 1/10000 s, a QDateTime milliseconds), and a
-// column the user did not touch must keep what the database has.
+// the first field's reading of that table, each taken by its position (two
+// fields may share a name), written to its column. An edited row writes only
+// the fields whose value changed: a value read back as Qt holds it can be
+// less than the stored one (a TIMESTAMP keeps 1/10000 s, a QDateTime
+// milliseconds), and a column the user did not touch must keep what the
+// database has.
 void EditableQueryDataSet::Scrivi()
 {
     Transaction& transaction = CurrentTransaction();
     const QString relazione = Fields(0).RelationName; // a copy: reading the list again replaces the fields
-    const QString tabella = EditabileNome(CheckedTableName(relazione, *GetDatabase(), transaction));
+    const QString tabella = QuotedIdentifier(CheckedTableName(relazione, *GetDatabase(), transaction));
     const bool inserimento = GetState() == EditableDataSet::State::Insert;
     Query write(GetDatabase(), &transaction);
     QStringList colonne, valori;
     std::vector<std::pair<QString, QVariant>> parametri;
     for (int field = 0; field < FieldCount(); ++field) {
         const DataField& campo = Fields(field);
-        if (!DellaTabella(field) || soloLettura_.contains(campo.FieldName.toUpper()))
+        if (!DellaLetturaScritta(field) || soloLettura_.contains(campo.FieldName.toUpper()))
             continue;
         const QString parametro = QStringLiteral("V%1").arg(field);
-        const QVariant valore = riga_->GetField(campo.FieldName);
+        const QVariant valore = riga_->GetField(field);
         if (inserimento ? valore.isNull() : valore == lette_.value(field))
             continue;
-        colonne << EditabileNome(campo.ColumnName);
+        colonne << QuotedIdentifier(campo.ColumnName);
         valori << ':' + parametro;
         parametri.emplace_back(parametro, valore);
     }
@@ -249,16 +273,12 @@ void EditableQueryDataSet::Scrivi()
         return;
     // The written row is found again by its key, or by the first field when
     // a new row has no value in any key of the list.
-    std::vector<int> ritrovo =
-        inserimento ? CampiChiave([this](int field) { return riga_->GetField(Fields(field).FieldName); }) : chiave_;
+    std::vector<int> ritrovo = inserimento ? CampiChiave([this](int field) { return riga_->GetField(field); }) : chiave_;
     if (ritrovo.empty())
         ritrovo.push_back(0);
-    QStringList nomiRitrovo;
     QVariantList valoriRitrovo;
-    for (const int field : ritrovo) {
-        nomiRitrovo << Fields(field).FieldName;
-        valoriRitrovo << riga_->GetField(Fields(field).FieldName);
-    }
+    for (const int field : ritrovo)
+        valoriRitrovo << riga_->GetField(field);
     if (inserimento)
         write.SetSQL("INSERT INTO " + tabella + " (" + colonne.join(',') + ") VALUES (" + valori.join(',') + ")");
     else {
@@ -266,20 +286,63 @@ void EditableQueryDataSet::Scrivi()
         for (qsizetype i = 0; i < colonne.size(); ++i)
             assegnazioni << colonne[i] + '=' + valori[i];
         for (const int field : chiave_)
-            chiavi << EditabileNome(Fields(field).ColumnName) + QStringLiteral("=:CHIAVE%1").arg(field);
+            chiavi << QuotedIdentifier(Fields(field).ColumnName) + QStringLiteral("=:CHIAVE%1").arg(field);
         write.SetSQL("UPDATE " + tabella + " SET " + assegnazioni.join(',') + " WHERE " + chiavi.join(" AND "));
         for (const int field : chiave_) // the row as read, whatever its new key
             write.ParamByName(QStringLiteral("CHIAVE%1").arg(field)).SetValue(lette_.value(field));
     }
     for (const auto& [nome, valore] : parametri)
         write.ParamByName(nome).SetValue(valore);
-    write.ExecQuery();
+    try {
+        write.ExecQuery();
+    } catch (const DbError& error) {
+        throw RifiutoDelMotore(error);
+    }
     if (!inserimento && write.RowsAffected() != 1)
         throw DbError(QStringLiteral("Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro"), 0, {});
     // The list as the database now has it, on the written row.
     Close();
     Open();
-    Locate(nomiRitrovo.join(';'), valoriRitrovo);
+    Locate(ritrovo, valoriRitrovo);
+}
+
+// The engine's refusal of the pending row told as the list tells its own: the
+// value of a unique key another row already holds, a column that may not be
+// left empty, each by the list's field where it shows one. Any other
+// refusal as the engine words it.
+DbError EditableQueryDataSet::RifiutoDelMotore(const DbError& error)
+{
+    // The list's field of a column of the written row, -1 where it shows none.
+    const auto campo = [this](const QString& colonna) {
+        for (int field = 0; field < FieldCount(); ++field)
+            if (DellaLetturaScritta(field) && Fields(field).ColumnName == colonna)
+                return field;
+        return -1;
+    };
+    if (error.IsDuplicateKey()) {
+        // "... constraint "NAME" on table ..." or "... in unique index "NAME"".
+        static const QRegularExpression chiave(QStringLiteral(R"re(\b(?:constraint|index) "((?:[^"]|"")*)")re"));
+        QStringList valori;
+        for (const QString& colonna : UniqueKeyColumns(Fields(0).RelationName, EditabilePrimoNome(error.Message(), chiave),
+                 *GetDatabase(), CurrentTransaction())) {
+            const int field = campo(colonna);
+            valori << (field < 0 ? colonna : Fields(field).FieldName + " = " + DisplayText(riga_->GetField(field)));
+        }
+        if (!valori.isEmpty())
+            return DbError(QStringLiteral("La tabella %1 ha già una riga con %2: impossibile salvare la riga")
+                               .arg(NomeTabella(), valori.join(", ")),
+                error.SqlCode(), error.StatusCodes(), error.SqlState());
+    }
+    if (error.IsNullInNotNullColumn()) {
+        // "validation error for column "TABLE"."COLUMN", value "*** null ***"".
+        static const QRegularExpression colonna(QStringLiteral(R"re(column "(?:[^"]|"")*"\."((?:[^"]|"")*)")re"));
+        const QString nome = EditabilePrimoNome(error.Message(), colonna);
+        const int field = campo(nome);
+        return DbError(QStringLiteral("Il campo %1 della tabella %2 non può essere vuoto: impossibile salvare la riga")
+                           .arg(field < 0 ? nome : Fields(field).FieldName, NomeTabella()),
+            error.SqlCode(), error.StatusCodes(), error.SqlState());
+    }
+    return error;
 }
 
 void EditableQueryDataSet::DoClose()

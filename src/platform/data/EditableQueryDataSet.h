@@ -6,6 +6,7 @@
 
 #include "platform/data/EditableDataSet.h"
 #include "platform/data/QueryDataSet.h"
+#include "platform/db/DbError.h"
 
 // The rows of one table through a query, edited in place as a
 // table-maintenance list edits them: Edit or Append start a pending row
@@ -44,16 +45,20 @@ public:
     void Post();
     void Cancel();
 
+    // A field's value, of the pending row while editing.
     QVariant GetField(const QString& name);
-    // Refuses (CheckWritable) a field the list does not write.
+    QVariant GetField(int field);
+    // Refuses (CheckWritable) a field the list does not write; by name, a
+    // name the list gives to more than one field too.
     void SetField(const QString& name, const QVariant& value);
+    void SetField(int field, const QVariant& value);
     // Throws, in words, when a value written into the field could not go to
     // the row of the list's table it is shown on.
-    void CheckWritable(const QString& name);
+    void CheckWritable(int field);
     // The digits the NUMERIC column a field writes is declared with: the
     // engine stores more where its storage holds them. 0 where the
     // catalogue does not say.
-    int Precision(const QString& name);
+    int Precision(int field);
     void SetReadOnly(const QString& name, bool readOnly);
     bool ReadOnly(const QString& name) const { return soloLettura_.contains(name.toUpper()); }
 
@@ -68,7 +73,9 @@ private:
     void Scrivi();
     std::vector<int> CampiChiave(const std::function<QVariant(int field)>& valore, bool* tenuta = nullptr);
     const std::vector<Query::ColumnSource>& Fonti();
-    bool DellaTabella(int field);
+    bool DellaLetturaScritta(int field);
+    int CampoPerNome(const QString& name);
+    DbError RifiutoDelMotore(const DbError& error);
     void ControllaTabella();
     QString NomeTabella();
 
@@ -76,6 +83,6 @@ private:
     QVariantList lette_;                    // the edited row's values as read
     std::vector<int> chiave_;               // the fields of the edited row's unique key
     std::vector<Query::ColumnSource> fonti_; // of the list's statement, read at the first need after opening
-    QHash<QString, int> precisioni_;         // by field, read at its first edit after opening
+    QHash<int, int> precisioni_;             // by field, read at its first edit after opening
     QStringList soloLettura_;
 };

@@ -33,6 +33,12 @@ bool DbError::IsDuplicateKey() const
     return HasStatus(isc_unique_key_violation) || HasStatus(isc_no_dup);
 }
 
+bool DbError::IsNullInNotNullColumn() const
+{
+    // Told apart from a domain's CHECK only by the value the engine quotes.
+    return HasStatus(isc_not_valid) && message_.contains(QLatin1String("value \"*** null ***\""));
+}
+
 bool DbError::IsMissingDatabase() const
 {
     // The engine reports a missing file as an I/O error on open with errno ENOENT.

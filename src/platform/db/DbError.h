@@ -27,6 +27,8 @@ public:
     // A unique or primary key already holds the value, in a row committed
     // or still pending in another transaction.
     bool IsDuplicateKey() const;
+    // A NULL written into a column declared NOT NULL.
+    bool IsNullInNotNullColumn() const;
     // The database file does not exist (attach to a missing file).
     bool IsMissingDatabase() const;
     // Another process's embedded engine has the file open in a mode that

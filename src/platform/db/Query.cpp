@@ -829,32 +829,41 @@ std::vector<Query::ColumnSource> Query::ColumnSources()
     const QStringList aliases = QueryRelationAliases(statement_, unsigned(fields_.size()));
     // The explained plan names every stream it reads: "Table "T" as "X A""
     // (the alias of the derived table or view first), "Table "T"" for a
-    // table named without one.
+    // table named without an alias or under its own name (the engine leaves
+    // out an alias equal to the table's name). Each subquery's select comes
+    // apart, before the statement's own, which is the last one.
     const QString plan =
         fb::Call([&](ThrowStatusWrapper* st) { return QString::fromUtf8(statement_->getPlan(st, true)); });
+    static const QRegularExpression select(QStringLiteral("^Select Expression"), QRegularExpression::MultilineOption);
+    const QString rows = plan.mid(std::max<qsizetype>(plan.lastIndexOf(select), 0));
     static const QRegularExpression stream(
         QStringLiteral(R"re(->\s*(Table|Procedure)\s+"([^"]*)"(?:\s+as\s+"([^"]*)")?)re"));
     static const QRegularExpression merge(QStringLiteral(R"re(->\s*(Union|Recursion)\b)re"));
     struct Stream {
-        QString table, head;
+        QString table, head; // head: the outermost alias, the table's own name where the plan gives none
     };
     std::vector<Stream> streams;
-    for (auto m = stream.globalMatch(plan); m.hasNext();) {
+    for (auto m = stream.globalMatch(rows); m.hasNext();) {
         const QRegularExpressionMatch found = m.next();
+        const QString head = found.captured(3).section(u' ', 0, 0);
         streams.push_back({found.captured(1) == QLatin1String("Table") ? found.captured(2) : QString(),
-            found.captured(3).section(u' ', 0, 0)});
+            head.isEmpty() ? found.captured(2) : head});
     }
-    const bool merged = merge.match(plan).hasMatch();
+    const bool merged = merge.match(rows).hasMatch();
     std::vector<ColumnSource> sources;
     for (size_t i = 0; i < fields_.size(); ++i) {
         ColumnSource source {fields_[i].relation_.trimmed(), aliases.value(qsizetype(i))};
+        // The engine gives no alias for a column of a table named without
+        // one, nor for any column of a derived table named without one
+        // (whatever reading inside it the column comes from): such a column
+        // is of a single reading only where the table is read once.
         const auto count = std::count_if(streams.begin(), streams.end(), [&](const Stream& s) {
             return source.Alias.isEmpty() ? s.table == source.Relation : s.head == source.Alias;
         });
         const bool ofTable = source.Alias.isEmpty() || std::any_of(streams.begin(), streams.end(), [&](const Stream& s) {
             return s.head == source.Alias && s.table == source.Relation;
         });
-        source.Sure = !source.Relation.isEmpty() && !merged && count == 1 && ofTable;
+        source.SingleReading = !source.Relation.isEmpty() && !merged && count == 1 && ofTable;
         sources.push_back(source);
     }
     return sources;

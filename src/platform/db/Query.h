@@ -152,16 +152,17 @@ public:
     // Where each output column comes from, as the engine describes the
     // statement: the table, and the alias under which the statement's FROM
     // reads it (of the derived table or view holding it, if any; empty for
-    // a table named without one). Sure tells that the alias names a single
-    // reading of the table, so that two columns of the same table and alias
-    // are of the same row: the plan reads exactly one stream under that
-    // alias, of that table (without an alias: the table once in the whole
-    // statement), and merges no rows of several selects (UNION). Never sure
-    // for an expression. Prepares the statement.
+    // a table named without one). SingleReading tells that the alias names
+    // one reading of the table, so that two columns of the same table and
+    // alias are of the same row: the plan of the statement's own rows (not
+    // of a subquery, which reads its tables apart) reads exactly one stream
+    // under that alias, of that table (without an alias: the table once),
+    // and merges no rows of several selects (UNION). Never for an
+    // expression. Prepares the statement.
     struct ColumnSource {
         QString Relation;
         QString Alias;
-        bool Sure = false;
+        bool SingleReading = false;
     };
     std::vector<ColumnSource> ColumnSources();
 

@@ -134,13 +134,18 @@ bool LeggiNumeroDigitato(const QString& testo, ExactDecimal& valore, ColonnaNume
 {
     valore = {};
     NumeroLetto numero;
-    if (colonna.Decimali < 0 || colonna.Cifre > 18 || !LeggiCifre(testo, colonna, numero))
+    if (colonna.Decimali < 0 || colonna.Cifre > 19 || !LeggiCifre(testo, colonna, numero))
         return false;
     const std::string cifre = numero.Intere + numero.Decimali + std::string(size_t(colonna.Decimali) - numero.Decimali.size(), '0');
-    qint64 unita = 0;
-    for (const char c : cifre)
-        unita = unita * 10 + (c - '0'); // at most eighteen significant digits: no overflow
-    valore = {numero.Negativo ? -unita : unita, colonna.Decimali};
+    // Nineteen digits may pass 64 bits, whose negative side holds one unit more.
+    const quint64 limite = quint64(std::numeric_limits<qint64>::max()) + (numero.Negativo ? 1 : 0);
+    quint64 unita = 0;
+    for (const char c : cifre) {
+        if (unita > (limite - quint64(c - '0')) / 10)
+            return false;
+        unita = unita * 10 + quint64(c - '0');
+    }
+    valore = {numero.Negativo ? qint64(0 - unita) : qint64(unita), colonna.Decimali};
     return true;
 }
 

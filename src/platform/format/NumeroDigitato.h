@@ -36,8 +36,9 @@ inline constexpr ColonnaNumerica ColonnaCambio {15, -1, 9};
 // on the digits as typed. False (and 0) for a text that is refused: a
 // number of more digits than its column has is refused whole, never cut.
 bool LeggiNumeroDigitato(const QString& testo, double& valore, ColonnaNumerica colonna = ColonnaDouble);
-// The same for a NUMERIC(p,s) column of up to eighteen digits, every digit
-// kept: `valore` has the column's s decimals, bound as it is
+// The same for a NUMERIC(p,s) column of up to eighteen digits, or a BIGINT
+// (nineteen digits, {19, 0}: any value of 64 bits and none beyond), every
+// digit kept: `valore` has the column's s decimals, bound as it is
 // (Param::SetDecimal) it is stored as read. A double column, or one of more
 // digits, refuses every text.
 bool LeggiNumeroDigitato(const QString& testo, ExactDecimal& valore, ColonnaNumerica colonna);
