@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <limits>
 
 namespace {
 
@@ -29,12 +30,17 @@ void VirgolaDecimale(QLineEdit* edit)
     edit->installEventFilter(new FiltroVirgola(edit));
 }
 
+void TestoDiOgniLunghezza(QLineEdit* edit)
+{
+    // A QLineEdit's own default, 32767, would cut a pasted 32762 blanks and
+    // "123,45" to "123,4" before anything reads it.
+    edit->setMaxLength(std::numeric_limits<int>::max());
+}
+
 void CampoNumerico(QLineEdit* edit, std::function<QString(double)> mostra, ColonnaNumerica colonna)
 {
     VirgolaDecimale(edit);
-    // A limit of the layout would cut a pasted "      123,45" to "      12"
-    // before anything reads it.
-    edit->setMaxLength(32767); // a QLineEdit's own default: no limit of ours
+    TestoDiOgniLunghezza(edit);
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, mostra = std::move(mostra), colonna] {
         double valore = 0;
         if (!edit->isReadOnly() && LeggiNumeroDigitato(edit->text(), valore, colonna))

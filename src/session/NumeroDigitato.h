@@ -11,10 +11,14 @@ class QLineEdit;
 // with. Pasted text keeps its dots, read as LeggiNumeroDigitato reads them.
 void VirgolaDecimale(QLineEdit* edit);
 
+// The edit takes a text of any length: a paste is read whole or refused
+// whole, never cut to the edit's length first (the column's digits are the
+// reader's check).
+void TestoDiOgniLunghezza(QLineEdit* edit);
+
 // A number field: the decimal key as above, and on leaving the field shows
 // the value it read, written by `mostra` as the form shows a stored value,
 // so that what the user sees before saving is what the save stores. A text
 // that is refused stays as typed, for the form's check to tell. The field
-// takes a text of any length: a paste is read whole or refused whole, never
-// cut to a length first (the column's digits are the reader's check).
+// takes a text of any length.
 void CampoNumerico(QLineEdit* edit, std::function<QString(double)> mostra, ColonnaNumerica colonna = ColonnaDouble);

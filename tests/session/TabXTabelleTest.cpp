@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -767,6 +768,13 @@ TEST_F(TabXNomiCondivisiTest, ARowIsWrittenFromItsOwnFieldsWhateverNamesOtherRea
         EXPECT_EQ(rifiuto, caso.rifiuto);
         hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
         EXPECT_EQ(Tutto(), QString(Iniziale).replace(caso.cambio.first, caso.cambio.second));
+        // The list stands on the written row, found again by its own fields.
+        if (caso.rifiuto.isEmpty() && caso.azione == Modifica) {
+            EXPECT_EQ(lista.Value(lista.RecNo(), caso.colonna).toString(), caso.testo);
+        }
+        if (caso.rifiuto.isEmpty() && caso.azione == Inserisci)
+            for (const auto& [campo, valore] : caso.nuovi)
+                EXPECT_EQ(lista.Value(lista.RecNo(), campo).toString(), valore.toString()) << "field " << campo;
         lista.Close();
     }
 }
@@ -943,6 +951,17 @@ TEST_F(TabXTabelleTest, ANumberTypedIntoACellIsReadAsTheFormsReadItOrRefusedByTh
             }
         }
     }
+    // A paste longer than a line edit's own default length is read whole.
+    QGuiApplication::clipboard()->setText(QString(32762, u' ') + "123,45");
+    vista->view.setCurrentIndex(vista->model.index(0, 1));
+    QTest::keyClick(&vista->view, Qt::Key_F2);
+    ASSERT_NE(Editore(*vista), nullptr);
+    Editore(*vista)->selectAll();
+    QTest::keyClick(Editore(*vista), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(Editore(*vista), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing(); }, 10000));
+    hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+    EXPECT_EQ(RowsOn(dbPath, "SELECT CAST(IMPORTO AS VARCHAR(30)) FROM PROVANUM").value(0).value(0), "123.45");
     lista.Close();
 }
 

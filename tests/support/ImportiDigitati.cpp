@@ -31,6 +31,10 @@ const std::vector<CasoImporto>& CasiImporto()
         {"pasted 16 blanks and 123,45", QString(16, u' ') + "123,45", M::Incollato, QString(16, u' ') + "123,45", 123.45},
         {"pasted 10 blanks and 12.345,67", QString(10, u' ') + "12.345,67", M::Incollato, QString(10, u' ') + "12.345,67",
             12345.67},
+        // Longer than a line edit's own default length (32767).
+        {"pasted 32762 blanks and 123,45", QString(32762, u' ') + "123,45", M::Incollato, QString(32762, u' ') + "123,45", 123.45},
+        {"pasted 40000 blanks and 10^29", QString(40000, u' ') + "1" + QString(29, u'0'), M::Incollato,
+            QString(40000, u' ') + "1" + QString(29, u'0'), std::nullopt},
         // Beyond every amount column, and beyond a double.
         {"pasted 10^29", "1" + QString(29, u'0'), M::Incollato, "1" + QString(29, u'0'), std::nullopt},
         {"pasted 400 digits", "1" + QString(399, u'0'), M::Incollato, "1" + QString(399, u'0'), std::nullopt},

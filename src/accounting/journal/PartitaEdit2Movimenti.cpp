@@ -77,8 +77,10 @@ public:
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         auto* linea = qobject_cast<QLineEdit*>(editor);
         const int importo = principale_ ? TPartitaEdit2Frame::M1ImportoTotale : TPartitaEdit2Frame::M2Imponibile;
-        if (linea && index.column() == importo)
+        if (linea && index.column() == importo) {
             VirgolaDecimale(linea);
+            TestoDiOgniLunghezza(linea);
+        }
         return editor;
     }
 

@@ -1,13 +1,25 @@
 #include "platform/data/DataSetDelegate.h"
 
 #include <QAbstractItemView>
+#include <QLineEdit>
 #include <QMetaProperty>
 #include <QTimer>
+#include <limits>
 
 DataSetDelegate::DataSetDelegate(QAbstractItemView* view)
     : QStyledItemDelegate(view)
     , view_(view)
 {
+}
+
+QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    // A paste is read whole by the model or refused whole, never cut to a
+    // line edit's own default length (32767) first.
+    if (auto* linea = qobject_cast<QLineEdit*>(editor))
+        linea->setMaxLength(std::numeric_limits<int>::max());
+    return editor;
 }
 
 void DataSetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

@@ -18,6 +18,7 @@ public:
     // A delegate for `view`, which owns it: set it with setItemDelegate.
     explicit DataSetDelegate(QAbstractItemView* view);
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
