@@ -772,9 +772,11 @@ TEST_F(TabXNomiCondivisiTest, ARowIsWrittenFromItsOwnFieldsWhateverNamesOtherRea
         if (caso.rifiuto.isEmpty() && caso.azione == Modifica) {
             EXPECT_EQ(lista.Value(lista.RecNo(), caso.colonna).toString(), caso.testo);
         }
-        if (caso.rifiuto.isEmpty() && caso.azione == Inserisci)
-            for (const auto& [campo, valore] : caso.nuovi)
+        if (caso.rifiuto.isEmpty() && caso.azione == Inserisci) {
+            for (const auto& [campo, valore] : caso.nuovi) {
                 EXPECT_EQ(lista.Value(lista.RecNo(), campo).toString(), valore.toString()) << "field " << campo;
+            }
+        }
         lista.Close();
     }
 }
