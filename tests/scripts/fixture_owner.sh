@@ -10,7 +10,7 @@
 #   fixture_owner.sh <checkout>
 set -eu
 checkout=$1
-source "$(dirname "$0")/isolated.sh"
+source "$(dirname "$0")/shared.sh"
 fixture="$checkout/tests/fixtures/mariadb.sh"
 
 work=$(mktemp -d)
@@ -31,13 +31,8 @@ fail() {
     failed=1
 }
 
-# The server of the folder: the mariadbd whose command line names its data.
 server() {
-    local pid
-    for pid in $(pgrep -x mariadbd || :); do
-        tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" | grep -qxF -- "--datadir=$state/data" && echo "$pid"
-    done
-    return 0
+    servers "$state"
 }
 
 # Waits, with a bound that holds on a busy machine, for a file.

@@ -14,7 +14,7 @@
 #   stopped_test_run.sh <checkout>
 set -eu
 checkout=$1
-source "$(dirname "$0")/isolated.sh"
+source "$(dirname "$0")/shared.sh"
 
 work=$(mktemp -d)
 run=""
@@ -27,16 +27,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# The servers of a state folder: the processes whose command line names its
-# data folder.
-servers() {
-    local pid
-    for pid in $(pgrep -x mariadbd || :); do
-        tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" | grep -qxF -- "--datadir=$1/data" && echo "$pid"
-    done
-    return 0
-}
 
 # The processes of a run whose temporary folders go under $1: those whose
 # environment carries the mark of a run there.
