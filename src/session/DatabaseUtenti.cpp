@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <cstring>
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -28,9 +27,8 @@ QByteArray LavoroNellaCartella(const QString& folder)
 // as the system says it.
 QString CartellaDelTurno(const QString& folder)
 {
-    if (const int motivo = MakeFolders(folder))
-        throw DbError(QStringLiteral("Impossibile creare la cartella %1 del database utenti: %2")
-                          .arg(folder, QString::fromLocal8Bit(std::strerror(motivo))),
+    if (const QString motivo = MakeFolders(folder); !motivo.isEmpty())
+        throw DbError(QStringLiteral("Impossibile creare la cartella %1 del database utenti: %2").arg(folder, motivo),
             0, {});
     return folder;
 }
@@ -42,7 +40,7 @@ TurnoDatabaseUtenti::TurnoDatabaseUtenti(const QString& folder)
 {
     if (lock_.Error())
         throw DbError(QStringLiteral("Impossibile riservare la cartella %1 per preparare il database utenti: %2")
-                          .arg(folder, QString::fromLocal8Bit(std::strerror(lock_.Error()))),
+                          .arg(folder, lock_.Reason()),
             0, {});
     if (!lock_.Held())
         throw DbError(QStringLiteral("Il database utenti in %1 è in preparazione da parte di un altro programma, fermo da più di"

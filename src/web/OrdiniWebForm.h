@@ -456,6 +456,9 @@ private:
         QString motivo; // as logged
     };
     bool registro_ = false;
+    // The company has the record of changed dates; its lack told once a run.
+    bool dateCambiateRegistrate_ = true;
+    bool senzaDateCambiateDetto_ = false;
     QHash<qint64, FallitoRegistrato> fallitiRegistrati_;
     QSet<qint64> inFinestra_;
     QList<OrdineWebUscito> usciti_;

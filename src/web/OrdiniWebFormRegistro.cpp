@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <functional>
+#include <utility>
 
 #include "platform/data/Catalogue.h"
 #include "platform/db/DbError.h"
@@ -170,6 +171,10 @@ void TOrdineWebForm::ApriRegistroWeb(bool facoltativo)
     usciti_.clear();
     fallitiRegistrati_.clear();
     QueryAux3.Close();
+    // A company made before the record of changed dates: the changes are
+    // logged on every run, and the run says once why.
+    dateCambiateRegistrate_ = !facoltativo || TableExists("ORDINIWEBDATECAMBIATE", hub_->IBDatabase1, hub_->IBTransaction1);
+    senzaDateCambiateDetto_ = false;
     // A company made before the record: its failures are logged on every run.
     if (facoltativo && !TableExists("ORDINIWEBFALLITI", hub_->IBDatabase1, hub_->IBTransaction1)) {
         registro_ = false;
@@ -275,6 +280,14 @@ void TOrdineWebForm::DataWebCambiata(qint64 numero, const QDateTime& prima, cons
 {
     const QString chiave = QString::number(numero);
     NumeroWebGiaImportato(chiave, prima, ora);
+    if (!dateCambiateRegistrate_) {
+        if (!std::exchange(senzaDateCambiateDetto_, true))
+            LogErroriWeb("data cambiata non registrata: manca la tabella ORDINIWEBDATECAMBIATE, che l'aggiornamento"
+                         " dell'archivio crea (divirave-host upgradedb <archivio>); fino ad allora ogni importazione"
+                         " segnala di nuovo gli ordini con la data cambiata",
+                chiave);
+        return;
+    }
     // The date told is kept, so that the change is logged once: apart from the
     // record, which only users' deletions write.
     try {
@@ -292,20 +305,17 @@ void TOrdineWebForm::NumeroWebInAttesa(const QString& chiave, const QDateTime& i
     LavoroRimandato();
     const qint64 numero = chiave.toLongLong();
     QDateTime detta;
-    QueryAux3.Close();
-    QueryAux3.SetSQL("SELECT RIFDATAWEB FROM ORDINIWEBDATECAMBIATE WHERE TABELLA=:TABELLA AND LINEA=:LINEA"
-                     " AND TIPODOCUMENTO=:TIPO AND RIFNUMWEB=:NUMERO");
-    ParametriLinea(QueryAux3, TabTestata, Linea, TipoDoc);
-    QueryAux3.ParamByName("NUMERO").SetInt64(numero);
-    try {
+    if (dateCambiateRegistrate_) {
+        QueryAux3.Close();
+        QueryAux3.SetSQL("SELECT RIFDATAWEB FROM ORDINIWEBDATECAMBIATE WHERE TABELLA=:TABELLA AND LINEA=:LINEA"
+                         " AND TIPODOCUMENTO=:TIPO AND RIFNUMWEB=:NUMERO");
+        ParametriLinea(QueryAux3, TabTestata, Linea, TipoDoc);
+        QueryAux3.ParamByName("NUMERO").SetInt64(numero);
         QueryAux3.Open();
         if (!QueryAux3.Eof())
             detta = QueryAux3.Fields(0).AsDateTime();
-    } catch (const std::exception&) {
-        // A company made before the table: the order is told on every run,
-        // and the write that follows logs why it is not kept.
+        QueryAux3.Close();
     }
-    QueryAux3.Close();
     DataWebInAttesa(numero, importata, negozio, detta);
 }
 

@@ -327,10 +327,11 @@ TEST_F(CreazioneDatabaseTest, UnFileDiLavoroRestaFinchéIlSuoCreatoreVive)
 }
 
 // A folder where a database cannot be made is told with the system's true
-// reason and the folder: one the user may not write (the program run without
-// the administrator's right to override file modes, as an ordinary user
-// is), a file where the folder should be, a read-only or full file system
-// (a small one mounted in a mount namespace of the run's own).
+// reason and the folder: one the user may not write or read (the program run
+// without the administrator's right to override file modes, as an ordinary
+// user is), a file where the folder should be, a read-only or full file
+// system (a small one mounted in a mount namespace of the run's own), one
+// that takes no locks (as some network file systems do).
 TEST_F(CreazioneDatabaseTest, UnaCartellaDoveNonSiPuoCreareDiceIlVeroMotivo)
 {
     if (::geteuid() != 0)
@@ -363,6 +364,13 @@ TEST_F(CreazioneDatabaseTest, UnaCartellaDoveNonSiPuoCreareDiceIlVeroMotivo)
         {"a program folder the user may not write", [&] { QFile::setPermissions(programFolder, QFile::ReadOwner | QFile::ExeOwner); },
             senzaDiritti + QStringList {host, "adduser", "1", "mario", Path("ditta.fdb")},
             "Impossibile creare la cartella " + utenti + " del database utenti: Permission denied"},
+        {"a user folder the user may not read, whose turn cannot be locked",
+            [&] { QDir().mkpath(utenti); QFile::setPermissions(utenti, QFile::WriteOwner | QFile::ExeOwner); },
+            senzaDiritti + QStringList {host, "adduser", "1", "mario", Path("ditta.fdb")},
+            "Impossibile riservare la cartella " + utenti + " per preparare il database utenti: Permission denied"},
+        {"a company folder whose file system takes no locks", [&] { QDir().mkpath(cartella); },
+            {"unshare", "-m", BuildFolder() + "/tests/senza-lock", cartella, host, "makedb", cartella + "/ditta.fdb", script},
+            "Impossibile creare il database " + cartella + "/ditta.fdb nella cartella " + cartella + ": No locks available"},
         {"a file where the user folder goes", [&] { QFile(utenti).open(QIODevice::WriteOnly); },
             {host, "adduser", "1", "mario", Path("ditta.fdb")},
             "Impossibile creare la cartella " + utenti + " del database utenti: Not a directory"},

@@ -1,30 +1,26 @@
 #!/bin/bash
-# scripts/test stopped by a signal before its end ends every server its run
-# started. A small copy of a checkout runs it: the script as it is, the
-# fixture scripts as they are, and a suite of one shop test that waits, on
-# the MariaDB fixture. The run is stopped as a terminal stops it (Ctrl+C: the
-# interrupt to its whole process group; a hang-up) or as a scheduler does
-# (SIGTERM to the script alone); the servers of its state folder are listed
-# before and after. A run killed outright can stop nothing: the next run's
-# start stops the server it left. Each case runs in a network namespace of
-# its own (the fixture's port is fixed).
+# scripts/test stopped by a signal before its end leaves no process and no
+# temporary folder of its run, whatever stage it was at. A small copy of a
+# checkout runs it: the script as it is, the fixture scripts as they are,
+# and at each stage a piece that waits until it is stopped: the set-up, a
+# build step, a shop test on the MariaDB fixture, a test starting a Firebird
+# server in a temporary folder. The run is stopped as a terminal stops it
+# (Ctrl+C: the interrupt to its whole process group; a hang-up) or as a
+# scheduler does (SIGTERM to the script alone); the processes carrying the
+# run's mark and the run's temporary folders are listed after. A run killed
+# outright can stop nothing: the next run's start stops the server it left.
+# Each case runs in a network namespace of its own (the fixture's port is
+# fixed).
 #   stopped_test_run.sh <checkout>
 set -eu
 checkout=$1
-if [ "${STOPPED_RUN_ISOLATED:-}" != 1 ]; then
-    for isolate in "unshare -n" "unshare -rn"; do
-        if $isolate true 2>/dev/null; then
-            exec env STOPPED_RUN_ISOLATED=1 $isolate bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
-        fi
-    done
-    echo "stopped_test_run.sh: no network namespace of its own can be made here" >&2
-    exit 1
-fi
+source "$(dirname "$0")/shared.sh"
 
 work=$(mktemp -d)
 run=""
 cleanup() {
     [ -z "$run" ] || kill -9 -- -"$run" 2>/dev/null || :
+    kill -9 $(marked_pids "$work") 2>/dev/null || :
     for state in "$work"/*/build/tests/mariadb; do
         [ -d "$state" ] && bash "$checkout/tests/fixtures/mariadb.sh" stop "$state"
     done
@@ -32,24 +28,32 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The servers of a state folder: the processes whose command line names its
-# data folder.
-servers() {
-    local pid
-    for pid in $(pgrep -x mariadbd || :); do
-        tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" | grep -qxF -- "--datadir=$1/data" && echo "$pid"
-    done
-    return 0
+# The processes of a run whose temporary folders go under $1: those whose
+# environment carries the mark of a run there.
+marked_pids() {
+    grep -lzE -- "^DIVIRAVE_TEST_RUN=$1/" /proc/[0-9]*/environ 2>/dev/null | cut -d / -f 3 || :
+}
+marked() {
+    for pid in $(marked_pids "$1"); do
+        ps -o pid=,args= -p "$pid" 2>/dev/null || :
+    done | tr -s ' \n' ' '
 }
 
-# A checkout with scripts/test, a setup with nothing to install and a suite
-# of the MariaDB fixture and one test on it that waits until it is stopped.
+# A checkout with scripts/test and the fixture scripts, where the stage
+# `stage` does not end before it is stopped: the set-up, the build, the
+# test on the MariaDB fixture, the test starting a Firebird server. Each
+# writes the file "reached" in the copy when it has begun. The stages before
+# it do nothing.
 make_checkout() {
-    local root=$1
-    mkdir -p "$root/scripts" "$root/tests/fixtures"
+    local root=$1 stage=$2
+    mkdir -p "$root/scripts" "$root/tests/fixtures" "$root/tmp"
     cp "$checkout/scripts/test" "$root/scripts/test"
     cp "$checkout"/tests/fixtures/*.sh "$root/tests/fixtures/"
-    printf '#!/bin/sh\n' >"$root/scripts/setup"
+    if [ "$stage" = setup ]; then
+        printf '#!/bin/sh\nsleep 600 &\ntouch "%s/reached"\nwait\n' "$root" >"$root/scripts/setup"
+    else
+        printf '#!/bin/sh\n' >"$root/scripts/setup"
+    fi
     chmod +x "$root/scripts/test" "$root/scripts/setup"
     cat >"$root/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.16)
@@ -57,30 +61,40 @@ project(StoppedRun NONE)
 enable_testing()
 add_subdirectory(tests)
 CMAKE
-    cat >"$root/tests/CMakeLists.txt" <<'CMAKE'
-set(MARIADB_STATE ${CMAKE_CURRENT_BINARY_DIR}/mariadb)
-add_test(NAME MariaDBStart COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/mariadb.sh start ${MARIADB_STATE})
-add_test(NAME MariaDBStop COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/mariadb.sh stop ${MARIADB_STATE})
+    [ "$stage" != build ] || echo 'add_custom_target(Slow ALL COMMAND sh -c "sleep 600 & touch ${PROJECT_SOURCE_DIR}/reached; wait" VERBATIM)' \
+        >>"$root/CMakeLists.txt"
+    local test="exec sleep 600"
+    [ "$stage" != tests ] || test="touch \${PROJECT_SOURCE_DIR}/reached && exec sleep 600"
+    cat >"$root/tests/CMakeLists.txt" <<CMAKE
+set(MARIADB_STATE \${CMAKE_CURRENT_BINARY_DIR}/mariadb)
+add_test(NAME MariaDBStart COMMAND bash \${CMAKE_CURRENT_SOURCE_DIR}/fixtures/mariadb.sh start \${MARIADB_STATE})
+add_test(NAME MariaDBStop COMMAND bash \${CMAKE_CURRENT_SOURCE_DIR}/fixtures/mariadb.sh stop \${MARIADB_STATE})
 set_tests_properties(MariaDBStart PROPERTIES FIXTURES_SETUP MariaDB TIMEOUT 120)
 set_tests_properties(MariaDBStop PROPERTIES FIXTURES_CLEANUP MariaDB)
-add_test(NAME Shop COMMAND sh -c "touch ${CMAKE_CURRENT_BINARY_DIR}/shop.running && exec sleep 600")
+add_test(NAME Shop COMMAND sh -c "$test")
 set_tests_properties(Shop PROPERTIES FIXTURES_REQUIRED MariaDB)
+CMAKE
+    # The server's start in a temporary folder of the test, as the test
+    # programs start theirs, caught once its process is there.
+    [ "$stage" != server ] || cat >>"$root/tests/CMakeLists.txt" <<'CMAKE'
+add_test(NAME Server COMMAND sh -c "d=\$(mktemp -d) && { bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/firebird.sh start \$d/fb pw & } && until [ -s \$d/fb/server.pid ]; do sleep 0.05; done && touch ${PROJECT_SOURCE_DIR}/reached && wait")
 CMAKE
 }
 
 # Starts the copy's scripts/test in a process group of its own, as a
-# terminal starts a command, and waits for its shop test to run.
+# terminal starts a command, its temporary folders in the copy, and waits
+# for its stage to begin.
 start_run() {
     local root=$1
     # A background job of a shell without job control ignores the
     # interrupt, and a shell cannot trap what it was started ignoring: the
     # run gets the default a terminal gives it.
-    setsid env --default-signal=INT,QUIT "$root/scripts/test" >"$root/run.log" 2>&1 </dev/null &
+    setsid env --default-signal=INT,QUIT TMPDIR="$root/tmp" "$root/scripts/test" >"$root/run.log" 2>&1 </dev/null &
     run=$!
     SECONDS=0
-    until [ -f "$root/build/tests/shop.running" ]; do
+    until [ -f "$root/reached" ]; do
         if ! kill -0 "$run" 2>/dev/null || [ $SECONDS -ge 300 ]; then
-            echo "the run did not reach its shop test:" >&2
+            echo "the run did not reach its stage:" >&2
             cat "$root/run.log" >&2
             exit 1
         fi
@@ -89,11 +103,12 @@ start_run() {
 }
 
 failed=0
-# signal, sent to: the process group (a terminal) or the script alone;
-# the exit status expected (none: killed outright, nothing can be stopped).
-while read -r signal target expected; do
-    root="$work/$signal-$target"
-    make_checkout "$root"
+# the stage stopped; the signal, sent to: the process group (a terminal) or
+# the script alone; the exit status expected (killed: killed outright,
+# nothing can be stopped).
+while read -r stage signal target expected; do
+    root="$work/$stage-$signal-$target"
+    make_checkout "$root" "$stage"
     start_run "$root"
     state="$root/build/tests/mariadb"
     before=$(servers "$state")
@@ -115,24 +130,29 @@ while read -r signal target expected; do
     fi
     wait "$run" || status=$?
     after=$(servers "$state")
-    # What else of the run's process group is left: a test ctest left
-    # running, the load watcher's pause. Signalled, each ends within moments.
+    # What else of the run is left: in its process group (a test ctest left
+    # running, the load watcher's pause), or carrying its mark anywhere (a
+    # compiler, a server in a session of its own). The run ends them before
+    # it ends; a process killed may take a moment to go.
     SECONDS=0
-    while left=$(ps -o pid=,stat=,args= -g "$run" 2>/dev/null | awk '$2 !~ /^Z/' | tr -s ' \n' ' ') \
+    while left="$(ps -o pid=,stat=,args= -g "$run" 2>/dev/null | awk '$2 !~ /^Z/' | tr -s ' \n' ' ')$(marked "$root/tmp")" \
         && [ -n "$left" ] && [ $SECONDS -lt 10 ]; do
         sleep 0.2
     done
+    folders=$(ls -A "$root/tmp")
     kill -9 -- -"$run" 2>/dev/null || :
+    # A run killed outright leaves its server to the next run's start.
+    [ "$expected" = killed ] || kill -9 $(marked_pids "$root/tmp") 2>/dev/null || :
     run=""
-    echo "SIG$signal to the $target: exit status $status; servers before: ${before:-none}; after: ${after:-none};" \
-        "other processes of the run left: ${left:-none}"
-    if [ -z "$before" ]; then
+    echo "$stage, SIG$signal to the $target: exit status $status; servers before: ${before:-none}; after: ${after:-none};" \
+        "processes of the run left: ${left:-none}; temporary folders left: ${folders:-none}"
+    if [ -z "$before" ] && { [ "$stage" = tests ] || [ "$stage" = server ]; }; then
         echo "  FAILED: the run's server was not running" >&2
         failed=1
     fi
     if [ "$expected" != killed ]; then
-        if [ "$status" -ne "$expected" ] || [ -n "$after" ] || [ -n "$left" ]; then
-            echo "  FAILED: expected exit status $expected and no server or other process left" >&2
+        if [ "$status" -ne "$expected" ] || [ -n "$after" ] || [ -n "$left" ] || [ -n "$folders" ]; then
+            echo "  FAILED: expected exit status $expected and no server, other process or temporary folder left" >&2
             cat "$root/run.log" >&2
             failed=1
         fi
@@ -160,11 +180,20 @@ while read -r signal target expected; do
         failed=1
     fi
 done <<'CASES'
-INT group 130
-INT script 130
-TERM script 143
-HUP script 129
-HUP group 129
-KILL group killed
+setup INT group 130
+setup TERM script 143
+setup HUP script 129
+build INT group 130
+build TERM script 143
+build HUP script 129
+tests INT group 130
+tests INT script 130
+tests TERM script 143
+tests HUP script 129
+tests HUP group 129
+server INT group 130
+server TERM script 143
+server HUP script 129
+tests KILL group killed
 CASES
 exit $failed

@@ -73,6 +73,11 @@ void GuardProcessGroup()
     const pid_t watchdog = fork();
     if (watchdog == 0) {
         close(ends[1]);
+        // A run stopped signals its programs and their watchdogs alike: the
+        // program may take a while to end, and what it started is ended
+        // only once it has.
+        for (int stop : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(stop, SIG_IGN);
         // ctest waits for the end of the output of everything the test leaves.
         const int none = open("/dev/null", O_RDWR);
         for (int stream : {0, 1, 2})

@@ -7,7 +7,8 @@
 // process group of its own (the processes it starts stay in it), and a
 // watchdog of the group kills the whole group when the program ends without
 // saying that it ended normally. Out of ctest's group, the program also
-// ends with ctest itself (interrupted, or killed).
+// ends with ctest itself (interrupted, or killed). The watchdog takes no
+// stop signal: it ends what it guards once the program has ended.
 
 // Called first thing in the test main.
 void GuardProcessGroup();

@@ -242,6 +242,30 @@ TEST_F(OrdiniFtpTest, AFileWhoseOrderFailsStaysInTheOrdersFolderAndLeavesNoHalfO
     EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI"), "2");
 }
 
+// An order found already received is marked with its web number once, also
+// where a user has emptied its note since: the mark is then the whole note.
+TEST_F(OrdiniFtpTest, AnOrderReceivedAgainIsMarkedOnceAlsoWhereItsNoteWasEmptied)
+{
+    Setting("FTPSCARICATIORDCODMARSPE", "ZZ");
+    const QStringList righe {RigaOrdine("6002", "S1", "Neri", "AB100", "1")};
+    OrderFile("solo.csv", righe);
+    Open();
+    form->RiceviOrdiniAutomatico();
+    ASSERT_EQ(Folder("fatti"), QStringList{"solo.csv"});
+    Close();
+    CompanyExec("UPDATE ORDC SET NOTE=NULL");
+    for (int volta = 1; volta <= 2; ++volta) {
+        SCOPED_TRACE(volta);
+        QFile::remove(server.Root() + "/fatti/solo.csv");
+        OrderFile("solo.csv", righe);
+        Open();
+        form->RiceviOrdiniAutomatico();
+        EXPECT_TRUE(MemoLog().contains("Ordine id 6002 (S1) già ricevuto: ordine " + Value("SELECT ID FROM ORDC")));
+        EXPECT_EQ(Rows("SELECT NOTE FROM ORDC"), (QList<QStringList>{{" <rif ord on-line: 6002>"}}));
+        Close();
+    }
+}
+
 TEST_F(OrdiniFtpTest, ACustomerThatCannotBeWrittenTakesBackTheCartRowsOfItsOrder)
 {
     CompanyExec("ALTER TABLE CLIENTI ADD CONSTRAINT CK_TEST_NOME CHECK (RAGSOC <> 'Rifiutato')");

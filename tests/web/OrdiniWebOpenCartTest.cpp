@@ -640,6 +640,42 @@ TEST_F(OpenCartImportTest, ANumberBackWithItsDateOnlyMovesAndWithAnotherDateWait
     EXPECT_EQ(States(), "1:2,2:2");
 }
 
+// A company made before the record of changed dates still imports: each
+// run tells the orders that came back with another date, and says once, in
+// words, that the record is missing and what makes it; the engine's error on
+// the missing table is never what the log reads.
+TEST_F(OpenCartImportTest, ACompanyWithoutTheRecordOfChangedDatesIsToldOnceARunInWords)
+{
+    CompanyExec("DROP TABLE ORDINIWEBDATECAMBIATE");
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Moka 3 tazze", "MOKA-3", 1, 30);
+    }
+    {
+        ScriptedDialogs dialogs;
+        ASSERT_NE(Import(), "");
+    }
+    shop.RunScript("UPDATE `order` SET order_status_id=1, date_modified=NOW(), date_added=date_added + INTERVAL 1 DAY;");
+    const QString mancante = "SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'data cambiata non registrata: manca la"
+                             " tabella ORDINIWEBDATECAMBIATE, che l´aggiornamento dell´archivio crea (divirave-host upgradedb'";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web con un numero già importato e un'altra data, non importati: 2", MessageKind::Warning);
+        EXPECT_EQ(Import(), "");
+        EXPECT_EQ(Value(mancante), QString::number(run));
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'già importato con un´altra data'"),
+            QString::number(2 * run));
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'ORDINIWEBDATECAMBIATE' AND NOT OPERAZIONE"
+                    " CONTAINING 'data cambiata non registrata: manca la tabella'"),
+        "0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'SQL' OR OPERAZIONE CONTAINING 'Table unknown'"
+                    " OR OPERAZIONE CONTAINING 'Errore'"),
+        "0");
+    EXPECT_EQ(States(), "1:1,2:1");
+}
+
 // A shop keeps the wall clock of the moment an order was placed, with no
 // zone (its server here keeps UTC). Under a zone with daylight saving, orders
 // placed in the hour it skips in spring and in the hour it repeats in autumn

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <ibase.h>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/Transaction.h"
+#include "platform/sys/SystemError.h"
 
 using namespace Firebird;
 
@@ -409,7 +409,7 @@ bool Database::CreateDatabase(const std::function<void()>& fill)
         right.emplace(made);
         if (right->Error())
             throw DbError(QStringLiteral("Impossibile creare il database %1 nella cartella %2: %3")
-                              .arg(place, QFileInfo(place).absolutePath(), QString::fromLocal8Bit(std::strerror(right->Error()))),
+                              .arg(place, QFileInfo(place).absolutePath(), SystemError(right->Error())),
                 0, {});
     }
     // A file of an earlier creation under the same mark was abandoned.
@@ -435,7 +435,7 @@ bool Database::CreateDatabase(const std::function<void()>& fill)
     right.reset();
     if (!placed && reason != EEXIST)
         throw DbError(QStringLiteral("Impossibile creare il database %1 nella cartella %2: %3")
-                          .arg(place, QFileInfo(place).absolutePath(), QString::fromLocal8Bit(std::strerror(reason))),
+                          .arg(place, QFileInfo(place).absolutePath(), SystemError(reason)),
             0, {});
     Open();
     return placed;

@@ -9,6 +9,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/sys/SystemError.h"
+
 FileLock::FileLock(const QString& path, int quietMs, const std::function<QByteArray()>& progress)
 {
     fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -39,4 +41,9 @@ FileLock::~FileLock()
 {
     if (fd_ >= 0)
         ::close(fd_); // drops the lock with it
+}
+
+QString FileLock::Reason() const
+{
+    return error_ ? SystemError(error_) : QString();
 }

@@ -20,6 +20,8 @@ public:
 
     bool Held() const { return held_; }
     int Error() const { return error_; }
+    // Error() in the system's words; empty when there is none.
+    QString Reason() const;
 
 private:
     int fd_ = -1;

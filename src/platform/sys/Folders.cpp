@@ -5,7 +5,13 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-int MakeFolders(const QString& path)
+#include "platform/sys/SystemError.h"
+
+namespace {
+
+// The system's error number for the first folder that could not be made; 0
+// when there is none.
+int MakeFolderChain(const QString& path)
 {
     const QByteArray name = QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath()));
     for (qsizetype end = name.indexOf('/', 1);; end = name.indexOf('/', end + 1)) {
@@ -24,4 +30,12 @@ int MakeFolders(const QString& path)
         if (end < 0)
             return 0;
     }
+}
+
+} // namespace
+
+QString MakeFolders(const QString& path)
+{
+    const int reason = MakeFolderChain(path);
+    return reason ? SystemError(reason) : QString();
 }
