@@ -112,7 +112,7 @@ NegozioOpenCart::NegozioOpenCart()
     // Its history has no index on the order: the check of a write-back
     // taken again reads it whole, so only that write-back carries it.
     scrittura = IstruzioniStorico("INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)",
-        "SELECT :ORDINE,:STATO,1,'',:ORA FROM DUAL", "UPDATE `order` SET `order_status_id`=:STATO", "order_id",
+        "(:ORDINE,:STATO,1,'',:ORA)", "UPDATE `order` SET `order_status_id`=:STATO", "order_id",
         "SELECT order_status_id FROM `order_history` WHERE order_id=:ORDINE ORDER BY order_history_id DESC LIMIT 1");
 }
 
