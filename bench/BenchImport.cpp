@@ -14,8 +14,9 @@
 // each import, per order: processor time (and the importing thread's
 // alone, the rest being the shop's write-back), page writes, the company
 // statements run and prepared, the rows the engine read, the notices logged,
-// the notes added to the orders and the shop's statements, and where the
-// importing thread waits (its time off the processor, by what it waited on).
+// the notes added to the orders, the shop's statements and its server's
+// flushes, and where the importing thread waits (its time off the
+// processor, by what it waited on).
 // A warned run's notices are counted, the first of each kind shown. Every
 // reader runs as well with a register of 100,000 customers beside the demo
 // company's few, with and without the indexes of the customer lookups. Each
@@ -31,12 +32,15 @@
 // With --readers-only, only the clean and the warned imports of every
 // reader with the fixture's register and the floor are measured: enough to
 // compare the readers' processor, page writes and statements per order,
-// in a fraction of the time.
+// in a fraction of the time. With --shop-folder=<folder> the shop's server
+// keeps its data there (a tmpfs stands for a shop server on a disk of its
+// own), not beside the company's databases. With --once each measurement
+// runs once: for a profiler, which counts the same whatever the machine does
+// (valgrind --tool=callgrind --dump-after=EseguiImportOrdiniWeb: a profile
+// of each import's thread).
 
 #include <QApplication>
 #include <QDialog>
-#include <QMap>
-#include <QRegularExpression>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,6 +50,7 @@
 #include <QTemporaryDir>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <sched.h>
@@ -55,6 +60,7 @@
 
 #include "BenchSupport.h"
 #include "support/ImportiNegozio.h"
+#include "support/RiassuntoAvvisi.h"
 #include "host/Exports.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
@@ -73,7 +79,7 @@ int Orders = 2000; // or the first argument
 constexpr int RowsPerOrder = 5;
 constexpr int History = 1000000;
 constexpr int Customers = 100000;
-constexpr int Runs = 3;
+int Runs = 3; // 1 with --once
 const QString Source = SourceFolder();
 
 void RunShopScript(OdbcConnection& connection, const QString& script)
@@ -246,29 +252,18 @@ double ThreadRunQueueSeconds()
     return stat.readAll().split(' ').value(1).toLongLong() / 1e9;
 }
 
-// The import's messages on the standard output, its notices counted: of
-// each kind (the same text but for its figures) the first is shown and
-// the number of the others, so that thousands of warned orders leave the
-// measurements readable. Every question is answered "no", as on a console.
+// The import's messages on the standard output, its notices counted (of
+// each kind the first shown and the number of them), so that thousands of
+// warned orders leave the measurements readable. Every question is answered
+// "no", as on a console.
 class NoticeSummary final : public DialogService {
 public:
     void ShowMessage(MessageKind, const QString& text, const QString&) override
     {
-        const QStringList lines = ACapoLF(text).split('\n');
+        const QStringList lines = RiassuntoAvvisi(text);
         std::printf("  message: %s\n", qPrintable(lines.first()));
-        static const QRegularExpression notice("^ordine web [^:]*: "), figures("[0-9]+");
-        QStringList kinds;
-        QMap<QString, QPair<QString, int>> byKind;
-        for (const QString& line : lines.mid(1)) {
-            const QString kind = QString(line).remove(notice).replace(figures, "#");
-            if (!byKind.contains(kind))
-                kinds << kind;
-            auto& [first, count] = byKind[kind];
-            if (count++ == 0)
-                first = line;
-        }
-        for (const QString& kind : kinds)
-            std::printf("    %dx like: %s\n", byKind[kind].second, qPrintable(byKind[kind].first));
+        for (const QString& line : lines.mid(1))
+            std::printf("    %s\n", qPrintable(line));
     }
     bool Confirm(const QString& text, const QString&) override
     {
@@ -335,6 +330,49 @@ double ShopServerCpuSeconds()
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
+
+// The flushes (fsync, fdatasync) the shop's server makes while it runs,
+// counted by the kernel's system-call tracepoints on every thread of the
+// server (perf stat, which only counts: the server runs at its speed). A
+// MyISAM table's flush shows in none of the server's own counters, which
+// count InnoDB's alone. -1 where perf cannot count them.
+class ShopFlushes {
+public:
+    ShopFlushes()
+    {
+        QFile pid(ShopPidFile);
+        if (!pid.open(QIODevice::ReadOnly))
+            return;
+        perf_.start("perf", {"stat", "-x", ",", "-e", "syscalls:sys_enter_fsync,syscalls:sys_enter_fdatasync", "-p",
+                                QString::fromLatin1(pid.readAll().trimmed())});
+        // perf tells nothing once it counts: the time it takes to attach.
+        if (perf_.waitForStarted())
+            QThread::msleep(300);
+    }
+    qint64 Counted()
+    {
+        if (perf_.state() != QProcess::Running)
+            return -1;
+        // On an interrupt, as on a console's ^C, it tells what it counted.
+        ::kill(pid_t(perf_.processId()), SIGINT);
+        perf_.waitForFinished();
+        qint64 flushes = 0;
+        int counted = 0;
+        for (const QByteArray& line : perf_.readAllStandardError().split('\n')) {
+            const QList<QByteArray> fields = line.split(',');
+            bool number = false;
+            const qint64 count = fields.value(0).toLongLong(&number);
+            if (number && fields.value(2).startsWith("syscalls:")) {
+                flushes += count;
+                ++counted;
+            }
+        }
+        return counted == 2 ? flushes : -1;
+    }
+
+private:
+    QProcess perf_;
+};
 
 // Every thread of the process on the given processors.
 void Pin(const QString& pid, const QString& processors)
@@ -405,7 +443,7 @@ qint64 CountCustomers(Database& db)
 // customers it created.
 struct Measure {
     double seconds = 1e9, cpuMs = 0, threadCpuMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0, statements = 0,
-           notices = 0, notes = 0, shopStatements = 0;
+           notices = 0, notes = 0, shopStatements = 0, shopFlushes = -1;
     // The importing thread's time off the processor per order, and of it
     // what it waited on (by Wait: the company's commits, the shop's server,
     // the write-back's turn) and its time ready to run on a busy processor
@@ -438,6 +476,12 @@ QString WaitsText(double offMs, const std::array<double, WaitKinds>& waitMs, dou
         .arg(runQueueMs, 0, 'f', 2);
 }
 
+// "0.00 shop flushes", or why they are not counted.
+QString FlushesText(double flushes)
+{
+    return flushes < 0 ? QString("shop flushes not counted (perf stat)") : QString("%1 shop flushes").arg(flushes, 0, 'f', 2);
+}
+
 Measure Faster(const Measure& a, const Measure& b)
 {
     return a.seconds <= b.seconds ? a : b;
@@ -465,6 +509,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     const qint64 writes = WriteCalls();
     const qint64 shopStatements = ShopStatements();
     const qint64 rows = RowsRead(db);
+    ShopFlushes flushes;
     QElapsedTimer timer;
     timer.start();
     const double cpu = ProcessCpuSeconds();
@@ -482,6 +527,8 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     const Database::StatementCounts statementsAfter = Database::Counts();
     Measure measure;
     measure.seconds = timer.nsecsElapsed() / 1e9;
+    const qint64 flushed = flushes.Counted();
+    measure.shopFlushes = flushed < 0 ? -1 : double(flushed) / Orders;
     measure.waitMs = WaitsSince(waits);
     measure.runQueueMs = (ThreadRunQueueSeconds() - runQueue) * 1000 / Orders;
     const double cpuSpent = ProcessCpuSeconds() - cpu;
@@ -504,9 +551,9 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
         qPrintable(shop), measure.cpuMs, measure.threadCpuMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
         measure.shopStatements, measure.shopCpuMs);
     std::printf("  %s: per order %.2f company statements run, %.3f prepared, %.2f rows read, %.2f notices logged,"
-                " %.2f notes on the order\n",
+                " %.2f notes on the order, %s\n",
         qPrintable(shop), measure.statements, double(statementsAfter.prepared - statements.prepared) / Orders,
-        measure.rowsRead, measure.notices, measure.notes);
+        measure.rowsRead, measure.notices, measure.notes, qPrintable(FlushesText(measure.shopFlushes)));
     std::printf("  %s: the importing thread per order %s\n", qPrintable(shop),
         qPrintable(WaitsText(measure.offMs, measure.waitMs, measure.runQueueMs)));
     std::printf("  %s: result \"%s\" (%d), %lld orders of today\n", qPrintable(shop), buffer.data(), length,
@@ -928,6 +975,8 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments().mid(1);
     const bool withoutIndexes = arguments.contains("--without-indexes");
     const bool readersOnly = arguments.contains("--readers-only");
+    if (arguments.contains("--once"))
+        Runs = 1;
     for (const QString& argument : arguments) {
         if (!argument.startsWith("--"))
             Orders = std::max(1, argument.toInt() / 500) * 500; // the shop is written 500 orders at a time
@@ -935,7 +984,11 @@ int main(int argc, char** argv)
     const int kinds = readersOnly ? 1 : withoutIndexes ? std::size(Registers) : 2;
     ApplyModuleFormats();
     QTemporaryDir work;
-    const QString state = work.filePath("mariadb");
+    QString state = work.filePath("mariadb");
+    for (const QString& argument : arguments) {
+        if (argument.startsWith("--shop-folder="))
+            state = QDir(argument.mid(14)).filePath("bench-import-mariadb");
+    }
     if (QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "start", state}) != 0)
         return 1;
     ShopPidFile = state + "/mysqld.pid";
@@ -1048,17 +1101,19 @@ int main(int argc, char** argv)
     // page's mark); a note on an order that had none writes one page more,
     // its blob's (the engine keeps blobs on pages apart from the records).
     std::printf("\nper order, the fixture's register: time against the floor, this process's processor (against the"
-                " own shop's, and that of the importing thread alone), page writes, company statements run, shop statements; clean orders, then every order"
+                " own shop's; that of the importing thread alone, against the own shop's importing thread), page writes,"
+                " company statements run, shop statements, the shop server's flushes; clean orders, then every order"
                 " with a notice (notices logged and notes added to the order, per order) and what it costs over a clean"
                 " one\n");
     for (qsizetype i = 0; i < readers.size(); ++i) {
         const Measure& m = measures[i][0];
         const Measure& w = warned[i];
-        std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f, %.2f ms importing thread) %5.1f pw %5.1f st %4.1f shop st;"
-                    " warned  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st, %.2f notices, %.2f notes, +%.1f pw,"
-                    " +%.2f st\n",
-            qPrintable(readers[i].label), m.seconds / floor, m.cpuMs, m.cpuMs / measures[0][0].cpuMs, m.threadCpuMs, m.pageWrites,
-            m.statements, m.shopStatements, w.seconds / floor, w.cpuMs, w.cpuMs / warned[0].cpuMs, w.pageWrites,
+        std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f; importing thread %.2f ms, x%.2f) %5.1f pw %5.1f st"
+                    " %4.1f shop st %s; warned  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st, %.2f notices, %.2f notes,"
+                    " +%.1f pw, +%.2f st\n",
+            qPrintable(readers[i].label), m.seconds / floor, m.cpuMs, m.cpuMs / measures[0][0].cpuMs, m.threadCpuMs,
+            m.threadCpuMs / measures[0][0].threadCpuMs, m.pageWrites, m.statements, m.shopStatements,
+            qPrintable(FlushesText(m.shopFlushes)), w.seconds / floor, w.cpuMs, w.cpuMs / warned[0].cpuMs, w.pageWrites,
             w.statements, w.notices, w.notes - m.notes, w.pageWrites - m.pageWrites, w.statements - m.statements);
     }
     // The goal: no reader waits longer per page write than the floor, its

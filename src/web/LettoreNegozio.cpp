@@ -144,6 +144,18 @@ void LettoreNegozio::LeggiPerRun(LetturaOrdini& lettura)
     r.Close();
 }
 
+QString LettoreNegozio::Campo(const QString& nome)
+{
+    OdbcQuery& ordini = form_.ADOQuerySource;
+    auto colonna = colonne_.constFind(nome);
+    if (colonna == colonne_.cend()) {
+        // A name the orders do not have is refused as the query refuses it.
+        const OdbcField& campo = ordini.FieldByName(nome);
+        colonna = colonne_.insert(nome, int(&campo - &ordini.Fields(0)));
+    }
+    return ordini.Fields(*colonna).AsString();
+}
+
 const QList<RigaCarrelloWeb>& LettoreNegozio::DellOrdine(LetturaOrdini& lettura)
 {
     const qint64 ordine = chiave_.toLongLong();
@@ -168,6 +180,7 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
     OdbcQuery& ordini = form_.ADOQuerySource;
     ordini.Close();
     ordini.ClearParams();
+    colonne_.clear();
     QString sql = negozio_.sqlOrdini + " WHERE ";
     sql += filter ? "o." + negozio_.colonnaChiave + "=:CHIAVE"
                   : negozio_.colonnaModifica + ">:LIMITE ORDER BY o." + negozio_.colonnaChiave + " ASC";

@@ -156,7 +156,9 @@ public:
 
     TOrdineWebForm& Form() { return form_; }
     // A column of the order in hand.
-    QString Campo(const QString& nome) { return form_.ADOQuerySource.FieldByName(nome).AsString(); }
+    QString Campo(const QString& nome);
+    // The shop's key of the order in hand.
+    const QString& Chiave() const { return chiave_; }
     // The products' taxable amount by VAT code of the order in hand, as written.
     const QList<ImportoCodice>& ImponibiliCodice() const { return imponibiliCodice_; }
     const QList<RigaCarrelloWeb>& DellOrdine(LetturaOrdini& lettura);
@@ -235,6 +237,10 @@ private:
     // without reading it again. An order rolled back ends the run, so a
     // customer it created is never taken after it.
     QHash<QString, QString> clientiTrovati_;
+    // The orders' columns by the name the reader asks for, each found once a
+    // run: a search by name along a row of sixty columns costs an order
+    // hundreds of times a lookup.
+    QHash<QString, int> colonne_;
     QString chiave_;    // the shop's order id
     QDateTime dataWeb_; // when the order was placed
     ValutaOrdine valutaOrdine_;

@@ -39,6 +39,16 @@ private:
         QList<QPair<QString, double>> fisse;
     };
     Tasse TasseClasse(LettoreNegozio& lettore, qint64 classe);
+    // What the order in hand's rows share, read once per order: the
+    // addresses and group its taxes are found by, the names of its tax
+    // lines, and each row's rate once found (its charges ask again).
+    struct OrdineInCorso {
+        QString ordine, luogo;
+        QSet<QString> linee;
+        QHash<QString, Aliquota> aliquote;
+    };
+    OrdineInCorso& Ordine(LettoreNegozio& lettore);
+    Aliquota CalcolaAliquota(LettoreNegozio& lettore, const RigaCarrelloWeb& riga);
     // The shop's weight classes, tax rates and its own settings, read once per run.
     void LeggiImpostazioni(LettoreNegozio& lettore);
     // A name keeps its tax lines when the shop changes its rate (IVA 21 ->
@@ -69,6 +79,7 @@ private:
     // The tax rates by the name the order's tax lines carry: rate, and
     // whether a fixed amount. The shop lets several rates share a name.
     QHash<QString, QList<QPair<double, bool>>> aliquoteNome_;
+    OrdineInCorso ordine_;
 };
 
 NegozioOpenCart::NegozioOpenCart()
@@ -112,7 +123,7 @@ NegozioOpenCart::NegozioOpenCart()
     // Its history has no index on the order: the check of a write-back
     // taken again reads it whole, so only that write-back carries it.
     scrittura = IstruzioniStorico("INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)",
-        "SELECT :ORDINE,:STATO,1,'',:ORA FROM DUAL", "UPDATE `order` SET `order_status_id`=:STATO", "order_id",
+        "(:ORDINE,:STATO,1,'',:ORA)", "UPDATE `order` SET `order_status_id`=:STATO", "order_id",
         "SELECT order_status_id FROM `order_history` WHERE order_id=:ORDINE ORDER BY order_history_id DESC LIMIT 1");
 }
 
@@ -408,6 +419,24 @@ QString NegozioOpenCart::AliquoteCambiate(LettoreNegozio& lettore, const QList<d
         .arg(registrate.size() == 1 ? "l'aliquota" : "le aliquote", registrate.join(", "), nomi.join(", "));
 }
 
+NegozioOpenCart::OrdineInCorso& NegozioOpenCart::Ordine(LettoreNegozio& lettore)
+{
+    if (ordine_.ordine == lettore.Chiave())
+        return ordine_;
+    ordine_ = {lettore.Chiave(), {}, {}, {}};
+    const qint64 valori[] = {lettore.Campo("customer_group_id").toLongLong(), lettore.Campo("payment_country_id").toLongLong(),
+        lettore.Campo("payment_zone_id").toLongLong(), lettore.Campo("shipping_country_id").toLongLong(),
+        lettore.Campo("shipping_zone_id").toLongLong(), paeseNegozio_, zonaNegozio_};
+    QStringList parti;
+    for (qint64 valore : valori)
+        parti << QString::number(valore);
+    ordine_.luogo = parti.join('|');
+    for (const RigaCarrelloWeb& linea : lettore.DellOrdine(dettagli))
+        if (linea.Testo("code") == "tax")
+            ordine_.linee.insert(linea.Testo("title"));
+    return ordine_;
+}
+
 // As the shop's own tax code finds them: the rates of the order's customer
 // group, each rule on the address it is based on (the payer's, the delivery
 // or the shop's own), in the geo zones of the address's zone or of its whole
@@ -415,17 +444,12 @@ QString NegozioOpenCart::AliquoteCambiate(LettoreNegozio& lettore, const QList<d
 // priority. A fixed amount is no VAT rate.
 NegozioOpenCart::Tasse NegozioOpenCart::TasseClasse(LettoreNegozio& lettore, qint64 classe)
 {
-    const qint64 valori[] = {classe, lettore.Campo("customer_group_id").toLongLong(),
-        lettore.Campo("payment_country_id").toLongLong(), lettore.Campo("payment_zone_id").toLongLong(),
-        lettore.Campo("shipping_country_id").toLongLong(), lettore.Campo("shipping_zone_id").toLongLong(), paeseNegozio_,
-        zonaNegozio_};
-    QStringList parti;
-    for (qint64 valore : valori)
-        parti << QString::number(valore);
-    const QString chiave = parti.join('|');
+    const QString luogo = Ordine(lettore).luogo;
+    const QString chiave = QString::number(classe) + '|' + luogo;
     auto trovata = tasse_.constFind(chiave);
     if (trovata != tasse_.cend())
         return *trovata;
+    const QStringList valori = luogo.split('|');
     // On the run's own reading connection: every row asks, and a shop that
     // limits its user's connections leaves no third one.
     OdbcQuery& t = lettore.Form().ADOQuerySourceR;
@@ -439,9 +463,10 @@ NegozioOpenCart::Tasse NegozioOpenCart::TasseClasse(LettoreNegozio& lettore, qin
              " OR (r.based='shipping' AND z.country_id=:PAESES AND (z.zone_id=0 OR z.zone_id=:ZONAS))"
              " OR (r.based='store' AND z.country_id=:PAESEN AND (z.zone_id=0 OR z.zone_id=:ZONAN)))"
              " ORDER BY r.priority, r.tax_rule_id");
-    const char* nomi[] = {"CLASSE", "GRUPPO", "PAESEP", "ZONAP", "PAESES", "ZONAS", "PAESEN", "ZONAN"};
-    for (int i = 0; i < 8; ++i)
-        t.SetParam(nomi[i], valori[i]);
+    t.SetParam("CLASSE", classe);
+    const char* nomi[] = {"GRUPPO", "PAESEP", "ZONAP", "PAESES", "ZONAS", "PAESEN", "ZONAN"};
+    for (int i = 0; i < 7; ++i)
+        t.SetParam(nomi[i], valori[i].toLongLong());
     Tasse tasse;
     for (t.Open(); !t.Eof(); t.Next()) {
         if (t.FieldByName("type").AsString() == "F")
@@ -454,6 +479,16 @@ NegozioOpenCart::Tasse NegozioOpenCart::TasseClasse(LettoreNegozio& lettore, qin
 }
 
 Aliquota NegozioOpenCart::AliquotaRiga(LettoreNegozio& lettore, const RigaCarrelloWeb& riga)
+{
+    OrdineInCorso& ordine = Ordine(lettore);
+    const QString chiave = riga.Testo("order_product_id");
+    auto nota = ordine.aliquote.constFind(chiave);
+    if (nota == ordine.aliquote.cend())
+        nota = ordine.aliquote.insert(chiave, CalcolaAliquota(lettore, riga));
+    return *nota;
+}
+
+Aliquota NegozioOpenCart::CalcolaAliquota(LettoreNegozio& lettore, const RigaCarrelloWeb& riga)
 {
     // The unit tax the shop charged on the unit price, both kept to four
     // decimals; a row without price tells nothing, and its rate is the one
@@ -468,10 +503,7 @@ Aliquota NegozioOpenCart::AliquotaRiga(LettoreNegozio& lettore, const RigaCarrel
     // at 4.1667 would look 22 %. The order shows each it charged as a tax
     // line of the fee's name; a fee the class took after the order is in
     // none, and the whole unit tax is the rate.
-    QSet<QString> linee;
-    for (const RigaCarrelloWeb& linea : lettore.DellOrdine(dettagli))
-        if (linea.Testo("code") == "tax")
-            linee.insert(linea.Testo("title"));
+    const QSet<QString>& linee = Ordine(lettore).linee;
     double addebitate = 0;
     for (const auto& [nome, importo] : tasse.fisse)
         if (linee.contains(nome))

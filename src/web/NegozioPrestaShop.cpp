@@ -171,7 +171,7 @@ NegozioPrestaShop::NegozioPrestaShop()
                       " (SELECT COUNT(*) FROM ps_order_state WHERE id_order_state=:FINALE AND deleted=0)";
     statoFinaleInLingua = false;
     scrittura = IstruzioniStorico("INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)",
-        "SELECT 0,:ORDINE,:STATO,:ORA FROM DUAL", "UPDATE `ps_orders` SET `current_state`=:STATO", "id_order",
+        "(0,:ORDINE,:STATO,:ORA)", "UPDATE `ps_orders` SET `current_state`=:STATO", "id_order",
         "SELECT id_order_state FROM `ps_order_history` WHERE id_order=:ORDINE ORDER BY id_order_history DESC LIMIT 1");
 }
 

@@ -158,8 +158,10 @@ public:
     private:
         TOrdineWebForm& form_;
     };
-    // Logs what a shop row gives that is stored as given but cannot be
-    // right: a negative quantity, a price that is not a number.
+    // Tells what a shop row gives that is stored as given but cannot be
+    // right (a negative quantity, a returned article; a price that is not a
+    // number): a notice of the order, in the log and the run's closing
+    // message as every reader's.
     void ControllaRigaWeb(int riga, const QString& quantita, const QStringList& prezzi);
     // The note of the cuts made to the order in progress; empty when none.
     QString NotaTagliWeb() const;

@@ -238,10 +238,10 @@ void TOrdineWebForm::ControllaRigaWeb(int riga, const QString& quantita, const Q
 {
     double valore = 0;
     if (NumeroWeb(quantita, valore) && valore < 0)
-        LogErroriWeb(QString("riga %1: quantità negativa (%2)").arg(riga).arg(quantita));
+        AvvisoWeb(QString("riga %1: quantità negativa (%2)").arg(riga).arg(quantita));
     for (const QString& prezzo : prezzi) {
         if (!prezzo.trimmed().isEmpty() && !NumeroWeb(prezzo, valore))
-            LogErroriWeb(QString("riga %1: prezzo non numerico (%2)").arg(riga).arg(prezzo));
+            AvvisoWeb(QString("riga %1: prezzo non numerico (%2)").arg(riga).arg(prezzo));
     }
 }
 

@@ -59,27 +59,41 @@ QList<ScritturaNegozio::Fallita> ScritturaNegozio::Fallite(bool attendi)
     return std::exchange(fallite_, {});
 }
 
-std::optional<ScritturaNegozio::Fallita> ScritturaNegozio::Scrivi(Istruzioni& preparate, const QStringList& istruzioni,
-    const QList<Ordine>& ordini)
+std::optional<ScritturaNegozio::Fallita> ScritturaNegozio::Scrivi(Istruzioni& preparate, const QList<Ordine>& ordini)
 {
     const QDateTime ora = QDateTime::currentDateTime();
     OdbcQuery* ultima = nullptr;
+    auto esegui = [&](const QString& sql, const QList<Ordine>& diChi) -> OdbcQuery& {
+        auto [posto, nuova] = preparate.query.try_emplace(sql, &preparate.connessione);
+        OdbcQuery& r = posto->second;
+        ultima = &r;
+        if (nuova)
+            r.SetSQL(sql);
+        r.Close();
+        r.ClearParams();
+        r.SetParam("ORDINE", diChi.front().chiave.toLongLong());
+        if (diChi.size() == 2)
+            r.SetParam("ORDINE2", diChi.back().chiave.toLongLong());
+        r.SetParam("STATO", statoFinale_);
+        r.SetParam("ORA", ora);
+        r.ExecSQL();
+        return r;
+    };
     try {
-        for (const QString& sql : istruzioni) {
-            auto [posto, nuova] = preparate.query.try_emplace(sql, &preparate.connessione);
-            OdbcQuery& r = posto->second;
-            ultima = &r;
-            if (nuova)
-                r.SetSQL(sql);
-            r.Close();
-            r.ClearParams();
-            r.SetParam("ORDINE", ordini.front().chiave.toLongLong());
-            if (ordini.size() == 2)
-                r.SetParam("ORDINE2", ordini.back().chiave.toLongLong());
-            r.SetParam("STATO", statoFinale_);
-            r.SetParam("ORA", ora);
-            r.ExecSQL();
+        QList<Ordine> senzaRiga;
+        for (const Ordine& ordine : ordini) {
+            bool finale = false;
+            if (ordine.ripresa) {
+                OdbcQuery& ultimo = esegui(istruzioni_.ultimoStato, {ordine});
+                finale = !ultimo.Eof() && !ultimo.Fields(0).IsNull() && ultimo.Fields(0).AsInteger() == statoFinale_;
+                ultimo.Close();
+            }
+            if (!finale)
+                senzaRiga.append(ordine);
         }
+        if (!senzaRiga.isEmpty())
+            esegui(senzaRiga.size() == 2 ? istruzioni_.storicoCoppia : istruzioni_.storico, senzaRiga);
+        esegui(ordini.size() == 2 ? istruzioni_.statoCoppia : istruzioni_.stato, ordini);
     } catch (const std::exception& errore) {
         return Fallita {ordini.front().chiave, ultima ? ultima->Text() : QString(), QString::fromUtf8(errore.what())};
     }
@@ -102,7 +116,7 @@ void ScritturaNegozio::Lavora()
             inScrittura_ = 1;
             // The import is writing the next order meanwhile: the two go together.
             cambio_.wait_for(lock, Attesa, [this] { return fine_ || ultimi_ || !coda_.empty(); });
-            if (!coda_.empty() && coda_.front().ripresa == ordini.front().ripresa) {
+            if (!coda_.empty()) {
                 ordini.append(coda_.front());
                 coda_.pop_front();
                 inScrittura_ = 2;
@@ -110,17 +124,13 @@ void ScritturaNegozio::Lavora()
         }
         cambio_.notify_all();
         QList<Fallita> fallite;
-        const bool ripresa = ordini.front().ripresa;
-        const std::optional<Fallita> fallita = Scrivi(preparate,
-            ordini.size() == 2 ? (ripresa ? istruzioni_.ripresaCoppia : istruzioni_.nuovoCoppia)
-                               : (ripresa ? istruzioni_.ripresa : istruzioni_.nuovo),
-            ordini);
+        const std::optional<Fallita> fallita = Scrivi(preparate, ordini);
         // One order the shop refuses does not hold back the other: each is
         // taken again alone, checked as a write-back taken again, since the
         // shop may have kept part of the two's.
         if (fallita && ordini.size() == 2) {
             for (const Ordine& ordine : ordini)
-                if (const std::optional<Fallita> sua = Scrivi(preparate, istruzioni_.ripresa, {ordine}))
+                if (const std::optional<Fallita> sua = Scrivi(preparate, {{ordine.chiave, true}}))
                     fallite.append(*sua);
         } else if (fallita) {
             fallite.append(*fallita);

@@ -16,34 +16,31 @@
 namespace negozio {
 
 // The statements that move an order to the final state (:ORDINE, :STATO,
-// :ORA for the history line's time), history line first: an order never
-// stands in its final state without it; a stop between the two leaves it to
-// be moved again. `ripresa` serves a write-back taken again (the order is
-// already in the company database, the shop refused the state or a run
-// stopped after the line): its history line goes in only when the order's
-// last line is not already in the final state, so the customer sees each
-// line once. An order imported now had no write-back of ours, so `nuovo`
-// inserts its line without the check, which would read the whole history.
-// The `coppia` ones move two orders (:ORDINE, then :ORDINE2) at once.
+// :ORA for the history line's time): its history line, then its state, so
+// that an order never stands in its final state without its line; a stop
+// between the two leaves it to be moved again. The line goes in as the
+// shop's own order code writes it, a plain insert of values: an insert
+// from a query makes a MyISAM shop flush its files twice for each line,
+// where the shop's own makes none. An order taken again (already in the
+// company database, the shop refused the state or a run stopped after the
+// line) gets its line only where the query of its last history state
+// (`ultimoStato`) finds it in another, so that the customer sees each line
+// once; an order imported now had no write-back of ours, and its line goes
+// in unread, as the query would read the whole history. The `coppia` ones
+// serve two orders at once (:ORDINE, then :ORDINE2).
 struct IstruzioniScrittura {
-    QStringList nuovo, ripresa, nuovoCoppia, ripresaCoppia;
+    QString storico, storicoCoppia, stato, statoCoppia, ultimoStato;
 };
 
 // A shop's write-back from its history's insert up to the values, the
-// history line's values (a SELECT … FROM DUAL, so that the check can follow
-// it), its state's update up to the condition, the state table's key and
-// the query of an order's last history state.
-inline IstruzioniScrittura IstruzioniStorico(const QString& storico, const QString& riga, const QString& stato,
+// history line's values (:ORDINE's), its state's update up to the
+// condition, the state table's key and the query of an order's last
+// history state.
+inline IstruzioniScrittura IstruzioniStorico(const QString& storico, const QString& valori, const QString& stato,
     const QString& chiave, const QString& ultimoStato)
 {
-    auto seconda = [](QString testo) { return testo.replace(":ORDINE", ":ORDINE2"); };
-    auto controllata = [](const QString& riga, const QString& ultimo) { return riga + " WHERE NOT (" + ultimo + ") <=> :STATO"; };
-    const QString unoStato = stato + " WHERE " + chiave + "=:ORDINE";
-    const QString dueStati = stato + " WHERE " + chiave + " IN (:ORDINE,:ORDINE2)";
-    return {{storico + riga, unoStato}, {storico + controllata(riga, ultimoStato), unoStato},
-        {storico + riga + " UNION ALL " + seconda(riga), dueStati},
-        {storico + controllata(riga, ultimoStato) + " UNION ALL " + controllata(seconda(riga), seconda(ultimoStato)),
-            dueStati}};
+    return {storico + " VALUES " + valori, storico + " VALUES " + valori + "," + QString(valori).replace(":ORDINE", ":ORDINE2"),
+        stato + " WHERE " + chiave + "=:ORDINE", stato + " WHERE " + chiave + " IN (:ORDINE,:ORDINE2)", ultimoStato};
 }
 
 // The shop's write-back of a run's orders, on a connection and a thread of
@@ -96,9 +93,9 @@ private:
         std::map<QString, OdbcQuery> query; // last: they go before their connection
     };
     void Lavora();
-    // Runs `istruzioni` for one order or two; what the shop refused, named
-    // by the first order.
-    std::optional<Fallita> Scrivi(Istruzioni& preparate, const QStringList& istruzioni, const QList<Ordine>& ordini);
+    // Moves one order or two, each new or taken again; what the shop
+    // refused, named by the first order.
+    std::optional<Fallita> Scrivi(Istruzioni& preparate, const QList<Ordine>& ordini);
 
     const QString connessione_;
     const IstruzioniScrittura istruzioni_;

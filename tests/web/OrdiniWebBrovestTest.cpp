@@ -230,6 +230,8 @@ TEST_F(BrovestImportTest, TheNoticesOfAFailedOrderFallWithItAndItsFailureStays)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBFALLITI WHERE RIFNUMWEB=301"), "1");
 
     commerce.RunScript("UPDATE stoinscar SET Quantita=2, PrezzoNetto=5 WHERE IdSessione=31 AND CodiceProdotto='ART2';");
+    dialogs.ExpectMessage(QString::fromUtf8("Ordini web importati con avvisi: 1.\rordine web 301: riga 1: quantità negativa (-3)\r"),
+        MessageKind::Warning);
     EXPECT_NE(Import(), QString());
     const auto logged = Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID");
     ASSERT_GE(logged.size(), 2);
@@ -332,7 +334,8 @@ TEST_F(BrovestImportTest, TheResultNamesTheLastHeaderCreatedWhenTheLastOrderGets
 
 // Shop texts longer than their columns are cut, the cut noted in the order;
 // a NUL character never reaches a code; values stored as the shop gave them
-// but doubtful are logged with the order's number.
+// but doubtful (a returned article, a price that is no number) are told with
+// the order's number, in the log and in the run's closing message.
 TEST_F(BrovestImportTest, ShopTextsAreFittedToTheirColumnsAndDoubtfulValuesLogged)
 {
     commerce.RunScript("ALTER TABLE stoinscar MODIFY PrezzoNetto VARCHAR(20);");
@@ -343,6 +346,10 @@ TEST_F(BrovestImportTest, ShopTextsAreFittedToTheirColumnsAndDoubtfulValuesLogge
                        "INSERT INTO stoinscar (IdSessione, Status, CodiceProdotto, Quantita, PrezzoNetto)"
                        " VALUES (61, 1, 'ART2', 1, 'gratis');");
     ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(QString::fromUtf8("Ordini web importati con avvisi: 1.\rordine web 611: riga 1: quantità negativa (-3)\r"
+                                            "ordine web 611: riga 2: prezzo non numerico (gratis)\rIl dettaglio è nel registro"
+                                            " errori (LOGERRORI)."),
+        MessageKind::Warning);
     const QString result = Import();
     const QString id = HeaderOf(611);
     ASSERT_NE(id, "<none>");

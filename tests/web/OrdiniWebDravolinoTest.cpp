@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/RiassuntoAvvisi.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -97,6 +98,36 @@ TEST_F(DravolinoImportTest, OrdersGetBillingAndShippingCustomersNetPricesAndTheS
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "2");
 }
 
+// A returned article (a row of negative quantity) is imported as the portal
+// gives it and told, as every reader's notices are: in the log and in the
+// run's closing message, each order by its number. Counted by kind, as a
+// console shows thousands of them, the message keeps its closing sentence
+// as it is, no kind of notice.
+TEST_F(DravolinoImportTest, ReturnedArticlesAreToldInTheClosingMessageAndCountedByKind)
+{
+    for (const auto& [session, number] : {std::pair {"s1", 501}, std::pair {"s2", 502}}) {
+        Order(session, number, "20", "contrassegno", "0", "1");
+        Line(session, "FILTRO-OLIO", 2, "12.2", "24.4");
+        Line(session, "PASTIGLIE", -1, "12.2", "24.4");
+    }
+    const QString closing = QString::fromUtf8(
+        "Ordini web importati con avvisi: 2.\rordine web 501: riga 2: quantità negativa (-1)\r"
+        "ordine web 502: riga 2: quantità negativa (-1)\rIl dettaglio è nel registro errori (LOGERRORI).");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(closing, MessageKind::Warning);
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(501) + ";" + HeaderOf(502));
+    EXPECT_EQ(Rows("SELECT R.QUANTITAINCIFRE FROM RIGHEORDC R JOIN ORDC O ON O.ID=R.CODICEDOCUMENTO ORDER BY O.RIFNUMWEB,"
+                   " R.NRIGA"),
+        QList<QStringList>({{"2"}, {"-1"}, {"2"}, {"-1"}}));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'quantità negativa'"), "2");
+    ASSERT_EQ(dialogs.Shown().size(), 1);
+    EXPECT_EQ(RiassuntoAvvisi(dialogs.Shown().first().text),
+        QStringList({"Ordini web importati con avvisi: 2.",
+            QString::fromUtf8("2x like: ordine web 501: riga 2: quantità negativa (-1)"),
+            QString::fromUtf8("Il dettaglio è nel registro errori (LOGERRORI).")}));
+}
+
 // The header takes the delivery customer as the company database stored it,
 // with what its own defaults and triggers added.
 TEST_F(DravolinoImportTest, TheHeaderTakesTheDeliveryCustomerAsStored)
@@ -166,6 +197,8 @@ TEST_F(DravolinoImportTest, TheNoticesOfAFailedOrderFallWithItAndItsFailureStays
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBFALLITI WHERE RIFNUMWEB=601"), "1");
 
     shop.RunScript("UPDATE stoinscar SET CodiceProdotto='PASTIGLIE' WHERE CodiceProdotto='ROTTO';");
+    dialogs.ExpectMessage(QString::fromUtf8("Ordini web importati con avvisi: 1.\rordine web 601: riga 1: quantità negativa (-1)\r"),
+        MessageKind::Warning);
     const QString mended = Import();
     EXPECT_EQ(mended, HeaderOf(601) + ";" + HeaderOf(601));
     const auto logged = Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID");
