@@ -55,6 +55,24 @@ protected:
                            .arg(wrapping)
                            .arg(std::round(wrapping * 122) / 100));
     }
+    // An order of a Moka at `price` in `currency` (an id of ps_currency) at
+    // `rate` to the default of its shop `negozio` (of group `gruppo`),
+    // placed at `placed` (empty: an hour ago).
+    void CurrencyOrder(int id, int negozio, int currency, const QString& rate, double price, const QString& placed = {},
+        int gruppo = 1)
+    {
+        Detail(id, id, 2, "Moka", 1, price, 0.5, {1}, 22, "MOKA-3");
+        Order(id, "bankwire");
+        shop.RunScript(QString("UPDATE ps_orders SET id_shop=%2, id_shop_group=%3, id_currency=%4, conversion_rate=%5%6"
+                               " WHERE id_order=%1;")
+                           .arg(id)
+                           .arg(negozio)
+                           .arg(gruppo)
+                           .arg(currency)
+                           .arg(rate)
+                           .arg(placed.isEmpty() ? QString() : QString(", date_add='%1'").arg(placed)));
+        Close(id);
+    }
     // A cart rule the order used, as the shop records it.
     void CartRule(int order, double value, double valueTaxExcl, bool freeShipping = false)
     {
@@ -497,17 +515,8 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadByItsOwnShopsRecordsOfItsDe
                    "INSERT INTO ps_currency_shop (id_currency, id_shop, conversion_rate) VALUES (1, 2, 0.8), (2, 2, 1),"
                    " (3, 2, 0.7), (4, 1, 0.85);\n"
                    "UPDATE ps_currency_shop SET conversion_rate=1.05 WHERE id_currency=2 AND id_shop=1;");
-    int detail = 70;
-    for (const auto& c : cases) {
-        Detail(c.id, ++detail, 2, "Moka", 1, c.price, 0.5, {1}, 22, "MOKA-3");
-        Order(c.id, "bankwire");
-        shop.RunScript(QString("UPDATE ps_orders SET id_shop=%2, id_currency=%3, conversion_rate=%4 WHERE id_order=%1;")
-                           .arg(c.id)
-                           .arg(c.shop)
-                           .arg(c.currency)
-                           .arg(c.rate));
-        Close(c.id);
-    }
+    for (const auto& c : cases)
+        CurrencyOrder(c.id, c.shop, c.currency, c.rate, c.price);
     ScriptedDialogs dialogs;
     dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 3 (70, 74, 76).", MessageKind::Warning);
     Import();
@@ -545,15 +554,8 @@ TEST_F(PrestashopImportTest, ARemovedRowOfTheShopOrOfItsGroupNeverLetsTheInstall
                    " (2, 2, 'PS_CURRENCY_DEFAULT', '2', '2014-03-01 09:00:00', '2014-03-01 09:00:00'),"
                    " (2, NULL, 'PS_CURRENCY_DEFAULT', '2', '2014-03-01 09:00:00', '2014-03-01 09:00:00');");
     // 100 dollars each, in pounds.
-    for (const auto& [id, negozio] : {std::pair {90, 2}, {91, 3}}) {
-        Detail(id, id, 2, "Moka", 1, 79, 0.5, {1}, 22, "MOKA-3");
-        Order(id, "bankwire");
-        shop.RunScript(QString("UPDATE ps_orders SET id_shop=%2, id_shop_group=2, id_currency=3, conversion_rate=0.79"
-                               " WHERE id_order=%1;")
-                           .arg(id)
-                           .arg(negozio));
-        Close(id);
-    }
+    CurrencyOrder(90, 2, 3, "0.79", 79, {}, 2);
+    CurrencyOrder(91, 3, 3, "0.79", 79, {}, 2);
     const QString allora = "non importato: ordine in GBP al cambio 0,79 con la valuta del negozio di allora, che ";
     const QString attesa = ", " + negozio::AttesaOperatore;
     const QString nessuno = "prima nessun ordine al cambio 1 la indica e dopo era ";
@@ -605,17 +607,8 @@ TEST_F(PrestashopImportTest, TheShopsOwnSettingSinceBeforeAnOrderDecidesAgainstT
         {102, 3, "0.85", 25.5, "", " - Ordine in GBP al cambio 0,85 per 1 EUR: importi in EUR"},
         {103, 2, "1", 30, "", " - Ordine in USD al cambio 1 per 1 EUR: importi in EUR"},
     };
-    int detail = 100;
-    for (const auto& c : cases) {
-        Detail(c.id, ++detail, 2, "Moka", 1, c.price, 0.5, {1}, 22, "MOKA-3");
-        Order(c.id, "bankwire");
-        shop.RunScript(QString("UPDATE ps_orders SET id_currency=%2, conversion_rate=%3%4 WHERE id_order=%1;")
-                           .arg(c.id)
-                           .arg(c.currency)
-                           .arg(c.rate)
-                           .arg(*c.placed ? QString(", date_add='%1'").arg(c.placed) : QString()));
-        Close(c.id);
-    }
+    for (const auto& c : cases)
+        CurrencyOrder(c.id, 1, c.currency, c.rate, c.price, c.placed);
     ScriptedDialogs dialogs;
     dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 1 (100).", MessageKind::Warning);
     Import();
@@ -649,16 +642,7 @@ TEST_F(PrestashopImportTest, AnOrderBeforeAChangeOfTheSettingWaitsWhateverOrders
     shop.RunScript("UPDATE ps_configuration SET date_upd='2026-01-02 09:00:00' WHERE name='PS_CURRENCY_DEFAULT';");
     auto ordine = [&](int i) {
         const auto& c = cases[i];
-        return [&, c] {
-            Detail(c.id, c.id, 2, "Moka", 1, c.price, 0.5, {1}, 22, "MOKA-3");
-            Order(c.id, "bankwire");
-            shop.RunScript(QString("UPDATE ps_orders SET id_currency=%2, conversion_rate=%3, date_add='%4' WHERE id_order=%1;")
-                               .arg(c.id)
-                               .arg(c.currency)
-                               .arg(c.rate)
-                               .arg(c.placed));
-            Close(c.id);
-        };
+        return [this, c] { CurrencyOrder(c.id, 1, c.currency, c.rate, c.price, c.placed); };
     };
     ordine(0)();
     ordine(1)();

@@ -547,8 +547,9 @@ TEST(RegoleImportiNegozio, NoOrderIsReadAsEurosUnlessPlacedUnderTheEuro)
                 const ValutaOrdine lettura = leggi(i, k);
                 const Righe& ora = passi[k].righe;
                 const bool decide = prestashop && (ora.proprio || (!negozi && !ora.gruppo)) && ora.Vale().dal < o.data;
-                if (decide && ora.Vale().valore == ValutaAzienda)
+                if (decide && ora.Vale().valore == ValutaAzienda) {
                     ASSERT_EQ(lettura.motivo, QString());
+                }
                 if (lettura.motivo.isEmpty()) {
                     ++letti;
                     const bool inValuta = prestashop && o.codice == ValutaAzienda;
@@ -568,11 +569,14 @@ TEST(RegoleImportiNegozio, NoOrderIsReadAsEurosUnlessPlacedUnderTheEuro)
                     // A shop always in euros has an order wait only before
                     // its first order at rate 1 (OpenCart keeps no other
                     // record of its default then).
-                    if (!prestashop && sempreEuro && !alPari)
-                        for (qsizetype j = 0; j < i; ++j)
+                    if (!prestashop && sempreEuro && !alPari) {
+                        for (qsizetype j = 0; j < i; ++j) {
                             ASSERT_FALSE(passi[j].ordine && registra(*passi[j].ordine)) << lettura.motivo.toStdString();
-                    if (!cambiateTra(k, ultimo))
+                        }
+                    }
+                    if (!cambiateTra(k, ultimo)) {
                         ASSERT_TRUE(leggi(i, ultimo).attesa) << lettura.motivo.toStdString();
+                    }
                     continue;
                 }
                 ++promesse;
