@@ -119,23 +119,33 @@ void ImportLogError(TTabXForm& hub, const QString& failure)
     }
 }
 
-// What an operator must know of a run: the orders it could not import, those
+// What an operator must know of a run: the orders it could not import (those
+// a later run takes again apart from those that wait for the operator), those
 // that failed earlier and have now left the look-back window, and how many
 // older orders wait beyond the run's cap. Headless the notice goes to the
 // error output.
 void ImportReportFailed(const TOrdineWebForm& form)
 {
     QStringList parts;
-    const auto& failed = form.OrdiniFalliti();
-    if (!failed.isEmpty()) {
+    auto keys = [](const QList<TOrdineWebForm::OrdineWebFallito>& orders) {
         QStringList keys;
-        for (const auto& order : failed)
+        for (const auto& order : orders)
             keys << order.chiave;
+        return keys.join(", ");
+    };
+    const auto& failed = form.OrdiniFalliti();
+    if (!failed.isEmpty())
         parts << QString("Ordini web non importati: %1 (%2).\rIl motivo di ciascuno è nel registro errori (LOGERRORI);"
                          " saranno importati di nuovo alla prossima importazione.")
                      .arg(failed.size())
-                     .arg(keys.join(", "));
-    }
+                     .arg(keys(failed));
+    const auto& waiting = form.OrdiniWebInAttesaOperatore();
+    if (!waiting.isEmpty())
+        parts << QString("Ordini web non importati, in attesa dell'operatore: %1 (%2).\rIl motivo di ciascuno è nel registro"
+                         " errori (LOGERRORI); nessuna importazione li importerà come il negozio li registra: inserirli a"
+                         " mano, o toglierli nel negozio dallo stato da importare.")
+                     .arg(waiting.size())
+                     .arg(keys(waiting));
     if (!form.AvvisiWeb().isEmpty())
         parts << QString("Ordini web importati con avvisi: %1.\r%2\rIl dettaglio è nel registro errori (LOGERRORI).")
                      .arg(form.OrdiniConAvvisi())

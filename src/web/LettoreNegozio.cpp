@@ -278,9 +278,9 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             // An order that cannot be read as the shop gives it fails alone:
             // it stays in its state, told, for the next run to take again,
             // and the orders after it come in.
-            const QString rifiuto = MotivoRifiuto();
-            if (!rifiuto.isEmpty()) {
-                form_.OrdineWebNonImportato(rifiuto);
+            const ValutaOrdine rifiuto = MotivoRifiuto();
+            if (!rifiuto.motivo.isEmpty()) {
+                form_.OrdineWebNonImportato(rifiuto.motivo, rifiuto.attesa);
                 continue;
             }
 
@@ -380,33 +380,37 @@ QString LettoreNegozio::ValoreImpostazione(const char* chiave)
     return form_.Documenti()->ValoreTabX(chiave, true);
 }
 
-QString LettoreNegozio::MotivoRifiuto()
+ValutaOrdine LettoreNegozio::MotivoRifiuto()
 {
     if (!dataWeb_.isValid())
-        return "il negozio non ha una data valida dell'ordine (" + negozio_.colonnaData + "): ordine non importato";
+        return {{}, 0, "il negozio non ha una data valida dell'ordine (" + negozio_.colonnaData + "): ordine non importato"};
     valutaOrdine_ = negozio_.Valuta(*this);
-    return valutaOrdine_.motivo;
+    return valutaOrdine_;
 }
 
-std::optional<LettoreNegozio::OrdineTestimone> LettoreNegozio::CercaTestimone(const QString& sql, bool dopo,
-    const QVariantHash& parametri)
+TestimoniOrdine LettoreNegozio::CercaTestimoni(const QVariantHash& parametri)
 {
+    const ColonneTestimoni& c = negozio_.testimoni;
     OdbcQuery& r = form_.ADOQuerySourceR;
-    r.Close();
-    r.ClearParams();
-    r.SetSQL(sql.arg(dopo ? ">" : "<", dopo ? "" : " DESC"));
-    r.SetParam("ORDINE", chiave_.toLongLong());
-    r.SetParam("EURO", ValutaAzienda);
-    for (auto parametro = parametri.cbegin(); parametro != parametri.cend(); ++parametro)
-        r.SetParam(parametro.key(), parametro.value());
-    r.Open();
-    std::optional<OrdineTestimone> trovato;
-    if (!r.Eof())
-        trovato = OrdineTestimone {{r.Fields(0).AsString(), r.Fields(1).AsString().trimmed().toUpper(),
-                                       ValoreNegozio(r.Fields(2).AsString())},
-            r.Fields(3).AsDateTime()};
-    r.Close();
-    return trovato;
+    TestimoniOrdine trovati;
+    for (const bool dopo : {false, true}) {
+        r.Close();
+        r.ClearParams();
+        r.SetSQL(QString("SELECT %1, %2, %3, %4 FROM %5 WHERE %1%6:ORDINE%7 AND (%8 OR %2=:EURO) ORDER BY %1%9 LIMIT 1")
+                     .arg(c.chiave, c.valuta, c.cambio, c.data, c.tabelle, dopo ? ">" : "<",
+                         c.condizione.isEmpty() ? QString() : " AND " + c.condizione, CondizioneCambioUno(c.cambio),
+                         dopo ? "" : " DESC"));
+        r.SetParam("ORDINE", chiave_.toLongLong());
+        r.SetParam("EURO", ValutaAzienda);
+        for (auto parametro = parametri.cbegin(); parametro != parametri.cend(); ++parametro)
+            r.SetParam(parametro.key(), parametro.value());
+        r.Open();
+        if (!r.Eof())
+            (dopo ? trovati.dopo : trovati.prima) = TestimoneValuta {r.Fields(0).AsString(),
+                r.Fields(1).AsString().trimmed().toUpper(), ValoreNegozio(r.Fields(2).AsString()), r.Fields(3).AsDateTime()};
+        r.Close();
+    }
+    return trovati;
 }
 
 QVariant LettoreNegozio::ImportoNegozio(const QString& testo) const

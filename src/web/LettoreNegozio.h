@@ -101,6 +101,14 @@ struct PesoRiga {
     QString ignoto {};
 };
 
+// Where a shop's orders record its default currency of their moment: the
+// orders "o" with what they join, the columns of the order's key, currency
+// code, rate and date, and a condition an order and its records share
+// (bound by the reader's look-up), none when every order of the shop counts.
+struct ColonneTestimoni {
+    QString tabelle, chiave, valuta, cambio, data, condizione;
+};
+
 // One shop as the run's flow reads it: its statements and columns, and the
 // rules it keeps its own way (customers, notes, options, weights, rates,
 // charges). Made for one run, it keeps what it read of the shop's settings.
@@ -118,6 +126,7 @@ public:
     // Rows without an index on the order lead the run's reads, each finding its order.
     bool righeInTesta = false;
     LetturaOrdini righe, dettagli, complementi;
+    ColonneTestimoni testimoni;
     ColonneRiga colonneRiga;
     ColonneCliente intestatario;
     const char* colonnaProvinciaDest;
@@ -167,16 +176,11 @@ public:
     // The rate of the code a rate the shop charged takes; the shop's own,
     // to the cent, where no code fits.
     double AliquotaDelCodice(const Aliquota& aliquota);
-    // The nearest order before the order in hand (after it, `dopo`) that
-    // records the shop's default of its moment, and its date: `sql` with the
-    // comparison (%1) and the direction (%2) of the orders' key, reading the
-    // order's key, currency, rate and date; :ORDINE and :EURO bound, and
-    // `parametri`. Along the key's index, to the first such order.
-    struct OrdineTestimone {
-        TestimoneValuta testimone;
-        QDateTime data;
-    };
-    std::optional<OrdineTestimone> CercaTestimone(const QString& sql, bool dopo, const QVariantHash& parametri = {});
+    // The nearest orders before and after the order in hand that record
+    // the shop's default of their moment (negozio_.testimoni): at the rate
+    // 1 as the rule takes it, or in the euro. Along the key's index, to the
+    // first such order each way; `parametri` bound to the shop's condition.
+    TestimoniOrdine CercaTestimoni(const QVariantHash& parametri = {});
 
 private:
     QString ValoreImpostazione(const char* chiave);
@@ -207,9 +211,9 @@ private:
     // shop's: in the notice, the log and the order's notes.
     void Riconcilia(const QString& id, const AddebitiOrdine& addebiti, QList<QPair<QString, QVariant>>& valori);
     // Why the order in hand cannot be imported as the shop gives it (a
-    // date the shop could not give, amounts it does not show in euros);
-    // empty when it can.
-    QString MotivoRifiuto();
+    // date the shop could not give, amounts it does not show in euros),
+    // and whether it waits for the operator; no reason when it can.
+    ValutaOrdine MotivoRifiuto();
     // An amount of the order in hand in euros; NULL for a text that is no number.
     QVariant ImportoNegozio(const QString& testo) const;
     // Tells each write-back the shop refused, with its order; with

@@ -93,6 +93,7 @@ NegozioOpenCart::NegozioOpenCart()
     tabellaRun = "`order` o";
     condizioneRun = "EXISTS (SELECT 1 FROM order_status s WHERE s.order_status_id=o.order_status_id"
                     " AND s.order_status_id=:STATO AND s.language_id =:LINGUA) AND o.date_modified>:LIMITE";
+    testimoni = {"`order` o", "o.order_id", "o.currency_code", "o.currency_value", "o.date_added", {}};
     // Its rows have no index on the order.
     righeInTesta = true;
     const QStringList colonne {"p.order_product_id", "p.name", "p.model", "p.quantity", "p.price", "p.total", "p.tax",
@@ -164,23 +165,16 @@ void NegozioOpenCart::Prepara(LettoreNegozio& lettore)
 
 ValutaOrdine NegozioOpenCart::Valuta(LettoreNegozio& lettore)
 {
-    const ValutaRegistrata ordine {
-        lettore.Campo("currency_code").trimmed().toUpper(), ValoreNegozio(lettore.Campo("currency_value")), false};
-    if (!ServonoTestimoni(ordine))
-        return ImportiInEuro(ordine, {}, {});
+    const ValutaRegistrata ordine {lettore.Campo("currency_code").trimmed().toUpper(),
+        ValoreNegozio(lettore.Campo("currency_value")), false,
+        lettore.Form().ADOQuerySource.FieldByName("date_added").AsDateTime()};
     // Every order the shop keeps records its default of its moment, one it
     // keeps as missing (state 0) too. The shop keeps no date of its setting,
     // so the setting records only the default of now: after the newest order.
-    const QString sql = "SELECT order_id, currency_code, currency_value, date_added FROM `order`"
-                        " WHERE order_id%1:ORDINE AND (currency_value=1 OR currency_code=:EURO) ORDER BY order_id%2 LIMIT 1";
-    auto testimone = [&](bool dopo) {
-        const auto trovato = lettore.CercaTestimone(sql, dopo);
-        return trovato ? std::optional(trovato->testimone) : std::nullopt;
-    };
-    std::optional<TestimoneValuta> dopo = testimone(true);
-    if (!dopo && !predefinita_.isEmpty())
-        dopo = TestimoneValuta {{}, predefinita_, 1, "config_currency del negozio, oggi"};
-    return ImportiInEuro(ordine, testimone(false), dopo);
+    std::optional<ImpostazioneValuta> impostazione;
+    if (!predefinita_.isEmpty())
+        impostazione = ImpostazioneValuta {predefinita_, {}, false, "config_currency del negozio"};
+    return ImportiInEuro(ordine, impostazione, [&] { return lettore.CercaTestimoni(); });
 }
 
 DatiCliente NegozioOpenCart::Cliente(LettoreNegozio& lettore)

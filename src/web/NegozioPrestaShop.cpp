@@ -24,15 +24,22 @@ namespace {
 class ImpostazioneNegozi {
 public:
     // A row's value and when the shop last changed it (it writes no value a
-    // row already holds, so the date is that of the value).
+    // row already holds, so the date is that of the value). `propria`: the
+    // most specific row the shop can have, its own, or the install's in an
+    // install of one shop that has no row of a shop or group: no other row
+    // can have stood before it since it changed.
     struct Riga {
         QString valore;
         QDateTime dal;
+        bool propria = false;
     };
     // The rows of `nome` in ps_configuration.
     static ImpostazioneNegozi Leggi(OdbcQuery& r, const QString& nome);
     // Empty where neither the shop, its group nor the install sets it.
     Riga Valore(qint64 negozio, qint64 gruppo) const;
+    // Whether the row the shop reads is its own or its group's or the
+    // install's one of several shops.
+    QString Di(qint64 negozio, qint64 gruppo) const;
 
 private:
     QHash<qint64, Riga> negozio_, gruppo_;
@@ -44,10 +51,13 @@ ImpostazioneNegozi ImpostazioneNegozi::Leggi(OdbcQuery& r, const QString& nome)
     ImpostazioneNegozi impostazione;
     r.Close();
     r.ClearParams();
-    r.SetSQL("SELECT id_shop, id_shop_group, value, date_upd FROM ps_configuration WHERE name=:NOME");
+    r.SetSQL("SELECT id_shop, id_shop_group, value, date_upd, (SELECT COUNT(*) FROM ps_shop) FROM ps_configuration"
+             " WHERE name=:NOME");
     r.SetParam("NOME", nome);
+    bool unico = true;
     for (r.Open(); !r.Eof(); r.Next()) {
-        const Riga valore {r.Fields(2).AsString(), r.Fields(3).AsDateTime()};
+        const Riga valore {r.Fields(2).AsString(), r.Fields(3).AsDateTime(), true};
+        unico = r.Fields(4).AsString().toLongLong() <= 1;
         if (!r.Fields(0).IsNull())
             impostazione.negozio_.insert(r.Fields(0).AsString().toLongLong(), valore);
         else if (!r.Fields(1).IsNull())
@@ -56,12 +66,22 @@ ImpostazioneNegozi ImpostazioneNegozi::Leggi(OdbcQuery& r, const QString& nome)
             impostazione.globale_ = valore;
     }
     r.Close();
+    impostazione.globale_.propria = unico && impostazione.negozio_.isEmpty() && impostazione.gruppo_.isEmpty();
+    for (Riga& riga : impostazione.gruppo_)
+        riga.propria = false;
     return impostazione;
 }
 
 ImpostazioneNegozi::Riga ImpostazioneNegozi::Valore(qint64 negozio, qint64 gruppo) const
 {
     return negozio_.value(negozio, gruppo_.value(gruppo, globale_));
+}
+
+QString ImpostazioneNegozi::Di(qint64 negozio, qint64 gruppo) const
+{
+    if (negozio_.contains(negozio) || globale_.propria)
+        return "del negozio";
+    return gruppo_.contains(gruppo) ? "del gruppo del negozio" : "di tutti i negozi";
 }
 
 class NegozioPrestaShop final : public DescrizioneNegozio {
@@ -131,6 +151,9 @@ NegozioPrestaShop::NegozioPrestaShop()
                 " LEFT JOIN ps_address ai ON ai.id_address=o.id_address_invoice LEFT JOIN ps_country ci ON ci.id_country=ai.id_country"
                 " LEFT JOIN ps_country_lang cli ON cli.id_country=ai.id_country AND cli.id_lang=:LINGUA"
                 " LEFT JOIN ps_state si on si.id_state=ai.id_state";
+    // A currency the shop has deleted keeps its row, marked, under the id its orders name.
+    testimoni = {"ps_orders o LEFT JOIN ps_currency cu ON cu.id_currency=o.id_currency", "o.id_order", "cu.iso_code",
+        "o.conversion_rate", "o.date_add", "o.id_shop=:NEGOZIO"};
     tabellaRun = "ps_orders o";
     condizioneRun = "EXISTS (SELECT 1 FROM ps_order_state_lang s WHERE s.id_order_state=o.current_state"
                     " AND s.id_order_state=:STATO AND s.id_lang =:LINGUA) AND o.date_upd>:LIMITE";
@@ -188,50 +211,19 @@ void NegozioPrestaShop::Prepara(LettoreNegozio& lettore)
 
 ValutaOrdine NegozioPrestaShop::Valuta(LettoreNegozio& lettore)
 {
-    const ValutaRegistrata ordine {
-        lettore.Campo("valuta_ordine").trimmed().toUpper(), ValoreNegozio(lettore.Campo("conversion_rate")), true};
-    if (!ServonoTestimoni(ordine))
-        return ImportiInEuro(ordine, {}, {});
+    const ValutaRegistrata ordine {lettore.Campo("valuta_ordine").trimmed().toUpper(),
+        ValoreNegozio(lettore.Campo("conversion_rate")), true,
+        lettore.Form().ADOQuerySource.FieldByName("date_add").AsDateTime()};
     // The order's rate is against its own shop's default, which a shop of
     // a multistore install may set apart from the others: the records of
-    // it are that shop's own orders and setting. A currency the shop has
-    // deleted keeps its row, marked, under the id its orders name.
-    const qint64 negozio = lettore.Campo("id_shop").toLongLong();
-    const QString sql = "SELECT o.id_order, cu.iso_code, o.conversion_rate, o.date_add FROM ps_orders o"
-                        " LEFT JOIN ps_currency cu ON cu.id_currency=o.id_currency"
-                        " WHERE o.id_shop=:NEGOZIO AND o.id_order%1:ORDINE AND (o.conversion_rate=1 OR cu.iso_code=:EURO)"
-                        " ORDER BY o.id_order%2 LIMIT 1";
-    const auto prima = lettore.CercaTestimone(sql, false, {{"NEGOZIO", negozio}});
-    const auto dopo = lettore.CercaTestimone(sql, true, {{"NEGOZIO", negozio}});
-    std::optional<TestimoneValuta> primo, secondo;
-    if (prima)
-        primo = prima->testimone;
-    if (dopo)
-        secondo = dopo->testimone;
-    // The setting unchanged since before the order held at its moment and
-    // holds now: the record of the default on both sides, where no order
-    // nearer shows it. Changed after the order, it cannot tell the default
-    // before its change, and an order after the change no longer shows the
-    // default of the order's moment.
-    const ImpostazioneNegozi::Riga impostazione = predefinita_.Valore(negozio, lettore.Campo("id_shop_group").toLongLong());
-    const QString codice = codiciValute_.value(impostazione.valore.toLongLong());
-    const QDateTime data = lettore.Form().ADOQuerySource.FieldByName("date_add").AsDateTime();
-    if (impostazione.dal.isValid() && impostazione.dal < data) {
-        const TestimoneValuta invariata {{}, codice, 1,
-            "PS_CURRENCY_DEFAULT del negozio, così dal " + DateTimeToStr(impostazione.dal)};
-        if (!prima || prima->data <= impostazione.dal)
-            primo = invariata;
-        if (!dopo)
-            secondo = invariata;
-    } else if (impostazione.dal.isValid()) {
-        const TestimoneValuta cambiata {
-            {}, {}, 1, "PS_CURRENCY_DEFAULT del negozio cambiata il " + DateTimeToStr(impostazione.dal) + ", dopo l'ordine"};
-        if (!prima)
-            primo = cambiata;
-        if (dopo && dopo->data >= impostazione.dal)
-            secondo = cambiata;
-    }
-    return ImportiInEuro(ordine, primo, secondo);
+    // it are that shop's own orders and setting.
+    const qint64 negozio = lettore.Campo("id_shop").toLongLong(), gruppo = lettore.Campo("id_shop_group").toLongLong();
+    std::optional<ImpostazioneValuta> impostazione;
+    const ImpostazioneNegozi::Riga riga = predefinita_.Valore(negozio, gruppo);
+    if (!riga.valore.isEmpty() || riga.dal.isValid())
+        impostazione = ImpostazioneValuta {codiciValute_.value(riga.valore.toLongLong()), riga.dal, riga.propria,
+            "PS_CURRENCY_DEFAULT " + predefinita_.Di(negozio, gruppo)};
+    return ImportiInEuro(ordine, impostazione, [&] { return lettore.CercaTestimoni({{"NEGOZIO", negozio}}); });
 }
 
 PesoRiga NegozioPrestaShop::PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb& riga)

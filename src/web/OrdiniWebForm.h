@@ -117,6 +117,7 @@ public:
     // when empty); on the error output when the log cannot be written.
     void LogErroriWeb(const QString& testo, const QString& chiave = {});
     const QList<OrdineWebFallito>& OrdiniFalliti() const { return falliti_; }
+    const QList<OrdineWebFallito>& OrdiniWebInAttesaOperatore() const { return inAttesaOperatore_; }
     // What the operator must know of an order imported all the same (a tax
     // rate the company has no VAT code for, a shop that did not take the
     // order's state): logged for the order in progress, or for the order
@@ -132,14 +133,16 @@ public:
     void SegnaRisultatoWeb(const QString& testo) { risultatoWeb_ = testo; }
     const QString& RisultatoWeb() const { return risultatoWeb_; }
     // Whether the run left anything to the next one.
-    bool ImportazioneIncompleta() const { return rimandato_ || !falliti_.isEmpty(); }
+    bool ImportazioneIncompleta() const { return rimandato_ || !falliti_.isEmpty() || !inAttesaOperatore_.isEmpty(); }
     // Asked to stop (a termination signal): the reader stops before the next
     // order, the orders already written stay whole, the others wait.
     bool FermataRichiesta();
     // `data` is the order's date in the shop, as its reader keeps it.
     void InizioOrdineWeb(const QString& chiave, const QDateTime& data = {});
-    // `motivo` stands before the kept database message, if any.
-    void OrdineWebNonImportato(const QString& motivo = {});
+    // `motivo` stands before the kept database message, if any. `attesa`:
+    // no later run can import the order as the shop keeps it, so it waits
+    // for the operator, listed apart; it leaves work all the same.
+    void OrdineWebNonImportato(const QString& motivo = {}, bool attesa = false);
     // The writes of the order in progress, up to its commit (Conferma): its
     // notices go into its own transaction, so that they stand or fall with
     // it and its commit writes them at no cost of their own. A failure ends
@@ -436,7 +439,7 @@ private:
     QString chiaveWeb_;
     QString erroreWeb_;
     QStringList tagliWeb_;
-    QList<OrdineWebFallito> falliti_;
+    QList<OrdineWebFallito> falliti_, inAttesaOperatore_;
     QStringList avvisi_;
     QString risultatoWeb_;
     QSet<QString> ordiniAvvisati_;
@@ -466,7 +469,12 @@ private:
     QList<OrdineWebUscito> usciti_;
     QList<OrdineWebDataCambiata> dateCambiate_;
     qsizetype inAttesa_ = 0;
-    void RegistraFallimentoWeb(const QString& motivo);
+    // The record of the failure of the order in progress, with the log's
+    // `riga` (none: logged already) in the same transaction: a run killed
+    // between the two would log it again.
+    void RegistraFallimentoWeb(const QString& motivo, const QString& riga);
+    // A line of the log as LogErroriWeb writes it.
+    QString OperazioneWeb(const QString& testo, const QString& chiave) const;
     void DataWebCambiata(qint64 numero, const QDateTime& prima, const QDateTime& ora);
     // An order imported with another date, waiting: `detta`, the shop date its change was logged with.
     void DataWebInAttesa(qint64 numero, const QDateTime& importata, const QDateTime& negozio, const QDateTime& detta);
@@ -480,6 +488,8 @@ private:
 // work pending on the session's transaction nor its undoing touches it.
 // `id` empty: the generator's next.
 void ScriviLogErrori(Database& database, const QString& operazione, const QString& id = {});
+// The same row in `transazione`.
+void InserisciLogErrori(Database& database, Transaction& transazione, const QString& operazione, const QString& id = {});
 
 // The shop connection string: the ERP's MySQL driver name, port 3306, and
 // every value from the settings quoted so that none can add keys.

@@ -102,8 +102,10 @@ void ParametriLinea(Query& query, const QString& tabella, const QString& linea, 
 // order's own transaction. A session that holds the same row (a user's SQL
 // tool) makes the import wait a while, not for as long as it keeps it; the
 // row is then written by a later run.
+// `insieme` writes more in the same transaction.
 void ScriviRegistro(Database& database, const QString& sql, const QString& tabella, const QString& linea,
-    const QString& tipo, qint64 numero, const std::function<void(Query&)>& altri = {})
+    const QString& tipo, qint64 numero, const std::function<void(Query&)>& altri = {},
+    const std::function<void(Transaction&)>& insieme = {})
 {
     PrivateTransaction transazione(&database,
         {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_lock_timeout=10", "isc_tpb_write"});
@@ -114,6 +116,8 @@ void ScriviRegistro(Database& database, const QString& sql, const QString& tabel
     if (altri)
         altri(registro);
     registro.ExecQuery();
+    if (insieme)
+        insieme(*transazione);
     transazione->Commit();
 }
 
@@ -242,24 +246,36 @@ void TOrdineWebForm::OrdineWebConfermato()
         fallitiRegistrati_.remove(chiaveWeb_.toLongLong());
 }
 
-void TOrdineWebForm::RegistraFallimentoWeb(const QString& motivo)
+void TOrdineWebForm::RegistraFallimentoWeb(const QString& motivo, const QString& riga)
 {
     bool numero = false;
     const qint64 chiave = chiaveWeb_.toLongLong(&numero);
-    if (!registro_ || !numero)
+    if (!registro_ || !numero) {
+        if (!riga.isEmpty())
+            LogErroriWeb(riga);
         return;
+    }
     try {
-        ScriviRegistro(hub_->IBDatabase1,
+        const QString id = riga.isEmpty() ? QString() : documenti_->NuovoIdLogErrori();
+        ScriviRegistro(
+            hub_->IBDatabase1,
             "UPDATE OR INSERT INTO ORDINIWEBFALLITI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB, RIFDATAWEB, USCITO,"
             " DATAORA, MOTIVO) VALUES (:TABELLA, :LINEA, :TIPO, :NUMERO, :DATA, 0, 'NOW', :MOTIVO)"
             " MATCHING (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)",
-            TabTestata, Linea, TipoDoc, chiave, [&](Query& registro) {
+            TabTestata, Linea, TipoDoc, chiave,
+            [&](Query& registro) {
                 registro.ParamByName("DATA").SetValue(dataWeb_.isValid() ? QVariant(dataWeb_) : QVariant());
                 registro.ParamByName("MOTIVO").SetString(ApiceInAccento(motivo).left(1000));
+            },
+            [&](Transaction& transazione) {
+                if (!riga.isEmpty())
+                    InserisciLogErrori(hub_->IBDatabase1, transazione, OperazioneWeb(riga, {}), id);
             });
         fallitiRegistrati_.insert(chiave, {dataWeb_, false, ApiceInAccento(motivo).left(1000)});
     } catch (const std::exception& errore) {
         // The look-back still takes it while it is in the window.
+        if (!riga.isEmpty())
+            LogErroriWeb(riga);
         LogErroriWeb(QString("fallimento non registrato: %1").arg(MotivoRegistro(errore)), QString::number(chiave));
     }
 }

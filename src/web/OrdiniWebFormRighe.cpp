@@ -118,10 +118,7 @@ bool TOrdineWebForm::ValoriEntranoWeb(Query& query)
     return true;
 }
 
-namespace {
-
-// `id` empty: the generator's next.
-void InserisciLogErrori(Database& database, Transaction& transazione, const QString& operazione, const QString& id = {})
+void InserisciLogErrori(Database& database, Transaction& transazione, const QString& operazione, const QString& id)
 {
     Query log(&database, &transazione);
     log.SetSQL(QString("INSERT INTO LOGERRORI(ID,DATAORA,DLL,OPERAZIONE)\nVALUES(%1,:DATAORA,'DivirAve.dll',:OPERAZIONE)")
@@ -133,8 +130,6 @@ void InserisciLogErrori(Database& database, Transaction& transazione, const QStr
     log.ExecQuery();
 }
 
-} // namespace
-
 void ScriviLogErrori(Database& database, const QString& operazione, const QString& id)
 {
     PrivateTransaction transazione(&database);
@@ -142,11 +137,15 @@ void ScriviLogErrori(Database& database, const QString& operazione, const QStrin
     transazione->Commit();
 }
 
+QString TOrdineWebForm::OperazioneWeb(const QString& testo, const QString& chiave) const
+{
+    return QString(TabTestata == "CORRISP" ? "Importazione corrispettivi web (" : "Importazione ordini web (") + LettoreWeb
+        + "), ordine web " + (chiave.isEmpty() ? chiaveWeb_ : chiave) + ": " + testo;
+}
+
 void TOrdineWebForm::LogErroriWeb(const QString& testo, const QString& chiave)
 {
-    const QString operazione = QString(TabTestata == "CORRISP" ? "Importazione corrispettivi web (" : "Importazione ordini web (")
-        + LettoreWeb + "), ordine web "
-        + (chiave.isEmpty() ? chiaveWeb_ : chiave) + ": " + testo;
+    const QString operazione = OperazioneWeb(testo, chiave);
     try {
         // Every row of the run from the run's block of ids, so that they keep
         // their order. A commit of its own would cost the order as many
@@ -199,7 +198,7 @@ void TOrdineWebForm::InizioOrdineWeb(const QString& chiave, const QDateTime& dat
     tagliWeb_.clear();
 }
 
-void TOrdineWebForm::OrdineWebNonImportato(const QString& motivo)
+void TOrdineWebForm::OrdineWebNonImportato(const QString& motivo, bool attesa)
 {
     QString testo = motivo;
     if (!erroreWeb_.isEmpty())
@@ -216,14 +215,14 @@ void TOrdineWebForm::OrdineWebNonImportato(const QString& motivo)
     }
     if (!avvisatoPrimaOrdine_)
         ordiniAvvisati_.remove(chiaveWeb_);
-    falliti_.append({chiaveWeb_, testo});
+    (attesa ? inAttesaOperatore_ : falliti_).append({chiaveWeb_, testo});
     // An order that fails again for the same cause (runs every few minutes
     // until the shop or the company is mended) has nothing new for the log:
     // every run's notice and status still name it.
     const auto registrato = fallitiRegistrati_.constFind(chiaveWeb_.toLongLong());
-    if (!registro_ || registrato == fallitiRegistrati_.cend() || registrato->motivo != ApiceInAccento(testo).left(1000))
-        LogErroriWeb("non importato: " + testo);
-    RegistraFallimentoWeb(testo);
+    const bool nuovo =
+        !registro_ || registrato == fallitiRegistrati_.cend() || registrato->motivo != ApiceInAccento(testo).left(1000);
+    RegistraFallimentoWeb(testo, nuovo ? "non importato: " + testo : QString());
 }
 
 void TOrdineWebForm::AvvisoWeb(const QString& testo, const QString& chiave)

@@ -129,43 +129,54 @@ double ConvertiImporto(double importo, double cambio)
     return cambio > 0 ? Arrotonda(importo / cambio, 2) : importo;
 }
 
-namespace {
-
-// The default's own rate is 1 exactly, as the shops keep it.
 bool AlCambioUno(double cambio)
 {
-    return std::abs(cambio - 1) < 0.000001;
+    return std::abs(cambio - 1) < TolleranzaCambioUno;
 }
 
-} // namespace
-
-bool ServonoTestimoni(const ValutaRegistrata& ordine)
+QString CondizioneCambioUno(const QString& colonna)
 {
-    return !ordine.codice.isEmpty() && ordine.codice != ValutaAzienda && ordine.cambio > 0 && !AlCambioUno(ordine.cambio);
+    // Every digit of the tolerance, so that the database compares with the
+    // very number the rule does.
+    return QString("ABS(CAST(%1 AS DOUBLE)-1)<%2").arg(colonna, QString::number(TolleranzaCambioUno, 'g', 17));
 }
 
-ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<TestimoneValuta>& prima,
-    const std::optional<TestimoneValuta>& dopo)
+ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<ImpostazioneValuta>& impostazione,
+    const std::function<TestimoniOrdine()>& testimoni)
 {
     const QString& euro = ValutaAzienda;
     if (ordine.codice.isEmpty())
-        return {{}, 0, "ordine in una valuta che il negozio non ha più: ordine non importato"};
+        return {{}, 0, "ordine in una valuta che il negozio non ha più: ordine non importato, " + AttesaOperatore, true};
     if (ordine.importiInValuta && ordine.codice == euro)
         return {euro, 1, {}};
-    if (ordine.cambio <= 0)
+    if (!(ordine.cambio > 0) || !std::isfinite(ordine.cambio))
         return {ordine.codice, 0,
-            QString("ordine in %1 senza il cambio con la valuta del negozio: ordine non importato").arg(ordine.codice)};
-    auto rifiuto = [&ordine](const QString& perche) {
+            QString("ordine in %1 senza il cambio con la valuta del negozio: ordine non importato, %2")
+                .arg(ordine.codice, AttesaOperatore),
+            true};
+    const QString nonImportato = "ordine non importato";
+    auto rifiuto = [&](const QString& perche, bool attesa = true) {
         return ValutaOrdine {ordine.codice, ordine.cambio,
-            QString("ordine in %1 al cambio %2 con la valuta del negozio di allora, %3")
-                .arg(ordine.codice, FloatToStr(Arrotonda(ordine.cambio, 6)), perche)};
+            QString("ordine in %1 al cambio %2 con la valuta del negozio di allora, %3%4")
+                .arg(ordine.codice, FloatToStr(Arrotonda(ordine.cambio, 6)), perche,
+                    attesa ? ", " + AttesaOperatore : QString()),
+            attesa};
     };
     const ValutaOrdine inEuro {ordine.importiInValuta ? ordine.codice : euro, ordine.importiInValuta ? ordine.cambio : 1, {}};
+    const bool datata = impostazione && impostazione->dal.isValid();
+    if (datata && impostazione->propria && impostazione->dal < ordine.data) {
+        const QString fonte = impostazione->nome + ", così dal " + DateTimeToStr(impostazione->dal);
+        if (impostazione->codice == euro)
+            return inEuro;
+        if (impostazione->codice.isEmpty())
+            return rifiuto("che non si sa (" + fonte + ", una valuta che il negozio non ha più): " + nonImportato);
+        return rifiuto("che era " + impostazione->codice + " (" + fonte + "): importi non in " + euro + ", " + nonImportato);
+    }
     if (AlCambioUno(ordine.cambio))
-        return ordine.codice == euro ? inEuro : rifiuto("che quindi era " + ordine.codice + ": importi non in " + euro
-                                                        + ", ordine non importato");
+        return ordine.codice == euro ? inEuro
+                                     : rifiuto("che quindi era " + ordine.codice + ": importi non in " + euro + ", " + nonImportato);
     if (ordine.codice == euro)
-        return rifiuto("che quindi non era l'euro: importi non in " + euro + ", ordine non importato");
+        return rifiuto("che quindi non era l'euro: importi non in " + euro + ", " + nonImportato);
 
     // What each side shows: the euro, another currency (empty: not the
     // euro, which one unknown), a record that cannot tell, or no record.
@@ -174,33 +185,50 @@ ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<T
         Dice dice = Dice::Niente;
         QString valuta, testo;
     };
-    auto lato = [&euro](const std::optional<TestimoneValuta>& testimone, const QString& quando) {
+    auto mostra = [&euro](const QString& quando, const QString& codice, const QString& fonte) {
+        if (codice.isEmpty())
+            return Lato {Dice::Ignota, {}, QString("%1 non si sa (%2)").arg(quando, fonte)};
+        return Lato {codice == euro ? Dice::Euro : Dice::Altra, codice, QString("%1 era %2 (%3)").arg(quando, codice, fonte)};
+    };
+    auto lato = [&](const std::optional<TestimoneValuta>& testimone, const QString& quando) {
         if (!testimone)
             return Lato {Dice::Niente, {}, quando + " nessun ordine al cambio 1 la indica"};
         const TestimoneValuta& t = *testimone;
-        QString fonte = t.fonte;
-        if (!t.ordine.isEmpty() && !AlCambioUno(t.cambio))
+        if (!AlCambioUno(t.cambio))
             return Lato {Dice::Altra, {},
                 QString("%1 non era %2 (ordine %3 in %2 al cambio %4)").arg(quando, euro, t.ordine, FloatToStr(Arrotonda(t.cambio, 6)))};
-        if (!t.ordine.isEmpty())
-            fonte = QString("ordine %1 al cambio 1%2").arg(t.ordine, t.codice.isEmpty() ? " in una valuta che il negozio non ha più" : "");
-        if (t.codice.isEmpty())
-            return Lato {Dice::Ignota, {}, QString("%1 non si sa (%2)").arg(quando, fonte)};
-        return Lato {t.codice == euro ? Dice::Euro : Dice::Altra, t.codice, QString("%1 era %2 (%3)").arg(quando, t.codice, fonte)};
+        return mostra(quando, t.codice,
+            QString("ordine %1 al cambio 1%2").arg(t.ordine, t.codice.isEmpty() ? " in una valuta che il negozio non ha più" : ""));
     };
-    const Lato p = lato(prima, "prima"), d = lato(dopo, "dopo");
+    const TestimoniOrdine intorno = testimoni();
+    // A change of the setting after the order: no record after it shows the
+    // order's moment, whichever row applied then.
+    const bool cambiata = datata && impostazione->dal >= ordine.data;
+    const bool ordineDopo = intorno.dopo && (!cambiata || intorno.dopo->data < impostazione->dal);
+    const Lato p = lato(intorno.prima, "prima");
+    Lato d = lato(ordineDopo ? intorno.dopo : std::optional<TestimoneValuta>(), "dopo");
+    if (!ordineDopo && cambiata)
+        d = {Dice::Ignota, {}, "dopo non si sa (" + impostazione->nome + " cambiata il " + DateTimeToStr(impostazione->dal) + ", dopo l'ordine)"};
+    else if (!ordineDopo && impostazione)
+        d = mostra("dopo", impostazione->codice, impostazione->nome + ", oggi");
     if (p.dice == Dice::Euro && d.dice == Dice::Euro)
         return inEuro;
     const QString mostrano = "che " + p.testo + " e " + d.testo + ": ";
-    const QString nonImportato = ", ordine non importato";
+    // Only an order at rate 1 in the euro placed after every record there is
+    // can still stand after it, where nothing dated stands in between.
+    const bool promessa = p.dice == Dice::Euro && !ordineDopo && !cambiata;
+    const QString dopoUnOrdine = ", lo sarà dopo un ordine successivo al cambio 1 in " + euro;
     if (p.dice == Dice::Euro && d.dice == Dice::Niente)
-        return rifiuto(mostrano + "ordine non importato, lo sarà dopo un ordine successivo al cambio 1 in " + euro);
+        return rifiuto(mostrano + nonImportato + dopoUnOrdine, false);
+    QString perche;
     if ((p.dice == Dice::Euro && d.dice == Dice::Altra) || (p.dice == Dice::Altra && d.dice == Dice::Euro))
-        return rifiuto(mostrano + "il negozio l'ha cambiata tra i due, non si sa se era " + euro + nonImportato);
-    if (p.dice == Dice::Altra && d.dice == Dice::Altra)
-        return rifiuto(mostrano + "importi " + (!p.valuta.isEmpty() && p.valuta == d.valuta ? "in " + p.valuta + ", " : QString())
-            + "non in " + euro + nonImportato);
-    return rifiuto(mostrano + "non si sa se era " + euro + nonImportato);
+        perche = "il negozio l'ha cambiata tra i due, non si sa se era " + euro + ", " + nonImportato;
+    else if (p.dice == Dice::Altra && d.dice == Dice::Altra)
+        perche = "importi " + (!p.valuta.isEmpty() && p.valuta == d.valuta ? "in " + p.valuta + ", " : QString()) + "non in "
+            + euro + ", " + nonImportato;
+    else
+        perche = "non si sa se era " + euro + ", " + nonImportato;
+    return promessa ? rifiuto(mostrano + perche + dopoUnOrdine, false) : rifiuto(mostrano + perche);
 }
 
 std::optional<double> ChiliPerUnita(const QString& unita)

@@ -6,10 +6,12 @@
 // unit, the VAT of each rate against the shop's. They read nothing, so a
 // table of cases tests them without a database.
 
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace negozio {
@@ -76,36 +78,67 @@ double ConvertiImporto(double importo, double cambio);
 // unless they name another.
 inline const QString ValutaAzienda = QStringLiteral("EUR");
 
+// An order at the rate 1 recorded its currency as the default: as the shops
+// keep it, within a millionth. The readers' look-ups of the orders that
+// record the default take the same orders (CondizioneCambioUno).
+inline constexpr double TolleranzaCambioUno = 0.000001;
+bool AlCambioUno(double cambio);
+// The condition of an SQL column of rates that AlCambioUno holds for, as
+// the database computes it in the same floating-point numbers.
+QString CondizioneCambioUno(const QString& colonna);
+
 // What an order recorded of its currency: the currency (ISO code; empty for
 // one the shop no longer has) and its rate, so many of it for one of the
-// shop's default currency when the order was placed. `importiInValuta`: the
-// order's amounts are in its currency (PrestaShop), else in that default
-// (OpenCart, where the currency only showed them to the customer).
+// shop's default currency when the order was placed (`data`).
+// `importiInValuta`: the order's amounts are in its currency (PrestaShop),
+// else in that default (OpenCart, where the currency only showed them to
+// the customer).
 struct ValutaRegistrata {
     QString codice;
     double cambio = 0;
     bool importiInValuta = false;
+    QDateTime data = {};
 };
-// A record the shop keeps of its default currency at one moment: an order
-// of the shop (`ordine`, its number) at rate 1, whose currency was the
-// default, or in the euro at another rate, which the euro then was not; or
-// the shop's setting of its default (`ordine` empty), its currency in
-// `codice` (empty where the setting shows none for the moment) and in
-// `fonte` how the notice names it and since when it holds.
+// An order of the shop that records its default of its moment (`data`): at
+// rate 1, its currency (`codice`, empty for one the shop no longer has) was
+// the default; in the euro at another rate, the euro then was not.
 struct TestimoneValuta {
     QString ordine;
     QString codice;
     double cambio = 1;
-    QString fonte = {};
+    QDateTime data = {};
+};
+// The nearest such orders before and after an order; none where the shop
+// records nothing there.
+struct TestimoniOrdine {
+    std::optional<TestimoneValuta> prima, dopo;
+};
+// The shop's setting of its default as it stands now: its currency (empty
+// where it names none the shop has), when the shop last changed it (none:
+// the shop dates it not), and how the notice names it. `propria`: the row
+// is the most specific one the order's shop can have, so that no other row
+// has applied to the shop since it was last changed; a less specific row
+// may have stood behind one since removed, of which the shop keeps no trace.
+struct ImpostazioneValuta {
+    QString codice;
+    QDateTime dal;
+    bool propria = false;
+    QString nome;
 };
 // The currency of an order's amounts (ISO code) and their rate to the euro,
-// by which they are divided; or why they cannot be read as euros.
+// by which they are divided; or why they cannot be read as euros, and
+// whether no later record of the shop can change that (`attesa`: the order
+// waits for the operator).
 struct ValutaOrdine {
     QString codice;
     double cambio = 1;
     QString motivo;
+    bool attesa = false;
     bool operator==(const ValutaOrdine&) const = default;
 };
+// What a refused order that waits for the operator is told the operator can do.
+inline const QString AttesaOperatore =
+    QStringLiteral("nessuna importazione lo importerà: inserirlo a mano, o toglierlo nel negozio dallo stato da importare");
 // An order's amounts in euros, by what the shop recorded of its default
 // currency at the order's moment; the invariant of every shop reader:
 //
@@ -115,22 +148,23 @@ struct ValutaOrdine {
 //
 // The order does not name that default, and the shop may have changed it
 // since, moving its rates. Amounts kept in the euro itself (PrestaShop) are
-// euros. An order at rate 1 records its default itself: the euro, or another
-// currency, whose amounts are not euros; an OpenCart order shown in the euro
-// at another rate records that the euro was not the default. Any other order
-// is read by the nearest records of the default on both sides of it
-// (`prima`, `dopo`; none: the shop records nothing there): where both show
-// the euro, OpenCart's amounts are euros and PrestaShop's are in the order's
-// currency at the order's own rate, however that currency moved since.
-// Where they show another currency, disagree (the shop changed its default
-// between them) or one shows nothing, the order is told what they show;
-// where only the record after it is missing yet, that the next order at
-// rate 1 in the euro lets it in.
-ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<TestimoneValuta>& prima,
-    const std::optional<TestimoneValuta>& dopo);
-// Whether the order's own facts leave its default open, so that
-// ImportiInEuro needs the records around it.
-bool ServonoTestimoni(const ValutaRegistrata& ordine);
+// euros. A setting of its own row unchanged since before the order is the
+// record of the order's moment, and decides: an order at rate 1 in another
+// currency beside it is read at its rate like any other. Else an order at
+// rate 1 records its default itself: the euro, or another currency, whose
+// amounts are not euros; an OpenCart order shown in the euro at another
+// rate records that the euro was not the default. Only then are the records
+// around the order looked up (`testimoni`): where the nearest on both sides
+// show the euro, OpenCart's amounts are euros and PrestaShop's are in the
+// order's currency at the order's own rate, however that currency moved
+// since. The setting stands after the newest of them (the record of now),
+// unless it changed after the order: then no record after that change
+// shows the order's moment. Where they show another currency, disagree or
+// one shows nothing, the order is told what they show, and either which
+// later record lets it in (the next order at rate 1 in the euro, where the
+// euro shows before it and nothing after it yet) or that it waits.
+ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<ImpostazioneValuta>& impostazione,
+    const std::function<TestimoniOrdine()>& testimoni);
 
 // Kilograms in one unit of a weight unit as shops spell it: the symbol, the
 // abbreviations and the Italian and English names of the kilogram, the

@@ -191,7 +191,8 @@ TEST_F(ExportsTest, WithoutADisplayImportsRunAndFormsSayTheyNeedOne)
         // does not ask.
         HeadlessRun run = RunHeadless(programFolder + host, {"ImportOrdiniWebE", "1"});
         EXPECT_EQ(run.exitCode, QString(host) == "divirave-host" ? 1 : 0) << qPrintable(run.err);
-        EXPECT_TRUE(run.out.contains("ImportOrdiniWebE returned 0")) << qPrintable(run.out);
+        EXPECT_TRUE(run.out.contains(QString(host) == "divirave-host" ? "ImportOrdiniWebE exit status 1" : "ImportOrdiniWebE returned 0"))
+            << qPrintable(run.out);
         EXPECT_TRUE(run.err.contains("[Attenzione] Immettere l' Host del Database nelle impostazioni Web")) << qPrintable(run.err);
 
         run = RunHeadless(programFolder + host, {"ShowImpoInternetFormX", "1", "17"});

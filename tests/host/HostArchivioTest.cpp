@@ -58,7 +58,7 @@ protected:
     {
         const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
         EXPECT_EQ(run.exitCode, 1) << qPrintable(run.err);
-        EXPECT_TRUE(run.out.contains("ImportOrdiniWebE returned 0")) << qPrintable(run.out);
+        EXPECT_TRUE(run.out.contains("ImportOrdiniWebE exit status 1")) << qPrintable(run.out);
         const QStringList messages = Messages(run.err);
         ASSERT_EQ(messages.size(), 1) << qPrintable(run.err);
         EXPECT_EQ(messages[0], "[Errore] Attenzione: l'archivio " + path + " è già aperto da un altro programma.");

@@ -18,7 +18,7 @@ echo "$out"
 # exit status says so.
 test "$status" -eq 1
 echo "$out" | grep -q "Effettuata creazione data base"
-echo "$out" | grep -q "ImportOrdiniWebE returned 0"
+echo "$out" | grep -q "ImportOrdiniWebE exit status 1"
 test -f user/user.fdb
 test -f dati/ditta.fdb
 out=$(./divirave-host ShowImpoInternetFormX 7 17 2>&1)

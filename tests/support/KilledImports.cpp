@@ -78,7 +78,7 @@ bool KilledImports::RunOnce(int killAt, int ceiling, const std::function<int()>&
     lastOutput_ = child.readAllStandardOutput() + child.readAllStandardError();
     const bool finished = child.exitStatus() == QProcess::NormalExit;
     if (finished)
-        EXPECT_TRUE(lastOutput_.contains("ImportOrdiniWebE returned")) << lastOutput_.toStdString();
+        EXPECT_TRUE(lastOutput_.contains("ImportOrdiniWebE exit status")) << lastOutput_.toStdString();
     else
         EXPECT_TRUE(TestFirebirdServer::WaitAlone(archivio_, 30000)) << "the killed program is still attached";
     return finished;

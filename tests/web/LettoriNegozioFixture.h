@@ -129,9 +129,10 @@ protected:
     }
 
     // A run of the host program as a scheduler starts it, and what it must
-    // give: its exit status, a text of its notice on the standard error and
-    // a text of the lines it adds to LOGERRORI (an empty text: none added;
-    // none given: not looked at). `prepara` runs before it, `ripristina` after.
+    // give: its exit status (and the line the host prints of it), a text of
+    // its notice on the standard error and a text of the lines it adds to
+    // LOGERRORI (an empty text: none added; none given: not looked at).
+    // `prepara` runs before it, `ripristina` after.
     struct EsecuzioneHost {
         const char* nome;
         QStringList argomenti;
@@ -160,6 +161,9 @@ protected:
             const qsizetype prima = log().size();
             const HeadlessRun run = RunHeadless(programFolder + "divirave-host", esecuzione.argomenti);
             EXPECT_EQ(run.exitCode, esecuzione.esito) << qPrintable(run.out + run.err);
+            // What the host prints says the same.
+            EXPECT_TRUE(run.out.contains(QString("%1 exit status %2\n").arg(esecuzione.argomenti.value(0)).arg(esecuzione.esito)))
+                << qPrintable(run.out);
             EXPECT_TRUE(run.err.contains(esecuzione.errore)) << qPrintable(run.err);
             if (esecuzione.log) {
                 // The log keeps apostrophes as acute accents, as every text it stores.

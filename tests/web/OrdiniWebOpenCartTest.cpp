@@ -10,6 +10,7 @@
 #include "support/LocalZone.h"
 #include "support/ScriptedDialogs.h"
 #include "web/AggiornamentoArchivio.h"
+#include "web/RegoleImportiNegozio.h"
 
 namespace {
 
@@ -373,6 +374,33 @@ TEST_F(OpenCartImportTest, ARefusedOrderIsLoggedOnceForEachCauseAndNamedByEveryR
     EXPECT_EQ(States(), "1:2,2:2");
 }
 
+// A refusal's log line and its record stand or fall together: a log that
+// refuses the line leaves no record either (and says why), so that the next
+// run logs it, and the runs after it do not.
+TEST_F(OpenCartImportTest, ARefusalsLogLineAndItsRecordAreWrittenTogether)
+{
+    Order(2, 1, "customer_id, payment_company_id", "0, '00000000002'");
+    Product(2, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    shop.RunScript("SET SESSION sql_mode='';\nUPDATE `order` SET date_added='0000-00-00 00:00:00' WHERE order_id=2;");
+    CompanyExec("ALTER TABLE LOGERRORI ADD CONSTRAINT NIENTE_RIFIUTI CHECK (OPERAZIONE NOT CONTAINING 'non importato')");
+    const QString riga = "SELECT COUNT(*) FROM ORDINIWEBFALLITI WHERE RIFNUMWEB=2";
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati: 1 (2)", MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(Value(riga), "0");
+    EXPECT_TRUE(ToldOf(2).startsWith("fallimento non registrato: ")) << qPrintable(ToldOf(2));
+    CompanyExec("ALTER TABLE LOGERRORI DROP CONSTRAINT NIENTE_RIFIUTI");
+    for (int run = 0; run < 2; ++run) {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati: 1 (2)", MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(Value(riga), "1");
+    EXPECT_EQ(ToldOf(2).count("non importato: il negozio non ha una data valida"), 1) << qPrintable(ToldOf(2));
+}
+
 // OpenCart keeps an order's amounts in its default currency of the time,
 // and records the currency the customer saw with its value against that
 // default; the order does not name the default. An order at value 1 shows
@@ -380,7 +408,8 @@ TEST_F(OpenCartImportTest, ARefusedOrderIsLoggedOnceForEachCauseAndNamedByEveryR
 // whose default was the dollar switches to the euro: the orders placed
 // before (in dollars, in pounds between two dollar orders, or shown in
 // euro) keep their dollar figures and fail alone on every run with what
-// the shop's records show, kept in their state; the orders placed after
+// the shop's records show, kept in their state to wait for the operator, as
+// no later record can show them in euros; the orders placed after
 // come in with their figures, whatever currency showed them and however it
 // moved since (the dollar at 1.05 today, the pound's row disabled at its
 // value against the dollar); the newest order, with no order at value 1
@@ -389,19 +418,24 @@ TEST_F(OpenCartImportTest, ARefusedOrderIsLoggedOnceForEachCauseAndNamedByEveryR
 TEST_F(OpenCartImportTest, OrdersAreReadByTheShopsRecordsOfItsDefaultAroundThem)
 {
     const QString allora = " con la valuta del negozio di allora, che ";
+    const QString attesa = ", " + negozio::AttesaOperatore;
     const QString inEuro = "ordine in EUR al cambio 0,7066 con la valuta del negozio di allora, che quindi non era l'euro:"
-                           " importi non in EUR, ordine non importato";
+                           " importi non in EUR, ordine non importato"
+        + attesa;
     const struct {
         int id, run; // the run the order is placed before: under the dollar, after the switch, the next day
         const char *currency, *value;
         QStringList told; // what the order is told on each run from the one it is placed before; empty: imported
     } cases[] = {
-        {1, 0, "USD", "1", {"ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato"}},
+        {1, 0, "USD", "1",
+            {"ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato" + attesa}},
         {2, 0, "GBP", "0.79",
             {"ordine in GBP al cambio 0,79" + allora
                 + "prima era USD (ordine 1 al cambio 1) e dopo era USD (ordine 3 al cambio 1): importi in USD, non in EUR,"
-                  " ordine non importato"}},
-        {3, 0, "USD", "1", {"ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato"}},
+                  " ordine non importato"
+                + attesa}},
+        {3, 0, "USD", "1",
+            {"ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato" + attesa}},
         {4, 0, "EUR", "0.7066", {inEuro}},
         {5, 1, "EUR", "1", {}},
         {6, 1, "USD", "1.25", {}},
@@ -442,7 +476,9 @@ TEST_F(OpenCartImportTest, OrdersAreReadByTheShopsRecordsOfItsDefaultAroundThem)
         }
         const qsizetype before = Rows("SELECT ID FROM LOGERRORI").size();
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage(QString("Ordini web non importati: %1 (%2).").arg(refused.size()).arg(refused.join(", ")),
+        dialogs.ExpectMessage(QString("Ordini web non importati, in attesa dell'operatore: %1 (%2).")
+                                  .arg(refused.size())
+                                  .arg(refused.join(", ")),
             MessageKind::Warning);
         Import();
         QStringList logged;
@@ -456,6 +492,66 @@ TEST_F(OpenCartImportTest, OrdersAreReadByTheShopsRecordsOfItsDefaultAroundThem)
         }
         EXPECT_EQ(numbers, imported);
     }
+}
+
+// The orders a hair from 1 (0.99999999, 1.00000001: stock OpenCart writes
+// none, an extension or a hand edit can) are at rate 1 for the rule and
+// for the look-up of the records alike: under a dollar default, an order
+// in pounds between two such dollar orders is in dollars, never read
+// across them to the euro orders beyond. And the promise of a refusal is
+// kept: the newest order after the switch back to the euro, with the shop
+// on the pound today, waits for the next order at rate 1 in the euro, and
+// comes in with it; the notice says it is taken again.
+TEST_F(OpenCartImportTest, OrdersAHairFromOneAreRecordsAndARefusalsPromiseIsKept)
+{
+    const QString allora = " con la valuta del negozio di allora, che ";
+    const QString attesa = ", " + negozio::AttesaOperatore;
+    const QString dollari = "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato" + attesa;
+    const struct {
+        int id;
+        const char *currency, *value;
+    } cases[] = {
+        {1, "EUR", "1"},
+        {2, "USD", "0.99999999"},
+        {3, "GBP", "0.79"},
+        {4, "USD", "1.00000001"},
+        {5, "EUR", "1"},
+        {6, "USD", "1.25"},
+    };
+    for (const auto& c : cases) {
+        Order(c.id, 1, "customer_id, payment_company_id, currency_code, currency_value",
+            QString("0, '0000000000%1', '%2', %3").arg(c.id).arg(c.currency, c.value));
+        Product(c.id, 40, "Caffè", "CAFFE-1KG", 1, 30);
+    }
+    shop.RunScript("UPDATE setting SET value='GBP' WHERE `key`='config_currency';");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati: 1 (6).\rIl motivo di ciascuno è nel registro errori (LOGERRORI);"
+                              " saranno importati di nuovo alla prossima importazione.\rOrdini web non importati, in attesa"
+                              " dell'operatore: 3 (2, 3, 4).",
+            MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(ToldOf(2), "non importato: " + dollari);
+    EXPECT_EQ(ToldOf(3),
+        "non importato: ordine in GBP al cambio 0,79" + allora
+            + "prima era USD (ordine 2 al cambio 1) e dopo era USD (ordine 4 al cambio 1): importi in USD, non in EUR, ordine"
+              " non importato"
+            + attesa);
+    EXPECT_EQ(ToldOf(6),
+        "non importato: ordine in USD al cambio 1,25" + allora
+            + "prima era EUR (ordine 5 al cambio 1) e dopo era GBP (config_currency del negozio, oggi): il negozio l'ha"
+              " cambiata tra i due, non si sa se era EUR, ordine non importato, lo sarà dopo un ordine successivo al cambio 1"
+              " in EUR");
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"1"}, {"5"}}));
+    Order(7, 1, "customer_id, payment_company_id, currency_code, currency_value", "0, '00000000007', 'EUR', 1");
+    Product(7, 40, "Caffè", "CAFFE-1KG", 1, 30);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 3 (2, 3, 4).", MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"1"}, {"5"}, {"6"}, {"7"}}));
 }
 
 // Shop texts longer than the company's columns are stored cut, and the cut

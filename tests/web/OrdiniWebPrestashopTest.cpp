@@ -3,6 +3,7 @@
 #include "platform/format/Formats.h"
 #include "support/ImportiNegozio.h"
 #include "support/ScriptedDialogs.h"
+#include "web/RegoleImportiNegozio.h"
 
 #include <cmath>
 
@@ -53,6 +54,24 @@ protected:
                            .arg(std::round(shipping * 122) / 100)
                            .arg(wrapping)
                            .arg(std::round(wrapping * 122) / 100));
+    }
+    // An order of a Moka at `price` in `currency` (an id of ps_currency) at
+    // `rate` to the default of its shop `negozio` (of group `gruppo`),
+    // placed at `placed` (empty: an hour ago).
+    void CurrencyOrder(int id, int negozio, int currency, const QString& rate, double price, const QString& placed = {},
+        int gruppo = 1)
+    {
+        Detail(id, id, 2, "Moka", 1, price, 0.5, {1}, 22, "MOKA-3");
+        Order(id, "bankwire");
+        shop.RunScript(QString("UPDATE ps_orders SET id_shop=%2, id_shop_group=%3, id_currency=%4, conversion_rate=%5%6"
+                               " WHERE id_order=%1;")
+                           .arg(id)
+                           .arg(negozio)
+                           .arg(gruppo)
+                           .arg(currency)
+                           .arg(rate)
+                           .arg(placed.isEmpty() ? QString() : QString(", date_add='%1'").arg(placed)));
+        Close(id);
     }
     // A cart rule the order used, as the shop records it.
     void CartRule(int order, double value, double valueTaxExcl, bool freeShipping = false)
@@ -411,15 +430,17 @@ TEST_F(PrestashopImportTest, TheWeightUnitIsReadAsTheShopSpellsIt)
 // group's, else the install's), never of the first shop that sets one. The
 // Italian shop weighs in kilograms (the install's), the US shop in pounds
 // (its group's), the wholesale shop in grams (its own, written in the
-// shop's context).
+// shop's context), the US outlet in ounces (its own, over its group's
+// pounds).
 TEST_F(PrestashopImportTest, EachOrdersWeightIsInTheUnitOfItsOwnShop)
 {
     shop.RunScript("INSERT INTO ps_shop_group (id_shop_group, name, share_customer, share_order, share_stock, active, deleted)"
                    " VALUES (2, 'USA', 0, 0, 0, 1, 0);\n"
                    "INSERT INTO ps_shop (id_shop, id_shop_group, name, id_category, id_theme, active, deleted)"
-                   " VALUES (2, 2, 'US Store', 2, 1, 1, 0), (3, 1, 'Ingrosso', 2, 1, 1, 0);\n"
+                   " VALUES (2, 2, 'US Store', 2, 1, 1, 0), (3, 1, 'Ingrosso', 2, 1, 1, 0), (4, 2, 'US Outlet', 2, 1, 1, 0);\n"
                    "INSERT INTO ps_configuration (id_shop_group, id_shop, name, value, date_add, date_upd) VALUES"
-                   " (1, 3, 'PS_WEIGHT_UNIT', 'g', NOW(), NOW()), (2, NULL, 'PS_WEIGHT_UNIT', 'lb', NOW(), NOW());");
+                   " (1, 3, 'PS_WEIGHT_UNIT', 'g', NOW(), NOW()), (2, NULL, 'PS_WEIGHT_UNIT', 'lb', NOW(), NOW()),"
+                   " (2, 4, 'PS_WEIGHT_UNIT', 'oz', NOW(), NOW());");
     const struct {
         int id, shop, group;
         double weight; // of a piece, two pieces an order
@@ -428,6 +449,7 @@ TEST_F(PrestashopImportTest, EachOrdersWeightIsInTheUnitOfItsOwnShop)
         {81, 1, 1, 1.65, 3.3},
         {82, 2, 2, 4.409, 8.818 * 0.45359237},
         {83, 3, 1, 250, 0.5},
+        {84, 4, 2, 8, 16 * 0.028349523125},
     };
     for (const auto& c : cases) {
         Detail(c.id, c.id, 1, "Caffè", 2, 12.5, c.weight, {2}, 10, "CAFFE-1KG");
@@ -451,18 +473,23 @@ TEST_F(PrestashopImportTest, EachOrdersWeightIsInTheUnitOfItsOwnShop)
 
 // PrestaShop keeps an order's amounts in its currency, with its rate to the
 // default of the order's own shop at its time, which the order does not
-// name. An order at rate 1 shows it; another is read by its shop's own
-// records around it: its orders at rate 1 and its setting unchanged since
-// before it. Today's rates decide nothing: the dollar has moved to 1.05
-// since, and a pound row the shop deleted keeps its rate against a former
-// dollar default. In a multistore install whose second shop keeps the
-// dollar (its own PS_CURRENCY_DEFAULT), each order is judged by its own
-// shop's records.
+// name. The shop's own setting unchanged since before the order decides;
+// else an order at rate 1 shows it; another is read by its shop's own
+// records around it: its orders at rate 1 and the setting that applies to
+// it now. Today's rates decide nothing: the dollar has moved to 1.05 since,
+// and a pound row the shop deleted keeps its rate against a former dollar
+// default. In a multistore install whose second shop keeps the dollar (its
+// own PS_CURRENCY_DEFAULT), each order is judged by its own shop's records,
+// and those refused wait for the operator.
 TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadByItsOwnShopsRecordsOfItsDefault)
 {
     const QString allora = " con la valuta del negozio di allora, che ";
-    const QString dollari = "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato";
+    const QString attesa = ", " + negozio::AttesaOperatore;
     const QString installato = DateTimeToStr(QDateTime(QDate(2014, 3, 1), QTime(9, 0)));
+    const QString dollari =
+        "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato" + attesa;
+    const QString propria = "era USD (PS_CURRENCY_DEFAULT del negozio, così dal " + installato
+        + "): importi non in EUR, ordine non importato" + attesa;
     const struct {
         int id, shop, currency;
         const char* rate;
@@ -474,11 +501,9 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadByItsOwnShopsRecordsOfItsDe
         {71, 1, 1, "1", 30, "<null>", {}},
         {72, 1, 2, "1.25", 37.5, " - Ordine in USD al cambio 1,25 per 1 EUR: importi in EUR", {}},
         {73, 1, 1, "1", 30, "<null>", {}},
-        {74, 2, 2, "1", 37.5, "", dollari},
+        {74, 2, 2, "1", 37.5, "", "ordine in USD al cambio 1" + allora + propria},
         {75, 2, 1, "0.8", 30, "<null>", {}},
-        {76, 2, 3, "0.7", 21, "",
-            "ordine in GBP al cambio 0,7" + allora + "prima non era EUR (ordine 75 in EUR al cambio 0,8) e dopo era USD"
-                " (PS_CURRENCY_DEFAULT del negozio, così dal " + installato + "): importi non in EUR, ordine non importato"},
+        {76, 2, 3, "0.7", 21, "", "ordine in GBP al cambio 0,7" + allora + propria},
         {77, 1, 2, "1.25", 37.5, " - Ordine in USD al cambio 1,25 per 1 EUR: importi in EUR", {}},
     };
     shop.RunScript("INSERT INTO ps_configuration (id_shop_group, id_shop, name, value, date_add, date_upd)"
@@ -490,19 +515,10 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadByItsOwnShopsRecordsOfItsDe
                    "INSERT INTO ps_currency_shop (id_currency, id_shop, conversion_rate) VALUES (1, 2, 0.8), (2, 2, 1),"
                    " (3, 2, 0.7), (4, 1, 0.85);\n"
                    "UPDATE ps_currency_shop SET conversion_rate=1.05 WHERE id_currency=2 AND id_shop=1;");
-    int detail = 70;
-    for (const auto& c : cases) {
-        Detail(c.id, ++detail, 2, "Moka", 1, c.price, 0.5, {1}, 22, "MOKA-3");
-        Order(c.id, "bankwire");
-        shop.RunScript(QString("UPDATE ps_orders SET id_shop=%2, id_currency=%3, conversion_rate=%4 WHERE id_order=%1;")
-                           .arg(c.id)
-                           .arg(c.shop)
-                           .arg(c.currency)
-                           .arg(c.rate));
-        Close(c.id);
-    }
+    for (const auto& c : cases)
+        CurrencyOrder(c.id, c.shop, c.currency, c.rate, c.price);
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Ordini web non importati: 3 (70, 74, 76).", MessageKind::Warning);
+    dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 3 (70, 74, 76).", MessageKind::Warning);
     Import();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -516,6 +532,132 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadByItsOwnShopsRecordsOfItsDe
     }
     EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"),
         "70:2,71:3,72:3,73:3,74:2,75:3,76:2,77:3");
+}
+
+// The currency of a multistore install's orders, as its shops' setting rows
+// come and go: a shop's own row (or its group's) set the dollar since
+// before an order in pounds, which is refused. The owner "mends" it as the
+// admin offers, letting the shop take the value of all shops: the row is
+// deleted. The order is refused still: the install's row, unchanged since
+// before the order, may have stood behind the removed one then, and the
+// shop keeps no trace of that. Each refusal waits for the operator: logged
+// once for each cause, named by every run, which exits with 3.
+TEST_F(PrestashopImportTest, ARemovedRowOfTheShopOrOfItsGroupNeverLetsTheInstallsRowVouchForThePast)
+{
+    shop.RunScript("INSERT INTO ps_shop_group (id_shop_group, name, share_customer, share_order, share_stock, active, deleted)"
+                   " VALUES (2, 'USA', 0, 0, 0, 1, 0);\n"
+                   "INSERT INTO ps_shop (id_shop, id_shop_group, name, id_category, id_theme, active, deleted)"
+                   " VALUES (2, 2, 'US Store', 2, 1, 1, 0), (3, 2, 'US Outlet', 2, 1, 1, 0);\n"
+                   "INSERT INTO ps_currency (id_currency, name, iso_code, iso_code_num, sign, blank, format, decimals,"
+                   " conversion_rate) VALUES (3, 'Pound', 'GBP', '826', '£', 0, 1, 1, 0.790000);\n"
+                   "INSERT INTO ps_configuration (id_shop_group, id_shop, name, value, date_add, date_upd) VALUES"
+                   " (2, 2, 'PS_CURRENCY_DEFAULT', '2', '2014-03-01 09:00:00', '2014-03-01 09:00:00'),"
+                   " (2, NULL, 'PS_CURRENCY_DEFAULT', '2', '2014-03-01 09:00:00', '2014-03-01 09:00:00');");
+    // 100 dollars each, in pounds.
+    CurrencyOrder(90, 2, 3, "0.79", 79, {}, 2);
+    CurrencyOrder(91, 3, 3, "0.79", 79, {}, 2);
+    const QString allora = "non importato: ordine in GBP al cambio 0,79 con la valuta del negozio di allora, che ";
+    const QString attesa = ", " + negozio::AttesaOperatore;
+    const QString nessuno = "prima nessun ordine al cambio 1 la indica e dopo era ";
+    const QString propria = allora + "era USD (PS_CURRENCY_DEFAULT del negozio, così dal "
+        + DateTimeToStr(QDateTime(QDate(2014, 3, 1), QTime(9, 0))) + "): importi non in EUR, ordine non importato" + attesa;
+    const QString delGruppo = allora + nessuno
+        + "USD (PS_CURRENCY_DEFAULT del gruppo del negozio, oggi): non si sa se era EUR, ordine non importato" + attesa;
+    const QString diTutti = allora + nessuno
+        + "EUR (PS_CURRENCY_DEFAULT di tutti i negozi, oggi): non si sa se era EUR, ordine non importato" + attesa;
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    const QString nominati = "Ordini web non importati, in attesa dell'operatore: 2 (90, 91).";
+    EseguiNelHost({
+        {"la riga del negozio e quella del gruppo", importa, 3, nominati,
+            "ordine web 90: " + propria + "\nImportazione ordini web (PrestaShop), ordine web 91: " + delGruppo},
+        {"ancora", importa, 3, nominati, ""},
+        {"le righe tolte", importa, 3, nominati,
+            "ordine web 90: " + diTutti + "\nImportazione ordini web (PrestaShop), ordine web 91: " + diTutti,
+            [this] { shop.RunScript("DELETE FROM ps_configuration WHERE name='PS_CURRENCY_DEFAULT' AND id_shop_group=2;"); }},
+        {"e ancora", importa, 3, nominati, ""},
+    });
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"), "90:2,91:2");
+}
+
+// A shop of one install with its setting of the euro unchanged since it was
+// installed: the setting is the record of each order's moment since, and
+// decides. The dollar was left at 1.000000 by the localization pack: its
+// orders are read at that rate and noted, and the orders in pounds beside
+// them are euros at their own rate, however near those dollar orders are.
+// An order placed before the setting's last change (under the dollar the
+// shop had then) is its own record, at rate 1 in dollars, and waits for
+// the operator; the orders after the change are read by the setting all
+// the same.
+TEST_F(PrestashopImportTest, TheShopsOwnSettingSinceBeforeAnOrderDecidesAgainstTheOrdersAroundIt)
+{
+    shop.RunScript("INSERT INTO ps_currency (id_currency, name, iso_code, iso_code_num, sign, blank, format, decimals,"
+                   " conversion_rate) VALUES (3, 'Pound', 'GBP', '826', '£', 0, 1, 1, 0.850000);\n"
+                   "UPDATE ps_currency SET conversion_rate=1 WHERE id_currency=2;\n"
+                   "UPDATE ps_configuration SET date_upd='2015-01-01 09:00:00' WHERE name='PS_CURRENCY_DEFAULT';");
+    const struct {
+        int id, currency;
+        const char* rate;
+        double price;
+        const char* placed; // empty: an hour ago
+        const char* note;   // empty: refused
+    } cases[] = {
+        {100, 2, "1", 30, "2014-06-01 10:00:00", ""},
+        {101, 2, "1", 30, "", " - Ordine in USD al cambio 1 per 1 EUR: importi in EUR"},
+        {102, 3, "0.85", 25.5, "", " - Ordine in GBP al cambio 0,85 per 1 EUR: importi in EUR"},
+        {103, 2, "1", 30, "", " - Ordine in USD al cambio 1 per 1 EUR: importi in EUR"},
+    };
+    for (const auto& c : cases)
+        CurrencyOrder(c.id, 1, c.currency, c.rate, c.price, c.placed);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 1 (100).", MessageKind::Warning);
+    Import();
+    EXPECT_EQ(ToldOf(100),
+        "non importato: ordine in USD al cambio 1 con la valuta del negozio di allora, che quindi era USD: importi non in EUR,"
+        " ordine non importato, "
+            + negozio::AttesaOperatore);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(Rows(QString("SELECT TOTALEIMPONIBILE, NOTE FROM ORDC WHERE RIFNUMWEB=%1").arg(c.id)),
+            *c.note ? QList<QStringList>({{"30", c.note}}) : QList<QStringList>());
+    }
+}
+
+// An order whose shop changed its setting after it, with no order at rate
+// 1 between the two, cannot be shown in euros by any later order: it is not
+// promised one, and the next order at rate 1 in the euro leaves it waiting,
+// its cause not logged again.
+TEST_F(PrestashopImportTest, AnOrderBeforeAChangeOfTheSettingWaitsWhateverOrdersFollow)
+{
+    const struct {
+        int id, currency;
+        const char* rate;
+        double price;
+        const char* placed;
+    } cases[] = {
+        {110, 1, "1", 30, "2026-01-01 10:00:00"},
+        {111, 2, "1.25", 37.5, "2026-01-01 11:00:00"},
+        {112, 1, "1", 30, "2026-01-03 10:00:00"},
+    };
+    shop.RunScript("UPDATE ps_configuration SET date_upd='2026-01-02 09:00:00' WHERE name='PS_CURRENCY_DEFAULT';");
+    auto ordine = [&](int i) {
+        const auto& c = cases[i];
+        return [this, c] { CurrencyOrder(c.id, 1, c.currency, c.rate, c.price, c.placed); };
+    };
+    ordine(0)();
+    ordine(1)();
+    const QString motivo = "ordine web 111: non importato: ordine in USD al cambio 1,25 con la valuta del negozio di allora,"
+                           " che prima era EUR (ordine 110 al cambio 1) e dopo non si sa (PS_CURRENCY_DEFAULT del negozio"
+                           " cambiata il "
+        + DateTimeToStr(QDateTime(QDate(2026, 1, 2), QTime(9, 0)))
+        + ", dopo l'ordine): non si sa se era EUR, ordine non importato, " + negozio::AttesaOperatore;
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    const QString nominato = "Ordini web non importati, in attesa dell'operatore: 1 (111).";
+    EseguiNelHost({
+        {"l'ordine dopo l'ultimo al cambio 1", importa, 3, nominato, motivo},
+        {"il prossimo ordine al cambio 1 in euro", importa, 3, nominato, "", ordine(2)},
+    });
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"110"}, {"112"}}));
 }
 
 // A rate that two of the company's VAT codes share is coded with the

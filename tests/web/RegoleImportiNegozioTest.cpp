@@ -206,207 +206,396 @@ TEST(RegoleImportiNegozio, ARateComputedIntoRoundedFiguresIsRecovered)
 namespace {
 
 // An order's amounts are euros only where the shop's own records show the
-// euro was its default when the order was placed: the order itself at rate
-// 1, else the nearest records of the default on both sides of it. The case
-// names say what today's table holds: none of it is read.
+// euro was its default when the order was placed: its shop's own setting
+// unchanged since before it, else the order itself at rate 1, else the
+// nearest records of the default on both sides of it. The case names say
+// what today's table holds: none of it is read. Each refusal either names
+// the later record that lets the order in, and that record does, or says
+// the order waits for the operator, and no later order changes that.
 TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereTheShopsRecordsAroundItShowIt)
 {
     const QString allora = " con la valuta del negozio di allora, che ";
-    auto ordine = [](const char* numero, const char* codice, double cambio = 1) {
-        return std::optional(TestimoneValuta {numero, codice, cambio});
+    const QString attesa = ", " + AttesaOperatore;
+    const QString promessa = ", lo sarà dopo un ordine successivo al cambio 1 in EUR";
+    const QDateTime quando(QDate(2015, 5, 1), QTime(10, 0));
+    auto ordine = [&](const char* numero, const char* codice, double cambio = 1, int giorni = 0) {
+        return std::optional(TestimoneValuta {numero, codice, cambio, quando.addDays(giorni)});
     };
-    const auto euroPrima = ordine("10", "EUR"), euroDopo = ordine("14", "EUR");
-    const auto impostazione = std::optional(TestimoneValuta {{}, "EUR", 1, "PS_CURRENCY_DEFAULT del negozio, così dal 01/03/2014 09:00:00"});
+    const auto euroPrima = ordine("10", "EUR", 1, -3), euroDopo = ordine("14", "EUR", 1, 3);
+    const QDateTime installato(QDate(2014, 3, 1), QTime(9, 0)), cambiato(QDate(2015, 6, 1), QTime(9, 0));
+    auto impostazione = [&](const char* codice, bool propria, const char* di = "del negozio", QDateTime dal = {}) {
+        return std::optional(ImpostazioneValuta {codice, dal.isValid() ? dal : installato, propria,
+            QString("PS_CURRENCY_DEFAULT ") + di});
+    };
+    const auto propriaEuro = impostazione("EUR", true);
     const std::optional<TestimoneValuta> nessuno;
+    const std::optional<ImpostazioneValuta> senza;
     const struct {
         const char* caso;
         ValutaRegistrata ordine;
+        std::optional<ImpostazioneValuta> impostazione;
         std::optional<TestimoneValuta> prima, dopo;
         double importo; // an amount as the order recorded it
         double inEuro;  // the amount in euros, when it can be read so
         QString motivo; // else what the order is told
+        bool cercati = true; // whether the rule looked up the records around the order
     } casi[] = {
-        {"OpenCart: the euro at 1, itself", {"EUR", 1, false}, nessuno, nessuno, 79.3, 79.3, {}},
-        {"OpenCart: always in euros, dollars shown at 1.25, the dollar at 1.05 today", {"USD", 1.25, false}, euroPrima,
-            euroDopo, 79.3, 79.3, {}},
-        {"OpenCart: always in euros, francs shown at a rate 4 % off today's", {"CHF", 1.0412, false}, euroPrima, euroDopo,
-            79.3, 79.3, {}},
-        {"OpenCart: the newest order, none at 1 after it yet", {"USD", 1.25, false}, euroPrima, nessuno, 79.3, 0,
+        {"OpenCart: the euro at 1, itself", {"EUR", 1, false, quando}, senza, nessuno, nessuno, 79.3, 79.3, {}, false},
+        {"OpenCart: the euro a hair below 1, itself", {"EUR", 0.99999999, false, quando}, senza, nessuno, nessuno, 79.3, 79.3,
+            {}, false},
+        {"OpenCart: always in euros, dollars shown at 1.25, the dollar at 1.05 today", {"USD", 1.25, false, quando}, senza,
+            euroPrima, euroDopo, 79.3, 79.3, {}},
+        {"OpenCart: always in euros, francs shown at a rate 4 % off today's", {"CHF", 1.0412, false, quando}, senza,
+            euroPrima, euroDopo, 79.3, 79.3, {}},
+        {"OpenCart: the newest order, the euro the default today", {"USD", 1.25, false, quando},
+            std::optional(ImpostazioneValuta {"EUR", {}, false, "config_currency del negozio"}), euroPrima, nessuno, 79.3,
+            79.3, {}},
+        {"OpenCart: the newest order, no setting", {"USD", 1.25, false, quando}, senza, euroPrima, nessuno, 79.3, 0,
             "ordine in USD al cambio 1,25" + allora
-                + "prima era EUR (ordine 10 al cambio 1) e dopo nessun ordine al cambio 1 la indica: ordine non importato, lo"
-                  " sarà dopo un ordine successivo al cambio 1 in EUR"},
-        {"OpenCart: the shop's first orders, none at 1 before", {"USD", 1.25, false}, nessuno, euroDopo, 79.3, 0,
+                + "prima era EUR (ordine 10 al cambio 1) e dopo nessun ordine al cambio 1 la indica: ordine non importato"
+                + promessa},
+        {"OpenCart: the newest order, the dollar the default today", {"USD", 1.25, false, quando},
+            std::optional(ImpostazioneValuta {"GBP", {}, false, "config_currency del negozio"}), euroPrima, nessuno, 79.3, 0,
+            "ordine in USD al cambio 1,25" + allora
+                + "prima era EUR (ordine 10 al cambio 1) e dopo era GBP (config_currency del negozio, oggi): il negozio"
+                  " l'ha cambiata tra i due, non si sa se era EUR, ordine non importato"
+                + promessa},
+        {"OpenCart: the shop's first orders, none at 1 before", {"USD", 1.25, false, quando}, senza, nessuno, euroDopo, 79.3,
+            0,
             "ordine in USD al cambio 1,25" + allora
                 + "prima nessun ordine al cambio 1 la indica e dopo era EUR (ordine 14 al cambio 1): non si sa se era EUR,"
-                  " ordine non importato"},
-        {"OpenCart: dollars at 1, the default since the euro", {"USD", 1, false}, nessuno, nessuno, 79.3, 0,
-            "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato"},
-        {"OpenCart: euro shown on a dollar shop", {"EUR", 0.7066, false}, nessuno, nessuno, 79.3, 0,
-            "ordine in EUR al cambio 0,7066 con la valuta del negozio di allora, che quindi non era l'euro: importi non in"
-            " EUR, ordine non importato"},
-        {"OpenCart: pounds on a disabled row under a former dollar default, the euro's today", {"GBP", 0.7, false},
-            ordine("5", "USD"), ordine("9", "USD"), 79.3, 0,
+                  " ordine non importato"
+                + attesa},
+        {"OpenCart: dollars at 1, the default since the euro", {"USD", 1, false, quando}, senza, nessuno, nessuno, 79.3, 0,
+            "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato" + attesa, false},
+        {"OpenCart: dollars a hair above 1", {"USD", 1.00000001, false, quando}, senza, nessuno, nessuno, 79.3, 0,
+            "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato" + attesa, false},
+        {"OpenCart: euro shown on a dollar shop", {"EUR", 0.7066, false, quando}, senza, nessuno, nessuno, 79.3, 0,
+            "ordine in EUR al cambio 0,7066" + allora + "quindi non era l'euro: importi non in EUR, ordine non importato"
+                + attesa,
+            false},
+        {"OpenCart: pounds between dollar orders a hair from 1, the euro's today", {"GBP", 0.7, false, quando}, senza,
+            ordine("5", "USD", 0.99999999, -2), ordine("9", "USD", 1.00000001, 2), 79.3, 0,
             "ordine in GBP al cambio 0,7" + allora
                 + "prima era USD (ordine 5 al cambio 1) e dopo era USD (ordine 9 al cambio 1): importi in USD, non in EUR,"
-                  " ordine non importato"},
-        {"OpenCart: the old default, removed, at 0.85 per euro", {"USD", 1.27, false}, ordine("20", "GBP"),
-            ordine("22", "GBP"), 79.3, 0,
-            "ordine in USD al cambio 1,27" + allora
-                + "prima era GBP (ordine 20 al cambio 1) e dopo era GBP (ordine 22 al cambio 1): importi in GBP, non in EUR,"
-                  " ordine non importato"},
-        {"OpenCart: a switch from the dollar between two orders", {"GBP", 0.85, false}, ordine("10", "USD"), euroDopo,
-            79.3, 0,
+                  " ordine non importato"
+                + attesa},
+        {"OpenCart: a switch from the dollar between two orders", {"GBP", 0.85, false, quando}, senza,
+            ordine("10", "USD", 1, -1), euroDopo, 79.3, 0,
             "ordine in GBP al cambio 0,85" + allora
                 + "prima era USD (ordine 10 al cambio 1) e dopo era EUR (ordine 14 al cambio 1): il negozio l'ha cambiata tra"
-                  " i due, non si sa se era EUR, ordine non importato"},
-        {"OpenCart: an order before it shown in euro at another rate", {"USD", 1.25, false}, ordine("8", "EUR", 0.8),
-            euroDopo, 79.3, 0,
+                  " i due, non si sa se era EUR, ordine non importato"
+                + attesa},
+        {"OpenCart: an order before it shown in euro at another rate", {"USD", 1.25, false, quando}, senza,
+            ordine("8", "EUR", 0.8, -1), euroDopo, 79.3, 0,
             "ordine in USD al cambio 1,25" + allora
                 + "prima non era EUR (ordine 8 in EUR al cambio 0,8) e dopo era EUR (ordine 14 al cambio 1): il negozio l'ha"
-                  " cambiata tra i due, non si sa se era EUR, ordine non importato"},
-        {"OpenCart: no rate", {"USD", 0, false}, nessuno, nessuno, 79.3, 0,
-            "ordine in USD senza il cambio con la valuta del negozio: ordine non importato"},
-        {"PrestaShop: euros", {"EUR", 1, true}, nessuno, nessuno, 79.3, 79.3, {}},
-        {"PrestaShop: euros in a shop of a dollar default", {"EUR", 0.8, true}, ordine("40", "USD"), ordine("41", "USD"),
-            79.3, 79.3, {}},
-        {"PrestaShop: always in euros, dollars at 1.25, the dollar at 1.05 today", {"USD", 1.25, true}, euroPrima, euroDopo,
-            99.13, 79.3, {}},
-        {"PrestaShop: always in euros, a lira fallen by a third since", {"TRY", 3.2, true}, euroPrima, euroDopo, 253.76,
-            79.3, {}},
-        {"PrestaShop: always in euros, the setting unchanged since before the first order", {"USD", 1.123457, true},
-            impostazione, impostazione, 89.09, 79.3, {}},
-        {"PrestaShop: pounds on a deleted row under a former dollar default", {"GBP", 0.7, true}, ordine("50", "USD"),
-            ordine("54", "USD"), 106.61, 0,
+                  " cambiata tra i due, non si sa se era EUR, ordine non importato"
+                + attesa},
+        {"OpenCart: no rate", {"USD", 0, false, quando}, senza, nessuno, nessuno, 79.3, 0,
+            "ordine in USD senza il cambio con la valuta del negozio: ordine non importato" + attesa, false},
+        {"OpenCart: a rate that is no number", {"USD", std::nan(""), false, quando}, senza, euroPrima, euroDopo, 79.3, 0,
+            "ordine in USD senza il cambio con la valuta del negozio: ordine non importato" + attesa, false},
+        {"PrestaShop: euros", {"EUR", 1, true, quando}, senza, nessuno, nessuno, 79.3, 79.3, {}, false},
+        {"PrestaShop: euros in a shop of a dollar default", {"EUR", 0.8, true, quando}, impostazione("USD", true),
+            ordine("40", "USD"), ordine("41", "USD"), 79.3, 79.3, {}, false},
+        {"PrestaShop: always in euros, dollars at 1.25, the dollar at 1.05 today", {"USD", 1.25, true, quando}, senza,
+            euroPrima, euroDopo, 99.13, 79.3, {}},
+        {"PrestaShop: always in euros, a lira fallen by a third since", {"TRY", 3.2, true, quando}, senza, euroPrima,
+            euroDopo, 253.76, 79.3, {}},
+        {"PrestaShop: the setting unchanged since before the first order", {"USD", 1.123457, true, quando}, propriaEuro,
+            nessuno, nessuno, 89.09, 79.3, {}, false},
+        // The localization pack left the dollar at 1.000000, never refreshed.
+        {"PrestaShop: the setting unchanged, beside dollar orders left at par", {"GBP", 0.85, true, quando}, propriaEuro,
+            ordine("11", "USD", 1, -1), ordine("12", "USD", 1, 1), 67.41, 79.31, {}, false},
+        {"PrestaShop: a dollar order left at par, the setting unchanged", {"USD", 1, true, quando}, propriaEuro, nessuno,
+            nessuno, 79.3, 79.3, {}, false},
+        {"PrestaShop: the setting unchanged since before a dollar order older than its change", {"GBP", 0.85, true, quando},
+            propriaEuro, std::optional(TestimoneValuta {"3", "USD", 1, installato.addDays(-10)}), nessuno, 67.41, 79.31, {},
+            false},
+        {"PrestaShop: the shop's own dollar row, since before the order", {"GBP", 0.79, true, quando},
+            impostazione("USD", true), nessuno, nessuno, 62.65, 0,
+            "ordine in GBP al cambio 0,79" + allora
+                + "era USD (PS_CURRENCY_DEFAULT del negozio, così dal 01/03/2014 09:00:00): importi non in EUR, ordine non"
+                  " importato"
+                + attesa,
+            false},
+        {"PrestaShop: the shop's own dollar row removed, the install's euro since before the order",
+            {"GBP", 0.79, true, quando}, impostazione("EUR", false, "di tutti i negozi"), nessuno, nessuno, 62.65, 0,
+            "ordine in GBP al cambio 0,79" + allora
+                + "prima nessun ordine al cambio 1 la indica e dopo era EUR (PS_CURRENCY_DEFAULT di tutti i negozi, oggi):"
+                  " non si sa se era EUR, ordine non importato"
+                + attesa},
+        {"PrestaShop: the group's dollar row, since before the order", {"GBP", 0.79, true, quando},
+            impostazione("USD", false, "del gruppo del negozio"), nessuno, nessuno, 62.65, 0,
+            "ordine in GBP al cambio 0,79" + allora
+                + "prima nessun ordine al cambio 1 la indica e dopo era USD (PS_CURRENCY_DEFAULT del gruppo del negozio,"
+                  " oggi): non si sa se era EUR, ordine non importato"
+                + attesa},
+        {"PrestaShop: the group's dollar row removed, the install's euro since before the order, a dollar order before",
+            {"GBP", 0.79, true, quando}, impostazione("EUR", false, "di tutti i negozi"), ordine("40", "USD", 1, -1),
+            nessuno, 62.65, 0,
+            "ordine in GBP al cambio 0,79" + allora
+                + "prima era USD (ordine 40 al cambio 1) e dopo era EUR (PS_CURRENCY_DEFAULT di tutti i negozi, oggi): il"
+                  " negozio l'ha cambiata tra i due, non si sa se era EUR, ordine non importato"
+                + attesa},
+        {"PrestaShop: the install's euro of several shops, euro orders around", {"GBP", 0.79, true, quando},
+            impostazione("EUR", false, "di tutti i negozi"), euroPrima, euroDopo, 62.65, 79.3, {}},
+        {"PrestaShop: pounds on a deleted row under a former dollar default", {"GBP", 0.7, true, quando}, senza,
+            ordine("50", "USD", 1, -1), ordine("54", "USD", 1, 1), 106.61, 0,
             "ordine in GBP al cambio 0,7" + allora
                 + "prima era USD (ordine 50 al cambio 1) e dopo era USD (ordine 54 al cambio 1): importi in USD, non in EUR,"
-                  " ordine non importato"},
-        {"PrestaShop: the old default, removed, at 1.19 per euro", {"USD", 0.9076, true}, ordine("30", ""),
-            ordine("32", ""), 72, 0,
+                  " ordine non importato"
+                + attesa},
+        {"PrestaShop: the old default, removed, at 1.19 per euro", {"USD", 0.9076, true, quando}, senza,
+            ordine("30", "", 1, -1), ordine("32", "", 1, 1), 72, 0,
             "ordine in USD al cambio 0,9076" + allora
                 + "prima non si sa (ordine 30 al cambio 1 in una valuta che il negozio non ha più) e dopo non si sa (ordine 32"
-                  " al cambio 1 in una valuta che il negozio non ha più): non si sa se era EUR, ordine non importato"},
-        {"PrestaShop: a second shop in dollars, an order in pounds", {"GBP", 0.79, true}, ordine("40", "USD"),
-            std::optional(TestimoneValuta {{}, "USD", 1, "PS_CURRENCY_DEFAULT del negozio, così dal 01/03/2014 09:00:00"}),
-            62.65, 0,
-            "ordine in GBP al cambio 0,79" + allora
-                + "prima era USD (ordine 40 al cambio 1) e dopo era USD (PS_CURRENCY_DEFAULT del negozio, così dal 01/03/2014"
-                  " 09:00:00): importi in USD, non in EUR, ordine non importato"},
-        {"PrestaShop: the setting changed after the order, no order at 1 before", {"USD", 1.25, true},
-            std::optional(TestimoneValuta {{}, {}, 1, "PS_CURRENCY_DEFAULT del negozio cambiata il 01/06/2015 09:00:00, dopo l'ordine"}),
-            euroDopo, 99.13, 0,
+                  " al cambio 1 in una valuta che il negozio non ha più): non si sa se era EUR, ordine non importato"
+                + attesa},
+        {"PrestaShop: the setting changed after the order, euro orders around before the change",
+            {"USD", 1.25, true, quando}, impostazione("USD", true, "del negozio", cambiato), euroPrima, euroDopo, 99.13, 79.3,
+            {}},
+        {"PrestaShop: the setting changed after the order, no order at 1 after it before the change",
+            {"USD", 1.25, true, quando}, impostazione("EUR", true, "del negozio", cambiato), euroPrima,
+            std::optional(TestimoneValuta {"20", "EUR", 1, cambiato.addDays(1)}), 99.13, 0,
             "ordine in USD al cambio 1,25" + allora
-                + "prima non si sa (PS_CURRENCY_DEFAULT del negozio cambiata il 01/06/2015 09:00:00, dopo l'ordine) e dopo era"
-                  " EUR (ordine 14 al cambio 1): non si sa se era EUR, ordine non importato"},
-        {"PrestaShop: a currency the shop no longer has", {"", 1.25, true}, euroPrima, euroDopo, 79.3, 0,
-            "ordine in una valuta che il negozio non ha più: ordine non importato"},
+                + "prima era EUR (ordine 10 al cambio 1) e dopo non si sa (PS_CURRENCY_DEFAULT del negozio cambiata il"
+                  " 01/06/2015 09:00:00, dopo l'ordine): non si sa se era EUR, ordine non importato"
+                + attesa},
+        {"PrestaShop: a currency the shop no longer has", {"", 1.25, true, quando}, senza, euroPrima, euroDopo, 79.3, 0,
+            "ordine in una valuta che il negozio non ha più: ordine non importato" + attesa, false},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.caso);
-        const ValutaOrdine lettura = ImportiInEuro(c.ordine, c.prima, c.dopo);
+        bool cercati = false;
+        auto intorno = [&] {
+            cercati = true;
+            return TestimoniOrdine {c.prima, c.dopo};
+        };
+        const ValutaOrdine lettura = ImportiInEuro(c.ordine, c.impostazione, intorno);
         EXPECT_EQ(lettura.motivo, c.motivo);
+        EXPECT_EQ(cercati, c.cercati);
         if (c.motivo.isEmpty()) {
             EXPECT_EQ(lettura.codice == ValutaAzienda ? c.importo : ConvertiImporto(c.importo, lettura.cambio), c.inEuro);
+            continue;
         }
+        // The promise of a refusal, kept or not made: the next order at rate
+        // 1 in the euro, placed after every record there is, and the run
+        // repeated.
+        const TestimoneValuta prossimo {"99", "EUR", 1, QDateTime(QDate(2026, 12, 1), QTime(9, 0))};
+        auto conIlProssimo = [&] { return TestimoniOrdine {c.prima, c.dopo ? c.dopo : std::optional(prossimo)}; };
+        const ValutaOrdine ripetuta = ImportiInEuro(c.ordine, c.impostazione, conIlProssimo);
+        EXPECT_EQ(lettura.attesa, !c.motivo.endsWith(promessa));
+        EXPECT_EQ(ripetuta.motivo.isEmpty(), !lettura.attesa) << ripetuta.motivo.toStdString();
+        EXPECT_EQ(ripetuta.attesa, lettura.attesa);
     }
 }
 
-// The same over generated shop histories: a shop switches its default among
-// the euro, the dollar and the pound (or never leaves the euro), its
-// currencies' values move by up to a half, and each order records its
-// currency at the value of its moment against the default of its moment.
-// Each order, read by its own facts and the nearest orders around it that
-// record the default (as the readers find them), is read to its euros to the
-// cent, or told (but where the shop left the euro and came back between two
-// of those orders, unseen by any order in between); an order of a shop
-// always in euros is told only before
-// the shop's first order at rate 1 (OpenCart keeps no other record of its
-// default then) or where none follows it yet, and the next one lets it in.
+// The same over generated shop histories, OpenCart's and PrestaShop's of one
+// shop or of several: the shop's default moves among the euro, the dollar
+// and the pound (or stays the euro), on PrestaShop through its setting's
+// rows: the install's, and in a multistore install the shop's group's and
+// the shop's own, each created, changed and removed over time, as the
+// admin does, the row that applies being the shop's, else the group's,
+// else the install's. Its currencies' values move, one of them in some
+// histories left at 1 to the euro, and each order records its currency at
+// the value of its moment against the default of its moment. Each order,
+// read after each step of its history by its own facts, the setting as it
+// stands then and the nearest orders around it that record the default (as
+// the readers find them):
+// - read as euros, was placed under the euro, to the cent; but where the
+//   shop left the euro and came back between two records around it with no
+//   record of that, the setting not standing since before the order;
+// - a setting of the shop's own row standing since before it in the euro
+//   lets it in;
+// - refused with the promise of a later order at rate 1 in the euro, is let
+//   in by that order where it comes next among the records, the setting
+//   unchanged meanwhile;
+// - refused to wait for the operator, waits while the setting is unchanged.
 TEST(RegoleImportiNegozio, NoOrderIsReadAsEurosUnlessPlacedUnderTheEuro)
 {
     const QStringList predefinite {"EUR", "USD", "GBP"};
     const QStringList valute {"EUR", "EUR", "EUR", "USD", "GBP", "CHF", "TRY"};
-    std::mt19937 caso(105);
+    std::mt19937 caso(111);
     auto intero = [&](int da, int a) { return std::uniform_int_distribution<int>(da, a)(caso); };
+    const QDateTime inizio(QDate(2014, 1, 1), QTime(0, 0));
+    struct Riga {
+        QString valore;
+        QDateTime dal;
+    };
+    struct Righe {
+        Riga globale;
+        std::optional<Riga> gruppo, proprio;
+        const Riga& Vale() const { return proprio ? *proprio : gruppo ? *gruppo : globale; }
+    };
     struct Ordine {
         QString predefinita, codice;
         double cambio = 1, importo = 0;
+        QDateTime data;
     };
-    int letti = 0, detti = 0, tornati = 0;
+    // A step of a history: the setting's rows after the step's changes, and
+    // the order placed after them, if any.
+    struct Passo {
+        Righe righe;
+        bool cambiate = false;
+        std::optional<Ordine> ordine;
+    };
+    int letti = 0, detti = 0, tornati = 0, promesse = 0, mantenute = 0, attese = 0;
     for (int storia = 0; storia < 3000; ++storia) {
-        const bool sempreEuro = storia % 2 == 0;
-        const bool importiInValuta = storia % 4 >= 2;
+        const bool prestashop = storia % 2 == 1, negozi = storia % 4 == 3, sempreEuro = storia / 4 % 2 == 0;
+        const bool alPari = storia / 8 % 3 == 0;
         QHash<QString, double> valore {{"EUR", 1}, {"USD", 1.1}, {"GBP", 0.85}, {"CHF", 0.94}, {"TRY", 3}};
-        QString predefinita = sempreEuro ? "EUR" : predefinite[intero(0, 2)];
-        QList<Ordine> ordini;
-        const int quanti = intero(1, 12);
+        auto scegli = [&] { return sempreEuro ? QString("EUR") : predefinite[intero(0, 2)]; };
+        Righe righe {{scegli(), inizio}, {}, {}};
+        QList<Passo> passi;
+        const int quanti = intero(1, 14);
         for (int i = 0; i < quanti; ++i) {
-            if (!sempreEuro && intero(0, 3) == 0)
-                predefinita = predefinite[intero(0, 2)];
+            const QDateTime ora = inizio.addSecs(3600 * (2 * i + 2));
+            // The admin changes the setting: a row's value (the shop writes
+            // no value a row holds already), a row created or removed.
+            const Righe prima = righe;
+            bool cambiate = false;
+            if (intero(0, 3) == 0) {
+                const int quale = negozi ? intero(0, 2) : 0;
+                std::optional<Riga>& riga = quale == 1 ? righe.gruppo : righe.proprio;
+                const QString nuovo = scegli();
+                if (quale == 0) {
+                    cambiate = righe.globale.valore != nuovo;
+                    if (cambiate)
+                        righe.globale = {nuovo, ora};
+                } else if (riga && intero(0, 1) == 0) {
+                    riga.reset();
+                    cambiate = true;
+                } else if (!riga || riga->valore != nuovo) {
+                    riga = Riga {nuovo, ora};
+                    cambiate = true;
+                }
+            }
+            if (!prestashop)
+                righe.gruppo = righe.proprio = std::nullopt;
             for (auto v = valore.begin(); v != valore.end(); ++v)
                 if (v.key() != "EUR")
                     v.value() *= std::uniform_real_distribution<double>(0.9, 1.1)(caso);
-            QString codice = valute[intero(0, int(valute.size()) - 1)];
-            const double cambio = std::round(valore[codice] / valore[predefinita] * 1e6) / 1e6;
-            // Only the default is at 1, as the shops keep it.
-            if (codice != predefinita && std::abs(cambio - 1) < 0.000001)
-                codice = predefinita;
-            // 100 euros, in the default or in the order's currency, to the cent.
-            const double inPredefinita = std::round(100 * valore[predefinita] * 100) / 100;
-            ordini.append({predefinita, codice, codice == predefinita ? 1 : cambio,
-                importiInValuta ? std::round(100 * valore[codice] * 100) / 100 : inPredefinita});
+            const QString predefinita = righe.Vale().valore;
+            std::optional<Ordine> ordine;
+            if (intero(0, 3) != 0) {
+                QString codice = valute[intero(0, int(valute.size()) - 1)];
+                double cambio = std::round(valore[codice] / valore[predefinita] * 1e6) / 1e6;
+                // Only the default is at 1, as the shops keep it; but a
+                // currency left at 1.000000 by a localization pack.
+                if (alPari && predefinita == "EUR" && codice == "USD")
+                    cambio = 1;
+                else if (codice != predefinita && AlCambioUno(cambio))
+                    codice = predefinita;
+                if (codice == predefinita)
+                    cambio = 1;
+                // 100 euros, in the default or in the order's currency, to the cent.
+                const double inPredefinita = 100 * valore[predefinita];
+                ordine = Ordine {predefinita, codice, cambio,
+                    std::round((prestashop ? inPredefinita * cambio : inPredefinita) * 100) / 100, ora.addSecs(1800)};
+            }
+            passi.append({righe, cambiate || (prima.Vale().valore != righe.Vale().valore), ordine});
         }
-        auto vicino = [&](qsizetype i, int verso) {
-            for (qsizetype j = i + verso; j >= 0 && j < ordini.size(); j += verso)
-                if (ordini[j].cambio == 1 || ordini[j].codice == ValutaAzienda)
-                    return j;
-            return qsizetype(-1);
+        auto registra = [](const Ordine& o) { return AlCambioUno(o.cambio) || o.codice == ValutaAzienda; };
+        // Order `i` read after step `k`.
+        auto leggi = [&](qsizetype i, qsizetype k) {
+            const Ordine& o = *passi[i].ordine;
+            const Righe& ora = passi[k].righe;
+            std::optional<ImpostazioneValuta> impostazione;
+            if (prestashop) {
+                const bool propria = ora.proprio || (!negozi && !ora.gruppo);
+                impostazione = ImpostazioneValuta {ora.Vale().valore, ora.Vale().dal, propria,
+                    QString("PS_CURRENCY_DEFAULT ") + (propria ? "del negozio" : "di un altro")};
+            } else {
+                impostazione = ImpostazioneValuta {ora.globale.valore, {}, false, "config_currency del negozio"};
+            }
+            auto testimoni = [&] {
+                TestimoniOrdine t;
+                for (qsizetype j = i - 1; j >= 0 && !t.prima; --j)
+                    if (passi[j].ordine && registra(*passi[j].ordine))
+                        t.prima = TestimoneValuta {QString::number(j), passi[j].ordine->codice, passi[j].ordine->cambio,
+                            passi[j].ordine->data};
+                for (qsizetype j = i + 1; j <= k && !t.dopo; ++j)
+                    if (passi[j].ordine && registra(*passi[j].ordine))
+                        t.dopo = TestimoneValuta {QString::number(j), passi[j].ordine->codice, passi[j].ordine->cambio,
+                            passi[j].ordine->data};
+                return t;
+            };
+            return ImportiInEuro({o.codice, o.cambio, prestashop, o.data}, impostazione, testimoni);
         };
-        auto testimone = [&](qsizetype i, int verso) {
-            const qsizetype j = vicino(i, verso);
-            return j < 0 ? std::optional<TestimoneValuta>()
-                         : std::optional(TestimoneValuta {QString::number(j), ordini[j].codice, ordini[j].cambio});
+        // OpenCart dates no change of its setting: the rule reads it as of now only.
+        auto cambiateTra = [&](qsizetype da, qsizetype a) {
+            for (qsizetype j = da + 1; prestashop && j <= a; ++j)
+                if (passi[j].cambiate)
+                    return true;
+            return false;
         };
-        auto leggi = [&](qsizetype i) {
-            const ValutaRegistrata registrata {ordini[i].codice, ordini[i].cambio, importiInValuta};
-            return ServonoTestimoni(registrata) ? ImportiInEuro(registrata, testimone(i, -1), testimone(i, 1))
-                                                : ImportiInEuro(registrata, {}, {});
-        };
-        for (qsizetype i = 0; i < ordini.size(); ++i) {
-            const Ordine& o = ordini[i];
-            SCOPED_TRACE(QString("history %1, order %2: %3 at %4 under %5").arg(storia).arg(i).arg(o.codice).arg(o.cambio).arg(o.predefinita).toStdString());
-            const ValutaOrdine lettura = leggi(i);
-            if (lettura.motivo.isEmpty()) {
-                ++letti;
-                const double inEuro = lettura.codice == ValutaAzienda ? o.importo : ConvertiImporto(o.importo, lettura.cambio);
-                // Or the shop left the euro and came back to it between the
-                // two orders around it, and no order in between was at 1
-                // or in the euro: nothing the shop keeps shows that.
-                if (o.predefinita != ValutaAzienda && !(importiInValuta && o.codice == ValutaAzienda)) {
-                    ASSERT_GE(vicino(i, -1), 0);
-                    for (qsizetype j = vicino(i, -1) + 1; j < vicino(i, 1); ++j)
-                        ASSERT_NE(ordini[j].predefinita, ordini[j].codice);
-                    ++tornati;
+        const qsizetype ultimo = passi.size() - 1;
+        for (qsizetype i = 0; i < passi.size(); ++i) {
+            if (!passi[i].ordine)
+                continue;
+            const Ordine& o = *passi[i].ordine;
+            SCOPED_TRACE(QString("history %1, order %2: %3 at %4 under %5")
+                             .arg(storia)
+                             .arg(i)
+                             .arg(o.codice)
+                             .arg(o.cambio)
+                             .arg(o.predefinita)
+                             .toStdString());
+            for (qsizetype k = i; k <= ultimo; ++k) {
+                const ValutaOrdine lettura = leggi(i, k);
+                const Righe& ora = passi[k].righe;
+                const bool decide = prestashop && (ora.proprio || (!negozi && !ora.gruppo)) && ora.Vale().dal < o.data;
+                if (decide && ora.Vale().valore == ValutaAzienda) {
+                    ASSERT_EQ(lettura.motivo, QString());
+                }
+                if (lettura.motivo.isEmpty()) {
+                    ++letti;
+                    const bool inValuta = prestashop && o.codice == ValutaAzienda;
+                    const double inEuro = lettura.codice == ValutaAzienda ? o.importo : ConvertiImporto(o.importo, lettura.cambio);
+                    if (o.predefinita != ValutaAzienda && !inValuta) {
+                        // The shop left the euro and came back with no record of it.
+                        ASSERT_FALSE(decide);
+                        ++tornati;
+                        continue;
+                    }
+                    ASSERT_NEAR(inEuro, inValuta ? o.importo : 100, 0.011);
                     continue;
                 }
-                ASSERT_NEAR(inEuro, importiInValuta && o.codice == ValutaAzienda ? o.importo : 100, 0.011);
-                continue;
-            }
-            ++detti;
-            if (!sempreEuro)
-                continue;
-            // In a shop always in euros only an order that no order at 1
-            // follows yet waits, or one before its first order at 1.
-            ASSERT_TRUE(!testimone(i, 1) || !testimone(i, -1)) << lettura.motivo.toStdString();
-            if (testimone(i, -1)) {
+                ++detti;
+                if (lettura.attesa) {
+                    ++attese;
+                    // A shop always in euros has an order wait only before
+                    // its first order at rate 1 (OpenCart keeps no other
+                    // record of its default then).
+                    if (!prestashop && sempreEuro && !alPari) {
+                        for (qsizetype j = 0; j < i; ++j) {
+                            ASSERT_FALSE(passi[j].ordine && registra(*passi[j].ordine)) << lettura.motivo.toStdString();
+                        }
+                    }
+                    if (!cambiateTra(k, ultimo)) {
+                        ASSERT_TRUE(leggi(i, ultimo).attesa) << lettura.motivo.toStdString();
+                    }
+                    continue;
+                }
+                ++promesse;
                 ASSERT_TRUE(lettura.motivo.endsWith("lo sarà dopo un ordine successivo al cambio 1 in EUR"));
-                ordini.append({"EUR", "EUR", 1, 100});
-                ASSERT_EQ(leggi(i).motivo, QString());
-                ordini.removeLast();
+                qsizetype j = k + 1;
+                while (j <= ultimo && !(passi[j].ordine && registra(*passi[j].ordine)))
+                    ++j;
+                if (j > ultimo || passi[j].ordine->codice != ValutaAzienda || !AlCambioUno(passi[j].ordine->cambio)
+                    || cambiateTra(k, j))
+                    continue;
+                ASSERT_EQ(leggi(i, j).motivo, QString());
+                ++mantenute;
             }
         }
     }
     EXPECT_GT(letti, 0);
     EXPECT_GT(detti, 0);
+    EXPECT_GT(attese, 0);
+    EXPECT_GT(mantenute, 0);
     EXPECT_LT(tornati * 50, letti);
 }
 

@@ -401,7 +401,12 @@ int main(int argc, char** argv)
         return Usage();
     }
 
-    std::printf("%s returned %d\n", argv[1], result);
+    // An import's own result is the length of its result text, 0 whether it
+    // imported nothing or could not run: the host tells how it ended.
+    if (import)
+        std::printf("%s exit status %d\n", argv[1], int(esitoImportazione));
+    else
+        std::printf("%s returned %d\n", argv[1], result);
     if (buffer[0])
         std::printf("result text: %s\n", buffer.data());
     std::fflush(stdout);
