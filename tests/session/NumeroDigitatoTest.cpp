@@ -316,10 +316,11 @@ TEST(NumeroDigitato, EveryTextIsReadToTheValueItShowsOrRefused)
         ExactDecimal esatto;
         const bool letto = LeggiNumeroDigitato(testo, esatto, {18, 4});
         const qsizetype intere = QString(riferimento.cifreIntere).remove(QRegularExpression("^0+")).size();
-        if (!riferimento.benFormato || intere > 14)
+        if (!riferimento.benFormato || intere > 14) {
             ASSERT_FALSE(letto);
-        else if (intere <= 13)
+        } else if (intere <= 13) {
             ASSERT_TRUE(letto);
+        }
         if (letto) {
             ASSERT_LE(std::abs(esatto.ToDouble() - atteso), 0.00005 + 1e-15 * std::abs(atteso));
             ExactDecimal riletto;

@@ -77,8 +77,9 @@ void ProvaCasoRegistro(QLineEdit* edit, const CasoImporto& caso, const QString& 
     if (caso.valore) {
         ASSERT_FALSE(passi.inEditazione());
         salvato = FloatToStr(*caso.valore);
-        if (caso.modo != CasoImporto::Modo::Mostrato)
+        if (caso.modo != CasoImporto::Modo::Mostrato) {
             EXPECT_EQ(mostrato, salvato);
+        }
     } else {
         EXPECT_TRUE(passi.inEditazione());
         EXPECT_EQ(mostrato, caso.mostrato);
