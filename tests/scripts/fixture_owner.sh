@@ -18,7 +18,9 @@ state="$work/mariadb"
 decoy=""
 cleanup() {
     touch "$work"/*.end 2>/dev/null || :
-    [ -z "$decoy" ] || kill -9 "$decoy" 2>/dev/null || :
+    # The decoy and its pause: a pause left behind would hold ctest's output
+    # open, and ctest waits for it.
+    [ -z "$decoy" ] || kill -9 $(pgrep -P "$decoy") "$decoy" 2>/dev/null || :
     bash "$fixture" stop "$state" >/dev/null 2>&1 || :
     wait
     rm -rf "$work"
@@ -93,7 +95,7 @@ end_run c
 
 # A process that names the folder, with a pid the folder's files name (a
 # pid the system gave again): neither a start nor a cleanup ends it.
-bash -c 'sleep 600; :' "--datadir=$state/data" "$state" &
+bash -c 'sleep 600; :' "--datadir=$state/data" "$state" >/dev/null 2>&1 &
 decoy=$!
 for file in server.pid mysqld.pid start.pid; do
     echo "$decoy" >"$state/$file"
