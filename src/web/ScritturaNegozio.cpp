@@ -52,8 +52,6 @@ QList<ScritturaNegozio::Fallita> ScritturaNegozio::Fallite(bool attendi)
     const WaitMeasure attesa(Wait::Handoff);
     std::unique_lock lock(mutex_);
     if (attendi) {
-        ultimi_ = true;
-        cambio_.notify_all();
         cambio_.wait(lock, [this] { return coda_.empty() && inScrittura_ == 0; });
     }
     return std::exchange(fallite_, {});
@@ -114,8 +112,7 @@ void ScritturaNegozio::Lavora()
             ordini.append(coda_.front());
             coda_.pop_front();
             inScrittura_ = 1;
-            // The import is writing the next order meanwhile: the two go together.
-            cambio_.wait_for(lock, Attesa, [this] { return fine_ || ultimi_ || !coda_.empty(); });
+            // One queued meanwhile goes with it.
             if (!coda_.empty()) {
                 ordini.append(coda_.front());
                 coda_.pop_front();

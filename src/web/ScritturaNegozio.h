@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -49,9 +48,10 @@ inline IstruzioniScrittura IstruzioniStorico(const QString& storico, const QStri
 // the processor waiting, instead of the import waiting for the shop. Each
 // order is queued only once committed in the company database, the orders
 // are written in their turn, each statement final as it runs; the run
-// waits for the last before it ends. An order waits for the next, up to
-// `Attesa`, to travel with it: each round trip to the shop, and each commit
-// of the shop, serves two orders. The import commits an order only while
+// waits for the last before it ends. An order goes as soon as it is
+// queued, with the next where that one is queued already: waiting for a
+// partner kept the import waiting for its turn longer than the shop's own
+// commit of a lone order takes. The import commits an order only while
 // at most one is queued or being written, so a stop leaves at most two
 // orders imported and not yet moved. A refused write is kept with
 // its orders for the run to tell: each stays in its state, and the next run
@@ -73,13 +73,8 @@ public:
     // Waits as AttendiTurno, then queues the order.
     void Accoda(const QString& chiave, bool ripresa);
     // The writes refused so far, taken; with `attendi` once every queued one
-    // has run, as no order follows them: the last goes without waiting.
+    // has run.
     QList<Fallita> Fallite(bool attendi);
-
-    // As long as an order waits for the next: far more than an order's
-    // import, so short that an import held up (a lock, a slow lookup) does
-    // not keep the one before it from the shop.
-    static constexpr std::chrono::milliseconds Attesa {200};
 
 private:
     struct Ordine {
@@ -105,7 +100,6 @@ private:
     std::deque<Ordine> coda_;
     int inScrittura_ = 0; // orders taken from the queue and not yet written
     bool fine_ = false;
-    bool ultimi_ = false; // no order follows the queued ones
     QList<Fallita> fallite_;
     std::thread thread_; // last: it stops before the rest goes
 };
