@@ -204,14 +204,6 @@ void EditableQueryDataSet::Cancel()
     riga_.reset();
 }
 
-QVariant EditableQueryDataSet::GetField(const QString& name)
-{
-    const int field = FieldIndex(name);
-    if (field < 0)
-        throw DbError(QStringLiteral("Campo non trovato: %1").arg(name), 0, {});
-    return GetField(field);
-}
-
 QVariant EditableQueryDataSet::GetField(int field)
 {
     return Editing() ? riga_->GetField(field) : Value(RecNo(), field);

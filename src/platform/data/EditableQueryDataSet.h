@@ -45,8 +45,8 @@ public:
     void Post();
     void Cancel();
 
-    // A field's value, of the pending row while editing.
-    QVariant GetField(const QString& name);
+    // A field's value, of the pending row while editing; by position, as
+    // two fields may share a name.
     QVariant GetField(int field);
     // Refuses (CheckWritable) a field the list does not write; by name, a
     // name the list gives to more than one field too.
