@@ -154,7 +154,7 @@ TEST_F(OdbcQueryTest, AnotherTextRunsWithItsOwnParameters)
 TEST(OdbcConnectionTest, FailuresCarryTheDriverStateAndNeverThePassword)
 {
     OdbcConnection wrong;
-    wrong.SetConnectionString("DRIVER={MySQL ODBC 5.1 Driver};SERVER=127.0.0.1;PORT=3306;UID=divirave;PASSWORD="
+    wrong.SetConnectionString("DRIVER={MySQL ODBC 5.1 Driver};SERVER=" + ShopDatabase::Host() + ";PORT=3306;UID=divirave;PASSWORD="
         + OdbcValue("s3gr;eto}x") + ";CHARSET=utf8mb4;");
     try {
         wrong.Open();

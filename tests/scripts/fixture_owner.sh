@@ -6,10 +6,12 @@
 # leaves the server be; a run whose server died leaves the folder to the
 # next, and its late cleanup then leaves the newer server be; a process with
 # a pid the files of the folder name, whose command line names the folder,
-# is never taken for the server.
-#   fixture_owner.sh <checkout>
+# is never taken for the server. A state folder on a file system that takes
+# no locks is refused for what it is, blaming no run.
+#   fixture_owner.sh <checkout> <build folder>
 set -eu
 checkout=$1
+build=$2
 source "$(dirname "$0")/shared.sh"
 fixture="$checkout/tests/fixtures/mariadb.sh"
 
@@ -108,4 +110,18 @@ echo "run d, beside a process naming the folder: server ${d:-none}; the process 
 [ -n "$d" ] || fail "run d has no server: $(cat "$work/d.log")"
 [ -z "$(server)" ] || fail "run d's cleanup left its server"
 kill -0 "$decoy" 2>/dev/null || fail "the process naming the folder was ended"
+
+# A state folder where no lock can be taken (some network file systems):
+# mounted in a mount namespace of the start's own, as root.
+if [ "$(id -u)" -eq 0 ]; then
+    mkdir "$work/nolocks"
+    status=0
+    unshare -m "$build/tests/senza-lock" "$work/nolocks" bash "$fixture" start "$work/nolocks" own >"$work/nolocks.log" 2>&1 \
+        || status=$?
+    echo "a state folder that takes no locks: exit status $status: $(cat "$work/nolocks.log")"
+    [ $status -eq 1 ] && grep -q "no lock can be taken on $work/nolocks/run.lock: .*No locks available" "$work/nolocks.log" \
+        && ! grep -q "another test run" "$work/nolocks.log" || fail "the refused lock was not told for what it is"
+else
+    echo "a state folder that takes no locks: not tried (mounting needs root)"
+fi
 exit $failed

@@ -8,13 +8,25 @@ namespace {
 
 QString ShopConnectionString(const QString& database)
 {
-    QString text = "DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;CHARSET=utf8mb4;";
+    QString text = "DRIVER={MariaDB Unicode};SERVER=" + ShopDatabase::Host() + ";PORT=3306;UID=divirave;PWD=divirave;CHARSET=utf8mb4;";
     if (!database.isEmpty())
         text += "DATABASE=" + database + ';';
     return text;
 }
 
 } // namespace
+
+QString ShopDatabase::Host()
+{
+    static const QString address = [] {
+        QFile file(BuildFolder() + "/tests/mariadb/address");
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("no address of the test run's MariaDB server in " + file.fileName().toStdString()
+                + ": the fixture MariaDBStart has not started it");
+        return QString::fromLatin1(file.readAll()).trimmed();
+    }();
+    return address;
+}
 
 ShopDatabase::ShopDatabase(const QString& prefix, const QStringList& fixtureFiles)
     : name_(prefix + '_' + QUuid::createUuid().toString(QUuid::Id128).left(12))

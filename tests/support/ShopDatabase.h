@@ -5,9 +5,9 @@
 
 #include "platform/odbc/OdbcQuery.h"
 
-// A MySQL database of its own on the test run's MariaDB server (127.0.0.1,
-// port 3306, user "divirave"), made from SQL files of tests/fixtures/ and
-// dropped at the end.
+// A MySQL database of its own on the test run's MariaDB server (port 3306,
+// user "divirave"), made from SQL files of tests/fixtures/ and dropped at
+// the end.
 class ShopDatabase {
 public:
     // Fixture files are named without folder, e.g. "commerce.sql".
@@ -15,7 +15,9 @@ public:
     ~ShopDatabase();
 
     QString Name() const { return name_; }
-    static QString Host() { return QStringLiteral("127.0.0.1"); }
+    // The server's address, one of the build folder's own in 127.0.0.0/8
+    // (tests/fixtures/mariadb.sh): the servers of other runs stand beside it.
+    static QString Host();
     static QString User() { return QStringLiteral("divirave"); }
     static QString Password() { return QStringLiteral("divirave"); }
 

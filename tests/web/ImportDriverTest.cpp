@@ -240,7 +240,7 @@ TEST_F(ImportDriverTest, ShopConnectionStringKeepsEveryValueInItsPlace)
         "PASSWORD={a;b}}c};OPTION=3;CHARSET=utf8mb4;");
     ShopDatabase shop("driver");
     OdbcConnection connection;
-    connection.SetConnectionString(StringaConnessioneNegozio("127.0.0.1", shop.Name(), "divirave", "divirave"));
+    connection.SetConnectionString(StringaConnessioneNegozio(ShopDatabase::Host(), shop.Name(), "divirave", "divirave"));
     EXPECT_NO_THROW(connection.Open());
 }
 
