@@ -6,21 +6,25 @@
 # build step, a shop test on the MariaDB fixture, a test starting a Firebird
 # server in a temporary folder. The run is stopped as a terminal stops it
 # (Ctrl+C: the interrupt to its whole process group; a hang-up) or as a
-# scheduler does (SIGTERM to the script alone); the processes carrying the
-# run's mark and the run's temporary folders are listed after. A run killed
-# outright can stop nothing: the next run's start stops the server it left.
-# Each case runs in a network namespace of its own (the fixture's port is
-# fixed).
+# scheduler does (SIGTERM to the script alone); the processes of the run
+# and its temporary folders are listed after. A run killed outright: SIGKILL
+# to the script alone (a runner that ends a job's main process) leaves
+# nothing once its keeper has seen it go; SIGKILL to the whole group (a CI
+# job's time-out) leaves what is in a session of its own. Either way a run
+# of another checkout then goes through beside what is left, with a TMPDIR
+# given relative, and a run of the same copy goes through and leaves
+# nothing of either run. All in a network namespace of its own (the
+# fixture's port is fixed).
 #   stopped_test_run.sh <checkout>
 set -eu
 checkout=$1
 source "$(dirname "$0")/shared.sh"
 
-work=$(mktemp -d)
+work=$(cd "$(mktemp -d)" && pwd -P)
 run=""
 cleanup() {
     [ -z "$run" ] || kill -9 -- -"$run" 2>/dev/null || :
-    kill -9 $(marked_pids "$work") 2>/dev/null || :
+    kill -9 $("$checkout/scripts/test-run-processes" "$work") 2>/dev/null || :
     for state in "$work"/*/build/tests/mariadb; do
         [ -d "$state" ] && bash "$checkout/tests/fixtures/mariadb.sh" stop "$state"
     done
@@ -28,56 +32,68 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The processes of a run whose temporary folders go under $1: those whose
-# environment carries the mark of a run there.
-marked_pids() {
-    grep -lzE -- "^DIVIRAVE_TEST_RUN=$1/" /proc/[0-9]*/environ 2>/dev/null | cut -d / -f 3 || :
-}
-marked() {
-    for pid in $(marked_pids "$1"); do
-        ps -o pid=,args= -p "$pid" 2>/dev/null || :
-    done | tr -s ' \n' ' '
-}
-
-# A checkout with scripts/test and the fixture scripts, where the stage
-# `stage` does not end before it is stopped: the set-up, the build, the
-# test on the MariaDB fixture, the test starting a Firebird server. Each
-# writes the file "reached" in the copy when it has begun. The stages before
-# it do nothing.
+# A checkout with scripts/test, the list of a run's processes and the
+# fixture scripts, and a piece at each stage: the set-up, a build step, a
+# shop test on the MariaDB fixture, a test starting and stopping a Firebird
+# server in a temporary folder. The piece of the stage the file "block"
+# names does not end before it is stopped, and writes the file "reached"
+# when it has begun (the server's once the server's process is there); the
+# others do their work and end, so that a run without "block" goes through.
 make_checkout() {
-    local root=$1 stage=$2
+    local root=$1
     mkdir -p "$root/scripts" "$root/tests/fixtures" "$root/tmp"
-    cp "$checkout/scripts/test" "$root/scripts/test"
+    cp "$checkout/scripts/test" "$checkout/scripts/test-run-processes" "$root/scripts/"
     cp "$checkout"/tests/fixtures/*.sh "$root/tests/fixtures/"
-    if [ "$stage" = setup ]; then
-        printf '#!/bin/sh\nsleep 600 &\ntouch "%s/reached"\nwait\n' "$root" >"$root/scripts/setup"
-    else
-        printf '#!/bin/sh\n' >"$root/scripts/setup"
+    cat >"$root/piece.sh" <<'PIECE'
+#!/bin/sh
+root=$(dirname "$0")
+blocked() { [ "$(cat "$root/block" 2>/dev/null)" = "$1" ]; }
+case $1 in
+server)
+    blocked tests && exit 0
+    d=$(mktemp -d)
+    bash "$root/tests/fixtures/firebird.sh" start "$d/fb" pw &
+    if blocked server; then
+        until [ -s "$d/fb/server.pid" ]; do sleep 0.05; done
+        touch "$root/reached"
+        wait
+        exec sleep 600
     fi
+    wait $! && bash "$root/tests/fixtures/firebird.sh" stop "$d/fb" && rm -rf "$d"
+    ;;
+tests)
+    if blocked tests; then
+        touch "$root/reached"
+        exec sleep 600
+    fi
+    ;;
+*)
+    if blocked "$1"; then
+        sleep 600 &
+        touch "$root/reached"
+        wait
+    fi
+    ;;
+esac
+PIECE
+    printf '#!/bin/sh\nexec sh "$(dirname "$0")/../piece.sh" setup\n' >"$root/scripts/setup"
     chmod +x "$root/scripts/test" "$root/scripts/setup"
     cat >"$root/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.16)
 project(StoppedRun NONE)
 enable_testing()
+add_custom_target(Slow ALL COMMAND sh ${PROJECT_SOURCE_DIR}/piece.sh build VERBATIM)
 add_subdirectory(tests)
 CMAKE
-    [ "$stage" != build ] || echo 'add_custom_target(Slow ALL COMMAND sh -c "sleep 600 & touch ${PROJECT_SOURCE_DIR}/reached; wait" VERBATIM)' \
-        >>"$root/CMakeLists.txt"
-    local test="exec sleep 600"
-    [ "$stage" != tests ] || test="touch \${PROJECT_SOURCE_DIR}/reached && exec sleep 600"
-    cat >"$root/tests/CMakeLists.txt" <<CMAKE
-set(MARIADB_STATE \${CMAKE_CURRENT_BINARY_DIR}/mariadb)
-add_test(NAME MariaDBStart COMMAND bash \${CMAKE_CURRENT_SOURCE_DIR}/fixtures/mariadb.sh start \${MARIADB_STATE})
-add_test(NAME MariaDBStop COMMAND bash \${CMAKE_CURRENT_SOURCE_DIR}/fixtures/mariadb.sh stop \${MARIADB_STATE})
+    cat >"$root/tests/CMakeLists.txt" <<'CMAKE'
+set(MARIADB_STATE ${CMAKE_CURRENT_BINARY_DIR}/mariadb)
+add_test(NAME MariaDBStart COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/mariadb.sh start ${MARIADB_STATE} own)
+add_test(NAME MariaDBStop COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/mariadb.sh stop ${MARIADB_STATE})
 set_tests_properties(MariaDBStart PROPERTIES FIXTURES_SETUP MariaDB TIMEOUT 120)
 set_tests_properties(MariaDBStop PROPERTIES FIXTURES_CLEANUP MariaDB)
-add_test(NAME Shop COMMAND sh -c "$test")
+add_test(NAME Shop COMMAND sh ${PROJECT_SOURCE_DIR}/piece.sh tests)
 set_tests_properties(Shop PROPERTIES FIXTURES_REQUIRED MariaDB)
-CMAKE
-    # The server's start in a temporary folder of the test, as the test
-    # programs start theirs, caught once its process is there.
-    [ "$stage" != server ] || cat >>"$root/tests/CMakeLists.txt" <<'CMAKE'
-add_test(NAME Server COMMAND sh -c "d=\$(mktemp -d) && { bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/firebird.sh start \$d/fb pw & } && until [ -s \$d/fb/server.pid ]; do sleep 0.05; done && touch ${PROJECT_SOURCE_DIR}/reached && wait")
+add_test(NAME Server COMMAND sh ${PROJECT_SOURCE_DIR}/piece.sh server)
 CMAKE
 }
 
@@ -86,6 +102,7 @@ CMAKE
 # for its stage to begin.
 start_run() {
     local root=$1
+    rm -f "$root/reached"
     # A background job of a shell without job control ignores the
     # interrupt, and a shell cannot trap what it was started ignoring: the
     # run gets the default a terminal gives it.
@@ -102,13 +119,48 @@ start_run() {
     done
 }
 
+# What runs whose temporary folders go under $1 left: their processes (by
+# the run's own list), the folders, the servers of the state folder $2, and
+# with $4 what is alive in that process group (a test ctest left running,
+# the load watcher's pause, the keeper); waited for at most $3 tenths of a
+# second twice over (a process killed may take a moment to go).
+left() {
+    local waited=0 what
+    while what="$(for pid in $("$checkout/scripts/test-run-processes" "$1"); do ps -o pid=,args= -p "$pid"; done
+        [ -z "${4:-}" ] || ps -o pid=,stat=,args= -g "$4" | awk '$2 !~ /^Z/')$(ls -A "$1")$(servers "$2")" \
+        && [ -n "$what" ] && [ $waited -lt ${3:-100} ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+    done
+    printf "%s" "$what" | tr -s " \n" " "
+}
+
+# A whole run of the checkout $1, with the temporary folders $2 (relative
+# to the checkout when not absolute), after the run killed: it goes through,
+# and leaves nothing of its own nor of the killed run.
+run_after() {
+    local root=$1 tmp=$2 what=$3 status=0 remains
+    (cd "$root" && TMPDIR=$tmp timeout 300 ./scripts/test >"$root/after.log" 2>&1 </dev/null) || status=$?
+    remains=$(left "$root/tmp" "$root/build/tests/mariadb")
+    echo "  $what: exit status $status; left: ${remains:-nothing}"
+    if [ $status -ne 0 ] || [ -n "$remains" ]; then
+        echo "  FAILED: $what did not go through, or left something" >&2
+        cat "$root/after.log" >&2
+        failed=1
+    fi
+}
+
 failed=0
+# The other checkout, whose runs follow the runs killed.
+other="$work/other"
+make_checkout "$other"
 # the stage stopped; the signal, sent to: the process group (a terminal) or
 # the script alone; the exit status expected (killed: killed outright,
 # nothing can be stopped).
 while read -r stage signal target expected; do
     root="$work/$stage-$signal-$target"
-    make_checkout "$root" "$stage"
+    make_checkout "$root"
+    echo "$stage" >"$root/block"
     start_run "$root"
     state="$root/build/tests/mariadb"
     before=$(servers "$state")
@@ -128,57 +180,42 @@ while read -r stage signal target expected; do
         failed=1
         kill -9 "$run" 2>/dev/null || :
     fi
-    wait "$run" || status=$?
-    after=$(servers "$state")
+    wait "$run" 2>/dev/null || status=$?
     # What else of the run is left: in its process group (a test ctest left
-    # running, the load watcher's pause), or carrying its mark anywhere (a
-    # compiler, a server in a session of its own). The run ends them before
-    # it ends; a process killed may take a moment to go.
-    SECONDS=0
-    while left="$(ps -o pid=,stat=,args= -g "$run" 2>/dev/null | awk '$2 !~ /^Z/' | tr -s ' \n' ' ')$(marked "$root/tmp")" \
-        && [ -n "$left" ] && [ $SECONDS -lt 10 ]; do
-        sleep 0.2
-    done
-    folders=$(ls -A "$root/tmp")
+    # running, the load watcher's pause, the keeper), carrying its mark
+    # anywhere (a compiler, a server in a session of its own), its folders,
+    # its server. The run, or its keeper, ends them; a process killed may
+    # take a moment to go. Killed with its group, a run leaves them to the
+    # next run.
+    wait_for=100
+    [ "$target" != group ] || [ "$expected" != killed ] || wait_for=0
+    remains=$(left "$root/tmp" "$state" $wait_for "$run")
     kill -9 -- -"$run" 2>/dev/null || :
-    # A run killed outright leaves its server to the next run's start.
-    [ "$expected" = killed ] || kill -9 $(marked_pids "$root/tmp") 2>/dev/null || :
     run=""
-    echo "$stage, SIG$signal to the $target: exit status $status; servers before: ${before:-none}; after: ${after:-none};" \
-        "processes of the run left: ${left:-none}; temporary folders left: ${folders:-none}"
+    echo "$stage, SIG$signal to the $target: exit status $status; servers before: ${before:-none};" \
+        "left: ${remains:-nothing}"
     if [ -z "$before" ] && { [ "$stage" = tests ] || [ "$stage" = server ]; }; then
         echo "  FAILED: the run's server was not running" >&2
         failed=1
     fi
     if [ "$expected" != killed ]; then
-        if [ "$status" -ne "$expected" ] || [ -n "$after" ] || [ -n "$left" ] || [ -n "$folders" ]; then
+        if [ "$status" -ne "$expected" ] || [ -n "$remains" ]; then
             echo "  FAILED: expected exit status $expected and no server, other process or temporary folder left" >&2
             cat "$root/run.log" >&2
             failed=1
         fi
+        kill -9 $("$checkout/scripts/test-run-processes" "$root/tmp") 2>/dev/null || :
         continue
     fi
-    # Killed outright: the server stays until the next run's start stops it
-    # and starts its own.
-    if ! bash "$root/tests/fixtures/mariadb.sh" start "$state" >"$root/next.log" 2>&1; then
-        echo "  FAILED: the next run's server did not start:" >&2
-        cat "$root/next.log" >&2
+    if [ "$target" = script ] && [ -n "$remains" ]; then
+        echo "  FAILED: the run killed outright left its stage or its folder" >&2
         failed=1
     fi
-    next=$(servers "$state")
-    echo "  the next run's start: servers ${next:-none}"
-    for pid in $before; do
-        if kill -0 "$pid" 2>/dev/null; then
-            echo "  FAILED: the server the killed run left ($pid) still runs" >&2
-            failed=1
-        fi
-    done
-    [ -n "$next" ] || failed=1
-    bash "$root/tests/fixtures/mariadb.sh" stop "$state"
-    if [ -n "$(servers "$state")" ]; then
-        echo "  FAILED: the stop left a server" >&2
-        failed=1
-    fi
+    # Beside what the killed run left, another checkout's run, then one of
+    # the same copy.
+    run_after "$other" tmp "a run of another checkout"
+    rm -f "$root/block"
+    run_after "$root" "$root/tmp" "a run of the same copy"
 done <<'CASES'
 setup INT group 130
 setup TERM script 143
@@ -194,6 +231,13 @@ tests HUP group 129
 server INT group 130
 server TERM script 143
 server HUP script 129
+setup KILL script killed
+build KILL script killed
+tests KILL script killed
+server KILL script killed
+setup KILL group killed
+build KILL group killed
 tests KILL group killed
+server KILL group killed
 CASES
 exit $failed
