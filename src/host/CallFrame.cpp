@@ -249,7 +249,7 @@ int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& 
         const int32_t result = work();
         fine();
         return result;
-    } catch (const EArchivioInUso&) {
+    } catch (const ESessioneNonAvviabile&) {
         // The user has been told why nothing can be done.
     } catch (const std::exception& error) {
         try {

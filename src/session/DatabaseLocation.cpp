@@ -48,6 +48,13 @@ QString DatabaseUtentiNonUtilizzabile(const QString& nome, const std::exception&
     return QStringLiteral("database utenti %1 non utilizzabile: %2%3").arg(nome, QString::fromUtf8(errore.what()), rimedio);
 }
 
+QString DatabaseUtentiAssente(const QString& nome)
+{
+    return QStringLiteral("Database utenti %1 assente: crearlo aggiungendo il primo utente con divirave-host adduser"
+                          " <numero> <nome> <archivio>")
+        .arg(nome);
+}
+
 QString NomeDatabaseConServer(const QString& path, const QString& server, const QString& letter)
 {
     if (server.isEmpty())
@@ -100,6 +107,10 @@ bool ConnettiOCreaDatabase(Database& connection, const QString& path, const QStr
         connection.CreateDatabase();
     } catch (const DbError&) {
         connection.SetParams({"user_name=" + userName, "password=" + pass});
+        // The engine of this machine makes the file here or nowhere: a
+        // server asked for would only hide why.
+        if (!NomeDatabaseSulServer(connection.DatabaseName()))
+            throw;
         return false;
     }
     connection.SetParams({"user_name=" + userName, "password=" + pass});

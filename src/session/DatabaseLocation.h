@@ -5,12 +5,17 @@
 
 class Database;
 
-// Raised when the database file is open in another program's embedded
-// engine, after the user has been told so: the session cannot go on, and
+// Raised when a session cannot go on, after the user has been told why:
 // nothing more is to be said about it.
-class EArchivioInUso : public std::runtime_error {
+class ESessioneNonAvviabile : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The database file is open in another program's embedded engine.
+class EArchivioInUso : public ESessioneNonAvviabile {
+public:
+    using ESessioneNonAvviabile::ESessioneNonAvviabile;
 };
 
 // Opens (or creates) the databases of the ERP: the user database and the
@@ -28,8 +33,10 @@ bool ApriDatabase(Database& connection, const QString& folder, const QString& fi
 
 // Raises EArchivioInUso when another program's engine has the file open, and
 // the engine's DbError, untold, for a file that is there but is no whole
-// database (DbError::IsDamagedFile): neither a server nor a new file would
-// help, and only the caller knows what the file is for.
+// database (DbError::IsDamagedFile), or for a file of this machine that
+// cannot be made (a folder read-only or full, a file system that takes no
+// locks: the reason as the system gives it): neither a server nor a new file
+// would help, and only the caller knows what the file is for.
 bool ConnettiOCreaDatabase(Database& connection, const QString& path, const QString& server,
     const QString& letter, const QString& user, const QString& password);
 
@@ -56,6 +63,10 @@ bool NomeDatabaseSulServer(const QString& nome);
 // engine's words and, for a file cut short or no database at all (one a
 // creation of an older version left), what to do.
 QString DatabaseUtentiNonUtilizzabile(const QString& nome, const std::exception& errore);
+
+// What to tell of a program folder without a user database: the host makes
+// it with its first user.
+QString DatabaseUtentiAssente(const QString& nome);
 
 // The administrator's password used when none is given: the setting
 // DIVIRAVE_SYSDBA_PASSWORD of the environment, by default the one the ERP's

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <optional>
 
 #include "platform/sys/IniFile.h"
@@ -60,23 +61,31 @@ TTabXForm::TTabXForm(int mode)
     const QString folder = ProgramFolder();
     green_ = folder + "Grafica/Verde.bmp";
     red_ = folder + "Grafica/Rosso.bmp";
-    // A user database another program is making (the host's first use) is
-    // opened once whole, not made a second time beside it; the turn makes
-    // the folder.
+    // The host makes the user database with its first user (adduser): one
+    // made here would hold no user, and the session could not start. One
+    // another program is making (adduser's first use, in the folder it
+    // made) is opened once whole.
+    const QString userDatabase = folder + "user/user.fdb";
     std::optional<TurnoDatabaseUtenti> turno;
-    if (!QFile::exists(folder + "user/user.fdb")) {
+    if (!QFile::exists(userDatabase)) {
         try {
-            turno.emplace(folder + "user");
+            if (QFileInfo(folder + "user").isDir())
+                turno.emplace(folder + "user");
         } catch (const DbError& errore) {
             Dialogs().ShowMessage(MessageKind::Error, errore.Message());
-            return;
+            throw ESessioneNonAvviabile(errore.what());
+        }
+        if (!QFile::exists(userDatabase)) {
+            const QString testo = DatabaseUtentiAssente(userDatabase);
+            Dialogs().ShowMessage(MessageKind::Error, testo);
+            throw ESessioneNonAvviabile(testo.toStdString());
         }
     }
     bool aperto = false;
     try {
         aperto = ApriDatabase(IBDatabaseUser, folder + "user/", "user.fdb", {}, {});
     } catch (const DbError& errore) {
-        Dialogs().ShowMessage(MessageKind::Error, DatabaseUtentiNonUtilizzabile(folder + "user/user.fdb", errore));
+        Dialogs().ShowMessage(MessageKind::Error, DatabaseUtentiNonUtilizzabile(userDatabase, errore));
     }
     if (!aperto) {
         Dialogs().ShowMessage(MessageKind::Error, "Errore inizializzazione database utenti");

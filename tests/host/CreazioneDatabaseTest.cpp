@@ -51,6 +51,18 @@ QString ScriptDiTabelle(const QString& path, int tabelle)
     return path;
 }
 
+// Runs `comando` with `montaggio` mounted at `punto`, then filled, in a mount
+// namespace of its own; prints at the end "rimasti:" and the names the
+// command left there (the filling aside).
+QStringList Montato(const QString& montaggio, const QString& punto, const QStringList& comando)
+{
+    return QStringList {"unshare", "-m", "sh", "-c",
+               "mount " + montaggio + " \"$0\" && dd if=/dev/zero of=\"$0/pieno\" bs=4k 2>/dev/null;"
+                                      " \"$@\"; esito=$?; echo \"rimasti:$(ls -A \"$0\" | grep -vx pieno | tr '\\n' ' ')\"; exit $esito",
+               punto}
+        + comando;
+}
+
 int Tabelle(const QString& database)
 {
     return RowsOn(database, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0").value(0).value(0).toInt();
@@ -341,14 +353,6 @@ TEST_F(CreazioneDatabaseTest, UnaCartellaDoveNonSiPuoCreareDiceIlVeroMotivo)
     const QString cartella = Path("cartella");
     const QString utenti = programFolder + "user";
     const QStringList senzaDiritti {"setpriv", "--bounding-set", "-dac_override,-dac_read_search"};
-    // Runs `comando` with `montaggio` mounted at `punto`, then filled, in a
-    // mount namespace of its own.
-    const auto montato = [](const QString& montaggio, const QString& punto, const QStringList& comando) {
-        return QStringList {"unshare", "-m", "sh", "-c", "mount " + montaggio + " \"$0\" && dd if=/dev/zero of=\"$0/pieno\" bs=4k 2>/dev/null;"
-                                                                                  " exec \"$@\"",
-                   punto}
-            + comando;
-    };
     const struct {
         const char* nome;
         std::function<void()> prepara;
@@ -375,13 +379,13 @@ TEST_F(CreazioneDatabaseTest, UnaCartellaDoveNonSiPuoCreareDiceIlVeroMotivo)
             {host, "adduser", "1", "mario", Path("ditta.fdb")},
             "Impossibile creare la cartella " + utenti + " del database utenti: Not a directory"},
         {"a read-only file system", [&] { QDir().mkpath(cartella); },
-            montato("-t tmpfs -o ro tmpfs", cartella, {host, "makedb", cartella + "/ditta.fdb", script}),
+            Montato("-t tmpfs -o ro tmpfs", cartella, {host, "makedb", cartella + "/ditta.fdb", script}),
             "Impossibile creare il database " + cartella + "/ditta.fdb nella cartella " + cartella + ": Read-only file system"},
         {"a full file system", [&] { QDir().mkpath(cartella); },
-            montato("-t tmpfs -o size=64k tmpfs", cartella, {host, "makedb", cartella + "/ditta.fdb", script}),
+            Montato("-t tmpfs -o size=64k tmpfs", cartella, {host, "makedb", cartella + "/ditta.fdb", script}),
             "No space left on device"},
         {"a full file system under the user folder", [&] { QDir().mkpath(utenti); },
-            montato("-t tmpfs -o size=64k tmpfs", utenti, {host, "adduser", "1", "mario", Path("ditta.fdb")}),
+            Montato("-t tmpfs -o size=64k tmpfs", utenti, {host, "adduser", "1", "mario", Path("ditta.fdb")}),
             "No space left on device"},
     };
     for (const auto& caso : casi) {
@@ -399,6 +403,54 @@ TEST_F(CreazioneDatabaseTest, UnaCartellaDoveNonSiPuoCreareDiceIlVeroMotivo)
             QDir(percorso).removeRecursively();
             QFile::remove(percorso);
         }
+    }
+}
+
+// The module's first call on a company database still to be made where it
+// cannot be made tells the reason as makedb does, asks for no server and
+// leaves nothing there; on a program folder without a user database it
+// sends the operator to adduser, and makes none.
+TEST_F(CreazioneDatabaseTest, UnaPrimaChiamataDelModuloDiceIlVeroMotivo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the read-only and full file systems are mounted as root";
+    const QString cartella = Path("cartella");
+    const QString ditta = cartella + "/ditta.fdb";
+    const QString utenti = programFolder + "user";
+    const QStringList importa {programFolder + "divirave-host", "ImportOrdiniWebE", "1"};
+    const QString nonSiCrea = "Impossibile creare il database " + ditta + " nella cartella " + cartella + ": ";
+    const struct {
+        const char* nome;
+        bool utente;
+        QStringList comando;
+        QString detto;
+    } casi[] = {
+        {"a company folder whose file system takes no locks", true,
+            QStringList {"unshare", "-m", BuildFolder() + "/tests/senza-lock", cartella} + importa, nonSiCrea + "No locks available"},
+        {"a read-only file system", true, Montato("-t tmpfs -o ro tmpfs", cartella, importa), nonSiCrea + "Read-only file system"},
+        {"a full file system", true, Montato("-t tmpfs -o size=64k tmpfs", cartella, importa), "No space left on device"},
+        {"a program folder without a user database", false, importa,
+            "Database utenti " + utenti + "/user.fdb assente: crearlo aggiungendo il primo utente con divirave-host adduser"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        QDir(utenti).removeRecursively();
+        QDir().mkpath(cartella);
+        if (caso.utente)
+            ASSERT_EQ(Host({"adduser", "1", "mario", ditta}).exitCode, 0);
+        const HeadlessRun run = RunHeadless(QStandardPaths::findExecutable(caso.comando.first()), caso.comando.mid(1));
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
+        EXPECT_TRUE(run.err.contains(caso.detto)) << qPrintable(run.err);
+        for (const char* altro : {"Non trovato dati.ini", "Apertura / creazione del database non riuscita", "Table unknown"})
+            EXPECT_FALSE(run.err.contains(altro)) << qPrintable(run.err);
+        // Nothing left in the folder, mounted or not; no user database made.
+        if (run.out.contains("rimasti:"))
+            EXPECT_TRUE(run.out.split('\n').contains("rimasti:")) << qPrintable(run.out);
+        EXPECT_EQ(QDir(cartella).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        EXPECT_EQ(QFileInfo::exists(utenti + "/user.fdb"), caso.utente);
+        if (!caso.utente)
+            EXPECT_FALSE(QFileInfo::exists(utenti));
+        QDir(cartella).removeRecursively();
     }
 }
 

@@ -144,15 +144,26 @@ TEST_F(ExportsTest, TheLibraryGivesTheListGridsTheirQueryTool)
 TEST_F(ExportsTest, FailuresStayInsideTheLibrary)
 {
     // A user database without the users' table: the session cannot start.
-    QFile::remove(programFolder + "user/user.fdb");
+    ExecuteOn(programFolder + "user/user.fdb", "DROP TABLE UTENTI");
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Effettuata creazione data base");
     dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
     EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
     dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
     EXPECT_EQ(ShowClientiWebFormX(1, 3), 0);
     dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
     EXPECT_EQ(AcquisisciOrderE(1, "A"), 0);
+    // No user database at all: the host makes it with the first user, each
+    // call says so once, and none makes one.
+    QFile::remove(programFolder + "user/user.fdb");
+    const QString assente = "Database utenti " + programFolder + "user/user.fdb assente: crearlo aggiungendo il primo utente con"
+                            " divirave-host adduser";
+    dialogs.ExpectMessage(assente, MessageKind::Error);
+    EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
+    dialogs.ExpectMessage(assente, MessageKind::Error);
+    EXPECT_EQ(ShowClientiWebFormX(1, 3), 0);
+    dialogs.ExpectMessage(assente, MessageKind::Error);
+    EXPECT_EQ(AcquisisciOrderE(1, "A"), 0);
+    EXPECT_FALSE(QFile::exists(programFolder + "user/user.fdb"));
 }
 
 TEST_F(ExportsTest, SingleOrderNeedsADateTimeInTheModuleFormatAndReleasesItsTexts)

@@ -4,6 +4,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/sys/IniFile.h"
+#include "session/DatabaseLocation.h"
 #include "session/TabXForm.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
@@ -30,15 +31,33 @@ protected:
     }
 };
 
-TEST_F(TabXFormTest, FirstHubCreatesUserDatabaseAndTabScriptOnce)
+// The host makes the user database with its first user: a hub on a program
+// folder without one (with its user folder or without) sends the operator
+// there, and makes nothing.
+TEST_F(TabXFormTest, HubWithoutUserDatabaseSendsToAddUserAndMakesNothing)
 {
-    QFile::remove(programFolder + "user/user.fdb");
-    QDir(programFolder + "user").removeRecursively();
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder);
+        QDir(programFolder + "user").removeRecursively();
+        if (folder)
+            QDir().mkpath(programFolder + "user");
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Database utenti " + programFolder
+                + "user/user.fdb assente: crearlo aggiungendo il primo utente con divirave-host adduser",
+            MessageKind::Error);
+        EXPECT_THROW(TTabXForm hub(0), ESessioneNonAvviabile);
+        EXPECT_EQ(QDir(programFolder + "user").exists(), folder);
+        EXPECT_EQ(QDir(programFolder + "user").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+}
+
+// The session's user database, as an older version left it, lacks the form
+// scripts' table.
+TEST_F(TabXFormTest, FirstHubMakesAMissingTabScriptOnce)
+{
     {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Effettuata creazione data base");
         TTabXForm hub(0);
-        EXPECT_TRUE(QFile::exists(programFolder + "user/user.fdb"));
         EXPECT_EQ(hub.Verde(), programFolder + "Grafica/Verde.bmp");
     }
     ScriptedDialogs quiet; // a second hub creates nothing and says nothing
