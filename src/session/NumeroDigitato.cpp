@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <limits>
 
 namespace {
 
@@ -28,13 +27,6 @@ protected:
 void VirgolaDecimale(QLineEdit* edit)
 {
     edit->installEventFilter(new FiltroVirgola(edit));
-}
-
-void TestoDiOgniLunghezza(QLineEdit* edit)
-{
-    // A QLineEdit's own default, 32767, would cut a pasted 32762 blanks and
-    // "123,45" to "123,4" before anything reads it.
-    edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
 void CampoNumerico(QLineEdit* edit, std::function<QString(double)> mostra, ColonnaNumerica colonna)

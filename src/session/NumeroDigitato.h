@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/format/NumeroDigitato.h"
+#include "platform/ui/TestoDiOgniLunghezza.h"
 
 class QLineEdit;
 
@@ -10,11 +11,6 @@ class QLineEdit;
 // where it is typed: the user sees the separator the number will be read
 // with. Pasted text keeps its dots, read as LeggiNumeroDigitato reads them.
 void VirgolaDecimale(QLineEdit* edit);
-
-// The edit takes a text of any length: a paste is read whole or refused
-// whole, never cut to the edit's length first (the column's digits are the
-// reader's check).
-void TestoDiOgniLunghezza(QLineEdit* edit);
 
 // A number field: the decimal key as above, and on leaving the field shows
 // the value it read, written by `mostra` as the form shows a stored value,

@@ -168,6 +168,10 @@ public:
     Transaction IBTransaction5;
 
 private:
+    // Asks whether the changes pending are saved before the list is read
+    // again: Yes posts the row being edited, No drops it and rolls the
+    // changes back. The answer.
+    bool SalvaPrimaDiAggiornare(QueryDataSet& dataSet, QAbstractButton& pulsante);
     void ConnettiDatabase(Database& database, const QString& path);
     // Mode 1: "NOMIDIT/USERCFG/<number> <name>.INI" of the current user.
     QString FileIniUtente() const;

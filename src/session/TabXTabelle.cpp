@@ -99,6 +99,36 @@ void TabelleAnnullaModifica(QueryDataSet& dataSet)
         editable->Cancel();
 }
 
+bool TabelleInModifica(QueryDataSet& dataSet)
+{
+    auto* editable = qobject_cast<EditableQueryDataSet*>(&dataSet);
+    return editable && editable->Editing();
+}
+
+// The hub deletes the rows whose first field holds the current row's value:
+// that is the current row alone only where the first field is, by itself, a
+// unique key of its table. Refused in words otherwise; the table's name, as
+// the statement names it, where it is one.
+QString TabelleTabellaDellaCancellazione(QueryDataSet& dataSet)
+{
+    const DataField& campo = dataSet.Fields(0);
+    auto* table = qobject_cast<TableDataSet*>(&dataSet);
+    if (!table && (campo.RelationName.isEmpty() || campo.ColumnName.isEmpty()))
+        throw DbError(QStringLiteral("Il primo campo della lista (%1) non è una colonna di una tabella: impossibile cancellare la riga")
+                          .arg(campo.FieldName),
+            0, {});
+    Transaction& transaction = TabelleTransazione(dataSet);
+    const QString tabella = CheckedTableName(table ? table->TableName().trimmed() : campo.RelationName, *dataSet.GetDatabase(), transaction);
+    const QString colonna = campo.ColumnName.isEmpty() ? campo.FieldName : campo.ColumnName;
+    const std::vector<QStringList> chiavi = UniqueKeys(tabella, *dataSet.GetDatabase(), transaction);
+    if (std::none_of(chiavi.begin(), chiavi.end(), [&](const QStringList& chiave) { return chiave == QStringList {colonna}; }))
+        throw DbError(QStringLiteral("Il primo campo della lista (%1) non è una chiave univoca della tabella %2: impossibile "
+                                     "cancellare la riga")
+                          .arg(campo.FieldName, tabella),
+            0, {});
+    return QuotedIdentifier(tabella);
+}
+
 int32_t TabelleRisposta(const QString& text, char* buffer, int32_t size)
 {
     const QByteArray bytes = text.toUtf8();
@@ -270,14 +300,34 @@ void TTabXForm::Annulla(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
     AggiornaTabella(dataSet, bookmark, valido);
 }
 
-bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton&)
+bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
 {
     const Bookmark position = dataSet.GetBookmark();
-    const QVariant key = dataSet.Active() && !dataSet.Eof() ? dataSet.Value(position, 0) : QVariant();
+    QVariant key = dataSet.Active() && !dataSet.Eof() ? dataSet.Value(position, 0) : QVariant();
+    // Reading the list again rolls its transaction back: changes pending
+    // are saved or dropped as the user says, never dropped unsaid.
+    if (Tag(pulsante) == 1 || TabelleInModifica(dataSet)) {
+        try {
+            if (SalvaPrimaDiAggiornare(dataSet, pulsante))
+                ChiudiTransazione(dataSet, bookmark, valido, pulsante);
+            else if (dataSet.Active() && !dataSet.Eof())
+                key = dataSet.Value(position, 0); // as read, where the dropped edit had changed it
+        } catch (const DbError& error) {
+            Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8(error.what()));
+            return false;
+        }
+    }
     bookmark = position;
     AggiornaTabella(dataSet, position, valido);
     if (dataSet.IsEmpty()) {
         Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("La tabella è vuota"));
+        return false;
+    }
+    QString table;
+    try {
+        table = TabelleTabellaDellaCancellazione(dataSet);
+    } catch (const DbError& error) {
+        Dialogs().ShowMessage(MessageKind::Warning, QString::fromUtf8(error.what()));
         return false;
     }
     if (!Dialogs().Confirm(QStringLiteral("Conferma la cacellazione del record?")))
@@ -289,7 +339,7 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
     }
     try {
         Statement remove(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
-        remove.SetSQL("DELETE FROM " + TabelleTabellaDelDataSet(dataSet) + " WHERE " + TabelleCampoChiave(dataSet) + "=:CHIAVE");
+        remove.SetSQL("DELETE FROM " + table + " WHERE " + TabelleCampoChiave(dataSet) + "=:CHIAVE");
         remove.ParamByName("CHIAVE").SetValue(key);
         remove.ExecQuery();
         dataSet.Close();
@@ -336,19 +386,25 @@ void TTabXForm::Chiudi(QueryDataSet& dataSet, Bookmark&, bool&, QAbstractButton&
         transaction->Restart();
 }
 
+bool TTabXForm::SalvaPrimaDiAggiornare(QueryDataSet& dataSet, QAbstractButton& pulsante)
+{
+    if (Dialogs().Confirm(QStringLiteral("Attenzione: sono state fatte delle modifiche che non sono state ancora "
+                                         "salvate. Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?"))) {
+        TabellePostaModifica(dataSet);
+        TabelleSegnaPulsante(pulsante, Verde(), 0);
+        return true;
+    }
+    TabelleAnnullaModifica(dataSet);
+    if (Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction())
+        transaction->Restart();
+    TabelleSegnaPulsante(pulsante, Verde(), 0);
+    return false;
+}
+
 void TTabXForm::AggiornamentoDaPulsante(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
 {
-    if (Tag(pulsante) == 1) {
-        if (Dialogs().Confirm(QStringLiteral("Attenzione: sono state fatte delle modifiche che non sono state ancora "
-                                             "salvate. Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?"))) {
-            TabellePostaModifica(dataSet);
-            TabelleSegnaPulsante(pulsante, Verde(), 0);
-        } else {
-            TabelleAnnullaModifica(dataSet);
-            if (Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction())
-                transaction->Restart();
-        }
-    }
+    if (Tag(pulsante) == 1)
+        SalvaPrimaDiAggiornare(dataSet, pulsante);
     ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
 }
 

@@ -4,7 +4,8 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QTimer>
-#include <limits>
+
+#include "platform/ui/TestoDiOgniLunghezza.h"
 
 DataSetDelegate::DataSetDelegate(QAbstractItemView* view)
     : QStyledItemDelegate(view)
@@ -15,10 +16,8 @@ DataSetDelegate::DataSetDelegate(QAbstractItemView* view)
 QWidget* DataSetDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    // A paste is read whole by the model or refused whole, never cut to a
-    // line edit's own default length (32767) first.
     if (auto* linea = qobject_cast<QLineEdit*>(editor))
-        linea->setMaxLength(std::numeric_limits<int>::max());
+        TestoDiOgniLunghezza(linea);
     return editor;
 }
 
@@ -40,7 +39,12 @@ void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
         return;
     }
     const QVariant testo = editor->property(proprieta);
+    const QPersistentModelIndex cella = index;
     if (model->setData(index, testo, Qt::EditRole))
+        return;
+    // The list read again meanwhile (a pending row posted) shows other rows
+    // where the cell was: the text goes to no cell of them.
+    if (!cella.isValid())
         return;
     // The view closes this editor when this returns: the text goes to the
     // one it opens next on the cell.

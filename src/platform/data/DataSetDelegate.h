@@ -10,7 +10,8 @@ class QAbstractItemView;
 // write (a number its column cannot take, a row that cannot be edited) is
 // not lost with its editor: once the model has said why, the cell's editor
 // opens again with the text as typed, for the user to mend it or to leave
-// it with Escape.
+// it with Escape; where the list was read again meanwhile, which moves its
+// rows, the editor is not opened again on a cell of another row.
 class DataSetDelegate : public QStyledItemDelegate {
     Q_OBJECT
 

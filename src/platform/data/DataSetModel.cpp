@@ -69,6 +69,13 @@ bool DataSetModelValore(const DataField& campo, int cifre, const QVariant& digit
     return true;
 }
 
+bool DataSetModelStessoValore(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return DataSet::CompareValues(a, b) == QPartialOrdering::Equivalent;
+}
+
 } // namespace
 
 DataSetModel::DataSetModel(QObject* parent)
@@ -222,6 +229,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     const Column& column = columns_[size_t(index.column())];
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::EditRole: // the editor opens holding what the cell shows, which setData reads back to the same value
         return DataSet::DisplayText(source_->Value(index.row(), column.Field));
     case Qt::BackgroundRole:
         return column.Color.isValid() ? QVariant(column.Color) : QVariant();
@@ -246,10 +254,16 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     auto* editable = qobject_cast<EditableQueryDataSet*>(source_.data());
-    if (editable && index.isValid() && index.column() < ColumnCount()
-        && !editable->ReadOnly(editable->Fields(columns_[size_t(index.column())].Field).FieldName))
-        flags |= Qt::ItemIsEditable;
-    return flags;
+    if (!editable || !index.isValid() || index.column() >= ColumnCount())
+        return flags;
+    // By the field's position, as setData writes it. A statement the
+    // engine no longer describes leaves the cell as it is: its write says why.
+    bool soloLettura = true;
+    try {
+        soloLettura = editable->ReadOnly(columns_[size_t(index.column())].Field);
+    } catch (const DbError&) {
+    }
+    return soloLettura ? flags : flags | Qt::ItemIsEditable;
 }
 
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -262,6 +276,10 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     const int field = column.Field;
     const DataField& campo = editable->Fields(field);
     const int row = index.row();
+    // The text the editor opened with, left as it was, changes nothing: a
+    // cell opened to look at its value or to copy it is not written.
+    if (value.toString() == data(index, Qt::EditRole).toString())
+        return true;
     int cifre = 0;
     if ((campo.DataType == FieldType::BCD || campo.DataType == FieldType::Largeint)
         && !RunHandler([&] { cifre = editable->Precision(field); }))
@@ -271,20 +289,23 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         Dialogs().ShowMessage(MessageKind::Warning, "Specificare un valore numerico valido per \"" + column.Title + '"');
         return false;
     }
+    // Nor does the same value written otherwise ("3,00" for the 3 a cell shows).
+    if (DataSetModelStessoValore(valore, editable->Value(row, field)))
+        return true;
     bool written = false;
     // Called from the view's editor: a refused write is shown, never thrown through Qt.
     RunHandler([&] {
-        if (editable->Editing() && editable->RecNo() != row)
-            editable->Post();
         // Refused before the row is taken for editing (and locked).
         editable->CheckWritable(field);
+        // A row pending elsewhere is posted by the edit, which finds this
+        // row again by its key wherever the list read again puts it.
         if (!editable->MoveTo(row) || !editable->Edit())
             return;
         editable->SetField(field, valore);
         written = true;
     });
     if (written)
-        emit dataChanged(this->index(row, 0), this->index(row, ColumnCount() - 1));
+        emit dataChanged(this->index(editable->RecNo(), 0), this->index(editable->RecNo(), ColumnCount() - 1));
     return written;
 }
 

@@ -22,13 +22,27 @@ DbError EditabileSenzaChiave(const QString& tabella)
 
 } // namespace
 
-void EditableQueryDataSet::SetReadOnly(const QString& name, bool readOnly)
+void EditableQueryDataSet::SetReadOnly(int field, bool readOnly)
 {
-    soloLettura_.removeAll(name.toUpper());
     if (readOnly)
-        soloLettura_ << name.toUpper();
-    if (riga_)
-        riga_->SetReadOnly(name, readOnly);
+        soloLettura_.insert(field);
+    else
+        soloLettura_.remove(field);
+}
+
+bool EditableQueryDataSet::ReadOnly(int field)
+{
+    if (soloLettura_.contains(field))
+        return true;
+    if (field < 0 || field >= FieldCount())
+        return false;
+    // A column marked read-only is not written through another field
+    // showing it under another name.
+    for (const int segnato : soloLettura_)
+        if (segnato < FieldCount() && Fields(segnato).ColumnName == Fields(field).ColumnName && DellaLetturaScritta(segnato)
+            && DellaLetturaScritta(field))
+            return true;
+    return false;
 }
 
 void EditableQueryDataSet::Inizia(bool append)
@@ -41,8 +55,7 @@ void EditableQueryDataSet::Inizia(bool append)
         riga_->AddField(Fields(field).FieldName, Fields(field).DataType, Fields(field).Size);
         values.append(append ? QVariant() : Value(RecNo(), field));
     }
-    for (const QString& name : soloLettura_)
-        riga_->SetReadOnly(name, true);
+    rigaModificata_ = append ? -1 : RecNo();
     lette_ = append ? QVariantList() : values;
     if (!append)
         riga_->AppendRecord(values);
@@ -166,24 +179,44 @@ int EditableQueryDataSet::Precision(int field)
     return precisioni_[field] = ColumnPrecision(campo.RelationName, campo.ColumnName, *GetDatabase(), CurrentTransaction());
 }
 
-bool EditableQueryDataSet::Edit()
+// The fields of the unique key that tells `row` from every other, or a
+// refusal saying why the row cannot be told: without such a key an UPDATE
+// could write the edit into other rows, or into none.
+std::vector<int> EditableQueryDataSet::ChiaveDellaRiga(int row)
 {
-    if (Editing())
-        return true;
-    if (!Active() || IsEmpty())
-        throw DbError(QStringLiteral("Nessuna riga da modificare"), 0, {});
     ControllaTabella();
-    // Without a key that tells the row from every other an UPDATE could
-    // write the edit into other rows, or into none.
     bool tenuta = false;
-    chiave_ = CampiChiave([this](int field) { return Value(RecNo(), field); }, &tenuta);
-    if (chiave_.empty() && tenuta)
+    std::vector<int> chiave = CampiChiave([this, row](int field) { return Value(row, field); }, &tenuta);
+    if (chiave.empty() && tenuta)
         throw DbError(QStringLiteral("La riga ha un valore nullo in ogni chiave univoca della tabella %1 "
                                      "presente nella lista: impossibile modificare la riga")
                           .arg(NomeTabella()),
             0, {});
-    if (chiave_.empty())
+    if (chiave.empty())
         throw EditabileSenzaChiave(NomeTabella());
+    return chiave;
+}
+
+bool EditableQueryDataSet::Edit()
+{
+    if (GetState() == EditableDataSet::State::Edit && rigaModificata_ == RecNo())
+        return true;
+    if (!Active() || IsEmpty())
+        throw DbError(QStringLiteral("Nessuna riga da modificare"), 0, {});
+    std::vector<int> chiave = ChiaveDellaRiga(RecNo());
+    if (Editing()) {
+        // Posting reads the list again, re-sorted and re-filtered: the row
+        // the user chose is the one of the key it showed, wherever it went.
+        QVariantList valori;
+        for (const int field : chiave)
+            valori << Value(RecNo(), field);
+        Post();
+        if (!Locate(chiave, valori))
+            throw DbError(QStringLiteral("La riga non è più nella lista, letta di nuovo dopo il salvataggio della riga "
+                                         "modificata prima: impossibile modificarla"),
+                0, {});
+    }
+    chiave_ = std::move(chiave);
     if (BeforeEdit && !BeforeEdit(*this))
         return false;
     Inizia(false);
@@ -202,6 +235,7 @@ void EditableQueryDataSet::Append()
 void EditableQueryDataSet::Cancel()
 {
     riga_.reset();
+    rigaModificata_ = -1;
 }
 
 QVariant EditableQueryDataSet::GetField(int field)
@@ -221,6 +255,8 @@ void EditableQueryDataSet::SetField(int field, const QVariant& value)
     if (!Editing())
         throw DbError(QStringLiteral("Righe non in modifica: impossibile scrivere %1").arg(Fields(field).FieldName), 0, {});
     CheckWritable(field);
+    if (ReadOnly(field))
+        throw DbError(QStringLiteral("Il campo %1 non può essere modificato").arg(Fields(field).FieldName), 0, {});
     riga_->SetField(field, value);
 }
 
@@ -230,7 +266,7 @@ void EditableQueryDataSet::Post()
         return;
     if (Modified())
         Scrivi();
-    riga_.reset();
+    Cancel();
 }
 
 // The pending row into its table: the fields that come from a column of
@@ -249,14 +285,28 @@ void EditableQueryDataSet::Scrivi()
     Query write(GetDatabase(), &transaction);
     QStringList colonne, valori;
     std::vector<std::pair<QString, QVariant>> parametri;
+    QHash<QString, int> scritte; // the field each column is written from
     for (int field = 0; field < FieldCount(); ++field) {
         const DataField& campo = Fields(field);
-        if (!DellaLetturaScritta(field) || soloLettura_.contains(campo.FieldName.toUpper()))
+        if (!DellaLetturaScritta(field) || ReadOnly(field))
             continue;
         const QString parametro = QStringLiteral("V%1").arg(field);
         const QVariant valore = riga_->GetField(field);
         if (inserimento ? valore.isNull() : valore == lette_.value(field))
             continue;
+        // A column the list shows twice is written once, with the one value
+        // both of its fields were given.
+        if (const auto altro = scritte.constFind(campo.ColumnName); altro != scritte.cend()) {
+            const QVariant primo = riga_->GetField(*altro);
+            if (primo.isNull() != valore.isNull()
+                || (!valore.isNull() && CompareValues(primo, valore) != QPartialOrdering::Equivalent))
+                throw DbError(QStringLiteral("I campi %1 e %2 mostrano la stessa colonna %3 della tabella %4 con valori "
+                                             "diversi: impossibile salvare la riga")
+                                  .arg(Fields(*altro).FieldName, campo.FieldName, campo.ColumnName, NomeTabella()),
+                    0, {});
+            continue;
+        }
+        scritte.insert(campo.ColumnName, field);
         colonne << QuotedIdentifier(campo.ColumnName);
         valori << ':' + parametro;
         parametri.emplace_back(parametro, valore);
@@ -339,7 +389,7 @@ DbError EditableQueryDataSet::RifiutoDelMotore(const DbError& error)
 
 void EditableQueryDataSet::DoClose()
 {
-    riga_.reset();
+    Cancel();
     fonti_.clear();
     precisioni_.clear();
     QueryDataSet::DoClose();
@@ -347,7 +397,7 @@ void EditableQueryDataSet::DoClose()
 
 QVariant EditableQueryDataSet::RowValue(int row, int field)
 {
-    if (GetState() == EditableDataSet::State::Edit && row == RecNo())
+    if (GetState() == EditableDataSet::State::Edit && row == rigaModificata_)
         return riga_->Value(riga_->RecNo(), field); // by position: two fields may share a name
     return QueryDataSet::RowValue(row, field);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -37,8 +38,12 @@ public:
     bool Editing() const { return riga_ && riga_->Editing(); }
     bool Modified() const { return riga_ && riga_->Modified(); }
 
-    // Asks BeforeEdit first (the row lock of a maintenance form): false,
-    // and no edit, when it refuses. True when a row is already pending.
+    // Edits the current row. Asks BeforeEdit first (the row lock of a
+    // maintenance form): false, and no edit, when it refuses. True when the
+    // row is already pending. A row pending elsewhere is posted first, which
+    // reads the list again: the current row is then found again by the
+    // values of its key as the user saw them, or refused in words where it
+    // has left the list.
     bool Edit();
     // Posts the pending row first.
     void Append();
@@ -59,8 +64,11 @@ public:
     // engine stores more where its storage holds them. 0 where the
     // catalogue does not say.
     int Precision(int field);
-    void SetReadOnly(const QString& name, bool readOnly);
-    bool ReadOnly(const QString& name) const { return soloLettura_.contains(name.toUpper()); }
+    // Marks a field read-only by its position, as its cell and its write
+    // know it. A field is read-only where it, or another field showing the
+    // same column of the written row, is marked.
+    void SetReadOnly(int field, bool readOnly);
+    bool ReadOnly(int field);
 
     std::function<bool(EditableQueryDataSet&)> BeforeEdit;
 
@@ -71,6 +79,7 @@ protected:
 private:
     void Inizia(bool append);
     void Scrivi();
+    std::vector<int> ChiaveDellaRiga(int row);
     std::vector<int> CampiChiave(const std::function<QVariant(int field)>& valore, bool* tenuta = nullptr);
     const std::vector<Query::ColumnSource>& Fonti();
     bool DellaLetturaScritta(int field);
@@ -80,9 +89,10 @@ private:
     QString NomeTabella();
 
     std::unique_ptr<EditableDataSet> riga_; // the pending row, over the fields of the last opening
+    int rigaModificata_ = -1;               // the list's row the pending edit shows on
     QVariantList lette_;                    // the edited row's values as read
     std::vector<int> chiave_;               // the fields of the edited row's unique key
     std::vector<Query::ColumnSource> fonti_; // of the list's statement, read at the first need after opening
     QHash<int, int> precisioni_;             // by field, read at its first edit after opening
-    QStringList soloLettura_;
+    QSet<int> soloLettura_; // fields by position
 };

@@ -831,7 +831,11 @@ std::vector<Query::ColumnSource> Query::ColumnSources()
     // (the alias of the derived table or view first), "Table "T"" for a
     // table named without an alias or under its own name (the engine leaves
     // out an alias equal to the table's name). Each subquery's select comes
-    // apart, before the statement's own, which is the last one.
+    // apart, before the statement's own, which is the last one. A subquery
+    // in the select list gives its column the table and alias of its own
+    // reading, as the statement's own reading of them does: an alias is of
+    // one reading only where the whole plan, every subquery included,
+    // reads it once.
     const QString plan =
         fb::Call([&](ThrowStatusWrapper* st) { return QString::fromUtf8(statement_->getPlan(st, true)); });
     static const QRegularExpression select(QStringLiteral("^Select Expression"), QRegularExpression::MultilineOption);
@@ -843,7 +847,7 @@ std::vector<Query::ColumnSource> Query::ColumnSources()
         QString table, head; // head: the outermost alias, the table's own name where the plan gives none
     };
     std::vector<Stream> streams;
-    for (auto m = stream.globalMatch(rows); m.hasNext();) {
+    for (auto m = stream.globalMatch(plan); m.hasNext();) {
         const QRegularExpressionMatch found = m.next();
         const QString head = found.captured(3).section(u' ', 0, 0);
         streams.push_back({found.captured(1) == QLatin1String("Table") ? found.captured(2) : QString(),

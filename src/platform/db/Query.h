@@ -154,10 +154,11 @@ public:
     // reads it (of the derived table or view holding it, if any; empty for
     // a table named without one). SingleReading tells that the alias names
     // one reading of the table, so that two columns of the same table and
-    // alias are of the same row: the plan of the statement's own rows (not
-    // of a subquery, which reads its tables apart) reads exactly one stream
-    // under that alias, of that table (without an alias: the table once),
-    // and merges no rows of several selects (UNION). Never for an
+    // alias are of the same row: the whole plan of the statement, every
+    // subquery included (one in the select list gives its column its own
+    // reading's table and alias), reads exactly one stream under that alias,
+    // of that table (without an alias: the table once), and the statement's
+    // own rows merge no rows of several selects (UNION). Never for an
     // expression. Prepares the statement.
     struct ColumnSource {
         QString Relation;

@@ -1,0 +1,417 @@
+#include <QPointer>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "TabXTabelleFixture.h"
+#include "support/FirebirdServer.h"
+
+namespace {
+
+// The sequences users type into a maintenance list, on the embedded engine
+// and on a Firebird server: PROVASEQ (ID, T, N) is the written table,
+// PROVASEQX a second table whose columns share its names (N with fewer
+// digits).
+class TabXSequenzeTest : public TabXTabelleTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        TabXTabelleTest::SetUp();
+        archivio = dbPath;
+        Exec("CREATE TABLE PROVASEQ (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10) NOT NULL, N NUMERIC(15,2))");
+        Exec("CREATE TABLE PROVASEQX (ID INTEGER NOT NULL PRIMARY KEY, N NUMERIC(4,2), T VARCHAR(10))");
+        if (!GetParam())
+            return;
+        zone.Close();
+        hub.IBDatabase1.Close();
+        tr.reset();
+        db->Close();
+        server = std::make_unique<TestFirebirdServer>(Path("firebird"));
+        ASSERT_EQ(server->Error(), "");
+        archivio = server->Archivio(dbPath);
+        hub.IBDatabase1.SetDatabaseName(archivio);
+        hub.IBDatabase1.Open();
+    }
+    void TearDown() override
+    {
+        hub.IBDatabase1.Close();
+        server.reset();
+        TabXTabelleTest::TearDown();
+    }
+    void Riempi()
+    {
+        for (const char* riga : {"DELETE FROM PROVASEQ", "DELETE FROM PROVASEQX", "INSERT INTO PROVASEQ VALUES (1, 'a', 3)",
+                 "INSERT INTO PROVASEQ VALUES (2, 'b', 1000.5)", "INSERT INTO PROVASEQ VALUES (3, 'c', NULL)",
+                 "INSERT INTO PROVASEQX VALUES (1, 1.5, 'x1')", "INSERT INTO PROVASEQX VALUES (2, NULL, 'x2')",
+                 "INSERT INTO PROVASEQX VALUES (3, 2.25, 'x3')"})
+            ExecuteOn(archivio, riga);
+        hub.IBTransaction1.Restart();
+    }
+    // Every value of every table, each table's rows by key.
+    QString Tutto()
+    {
+        QStringList tabelle;
+        for (const char* righe :
+            {"SELECT LIST(R, '|') FROM (SELECT ID || ' ' || T || ' ' || COALESCE(CAST(N AS VARCHAR(20)), '-') AS R FROM "
+             "PROVASEQ ORDER BY ID)",
+                "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || COALESCE(CAST(N AS VARCHAR(20)), '-') || ' ' || T AS R FROM "
+                "PROVASEQX ORDER BY ID)",
+                "SELECT LIST(CODICE, '|') FROM PROVAZONE"})
+            tabelle << RowsOn(archivio, righe).value(0).value(0);
+        return tabelle.join("; ");
+    }
+    // Leaves the open editor with a key and waits until the view has done
+    // with it: its commit (from the view's event queue) done, and an editor
+    // the view opens after it (the next cell after Tab, a refused text kept
+    // for the user) left with Escape.
+    static void Lascia(Vista& vista, Qt::Key tasto)
+    {
+        QPointer<QLineEdit> editore = Editore(vista);
+        ASSERT_TRUE(editore);
+        QTest::keyClick(editore, tasto);
+        Chiuso(vista, editore);
+    }
+    static void Chiuso(Vista& vista, QPointer<QLineEdit> editore)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editore || !editore->isVisible(); }, 10000));
+        for (int giro = 0; giro < 3; ++giro)
+            QCoreApplication::processEvents();
+        if (QPointer<QLineEdit> altro = Editore(vista)) {
+            QTest::keyClick(altro, Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !altro || !altro->isVisible(); }, 10000));
+        }
+    }
+
+    static constexpr const char* Iniziale = "1 a 3.00|2 b 1000.50|3 c -; 1 1.50 x1|2 - x2|3 2.25 x3; <null>";
+    QString archivio;
+    std::unique_ptr<TestFirebirdServer> server;
+};
+
+// One thing the user does. Apri: opens a cell (F2 or a double click) and
+// leaves it as `testo` says (Return, Tab, Escape, a click on another cell);
+// Scrivi: types `testo` over a cell and Return; Cancella: deletes the row
+// with the hub, answering `testo` ("salva"/"annulla") where changes are
+// pending; Inserisci: a new row with `nuovi`; Salva: the form's save.
+struct Passo {
+    enum Tipo { Apri, Scrivi, Cancella, Inserisci, Salva } tipo;
+    int riga = 0, colonna = 0;
+    QString testo {};
+    QString rifiuto {};                           // the message told; empty: none
+    std::optional<bool> pendente {};              // a row left pending after the step, where checked
+    std::vector<std::pair<int, QVariant>> nuovi {}; // Inserisci: values by field
+};
+
+struct Sequenza {
+    const char* nome;
+    const char* sql;
+    std::vector<Passo> passi;
+    std::pair<QString, QString> cambio; // the piece of every table's values that changes
+    std::vector<int> soloLettura {};    // fields marked read-only
+};
+
+const QString Altrove = "La riga non è più nella lista, letta di nuovo dopo il salvataggio della riga modificata prima: "
+                        "impossibile modificarla";
+
+TEST_P(TabXSequenzeTest, EachValueTypedGoesToTheRowItWasTypedOnOrIsRefusedInWords)
+{
+    using P = Passo;
+    const QString numero = "Specificare un valore numerico valido per \"%1\"";
+    const QString perPrimo = "Il primo campo della lista (%1) non è una chiave univoca della tabella PROVASEQ: impossibile "
+                             "cancellare la riga";
+    const char* perT = "SELECT T, ID FROM PROVASEQ ORDER BY T";
+    const char* perId = "SELECT ID, T FROM PROVASEQ ORDER BY T";
+    const Sequenza sequenze[] = {
+        {"a cell opened and left by every key writes nothing", "SELECT T, N, ID FROM PROVASEQ ORDER BY ID",
+            {{P::Apri, 0, 0, "F2 Return", {}, false}, {P::Apri, 1, 0, "F2 Tab", {}, false},
+                {P::Apri, 0, 1, "F2 Return", {}, false}, {P::Apri, 1, 1, "Doppio Click", {}, false},
+                {P::Apri, 2, 1, "F2 Return", {}, false}, {P::Apri, 2, 0, "Doppio Escape", {}, false},
+                {P::Scrivi, 0, 1, "3,00", {}, false}, {P::Scrivi, 1, 1, "1.000,5", {}, false},
+                {P::Scrivi, 1, 0, "b", {}, false}},
+            {}},
+        {"opened and left beside a pending row", "SELECT T, N, ID FROM PROVASEQ ORDER BY ID",
+            {{P::Scrivi, 0, 0, "z", {}, true}, {P::Apri, 1, 1, "F2 Return", {}, true}, {P::Apri, 0, 0, "F2 Tab", {}, true}},
+            {"1 a", "1 z"}},
+        {"a second row after the first moved", perT, {{P::Scrivi, 0, 0, "z", {}, true}, {P::Scrivi, 1, 0, "y", {}, true}},
+            {"1 a 3.00|2 b", "1 z 3.00|2 y"}},
+        {"a second row after the first left the filter", "SELECT T, ID FROM PROVASEQ WHERE T < 'x' ORDER BY T",
+            {{P::Scrivi, 0, 0, "z"}, {P::Scrivi, 1, 0, "y"}}, {"1 a 3.00|2 b", "1 z 3.00|2 y"}},
+        {"another row after a key edit", "SELECT ID, T FROM PROVASEQ ORDER BY ID DESC",
+            {{P::Scrivi, 2, 0, "9"}, {P::Scrivi, 1, 1, "y"}}, {"1 a 3.00|2 b 1000.50|3 c -", "2 y 1000.50|3 c -|9 a 3.00"}},
+        {"a row gone from the list when the first edit is saved",
+            "SELECT A.T, A.ID FROM PROVASEQ A WHERE A.ID > (SELECT COUNT(*) FROM PROVASEQ P WHERE P.T = 'z') ORDER BY A.ID",
+            {{P::Scrivi, 2, 0, "z"}, {P::Scrivi, 0, 0, "y", Altrove, false}, {P::Scrivi, 0, 0, "k", {}, true}},
+            {"2 b 1000.50|3 c", "2 k 1000.50|3 z"}},
+        {"an insert, then rows typed on, the new one among them",
+            "SELECT A.T, X.N, A.N, A.ID FROM PROVASEQ A LEFT JOIN PROVASEQX X ON X.ID = A.ID ORDER BY A.T",
+            {{P::Inserisci, 0, 0, {}, {}, true, {{0, "m"}, {2, 7.5}, {3, 7}}}, {P::Scrivi, 0, 0, "z", {}, true},
+                {P::Scrivi, 3, 2, "1.234,56", {}, true}, {P::Scrivi, 2, 0, "k"}},
+            {"1 a 3.00|2 b 1000.50|3 c -", "1 z 3.00|2 b 1000.50|3 c -|7 k 1234.56"}},
+        {"a number read with its own column's digits, not another's of its name",
+            "SELECT A.T, X.N, A.N, A.ID FROM PROVASEQ A LEFT JOIN PROVASEQX X ON X.ID = A.ID ORDER BY A.ID",
+            {{P::Scrivi, 1, 2, "123.456,78"}, {P::Scrivi, 0, 2, "abc", numero.arg("N"), true}, {P::Scrivi, 2, 0, "q"}},
+            {"2 b 1000.50|3 c", "2 b 123456.78|3 q"}},
+        {"delete with an edit pending, saved first", perId, {{P::Scrivi, 0, 1, "z"}, {P::Cancella, 1, 0, "salva", {}, false}},
+            {"1 a 3.00|2 b 1000.50|3", "1 z 3.00|3"}},
+        {"delete with an edit pending, dropped first", perId,
+            {{P::Scrivi, 0, 1, "z"}, {P::Cancella, 1, 0, "annulla", {}, false}}, {"|2 b 1000.50", ""}},
+        {"delete of the row whose key edit is dropped", perId, {{P::Scrivi, 0, 0, "9"}, {P::Cancella, 0, 0, "annulla"}},
+            {"1 a 3.00|", ""}},
+        {"delete of the row whose key edit is saved", perId, {{P::Scrivi, 0, 0, "9"}, {P::Cancella, 0, 0, "salva"}},
+            {"1 a 3.00|", ""}},
+        {"a delete by a first field that is no key is refused", "SELECT T, ID FROM PROVASEQ ORDER BY ID",
+            {{P::Scrivi, 0, 0, "b"}, {P::Salva}, {P::Cancella, 1, 0, {}, perPrimo.arg("T")}}, {"1 a", "1 b"}},
+        {"a delete by the merged key of a join USING is refused",
+            "SELECT ID, A.T, X.T AS XT FROM PROVASEQ A JOIN PROVASEQX X USING (ID) ORDER BY ID",
+            {{P::Cancella, 0, 0, {},
+                "Il primo campo della lista (ID) non è una colonna di una tabella: impossibile cancellare la riga"}},
+            {}},
+        {"a column shown twice given two values", "SELECT ID, T, T AS T2 FROM PROVASEQ ORDER BY ID",
+            {{P::Scrivi, 0, 1, "p"}, {P::Scrivi, 0, 2, "q"},
+                {P::Salva, 0, 0, {},
+                    "I campi T e T2 mostrano la stessa colonna T della tabella PROVASEQ con valori diversi: impossibile "
+                    "salvare la riga"},
+                {P::Scrivi, 1, 1, "r"}, {P::Scrivi, 1, 2, "r"}},
+            {"2 b", "2 r"}},
+        {"a read-only mark on another reading's column of the same name",
+            "SELECT A.T, B.T, A.ID FROM PROVASEQ A JOIN PROVASEQ B ON B.ID = A.ID ORDER BY A.ID",
+            {{P::Apri, 0, 1, "nessun editore"}, {P::Scrivi, 0, 0, "z"}}, {"1 a", "1 z"}, {1}},
+        {"a column marked read-only is not written under another name", "SELECT ID, T, T AS T2 FROM PROVASEQ ORDER BY ID",
+            {{P::Apri, 0, 2, "nessun editore"}, {P::Apri, 0, 1, "nessun editore"}}, {}, {1}},
+        {"a subquery in the select list reusing the written alias",
+            "SELECT A.T, (SELECT A.ID FROM PROVASEQ A WHERE A.ID = 2) AS ID FROM PROVASEQ A ORDER BY A.T",
+            {{P::Scrivi, 0, 0, "X",
+                "La lista non dice da quale lettura della tabella PROVASEQ viene il campo T (la tabella è letta più volte, "
+                "o sono unite le righe di più letture): impossibile modificare la riga",
+                false}},
+            {}},
+    };
+    for (const Sequenza& sequenza : sequenze) {
+        SCOPED_TRACE(sequenza.nome);
+        Riempi();
+        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+        lista.SetSQL({sequenza.sql});
+        for (const int campo : sequenza.soloLettura)
+            lista.SetReadOnly(campo, true);
+        lista.Prepare();
+        const auto vista = Mostra(lista, lista.Fields(0).RelationName.isEmpty() ? "PROVASEQ" : lista.Fields(0).RelationName);
+        int numero = 0;
+        for (const Passo& passo : sequenza.passi) {
+            SCOPED_TRACE(testing::Message() << "step " << ++numero << " \"" << passo.testo.toStdString() << '"');
+            ScriptedDialogs dialogs;
+            const bool modifiche = lista.Editing() || TTabXForm::Tag(salva) == 1;
+            if (passo.tipo == Passo::Cancella && modifiche && !passo.testo.isEmpty())
+                dialogs.AnswerConfirm(passo.testo == "salva", "Prima di aggiornare la griglia");
+            if (!passo.rifiuto.isEmpty() && passo.tipo != Passo::Salva)
+                dialogs.ExpectMessage(passo.rifiuto);
+            const QModelIndex cella = vista->model.index(passo.riga, passo.colonna);
+            switch (passo.tipo) {
+            case Passo::Apri: {
+                vista->view.setCurrentIndex(cella);
+                if (passo.testo.startsWith("Doppio")) {
+                    const QPoint punto = vista->view.visualRect(cella).center();
+                    QTest::mouseClick(vista->view.viewport(), Qt::LeftButton, {}, punto);
+                    QTest::mouseDClick(vista->view.viewport(), Qt::LeftButton, {}, punto);
+                } else
+                    QTest::keyClick(&vista->view, Qt::Key_F2);
+                QLineEdit* editore = Editore(*vista);
+                if (passo.testo == "nessun editore") {
+                    EXPECT_FALSE(vista->model.flags(cella) & Qt::ItemIsEditable);
+                    EXPECT_EQ(editore, nullptr);
+                    break;
+                }
+                ASSERT_NE(editore, nullptr);
+                EXPECT_EQ(editore->text(), cella.data().toString()) << "the editor opens with the cell's value";
+                if (passo.testo.endsWith("Click")) {
+                    const QModelIndex altra = vista->model.index(passo.riga == 0 ? 1 : 0, passo.colonna);
+                    QTest::mouseClick(vista->view.viewport(), Qt::LeftButton, {}, vista->view.visualRect(altra).center());
+                    Chiuso(*vista, editore);
+                } else
+                    Lascia(*vista, passo.testo.endsWith("Tab") ? Qt::Key_Tab
+                            : passo.testo.endsWith("Escape")  ? Qt::Key_Escape
+                                                              : Qt::Key_Return);
+                break;
+            }
+            case Passo::Scrivi: {
+                vista->view.setCurrentIndex(cella);
+                QTest::keyClick(&vista->view, Qt::Key_F2);
+                QLineEdit* editore = Editore(*vista);
+                ASSERT_NE(editore, nullptr);
+                editore->selectAll();
+                QTest::keyClicks(editore, passo.testo);
+                Lascia(*vista, Qt::Key_Return);
+                break;
+            }
+            case Passo::Cancella:
+                ASSERT_TRUE(lista.MoveTo(passo.riga));
+                if (passo.rifiuto.isEmpty())
+                    dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+                EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), passo.rifiuto.isEmpty());
+                break;
+            case Passo::Inserisci:
+                lista.Append();
+                for (const auto& [campo, valore] : passo.nuovi)
+                    lista.SetField(campo, valore);
+                break;
+            case Passo::Salva:
+                try {
+                    hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+                } catch (const DbError& error) {
+                    EXPECT_EQ(QString::fromUtf8(error.what()), passo.rifiuto);
+                    EXPECT_TRUE(lista.Editing()) << "the refused row stays pending";
+                    lista.Cancel();
+                }
+                break;
+            }
+            if (passo.pendente) {
+                EXPECT_EQ(lista.Editing(), *passo.pendente);
+            }
+        }
+        hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+        EXPECT_EQ(Tutto(), QString(Iniziale).replace(sequenza.cambio.first, sequenza.cambio.second));
+        lista.Close();
+    }
+}
+
+// Random sequences of opened and left cells, typed cells, deletes and saves
+// over lists that sort, filter and join, checked against a plain model of
+// what the user typed and on which row (by the key the row showed): after
+// every step the list shows the rows the model says, and the tables end
+// holding what the model holds.
+TEST_P(TabXSequenzeTest, RandomSequencesWriteWhatTheUserTypedOnTheRowsTheyTypedOn)
+{
+    using Righe = std::map<int, QString>; // T by ID
+    struct Lista {
+        const char* sql;
+        int chiave, testo; // the columns of ID and T
+        std::function<bool(const Righe&, int)> mostra;
+        bool cancella; // deletes by its first field, the key
+    };
+    const auto tutte = [](const Righe&, int) { return true; };
+    const Lista liste[] = {
+        {"SELECT T, ID FROM PROVASEQ ORDER BY T", 1, 0, tutte, false},
+        {"SELECT ID, T FROM PROVASEQ WHERE T < 'x' ORDER BY ID DESC", 0, 1,
+            [](const Righe& righe, int id) { return righe.at(id) < "x"; }, true},
+        {"SELECT A.T, X.T AS XT, A.ID FROM PROVASEQ A LEFT JOIN PROVASEQX X ON X.ID = A.ID ORDER BY A.T", 2, 0, tutte, false},
+        {"SELECT A.T, A.ID FROM PROVASEQ A WHERE A.ID > (SELECT COUNT(*) FROM PROVASEQ P WHERE P.T = 'z') ORDER BY A.ID DESC", 1,
+            0,
+            [](const Righe& righe, int id) {
+                return id > std::count_if(righe.begin(), righe.end(), [](const auto& riga) { return riga.second == "z"; });
+            },
+            false},
+    };
+    const QStringList lettere = {"a", "b", "c", "x", "y", "z"};
+    std::mt19937 caso(GetParam() ? 116 : 611);
+    for (int giro = 0; giro < 12; ++giro) {
+        const Lista& lista = liste[caso() % std::size(liste)];
+        SCOPED_TRACE(testing::Message() << "round " << giro << ": " << lista.sql);
+        Riempi();
+        ExecuteOn(archivio, "INSERT INTO PROVASEQ VALUES (4, 'x', NULL)");
+        ExecuteOn(archivio, "INSERT INTO PROVASEQ VALUES (5, 'b', NULL)");
+        hub.IBTransaction1.Restart();
+        Righe salvate = {{1, "a"}, {2, "b"}, {3, "c"}, {4, "x"}, {5, "b"}};
+        Righe scritte = salvate;                     // posted in the list's transaction
+        std::optional<std::pair<int, QString>> riga; // the pending row
+        EditableQueryDataSet dati(&hub.IBDatabase1, &hub.IBTransaction1);
+        dati.SetSQL({lista.sql});
+        const auto vista = Mostra(dati, "PROVASEQ");
+        const auto mostrate = [&] {
+            QStringList righe;
+            for (int r = 0; r < vista->model.rowCount(); ++r)
+                righe << vista->model.index(r, lista.chiave).data().toString() + ' ' + vista->model.index(r, lista.testo).data().toString();
+            righe.sort();
+            return righe;
+        };
+        const auto attese = [&] {
+            QStringList righe;
+            for (const auto& [id, t] : scritte)
+                if (lista.mostra(scritte, id))
+                    righe << QString::number(id) + ' ' + (riga && riga->first == id ? riga->second : t);
+            righe.sort();
+            return righe;
+        };
+        for (int passo = 0; passo < 10 && vista->model.rowCount() > 0; ++passo) {
+            const int r = int(caso() % unsigned(vista->model.rowCount()));
+            const int id = vista->model.index(r, lista.chiave).data().toInt();
+            const QString lettera = lettere[int(caso() % unsigned(lettere.size()))];
+            const int azione = int(caso() % 10);
+            ScriptedDialogs dialogs;
+            const QModelIndex cella = vista->model.index(r, lista.testo);
+            if (azione < 2) {
+                SCOPED_TRACE(testing::Message() << "step " << passo << ": opens and leaves row " << r);
+                vista->view.setCurrentIndex(cella);
+                QTest::keyClick(&vista->view, Qt::Key_F2);
+                ASSERT_NE(Editore(*vista), nullptr);
+                EXPECT_EQ(Editore(*vista)->text(), cella.data().toString());
+                Lascia(*vista, Qt::Key_Return);
+            } else if (azione < 8) {
+                SCOPED_TRACE(testing::Message() << "step " << passo << ": types " << lettera.toStdString() << " on row " << r);
+                const QString mostrato = riga && riga->first == id ? riga->second : scritte.at(id);
+                if (lettera != mostrato) {
+                    if (riga && riga->first == id)
+                        riga->second = lettera;
+                    else {
+                        if (riga)
+                            scritte[riga->first] = riga->second;
+                        riga.reset();
+                        if (lista.mostra(scritte, id))
+                            riga = {id, lettera};
+                        else
+                            dialogs.ExpectMessage(Altrove);
+                    }
+                }
+                vista->view.setCurrentIndex(cella);
+                QTest::keyClick(&vista->view, Qt::Key_F2);
+                ASSERT_NE(Editore(*vista), nullptr);
+                Editore(*vista)->selectAll();
+                QTest::keyClicks(Editore(*vista), lettera);
+                Lascia(*vista, Qt::Key_Return);
+            } else if (azione < 9 && !(riga && riga->first == id)) {
+                const bool risposta = caso() % 2;
+                SCOPED_TRACE(testing::Message() << "step " << passo << ": deletes row " << r << (risposta ? ", saving" : ", dropping"));
+                if (dati.Editing() || TTabXForm::Tag(salva) == 1) {
+                    dialogs.AnswerConfirm(risposta, "Prima di aggiornare la griglia");
+                    if (risposta && riga)
+                        scritte[riga->first] = riga->second;
+                    riga.reset();
+                    if (risposta)
+                        salvate = scritte;
+                    else
+                        scritte = salvate;
+                }
+                if (lista.cancella) {
+                    dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+                    scritte.erase(id);
+                    salvate = scritte;
+                } else
+                    dialogs.ExpectMessage("Il primo campo della lista (T) non è una chiave univoca della tabella PROVASEQ");
+                ASSERT_TRUE(dati.MoveTo(r));
+                EXPECT_EQ(hub.Elimina(dati, bookmark, valido, salva), lista.cancella);
+            } else {
+                SCOPED_TRACE(testing::Message() << "step " << passo << ": saves");
+                hub.ChiudiTransEAggiorna(dati, bookmark, valido, salva);
+                if (riga)
+                    scritte[riga->first] = riga->second;
+                riga.reset();
+                salvate = scritte;
+            }
+            while (vista->model.canFetchMore({}))
+                vista->model.fetchMore({});
+            ASSERT_EQ(mostrate(), attese()) << "step " << passo;
+            EXPECT_EQ(dati.Editing(), riga.has_value()) << "step " << passo;
+        }
+        hub.ChiudiTransEAggiorna(dati, bookmark, valido, salva);
+        if (riga)
+            scritte[riga->first] = riga->second;
+        QStringList tabella;
+        for (const auto& [id, t] : scritte)
+            tabella << QString::number(id) + ' ' + t;
+        EXPECT_EQ(RowsOn(archivio, "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || T AS R FROM PROVASEQ ORDER BY ID)").value(0).value(0),
+            tabella.join('|'));
+        dati.Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strade, TabXSequenzeTest, ::testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& strada) { return strada.param ? "Server" : "Embedded"; });
+
+} // namespace
