@@ -99,6 +99,7 @@ struct Passo {
     QString rifiuto {};                           // the message told; empty: none
     std::optional<bool> pendente {};              // a row left pending after the step, where checked
     std::vector<std::pair<int, QVariant>> nuovi {}; // Inserisci: values by field
+    QString corrente {};                          // the current row's value in `colonna` after the step, where checked
 };
 
 struct Sequenza {
@@ -146,6 +147,10 @@ TEST_P(TabXSequenzeTest, EachValueTypedGoesToTheRowItWasTypedOnOrIsRefusedInWord
             {{P::Inserisci, 0, 0, {}, {}, true, {{0, "m"}, {2, 7.5}, {3, 7}}}, {P::Scrivi, 0, 0, "z", {}, true},
                 {P::Scrivi, 3, 2, "1.234,56", {}, true}, {P::Scrivi, 2, 0, "k"}},
             {"1 a 3.00|2 b 1000.50|3 c -", "1 z 3.00|2 b 1000.50|3 c -|7 k 1234.56"}},
+        {"a new row is the current one after its save, found by its own key field",
+            "SELECT A.T, X.ID, A.ID FROM PROVASEQ A LEFT JOIN PROVASEQX X ON X.ID = A.ID ORDER BY A.ID",
+            {{P::Inserisci, 0, 0, {}, {}, true, {{0, "a"}, {2, 9}}}, {P::Salva, 0, 2, {}, {}, false, {}, "9"}},
+            {"3 c -", "3 c -|9 a -"}},
         {"a number read with its own column's digits, not another's of its name",
             "SELECT A.T, X.N, A.N, A.ID FROM PROVASEQ A LEFT JOIN PROVASEQX X ON X.ID = A.ID ORDER BY A.ID",
             {{P::Scrivi, 1, 2, "123.456,78"}, {P::Scrivi, 0, 2, "abc", numero.arg("N"), true}, {P::Scrivi, 2, 0, "q"}},
@@ -255,6 +260,7 @@ TEST_P(TabXSequenzeTest, EachValueTypedGoesToTheRowItWasTypedOnOrIsRefusedInWord
             case Passo::Salva:
                 try {
                     hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+                    EXPECT_EQ(passo.rifiuto, "") << "saved";
                 } catch (const DbError& error) {
                     EXPECT_EQ(QString::fromUtf8(error.what()), passo.rifiuto);
                     EXPECT_TRUE(lista.Editing()) << "the refused row stays pending";
@@ -264,6 +270,9 @@ TEST_P(TabXSequenzeTest, EachValueTypedGoesToTheRowItWasTypedOnOrIsRefusedInWord
             }
             if (passo.pendente) {
                 EXPECT_EQ(lista.Editing(), *passo.pendente);
+            }
+            if (!passo.corrente.isEmpty()) {
+                EXPECT_EQ(lista.Value(lista.RecNo(), passo.colonna).toString(), passo.corrente) << "the list stands on it";
             }
         }
         hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
