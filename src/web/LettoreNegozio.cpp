@@ -237,7 +237,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     QString primo, ultimo;
     bool successo = true;
     // The shop's write-back of each order goes on while the next is written.
-    ScritturaNegozio scrittura(form_.ConnessioneCommerceR.ConnectionString(), negozio_.scrittura, statoFinale_);
+    ScritturaNegozio scrittura(form_.ConnessioneCommerceR.ConnectionString(), negozio_.stati, stato_, statoFinale_, lingua_);
     try {
         for (; successo && !form_.ADOQuerySource.Eof() && !form_.FermataRichiesta(); form_.ADOQuerySource.Next()) {
             chiave_ = Campo(negozio_.colonnaChiave);
@@ -273,6 +273,14 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                     continue;
                 }
                 form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, true);
+            }
+
+            // The run read the orders once; the owner may have cancelled this
+            // one since, while the run was busy with those before it.
+            if (const std::optional<StatoNegozio> ora = StatoCambiato()) {
+                form_.OrdineWebSpostato(QString("il negozio lo ha spostato dallo stato %1 allo stato %2 durante l'importazione")
+                                            .arg(testoStato_, ora->Testo()));
+                continue;
             }
 
             // An order that cannot be read as the shop gives it fails alone:
@@ -338,6 +346,12 @@ void LettoreNegozio::VerificaImpostazioni()
     const bool lingua = r.Fields(0).AsString().toInt() > 0;
     const bool stato = r.Fields(1).AsString().toInt() > 0;
     const bool finale = r.Fields(2).AsString().toInt() > 0;
+    r.Close();
+    // The import state as the operator reads it, for an order the shop
+    // takes out of it during the run.
+    r.SetSQL(negozio_.stati.Nome());
+    r.Open();
+    testoStato_ = StatoNegozio {stato_, r.Eof() ? QString() : r.Fields(0).AsString()}.Testo();
     r.Close();
     QStringList mancanti;
     if (!lingua)
@@ -714,14 +728,48 @@ void LettoreNegozio::Riconcilia(const QString& id, const AddebitiOrdine& addebit
     AggiungiNota(valori, testo);
 }
 
+std::optional<StatoNegozio> LettoreNegozio::StatoCambiato()
+{
+    OdbcQuery& r = form_.ADOQuerySourceR;
+    auto leggi = [&] {
+        r.Close();
+        r.ClearParams();
+        r.SetSQL(negozio_.stati.Leggi(1, true));
+        r.SetParam("O0", chiave_.toLongLong());
+        r.SetParam("LINGUA", lingua_);
+        r.Open();
+        std::optional<StatoNegozio> ora;
+        if (r.Eof())
+            ora = StatoNegozio {};
+        else if (r.Fields(1).AsInteger() != stato_)
+            ora = StatoNegozio {r.Fields(1).AsInteger(), r.Fields(2).AsString()};
+        r.Close();
+        return ora;
+    };
+    try {
+        return leggi();
+    } catch (const OdbcError&) {
+        r.Close();
+        form_.ConnessioneCommerceR.Close();
+    }
+    return leggi();
+}
+
 void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attendi)
 {
-    for (const ScritturaNegozio::Fallita& fallita : scrittura.Fallite(attendi)) {
-        TOrdineWebForm::SalvaSqlWeb("errore.sql", fallita.sql);
+    for (const ScritturaNegozio::Esito& esito : scrittura.Esiti(attendi)) {
+        if (esito.spostato) {
+            form_.AvvisoWeb(QString("importato, ma durante l'importazione il negozio lo ha spostato dallo stato %1 allo"
+                                    " stato %2, che resta: controllare l'ordine importato")
+                                .arg(testoStato_, esito.spostato->Testo()),
+                esito.chiave);
+            continue;
+        }
+        TOrdineWebForm::SalvaSqlWeb("errore.sql", esito.sql);
         form_.LavoroRimandato();
         form_.AvvisoWeb("importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima importazione: "
-                + fallita.errore,
-            fallita.chiave);
+                + esito.errore,
+            esito.chiave);
     }
 }
 

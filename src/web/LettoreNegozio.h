@@ -138,7 +138,8 @@ public:
     // (:STATO) and the final state (:FINALE) the settings name.
     QString sqlImpostazioni;
     bool statoFinaleInLingua = true;
-    IstruzioniScrittura scrittura;
+    // Its orders' states: read again at each order's turn, and moved by the write-back.
+    StatiNegozio stati;
 
     // Before the run's orders are read.
     virtual void Prepara(LettoreNegozio&) {}
@@ -216,8 +217,14 @@ private:
     ValutaOrdine MotivoRifiuto();
     // An amount of the order in hand in euros; NULL for a text that is no number.
     QVariant ImportoNegozio(const QString& testo) const;
-    // Tells each write-back the shop refused, with its order; with
-    // `attendi` once the queued ones have all run.
+    // The order in hand's state in the shop now, where it is no longer the
+    // import state the run read it in; none while it is. A change the shop
+    // is making is waited for. A connection the shop's server dropped (a
+    // restart) is opened again, once.
+    std::optional<StatoNegozio> StatoCambiato();
+    // Tells each write-back the shop refused, and each order the shop had
+    // moved meanwhile, with its order; with `attendi` once the queued ones
+    // have all run.
     void RiferisciScritture(ScritturaNegozio& scrittura, bool attendi);
     // The code for row `riga` of `articolo`: one rate without a VAT code in
     // the company, or with more than one, or no rate at all takes the
@@ -229,6 +236,7 @@ private:
     TOrdineWebForm& form_;
     DescrizioneNegozio& negozio_;
     int stato_ = 0; // of the orders to import
+    QString testoStato_; // and its name, as the operator reads it
     int statoFinale_ = 0;
     int lingua_ = 0;
     QString erroreNegozio_; // why the order failed, when the database's message does not say
