@@ -12,6 +12,7 @@
 #include "support/TitolareNegozio.h"
 #include "web/AggiornamentoArchivio.h"
 #include "web/RegoleImportiNegozio.h"
+#include "web/ScritturaNegozio.h"
 
 namespace {
 
@@ -679,11 +680,11 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
         EXPECT_EQ(told, imported);
         // The shop's tables are MyISAM: each write is final at once. An
         // order's state moves after its commit in the company, while the
-        // next order is written, so a kill leaves at most two orders
-        // imported and not yet marked, which the next run only marks; the
-        // history line comes first.
+        // next orders are written, so a kill leaves at most the write-back's
+        // bound of orders imported and not yet marked, which the next run
+        // only marks; the history lines come first.
         const int inShop = marked();
-        EXPECT_TRUE(inShop <= int(numbers.size()) && inShop + 2 >= int(numbers.size()))
+        EXPECT_TRUE(inShop <= int(numbers.size()) && inShop + negozio::ScritturaNegozio::InAttesa >= int(numbers.size()))
             << inShop << " marked, " << numbers.size() << " imported";
         EXPECT_GE(shop.Scalar("SELECT COUNT(DISTINCT order_id) FROM order_history").toInt(), inShop);
         return int(numbers.size());

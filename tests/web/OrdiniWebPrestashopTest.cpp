@@ -692,7 +692,7 @@ TEST_F(PrestashopImportTest, ARateTwoCodesShareTakesItsLowestCodeAndIsTold)
 // line without an employee. Then the owner cancels order 34, imported,
 // before its write-back (the history table held): it keeps its
 // cancellation, without our line, and is told; then the write-back's
-// connection is dropped and opened again.
+// connection, and the reading's, are dropped and opened again.
 TEST_F(PrestashopImportTest, OrdersTheOwnerMovesDuringTheRunKeepTheirStateAndTheWriteBackSurvivesADroppedConnection)
 {
     shop.RunScript("INSERT INTO ps_order_state (id_order_state, invoice, send_email, module_name, color, unremovable, hidden,"
@@ -764,6 +764,23 @@ TEST_F(PrestashopImportTest, OrdersTheOwnerMovesDuringTheRunKeepTheirStateAndThe
     }
     EXPECT_EQ(states(), "30:3:1,31:3:1,32:3:1,33:6:0,34:6:0,35:3:1,36:3:1");
     EXPECT_EQ(history(), "30:3:0,31:3:0,32:3:0,33:6:1,34:6:1,35:3:0,36:3:0");
+
+    // The reading's connection dropped while it reads an order's state: it
+    // is opened again, and the order read and imported.
+    shop.RunScript("UPDATE ps_orders SET current_state=2 WHERE id_order=35;");
+    CompanyExec("DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO IN (SELECT ID FROM ORDC WHERE RIFNUMWEB=35)");
+    CompanyExec("DELETE FROM ORDC WHERE RIFNUMWEB=35");
+    {
+        TitolareNegozio titolare(shop, {"START TRANSACTION", "SELECT id_order FROM ps_orders WHERE id_order=35 FOR UPDATE"},
+            "SELECT o.id_order, o.current_state",
+            [](qint64 connessione) { return QStringList {QString("KILL CONNECTION %1").arg(connessione)}; }, {"COMMIT"});
+        ScriptedDialogs dialogs;
+        Import();
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=35"), QList<QStringList>({{"1"}}));
+    EXPECT_EQ(states(), "30:3:1,31:3:1,32:3:1,33:6:0,34:6:0,35:3:1,36:3:1");
+    EXPECT_EQ(history(), "30:3:0,31:3:0,32:3:0,33:6:1,34:6:1,35:3:0,35:3:0,36:3:0");
 }
 
 } // namespace
