@@ -205,6 +205,8 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
     LeggiPerRun(negozio_.righe);
     LeggiPerRun(negozio_.dettagli);
     LeggiPerRun(negozio_.complementi);
+    ordiniRun_ = negozio_.righe.letti.keys();
+    std::sort(ordiniRun_.begin(), ordiniRun_.end());
 }
 
 int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdineSingolo* filter)
@@ -223,6 +225,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             return 0;
     }
     form_.LettoreWeb = negozio_.nome;
+    orologio_.start();
     lingua_ = IdNegozio(*form_.Documenti(), "WPOCIDLINGUA");
     stato_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATO");
     statoFinale_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATOFINALE");
@@ -730,21 +733,52 @@ void LettoreNegozio::Riconcilia(const QString& id, const AddebitiOrdine& addebit
 
 std::optional<StatoNegozio> LettoreNegozio::StatoCambiato()
 {
+    const qint64 chiave = chiave_.toLongLong();
+    const double ora = orologio_.nsecsElapsed() / 1e6;
+    if (turnoAlle_ >= 0) {
+        const double lavoro = ora - turnoAlle_ - letturaTurno_;
+        lavoroOrdine_ = lavoroOrdine_ > 0 ? 0.8 * lavoroOrdine_ + 0.2 * lavoro : lavoro;
+    }
+    turnoAlle_ = ora;
+    letturaTurno_ = 0;
+    const auto letto = statiLetti_.constFind(chiave);
+    if (letto != statiLetti_.cend() && ora - lettiAlle_ <= 2 * letturaMinima_)
+        return *letto;
+    // This order and those whose turn comes within a read's time.
+    const int quanti = std::clamp(int(std::ceil(letturaMinima_ / std::max(lavoroOrdine_, 0.01))), 1, 64);
+    QList<qint64> chiavi {chiave};
+    for (auto dopo = std::upper_bound(ordiniRun_.cbegin(), ordiniRun_.cend(), chiave);
+         chiavi.size() < quanti && dopo != ordiniRun_.cend(); ++dopo)
+        chiavi << *dopo;
+    statiLetti_ = StatiOra(chiavi);
+    lettiAlle_ = orologio_.nsecsElapsed() / 1e6;
+    letturaTurno_ = lettiAlle_ - ora;
+    letturaMinima_ = letturaMinima_ > 0 ? std::min(letturaMinima_, letturaTurno_) : letturaTurno_;
+    return statiLetti_.value(chiave);
+}
+
+QHash<qint64, std::optional<StatoNegozio>> LettoreNegozio::StatiOra(const QList<qint64>& chiavi)
+{
     OdbcQuery& r = form_.ADOQuerySourceR;
     auto leggi = [&] {
         r.Close();
         r.ClearParams();
-        r.SetSQL(negozio_.stati.Leggi(1, true));
-        r.SetParam("O0", chiave_.toLongLong());
+        r.SetSQL(negozio_.stati.Leggi(int(chiavi.size()), true));
+        for (int i = 0; i < chiavi.size(); ++i)
+            r.SetParam(QString("O%1").arg(i), chiavi[i]);
         r.SetParam("LINGUA", lingua_);
-        r.Open();
-        std::optional<StatoNegozio> ora;
-        if (r.Eof())
-            ora = StatoNegozio {};
-        else if (r.Fields(1).AsInteger() != stato_)
-            ora = StatoNegozio {r.Fields(1).AsInteger(), r.Fields(2).AsString()};
+        // An order the shop no longer has is in no state.
+        QHash<qint64, std::optional<StatoNegozio>> stati;
+        for (qint64 chiave : chiavi)
+            stati.insert(chiave, StatoNegozio {});
+        for (r.Open(); !r.Eof(); r.Next()) {
+            std::optional<StatoNegozio> stato;
+            if (r.Fields(1).AsInteger() != stato_)
+                stato = StatoNegozio {r.Fields(1).AsInteger(), r.Fields(2).AsString()};
+            stati.insert(r.Fields(0).AsInt64(), stato);
+        }
         r.Close();
-        return ora;
+        return stati;
     };
     try {
         return leggi();
