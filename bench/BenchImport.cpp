@@ -22,22 +22,35 @@
 // company's few, with and without the indexes of the customer lookups. Each
 // measurement runs three times on fresh copies; the fastest counts.
 //
-// Run from the build folder: taskset -c 0,1 bench/bench_import [orders]
+// Then the own shop, OpenCart and PrestaShop once more as their users have
+// the shop's server: on this machine's disk, with each of its flushes
+// delayed 4 ms (a hosted shop's disk), and 20 ms away; each time against
+// the own shop's, with the server's flushes and the round trips to it per
+// order.
+//
+// Run from the build folder: taskset -c 0,1,2 bench/bench_import [orders]
 // [--without-indexes] (it starts and stops its own MariaDB server on
 // 127.0.0.1:3306, on the last of the processors it is given, and imports on
-// the others). The registers
+// the others: the importing thread and the shop's write-back each on a
+// processor, as a machine with processors to spare runs them; with one left
+// to the import, the two share it, and the importing thread waits for the
+// write-back's turns). The proxy of the shop far away listens on
+// 127.0.0.2:3306. The registers
 // without the lookup indexes, as older versions made them, are measured only
 // when asked: with 100,000 customers a lookup reads them all, and the run
 // takes many minutes (that register is measured once, not three times).
 // With --readers-only, only the clean and the warned imports of every
-// reader with the fixture's register and the floor are measured: enough to
-// compare the readers' processor, page writes and statements per order,
-// in a fraction of the time. With --shop-folder=<folder> the shop's server
-// keeps its data there (a tmpfs stands for a shop server on a disk of its
-// own), not beside the company's databases. With --once each measurement
-// runs once: for a profiler, which counts the same whatever the machine does
-// (valgrind --tool=callgrind --dump-after=EseguiImportOrdiniWeb: a profile
-// of each import's thread).
+// reader with the fixture's register, the floor and the shop as its users
+// have it are measured: enough to compare the readers' processor, page
+// writes and statements per order, in a fraction of the time. With
+// --shop-folder=<folder> the shop's server keeps its data there (a tmpfs
+// stands for a shop server on a disk of its own), not beside the company's
+// databases. With --once each measurement runs once: for a profiler, which
+// counts the same whatever the machine does. A profile of the importing
+// thread alone, all imports together (the write-back's and the server's
+// threads apart):
+//   valgrind --tool=callgrind --separate-threads=yes --collect-atstart=no
+//     --toggle-collect='EseguiImportOrdiniWeb*' bench/bench_import 500 --readers-only --once
 
 #include <QApplication>
 #include <QDialog>
@@ -48,13 +61,26 @@
 #include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -316,6 +342,32 @@ qint64 ShopStatements()
 // processor, its share of an import's time is the shop's work, not the
 // import's.
 QString ShopPidFile;
+
+// The shop server runs with the slow flushes loaded (bench_slowflush, beside
+// this program), each flush waiting the microseconds this file holds.
+QString FlushDelayFile;
+void SetFlushDelay(int microseconds)
+{
+    QFile file(FlushDelayFile);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(QByteArray::number(microseconds));
+}
+
+bool StartShopServer(const QString& state)
+{
+    QDir().mkpath(state);
+    FlushDelayFile = QFileInfo(state).dir().filePath("flush-delay-us");
+    SetFlushDelay(0);
+    QProcess start;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/libbench_slowflush.so");
+    environment.insert("BENCH_FLUSH_DELAY_FILE", FlushDelayFile);
+    start.setProcessEnvironment(environment);
+    start.setProcessChannelMode(QProcess::ForwardedChannels);
+    start.start("bash", {Source + "/tests/fixtures/mariadb.sh", "start", state});
+    return start.waitForFinished(-1) && start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0;
+}
+
 double ShopServerCpuSeconds()
 {
     QFile pid(ShopPidFile);
@@ -396,7 +448,7 @@ void SeparateShopServer()
             processors << QString::number(cpu);
     }
     if (processors.size() < 2) {
-        std::printf("one processor only: the shop server shares it with the import (give two: taskset -c 0,1)\n");
+        std::printf("one processor only: the shop server shares it with the import (give three: taskset -c 0,1,2)\n");
         return;
     }
     QFile pid(ShopPidFile);
@@ -405,7 +457,138 @@ void SeparateShopServer()
     const QString import = processors.mid(0, processors.size() - 1).join(',');
     Pin(QString::number(getpid()), import);
     std::printf("shop server on processor %s, the import on %s\n", qPrintable(processors.last()), qPrintable(import));
+    if (processors.size() == 2)
+        std::printf("the importing thread and the shop's write-back share processor %s (give three for one each:"
+                    " taskset -c 0,1,2)\n", qPrintable(import));
 }
+
+// A shop server far away: a proxy listening on an address of its own in
+// 127.0.0.0/8, port 3306 (the port the shops' connection string fixes), that
+// hands every byte on, each way, half a round trip after it came, to and
+// from the server on 127.0.0.1. It counts the round trips: a client's
+// request that follows the server's answer (or opens the connection).
+class DelayProxy {
+public:
+    DelayProxy(const char* address, int roundTripMs) : delay_(std::chrono::microseconds(roundTripMs * 500))
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int yes = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in local = Address(address);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || ::listen(listener_, 16) != 0) {
+            std::printf("proxy on %s:3306 not started: %s\n", address, std::strerror(errno));
+            return;
+        }
+        accepting_ = std::thread([this] { Accept(); });
+    }
+    ~DelayProxy()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        if (accepting_.joinable())
+            accepting_.join();
+        ::close(listener_);
+    }
+    qint64 RoundTrips() const { return roundTrips_; }
+
+private:
+    // One way of a connection: what came, with when it came, until sent.
+    struct Way {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::pair<std::chrono::steady_clock::time_point, QByteArray>> chunks;
+        bool ended = false;
+    };
+    struct Link {
+        Link(int c, int s) : client(c), server(s) {}
+        ~Link()
+        {
+            ::close(client);
+            ::close(server);
+        }
+        const int client, server;
+        Way toServer, toClient;
+        std::atomic<bool> answered {true}; // the last bytes were the server's
+    };
+
+    static sockaddr_in Address(const char* address)
+    {
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(3306);
+        ::inet_pton(AF_INET, address, &a.sin_addr);
+        return a;
+    }
+    void Accept()
+    {
+        for (;;) {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0)
+                return;
+            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in remote = Address("127.0.0.1");
+            ::connect(server, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+            for (int s : {client, server}) {
+                const int yes = 1;
+                ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            }
+            auto link = std::make_shared<Link>(client, server);
+            std::thread([this, link, client, server] { Read(client, link->toServer, link.get(), true); }).detach();
+            std::thread([this, link, server, client] { Read(server, link->toClient, link.get(), false); }).detach();
+            std::thread([this, link, server] { Write(server, link->toServer); }).detach();
+            std::thread([this, link, client] { Write(client, link->toClient); }).detach();
+        }
+    }
+    void Read(int from, Way& way, Link* link, bool request)
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(from, buffer, sizeof buffer);
+            std::lock_guard lock(way.mutex);
+            if (got <= 0) {
+                way.ended = true;
+                way.changed.notify_all();
+                return;
+            }
+            if (request && link->answered.exchange(false))
+                ++roundTrips_;
+            if (!request)
+                link->answered = true;
+            way.chunks.emplace_back(std::chrono::steady_clock::now() + delay_, QByteArray(buffer, int(got)));
+            way.changed.notify_all();
+        }
+    }
+    void Write(int to, Way& way)
+    {
+        std::unique_lock lock(way.mutex);
+        for (;;) {
+            way.changed.wait(lock, [&] { return way.ended || !way.chunks.empty(); });
+            if (way.chunks.empty()) {
+                ::shutdown(to, SHUT_WR);
+                return;
+            }
+            const auto due = way.chunks.front().first;
+            if (std::chrono::steady_clock::now() < due) {
+                way.changed.wait_until(lock, due);
+                continue;
+            }
+            const QByteArray bytes = std::move(way.chunks.front().second);
+            way.chunks.pop_front();
+            lock.unlock();
+            for (qsizetype sent = 0; sent < bytes.size();) {
+                const ssize_t n = ::write(to, bytes.constData() + sent, size_t(bytes.size() - sent));
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            lock.lock();
+        }
+    }
+
+    const std::chrono::microseconds delay_;
+    int listener_ = -1;
+    std::atomic<qint64> roundTrips_ {0};
+    std::thread accepting_;
+};
 
 // The one value a select on the company database gives.
 qint64 Scalar(Database& db, const QString& select)
@@ -443,7 +626,7 @@ qint64 CountCustomers(Database& db)
 // customers it created.
 struct Measure {
     double seconds = 1e9, cpuMs = 0, threadCpuMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0, statements = 0,
-           notices = 0, notes = 0, shopStatements = 0, shopFlushes = -1;
+           notices = 0, notes = 0, shopStatements = 0, shopFlushes = -1, roundTrips = -1;
     // The importing thread's time off the processor per order, and of it
     // what it waited on (by Wait: the company's commits, the shop's server,
     // the write-back's turn) and its time ready to run on a busy processor
@@ -491,7 +674,8 @@ Measure Faster(const Measure& a, const Measure& b)
 // stores on a data page apart from the header's.
 const QString OrdersWithANote = "SELECT COUNT(*) FROM ORDC WHERE NOTE IS NOT NULL";
 
-Measure TimeImport(const QString& programFolder, const QString& company, const QString& shop)
+// `proxy`: the proxy the company reaches its shop through, which counts the round trips.
+Measure TimeImport(const QString& programFolder, const QString& company, const QString& shop, const DelayProxy* proxy = nullptr)
 {
     QFile::remove(programFolder + "user/user.fdb");
     MakeBenchUser(programFolder, company);
@@ -509,6 +693,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     const qint64 writes = WriteCalls();
     const qint64 shopStatements = ShopStatements();
     const qint64 rows = RowsRead(db);
+    const qint64 roundTrips = proxy ? proxy->RoundTrips() : 0;
     ShopFlushes flushes;
     QElapsedTimer timer;
     timer.start();
@@ -527,6 +712,8 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     const Database::StatementCounts statementsAfter = Database::Counts();
     Measure measure;
     measure.seconds = timer.nsecsElapsed() / 1e9;
+    if (proxy)
+        measure.roundTrips = double(proxy->RoundTrips() - roundTrips) / Orders;
     const qint64 flushed = flushes.Counted();
     measure.shopFlushes = flushed < 0 ? -1 : double(flushed) / Orders;
     measure.waitMs = WaitsSince(waits);
@@ -744,6 +931,23 @@ QString FreshCopy(const QString& source)
     static int copies = 0;
     const QString copy = QFileInfo(source).dir().filePath(QString("run%1.fdb").arg(++copies));
     QFile::copy(source, copy);
+    return copy;
+}
+
+// The shop's server reached at `host` (a proxy's address), in a fresh copy
+// of the company database.
+QString CompanyReaching(const QString& company, const QString& host)
+{
+    const QString copy = FreshCopy(company);
+    Database db;
+    db.SetDatabaseName(copy);
+    db.Open();
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetSQL("UPDATE TABX SET TESTO = :HOST WHERE NOME = 'HOSTDB'");
+    q.ParamByName("HOST").SetString(host);
+    q.ExecQuery();
+    tr.Commit();
     return copy;
 }
 
@@ -989,7 +1193,7 @@ int main(int argc, char** argv)
         if (argument.startsWith("--shop-folder="))
             state = QDir(argument.mid(14)).filePath("bench-import-mariadb");
     }
-    if (QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "start", state}) != 0)
+    if (!StartShopServer(state))
         return 1;
     ShopPidFile = state + "/mysqld.pid";
     SeparateShopServer();
@@ -1128,6 +1332,50 @@ int main(int argc, char** argv)
     waits("floor", floorRun);
     for (qsizetype i = 0; i < readers.size(); ++i)
         waits(readers[i].label, measures[i][0]);
+    std::printf("\n");
+
+    // The shop as its users have it: a server whose disk flushes in 4 ms (a
+    // hosted shop's), and one 20 ms away (over the internet), beside the
+    // shop's server on this machine's disk; each reached through a proxy on
+    // 127.0.0.2, which counts the round trips. The goal: OpenCart and
+    // PrestaShop within x1.2 of the own shop's time in each, their flushes
+    // and round trips per order falling as the shop gets slower.
+    struct Condition {
+        const char* label;
+        int flushDelayUs, roundTripMs;
+    };
+    const Condition conditions[] = {{"this machine's disk", 0, 0}, {"flushes of 4 ms", 4000, 0}, {"20 ms round trip", 0, 20}};
+    constexpr int shopReaders = 3; // the own shop, OpenCart, PrestaShop
+    std::array<std::array<Measure, shopReaders>, std::size(conditions)> asUsers {};
+    for (int run = 1; run <= Runs; ++run) {
+        for (size_t c = 0; c < std::size(conditions); ++c) {
+            SetFlushDelay(conditions[c].flushDelayUs);
+            DelayProxy proxy("127.0.0.2", conditions[c].roundTripMs);
+            for (int i = 0; i < shopReaders; ++i) {
+                OdbcConnection shop;
+                OpenShop(shop, readers[i].shop);
+                RunShopScript(shop, readers[i].reset);
+                std::printf("  %s, %s\n", qPrintable(readers[i].label), conditions[c].label);
+                asUsers[c][i] = Faster(asUsers[c][i],
+                    TimeImport(program, CompanyReaching(readers[i].company, "127.0.0.2"), readers[i].shop, &proxy));
+            }
+        }
+    }
+    SetFlushDelay(0);
+    std::printf("\nthe shop as its users have it, per order: time (against the own shop's), the shop server's flushes"
+                " and round trips to it\n%-22s", "shop server");
+    for (int i = 0; i < shopReaders; ++i)
+        std::printf("  %-38s", qPrintable(readers[i].label));
+    std::printf("\n");
+    for (size_t c = 0; c < std::size(conditions); ++c) {
+        std::printf("%-22s", conditions[c].label);
+        for (int i = 0; i < shopReaders; ++i) {
+            const Measure& m = asUsers[c][i];
+            std::printf("  %6.2f ms (x%.2f) %5.2f fl %5.2f rt        ", m.seconds * 1000 / Orders, m.seconds / asUsers[c][0].seconds,
+                m.shopFlushes, m.roundTrips);
+        }
+        std::printf("\n");
+    }
     std::printf("\n");
     if (readersOnly) {
         QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "stop", state});

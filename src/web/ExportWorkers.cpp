@@ -146,6 +146,16 @@ void ImportReportFailed(const TOrdineWebForm& form)
                          " mano, o toglierli nel negozio dallo stato da importare.")
                      .arg(waiting.size())
                      .arg(keys(waiting));
+    const auto& moved = form.OrdiniWebSpostati();
+    if (!moved.isEmpty()) {
+        QStringList orders;
+        for (const auto& order : moved)
+            orders << "ordine web " + order.chiave + ": " + order.motivo;
+        parts << QString("Ordini web non importati perché il negozio li ha tolti dallo stato da importare durante"
+                         " l'importazione: %1.\r%2")
+                     .arg(moved.size())
+                     .arg(orders.join("\r"));
+    }
     if (!form.AvvisiWeb().isEmpty())
         parts << QString("Ordini web importati con avvisi: %1.\r%2\rIl dettaglio è nel registro errori (LOGERRORI).")
                      .arg(form.OrdiniConAvvisi())

@@ -121,11 +121,12 @@ NegozioOpenCart::NegozioOpenCart()
     sqlImpostazioni = "SELECT (SELECT COUNT(*) FROM language WHERE language_id=:LINGUA),"
                       " (SELECT COUNT(*) FROM order_status WHERE order_status_id=:STATO AND language_id=:LINGUA),"
                       " (SELECT COUNT(*) FROM order_status WHERE order_status_id=:FINALE AND language_id=:LINGUA)";
-    // Its history has no index on the order: the check of a write-back
-    // taken again reads it whole, so only that write-back carries it.
-    scrittura = IstruzioniStorico("INSERT INTO `order_history`(order_id,order_status_id,notify,comment,date_added)",
-        "(:ORDINE,:STATO,1,'',:ORA)", "UPDATE `order` SET `order_status_id`=:STATO", "order_id",
-        "SELECT order_status_id FROM `order_history` WHERE order_id=:ORDINE ORDER BY order_history_id DESC LIMIT 1");
+    // As its own order code moves an order (the admin lists sort by the
+    // order's last change). Its history has no index on the order: only a
+    // write-back taken again reads it, once for all its orders.
+    stati = {"`order`", "order_id", "order_status_id", "order_status s", "order_status_id", "s.language_id=:LINGUA", "name",
+        ",date_modified=NOW()", "`order_history`", "order_history_id", "order_id", "order_status_id",
+        "(order_id,order_status_id,notify,comment,date_added)", "(%1,:FINALE,1,'',NOW())"};
 }
 
 void NegozioOpenCart::Prepara(LettoreNegozio& lettore)

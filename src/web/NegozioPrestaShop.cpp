@@ -193,9 +193,12 @@ NegozioPrestaShop::NegozioPrestaShop()
                       " (SELECT COUNT(*) FROM ps_order_state_lang WHERE id_order_state=:STATO AND id_lang=:LINGUA),"
                       " (SELECT COUNT(*) FROM ps_order_state WHERE id_order_state=:FINALE AND deleted=0)";
     statoFinaleInLingua = false;
-    scrittura = IstruzioniStorico("INSERT INTO `ps_order_history`(id_employee,id_order,id_order_state,date_add)",
-        "(0,:ORDINE,:STATO,:ORA)", "UPDATE `ps_orders` SET `current_state`=:STATO", "id_order",
-        "SELECT id_order_state FROM `ps_order_history` WHERE id_order=:ORDINE ORDER BY id_order_history DESC LIMIT 1");
+    // As its own order code moves an order: the order is valid while its
+    // state counts as a sale (the state's logable), and its line has no
+    // employee.
+    stati = {"`ps_orders`", "id_order", "current_state", "ps_order_state_lang s", "id_order_state", "s.id_lang=:LINGUA", "name",
+        ",valid=(SELECT logable FROM ps_order_state WHERE id_order_state=:FINALE),date_upd=NOW()", "`ps_order_history`",
+        "id_order_history", "id_order", "id_order_state", "(id_employee,id_order,id_order_state,date_add)", "(0,%1,:FINALE,NOW())"};
 }
 
 void NegozioPrestaShop::Prepara(LettoreNegozio& lettore)

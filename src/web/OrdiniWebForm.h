@@ -143,6 +143,12 @@ public:
     // no later run can import the order as the shop keeps it, so it waits
     // for the operator, listed apart; it leaves work all the same.
     void OrdineWebNonImportato(const QString& motivo = {}, bool attesa = false);
+    // The order in progress is not imported: the shop took it out of the
+    // import state while the run was busy with the orders before it
+    // (`motivo` names both states). Logged and listed for the run's notice;
+    // it leaves nothing to the next run.
+    void OrdineWebSpostato(const QString& motivo);
+    const QList<OrdineWebFallito>& OrdiniWebSpostati() const { return spostati_; }
     // The writes of the order in progress, up to its commit (Conferma): its
     // notices go into its own transaction, so that they stand or fall with
     // it and its commit writes them at no cost of their own. A failure ends
@@ -439,7 +445,7 @@ private:
     QString chiaveWeb_;
     QString erroreWeb_;
     QStringList tagliWeb_;
-    QList<OrdineWebFallito> falliti_, inAttesaOperatore_;
+    QList<OrdineWebFallito> falliti_, inAttesaOperatore_, spostati_;
     QStringList avvisi_;
     QString risultatoWeb_;
     QSet<QString> ordiniAvvisati_;

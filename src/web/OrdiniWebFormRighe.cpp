@@ -225,6 +225,12 @@ void TOrdineWebForm::OrdineWebNonImportato(const QString& motivo, bool attesa)
     RegistraFallimentoWeb(testo, nuovo ? "non importato: " + testo : QString());
 }
 
+void TOrdineWebForm::OrdineWebSpostato(const QString& motivo)
+{
+    spostati_.append({chiaveWeb_, motivo});
+    LogErroriWeb("non importato: " + motivo);
+}
+
 void TOrdineWebForm::AvvisoWeb(const QString& testo, const QString& chiave)
 {
     const QString ordine = chiave.isEmpty() ? chiaveWeb_ : chiave;

@@ -1,16 +1,80 @@
 #include "web/ScritturaNegozio.h"
 
-#include <QDateTime>
-#include <optional>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <stdexcept>
 
-#include "platform/odbc/OdbcQuery.h"
 #include "platform/sys/WaitTimes.h"
 
 namespace negozio {
 
-ScritturaNegozio::ScritturaNegozio(QString connessione, IstruzioniScrittura istruzioni, int statoFinale)
-    : connessione_(std::move(connessione)), istruzioni_(std::move(istruzioni)), statoFinale_(statoFinale)
+namespace {
+
+// ":O0,:O1,..." for `n` orders.
+QString ElencoOrdini(int n)
+{
+    QStringList parametri;
+    for (int i = 0; i < n; ++i)
+        parametri << QString(":O%1").arg(i);
+    return parametri.join(',');
+}
+
+} // namespace
+
+QString StatoNegozio::Testo() const
+{
+    if (!id)
+        return QStringLiteral("nessuno (l'ordine non è più nel negozio)");
+    return nome.isEmpty() ? QString::number(*id) : QString("%1 (%2)").arg(*id).arg(nome);
+}
+
+QString StatiNegozio::Leggi(int n, bool attendi) const
+{
+    return QString("SELECT o.%1, o.%2, s.%3 FROM %4 o LEFT JOIN %5 ON s.%6=o.%2 AND %7 WHERE o.%1 IN (%8)%9")
+        .arg(chiave, stato, nome, ordini, nomi, chiaveNomi, linguaNomi, ElencoOrdini(n),
+            QString(attendi ? " LOCK IN SHARE MODE" : ""));
+}
+
+QString StatiNegozio::Nome() const
+{
+    return QString("SELECT s.%1 FROM %2 WHERE s.%3=:STATO AND %4").arg(nome, nomi, chiaveNomi, linguaNomi);
+}
+
+QString StatiNegozio::UltimeRighe(int n) const
+{
+    // The newest line of each by a table of the orders' newest ids: one
+    // reading of a history without an index on the order for all of them.
+    return QString("SELECT h.%1, h.%2 FROM %3 h JOIN (SELECT MAX(%4) AS ultima FROM %3 WHERE %1 IN (%5) GROUP BY %1) u"
+                   " ON h.%4=u.ultima")
+        .arg(chiaveStorico, statoStorico, storico, idStorico, ElencoOrdini(n));
+}
+
+QString StatiNegozio::Righe(int n) const
+{
+    QStringList righe;
+    for (int i = 0; i < n; ++i)
+        righe << valoriStorico.arg(QString(":O%1").arg(i));
+    return QString("INSERT INTO %1%2 VALUES %3").arg(storico, colonneStorico, righe.join(','));
+}
+
+QString StatiNegozio::Sposta(int n) const
+{
+    return QString("UPDATE %1 SET %2=:FINALE%3 WHERE %4 IN (%5) AND %2=:STATO").arg(ordini, stato, cambi, chiave, ElencoOrdini(n));
+}
+
+QString StatiNegozio::TogliRiga() const
+{
+    return QString("DELETE FROM %1 WHERE %2=:O0 AND %3=:FINALE ORDER BY %4 DESC LIMIT 1")
+        .arg(storico, chiaveStorico, statoStorico, idStorico);
+}
+
+ScritturaNegozio::ScritturaNegozio(QString connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua)
+    : connessione_(std::move(connessione)),
+      stati_(std::move(stati)),
+      statoLetto_(statoLetto),
+      statoFinale_(statoFinale),
+      lingua_(lingua)
 {
 }
 
@@ -29,7 +93,7 @@ void ScritturaNegozio::AttendiTurno()
 {
     const WaitMeasure attesa(Wait::Handoff);
     std::unique_lock lock(mutex_);
-    cambio_.wait(lock, [this] { return coda_.size() + inScrittura_ < 2; });
+    cambio_.wait(lock, [this] { return int(coda_.size()) + inScrittura_ < InAttesa; });
 }
 
 void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
@@ -41,67 +105,150 @@ void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
     {
         const WaitMeasure attesa(Wait::Handoff);
         std::unique_lock lock(mutex_);
-        cambio_.wait(lock, [this] { return coda_.size() + inScrittura_ < 2; });
-        coda_.push_back({chiave, ripresa});
+        cambio_.wait(lock, [this] { return int(coda_.size()) + inScrittura_ < InAttesa; });
+        coda_.push_back({chiave.toLongLong(), ripresa});
     }
     cambio_.notify_all();
 }
 
-QList<ScritturaNegozio::Fallita> ScritturaNegozio::Fallite(bool attendi)
+QList<ScritturaNegozio::Esito> ScritturaNegozio::Esiti(bool attendi)
 {
     const WaitMeasure attesa(Wait::Handoff);
     std::unique_lock lock(mutex_);
-    if (attendi) {
+    if (attendi)
         cambio_.wait(lock, [this] { return coda_.empty() && inScrittura_ == 0; });
-    }
-    return std::exchange(fallite_, {});
+    return std::exchange(esiti_, {});
 }
 
-std::optional<ScritturaNegozio::Fallita> ScritturaNegozio::Scrivi(Istruzioni& preparate, const QList<Ordine>& ordini)
+QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(Istruzioni& preparate, const QList<Ordine>& ordini, QString& sql)
 {
-    const QDateTime ora = QDateTime::currentDateTime();
-    OdbcQuery* ultima = nullptr;
-    auto esegui = [&](const QString& sql, const QList<Ordine>& diChi) -> OdbcQuery& {
-        auto [posto, nuova] = preparate.query.try_emplace(sql, &preparate.connessione);
-        OdbcQuery& r = posto->second;
-        ultima = &r;
+    auto esegui = [&](const QString& testo, const QList<qint64>& chiavi) -> OdbcQuery& {
+        auto [posto, nuova] = preparate.query.try_emplace(testo, &preparate.connessione);
+        OdbcQuery& q = posto->second;
+        sql = testo;
         if (nuova)
-            r.SetSQL(sql);
-        r.Close();
-        r.ClearParams();
-        r.SetParam("ORDINE", diChi.front().chiave.toLongLong());
-        if (diChi.size() == 2)
-            r.SetParam("ORDINE2", diChi.back().chiave.toLongLong());
-        r.SetParam("STATO", statoFinale_);
-        r.SetParam("ORA", ora);
-        r.ExecSQL();
-        return r;
+            q.SetSQL(testo);
+        q.Close();
+        q.ClearParams();
+        for (int i = 0; i < chiavi.size(); ++i)
+            q.SetParam(QString("O%1").arg(i), chiavi[i]);
+        q.SetParam("STATO", statoLetto_);
+        q.SetParam("FINALE", statoFinale_);
+        q.SetParam("LINGUA", lingua_);
+        q.ExecSQL();
+        return q;
+    };
+    QList<qint64> chiavi, ripresi;
+    for (const Ordine& ordine : ordini) {
+        chiavi << ordine.chiave;
+        if (ordine.ripresa)
+            ripresi << ordine.chiave;
+    }
+    // An order taken again gets its line only where its last one is in
+    // another state, so that the customer sees each line once.
+    QSet<qint64> conRiga(chiavi.cbegin(), chiavi.cend());
+    if (!ripresi.isEmpty()) {
+        OdbcQuery& ultime = esegui(stati_.UltimeRighe(int(ripresi.size())), ripresi);
+        for (; !ultime.Eof(); ultime.Next()) {
+            if (!ultime.Fields(1).IsNull() && ultime.Fields(1).AsInteger() == statoFinale_)
+                conRiga.remove(ultime.Fields(0).AsInt64());
+        }
+        ultime.Close();
+    }
+    // The lines first: a stop before the states leaves the orders in the
+    // import state, to be moved by the next run, never one in the final
+    // state without its line (a MyISAM shop undoes nothing).
+    QList<qint64> righe;
+    for (qint64 chiave : chiavi) {
+        if (conRiga.contains(chiave))
+            righe << chiave;
+    }
+    if (!righe.isEmpty())
+        esegui(stati_.Righe(int(righe.size())), righe);
+    const int spostati = esegui(stati_.Sposta(int(chiavi.size())), chiavi).RowsAffected();
+    QList<Esito> esiti;
+    if (spostati < chiavi.size()) {
+        // Some the shop moved since the run read them: each keeps the state
+        // it stands in, without our line, and is told.
+        OdbcQuery& letti = esegui(stati_.Leggi(int(chiavi.size())), chiavi);
+        QHash<qint64, StatoNegozio> ora;
+        for (; !letti.Eof(); letti.Next())
+            ora.insert(letti.Fields(0).AsInt64(), {letti.Fields(1).AsInteger(), letti.Fields(2).AsString()});
+        letti.Close();
+        for (qint64 chiave : chiavi) {
+            const StatoNegozio stato = ora.value(chiave);
+            if (stato.id == statoFinale_)
+                continue;
+            if (conRiga.contains(chiave))
+                esegui(stati_.TogliRiga(), {chiave});
+            esiti.append({QString::number(chiave), {}, {}, stato});
+        }
+    }
+    sql = QStringLiteral("COMMIT");
+    preparate.connessione.Commit();
+    return esiti;
+}
+
+void ScritturaNegozio::Riapri(Istruzioni& preparate)
+{
+    preparate.query.clear();
+    preparate.connessione.Close();
+    preparate.connessione.Open();
+}
+
+QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(Istruzioni& preparate, QList<Ordine> ordini)
+{
+    QString sql;
+    try {
+        return Scrivi(preparate, ordini, sql);
+    } catch (const std::exception&) {
+    }
+    // A connection the shop's server dropped (a restart), or a write it
+    // refused: the connection is opened again, once, which also undoes what
+    // the failed transaction began, and the orders are written again, each
+    // as one taken again, since a MyISAM shop keeps what went before the
+    // failure. Where that fails too, each order alone, so that one the shop
+    // refuses does not hold back the others.
+    auto tutteFallite = [&](const std::exception& errore) {
+        QList<Esito> esiti;
+        for (const Ordine& ordine : ordini)
+            esiti.append({QString::number(ordine.chiave), sql, QString::fromUtf8(errore.what()), {}});
+        return esiti;
     };
     try {
-        QList<Ordine> senzaRiga;
-        for (const Ordine& ordine : ordini) {
-            bool finale = false;
-            if (ordine.ripresa) {
-                OdbcQuery& ultimo = esegui(istruzioni_.ultimoStato, {ordine});
-                finale = !ultimo.Eof() && !ultimo.Fields(0).IsNull() && ultimo.Fields(0).AsInteger() == statoFinale_;
-                ultimo.Close();
-            }
-            if (!finale)
-                senzaRiga.append(ordine);
-        }
-        if (!senzaRiga.isEmpty())
-            esegui(senzaRiga.size() == 2 ? istruzioni_.storicoCoppia : istruzioni_.storico, senzaRiga);
-        esegui(ordini.size() == 2 ? istruzioni_.statoCoppia : istruzioni_.stato, ordini);
+        Riapri(preparate);
     } catch (const std::exception& errore) {
-        return Fallita {ordini.front().chiave, ultima ? ultima->Text() : QString(), QString::fromUtf8(errore.what())};
+        return tutteFallite(errore);
     }
-    return std::nullopt;
+    for (Ordine& ordine : ordini)
+        ordine.ripresa = true;
+    try {
+        return Scrivi(preparate, ordini, sql);
+    } catch (const std::exception& errore) {
+        if (ordini.size() == 1)
+            return tutteFallite(errore);
+    }
+    QList<Esito> esiti;
+    bool riaprire = true; // after each failure
+    for (const Ordine& ordine : ordini) {
+        try {
+            if (riaprire)
+                Riapri(preparate);
+            riaprire = false;
+            esiti += Scrivi(preparate, {ordine}, sql);
+        } catch (const std::exception& errore) {
+            riaprire = true;
+            esiti.append({QString::number(ordine.chiave), sql, QString::fromUtf8(errore.what()), {}});
+        }
+    }
+    return esiti;
 }
 
 void ScritturaNegozio::Lavora()
 {
     Istruzioni preparate;
     preparate.connessione.SetConnectionString(connessione_);
+    preparate.connessione.SetAutoCommit(false);
     for (;;) {
         QList<Ordine> ordini;
         {
@@ -109,32 +256,16 @@ void ScritturaNegozio::Lavora()
             cambio_.wait(lock, [this] { return fine_ || !coda_.empty(); });
             if (coda_.empty())
                 return;
-            ordini.append(coda_.front());
-            coda_.pop_front();
-            inScrittura_ = 1;
-            // One queued meanwhile goes with it.
-            if (!coda_.empty()) {
-                ordini.append(coda_.front());
-                coda_.pop_front();
-                inScrittura_ = 2;
-            }
+            for (const Ordine& ordine : coda_)
+                ordini.append(ordine);
+            coda_.clear();
+            inScrittura_ = int(ordini.size());
         }
         cambio_.notify_all();
-        QList<Fallita> fallite;
-        const std::optional<Fallita> fallita = Scrivi(preparate, ordini);
-        // One order the shop refuses does not hold back the other: each is
-        // taken again alone, checked as a write-back taken again, since the
-        // shop may have kept part of the two's.
-        if (fallita && ordini.size() == 2) {
-            for (const Ordine& ordine : ordini)
-                if (const std::optional<Fallita> sua = Scrivi(preparate, {{ordine.chiave, true}}))
-                    fallite.append(*sua);
-        } else if (fallita) {
-            fallite.append(*fallita);
-        }
+        const QList<Esito> esiti = ScriviTutti(preparate, ordini);
         {
             std::lock_guard lock(mutex_);
-            fallite_ += fallite;
+            esiti_ += esiti;
             inScrittura_ = 0;
         }
         cambio_.notify_all();

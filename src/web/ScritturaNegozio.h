@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -14,71 +13,89 @@
 
 namespace negozio {
 
-// The statements that move an order to the final state (:ORDINE, :STATO,
-// :ORA for the history line's time): its history line, then its state, so
-// that an order never stands in its final state without its line; a stop
-// between the two leaves it to be moved again. The line goes in as the
-// shop's own order code writes it, a plain insert of values: an insert
-// from a query makes a MyISAM shop flush its files twice for each line,
-// where the shop's own makes none. An order taken again (already in the
-// company database, the shop refused the state or a run stopped after the
-// line) gets its line only where the query of its last history state
-// (`ultimoStato`) finds it in another, so that the customer sees each line
-// once; an order imported now had no write-back of ours, and its line goes
-// in unread, as the query would read the whole history. The `coppia` ones
-// serve two orders at once (:ORDINE, then :ORDINE2).
-struct IstruzioniScrittura {
-    QString storico, storicoCoppia, stato, statoCoppia, ultimoStato;
+// A state an order stands in in the shop, as the operator reads it: its
+// number and its name in the run's language; none where the shop no longer
+// has the order.
+struct StatoNegozio {
+    std::optional<int> id;
+    QString nome;
+
+    // "7 (Annullato)"
+    QString Testo() const;
 };
 
-// A shop's write-back from its history's insert up to the values, the
-// history line's values (:ORDINE's), its state's update up to the
-// condition, the state table's key and the query of an order's last
-// history state.
-inline IstruzioniScrittura IstruzioniStorico(const QString& storico, const QString& valori, const QString& stato,
-    const QString& chiave, const QString& ultimoStato)
-{
-    return {storico + " VALUES " + valori, storico + " VALUES " + valori + "," + QString(valori).replace(":ORDINE", ":ORDINE2"),
-        stato + " WHERE " + chiave + "=:ORDINE", stato + " WHERE " + chiave + " IN (:ORDINE,:ORDINE2)", ultimoStato};
-}
+// Where a shop keeps its orders' states and their history, and what its own
+// order code writes when it moves an order to another state: the state, the
+// other columns it sets with it (`cambi`, each ",column=value"), and a line
+// of history (`valoriStorico`, %1 standing for the order). The states'
+// names are those of :LINGUA. Every statement is one that MySQL 5.5 and
+// later and MariaDB share; a list of orders is bound as :O0, :O1, ...
+struct StatiNegozio {
+    QString ordini, chiave, stato;       // the orders' table, key and state
+    QString nomi, chiaveNomi, linguaNomi, nome; // the states' names "s": their key, language condition and name
+    QString cambi;
+    QString storico, idStorico, chiaveStorico, statoStorico, colonneStorico, valoriStorico;
+
+    // The state and its name of `n` orders (key, state, name), in share
+    // mode with `attendi`: a change the shop is making is waited for.
+    QString Leggi(int n, bool attendi = false) const;
+    // The name of the state :STATO.
+    QString Nome() const;
+    // The state of the last line of history of each of `n` orders (key, state).
+    QString UltimeRighe(int n) const;
+    // A line of history in the final state (:FINALE) for each of `n` orders.
+    QString Righe(int n) const;
+    // `n` orders moved to the final state, each only from the state the run
+    // read (:STATO).
+    QString Sposta(int n) const;
+    // The newest line in the final state of order :O0.
+    QString TogliRiga() const;
+};
 
 // The shop's write-back of a run's orders, on a connection and a thread of
-// its own: an order's history line and state travel to the shop while the
-// next order is written to the company database, whose forced writes leave
-// the processor waiting, instead of the import waiting for the shop. Each
-// order is queued only once committed in the company database, the orders
-// are written in their turn, each statement final as it runs; the run
-// waits for the last before it ends. An order goes as soon as it is
-// queued, with the next where that one is queued already: waiting for a
-// partner kept the import waiting for its turn longer than the shop's own
-// commit of a lone order takes. The import commits an order only while
-// at most one is queued or being written, so a stop leaves at most two
-// orders imported and not yet moved. A refused write is kept with
-// its orders for the run to tell: each stays in its state, and the next run
-// finds it imported and only moves it.
+// its own: the orders' lines of history and states travel to the shop while
+// the next orders are written to the company database, instead of the
+// import waiting for the shop. Each order is queued only once committed in
+// the company database. The write-back takes whatever is queued in one
+// transaction: their lines in one insert, their states in one update
+// conditioned on the state the run read them in, one commit; so that the
+// slower the shop (its flushes, its distance), the more orders share its
+// flush and its round trips. The import commits an order only while fewer
+// than `InAttesa` are queued or being written, so a stop leaves at most that
+// many imported and not yet moved; the next run finds each imported and only
+// moves it. The run waits for the last before it ends. What the shop
+// refused, or an order it had moved meanwhile, is kept with its order for
+// the run to tell: a refused order stays in its state, and the next run
+// moves it.
 class ScritturaNegozio {
 public:
-    struct Fallita {
+    static constexpr int InAttesa = 100;
+
+    // What the run tells of an order's write-back: the shop refused it (the
+    // statement and its error), or had moved the order from the state the
+    // run read (`spostato`: the state it stands in).
+    struct Esito {
         QString chiave, sql, errore;
+        std::optional<StatoNegozio> spostato;
     };
-    ScritturaNegozio(QString connessione, IstruzioniScrittura istruzioni, int statoFinale);
+    ScritturaNegozio(QString connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua);
     ~ScritturaNegozio();
     ScritturaNegozio(const ScritturaNegozio&) = delete;
     ScritturaNegozio& operator=(const ScritturaNegozio&) = delete;
 
-    // Waits while two orders are still queued or being written. Called
-    // before an order's commit, so that a stop leaves at most two orders
-    // committed and not yet moved: that one and one earlier.
+    // Waits while `InAttesa` orders are queued or being written. Called
+    // before an order's commit.
     void AttendiTurno();
-    // Waits as AttendiTurno, then queues the order.
+    // Waits as AttendiTurno, then queues the order; `ripresa`: one
+    // imported earlier, whose line may be in the shop already.
     void Accoda(const QString& chiave, bool ripresa);
-    // The writes refused so far, taken; with `attendi` once every queued one
-    // has run.
-    QList<Fallita> Fallite(bool attendi);
+    // What there is to tell so far, taken; with `attendi` once every queued
+    // order has been written.
+    QList<Esito> Esiti(bool attendi);
 
 private:
     struct Ordine {
-        QString chiave;
+        qint64 chiave = 0;
         bool ripresa = false;
     };
     // The thread's connection and a query for each statement it has run,
@@ -88,19 +105,23 @@ private:
         std::map<QString, OdbcQuery> query; // last: they go before their connection
     };
     void Lavora();
-    // Moves one order or two, each new or taken again; what the shop
-    // refused, named by the first order.
-    std::optional<Fallita> Scrivi(Istruzioni& preparate, const QList<Ordine>& ordini);
+    // Writes the orders, or tells each what failed.
+    QList<Esito> ScriviTutti(Istruzioni& preparate, QList<Ordine> ordini);
+    // Moves the orders in one transaction; what to tell of those the shop
+    // had moved. Throws what the shop refused, `sql` the statement.
+    QList<Esito> Scrivi(Istruzioni& preparate, const QList<Ordine>& ordini, QString& sql);
+    // The connection closed, with what was begun on it, and opened again.
+    static void Riapri(Istruzioni& preparate);
 
     const QString connessione_;
-    const IstruzioniScrittura istruzioni_;
-    const int statoFinale_;
+    const StatiNegozio stati_;
+    const int statoLetto_, statoFinale_, lingua_;
     std::mutex mutex_;
     std::condition_variable cambio_;
     std::deque<Ordine> coda_;
     int inScrittura_ = 0; // orders taken from the queue and not yet written
     bool fine_ = false;
-    QList<Fallita> fallite_;
+    QList<Esito> esiti_;
     std::thread thread_; // last: it stops before the rest goes
 };
 

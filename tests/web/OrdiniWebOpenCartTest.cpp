@@ -9,8 +9,10 @@
 #include "support/ImportiNegozio.h"
 #include "support/LocalZone.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TitolareNegozio.h"
 #include "web/AggiornamentoArchivio.h"
 #include "web/RegoleImportiNegozio.h"
+#include "web/ScritturaNegozio.h"
 
 namespace {
 
@@ -678,11 +680,11 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
         EXPECT_EQ(told, imported);
         // The shop's tables are MyISAM: each write is final at once. An
         // order's state moves after its commit in the company, while the
-        // next order is written, so a kill leaves at most two orders
-        // imported and not yet marked, which the next run only marks; the
-        // history line comes first.
+        // next orders are written, so a kill leaves at most the write-back's
+        // bound of orders imported and not yet marked, which the next run
+        // only marks; the history lines come first.
         const int inShop = marked();
-        EXPECT_TRUE(inShop <= int(numbers.size()) && inShop + 2 >= int(numbers.size()))
+        EXPECT_TRUE(inShop <= int(numbers.size()) && inShop + negozio::ScritturaNegozio::InAttesa >= int(numbers.size()))
             << inShop << " marked, " << numbers.size() << " imported";
         EXPECT_GE(shop.Scalar("SELECT COUNT(DISTINCT order_id) FROM order_history").toInt(), inShop);
         return int(numbers.size());
@@ -1562,6 +1564,100 @@ TEST_F(OpenCartImportTest, ADatabaseWithoutTheLookupIndexesImportsAndGetsThemFro
     EXPECT_EQ(Value("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME='CLIENTI' AND RDB$EXPRESSION_SOURCE IS NOT NULL"
                     " AND RDB$INDEX_NAME IN ('" + indici.join("', '") + "')"),
         "3");
+}
+
+// The owner cancels a later order while the run is busy with an earlier one
+// (the run waits for the customer of order 2, whose table the owner's admin
+// holds): the run takes each order only if it still stands in the import
+// state at its turn, so order 4 is not imported and keeps its cancellation,
+// told with both states; the others are moved as the shop's own order code
+// moves them, their last change dated.
+TEST_F(OpenCartImportTest, AnOrderTheOwnerCancelsDuringTheRunIsNotImportedAndStaysCancelled)
+{
+    shop.RunScript("INSERT INTO order_status (order_status_id, language_id, name) VALUES (7, 1, 'Annullato');");
+    Account(7, "Giulia", "Conti", "giulia@conti.it", "02 111", "", "", "IT", "Corso Buenos Aires 1", "Milano", "20124", 105, 1);
+    for (int id = 1; id <= 4; ++id) {
+        Order(id, 1, "customer_id, payment_company_id", QString("%1, '0000000000%2'").arg(id == 2 ? 7 : 0).arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    shop.RunScript("UPDATE `order` SET date_modified = NOW() - INTERVAL 1 HOUR;");
+    const QString cancellato = "il negozio lo ha spostato dallo stato 1 (In attesa) allo stato 7 (Annullato) durante"
+                               " l'importazione";
+    {
+        TitolareNegozio titolare(shop, {"LOCK TABLES customer WRITE"}, "SELECT c.email", [](qint64) {
+            return QStringList {"UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=4",
+                "INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (4, 7, 0, '', NOW())"};
+        }, {"UNLOCK TABLES"});
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati perché il negozio li ha tolti dallo stato da importare durante"
+                              " l'importazione: 1.\rordine web 4: " + cancellato, MessageKind::Warning);
+        const QString result = Import();
+        EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(3));
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3");
+    EXPECT_EQ(States(), "1:2,2:2,3:2,4:7");
+    EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1,4:7:0");
+    EXPECT_EQ(ToldOf(4), "non importato: " + cancellato);
+    EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM `order` WHERE order_status_id=2 AND date_modified > NOW() - INTERVAL 10 MINUTE"),
+        "3");
+
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(Import(), "");
+    EXPECT_EQ(States(), "1:2,2:2,3:2,4:7");
+}
+
+// The write-backs of a run wait for the shop (its history table held by the
+// owner's admin) while the owner cancels order 1, imported already: the
+// write-back moves an order only from the state the run read it in, so
+// order 1 keeps its cancellation, without our line, and is told with both
+// states; order 2 is moved.
+TEST_F(OpenCartImportTest, AnOrderCancelledBeforeItsWriteBackKeepsItsCancellationAndIsTold)
+{
+    shop.RunScript("INSERT INTO order_status (order_status_id, language_id, name) VALUES (7, 1, 'Annullato');");
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    const QString cancellato = "importato, ma durante l'importazione il negozio lo ha spostato dallo stato 1 (In attesa)"
+                               " allo stato 7 (Annullato), che resta: controllare l'ordine importato";
+    {
+        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`", [](qint64) {
+            return QStringList {"UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=1"};
+        }, {"INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (1, 7, 0, '', NOW())",
+                "UNLOCK TABLES"});
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 1: " + cancellato, MessageKind::Warning);
+        const QString result = Import();
+        EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(2));
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    EXPECT_EQ(States(), "1:7,2:2");
+    EXPECT_EQ(History(), "1:7:0,2:2:1");
+    EXPECT_EQ(ToldOf(1), cancellato);
+}
+
+// The shop's server drops the write-back's connection (a restart, here the
+// connection killed while its statement waits): the write-back opens it
+// again and the orders are moved in the same run, each with one line.
+TEST_F(OpenCartImportTest, AWriteBackWhoseConnectionTheServerDropsGoesOnANewOne)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    {
+        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`",
+            [](qint64 connessione) { return QStringList {QString("KILL CONNECTION %1").arg(connessione)}; },
+            {"UNLOCK TABLES"});
+        ScriptedDialogs dialogs;
+        const QString result = Import();
+        EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(2));
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    EXPECT_EQ(States(), "1:2,2:2");
+    EXPECT_EQ(History(), "1:2:1,2:2:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
 } // namespace

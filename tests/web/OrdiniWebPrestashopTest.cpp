@@ -3,6 +3,7 @@
 #include "platform/format/Formats.h"
 #include "support/ImportiNegozio.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TitolareNegozio.h"
 #include "web/RegoleImportiNegozio.h"
 
 #include <cmath>
@@ -681,6 +682,105 @@ TEST_F(PrestashopImportTest, ARateTwoCodesShareTakesItsLowestCodeAndIsTold)
     EXPECT_EQ(Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID"),
         QList<QStringList>({{"Importazione ordini web (PrestaShop), ordine web 60: " + QString(rate).replace('\'', "´")}}));
     EXPECT_EQ(Rows("SELECT NOTE FROM ORDC"), QList<QStringList>({{"<null>"}, {"<null>"}}));
+}
+
+// As for OpenCart, on the shop whose tables undo: the owner cancels order 33
+// while the run waits for order 31 (a row the owner's admin holds), and the
+// run does not import it, which keeps its cancellation, told with both
+// states; the others are moved as the shop's own order code moves them: the
+// order valid as its new state counts as a sale, its last change dated, a
+// line without an employee. Then the owner cancels order 34, imported,
+// before its write-back (the history table held): it keeps its
+// cancellation, without our line, and is told; then the write-back's
+// connection, and the reading's, are dropped and opened again.
+TEST_F(PrestashopImportTest, OrdersTheOwnerMovesDuringTheRunKeepTheirStateAndTheWriteBackSurvivesADroppedConnection)
+{
+    shop.RunScript("INSERT INTO ps_order_state (id_order_state, invoice, send_email, module_name, color, unremovable, hidden,"
+                   " logable, delivery, shipped, paid, deleted) VALUES (6, 0, 1, '', 'red', 1, 0, 0, 0, 0, 0, 0);\n"
+                   "INSERT INTO ps_order_state_lang (id_order_state, id_lang, name, template) VALUES (6, 1, 'Annullato',"
+                   " 'order_canceled');");
+    for (int order = 30; order <= 36; ++order) {
+        Order(order, "bankwire");
+        Detail(order, order, 1, "Caffè", 1, 12.5, 1, {2}, 10);
+        Close(order);
+    }
+    shop.RunScript("UPDATE ps_orders SET valid=0, date_upd=NOW() - INTERVAL 1 HOUR WHERE id_order BETWEEN 30 AND 33;\n"
+                   "UPDATE ps_orders SET current_state=3 WHERE id_order > 33;");
+    auto states = [this] {
+        return shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state, ':', valid ORDER BY id_order) FROM ps_orders");
+    };
+    auto history = [this] {
+        return shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', id_order_state, ':', id_employee ORDER BY id_order,"
+                           " id_order_history) FROM ps_order_history");
+    };
+    auto cancel = [](int order) {
+        return QStringList {QString("UPDATE ps_orders SET current_state=6, valid=0, date_upd=NOW() WHERE id_order=%1").arg(order),
+            QString("INSERT INTO ps_order_history (id_employee, id_order, id_order_state, date_add) VALUES (1, %1, 6, NOW())")
+                .arg(order)};
+    };
+    const QString spostato = "dallo stato 2 (Pagamento accettato) allo stato 6 (Annullato)";
+    {
+        TitolareNegozio titolare(shop, {"START TRANSACTION", "SELECT id_order FROM ps_orders WHERE id_order=31 FOR UPDATE"},
+            "SELECT o.id_order, o.current_state", [&](qint64) { return cancel(33); }, {"COMMIT"});
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati perché il negozio li ha tolti dallo stato da importare durante"
+                              " l'importazione: 1.\rordine web 33: il negozio lo ha spostato " + spostato + " durante"
+                              " l'importazione", MessageKind::Warning);
+        Import();
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    EXPECT_EQ(Rows("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), QList<QStringList>({{"30,31,32"}}));
+    EXPECT_EQ(states(), "30:3:1,31:3:1,32:3:1,33:6:0,34:3:1,35:3:1,36:3:1");
+    EXPECT_EQ(history(), "30:3:0,31:3:0,32:3:0,33:6:1");
+    EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM ps_orders o JOIN ps_order_history h ON h.id_order=o.id_order WHERE"
+                          " o.current_state=3 AND o.date_upd > NOW() - INTERVAL 10 MINUTE AND h.date_add > NOW() - INTERVAL"
+                          " 10 MINUTE"),
+        "3");
+
+    shop.RunScript("UPDATE ps_orders SET current_state=2 WHERE id_order IN (34, 35);");
+    const QString importato = "importato, ma durante l'importazione il negozio lo ha spostato " + spostato
+        + ", che resta: controllare l'ordine importato";
+    {
+        TitolareNegozio titolare(shop, {"LOCK TABLES ps_order_history WRITE"}, "INSERT INTO `ps_order_history`",
+            [](qint64) { return QStringList {"UPDATE ps_orders SET current_state=6, valid=0, date_upd=NOW() WHERE id_order=34"}; },
+            {"INSERT INTO ps_order_history (id_employee, id_order, id_order_state, date_add) VALUES (1, 34, 6, NOW())",
+                "UNLOCK TABLES"});
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 34: " + importato, MessageKind::Warning);
+        Import();
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    EXPECT_EQ(states(), "30:3:1,31:3:1,32:3:1,33:6:0,34:6:0,35:3:1,36:3:1");
+    EXPECT_EQ(history(), "30:3:0,31:3:0,32:3:0,33:6:1,34:6:1,35:3:0");
+
+    shop.RunScript("UPDATE ps_orders SET current_state=2 WHERE id_order=36;");
+    {
+        TitolareNegozio titolare(shop, {"LOCK TABLES ps_order_history WRITE"}, "INSERT INTO `ps_order_history`",
+            [](qint64 connessione) { return QStringList {QString("KILL CONNECTION %1").arg(connessione)}; },
+            {"UNLOCK TABLES"});
+        ScriptedDialogs dialogs;
+        Import();
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    EXPECT_EQ(states(), "30:3:1,31:3:1,32:3:1,33:6:0,34:6:0,35:3:1,36:3:1");
+    EXPECT_EQ(history(), "30:3:0,31:3:0,32:3:0,33:6:1,34:6:1,35:3:0,36:3:0");
+
+    // The reading's connection dropped while it reads an order's state: it
+    // is opened again, and the order read and imported.
+    shop.RunScript("UPDATE ps_orders SET current_state=2 WHERE id_order=35;");
+    CompanyExec("DELETE FROM RIGHEORDC WHERE CODICEDOCUMENTO IN (SELECT ID FROM ORDC WHERE RIFNUMWEB=35)");
+    CompanyExec("DELETE FROM ORDC WHERE RIFNUMWEB=35");
+    {
+        TitolareNegozio titolare(shop, {"START TRANSACTION", "SELECT id_order FROM ps_orders WHERE id_order=35 FOR UPDATE"},
+            "SELECT o.id_order, o.current_state",
+            [](qint64 connessione) { return QStringList {QString("KILL CONNECTION %1").arg(connessione)}; }, {"COMMIT"});
+        ScriptedDialogs dialogs;
+        Import();
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=35"), QList<QStringList>({{"1"}}));
+    EXPECT_EQ(states(), "30:3:1,31:3:1,32:3:1,33:6:0,34:6:0,35:3:1,36:3:1");
+    EXPECT_EQ(history(), "30:3:0,31:3:0,32:3:0,33:6:1,34:6:1,35:3:0,35:3:0,36:3:0");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "platform/sys/WaitTimes.h"
+
 OdbcError::OdbcError(const QString& message, QString sqlState, int nativeCode)
     : std::runtime_error(message.toStdString()),
       message_(message),
@@ -78,6 +80,31 @@ void OdbcConnection::Open()
         ThrowOdbcError(SQL_HANDLE_DBC, dbc_, QStringLiteral("Connessione ODBC non riuscita"));
     connected_ = true;
     ++session_;
+    if (!autoCommit_)
+        SetAutoCommit(false);
+}
+
+void OdbcConnection::SetAutoCommit(bool on)
+{
+    autoCommit_ = on;
+    if (connected_
+        && !SQL_SUCCEEDED(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+            reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0)))
+        ThrowOdbcError(SQL_HANDLE_DBC, dbc_, QStringLiteral("Transazione ODBC non impostata"));
+}
+
+void OdbcConnection::Commit()
+{
+    // What ran on a connection since closed is gone with it.
+    if (!connected_)
+        throw OdbcError(QStringLiteral("Conferma ODBC senza connessione aperta"), {}, 0);
+    SQLRETURN rc;
+    {
+        const WaitMeasure wait(Wait::Odbc);
+        rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
+    }
+    if (!SQL_SUCCEEDED(rc))
+        ThrowOdbcError(SQL_HANDLE_DBC, dbc_, QStringLiteral("Conferma ODBC non riuscita"));
 }
 
 void OdbcConnection::Close()

@@ -35,6 +35,10 @@ public:
     void Close();
     bool Connected() const { return connected_; }
     void* Handle() const { return dbc_; }
+    // Off: the statements run in a transaction that Commit ends, instead of
+    // each in its own; kept for the connection opened again.
+    void SetAutoCommit(bool on);
+    void Commit(); // throws OdbcError
 
     // Prepared statements outlive their query, kept by text, so that a
     // statement run once per order is prepared once per connection.
@@ -51,6 +55,7 @@ private:
     void* env_ = nullptr;
     void* dbc_ = nullptr;
     bool connected_ = false;
+    bool autoCommit_ = true;
     QString connectionString_;
 };
 
