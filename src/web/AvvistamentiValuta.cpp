@@ -25,13 +25,13 @@ bool AvvistamentiValuta::Registra(
     if (!TableExists(Tabella().nome, database, *transazione))
         return false;
     Query q(&database, &*transazione);
-    q.SetSQL("SELECT NEGOZIO, VALUTA, DAL, ULTIMOORDINE, DATAORA FROM ORDINIWEBVALUTEVISTE WHERE LETTORE=:LETTORE"
-             " AND ARCHIVIO=:ARCHIVIO ORDER BY NEGOZIO, DATAORA");
+    q.SetSQL("SELECT NEGOZIO, VALUTA, DAL, ULTIMOORDINE, DATAULTIMOORDINE, DATAORA FROM ORDINIWEBVALUTEVISTE"
+             " WHERE LETTORE=:LETTORE AND ARCHIVIO=:ARCHIVIO ORDER BY NEGOZIO, DATAORA");
     q.ParamByName("LETTORE").SetString(lettore);
     q.ParamByName("ARCHIVIO").SetString(archivio);
     for (q.Open(); !q.Eof(); q.Next())
-        visti_[q.Fields(0).AsInt64()].append(
-            {q.Fields(1).AsString(), q.Fields(2).AsDateTime(), q.Fields(3).AsInt64(), q.Fields(4).AsDateTime()});
+        visti_[q.Fields(0).AsInt64()].append({q.Fields(1).AsString(), q.Fields(2).AsDateTime(), q.Fields(3).AsInt64(),
+            q.Fields(4).AsDateTime(), q.Fields(5).AsDateTime()});
     q.Close();
     const QDateTime ora = QDateTime::currentDateTime();
     for (auto visto = visti.cbegin(); visto != visti.cend(); ++visto) {

@@ -218,21 +218,27 @@ ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<I
         return mostra(quando, v.codice, "vista dall'importazione del " + DateTimeToStr(v.quando));
     };
 
-    const TestimoniOrdine intorno = testimoni();
     const bool datata = impostazione && impostazione->dal.isValid();
     // The row the shop reads, read since a change before the order, shows
     // the order's moment; one changed since shows only now.
     const bool copre = datata && !impostazione->avanti && impostazione->sempreLetta && impostazione->dal < ordine.data;
     const bool cambiata = datata && (impostazione->avanti || impostazione->dal >= ordine.data);
 
-    QList<Voce> allora;
+    // An order at rate 1 in the euro is in the default or in a currency at
+    // par with it: euros either way. One at rate 1 in another currency was
+    // of that default, or of one at par with it, which nothing tells apart;
+    // an OpenCart order shown in the euro at another rate was of another
+    // default. Neither needs the records around it.
     const bool registrata = AlCambioUno(ordine.cambio) || ordine.codice == euro;
-    if (AlCambioUno(ordine.cambio))
-        allora << Voce {ordine.codice == euro ? Dice::Euro : Dice::Altra, ordine.codice, "quindi era " + ordine.codice};
-    else if (ordine.codice == euro)
-        allora << Voce {Dice::Altra, {}, "quindi non era l'euro"};
+    if (registrata && ordine.codice == euro && AlCambioUno(ordine.cambio))
+        return {euro, 1, {}};
+    QList<Voce> allora;
+    if (registrata)
+        allora << Voce {Dice::Altra, AlCambioUno(ordine.cambio) ? ordine.codice : QString(),
+            AlCambioUno(ordine.cambio) ? "quindi era " + ordine.codice : "quindi non era l'euro"};
     if (copre)
         allora << mostra({}, impostazione->codice, impostazione->nome + ", così dal " + DateTimeToStr(impostazione->dal));
+    const TestimoniOrdine intorno = registrata ? TestimoniOrdine {} : testimoni();
 
     // The nearest record on each side: of two, the later before the order
     // and the earlier after it, by the newest order a sighting saw.
@@ -263,7 +269,7 @@ ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<I
         dopo = diAvvistamento(*vd, "dopo");
     else if (ordineDopo)
         dopo = diOrdine(*intorno.dopo, "dopo");
-    else if (cambiata)
+    else if (cambiata && !registrata)
         dopo = Voce {Dice::Ignota, {},
             "dopo non si sa (" + impostazione->nome + " cambiata il " + DateTimeToStr(impostazione->dal)
                 + (impostazione->avanti ? ", data avanti all'orologio del negozio)" : ", dopo l'ordine)")};
@@ -271,7 +277,7 @@ ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<I
         dopo = Voce {Dice::Ignota, {},
             "dopo non si sa (cambiata il " + DateTimeToStr(vd->dal) + ", dopo l'ordine, vista dall'importazione del "
                 + DateTimeToStr(vd->quando) + ")"};
-    else if (impostazione && !copre)
+    else if (impostazione && !copre && !registrata)
         dopo = mostra("dopo", impostazione->codice, impostazione->nome + ", oggi");
     // Two sightings around the order that saw the setting change between them.
     const bool cambioVisto = primaVista && dopoVista && (vp->codice != vd->codice || vp->dal != vd->dal);
@@ -287,7 +293,7 @@ ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<I
         return std::any_of(voci.cbegin(), voci.cend(), [dice](const Voce& voce) { return voce.dice == dice; });
     };
     const bool concordi = tutte(Dice::Euro) && !cambioVisto;
-    if (concordi && (registrata || (prima && dopo) || (copre && (prima || dopo))))
+    if (concordi && ((prima && dopo) || (copre && (prima || dopo))))
         return {ordine.importiInValuta ? ordine.codice : euro, ordine.importiInValuta ? ordine.cambio : 1, {}};
 
     // A side without a record is told where the order's moment rests on the

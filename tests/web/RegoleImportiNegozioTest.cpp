@@ -245,9 +245,9 @@ TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereTheShopsRecordsAround
         bool cercati = true; // whether the rule looked up the records around the order (all but those it needs not read)
         std::optional<Avvistamento> vistoPrima = {}, vistoDopo = {};
     } casi[] = {
-        {"OpenCart: the euro at 1, itself", {"EUR", 1, false, quando}, senza, nessuno, nessuno, 79.3, 79.3, {}},
+        {"OpenCart: the euro at 1, itself", {"EUR", 1, false, quando}, senza, nessuno, nessuno, 79.3, 79.3, {}, false},
         {"OpenCart: the euro a hair below 1, itself", {"EUR", 0.99999999, false, quando}, senza, nessuno, nessuno, 79.3, 79.3,
-            {}},
+            {}, false},
         {"OpenCart: always in euros, dollars shown at 1.25, the dollar at 1.05 today", {"USD", 1.25, false, quando}, senza,
             euroPrima, euroDopo, 79.3, 79.3, {}},
         {"OpenCart: always in euros, francs shown at a rate 4 % off today's", {"CHF", 1.0412, false, quando}, senza,
@@ -272,12 +272,13 @@ TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereTheShopsRecordsAround
                   " ordine non importato"
                 + attesa},
         {"OpenCart: dollars at 1, the default since the euro", {"USD", 1, false, quando}, senza, nessuno, nessuno, 79.3, 0,
-            "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato" + attesa},
+            "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato" + attesa, false},
         {"OpenCart: dollars a hair above 1", {"USD", 1.00000001, false, quando}, senza, nessuno, nessuno, 79.3, 0,
-            "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato" + attesa},
+            "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato" + attesa, false},
         {"OpenCart: euro shown on a dollar shop", {"EUR", 0.7066, false, quando}, senza, nessuno, nessuno, 79.3, 0,
             "ordine in EUR al cambio 0,7066" + allora + "quindi non era l'euro: importi non in EUR, ordine non importato"
-                + attesa},
+                + attesa,
+            false},
         {"OpenCart: pounds between dollar orders a hair from 1, the euro's today", {"GBP", 0.7, false, quando}, senza,
             ordine("5", "USD", 0.99999999, -2), ordine("9", "USD", 1.00000001, 2), 79.3, 0,
             "ordine in GBP al cambio 0,7" + allora
@@ -327,7 +328,8 @@ TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereTheShopsRecordsAround
         {"PrestaShop: a dollar order left at par, the setting unchanged", {"USD", 1, true, quando}, propriaEuro, nessuno,
             nessuno, 79.3, 0,
             "ordine in USD al cambio 1" + allora + "quindi era USD ed era EUR (" + daSempre
-                + "): non concordano, non si sa se era EUR, ordine non importato" + attesa},
+                + "): non concordano, non si sa se era EUR, ordine non importato" + attesa,
+            false},
         {"PrestaShop: the setting unchanged since before a dollar order older than its change", {"GBP", 0.85, true, quando},
             propriaEuro, std::optional(TestimoneValuta {"3", "USD", 1, installato.addDays(-10)}), euroDopo, 67.41, 79.31, {}},
         {"PrestaShop: the shop's own dollar row, euro orders around", {"GBP", 0.79, true, quando}, impostazione("USD", true),
