@@ -275,6 +275,15 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                 form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, true);
             }
 
+            // A refusal that sent the operator to act is kept for the
+            // operator, whatever the shop shows since: only the operator's
+            // own request (a single-order import) takes the order again.
+            const QString trattenuto = form_.AttesaOperatoreWeb(chiave_, dataWeb_, AttesaOperatore);
+            if (!trattenuto.isEmpty() && !filter) {
+                form_.OrdineWebNonImportato(trattenuto, true);
+                continue;
+            }
+
             // An order that cannot be read as the shop gives it fails alone:
             // it stays in its state, told, for the next run to take again,
             // and the orders after it come in.
@@ -298,6 +307,10 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             form_.Documenti()->LeggiUnaVoltaPerOrdine();
             try {
                 TOrdineWebForm::ScrittureOrdineWeb scritture(form_);
+                if (!trattenuto.isEmpty())
+                    form_.AvvisoWeb("importato su richiesta dell'operatore (importazione del singolo ordine), dopo l'attesa"
+                                    " dell'operatore: "
+                        + trattenuto);
                 successo = ImportaOrdine(id) && form_.RegistraOrdineWeb();
                 if (successo) {
                     scrittura.AttendiTurno();

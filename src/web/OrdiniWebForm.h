@@ -143,6 +143,11 @@ public:
     // no later run can import the order as the shop keeps it, so it waits
     // for the operator, listed apart; it leaves work all the same.
     void OrdineWebNonImportato(const QString& motivo = {}, bool attesa = false);
+    // The failure kept for web order `chiave` of date `data` where it sent
+    // the operator to act (its reason holds `segno`), as logged; empty
+    // where there is none. Such an order waits for the operator until the
+    // operator asks for it (a single-order import).
+    QString AttesaOperatoreWeb(const QString& chiave, const QDateTime& data, const QString& segno) const;
     // The writes of the order in progress, up to its commit (Conferma): its
     // notices go into its own transaction, so that they stand or fall with
     // it and its commit writes them at no cost of their own. A failure ends

@@ -673,6 +673,47 @@ TEST_F(PrestashopImportTest, AnOrderBeforeAChangeOfTheSettingWaitsWhateverOrders
     EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"110"}, {"112"}}));
 }
 
+// A refusal that sends the operator to act is kept for the operator. An
+// order in dollars between a euro order and a dollar order at rate 1 waits
+// (the dollar order disagrees with the setting of the euro). The owner
+// deletes the dollar order: the records around it would now show the euro,
+// but the next run keeps it out, named; the operator's own single-order
+// import takes it, and the notice and the log say it was taken at the
+// operator's request.
+TEST_F(PrestashopImportTest, AnOrderLeftToTheOperatorStaysOutUntilTheOperatorAsksForIt)
+{
+    CurrencyOrder(130, 1, 1, "1", 30, "2026-01-01 10:00:00");
+    CurrencyOrder(131, 1, 2, "1.25", 37.5, "2026-01-01 11:00:00");
+    CurrencyOrder(132, 1, 2, "1", 30, "2026-01-01 12:00:00");
+    const QString nominati = "Ordini web non importati, in attesa dell'operatore: 2 (131, 132).";
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(nominati, MessageKind::Warning);
+        Import();
+    }
+    const QString motivo = ToldOf(131);
+    EXPECT_TRUE(motivo.endsWith(negozio::AttesaOperatore)) << motivo.toStdString();
+    shop.RunScript("DELETE FROM ps_order_detail_tax WHERE id_order_detail=132;\nDELETE FROM ps_order_detail WHERE id_order=132;\n"
+                   "DELETE FROM ps_orders WHERE id_order=132;");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 1 (131).", MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(ToldOf(131), motivo);
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"130"}}));
+
+    const QString avviso = "importato su richiesta dell'operatore (importazione del singolo ordine), dopo l'attesa"
+                           " dell'operatore: "
+        + motivo.mid(QString("non importato: ").size());
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 131: " + avviso, MessageKind::Warning);
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_GT(EseguiImportOrdineSingolo(buffer, 1, "ordini", "", "131", "01/01/2026 11:00:00"), 0);
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"130"}, {"131"}}));
+    EXPECT_TRUE(ToldOf(131).contains(avviso)) << ToldOf(131).toStdString();
+}
+
 // A rate that two of the company's VAT codes share is coded with the
 // lowest-numbered of them, never a code of another rate, and the operator
 // is told which codes fit, once a run: every row of the rate takes that
