@@ -99,3 +99,20 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+-- ORDINIWEBVALUTEVISTE keeps what the OpenCart and PrestaShop imports saw of
+-- each shop's default currency as they began: the currency the shop read
+-- (NULL: none it has), the date the shop kept of that setting, and the
+-- newest order it had then. Of a run of equal sightings only the two ends
+-- are kept. The import goes without it where an older company lacks it.
+CREATE TABLE ORDINIWEBVALUTEVISTE(
+LETTORE Varchar(20) NOT NULL,
+ARCHIVIO Varchar(64) NOT NULL,
+NEGOZIO Bigint NOT NULL,
+DATAORA Timestamp NOT NULL,
+VALUTA Varchar(32),
+DAL Timestamp,
+ULTIMOORDINE Bigint NOT NULL,
+DATAULTIMOORDINE Timestamp,
+CONSTRAINT ORDINIWEBVALUTEVISTE_PK PRIMARY KEY (LETTORE, ARCHIVIO, NEGOZIO, DATAORA)
+);

@@ -10,6 +10,7 @@
 #include "session/SemaforiSituazioni.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
+#include "web/AvvistamentiValuta.h"
 #include "web/OggettiDelModulo.h"
 #include "web/OrdiniWebForm.h"
 
@@ -75,7 +76,8 @@ QStringList OggettiArchivioMancanti(Database& database, bool registro)
 
 QList<OggettoSchema> OggettiFattiDallAggiornamento()
 {
-    return OggettiAggiornamento(true) + TRecordNuovo::Oggetti();
+    // The shops' sightings of their default too, which an import goes without.
+    return OggettiAggiornamento(true) + TRecordNuovo::Oggetti() + QList<OggettoSchema> {negozio::AvvistamentiValuta::Tabella()};
 }
 
 QList<OggettoSchema> IndiciFattiDallAggiornamento()

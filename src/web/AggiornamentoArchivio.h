@@ -21,7 +21,8 @@ class TTabXForm;
 QStringList OggettiArchivioMancanti(Database& database, bool registro = true);
 
 // What the upgrade makes: the objects the imports need (and the registers'
-// marks of new records), then the indexes for speed alone.
+// marks of new records, the shops' sightings of their default), then the
+// indexes for speed alone.
 QList<OggettoSchema> OggettiFattiDallAggiornamento();
 QList<OggettoSchema> IndiciFattiDallAggiornamento();
 

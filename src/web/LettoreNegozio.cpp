@@ -150,8 +150,7 @@ QString LettoreNegozio::Campo(const QString& nome)
     auto colonna = colonne_.constFind(nome);
     if (colonna == colonne_.cend()) {
         // A name the orders do not have is refused as the query refuses it.
-        const OdbcField& campo = ordini.FieldByName(nome);
-        colonna = colonne_.insert(nome, int(&campo - &ordini.Fields(0)));
+        colonna = colonne_.insert(nome, ordini.FieldIndex(nome));
     }
     return ordini.Fields(*colonna).AsString();
 }
@@ -234,6 +233,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     // each logged once for each cause however many runs refuse it.
     form_.ApriRegistroWeb(true);
     negozio_.Prepara(*this);
+    Avvista();
     ApriOrdini(filter);
 
     TTabXForm& hub = *form_.Hub();
@@ -278,6 +278,14 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                 form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, true);
             }
 
+            // A refusal that sent the operator to act is kept for the
+            // operator, whatever the shop shows since: only the operator's
+            // own request (a single-order import) takes the order again.
+            const QString trattenuto = form_.AttesaOperatoreWeb(chiave_, dataWeb_, AttesaOperatore);
+            if (!trattenuto.isEmpty() && !filter) {
+                form_.OrdineWebNonImportato(trattenuto, true);
+                continue;
+            }
             // The run read the orders once; the owner may have cancelled this
             // one since, while the run was busy with those before it.
             if (const std::optional<StatoNegozio> ora = StatoCambiato()) {
@@ -289,7 +297,16 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             // An order that cannot be read as the shop gives it fails alone:
             // it stays in its state, told, for the next run to take again,
             // and the orders after it come in.
-            const ValutaOrdine rifiuto = MotivoRifiuto();
+            ValutaOrdine rifiuto;
+            try {
+                rifiuto = MotivoRifiuto();
+            } catch (const std::exception& errore) {
+                // A look-up the shop's server refuses is this order's failure
+                // alone: the next run takes it again.
+                form_.ADOQuerySourceR.Close();
+                form_.OrdineWebNonImportato("valuta dell'ordine non letta dal negozio: " + QString::fromUtf8(errore.what()));
+                continue;
+            }
             if (!rifiuto.motivo.isEmpty()) {
                 form_.OrdineWebNonImportato(rifiuto.motivo, rifiuto.attesa);
                 continue;
@@ -300,6 +317,10 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             form_.Documenti()->LeggiUnaVoltaPerOrdine();
             try {
                 TOrdineWebForm::ScrittureOrdineWeb scritture(form_);
+                if (!trattenuto.isEmpty())
+                    form_.AvvisoWeb("importato su richiesta dell'operatore (importazione del singolo ordine), dopo l'attesa"
+                                    " dell'operatore: "
+                        + trattenuto);
                 successo = ImportaOrdine(id) && form_.RegistraOrdineWeb();
                 if (successo) {
                     scrittura.AttendiTurno();
@@ -405,7 +426,39 @@ ValutaOrdine LettoreNegozio::MotivoRifiuto()
     return valutaOrdine_;
 }
 
-TestimoniOrdine LettoreNegozio::CercaTestimoni(const QVariantHash& parametri)
+void LettoreNegozio::Avvista()
+{
+    const ColonneTestimoni& c = negozio_.testimoni;
+    OdbcQuery& r = form_.ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT DATABASE(), NOW()");
+    r.Open();
+    const QString archivio = r.Fields(0).AsString();
+    oraNegozio_ = r.Fields(1).AsDateTime();
+    r.Close();
+    r.SetSQL(QString("SELECT %1, %2 FROM %3 ORDER BY %1 DESC LIMIT 1").arg(c.chiave, c.data, c.tabelle));
+    r.Open();
+    const qint64 ultimo = r.Eof() ? 0 : r.Fields(0).AsString().toLongLong();
+    const QDateTime data = r.Eof() ? QDateTime() : r.Fields(1).AsDateTime();
+    r.Close();
+    QHash<qint64, Avvistamento> visti = negozio_.Predefinite(*this);
+    for (Avvistamento& visto : visti) {
+        visto.ultimoOrdine = ultimo;
+        visto.dataUltimoOrdine = data;
+    }
+    const QString nonRegistrata = "valuta predefinita del negozio non registrata: ";
+    try {
+        if (!avvistamenti_.Registra(form_.Hub()->IBDatabase1, negozio_.nome, archivio, visti))
+            form_.LogErroriWeb(nonRegistrata + "manca la tabella " + AvvistamentiValuta::Tabella().nome
+                + ", che l'aggiornamento dell'archivio crea (divirave-host upgradedb <archivio>); fino ad allora la valuta"
+                  " degli ordini si legge solo dagli ordini del negozio e dalla sua impostazione");
+    } catch (const std::exception& errore) {
+        form_.LogErroriWeb(nonRegistrata + QString::fromUtf8(errore.what()));
+    }
+}
+
+TestimoniOrdine LettoreNegozio::CercaTestimoni(qint64 negozio, const QVariantHash& parametri)
 {
     const ColonneTestimoni& c = negozio_.testimoni;
     OdbcQuery& r = form_.ADOQuerySourceR;
@@ -427,6 +480,7 @@ TestimoniOrdine LettoreNegozio::CercaTestimoni(const QVariantHash& parametri)
                 r.Fields(1).AsString().trimmed().toUpper(), ValoreNegozio(r.Fields(2).AsString()), r.Fields(3).AsDateTime()};
         r.Close();
     }
+    avvistamenti_.Intorno(negozio, chiave_.toLongLong(), trovati);
     return trovati;
 }
 

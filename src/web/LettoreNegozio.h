@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "web/AvvistamentiValuta.h"
 #include "web/OrdiniWebForm.h"
 #include "web/RegoleImportiNegozio.h"
 #include "web/ScritturaNegozio.h"
@@ -146,6 +147,9 @@ public:
     virtual void Prepara(LettoreNegozio&) {}
     // The currency of the order in hand's amounts, by what it recorded.
     virtual ValutaOrdine Valuta(LettoreNegozio& lettore) = 0;
+    // The default each shop of the install reads now, by the shop's id (0
+    // for a shop of one default): its currency and since when it stands.
+    virtual QHash<qint64, Avvistamento> Predefinite(LettoreNegozio& lettore) = 0;
     virtual DatiCliente Cliente(LettoreNegozio& lettore) = 0;
     // The order's notes, with the delivery address that is too long for its column.
     virtual QString Note(LettoreNegozio& lettore, const Indirizzo& destinazione) = 0;
@@ -168,6 +172,8 @@ public:
     TOrdineWebForm& Form() { return form_; }
     // A column of the order in hand.
     QString Campo(const QString& nome);
+    // The shop's clock as the run began.
+    const QDateTime& OraNegozio() const { return oraNegozio_; }
     // The shop's key of the order in hand.
     const QString& Chiave() const { return chiave_; }
     // The products' taxable amount by VAT code of the order in hand, as written.
@@ -182,7 +188,8 @@ public:
     // the shop's default of their moment (negozio_.testimoni): at the rate
     // 1 as the rule takes it, or in the euro. Along the key's index, to the
     // first such order each way; `parametri` bound to the shop's condition.
-    TestimoniOrdine CercaTestimoni(const QVariantHash& parametri = {});
+    // With the module's sightings of the default of shop `negozio` around it.
+    TestimoniOrdine CercaTestimoni(qint64 negozio, const QVariantHash& parametri = {});
 
 private:
     QString ValoreImpostazione(const char* chiave);
@@ -193,6 +200,10 @@ private:
     // does not know: the run is refused with the reason before anything is
     // imported or moved.
     void VerificaImpostazioni();
+    // Keeps the run's sighting of each shop's default with those of the
+    // runs before (AvvistamentiValuta); a company without their table, or
+    // a sighting the company refuses, is told in the log.
+    void Avvista();
     void ApriOrdini(const FiltroOrdineSingolo* filter);
     void LeggiPerRun(LetturaOrdini& lettura);
     bool ImportaOrdine(const QString& id);
@@ -268,6 +279,8 @@ private:
     // run: a search by name along a row of sixty columns costs an order
     // hundreds of times a lookup.
     QHash<QString, int> colonne_;
+    AvvistamentiValuta avvistamenti_;
+    QDateTime oraNegozio_;
     QString chiave_;    // the shop's order id
     QDateTime dataWeb_; // when the order was placed
     ValutaOrdine valutaOrdine_;

@@ -22,6 +22,7 @@ public:
     NegozioOpenCart();
     void Prepara(LettoreNegozio& lettore) override;
     ValutaOrdine Valuta(LettoreNegozio& lettore) override;
+    QHash<qint64, Avvistamento> Predefinite(LettoreNegozio&) override { return {{0, {predefinita_, {}}}}; }
     DatiCliente Cliente(LettoreNegozio& lettore) override;
     QString Note(LettoreNegozio& lettore, const Indirizzo& destinazione) override;
     QHash<QString, QStringList> Opzioni(LettoreNegozio& lettore) override;
@@ -42,8 +43,10 @@ private:
     // What the order in hand's rows share, read once per order: the
     // addresses and group its taxes are found by, the names of its tax
     // lines, and each row's rate once found (its charges ask again).
+    // The place: customer group, payer's country and zone, delivery's, the shop's.
     struct OrdineInCorso {
-        QString ordine, luogo;
+        QString ordine;
+        QList<qint64> luogo;
         QSet<QString> linee;
         QHash<QString, Aliquota> aliquote;
     };
@@ -64,7 +67,7 @@ private:
     // Whether the shop has the tax-code columns of the common extension
     // (OpenCart 1.5.4 itself has none).
     bool personaOrdine_ = false, personaIndirizzo_ = false;
-    QHash<QString, Tasse> tasse_; // by tax class, customer group and addresses
+    QHash<QList<qint64>, Tasse> tasse_; // by tax class and place
     // The weight classes (value of each against a common one, and unit),
     // the value of the kilogram's, and the shop's own address (country, zone).
     struct ClassePeso {
@@ -175,7 +178,7 @@ ValutaOrdine NegozioOpenCart::Valuta(LettoreNegozio& lettore)
     std::optional<ImpostazioneValuta> impostazione;
     if (!predefinita_.isEmpty())
         impostazione = ImpostazioneValuta {predefinita_, {}, false, "config_currency del negozio"};
-    return ImportiInEuro(ordine, impostazione, [&] { return lettore.CercaTestimoni(); });
+    return ImportiInEuro(ordine, impostazione, [&] { return lettore.CercaTestimoni(0); });
 }
 
 DatiCliente NegozioOpenCart::Cliente(LettoreNegozio& lettore)
@@ -418,14 +421,11 @@ NegozioOpenCart::OrdineInCorso& NegozioOpenCart::Ordine(LettoreNegozio& lettore)
 {
     if (ordine_.ordine == lettore.Chiave())
         return ordine_;
-    ordine_ = {lettore.Chiave(), {}, {}, {}};
-    const qint64 valori[] = {lettore.Campo("customer_group_id").toLongLong(), lettore.Campo("payment_country_id").toLongLong(),
-        lettore.Campo("payment_zone_id").toLongLong(), lettore.Campo("shipping_country_id").toLongLong(),
-        lettore.Campo("shipping_zone_id").toLongLong(), paeseNegozio_, zonaNegozio_};
-    QStringList parti;
-    for (qint64 valore : valori)
-        parti << QString::number(valore);
-    ordine_.luogo = parti.join('|');
+    ordine_ = {lettore.Chiave(),
+        {lettore.Campo("customer_group_id").toLongLong(), lettore.Campo("payment_country_id").toLongLong(),
+            lettore.Campo("payment_zone_id").toLongLong(), lettore.Campo("shipping_country_id").toLongLong(),
+            lettore.Campo("shipping_zone_id").toLongLong(), paeseNegozio_, zonaNegozio_},
+        {}, {}};
     for (const RigaCarrelloWeb& linea : lettore.DellOrdine(dettagli))
         if (linea.Testo("code") == "tax")
             ordine_.linee.insert(linea.Testo("title"));
@@ -439,12 +439,11 @@ NegozioOpenCart::OrdineInCorso& NegozioOpenCart::Ordine(LettoreNegozio& lettore)
 // priority. A fixed amount is no VAT rate.
 NegozioOpenCart::Tasse NegozioOpenCart::TasseClasse(LettoreNegozio& lettore, qint64 classe)
 {
-    const QString luogo = Ordine(lettore).luogo;
-    const QString chiave = QString::number(classe) + '|' + luogo;
+    const QList<qint64>& luogo = Ordine(lettore).luogo;
+    const QList<qint64> chiave = QList<qint64> {classe} + luogo;
     auto trovata = tasse_.constFind(chiave);
     if (trovata != tasse_.cend())
         return *trovata;
-    const QStringList valori = luogo.split('|');
     // On the run's own reading connection: every row asks, and a shop that
     // limits its user's connections leaves no third one.
     OdbcQuery& t = lettore.Form().ADOQuerySourceR;
@@ -460,8 +459,8 @@ NegozioOpenCart::Tasse NegozioOpenCart::TasseClasse(LettoreNegozio& lettore, qin
              " ORDER BY r.priority, r.tax_rule_id");
     t.SetParam("CLASSE", classe);
     const char* nomi[] = {"GRUPPO", "PAESEP", "ZONAP", "PAESES", "ZONAS", "PAESEN", "ZONAN"};
-    for (int i = 0; i < 7; ++i)
-        t.SetParam(nomi[i], valori[i].toLongLong());
+    for (qsizetype i = 0; i < luogo.size(); ++i)
+        t.SetParam(nomi[i], luogo[i]);
     Tasse tasse;
     for (t.Open(); !t.Eof(); t.Next()) {
         if (t.FieldByName("type").AsString() == "F")

@@ -17,71 +17,47 @@
 namespace negozio {
 namespace {
 
-// A setting of one name as the shop reads it for an order of a multistore
-// install (Configuration::get): the row of the order's own shop, else the
-// row of its group (no shop), else the install's (neither). Every shop of
-// an install may set its own, so a setting is never one value for a run.
-class ImpostazioneNegozi {
-public:
-    // A row's value and when the shop last changed it (it writes no value a
-    // row already holds, so the date is that of the value). `propria`: the
-    // most specific row the shop can have, its own, or the install's in an
-    // install of one shop that has no row of a shop or group: no other row
-    // can have stood before it since it changed.
-    struct Riga {
-        QString valore;
-        QDateTime dal;
-        bool propria = false;
-    };
-    // The rows of `nome` in ps_configuration.
-    static ImpostazioneNegozi Leggi(OdbcQuery& r, const QString& nome);
-    // Empty where neither the shop, its group nor the install sets it.
-    Riga Valore(qint64 negozio, qint64 gruppo) const;
-    // Whether the row the shop reads is its own or its group's or the
-    // install's one of several shops.
-    QString Di(qint64 negozio, qint64 gruppo) const;
-
-private:
-    QHash<qint64, Riga> negozio_, gruppo_;
-    Riga globale_;
-};
-
-ImpostazioneNegozi ImpostazioneNegozi::Leggi(OdbcQuery& r, const QString& nome)
+Multinegozio LeggiMultinegozio(OdbcQuery& r)
 {
-    ImpostazioneNegozi impostazione;
+    Multinegozio m;
     r.Close();
     r.ClearParams();
-    r.SetSQL("SELECT id_shop, id_shop_group, value, date_upd, (SELECT COUNT(*) FROM ps_shop) FROM ps_configuration"
-             " WHERE name=:NOME");
-    r.SetParam("NOME", nome);
-    bool unico = true;
-    for (r.Open(); !r.Eof(); r.Next()) {
-        const Riga valore {r.Fields(2).AsString(), r.Fields(3).AsDateTime(), true};
-        unico = r.Fields(4).AsString().toLongLong() <= 1;
-        if (!r.Fields(0).IsNull())
-            impostazione.negozio_.insert(r.Fields(0).AsString().toLongLong(), valore);
-        else if (!r.Fields(1).IsNull())
-            impostazione.gruppo_.insert(r.Fields(1).AsString().toLongLong(), valore);
-        else
-            impostazione.globale_ = valore;
+    // The flag's row is the first of its name, as the shop finds it.
+    r.SetSQL("SELECT value, date_upd FROM ps_configuration WHERE name='PS_MULTISHOP_FEATURE_ACTIVE'"
+             " ORDER BY id_configuration LIMIT 1");
+    r.Open();
+    if (!r.Eof()) {
+        m.flag = r.Fields(0).IsNull() ? QString() : r.Fields(0).AsString();
+        m.dal = r.Fields(1).AsDateTime();
     }
     r.Close();
-    impostazione.globale_.propria = unico && impostazione.negozio_.isEmpty() && impostazione.gruppo_.isEmpty();
-    for (Riga& riga : impostazione.gruppo_)
-        riga.propria = false;
-    return impostazione;
+    r.SetSQL("SELECT id_shop, id_shop_group FROM ps_shop ORDER BY id_shop");
+    for (r.Open(); !r.Eof(); r.Next())
+        m.negozi.append({r.Fields(0).AsString().toLongLong(), r.Fields(1).AsString().toLongLong()});
+    r.Close();
+    return m;
 }
 
-ImpostazioneNegozi::Riga ImpostazioneNegozi::Valore(qint64 negozio, qint64 gruppo) const
+// The rows of setting `nome` in ps_configuration; of two rows of one place
+// the shop keeps the last it reads.
+RigheImpostazione LeggiRighe(OdbcQuery& r, const QString& nome)
 {
-    return negozio_.value(negozio, gruppo_.value(gruppo, globale_));
-}
-
-QString ImpostazioneNegozi::Di(qint64 negozio, qint64 gruppo) const
-{
-    if (negozio_.contains(negozio) || globale_.propria)
-        return "del negozio";
-    return gruppo_.contains(gruppo) ? "del gruppo del negozio" : "di tutti i negozi";
+    RigheImpostazione righe;
+    r.Close();
+    r.ClearParams();
+    r.SetSQL("SELECT id_shop, id_shop_group, value, date_upd FROM ps_configuration WHERE name=:NOME ORDER BY id_configuration");
+    r.SetParam("NOME", nome);
+    for (r.Open(); !r.Eof(); r.Next()) {
+        const RigheImpostazione::Riga riga {r.Fields(2).AsString(), r.Fields(3).AsDateTime()};
+        if (!r.Fields(0).IsNull())
+            righe.negozi.insert(r.Fields(0).AsString().toLongLong(), riga);
+        else if (!r.Fields(1).IsNull())
+            righe.gruppi.insert(r.Fields(1).AsString().toLongLong(), riga);
+        else
+            righe.globale = riga;
+    }
+    r.Close();
+    return righe;
 }
 
 class NegozioPrestaShop final : public DescrizioneNegozio {
@@ -107,11 +83,14 @@ private:
     // discounts the shop spread over them.
     QList<ImpostaAliquota> Imposte(LettoreNegozio& lettore, const QList<RigaCarrelloWeb>& regole);
 
+    QHash<qint64, Avvistamento> Predefinite(LettoreNegozio& lettore) override;
+
+    Multinegozio multinegozio_;
     // The unit of the details' weights, PS_WEIGHT_UNIT of the order's shop.
-    ImpostazioneNegozi unitaPeso_;
+    RigheImpostazione unitaPeso_;
     // The default currency of the order's shop (PS_CURRENCY_DEFAULT, an
     // id_currency), and the currencies' codes by id, deleted ones included.
-    ImpostazioneNegozi predefinita_;
+    RigheImpostazione predefinita_;
     QHash<qint64, QString> codiciValute_;
 };
 
@@ -204,8 +183,9 @@ NegozioPrestaShop::NegozioPrestaShop()
 void NegozioPrestaShop::Prepara(LettoreNegozio& lettore)
 {
     OdbcQuery& r = lettore.Form().ADOQuerySourceR;
-    unitaPeso_ = ImpostazioneNegozi::Leggi(r, "PS_WEIGHT_UNIT");
-    predefinita_ = ImpostazioneNegozi::Leggi(r, "PS_CURRENCY_DEFAULT");
+    multinegozio_ = LeggiMultinegozio(r);
+    unitaPeso_ = LeggiRighe(r, "PS_WEIGHT_UNIT");
+    predefinita_ = LeggiRighe(r, "PS_CURRENCY_DEFAULT");
     r.SetSQL("SELECT id_currency, iso_code FROM ps_currency");
     for (r.Open(); !r.Eof(); r.Next())
         codiciValute_.insert(r.Fields(0).AsString().toLongLong(), r.Fields(1).AsString().trimmed().toUpper());
@@ -222,17 +202,29 @@ ValutaOrdine NegozioPrestaShop::Valuta(LettoreNegozio& lettore)
     // it are that shop's own orders and setting.
     const qint64 negozio = lettore.Campo("id_shop").toLongLong(), gruppo = lettore.Campo("id_shop_group").toLongLong();
     std::optional<ImpostazioneValuta> impostazione;
-    const ImpostazioneNegozi::Riga riga = predefinita_.Valore(negozio, gruppo);
-    if (!riga.valore.isEmpty() || riga.dal.isValid())
-        impostazione = ImpostazioneValuta {codiciValute_.value(riga.valore.toLongLong()), riga.dal, riga.propria,
-            "PS_CURRENCY_DEFAULT " + predefinita_.Di(negozio, gruppo)};
-    return ImportiInEuro(ordine, impostazione, [&] { return lettore.CercaTestimoni({{"NEGOZIO", negozio}}); });
+    const ImpostazioneLetta letta = LeggiImpostazione(predefinita_, multinegozio_, negozio, gruppo);
+    if (!letta.valore.isEmpty() || letta.dal.isValid())
+        impostazione = ImpostazioneValuta {codiciValute_.value(letta.valore.toLongLong()), letta.dal, letta.sempreLetta,
+            "PS_CURRENCY_DEFAULT " + letta.di, letta.dal > lettore.OraNegozio()};
+    return ImportiInEuro(ordine, impostazione, [&] { return lettore.CercaTestimoni(negozio, {{"NEGOZIO", negozio}}); });
+}
+
+QHash<qint64, Avvistamento> NegozioPrestaShop::Predefinite(LettoreNegozio&)
+{
+    QHash<qint64, Avvistamento> visti;
+    for (const auto& [negozio, gruppo] : multinegozio_.negozi) {
+        const ImpostazioneLetta letta = LeggiImpostazione(predefinita_, multinegozio_, negozio, gruppo);
+        visti.insert(negozio, {codiciValute_.value(letta.valore.toLongLong()), letta.dal});
+    }
+    return visti;
 }
 
 PesoRiga NegozioPrestaShop::PesoPezzo(LettoreNegozio& lettore, const RigaCarrelloWeb& riga)
 {
     const QString unita =
-        unitaPeso_.Valore(lettore.Campo("id_shop").toLongLong(), lettore.Campo("id_shop_group").toLongLong()).valore.trimmed();
+        LeggiImpostazione(unitaPeso_, multinegozio_, lettore.Campo("id_shop").toLongLong(),
+            lettore.Campo("id_shop_group").toLongLong())
+            .valore.trimmed();
     const double peso = ValoreNegozio(riga.Testo("product_weight"));
     const std::optional<double> chili = ChiliPerUnita(unita);
     if (peso == 0)

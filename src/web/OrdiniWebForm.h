@@ -149,6 +149,11 @@ public:
     // it leaves nothing to the next run.
     void OrdineWebSpostato(const QString& motivo);
     const QList<OrdineWebFallito>& OrdiniWebSpostati() const { return spostati_; }
+    // The failure kept for web order `chiave` of date `data` where it sent
+    // the operator to act (its reason holds `segno`), as logged; empty
+    // where there is none. Such an order waits for the operator until the
+    // operator asks for it (a single-order import).
+    QString AttesaOperatoreWeb(const QString& chiave, const QDateTime& data, const QString& segno) const;
     // The writes of the order in progress, up to its commit (Conferma): its
     // notices go into its own transaction, so that they stand or fall with
     // it and its commit writes them at no cost of their own. A failure ends

@@ -240,6 +240,14 @@ bool TOrdineWebForm::RegistraOrdineWeb()
     return true;
 }
 
+QString TOrdineWebForm::AttesaOperatoreWeb(const QString& chiave, const QDateTime& data, const QString& segno) const
+{
+    const auto registrato = fallitiRegistrati_.constFind(chiave.toLongLong());
+    if (!registro_ || registrato == fallitiRegistrati_.cend() || registrato->data != data || !registrato->motivo.contains(segno))
+        return {};
+    return QString(registrato->motivo).replace(QChar(0xB4), '\'');
+}
+
 void TOrdineWebForm::OrdineWebConfermato()
 {
     if (registro_)

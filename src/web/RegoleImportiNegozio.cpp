@@ -131,14 +131,45 @@ double ConvertiImporto(double importo, double cambio)
 
 bool AlCambioUno(double cambio)
 {
-    return std::abs(cambio - 1) < TolleranzaCambioUno;
+    static const double da = CambioUnoDa.toDouble(), a = CambioUnoA.toDouble();
+    return cambio > da && cambio < a;
 }
 
 QString CondizioneCambioUno(const QString& colonna)
 {
-    // Every digit of the tolerance, so that the database compares with the
-    // very number the rule does.
-    return QString("ABS(CAST(%1 AS DOUBLE)-1)<%2").arg(colonna, QString::number(TolleranzaCambioUno, 'g', 17));
+    return QString("(%1>%2 AND %1<%3)").arg(colonna, CambioUnoDa, CambioUnoA);
+}
+
+bool Multinegozio::Attivo() const
+{
+    return flag && !flag->isEmpty() && *flag != "0" && negozi.size() > 1;
+}
+
+ImpostazioneLetta LeggiImpostazione(const RigheImpostazione& righe, const Multinegozio& multinegozio, qint64 negozio,
+    qint64 gruppo)
+{
+    using Riga = RigheImpostazione::Riga;
+    auto letta = [&multinegozio](const std::optional<Riga>& riga, bool sempre, const char* di) {
+        ImpostazioneLetta l {riga ? riga->valore : QString(), riga ? riga->dal : QDateTime(), sempre, di};
+        if (multinegozio.dal.isValid() && (!l.dal.isValid() || multinegozio.dal > l.dal))
+            l.dal = multinegozio.dal;
+        return l;
+    };
+    // A shop's row is written only while the feature is active: the shop has
+    // read it since. A group's or the install's row of an active feature may
+    // have stood behind a row since removed; the install's of a feature on
+    // in an install of one shop, behind rows the deletion of shops left
+    // unread. The install's of a feature off has been read since the flag
+    // was last changed.
+    if (multinegozio.Attivo()) {
+        if (righe.negozi.contains(negozio))
+            return letta(righe.negozi.value(negozio), true, "del negozio");
+        if (righe.gruppi.contains(gruppo))
+            return letta(righe.gruppi.value(gruppo), false, "del gruppo del negozio");
+        return letta(righe.globale, false, "di tutti i negozi");
+    }
+    const bool spento = multinegozio.flag && (multinegozio.flag->isEmpty() || *multinegozio.flag == "0");
+    return letta(righe.globale, spento && righe.globale.has_value(), "del negozio");
 }
 
 ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<ImpostazioneValuta>& impostazione,
@@ -155,80 +186,148 @@ ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<I
                 .arg(ordine.codice, AttesaOperatore),
             true};
     const QString nonImportato = "ordine non importato";
-    auto rifiuto = [&](const QString& perche, bool attesa = true) {
+    auto rifiuto = [&](const QString& perche, bool attesa) {
         return ValutaOrdine {ordine.codice, ordine.cambio,
             QString("ordine in %1 al cambio %2 con la valuta del negozio di allora, %3%4")
                 .arg(ordine.codice, FloatToStr(Arrotonda(ordine.cambio, 6)), perche,
                     attesa ? ", " + AttesaOperatore : QString()),
             attesa};
     };
-    const ValutaOrdine inEuro {ordine.importiInValuta ? ordine.codice : euro, ordine.importiInValuta ? ordine.cambio : 1, {}};
-    const bool datata = impostazione && impostazione->dal.isValid();
-    if (datata && impostazione->propria && impostazione->dal < ordine.data) {
-        const QString fonte = impostazione->nome + ", così dal " + DateTimeToStr(impostazione->dal);
-        if (impostazione->codice == euro)
-            return inEuro;
-        if (impostazione->codice.isEmpty())
-            return rifiuto("che non si sa (" + fonte + ", una valuta che il negozio non ha più): " + nonImportato);
-        return rifiuto("che era " + impostazione->codice + " (" + fonte + "): importi non in " + euro + ", " + nonImportato);
-    }
-    if (AlCambioUno(ordine.cambio))
-        return ordine.codice == euro ? inEuro
-                                     : rifiuto("che quindi era " + ordine.codice + ": importi non in " + euro + ", " + nonImportato);
-    if (ordine.codice == euro)
-        return rifiuto("che quindi non era l'euro: importi non in " + euro + ", " + nonImportato);
 
-    // What each side shows: the euro, another currency (empty: not the
-    // euro, which one unknown), a record that cannot tell, or no record.
-    enum class Dice { Euro, Altra, Ignota, Niente };
-    struct Lato {
-        Dice dice = Dice::Niente;
+    // What a witness shows: the euro, another currency (empty: not the
+    // euro, which one unknown), or nothing sure.
+    enum class Dice { Euro, Altra, Ignota };
+    struct Voce {
+        Dice dice = Dice::Ignota;
         QString valuta, testo;
     };
     auto mostra = [&euro](const QString& quando, const QString& codice, const QString& fonte) {
+        const QString chi = quando.isEmpty() ? QString() : quando + " ";
         if (codice.isEmpty())
-            return Lato {Dice::Ignota, {}, QString("%1 non si sa (%2)").arg(quando, fonte)};
-        return Lato {codice == euro ? Dice::Euro : Dice::Altra, codice, QString("%1 era %2 (%3)").arg(quando, codice, fonte)};
+            return Voce {Dice::Ignota, {}, QString("%1non si sa (%2)").arg(chi, fonte)};
+        return Voce {codice == euro ? Dice::Euro : Dice::Altra, codice, QString("%1era %2 (%3)").arg(chi, codice, fonte)};
     };
-    auto lato = [&](const std::optional<TestimoneValuta>& testimone, const QString& quando) {
-        if (!testimone)
-            return Lato {Dice::Niente, {}, quando + " nessun ordine al cambio 1 la indica"};
-        const TestimoneValuta& t = *testimone;
+    auto diOrdine = [&](const TestimoneValuta& t, const QString& quando) {
         if (!AlCambioUno(t.cambio))
-            return Lato {Dice::Altra, {},
+            return Voce {Dice::Altra, {},
                 QString("%1 non era %2 (ordine %3 in %2 al cambio %4)").arg(quando, euro, t.ordine, FloatToStr(Arrotonda(t.cambio, 6)))};
         return mostra(quando, t.codice,
             QString("ordine %1 al cambio 1%2").arg(t.ordine, t.codice.isEmpty() ? " in una valuta che il negozio non ha più" : ""));
     };
-    const TestimoniOrdine intorno = testimoni();
-    // A change of the setting after the order: no record after it shows the
-    // order's moment, whichever row applied then.
-    const bool cambiata = datata && impostazione->dal >= ordine.data;
-    const bool ordineDopo = intorno.dopo && (!cambiata || intorno.dopo->data < impostazione->dal);
-    const Lato p = lato(intorno.prima, "prima");
-    Lato d = lato(ordineDopo ? intorno.dopo : std::optional<TestimoneValuta>(), "dopo");
-    if (!ordineDopo && cambiata)
-        d = {Dice::Ignota, {}, "dopo non si sa (" + impostazione->nome + " cambiata il " + DateTimeToStr(impostazione->dal) + ", dopo l'ordine)"};
-    else if (!ordineDopo && impostazione)
-        d = mostra("dopo", impostazione->codice, impostazione->nome + ", oggi");
-    if (p.dice == Dice::Euro && d.dice == Dice::Euro)
-        return inEuro;
-    const QString mostrano = "che " + p.testo + " e " + d.testo + ": ";
-    // Only an order at rate 1 in the euro placed after every record there is
-    // can still stand after it, where nothing dated stands in between.
-    const bool promessa = p.dice == Dice::Euro && !ordineDopo && !cambiata;
-    const QString dopoUnOrdine = ", lo sarà dopo un ordine successivo al cambio 1 in " + euro;
-    if (p.dice == Dice::Euro && d.dice == Dice::Niente)
-        return rifiuto(mostrano + nonImportato + dopoUnOrdine, false);
+    auto diAvvistamento = [&](const Avvistamento& v, const QString& quando) {
+        return mostra(quando, v.codice, "vista dall'importazione del " + DateTimeToStr(v.quando));
+    };
+
+    const bool datata = impostazione && impostazione->dal.isValid();
+    // The row the shop reads, read since a change before the order, shows
+    // the order's moment; one changed since shows only now.
+    const bool copre = datata && !impostazione->avanti && impostazione->sempreLetta && impostazione->dal < ordine.data;
+    const bool cambiata = datata && (impostazione->avanti || impostazione->dal >= ordine.data);
+
+    // An order at rate 1 in the euro is in the default or in a currency at
+    // par with it: euros either way. One at rate 1 in another currency was
+    // of that default, or of one at par with it, which nothing tells apart;
+    // an OpenCart order shown in the euro at another rate was of another
+    // default. Neither needs the records around it.
+    const bool registrata = AlCambioUno(ordine.cambio) || ordine.codice == euro;
+    if (registrata && ordine.codice == euro && AlCambioUno(ordine.cambio))
+        return {euro, 1, {}};
+    QList<Voce> allora;
+    if (registrata)
+        allora << Voce {Dice::Altra, AlCambioUno(ordine.cambio) ? ordine.codice : QString(),
+            AlCambioUno(ordine.cambio) ? "quindi era " + ordine.codice : "quindi non era l'euro"};
+    if (copre)
+        allora << mostra({}, impostazione->codice, impostazione->nome + ", così dal " + DateTimeToStr(impostazione->dal));
+    const TestimoniOrdine intorno = registrata ? TestimoniOrdine {} : testimoni();
+
+    // The nearest record on each side: of two, the later before the order
+    // and the earlier after it, by the newest order a sighting saw.
+    std::optional<Voce> prima, dopo;
+    const auto& vp = intorno.vistoPrima;
+    const auto& vd = intorno.vistoDopo;
+    // Where the setting shows the order's moment, what stood before its
+    // change is no record of that moment.
+    const bool ordinePrima = intorno.prima && !(copre && intorno.prima->data < impostazione->dal);
+    const bool vistoPrima = vp && !(copre && !(vp->dal.isValid() && vp->dal >= impostazione->dal));
+    const bool primaVista = vistoPrima && (!ordinePrima || vp->ultimoOrdine >= intorno.prima->ordine.toLongLong());
+    if (primaVista)
+        prima = diAvvistamento(*vp, "prima");
+    else if (ordinePrima)
+        prima = diOrdine(*intorno.prima, "prima");
+    // A record after a change of the setting dated after the order shows
+    // not the order's moment: an order placed after it, a sighting that saw it.
+    const bool vistoDopo = vd && !(vd->dal.isValid() && vd->dal >= ordine.data);
+    // The earliest change after the order the setting or a sighting dates;
+    // one dated ahead of the shop's clock places it nowhere.
+    QDateTime cambio = cambiata && !impostazione->avanti ? impostazione->dal : QDateTime();
+    const bool vistoAvanti = vd && datata && impostazione->avanti && vd->dal >= impostazione->dal;
+    if (vd && !vistoDopo && !vistoAvanti && (!cambio.isValid() || vd->dal < cambio))
+        cambio = vd->dal;
+    const bool ordineDopo = intorno.dopo && (cambio.isValid() ? intorno.dopo->data < cambio : !cambiata);
+    const bool dopoVista = vistoDopo && (!ordineDopo || vd->ultimoOrdine < intorno.dopo->ordine.toLongLong());
+    if (dopoVista)
+        dopo = diAvvistamento(*vd, "dopo");
+    else if (ordineDopo)
+        dopo = diOrdine(*intorno.dopo, "dopo");
+    else if (cambiata && !registrata)
+        dopo = Voce {Dice::Ignota, {},
+            "dopo non si sa (" + impostazione->nome + " cambiata il " + DateTimeToStr(impostazione->dal)
+                + (impostazione->avanti ? ", data avanti all'orologio del negozio)" : ", dopo l'ordine)")};
+    else if (vd)
+        dopo = Voce {Dice::Ignota, {},
+            "dopo non si sa (cambiata il " + DateTimeToStr(vd->dal) + ", dopo l'ordine, vista dall'importazione del "
+                + DateTimeToStr(vd->quando) + ")"};
+    else if (impostazione && !copre && !registrata)
+        dopo = mostra("dopo", impostazione->codice, impostazione->nome + ", oggi");
+    // Two sightings around the order that saw the setting change between them.
+    const bool cambioVisto = primaVista && dopoVista && (vp->codice != vd->codice || vp->dal != vd->dal);
+
+    QList<Voce> voci = allora;
+    for (const auto& lato : {prima, dopo})
+        if (lato)
+            voci << *lato;
+    auto tutte = [&voci](Dice dice) {
+        return std::all_of(voci.cbegin(), voci.cend(), [dice](const Voce& voce) { return voce.dice == dice; });
+    };
+    auto qualcuna = [&voci](Dice dice) {
+        return std::any_of(voci.cbegin(), voci.cend(), [dice](const Voce& voce) { return voce.dice == dice; });
+    };
+    const bool concordi = tutte(Dice::Euro) && !cambioVisto;
+    if (concordi && ((prima && dopo) || (copre && (prima || dopo))))
+        return {ordine.importiInValuta ? ordine.codice : euro, ordine.importiInValuta ? ordine.cambio : 1, {}};
+
+    // A side without a record is told where the order's moment rests on the
+    // sides, or where it is all that is missing.
+    const bool lati = allora.isEmpty() || concordi;
+    QStringList testi;
+    for (const Voce& voce : allora)
+        testi << voce.testo;
+    if (prima || lati)
+        testi << (prima ? prima->testo : "prima nessun ordine al cambio 1 la indica");
+    if (dopo || lati)
+        testi << (dopo ? dopo->testo : "dopo nessun ordine al cambio 1 la indica");
+    const QString ultimo = testi.takeLast();
+    const QString e = ultimo.startsWith("era") ? " ed " : " e ";
+    const QString mostrano = "che " + (testi.isEmpty() ? ultimo : testi.join(", ") + e + ultimo) + ": ";
+    // The one promise: a record after the order can still come, where every
+    // witness shows the euro and no change dated after the order stands in
+    // the way (one would show as a witness after it).
+    if (concordi && !dopo && (prima || copre))
+        return rifiuto(mostrano + nonImportato + ", lo sarà dopo un ordine successivo al cambio 1 in " + euro, false);
+    const bool ignota = qualcuna(Dice::Ignota) || (allora.isEmpty() && !(prima && dopo));
     QString perche;
-    if ((p.dice == Dice::Euro && d.dice == Dice::Altra) || (p.dice == Dice::Altra && d.dice == Dice::Euro))
-        perche = "il negozio l'ha cambiata tra i due, non si sa se era " + euro + ", " + nonImportato;
-    else if (p.dice == Dice::Altra && d.dice == Dice::Altra)
-        perche = "importi " + (!p.valuta.isEmpty() && p.valuta == d.valuta ? "in " + p.valuta + ", " : QString()) + "non in "
-            + euro + ", " + nonImportato;
-    else
-        perche = "non si sa se era " + euro + ", " + nonImportato;
-    return promessa ? rifiuto(mostrano + perche + dopoUnOrdine, false) : rifiuto(mostrano + perche);
+    if (cambioVisto && tutte(Dice::Euro))
+        perche = "il negozio l'ha cambiata tra le due importazioni (così dal " + DateTimeToStr(vd->dal) + ")";
+    else if (qualcuna(Dice::Euro) && qualcuna(Dice::Altra))
+        perche = voci.size() == 2 && prima && dopo ? "il negozio l'ha cambiata tra i due" : "non concordano";
+    if (!perche.isEmpty() || ignota) {
+        perche += (perche.isEmpty() ? "" : ", ") + QString("non si sa se era ") + euro;
+    } else {
+        const bool una = voci.size() > 1 && !voci.first().valuta.isEmpty()
+            && std::all_of(voci.cbegin(), voci.cend(), [&voci](const Voce& voce) { return voce.valuta == voci.first().valuta; });
+        perche = "importi " + (una ? "in " + voci.first().valuta + ", " : QString()) + "non in " + euro;
+    }
+    return rifiuto(mostrano + perche + ", " + nonImportato, true);
 }
 
 std::optional<double> ChiliPerUnita(const QString& unita)

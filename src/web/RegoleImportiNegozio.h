@@ -7,6 +7,7 @@
 // table of cases tests them without a database.
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -79,12 +80,17 @@ double ConvertiImporto(double importo, double cambio);
 inline const QString ValutaAzienda = QStringLiteral("EUR");
 
 // An order at the rate 1 recorded its currency as the default: as the shops
-// keep it, within a millionth. The readers' look-ups of the orders that
-// record the default take the same orders (CondizioneCambioUno).
-inline constexpr double TolleranzaCambioUno = 0.000001;
+// keep it, within a millionth, bounds excluded. The bounds are decimal
+// texts, so that the rule and the readers' look-ups of the orders that
+// record the default (CondizioneCambioUno) take the same orders: a shop
+// keeps its rates as decimals, which the database compares with the bounds
+// exactly, and which the rule reads into the nearest doubles, ordered as
+// the decimals are.
+inline const QString CambioUnoDa = QStringLiteral("0.999999"), CambioUnoA = QStringLiteral("1.000001");
 bool AlCambioUno(double cambio);
-// The condition of an SQL column of rates that AlCambioUno holds for, as
-// the database computes it in the same floating-point numbers.
+// The condition of an SQL column of rates that AlCambioUno holds for: plain
+// decimal comparisons, which every MySQL and MariaDB server of the shops'
+// years reads alike.
 QString CondizioneCambioUno(const QString& colonna);
 
 // What an order recorded of its currency: the currency (ISO code; empty for
@@ -108,23 +114,81 @@ struct TestimoneValuta {
     double cambio = 1;
     QDateTime data = {};
 };
-// The nearest such orders before and after an order; none where the shop
-// records nothing there.
+// What a run of the module saw of the shop's default as it began, kept in
+// the company: the currency the shop read then (empty: one it does not
+// have), the date the shop kept of that setting (none: undated), and the
+// newest order the shop had then, which tells the orders placed before the
+// sighting from those placed after it, whatever the clocks.
+struct Avvistamento {
+    QString codice;
+    QDateTime dal;
+    qint64 ultimoOrdine = 0;
+    QDateTime dataUltimoOrdine = {};
+    QDateTime quando = {}; // the run's, by the company's clock, for the operator
+};
+// The records of the default around an order: the nearest orders before and
+// after it that record it, and the module's sightings just before and just
+// after it (the newest whose newest order is older than it, the oldest that
+// saw it); none where there is none.
 struct TestimoniOrdine {
     std::optional<TestimoneValuta> prima, dopo;
+    std::optional<Avvistamento> vistoPrima = {}, vistoDopo = {};
 };
-// The shop's setting of its default as it stands now: its currency (empty
-// where it names none the shop has), when the shop last changed it (none:
-// the shop dates it not), and how the notice names it. `propria`: the row
-// is the most specific one the order's shop can have, so that no other row
-// has applied to the shop since it was last changed; a less specific row
-// may have stood behind one since removed, of which the shop keeps no trace.
+// The shop's setting of its default as the shop reads it now: its currency
+// (empty where it names none the shop has), since when the value it reads
+// stands as far as the shop dates it (none: the shop dates it not), and how
+// the notice names it. `sempreLetta`: the shop has read that very row at
+// every moment since `dal`, so that the row shows what the shop read then;
+// a row the shop reads by the fall of a more specific one (a shop's row
+// removed, the multistore feature off, shops deleted) does not, as the shop
+// keeps no date of that fall.
+// `avanti`: the date is ahead of the shop's clock, so that it places the
+// change nowhere: a change after any order.
 struct ImpostazioneValuta {
     QString codice;
     QDateTime dal;
-    bool propria = false;
+    bool sempreLetta = false;
     QString nome;
+    bool avanti = false;
 };
+// Whether a PrestaShop 1.6 install reads the rows of its shops and groups:
+// the first row of PS_MULTISHOP_FEATURE_ACTIVE (`flag`, none where the
+// install has none; `dal` its last change) and the install's shops
+// (id_shop, id_shop_group), deleted or not, as Shop::isFeatureActive counts them.
+struct Multinegozio {
+    std::optional<QString> flag;
+    QDateTime dal;
+    QList<QPair<qint64, qint64>> negozi;
+    // The flag as PHP takes a text for true, and more than one shop.
+    bool Attivo() const;
+};
+// The rows of one setting in ps_configuration: the shops', the groups' and
+// the install's, each with its value and its last change (the shop writes
+// no value a row already holds, so the date is that of the value).
+struct RigheImpostazione {
+    struct Riga {
+        QString valore;
+        QDateTime dal;
+    };
+    QHash<qint64, Riga> negozi, gruppi;
+    std::optional<Riga> globale;
+};
+// The row a shop reads (Configuration::get): while the multistore feature is
+// active, the shop's own, else its group's, else the install's; otherwise
+// the install's alone, whatever rows of shops or groups are left. With its
+// value, since when that value stands as far as the shop dates it (the
+// row's change, or the flag's where later), whether the shop has read that
+// very row ever since (ImpostazioneValuta::sempreLetta), and whose it is for
+// the notice.
+struct ImpostazioneLetta {
+    QString valore;
+    QDateTime dal;
+    bool sempreLetta = false;
+    QString di;
+};
+ImpostazioneLetta LeggiImpostazione(const RigheImpostazione& righe, const Multinegozio& multinegozio, qint64 negozio,
+    qint64 gruppo);
+
 // The currency of an order's amounts (ISO code) and their rate to the euro,
 // by which they are divided; or why they cannot be read as euros, and
 // whether no later record of the shop can change that (`attesa`: the order
@@ -142,27 +206,28 @@ inline const QString AttesaOperatore =
 // An order's amounts in euros, by what the shop recorded of its default
 // currency at the order's moment; the invariant of every shop reader:
 //
-//   an order's amounts are euros only where the shop's own records show the
-//   euro was its default when the order was placed, and today's exchange
-//   values and today's default never decide it.
+//   an order's amounts are euros only where every record of the shop's
+//   default there is shows the euro was its default when the order was
+//   placed, and today's exchange values and today's default never decide it.
 //
 // The order does not name that default, and the shop may have changed it
 // since, moving its rates. Amounts kept in the euro itself (PrestaShop) are
-// euros. A setting of its own row unchanged since before the order is the
-// record of the order's moment, and decides: an order at rate 1 in another
-// currency beside it is read at its rate like any other. Else an order at
-// rate 1 records its default itself: the euro, or another currency, whose
-// amounts are not euros; an OpenCart order shown in the euro at another
-// rate records that the euro was not the default. Only then are the records
-// around the order looked up (`testimoni`): where the nearest on both sides
-// show the euro, OpenCart's amounts are euros and PrestaShop's are in the
-// order's currency at the order's own rate, however that currency moved
-// since. The setting stands after the newest of them (the record of now),
-// unless it changed after the order: then no record after that change
-// shows the order's moment. Where they show another currency, disagree or
-// one shows nothing, the order is told what they show, and either which
-// later record lets it in (the next order at rate 1 in the euro, where the
-// euro shows before it and nothing after it yet) or that it waits.
+// euros. Else the witnesses of the order's moment are: the order itself at
+// rate 1 (its currency was the default; an OpenCart order shown in the euro
+// at another rate: the euro was not); the setting, where the shop has read
+// its row since a change before the order; and on each side the nearest
+// record (`testimoni`): an order at rate 1 or in the euro, or a sighting
+// of the module's own runs. The setting stands after every other record
+// (the record of now), unless it changed after the order: then no record
+// after that change shows the order's moment. The amounts are euros where
+// every witness shows the euro and they are enough: the order's own record,
+// or one on each side, or the setting and one more; OpenCart's in the
+// default, PrestaShop's in the order's currency at the order's own rate,
+// however that currency moved since. Two sightings around it that saw the
+// setting change between them show a change there. Otherwise the order is
+// told what its witnesses show, and either which later record lets it in
+// (the next order at rate 1 in the euro, where the euro shows and nothing
+// after the order yet, with no change dated after it) or that it waits.
 ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<ImpostazioneValuta>& impostazione,
     const std::function<TestimoniOrdine()>& testimoni);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSet>
 #include <cstring>
 #include <functional>
@@ -142,6 +143,13 @@ protected:
         std::function<void()> prepara = {};
         std::function<void()> ripristina = {};
     };
+    // A text with the moment of each run's sighting it names as "<ora>":
+    // the runs' own clock.
+    static QString SenzaOraVista(QString testo)
+    {
+        static const QRegularExpression ora("importazione del [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+        return testo.replace(ora, "importazione del <ora>");
+    }
     void EseguiNelHost(const QList<EsecuzioneHost>& esecuzioni)
     {
         if (!hostInstallati) {
@@ -167,8 +175,8 @@ protected:
             EXPECT_TRUE(run.err.contains(esecuzione.errore)) << qPrintable(run.err);
             if (esecuzione.log) {
                 // The log keeps apostrophes as acute accents, as every text it stores.
-                const QString atteso = QString(*esecuzione.log).replace('\'', QChar(0xB4));
-                const QString aggiunte = log().mid(prima).join('\n');
+                const QString atteso = SenzaOraVista(QString(*esecuzione.log).replace('\'', QChar(0xB4)));
+                const QString aggiunte = SenzaOraVista(log().mid(prima).join('\n'));
                 EXPECT_TRUE(atteso.isEmpty() ? aggiunte.isEmpty() : aggiunte.contains(atteso)) << qPrintable(aggiunte);
             }
             if (esecuzione.ripristina)

@@ -500,11 +500,12 @@ TEST_F(OpenCartImportTest, OrdersAreReadByTheShopsRecordsOfItsDefaultAroundThem)
 // none, an extension or a hand edit can) are at rate 1 for the rule and
 // for the look-up of the records alike: under a dollar default, an order
 // in pounds between two such dollar orders is in dollars, never read
-// across them to the euro orders beyond. And the promise of a refusal is
-// kept: the newest order after the switch back to the euro, with the shop
-// on the pound today, waits for the next order at rate 1 in the euro, and
-// comes in with it; the notice says it is taken again.
-TEST_F(OpenCartImportTest, OrdersAHairFromOneAreRecordsAndARefusalsPromiseIsKept)
+// across them to the euro orders beyond. And no promise is made where no
+// later record can keep it: the newest order after the switch back to the
+// euro, with the shop on the pound today, waits for the operator, and the
+// next order at rate 1 in the euro does not let it in, the run's own
+// sighting of the pound standing between.
+TEST_F(OpenCartImportTest, OrdersAHairFromOneAreRecordsAndNoPromiseOutlivesTheRunsSightingOfAnotherDefault)
 {
     const QString allora = " con la valuta del negozio di allora, che ";
     const QString attesa = ", " + negozio::AttesaOperatore;
@@ -528,10 +529,7 @@ TEST_F(OpenCartImportTest, OrdersAHairFromOneAreRecordsAndARefusalsPromiseIsKept
     shop.RunScript("UPDATE setting SET value='GBP' WHERE `key`='config_currency';");
     {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Ordini web non importati: 1 (6).\rIl motivo di ciascuno è nel registro errori (LOGERRORI);"
-                              " saranno importati di nuovo alla prossima importazione.\rOrdini web non importati, in attesa"
-                              " dell'operatore: 3 (2, 3, 4).",
-            MessageKind::Warning);
+        dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 4 (2, 3, 4, 6).", MessageKind::Warning);
         Import();
     }
     EXPECT_EQ(ToldOf(2), "non importato: " + dollari);
@@ -540,20 +538,20 @@ TEST_F(OpenCartImportTest, OrdersAHairFromOneAreRecordsAndARefusalsPromiseIsKept
             + "prima era USD (ordine 2 al cambio 1) e dopo era USD (ordine 4 al cambio 1): importi in USD, non in EUR, ordine"
               " non importato"
             + attesa);
-    EXPECT_EQ(ToldOf(6),
+    EXPECT_EQ(SenzaOraVista(ToldOf(6)),
         "non importato: ordine in USD al cambio 1,25" + allora
-            + "prima era EUR (ordine 5 al cambio 1) e dopo era GBP (config_currency del negozio, oggi): il negozio l'ha"
-              " cambiata tra i due, non si sa se era EUR, ordine non importato, lo sarà dopo un ordine successivo al cambio 1"
-              " in EUR");
+            + "prima era EUR (ordine 5 al cambio 1) e dopo era GBP (vista dall'importazione del <ora>): il negozio l'ha"
+              " cambiata tra i due, non si sa se era EUR, ordine non importato"
+            + attesa);
     EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"1"}, {"5"}}));
     Order(7, 1, "customer_id, payment_company_id, currency_code, currency_value", "0, '00000000007', 'EUR', 1");
     Product(7, 40, "Caffè", "CAFFE-1KG", 1, 30);
     {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 3 (2, 3, 4).", MessageKind::Warning);
+        dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 4 (2, 3, 4, 6).", MessageKind::Warning);
         Import();
     }
-    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"1"}, {"5"}, {"6"}, {"7"}}));
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"1"}, {"5"}, {"7"}}));
 }
 
 // Shop texts longer than the company's columns are stored cut, and the cut

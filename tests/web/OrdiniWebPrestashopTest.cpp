@@ -435,7 +435,8 @@ TEST_F(PrestashopImportTest, TheWeightUnitIsReadAsTheShopSpellsIt)
 // pounds).
 TEST_F(PrestashopImportTest, EachOrdersWeightIsInTheUnitOfItsOwnShop)
 {
-    shop.RunScript("INSERT INTO ps_shop_group (id_shop_group, name, share_customer, share_order, share_stock, active, deleted)"
+    shop.RunScript("UPDATE ps_configuration SET value='1' WHERE name='PS_MULTISHOP_FEATURE_ACTIVE';\n"
+                   "INSERT INTO ps_shop_group (id_shop_group, name, share_customer, share_order, share_stock, active, deleted)"
                    " VALUES (2, 'USA', 0, 0, 0, 1, 0);\n"
                    "INSERT INTO ps_shop (id_shop, id_shop_group, name, id_category, id_theme, active, deleted)"
                    " VALUES (2, 2, 'US Store', 2, 1, 1, 0), (3, 1, 'Ingrosso', 2, 1, 1, 0), (4, 2, 'US Outlet', 2, 1, 1, 0);\n"
@@ -489,8 +490,7 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadByItsOwnShopsRecordsOfItsDe
     const QString installato = DateTimeToStr(QDateTime(QDate(2014, 3, 1), QTime(9, 0)));
     const QString dollari =
         "ordine in USD al cambio 1" + allora + "quindi era USD: importi non in EUR, ordine non importato" + attesa;
-    const QString propria = "era USD (PS_CURRENCY_DEFAULT del negozio, così dal " + installato
-        + "): importi non in EUR, ordine non importato" + attesa;
+    const QString propria = "era USD (PS_CURRENCY_DEFAULT del negozio, così dal " + installato + ")";
     const struct {
         int id, shop, currency;
         const char* rate;
@@ -502,12 +502,21 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadByItsOwnShopsRecordsOfItsDe
         {71, 1, 1, "1", 30, "<null>", {}},
         {72, 1, 2, "1.25", 37.5, " - Ordine in USD al cambio 1,25 per 1 EUR: importi in EUR", {}},
         {73, 1, 1, "1", 30, "<null>", {}},
-        {74, 2, 2, "1", 37.5, "", "ordine in USD al cambio 1" + allora + propria},
+        {74, 2, 2, "1", 37.5, "",
+            "ordine in USD al cambio 1" + allora + "quindi era USD ed " + propria
+                + ": importi in USD, non in EUR, ordine non importato" + attesa},
         {75, 2, 1, "0.8", 30, "<null>", {}},
-        {76, 2, 3, "0.7", 21, "", "ordine in GBP al cambio 0,7" + allora + propria},
+        {76, 2, 3, "0.7", 21, "",
+            "ordine in GBP al cambio 0,7" + allora + propria
+                + ", prima non era EUR (ordine 75 in EUR al cambio 0,8) e dopo era USD (vista dall'importazione del <ora>):"
+                  " importi non in EUR, ordine non importato"
+                + attesa},
         {77, 1, 2, "1.25", 37.5, " - Ordine in USD al cambio 1,25 per 1 EUR: importi in EUR", {}},
     };
-    shop.RunScript("INSERT INTO ps_configuration (id_shop_group, id_shop, name, value, date_add, date_upd)"
+    shop.RunScript("UPDATE ps_configuration SET value='1' WHERE name='PS_MULTISHOP_FEATURE_ACTIVE';\n"
+                   "INSERT INTO ps_shop (id_shop, id_shop_group, name, id_category, id_theme, active, deleted)"
+                   " VALUES (2, 1, 'Outlet', 2, 1, 1, 0);\n"
+                   "INSERT INTO ps_configuration (id_shop_group, id_shop, name, value, date_add, date_upd)"
                    " VALUES (1, 2, 'PS_CURRENCY_DEFAULT', '2', '2014-03-01 09:00:00', '2014-03-01 09:00:00');\n"
                    "INSERT INTO ps_currency (id_currency, name, iso_code, iso_code_num, sign, blank, format, decimals,"
                    " conversion_rate, deleted) VALUES (3, 'Pound', 'GBP', '826', '£', 0, 1, 1, 0.700000, 1),"
@@ -527,7 +536,8 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadByItsOwnShopsRecordsOfItsDe
         QStringList told;
         for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI WHERE OPERAZIONE LIKE '" + prefix + "%' ORDER BY ID"))
             told << row.first().mid(prefix.size());
-        EXPECT_EQ(told.join('\n'), c.told.isEmpty() ? QString() : QString("non importato: " + c.told).replace('\'', QChar(0xB4)));
+        EXPECT_EQ(SenzaOraVista(told.join('\n')),
+            c.told.isEmpty() ? QString() : QString("non importato: " + c.told).replace('\'', QChar(0xB4)));
         EXPECT_EQ(Rows(QString("SELECT TOTALEIMPONIBILE, NOTE FROM ORDC WHERE RIFNUMWEB=%1").arg(c.id)),
             c.told.isEmpty() ? QList<QStringList>({{"30", c.note}}) : QList<QStringList>());
     }
@@ -541,11 +551,13 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadByItsOwnShopsRecordsOfItsDe
 // admin offers, letting the shop take the value of all shops: the row is
 // deleted. The order is refused still: the install's row, unchanged since
 // before the order, may have stood behind the removed one then, and the
-// shop keeps no trace of that. Each refusal waits for the operator: logged
-// once for each cause, named by every run, which exits with 3.
+// shop keeps no trace of that; the first run's own sighting of the dollar
+// shows it. Each refusal waits for the operator: logged once for each
+// cause, named by every run, which exits with 3.
 TEST_F(PrestashopImportTest, ARemovedRowOfTheShopOrOfItsGroupNeverLetsTheInstallsRowVouchForThePast)
 {
-    shop.RunScript("INSERT INTO ps_shop_group (id_shop_group, name, share_customer, share_order, share_stock, active, deleted)"
+    shop.RunScript("UPDATE ps_configuration SET value='1' WHERE name='PS_MULTISHOP_FEATURE_ACTIVE';\n"
+                   "INSERT INTO ps_shop_group (id_shop_group, name, share_customer, share_order, share_stock, active, deleted)"
                    " VALUES (2, 'USA', 0, 0, 0, 1, 0);\n"
                    "INSERT INTO ps_shop (id_shop, id_shop_group, name, id_category, id_theme, active, deleted)"
                    " VALUES (2, 2, 'US Store', 2, 1, 1, 0), (3, 2, 'US Outlet', 2, 1, 1, 0);\n"
@@ -559,21 +571,21 @@ TEST_F(PrestashopImportTest, ARemovedRowOfTheShopOrOfItsGroupNeverLetsTheInstall
     CurrencyOrder(91, 3, 3, "0.79", 79, {}, 2);
     const QString allora = "non importato: ordine in GBP al cambio 0,79 con la valuta del negozio di allora, che ";
     const QString attesa = ", " + negozio::AttesaOperatore;
-    const QString nessuno = "prima nessun ordine al cambio 1 la indica e dopo era ";
+    const QString vista = "dopo era USD (vista dall'importazione del <ora>): ";
     const QString propria = allora + "era USD (PS_CURRENCY_DEFAULT del negozio, così dal "
-        + DateTimeToStr(QDateTime(QDate(2014, 3, 1), QTime(9, 0))) + "): importi non in EUR, ordine non importato" + attesa;
-    const QString delGruppo = allora + nessuno
-        + "USD (PS_CURRENCY_DEFAULT del gruppo del negozio, oggi): non si sa se era EUR, ordine non importato" + attesa;
-    const QString diTutti = allora + nessuno
-        + "EUR (PS_CURRENCY_DEFAULT di tutti i negozi, oggi): non si sa se era EUR, ordine non importato" + attesa;
+        + DateTimeToStr(QDateTime(QDate(2014, 3, 1), QTime(9, 0))) + ") e " + vista
+        + "importi in USD, non in EUR, ordine non importato" + attesa;
+    // The first run saw the dollar: once the rows are gone, that sighting
+    // still shows the default the orders were placed under.
+    const QString vistaDollaro = allora + "prima nessun ordine al cambio 1 la indica e " + vista
+        + "non si sa se era EUR, ordine non importato" + attesa;
     const QStringList importa {"ImportOrdiniWebE", "1"};
     const QString nominati = "Ordini web non importati, in attesa dell'operatore: 2 (90, 91).";
     EseguiNelHost({
         {"la riga del negozio e quella del gruppo", importa, 3, nominati,
-            "ordine web 90: " + propria + "\nImportazione ordini web (PrestaShop), ordine web 91: " + delGruppo},
+            "ordine web 90: " + propria + "\nImportazione ordini web (PrestaShop), ordine web 91: " + vistaDollaro},
         {"ancora", importa, 3, nominati, ""},
-        {"le righe tolte", importa, 3, nominati,
-            "ordine web 90: " + diTutti + "\nImportazione ordini web (PrestaShop), ordine web 91: " + diTutti,
+        {"le righe tolte", importa, 3, nominati, "ordine web 90: " + vistaDollaro,
             [this] { shop.RunScript("DELETE FROM ps_configuration WHERE name='PS_CURRENCY_DEFAULT' AND id_shop_group=2;"); }},
         {"e ancora", importa, 3, nominati, ""},
     });
@@ -581,16 +593,15 @@ TEST_F(PrestashopImportTest, ARemovedRowOfTheShopOrOfItsGroupNeverLetsTheInstall
     EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"), "90:2,91:2");
 }
 
-// A shop of one install with its setting of the euro unchanged since it was
-// installed: the setting is the record of each order's moment since, and
-// decides. The dollar was left at 1.000000 by the localization pack: its
-// orders are read at that rate and noted, and the orders in pounds beside
-// them are euros at their own rate, however near those dollar orders are.
-// An order placed before the setting's last change (under the dollar the
-// shop had then) is its own record, at rate 1 in dollars, and waits for
-// the operator; the orders after the change are read by the setting all
-// the same.
-TEST_F(PrestashopImportTest, TheShopsOwnSettingSinceBeforeAnOrderDecidesAgainstTheOrdersAroundIt)
+// A shop of one install, the multistore feature off since it was installed,
+// its setting of the euro unchanged since before its orders: the setting
+// shows each order's moment, but decides nothing alone. The dollar was left
+// at 1.000000 by the localization pack: its orders at rate 1 show the dollar
+// as the default, against the setting, and the order in pounds between them
+// has its witnesses disagree: every one waits for the operator, told what
+// each shows. An order placed before the setting's last change (under the
+// dollar the shop had then) is its own record, at rate 1 in dollars.
+TEST_F(PrestashopImportTest, TheShopsOwnSettingSinceBeforeAnOrderDecidesNothingAgainstTheOrdersAroundIt)
 {
     shop.RunScript("INSERT INTO ps_currency (id_currency, name, iso_code, iso_code_num, sign, blank, format, decimals,"
                    " conversion_rate) VALUES (3, 'Pound', 'GBP', '826', '£', 0, 1, 1, 0.850000);\n"
@@ -601,27 +612,29 @@ TEST_F(PrestashopImportTest, TheShopsOwnSettingSinceBeforeAnOrderDecidesAgainstT
         const char* rate;
         double price;
         const char* placed; // empty: an hour ago
-        const char* note;   // empty: refused
     } cases[] = {
-        {100, 2, "1", 30, "2014-06-01 10:00:00", ""},
-        {101, 2, "1", 30, "", " - Ordine in USD al cambio 1 per 1 EUR: importi in EUR"},
-        {102, 3, "0.85", 25.5, "", " - Ordine in GBP al cambio 0,85 per 1 EUR: importi in EUR"},
-        {103, 2, "1", 30, "", " - Ordine in USD al cambio 1 per 1 EUR: importi in EUR"},
+        {100, 2, "1", 30, "2014-06-01 10:00:00"},
+        {101, 2, "1", 30, ""},
+        {102, 3, "0.85", 25.5, ""},
+        {103, 2, "1", 30, ""},
     };
     for (const auto& c : cases)
         CurrencyOrder(c.id, 1, c.currency, c.rate, c.price, c.placed);
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 1 (100).", MessageKind::Warning);
+    dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 4 (100, 101, 102, 103).", MessageKind::Warning);
     Import();
-    EXPECT_EQ(ToldOf(100),
-        "non importato: ordine in USD al cambio 1 con la valuta del negozio di allora, che quindi era USD: importi non in EUR,"
-        " ordine non importato, "
-            + negozio::AttesaOperatore);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
-        EXPECT_EQ(Rows(QString("SELECT TOTALEIMPONIBILE, NOTE FROM ORDC WHERE RIFNUMWEB=%1").arg(c.id)),
-            *c.note ? QList<QStringList>({{"30", c.note}}) : QList<QStringList>());
-    }
+    const QString allora = "non importato: ordine in USD al cambio 1 con la valuta del negozio di allora, che quindi era USD";
+    const QString euro = "era EUR (PS_CURRENCY_DEFAULT del negozio, così dal "
+        + DateTimeToStr(QDateTime(QDate(2015, 1, 1), QTime(9, 0))) + ")";
+    const QString attesa = ", " + negozio::AttesaOperatore;
+    EXPECT_EQ(ToldOf(100), allora + ": importi non in EUR, ordine non importato" + attesa);
+    EXPECT_EQ(ToldOf(101), allora + " ed " + euro + ": non concordano, non si sa se era EUR, ordine non importato" + attesa);
+    EXPECT_EQ(ToldOf(102),
+        "non importato: ordine in GBP al cambio 0,85 con la valuta del negozio di allora, che " + euro
+            + ", prima era USD (ordine 101 al cambio 1) e dopo era USD (ordine 103 al cambio 1): non concordano, non si sa se"
+              " era EUR, ordine non importato"
+            + attesa);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
 }
 
 // An order whose shop changed its setting after it, with no order at rate
@@ -659,6 +672,47 @@ TEST_F(PrestashopImportTest, AnOrderBeforeAChangeOfTheSettingWaitsWhateverOrders
         {"il prossimo ordine al cambio 1 in euro", importa, 3, nominato, "", ordine(2)},
     });
     EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"110"}, {"112"}}));
+}
+
+// A refusal that sends the operator to act is kept for the operator. An
+// order in dollars between a euro order and a dollar order at rate 1 waits
+// (the dollar order disagrees with the setting of the euro). The owner
+// deletes the dollar order: the records around it would now show the euro,
+// but the next run keeps it out, named; the operator's own single-order
+// import takes it, and the notice and the log say it was taken at the
+// operator's request.
+TEST_F(PrestashopImportTest, AnOrderLeftToTheOperatorStaysOutUntilTheOperatorAsksForIt)
+{
+    CurrencyOrder(130, 1, 1, "1", 30, "2026-01-01 10:00:00");
+    CurrencyOrder(131, 1, 2, "1.25", 37.5, "2026-01-01 11:00:00");
+    CurrencyOrder(132, 1, 2, "1", 30, "2026-01-01 12:00:00");
+    const QString nominati = "Ordini web non importati, in attesa dell'operatore: 2 (131, 132).";
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(nominati, MessageKind::Warning);
+        Import();
+    }
+    const QString motivo = ToldOf(131);
+    EXPECT_TRUE(motivo.endsWith(negozio::AttesaOperatore)) << motivo.toStdString();
+    shop.RunScript("DELETE FROM ps_order_detail_tax WHERE id_order_detail=132;\nDELETE FROM ps_order_detail WHERE id_order=132;\n"
+                   "DELETE FROM ps_orders WHERE id_order=132;");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 1 (131).", MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(ToldOf(131), motivo);
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"130"}}));
+
+    const QString avviso = "importato su richiesta dell'operatore (importazione del singolo ordine), dopo l'attesa"
+                           " dell'operatore: "
+        + motivo.mid(QString("non importato: ").size());
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 131: " + avviso, MessageKind::Warning);
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_GT(EseguiImportOrdineSingolo(buffer, 1, "ordini", "", "131", "01/01/2026 11:00:00"), 0);
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"130"}, {"131"}}));
+    EXPECT_TRUE(ToldOf(131).contains(avviso)) << ToldOf(131).toStdString();
 }
 
 // A rate that two of the company's VAT codes share is coded with the

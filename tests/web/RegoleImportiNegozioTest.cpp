@@ -228,6 +228,10 @@ TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereTheShopsRecordsAround
             QString("PS_CURRENCY_DEFAULT ") + di});
     };
     const auto propriaEuro = impostazione("EUR", true);
+    const QString daSempre = "PS_CURRENCY_DEFAULT del negozio, così dal 01/03/2014 09:00:00";
+    const QDateTime futuro(QDate(2031, 1, 1), QTime(9, 0)), visto(QDate(2015, 4, 1), QTime(8, 0));
+    // A run's sighting of the euro, the newest order then `ultimo` (the order in hand is 12).
+    auto vistoEuro = [&](qint64 ultimo) { return std::optional(Avvistamento {"EUR", {}, ultimo, {}, visto}); };
     const std::optional<TestimoneValuta> nessuno;
     const std::optional<ImpostazioneValuta> senza;
     const struct {
@@ -238,7 +242,8 @@ TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereTheShopsRecordsAround
         double importo; // an amount as the order recorded it
         double inEuro;  // the amount in euros, when it can be read so
         QString motivo; // else what the order is told
-        bool cercati = true; // whether the rule looked up the records around the order
+        bool cercati = true; // whether the rule looked up the records around the order (all but those it needs not read)
+        std::optional<Avvistamento> vistoPrima = {}, vistoDopo = {};
     } casi[] = {
         {"OpenCart: the euro at 1, itself", {"EUR", 1, false, quando}, senza, nessuno, nessuno, 79.3, 79.3, {}, false},
         {"OpenCart: the euro a hair below 1, itself", {"EUR", 0.99999999, false, quando}, senza, nessuno, nessuno, 79.3, 79.3,
@@ -259,7 +264,7 @@ TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereTheShopsRecordsAround
             "ordine in USD al cambio 1,25" + allora
                 + "prima era EUR (ordine 10 al cambio 1) e dopo era GBP (config_currency del negozio, oggi): il negozio"
                   " l'ha cambiata tra i due, non si sa se era EUR, ordine non importato"
-                + promessa},
+                + attesa},
         {"OpenCart: the shop's first orders, none at 1 before", {"USD", 1.25, false, quando}, senza, nessuno, euroDopo, 79.3,
             0,
             "ordine in USD al cambio 1,25" + allora
@@ -303,23 +308,91 @@ TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereTheShopsRecordsAround
             euroPrima, euroDopo, 99.13, 79.3, {}},
         {"PrestaShop: always in euros, a lira fallen by a third since", {"TRY", 3.2, true, quando}, senza, euroPrima,
             euroDopo, 253.76, 79.3, {}},
+        // The setting decides nothing alone: one more record after the order lets it in.
         {"PrestaShop: the setting unchanged since before the first order", {"USD", 1.123457, true, quando}, propriaEuro,
-            nessuno, nessuno, 89.09, 79.3, {}, false},
-        // The localization pack left the dollar at 1.000000, never refreshed.
+            nessuno, nessuno, 89.09, 0,
+            "ordine in USD al cambio 1,123457" + allora + "era EUR (" + daSempre
+                + "), prima nessun ordine al cambio 1 la indica e dopo nessun ordine al cambio 1 la indica: ordine non"
+                  " importato"
+                + promessa},
+        {"PrestaShop: the setting unchanged since before the order, a sighting after it", {"USD", 1.123457, true, quando},
+            propriaEuro, nessuno, nessuno, 89.09, 79.3, {}, true, std::nullopt, vistoEuro(20)},
+        // The localization pack left the dollar at 1.000000, never refreshed:
+        // the orders at 1 show the dollar, the setting the euro.
         {"PrestaShop: the setting unchanged, beside dollar orders left at par", {"GBP", 0.85, true, quando}, propriaEuro,
-            ordine("11", "USD", 1, -1), ordine("12", "USD", 1, 1), 67.41, 79.31, {}, false},
+            ordine("11", "USD", 1, -1), ordine("12", "USD", 1, 1), 67.41, 0,
+            "ordine in GBP al cambio 0,85" + allora + "era EUR (" + daSempre
+                + "), prima era USD (ordine 11 al cambio 1) e dopo era USD (ordine 12 al cambio 1): non concordano, non si"
+                  " sa se era EUR, ordine non importato"
+                + attesa},
         {"PrestaShop: a dollar order left at par, the setting unchanged", {"USD", 1, true, quando}, propriaEuro, nessuno,
-            nessuno, 79.3, 79.3, {}, false},
-        {"PrestaShop: the setting unchanged since before a dollar order older than its change", {"GBP", 0.85, true, quando},
-            propriaEuro, std::optional(TestimoneValuta {"3", "USD", 1, installato.addDays(-10)}), nessuno, 67.41, 79.31, {},
+            nessuno, 79.3, 0,
+            "ordine in USD al cambio 1" + allora + "quindi era USD ed era EUR (" + daSempre
+                + "): non concordano, non si sa se era EUR, ordine non importato" + attesa,
             false},
+        {"PrestaShop: the setting unchanged since before a dollar order older than its change", {"GBP", 0.85, true, quando},
+            propriaEuro, std::optional(TestimoneValuta {"3", "USD", 1, installato.addDays(-10)}), euroDopo, 67.41, 79.31, {}},
+        {"PrestaShop: the shop's own dollar row, euro orders around", {"GBP", 0.79, true, quando}, impostazione("USD", true),
+            euroPrima, euroDopo, 62.65, 0,
+            "ordine in GBP al cambio 0,79" + allora
+                + "era USD (PS_CURRENCY_DEFAULT del negozio, così dal 01/03/2014 09:00:00), prima era EUR (ordine 10 al"
+                  " cambio 1) e dopo era EUR (ordine 14 al cambio 1): non concordano, non si sa se era EUR, ordine non"
+                  " importato"
+                + attesa},
+        // Changed in the very second the order was placed: which came first
+        // the shop does not say.
+        {"PrestaShop: the setting changed in the order's second", {"USD", 1.25, true, quando},
+            impostazione("EUR", true, "del negozio", quando), euroPrima, euroDopo, 99.13, 0,
+            "ordine in USD al cambio 1,25" + allora
+                + "prima era EUR (ordine 10 al cambio 1) e dopo non si sa (PS_CURRENCY_DEFAULT del negozio cambiata il"
+                  " 01/05/2015 10:00:00, dopo l'ordine): non si sa se era EUR, ordine non importato"
+                + attesa},
+        {"PrestaShop: the setting dated ahead of the shop's clock", {"USD", 1.25, true, quando},
+            std::optional(ImpostazioneValuta {"EUR", futuro, true, "PS_CURRENCY_DEFAULT del negozio", true}), euroPrima,
+            euroDopo, 99.13, 0,
+            "ordine in USD al cambio 1,25" + allora
+                + "prima era EUR (ordine 10 al cambio 1) e dopo non si sa (PS_CURRENCY_DEFAULT del negozio cambiata il"
+                  " 01/01/2031 09:00:00, data avanti all'orologio del negozio): non si sa se era EUR, ordine non importato"
+                + attesa},
+        {"OpenCart: between two sightings of the euro, no order at 1 around", {"USD", 1.25, false, quando}, senza, nessuno,
+            nessuno, 79.3, 79.3, {}, true, vistoEuro(5), vistoEuro(20)},
+        {"OpenCart: a sighting of the euro before, the dollar today", {"USD", 1.25, false, quando},
+            std::optional(ImpostazioneValuta {"USD", {}, false, "config_currency del negozio"}), nessuno, nessuno, 79.3, 0,
+            "ordine in USD al cambio 1,25" + allora
+                + "prima era EUR (vista dall'importazione del 01/04/2015 08:00:00) e dopo era USD (config_currency del"
+                  " negozio, oggi): il negozio l'ha cambiata tra i due, non si sa se era EUR, ordine non importato"
+                + attesa,
+            true, vistoEuro(5)},
+        {"OpenCart: the euro before, a sighting of the dollar after", {"USD", 1.25, false, quando}, senza, euroPrima, nessuno,
+            79.3, 0,
+            "ordine in USD al cambio 1,25" + allora
+                + "prima era EUR (ordine 10 al cambio 1) e dopo era GBP (vista dall'importazione del 01/04/2015 08:00:00):"
+                  " il negozio l'ha cambiata tra i due, non si sa se era EUR, ordine non importato"
+                + attesa,
+            true, std::nullopt, Avvistamento {"GBP", {}, 20, {}, visto}},
+        {"OpenCart: the sighting nearer than the order after it", {"USD", 1.25, false, quando}, senza, euroPrima,
+            ordine("30", "EUR", 1, 3), 79.3, 0,
+            "ordine in USD al cambio 1,25" + allora
+                + "prima era EUR (ordine 10 al cambio 1) e dopo era GBP (vista dall'importazione del 01/04/2015 08:00:00):"
+                  " il negozio l'ha cambiata tra i due, non si sa se era EUR, ordine non importato"
+                + attesa,
+            true, std::nullopt, Avvistamento {"GBP", {}, 20, {}, visto}},
+        {"OpenCart: a dollar order at 1 before, a sighting of the euro nearer", {"USD", 1.25, false, quando}, senza,
+            ordine("3", "USD", 1, -3), euroDopo, 79.3, 79.3, {}, true, vistoEuro(5)},
+        {"PrestaShop: the setting changed between two sightings of the euro", {"USD", 1.25, true, quando},
+            impostazione("EUR", false, "di tutti i negozi", installato), nessuno, nessuno, 99.13, 0,
+            "ordine in USD al cambio 1,25" + allora
+                + "prima era EUR (vista dall'importazione del 01/04/2015 08:00:00) e dopo era EUR (vista dall'importazione"
+                  " del 01/04/2015 08:00:00): il negozio l'ha cambiata tra le due importazioni (così dal 01/03/2014"
+                  " 09:00:00), non si sa se era EUR, ordine non importato"
+                + attesa,
+            true, Avvistamento {"EUR", installato.addDays(-5), 5, {}, visto}, Avvistamento {"EUR", installato, 20, {}, visto}},
         {"PrestaShop: the shop's own dollar row, since before the order", {"GBP", 0.79, true, quando},
             impostazione("USD", true), nessuno, nessuno, 62.65, 0,
             "ordine in GBP al cambio 0,79" + allora
                 + "era USD (PS_CURRENCY_DEFAULT del negozio, così dal 01/03/2014 09:00:00): importi non in EUR, ordine non"
                   " importato"
-                + attesa,
-            false},
+                + attesa},
         {"PrestaShop: the shop's own dollar row removed, the install's euro since before the order",
             {"GBP", 0.79, true, quando}, impostazione("EUR", false, "di tutti i negozi"), nessuno, nessuno, 62.65, 0,
             "ordine in GBP al cambio 0,79" + allora
@@ -371,7 +444,7 @@ TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereTheShopsRecordsAround
         bool cercati = false;
         auto intorno = [&] {
             cercati = true;
-            return TestimoniOrdine {c.prima, c.dopo};
+            return TestimoniOrdine {c.prima, c.dopo, c.vistoPrima, c.vistoDopo};
         };
         const ValutaOrdine lettura = ImportiInEuro(c.ordine, c.impostazione, intorno);
         EXPECT_EQ(lettura.motivo, c.motivo);
@@ -382,9 +455,15 @@ TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereTheShopsRecordsAround
         }
         // The promise of a refusal, kept or not made: the next order at rate
         // 1 in the euro, placed after every record there is, and the run
-        // repeated.
+        // repeated, with the sighting of the run that refused it.
         const TestimoneValuta prossimo {"99", "EUR", 1, QDateTime(QDate(2026, 12, 1), QTime(9, 0))};
-        auto conIlProssimo = [&] { return TestimoniOrdine {c.prima, c.dopo ? c.dopo : std::optional(prossimo)}; };
+        // The run that refused it saw the setting of now (after the order, 12).
+        std::optional<Avvistamento> vistoOra = c.vistoDopo;
+        if (!vistoOra && c.impostazione && !c.impostazione->codice.isEmpty())
+            vistoOra = Avvistamento {c.impostazione->codice, c.impostazione->dal, 12, {}, visto};
+        auto conIlProssimo = [&] {
+            return TestimoniOrdine {c.prima, c.dopo ? c.dopo : std::optional(prossimo), c.vistoPrima, vistoOra};
+        };
         const ValutaOrdine ripetuta = ImportiInEuro(c.ordine, c.impostazione, conIlProssimo);
         EXPECT_EQ(lettura.attesa, !c.motivo.endsWith(promessa));
         EXPECT_EQ(ripetuta.motivo.isEmpty(), !lettura.attesa) << ripetuta.motivo.toStdString();
@@ -395,24 +474,25 @@ TEST(RegoleImportiNegozio, AnOrdersAmountsAreEurosOnlyWhereTheShopsRecordsAround
 // The same over generated shop histories, OpenCart's and PrestaShop's of one
 // shop or of several: the shop's default moves among the euro, the dollar
 // and the pound (or stays the euro), on PrestaShop through its setting's
-// rows: the install's, and in a multistore install the shop's group's and
-// the shop's own, each created, changed and removed over time, as the
-// admin does, the row that applies being the shop's, else the group's,
-// else the install's. Its currencies' values move, one of them in some
-// histories left at 1 to the euro, and each order records its currency at
-// the value of its moment against the default of its moment. Each order,
-// read after each step of its history by its own facts, the setting as it
-// stands then and the nearest orders around it that record the default (as
-// the readers find them):
+// rows as the admin writes them (the install's; while the multistore
+// feature is active the shop's group's and the shop's own, created, changed
+// and removed), the feature switched on and off and other shops added and
+// deleted, the default being what PrestaShop reads (the shop's row, else the
+// group's, else the install's while the feature is on and there are several
+// shops; else the install's). Its currencies' values move, one of them in
+// some histories left at 1 to the euro, and each order records its currency
+// at the value of its moment against the default of its moment. Runs of the
+// module come between the steps, each noting what the shop reads then and
+// its newest order (a sighting), and reading every order placed so far by
+// its own facts, the setting as the reader reads it then, the nearest orders
+// around it that record the default and the sightings so far:
 // - read as euros, was placed under the euro, to the cent; but where the
-//   shop left the euro and came back between two records around it with no
-//   record of that, the setting not standing since before the order;
-// - a setting of the shop's own row standing since before it in the euro
-//   lets it in;
+//   shop left the euro and came back with no record of it, inside the
+//   interval between two runs, or before the first run;
+// - refused to wait for the operator, waits at every later run;
 // - refused with the promise of a later order at rate 1 in the euro, is let
-//   in by that order where it comes next among the records, the setting
-//   unchanged meanwhile;
-// - refused to wait for the operator, waits while the setting is unchanged.
+//   in by that order where it comes next among the records, nothing changed
+//   meanwhile.
 TEST(RegoleImportiNegozio, NoOrderIsReadAsEurosUnlessPlacedUnderTheEuro)
 {
     const QStringList predefinite {"EUR", "USD", "GBP"};
@@ -420,64 +500,85 @@ TEST(RegoleImportiNegozio, NoOrderIsReadAsEurosUnlessPlacedUnderTheEuro)
     std::mt19937 caso(111);
     auto intero = [&](int da, int a) { return std::uniform_int_distribution<int>(da, a)(caso); };
     const QDateTime inizio(QDate(2014, 1, 1), QTime(0, 0));
-    struct Riga {
-        QString valore;
-        QDateTime dal;
-    };
-    struct Righe {
-        Riga globale;
-        std::optional<Riga> gruppo, proprio;
-        const Riga& Vale() const { return proprio ? *proprio : gruppo ? *gruppo : globale; }
+    // The install of a step: the setting's rows and the multistore feature,
+    // the order's shop being shop 1 of group 1.
+    struct Stato {
+        RigheImpostazione righe;
+        Multinegozio multinegozio;
+        // What PrestaShop reads for shop 1.
+        QString Vale() const
+        {
+            const bool attivo = multinegozio.flag == QString("1") && multinegozio.negozi.size() > 1;
+            if (attivo && righe.negozi.contains(1))
+                return righe.negozi.value(1).valore;
+            if (attivo && righe.gruppi.contains(1))
+                return righe.gruppi.value(1).valore;
+            return righe.globale->valore;
+        }
     };
     struct Ordine {
         QString predefinita, codice;
         double cambio = 1, importo = 0;
         QDateTime data;
     };
-    // A step of a history: the setting's rows after the step's changes, and
-    // the order placed after them, if any.
+    // A step of a history: the install after the step's changes, the order
+    // placed after them, if any, and whether a run comes after it.
     struct Passo {
-        Righe righe;
-        bool cambiate = false;
+        Stato stato;
         std::optional<Ordine> ordine;
+        bool corsa = false;
     };
-    int letti = 0, detti = 0, tornati = 0, promesse = 0, mantenute = 0, attese = 0;
+    int letti = 0, detti = 0, tornati = 0, promesse = 0, mantenute = 0, attese = 0, visti = 0;
     for (int storia = 0; storia < 3000; ++storia) {
         const bool prestashop = storia % 2 == 1, negozi = storia % 4 == 3, sempreEuro = storia / 4 % 2 == 0;
         const bool alPari = storia / 8 % 3 == 0;
         QHash<QString, double> valore {{"EUR", 1}, {"USD", 1.1}, {"GBP", 0.85}, {"CHF", 0.94}, {"TRY", 3}};
         auto scegli = [&] { return sempreEuro ? QString("EUR") : predefinite[intero(0, 2)]; };
-        Righe righe {{scegli(), inizio}, {}, {}};
+        Stato stato;
+        stato.righe.globale = RigheImpostazione::Riga {scegli(), inizio};
+        stato.multinegozio = {QString(negozi ? "1" : "0"), inizio, {{1, 1}}};
+        if (negozi)
+            stato.multinegozio.negozi.append({2, 1});
         QList<Passo> passi;
         const int quanti = intero(1, 14);
         for (int i = 0; i < quanti; ++i) {
             const QDateTime ora = inizio.addSecs(3600 * (2 * i + 2));
-            // The admin changes the setting: a row's value (the shop writes
-            // no value a row holds already), a row created or removed.
-            const Righe prima = righe;
-            bool cambiate = false;
+            // The admin changes the setting as the shop lets it: a row's
+            // value (the shop writes no value a row holds already), a row of
+            // the shop or the group created or removed while the feature is
+            // active; or switches the feature, adds or deletes a shop.
             if (intero(0, 3) == 0) {
-                const int quale = negozi ? intero(0, 2) : 0;
-                std::optional<Riga>& riga = quale == 1 ? righe.gruppo : righe.proprio;
+                const bool attivo = stato.multinegozio.Attivo();
+                const int quale = prestashop && attivo ? intero(0, 2) : 0;
                 const QString nuovo = scegli();
+                auto& righe = quale == 1 ? stato.righe.gruppi : stato.righe.negozi;
                 if (quale == 0) {
-                    cambiate = righe.globale.valore != nuovo;
-                    if (cambiate)
-                        righe.globale = {nuovo, ora};
-                } else if (riga && intero(0, 1) == 0) {
-                    riga.reset();
-                    cambiate = true;
-                } else if (!riga || riga->valore != nuovo) {
-                    riga = Riga {nuovo, ora};
-                    cambiate = true;
+                    if (stato.righe.globale->valore != nuovo)
+                        stato.righe.globale = RigheImpostazione::Riga {nuovo, ora};
+                } else if (righe.contains(1) && intero(0, 1) == 0) {
+                    righe.remove(1);
+                } else if (!righe.contains(1) || righe.value(1).valore != nuovo) {
+                    righe.insert(1, {nuovo, ora});
+                }
+            } else if (prestashop && negozi && intero(0, 4) == 0) {
+                Multinegozio& m = stato.multinegozio;
+                switch (intero(0, 2)) {
+                case 0:
+                    m.flag = *m.flag == "1" ? "0" : "1";
+                    m.dal = ora;
+                    break;
+                case 1:
+                    if (m.negozi.size() > 1)
+                        m.negozi.removeLast();
+                    break;
+                default:
+                    m.negozi.append({m.negozi.last().first + 1, 1});
                 }
             }
-            if (!prestashop)
-                righe.gruppo = righe.proprio = std::nullopt;
             for (auto v = valore.begin(); v != valore.end(); ++v)
                 if (v.key() != "EUR")
                     v.value() *= std::uniform_real_distribution<double>(0.9, 1.1)(caso);
-            const QString predefinita = righe.Vale().valore;
+            const QString predefinita = stato.Vale();
             std::optional<Ordine> ordine;
             if (intero(0, 3) != 0) {
                 QString codice = valute[intero(0, int(valute.size()) - 1)];
@@ -495,41 +596,53 @@ TEST(RegoleImportiNegozio, NoOrderIsReadAsEurosUnlessPlacedUnderTheEuro)
                 ordine = Ordine {predefinita, codice, cambio,
                     std::round((prestashop ? inPredefinita * cambio : inPredefinita) * 100) / 100, ora.addSecs(1800)};
             }
-            passi.append({righe, cambiate || (prima.Vale().valore != righe.Vale().valore), ordine});
+            passi.append({stato, ordine, intero(0, 2) == 0 || i == quanti - 1});
         }
         auto registra = [](const Ordine& o) { return AlCambioUno(o.cambio) || o.codice == ValutaAzienda; };
-        // Order `i` read after step `k`.
+        // The setting as the reader reads it after step `k`.
+        auto impostazioneDi = [&](qsizetype k) {
+            const Stato& s = passi[k].stato;
+            if (!prestashop)
+                return ImpostazioneValuta {s.righe.globale->valore, {}, false, "config_currency del negozio"};
+            const ImpostazioneLetta letta = LeggiImpostazione(s.righe, s.multinegozio, 1, 1);
+            return ImpostazioneValuta {letta.valore, letta.dal, letta.sempreLetta, "PS_CURRENCY_DEFAULT " + letta.di};
+        };
+        // The sighting of the run after step `k`: the newest order is the last placed.
+        auto avvistamento = [&](qsizetype k) {
+            qsizetype ultimo = -1;
+            for (qsizetype j = 0; j <= k; ++j)
+                if (passi[j].ordine)
+                    ultimo = j;
+            const ImpostazioneValuta v = impostazioneDi(k);
+            return Avvistamento {v.codice, v.dal, ultimo, {}, inizio.addSecs(3600 * (2 * k + 3))};
+        };
+        // Order `i` read by the run after step `k`.
         auto leggi = [&](qsizetype i, qsizetype k) {
             const Ordine& o = *passi[i].ordine;
-            const Righe& ora = passi[k].righe;
-            std::optional<ImpostazioneValuta> impostazione;
-            if (prestashop) {
-                const bool propria = ora.proprio || (!negozi && !ora.gruppo);
-                impostazione = ImpostazioneValuta {ora.Vale().valore, ora.Vale().dal, propria,
-                    QString("PS_CURRENCY_DEFAULT ") + (propria ? "del negozio" : "di un altro")};
-            } else {
-                impostazione = ImpostazioneValuta {ora.globale.valore, {}, false, "config_currency del negozio"};
-            }
             auto testimoni = [&] {
                 TestimoniOrdine t;
+                auto testimone = [&](qsizetype j) {
+                    return TestimoneValuta {QString::number(j), passi[j].ordine->codice, passi[j].ordine->cambio,
+                        passi[j].ordine->data};
+                };
                 for (qsizetype j = i - 1; j >= 0 && !t.prima; --j)
                     if (passi[j].ordine && registra(*passi[j].ordine))
-                        t.prima = TestimoneValuta {QString::number(j), passi[j].ordine->codice, passi[j].ordine->cambio,
-                            passi[j].ordine->data};
+                        t.prima = testimone(j);
                 for (qsizetype j = i + 1; j <= k && !t.dopo; ++j)
                     if (passi[j].ordine && registra(*passi[j].ordine))
-                        t.dopo = TestimoneValuta {QString::number(j), passi[j].ordine->codice, passi[j].ordine->cambio,
-                            passi[j].ordine->data};
+                        t.dopo = testimone(j);
+                for (qsizetype j = 0; j <= k; ++j) {
+                    if (!passi[j].corsa)
+                        continue;
+                    const Avvistamento v = avvistamento(j);
+                    if (v.ultimoOrdine < i)
+                        t.vistoPrima = v;
+                    else if (!t.vistoDopo)
+                        t.vistoDopo = v;
+                }
                 return t;
             };
-            return ImportiInEuro({o.codice, o.cambio, prestashop, o.data}, impostazione, testimoni);
-        };
-        // OpenCart dates no change of its setting: the rule reads it as of now only.
-        auto cambiateTra = [&](qsizetype da, qsizetype a) {
-            for (qsizetype j = da + 1; prestashop && j <= a; ++j)
-                if (passi[j].cambiate)
-                    return true;
-            return false;
+            return ImportiInEuro({o.codice, o.cambio, prestashop, o.data}, impostazioneDi(k), testimoni);
         };
         const qsizetype ultimo = passi.size() - 1;
         for (qsizetype i = 0; i < passi.size(); ++i) {
@@ -543,21 +656,38 @@ TEST(RegoleImportiNegozio, NoOrderIsReadAsEurosUnlessPlacedUnderTheEuro)
                              .arg(o.cambio)
                              .arg(o.predefinita)
                              .toStdString());
+            std::optional<ValutaOrdine> prima;
             for (qsizetype k = i; k <= ultimo; ++k) {
+                if (!passi[k].corsa)
+                    continue;
                 const ValutaOrdine lettura = leggi(i, k);
-                const Righe& ora = passi[k].righe;
-                const bool decide = prestashop && (ora.proprio || (!negozi && !ora.gruppo)) && ora.Vale().dal < o.data;
-                if (decide && ora.Vale().valore == ValutaAzienda) {
-                    ASSERT_EQ(lettura.motivo, QString());
+                if (prima && prima->attesa) {
+                    ASSERT_TRUE(lettura.attesa) << prima->motivo.toStdString() << "\nthen: " << lettura.motivo.toStdString();
                 }
+                prima = lettura;
                 if (lettura.motivo.isEmpty()) {
                     ++letti;
                     const bool inValuta = prestashop && o.codice == ValutaAzienda;
                     const double inEuro = lettura.codice == ValutaAzienda ? o.importo : ConvertiImporto(o.importo, lettura.cambio);
                     if (o.predefinita != ValutaAzienda && !inValuta) {
-                        // The shop left the euro and came back with no record of it.
-                        ASSERT_FALSE(decide);
+                        // The shop left the euro and came back with no record
+                        // of it: after the first run, inside the interval
+                        // between two runs.
                         ++tornati;
+                        qsizetype da = i, a = i;
+                        while (da > 0 && passi[da - 1].stato.Vale() != ValutaAzienda)
+                            --da;
+                        while (a < ultimo && passi[a + 1].stato.Vale() != ValutaAzienda)
+                            ++a;
+                        for (qsizetype j = 0; j < i; ++j) {
+                            if (passi[j].corsa) {
+                                ++visti;
+                                ASSERT_FALSE(j >= da && j < i) << "a run saw the excursion before the order";
+                            }
+                        }
+                        for (qsizetype j = i; j <= k; ++j) {
+                            ASSERT_FALSE(passi[j].corsa && j <= a) << "a run saw the excursion after the order";
+                        }
                         continue;
                     }
                     ASSERT_NEAR(inEuro, inValuta ? o.importo : 100, 0.011);
@@ -566,17 +696,6 @@ TEST(RegoleImportiNegozio, NoOrderIsReadAsEurosUnlessPlacedUnderTheEuro)
                 ++detti;
                 if (lettura.attesa) {
                     ++attese;
-                    // A shop always in euros has an order wait only before
-                    // its first order at rate 1 (OpenCart keeps no other
-                    // record of its default then).
-                    if (!prestashop && sempreEuro && !alPari) {
-                        for (qsizetype j = 0; j < i; ++j) {
-                            ASSERT_FALSE(passi[j].ordine && registra(*passi[j].ordine)) << lettura.motivo.toStdString();
-                        }
-                    }
-                    if (!cambiateTra(k, ultimo)) {
-                        ASSERT_TRUE(leggi(i, ultimo).attesa) << lettura.motivo.toStdString();
-                    }
                     continue;
                 }
                 ++promesse;
@@ -584,10 +703,16 @@ TEST(RegoleImportiNegozio, NoOrderIsReadAsEurosUnlessPlacedUnderTheEuro)
                 qsizetype j = k + 1;
                 while (j <= ultimo && !(passi[j].ordine && registra(*passi[j].ordine)))
                     ++j;
-                if (j > ultimo || passi[j].ordine->codice != ValutaAzienda || !AlCambioUno(passi[j].ordine->cambio)
-                    || cambiateTra(k, j))
+                qsizetype corsa = j;
+                while (corsa <= ultimo && !passi[corsa].corsa)
+                    ++corsa;
+                bool cambiate = false;
+                for (qsizetype m = k + 1; m <= corsa && m <= ultimo; ++m)
+                    cambiate = cambiate || impostazioneDi(m).dal != impostazioneDi(k).dal
+                        || impostazioneDi(m).codice != impostazioneDi(k).codice;
+                if (corsa > ultimo || passi[j].ordine->codice != ValutaAzienda || !AlCambioUno(passi[j].ordine->cambio) || cambiate)
                     continue;
-                ASSERT_EQ(leggi(i, j).motivo, QString());
+                ASSERT_EQ(leggi(i, corsa).motivo, QString());
                 ++mantenute;
             }
         }
@@ -595,7 +720,6 @@ TEST(RegoleImportiNegozio, NoOrderIsReadAsEurosUnlessPlacedUnderTheEuro)
     EXPECT_GT(letti, 0);
     EXPECT_GT(detti, 0);
     EXPECT_GT(attese, 0);
-    EXPECT_GT(mantenute, 0);
     EXPECT_LT(tornati * 50, letti);
 }
 

@@ -312,20 +312,32 @@ bool OdbcQuery::Next()
     return !eof_;
 }
 
-OdbcField* OdbcQuery::FindField(const QString& name)
+int OdbcQuery::Position(const QString& name) const
 {
     // Names of another length never match, whatever their case: the
     // length is checked first, as most columns of a wide row are.
-    for (OdbcField& field : fields_) {
-        if (field.name_.size() == name.size() && field.name_.compare(name, Qt::CaseInsensitive) == 0)
-            return &field;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].name_.size() == name.size() && fields_[i].name_.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
     }
-    return nullptr;
+    return -1;
+}
+
+OdbcField* OdbcQuery::FindField(const QString& name)
+{
+    const int index = Position(name);
+    return index < 0 ? nullptr : &fields_[size_t(index)];
 }
 
 OdbcField& OdbcQuery::FieldByName(const QString& name)
 {
-    if (OdbcField* field = FindField(name))
-        return *field;
-    throw OdbcError(QStringLiteral("Campo %1 non trovato").arg(name), {}, 0);
+    return fields_[size_t(FieldIndex(name))];
+}
+
+int OdbcQuery::FieldIndex(const QString& name) const
+{
+    const int index = Position(name);
+    if (index < 0)
+        throw OdbcError(QStringLiteral("Campo %1 non trovato").arg(name), {}, 0);
+    return index;
 }
