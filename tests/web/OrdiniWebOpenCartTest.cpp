@@ -496,6 +496,35 @@ TEST_F(OpenCartImportTest, OrdersAreReadByTheShopsRecordsOfItsDefaultAroundThem)
     }
 }
 
+// "Rate 1" is one definition for the rule and for the shop's server: every
+// rate as the shops keep them (OpenCart's eight decimals, PrestaShop's six)
+// around the bounds is at 1 for both or for neither, in the plain decimal
+// comparisons every server of the shops' years reads.
+TEST_F(OpenCartImportTest, RateOneIsOneDefinitionForTheRuleAndTheShopsServer)
+{
+    const QStringList valori {"0.99999800", "0.99999899", "0.99999900", "0.99999901", "0.99999999", "1.00000000",
+        "1.00000001", "1.00000099", "1.00000100", "1.00000101", "1.00000200"};
+    QStringList righe, attese;
+    for (const QString& valore : valori) {
+        righe << QString("(%1, %1)").arg(valore);
+        if (negozio::AlCambioUno(valore.toDouble()))
+            attese << valore;
+    }
+    shop.RunScript("CREATE TABLE cambi (otto decimal(15,8) NOT NULL, sei decimal(13,6) NOT NULL) ENGINE=MyISAM;\n"
+                   "INSERT INTO cambi VALUES "
+        + righe.join(", ") + ";");
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(otto ORDER BY otto) FROM cambi WHERE " + negozio::CondizioneCambioUno("otto")),
+        attese.join(','));
+    QStringList sei;
+    for (const QString& valore : valori)
+        if (negozio::AlCambioUno(QString::number(valore.toDouble(), 'f', 6).toDouble()))
+            sei << QString::number(valore.toDouble(), 'f', 6);
+    sei.removeDuplicates();
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(DISTINCT sei ORDER BY sei) FROM cambi WHERE " + negozio::CondizioneCambioUno("sei")),
+        sei.join(','));
+    EXPECT_FALSE(attese.isEmpty());
+}
+
 // The orders a hair from 1 (0.99999999, 1.00000001: stock OpenCart writes
 // none, an extension or a hand edit can) are at rate 1 for the rule and
 // for the look-up of the records alike: under a dollar default, an order
