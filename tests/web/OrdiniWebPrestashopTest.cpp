@@ -674,6 +674,51 @@ TEST_F(PrestashopImportTest, AnOrderBeforeAChangeOfTheSettingWaitsWhateverOrders
     EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"110"}, {"112"}}));
 }
 
+// Rows of shops are read only while the multistore feature is active with
+// more than one shop: an install back to one shop (its second deleted, the
+// feature still ticked) reads the install's row of the dollar, not shop 1's
+// leftover row of the euro; and one whose feature is off reads the
+// install's row of the euro, not the leftover row of the dollar. Each order
+// is read by the row the shop reads.
+TEST_F(PrestashopImportTest, LeftoverRowsOfShopsAreNotReadWhereTheShopDoesNotReadThem)
+{
+    shop.RunScript("INSERT INTO ps_currency (id_currency, name, iso_code, iso_code_num, sign, blank, format, decimals,"
+                   " conversion_rate) VALUES (3, 'Pound', 'GBP', '826', '£', 0, 1, 1, 0.790000);\n"
+                   "UPDATE ps_configuration SET value='1' WHERE name='PS_MULTISHOP_FEATURE_ACTIVE';\n"
+                   "UPDATE ps_configuration SET value='2' WHERE name='PS_CURRENCY_DEFAULT';\n"
+                   "INSERT INTO ps_configuration (id_shop_group, id_shop, name, value, date_add, date_upd)"
+                   " VALUES (1, 1, 'PS_CURRENCY_DEFAULT', '1', '2014-03-01 09:00:00', '2014-03-01 09:00:00');");
+    CurrencyOrder(140, 1, 2, "1", 30, "2026-01-01 10:00:00");
+    CurrencyOrder(141, 1, 3, "0.79", 23.7, "2026-01-01 11:00:00");
+    const QString attesa = ", " + negozio::AttesaOperatore;
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 2 (140, 141).", MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(SenzaOraVista(ToldOf(141)),
+        "non importato: ordine in GBP al cambio 0,79 con la valuta del negozio di allora, che prima era USD (ordine 140 al"
+        " cambio 1) e dopo era USD (vista dall'importazione del <ora>): importi in USD, non in EUR, ordine non importato"
+            + attesa);
+    // The feature off, the install's row the euro since before, shop 1's
+    // leftover row the dollar; euro orders around.
+    shop.RunScript("UPDATE ps_configuration SET value='0' WHERE name='PS_MULTISHOP_FEATURE_ACTIVE';\n"
+                   "UPDATE ps_configuration SET value='1' WHERE name='PS_CURRENCY_DEFAULT' AND id_shop IS NULL;\n"
+                   "UPDATE ps_configuration SET value='2' WHERE name='PS_CURRENCY_DEFAULT' AND id_shop=1;\n"
+                   "INSERT INTO ps_shop (id_shop, id_shop_group, name, id_category, id_theme, active, deleted)"
+                   " VALUES (2, 1, 'Outlet', 2, 1, 1, 0);");
+    CurrencyOrder(150, 1, 1, "1", 30, "2026-02-01 10:00:00");
+    CurrencyOrder(151, 1, 3, "0.85", 25.5, "2026-02-01 11:00:00");
+    CurrencyOrder(152, 1, 1, "1", 30, "2026-02-01 12:00:00");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 2 (140, 141).", MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB, TOTALEIMPONIBILE FROM ORDC ORDER BY RIFNUMWEB"),
+        QList<QStringList>({{"150", "30"}, {"151", "30"}, {"152", "30"}}));
+}
+
 // A refusal that sends the operator to act is kept for the operator. An
 // order in dollars between a euro order and a dollar order at rate 1 waits
 // (the dollar order disagrees with the setting of the euro). The owner
