@@ -4,18 +4,6 @@
 #include <QUuid>
 #include "buildfolders/BuildFolders.h"
 
-namespace {
-
-QString ShopConnectionString(const QString& database)
-{
-    QString text = "DRIVER={MariaDB Unicode};SERVER=" + ShopDatabase::Host() + ";PORT=3306;UID=divirave;PWD=divirave;CHARSET=utf8mb4;";
-    if (!database.isEmpty())
-        text += "DATABASE=" + database + ';';
-    return text;
-}
-
-} // namespace
-
 QString ShopDatabase::Host()
 {
     static const QString address = [] {
@@ -28,17 +16,25 @@ QString ShopDatabase::Host()
     return address;
 }
 
+QString ShopDatabase::ConnectionString(const QString& database)
+{
+    QString text = "DRIVER={MariaDB Unicode};SERVER=" + Host() + ";PORT=3306;UID=" + User() + ";PWD=" + Password() + ";CHARSET=utf8mb4;";
+    if (!database.isEmpty())
+        text += "DATABASE=" + database + ';';
+    return text;
+}
+
 ShopDatabase::ShopDatabase(const QString& prefix, const QStringList& fixtureFiles)
     : name_(prefix + '_' + QUuid::createUuid().toString(QUuid::Id128).left(12))
 {
     server_ = std::make_unique<OdbcConnection>();
-    server_->SetConnectionString(ShopConnectionString({}));
+    server_->SetConnectionString(ConnectionString({}));
     server_->Open();
     OdbcQuery create(server_.get());
     create.SetSQL("CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4");
     create.ExecSQL();
     connection_ = std::make_unique<OdbcConnection>();
-    connection_->SetConnectionString(ShopConnectionString(name_));
+    connection_->SetConnectionString(ConnectionString(name_));
     connection_->Open();
     for (const QString& file : fixtureFiles)
         RunFile(file);

@@ -20,6 +20,8 @@ public:
     static QString Host();
     static QString User() { return QStringLiteral("divirave"); }
     static QString Password() { return QStringLiteral("divirave"); }
+    // A connection of user "divirave" to the server, to `database` where named.
+    static QString ConnectionString(const QString& database = {});
 
     // Runs statements separated by ";" at line ends.
     void RunScript(const QString& script);

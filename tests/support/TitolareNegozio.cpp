@@ -19,8 +19,7 @@ void EseguiIstruzioni(OdbcConnection& connessione, const QStringList& istruzioni
 TitolareNegozio::TitolareNegozio(const ShopDatabase& shop, const QStringList& blocca, const QString& attesa,
     std::function<QStringList(qint64 connessione)> agisci, const QStringList& sblocca)
 {
-    const QString stringa = "DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=" + ShopDatabase::User()
-        + ";PWD=" + ShopDatabase::Password() + ";CHARSET=utf8mb4;DATABASE=" + shop.Name() + ';';
+    const QString stringa = ShopDatabase::ConnectionString(shop.Name());
     for (auto* connessione : {&blocco_, &azione_}) {
         *connessione = std::make_unique<OdbcConnection>();
         (*connessione)->SetConnectionString(stringa);
