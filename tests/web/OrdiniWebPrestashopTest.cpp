@@ -552,8 +552,8 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadByItsOwnShopsRecordsOfItsDe
 // deleted. The order is refused still: the install's row, unchanged since
 // before the order, may have stood behind the removed one then, and the
 // shop keeps no trace of that; the first run's own sighting of the dollar
-// shows it. Each refusal waits for the operator: logged once for each
-// cause, named by every run, which exits with 3.
+// shows it. Each refusal waits for the operator, kept out of every later
+// run: logged once, named by every run, which exits with 3.
 TEST_F(PrestashopImportTest, ARemovedRowOfTheShopOrOfItsGroupNeverLetsTheInstallsRowVouchForThePast)
 {
     shop.RunScript("UPDATE ps_configuration SET value='1' WHERE name='PS_MULTISHOP_FEATURE_ACTIVE';\n"
@@ -575,8 +575,6 @@ TEST_F(PrestashopImportTest, ARemovedRowOfTheShopOrOfItsGroupNeverLetsTheInstall
     const QString propria = allora + "era USD (PS_CURRENCY_DEFAULT del negozio, così dal "
         + DateTimeToStr(QDateTime(QDate(2014, 3, 1), QTime(9, 0))) + ") e " + vista
         + "importi in USD, non in EUR, ordine non importato" + attesa;
-    // The first run saw the dollar: once the rows are gone, that sighting
-    // still shows the default the orders were placed under.
     const QString vistaDollaro = allora + "prima nessun ordine al cambio 1 la indica e " + vista
         + "non si sa se era EUR, ordine non importato" + attesa;
     const QStringList importa {"ImportOrdiniWebE", "1"};
@@ -585,7 +583,8 @@ TEST_F(PrestashopImportTest, ARemovedRowOfTheShopOrOfItsGroupNeverLetsTheInstall
         {"la riga del negozio e quella del gruppo", importa, 3, nominati,
             "ordine web 90: " + propria + "\nImportazione ordini web (PrestaShop), ordine web 91: " + vistaDollaro},
         {"ancora", importa, 3, nominati, ""},
-        {"le righe tolte", importa, 3, nominati, "ordine web 90: " + vistaDollaro,
+        // Both are kept for the operator: nothing new to log.
+        {"le righe tolte", importa, 3, nominati, "",
             [this] { shop.RunScript("DELETE FROM ps_configuration WHERE name='PS_CURRENCY_DEFAULT' AND id_shop_group=2;"); }},
         {"e ancora", importa, 3, nominati, ""},
     });

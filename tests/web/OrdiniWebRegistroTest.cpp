@@ -253,7 +253,7 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineRipresoSuSceltaLoDiceSoloEntrando)
 void SenzaRegistro(const std::function<void(const QString&)>& esegui)
 {
     for (const char* ddl : {"DROP TRIGGER ORDC_ORDINIWEB", "DROP TRIGGER CORRISP_ORDINIWEB", "DROP TABLE ORDINIWEBIMPORTATI",
-             "DROP TABLE ORDINIWEBFALLITI", "DROP TABLE ORDINIWEBDATECAMBIATE"})
+             "DROP TABLE ORDINIWEBFALLITI", "DROP TABLE ORDINIWEBDATECAMBIATE", "DROP TABLE ORDINIWEBVALUTEVISTE"})
         esegui(ddl);
 }
 
