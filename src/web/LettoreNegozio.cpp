@@ -12,6 +12,7 @@
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "web/ExportWorkers.h"
+#include "web/VedettaStati.h"
 
 // The run moves the orders that stand in the configured state into ERP
 // orders, creates the customers and invoice holders it does not find, and
@@ -224,7 +225,6 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             return 0;
     }
     form_.LettoreWeb = negozio_.nome;
-    orologio_.start();
     lingua_ = IdNegozio(*form_.Documenti(), "WPOCIDLINGUA");
     stato_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATO");
     statoFinale_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATOFINALE");
@@ -241,6 +241,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     bool successo = true;
     // The shop's write-back of each order goes on while the next is written.
     ScritturaNegozio scrittura(form_.ConnessioneCommerceR.ConnectionString(), negozio_.stati, stato_, statoFinale_, lingua_);
+    VedettaStati vedetta(form_.ConnessioneCommerceR, negozio_.stati, stato_, lingua_, ordiniRun_);
     try {
         for (; successo && !form_.ADOQuerySource.Eof() && !form_.FermataRichiesta(); form_.ADOQuerySource.Next()) {
             chiave_ = Campo(negozio_.colonnaChiave);
@@ -288,7 +289,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             }
             // The run read the orders once; the owner may have cancelled this
             // one since, while the run was busy with those before it.
-            if (const std::optional<StatoNegozio> ora = StatoCambiato()) {
+            if (const std::optional<StatoNegozio> ora = vedetta.Stato(chiave_.toLongLong())) {
                 form_.OrdineWebSpostato(QString("il negozio lo ha spostato dallo stato %1 allo stato %2 durante l'importazione")
                                             .arg(testoStato_, ora->Testo()));
                 continue;
@@ -324,6 +325,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                 successo = ImportaOrdine(id) && form_.RegistraOrdineWeb();
                 if (successo) {
                     scrittura.AttendiTurno();
+                    vedetta.Scritto();
                     scritture.Conferma();
                     form_.OrdineWebConfermato();
                 }
@@ -783,64 +785,6 @@ void LettoreNegozio::Riconcilia(const QString& id, const AddebitiOrdine& addebit
         return;
     form_.AvvisoWeb(testo);
     AggiungiNota(valori, testo);
-}
-
-std::optional<StatoNegozio> LettoreNegozio::StatoCambiato()
-{
-    const qint64 chiave = chiave_.toLongLong();
-    const double ora = orologio_.nsecsElapsed() / 1e6;
-    if (turnoAlle_ >= 0) {
-        const double lavoro = ora - turnoAlle_ - letturaTurno_;
-        lavoroOrdine_ = lavoroOrdine_ > 0 ? 0.8 * lavoroOrdine_ + 0.2 * lavoro : lavoro;
-    }
-    turnoAlle_ = ora;
-    letturaTurno_ = 0;
-    const auto letto = statiLetti_.constFind(chiave);
-    if (letto != statiLetti_.cend() && ora - lettiAlle_ <= 2 * letturaMinima_)
-        return *letto;
-    // This order and those whose turn comes within a read's time.
-    const int quanti = std::clamp(int(std::ceil(letturaMinima_ / std::max(lavoroOrdine_, 0.01))), 1, 64);
-    QList<qint64> chiavi {chiave};
-    for (auto dopo = std::upper_bound(ordiniRun_.cbegin(), ordiniRun_.cend(), chiave);
-         chiavi.size() < quanti && dopo != ordiniRun_.cend(); ++dopo)
-        chiavi << *dopo;
-    statiLetti_ = StatiOra(chiavi);
-    lettiAlle_ = orologio_.nsecsElapsed() / 1e6;
-    letturaTurno_ = lettiAlle_ - ora;
-    letturaMinima_ = letturaMinima_ > 0 ? std::min(letturaMinima_, letturaTurno_) : letturaTurno_;
-    return statiLetti_.value(chiave);
-}
-
-QHash<qint64, std::optional<StatoNegozio>> LettoreNegozio::StatiOra(const QList<qint64>& chiavi)
-{
-    OdbcQuery& r = form_.ADOQuerySourceR;
-    auto leggi = [&] {
-        r.Close();
-        r.ClearParams();
-        r.SetSQL(negozio_.stati.Leggi(int(chiavi.size()), true));
-        for (int i = 0; i < chiavi.size(); ++i)
-            r.SetParam(QString("O%1").arg(i), chiavi[i]);
-        r.SetParam("LINGUA", lingua_);
-        // An order the shop no longer has is in no state.
-        QHash<qint64, std::optional<StatoNegozio>> stati;
-        for (qint64 chiave : chiavi)
-            stati.insert(chiave, StatoNegozio {});
-        for (r.Open(); !r.Eof(); r.Next()) {
-            std::optional<StatoNegozio> stato;
-            if (r.Fields(1).AsInteger() != stato_)
-                stato = StatoNegozio {r.Fields(1).AsInteger(), r.Fields(2).AsString()};
-            stati.insert(r.Fields(0).AsInt64(), stato);
-        }
-        r.Close();
-        return stati;
-    };
-    try {
-        return leggi();
-    } catch (const OdbcError&) {
-        r.Close();
-        form_.ConnessioneCommerceR.Close();
-    }
-    return leggi();
 }
 
 void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attendi)

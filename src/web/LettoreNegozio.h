@@ -3,11 +3,10 @@
 // The reader of the shops that keep their orders in a database of their own
 // (OpenCart 1.5, PrestaShop 1.6): one run's flow for every such shop, and
 // what a shop must describe of itself for it. Each shop's description is in
-// a file of its own, the write-back in ScritturaNegozio, the money rules in
-// RegoleImportiNegozio.
+// a file of its own, the write-back in ScritturaNegozio, the states read
+// ahead in VedettaStati, the money rules in RegoleImportiNegozio.
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -229,13 +228,6 @@ private:
     ValutaOrdine MotivoRifiuto();
     // An amount of the order in hand in euros; NULL for a text that is no number.
     QVariant ImportoNegozio(const QString& testo) const;
-    // The order in hand's state in the shop now, where it is no longer the
-    // import state the run read it in; none while it is. A change the shop
-    // is making is waited for. A connection the shop's server dropped (a
-    // restart) is opened again, once.
-    std::optional<StatoNegozio> StatoCambiato();
-    // The states of `chiavi` now, read together, as StatoCambiato gives them.
-    QHash<qint64, std::optional<StatoNegozio>> StatiOra(const QList<qint64>& chiavi);
     // Tells each write-back the shop refused, and each order the shop had
     // moved meanwhile, with its order; with `attendi` once the queued ones
     // have all run.
@@ -251,18 +243,7 @@ private:
     DescrizioneNegozio& negozio_;
     int stato_ = 0; // of the orders to import
     QString testoStato_; // and its name, as the operator reads it
-    // The run's orders by key, in the order it takes them, and the states
-    // of the next ones read with an order's: a shop far away answers a read
-    // a round trip later, as late for one order as for the next few, so a
-    // read takes the orders whose turn comes within its time and each is
-    // taken at its turn while its state is younger than two reads' time;
-    // on a shop near at hand that is one order a read. The times in ms: the
-    // quickest read of the run, an order's own work besides its read
-    // (smoothed), and when the last read and the last turn came.
-    QList<qint64> ordiniRun_;
-    QHash<qint64, std::optional<StatoNegozio>> statiLetti_;
-    QElapsedTimer orologio_;
-    double letturaMinima_ = 0, lavoroOrdine_ = 0, lettiAlle_ = 0, turnoAlle_ = -1, letturaTurno_ = 0;
+    QList<qint64> ordiniRun_; // by key, in the order the run takes them
     int statoFinale_ = 0;
     int lingua_ = 0;
     QString erroreNegozio_; // why the order failed, when the database's message does not say

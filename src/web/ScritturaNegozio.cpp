@@ -31,7 +31,10 @@ QString StatoNegozio::Testo() const
 
 QString StatiNegozio::Leggi(int n, bool attendi) const
 {
-    return QString("SELECT o.%1, o.%2, s.%3 FROM %4 o LEFT JOIN %5 ON s.%6=o.%2 AND %7 WHERE o.%1 IN (%8)%9")
+    // By the key's own index: read through an index of the state, which
+    // holds the key too, a few orders would lock that index's entries and
+    // not the orders' rows, which the shop's own changes of an order lock.
+    return QString("SELECT o.%1, o.%2, s.%3 FROM %4 o FORCE INDEX (PRIMARY) LEFT JOIN %5 ON s.%6=o.%2 AND %7 WHERE o.%1 IN (%8)%9")
         .arg(chiave, stato, nome, ordini, nomi, chiaveNomi, linguaNomi, ElencoOrdini(n),
             QString(attendi ? " LOCK IN SHARE MODE" : ""));
 }
@@ -69,13 +72,21 @@ QString StatiNegozio::TogliRiga() const
         .arg(storico, chiaveStorico, statoStorico, idStorico);
 }
 
-ScritturaNegozio::ScritturaNegozio(QString connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua)
-    : connessione_(std::move(connessione)),
-      stati_(std::move(stati)),
+ScritturaNegozio::ScritturaNegozio(const QString& connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua)
+    : stati_(std::move(stati)),
       statoLetto_(statoLetto),
       statoFinale_(statoFinale),
       lingua_(lingua)
 {
+    preparate_.connessione.SetConnectionString(connessione);
+    preparate_.connessione.SetAutoCommit(false);
+    // Opened before the run's other connections of its own: a shop whose
+    // user may hold only one more gives it to the write-back, without which
+    // no order moves. A failure is told with the orders it leaves unmoved.
+    try {
+        preparate_.connessione.Open();
+    } catch (const std::exception&) {
+    }
 }
 
 ScritturaNegozio::~ScritturaNegozio()
@@ -246,9 +257,6 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(Istruzioni& prepara
 
 void ScritturaNegozio::Lavora()
 {
-    Istruzioni preparate;
-    preparate.connessione.SetConnectionString(connessione_);
-    preparate.connessione.SetAutoCommit(false);
     for (;;) {
         QList<Ordine> ordini;
         {
@@ -262,7 +270,7 @@ void ScritturaNegozio::Lavora()
             inScrittura_ = int(ordini.size());
         }
         cambio_.notify_all();
-        const QList<Esito> esiti = ScriviTutti(preparate, ordini);
+        const QList<Esito> esiti = ScriviTutti(preparate_, ordini);
         {
             std::lock_guard lock(mutex_);
             esiti_ += esiti;

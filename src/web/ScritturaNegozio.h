@@ -78,7 +78,7 @@ public:
         QString chiave, sql, errore;
         std::optional<StatoNegozio> spostato;
     };
-    ScritturaNegozio(QString connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua);
+    ScritturaNegozio(const QString& connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua);
     ~ScritturaNegozio();
     ScritturaNegozio(const ScritturaNegozio&) = delete;
     ScritturaNegozio& operator=(const ScritturaNegozio&) = delete;
@@ -113,9 +113,9 @@ private:
     // The connection closed, with what was begun on it, and opened again.
     static void Riapri(Istruzioni& preparate);
 
-    const QString connessione_;
     const StatiNegozio stati_;
     const int statoLetto_, statoFinale_, lingua_;
+    Istruzioni preparate_; // the thread's
     std::mutex mutex_;
     std::condition_variable cambio_;
     std::deque<Ordine> coda_;

@@ -1537,6 +1537,30 @@ TEST_F(OpenCartImportTest, AWriteBackConnectionTheShopRefusesLeavesEachOrderImpo
     shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
 }
 
+// A user that may hold one connection more than the reading takes gives it
+// to the write-back: the orders are moved, and the states of the orders to
+// come are read at each turn on the reading's own connection.
+TEST_F(OpenCartImportTest, OneConnectionToSpareGoesToTheWriteBack)
+{
+    for (int id : {1, 2, 3}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    const QString user = "limitato_" + shop.Name().right(8);
+    shop.RunScript(QString("DROP USER IF EXISTS '%1'@'127.0.0.1';\n"
+                           "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'limitato' WITH MAX_USER_CONNECTIONS 3;\n"
+                           "GRANT ALL ON `%2`.* TO '%1'@'127.0.0.1';")
+                       .arg(user, shop.Name()));
+    Setting("USERDB", user);
+    Setting("PWDDB", "limitato");
+    ScriptedDialogs dialogs;
+    const QString result = Import();
+    EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(3));
+    EXPECT_EQ(States(), "1:2,2:2,3:2");
+    EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
+    shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
+}
+
 // OpenCart does not use the record of imported orders: a company database
 // made before the record, where another session holds the turn of a schema
 // creation, imports at once.
@@ -1593,12 +1617,13 @@ TEST_F(OpenCartImportTest, ADatabaseWithoutTheLookupIndexesImportsAndGetsThemFro
         "3");
 }
 
-// The owner cancels a later order while the run is busy with an earlier one
-// (the run waits for the customer of order 2, whose table the owner's admin
-// holds): the run takes each order only if it still stands in the import
-// state at its turn, so order 4 is not imported and keeps its cancellation,
-// told with both states; the others are moved as the shop's own order code
-// moves them, their last change dated.
+// The owner cancels the next orders while the run is busy with an earlier
+// one (the run waits for the customer of order 2, whose table the owner's
+// admin holds): the run takes each order only if it still stands in the
+// import state at its turn, so orders 3 and 4 are not imported, though the
+// run reads ahead the states of the orders to come, and keep their
+// cancellation, told with both states; the others are moved as the shop's
+// own order code moves them, their last change dated.
 TEST_F(OpenCartImportTest, AnOrderTheOwnerCancelsDuringTheRunIsNotImportedAndStaysCancelled)
 {
     shop.RunScript("INSERT INTO order_status (order_status_id, language_id, name) VALUES (7, 1, 'Annullato');");
@@ -1612,26 +1637,29 @@ TEST_F(OpenCartImportTest, AnOrderTheOwnerCancelsDuringTheRunIsNotImportedAndSta
                                " l'importazione";
     {
         TitolareNegozio titolare(shop, {"LOCK TABLES customer WRITE"}, "SELECT c.email", [](qint64) {
-            return QStringList {"UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=4",
-                "INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (4, 7, 0, '', NOW())"};
+            return QStringList {"UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id IN (3, 4)",
+                "INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (3, 7, 0, '',"
+                " NOW()), (4, 7, 0, '', NOW())"};
         }, {"UNLOCK TABLES"});
         ScriptedDialogs dialogs;
         dialogs.ExpectMessage("Ordini web non importati perché il negozio li ha tolti dallo stato da importare durante"
-                              " l'importazione: 1.\rordine web 4: " + cancellato, MessageKind::Warning);
+                              " l'importazione: 2.\rordine web 3: " + cancellato + "\rordine web 4: " + cancellato,
+            MessageKind::Warning);
         const QString result = Import();
-        EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(3));
+        EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(2));
         EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
     }
-    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3");
-    EXPECT_EQ(States(), "1:2,2:2,3:2,4:7");
-    EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1,4:7:0");
+    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2");
+    EXPECT_EQ(States(), "1:2,2:2,3:7,4:7");
+    EXPECT_EQ(History(), "1:2:1,2:2:1,3:7:0,4:7:0");
+    EXPECT_EQ(ToldOf(3), "non importato: " + cancellato);
     EXPECT_EQ(ToldOf(4), "non importato: " + cancellato);
     EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM `order` WHERE order_status_id=2 AND date_modified > NOW() - INTERVAL 10 MINUTE"),
-        "3");
+        "2");
 
     ScriptedDialogs dialogs;
     EXPECT_EQ(Import(), "");
-    EXPECT_EQ(States(), "1:2,2:2,3:2,4:7");
+    EXPECT_EQ(States(), "1:2,2:2,3:7,4:7");
 }
 
 // The write-backs of a run wait for the shop (its history table held by the
