@@ -103,6 +103,19 @@ protected:
                                            " order_history_id) FROM order_history"); }
     QString States() { return shop.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"); }
     QString HeaderOf(int order) { return Value(QString("SELECT ID FROM ORDC WHERE RIFNUMWEB=%1").arg(order)); }
+    // A shop user that may hold `connections` at once, set for the run; its name.
+    QString ShopUserOfConnections(int connections)
+    {
+        const QString user = "limitato_" + shop.Name().right(8);
+        shop.RunScript(QString("DROP USER IF EXISTS '%1'@'127.0.0.1';\n"
+                               "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'limitato' WITH MAX_USER_CONNECTIONS %3;\n"
+                               "GRANT ALL ON `%2`.* TO '%1'@'127.0.0.1';")
+                           .arg(user, shop.Name())
+                           .arg(connections));
+        Setting("USERDB", user);
+        Setting("PWDDB", "limitato");
+        return user;
+    }
 };
 
 const char* const GuestColumns = "customer_id, firstname, lastname, email, telephone, fax, payment_code, comment,"
@@ -1511,13 +1524,7 @@ TEST_F(OpenCartImportTest, AWriteBackConnectionTheShopRefusesLeavesEachOrderImpo
         Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
-    const QString user = "limitato_" + shop.Name().right(8);
-    shop.RunScript(QString("DROP USER IF EXISTS '%1'@'127.0.0.1';\n"
-                           "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'limitato' WITH MAX_USER_CONNECTIONS 2;\n"
-                           "GRANT ALL ON `%2`.* TO '%1'@'127.0.0.1';")
-                       .arg(user, shop.Name()));
-    Setting("USERDB", user);
-    Setting("PWDDB", "limitato");
+    const QString user = ShopUserOfConnections(2);
     {
         ScriptedDialogs dialogs;
         dialogs.ExpectMessage("Ordini web importati con avvisi: 2.\rordine web 1: importato, ma lo stato dell'ordine nel negozio"
@@ -1546,13 +1553,7 @@ TEST_F(OpenCartImportTest, OneConnectionToSpareGoesToTheWriteBack)
         Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
-    const QString user = "limitato_" + shop.Name().right(8);
-    shop.RunScript(QString("DROP USER IF EXISTS '%1'@'127.0.0.1';\n"
-                           "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'limitato' WITH MAX_USER_CONNECTIONS 3;\n"
-                           "GRANT ALL ON `%2`.* TO '%1'@'127.0.0.1';")
-                       .arg(user, shop.Name()));
-    Setting("USERDB", user);
-    Setting("PWDDB", "limitato");
+    const QString user = ShopUserOfConnections(3);
     ScriptedDialogs dialogs;
     const QString result = Import();
     EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(3));
