@@ -51,6 +51,12 @@
 // threads apart):
 //   valgrind --tool=callgrind --separate-threads=yes --collect-atstart=no
 //     --toggle-collect='EseguiImportOrdiniWeb*' bench/bench_import 500 --readers-only --once
+// Its time, each import apart: the importing thread takes each import's
+// name while it runs (the shop's, "w" added for the warned run, "@disk",
+// "@fl", "@far" for the shop as its users have it), and the threads it
+// starts take it too; the first thread is the importing one:
+//   bench/bench_import 2000 --readers-only --once & perf record -e cpu-clock
+//     --call-graph dwarf -t $! ; perf report --sort comm
 
 #include <QApplication>
 #include <QDialog>
@@ -674,8 +680,10 @@ Measure Faster(const Measure& a, const Measure& b)
 // stores on a data page apart from the header's.
 const QString OrdersWithANote = "SELECT COUNT(*) FROM ORDC WHERE NOTE IS NOT NULL";
 
-// `proxy`: the proxy the company reaches its shop through, which counts the round trips.
-Measure TimeImport(const QString& programFolder, const QString& company, const QString& shop, const DelayProxy* proxy = nullptr)
+// `proxy`: the proxy the company reaches its shop through, which counts the
+// round trips; `phase`: added to the shop's name in the importing thread's.
+Measure TimeImport(const QString& programFolder, const QString& company, const QString& shop,
+    const DelayProxy* proxy = nullptr, const QString& phase = {})
 {
     QFile::remove(programFolder + "user/user.fdb");
     MakeBenchUser(programFolder, company);
@@ -705,10 +713,14 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     const Database::StatementCounts statements = Database::Counts();
     NoticeSummary notices;
     int length = 0;
+    // Named after the import while it runs (the kernel keeps 15
+    // characters), so that a profile of the whole run tells them apart.
+    pthread_setname_np(pthread_self(), QString(shop).remove("bench_").append(phase).left(15).toUtf8().constData());
     {
         ScopedDialogService summary(notices);
         length = EseguiImportOrdiniWeb(buffer.data(), 1, "ordini", nullptr);
     }
+    pthread_setname_np(pthread_self(), "bench_import");
     const Database::StatementCounts statementsAfter = Database::Counts();
     Measure measure;
     measure.seconds = timer.nsecsElapsed() / 1e9;
@@ -1263,7 +1275,7 @@ int main(int argc, char** argv)
             RunShopScript(shop, readers[i].reset);
             RunShopScript(shop, readers[i].warn);
             std::printf("  %s, every order with a notice\n", qPrintable(readers[i].label));
-            warned[i] = Faster(warned[i], TimeImport(program, FreshCopy(readers[i].company), readers[i].shop));
+            warned[i] = Faster(warned[i], TimeImport(program, FreshCopy(readers[i].company), readers[i].shop, nullptr, "w"));
             RunShopScript(shop, readers[i].unwarn);
         }
     }
@@ -1343,8 +1355,10 @@ int main(int argc, char** argv)
     struct Condition {
         const char* label;
         int flushDelayUs, roundTripMs;
+        const char* thread; // the phase in the importing thread's name
     };
-    const Condition conditions[] = {{"this machine's disk", 0, 0}, {"flushes of 4 ms", 4000, 0}, {"20 ms round trip", 0, 20}};
+    const Condition conditions[] = {{"this machine's disk", 0, 0, "@disk"}, {"flushes of 4 ms", 4000, 0, "@fl"},
+        {"20 ms round trip", 0, 20, "@far"}};
     constexpr int shopReaders = 3; // the own shop, OpenCart, PrestaShop
     std::array<std::array<Measure, shopReaders>, std::size(conditions)> asUsers {};
     for (int run = 1; run <= Runs; ++run) {
@@ -1356,8 +1370,8 @@ int main(int argc, char** argv)
                 OpenShop(shop, readers[i].shop);
                 RunShopScript(shop, readers[i].reset);
                 std::printf("  %s, %s\n", qPrintable(readers[i].label), conditions[c].label);
-                asUsers[c][i] = Faster(asUsers[c][i],
-                    TimeImport(program, CompanyReaching(readers[i].company, "127.0.0.2"), readers[i].shop, &proxy));
+                asUsers[c][i] = Faster(asUsers[c][i], TimeImport(program, CompanyReaching(readers[i].company, "127.0.0.2"),
+                                                          readers[i].shop, &proxy, conditions[c].thread));
             }
         }
     }

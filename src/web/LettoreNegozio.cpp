@@ -627,6 +627,7 @@ QList<QPair<QString, QVariant>> LettoreNegozio::ValoriTestata(const QString& cli
                                                                 : Decodifica(Campo("shipping_lastname")).toUpper() + " "
                                                                       + Decodifica(Campo("shipping_firstname")).toUpper())},
     };
+    valori.reserve(valori.size() + 20); // the columns below and those the import adds, grown once
     auto seNonVuoto = [&valori](const char* colonna, const QString& valore) {
         if (!valore.isEmpty())
             valori.append({colonna, ApiceInAccento(valore)});

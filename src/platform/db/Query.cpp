@@ -323,6 +323,21 @@ void Query::DatabaseDestroyed()
     database_ = nullptr;
 }
 
+void Query::ParseLines()
+{
+    // Lines set again with the same text (each order's statement) compare
+    // as lists, without joining them for every parameter named.
+    if (sql_ == parsedLines_)
+        return;
+    parsedLines_ = sql_;
+    const QString text = Text();
+    if (text == parsedText_)
+        return;
+    Unprepare();
+    ParseParams(text);
+    parsedText_ = text;
+}
+
 void Query::ParseParams(const QString& text)
 {
     params_.clear();
@@ -344,13 +359,9 @@ void Query::Prepare()
     if (statement_ && sql_ == sourceLines_)
         return;
     Unprepare();
-    const QString text = Text();
     if (!database_ || !database_->Connected())
         throw DbError(QStringLiteral("Database not connected"), 0, {});
-    if (text != parsedText_) {
-        ParseParams(text);
-        parsedText_ = text;
-    }
+    ParseLines();
     ITransaction* transaction = CurrentTransaction().Handle();
     preparedSql_ = preparedText_.toUtf8();
     Database::PreparedStatement prepared = database_->BorrowStatement(preparedSql_, transaction);
@@ -444,14 +455,8 @@ std::vector<Field> Query::ReadFields(IMessageMetadata* output)
 
 int Query::ParamCount()
 {
-    if (statement_ && sql_ == sourceLines_)
-        return int(params_.size());
-    const QString text = Text();
-    if (text != parsedText_) {
-        Unprepare();
-        ParseParams(text);
-        parsedText_ = text;
-    }
+    if (!(statement_ && sql_ == sourceLines_))
+        ParseLines();
     return int(params_.size());
 }
 

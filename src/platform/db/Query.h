@@ -176,6 +176,8 @@ private:
     friend class Field;
     void DatabaseClosing() override;
     void DatabaseDestroyed() override;
+    // The parameters of the present lines, where their text changed.
+    void ParseLines();
     void ParseParams(const QString& text);
     struct Shape;
     std::shared_ptr<const Shape> ReadShape() const;
@@ -191,6 +193,7 @@ private:
     bool paramCheck_ = true;
 
     QString parsedText_;   // text whose parameters are in params_
+    QStringList parsedLines_; // lines last seen to have that text
     QString preparedText_; // that text with "?" in place of the names
     QStringList sourceLines_; // lines of the prepared statement
     QByteArray preparedSql_;  // what was prepared, the key of the statement cache

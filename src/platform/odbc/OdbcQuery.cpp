@@ -268,7 +268,9 @@ void OdbcQuery::Open()
 
 void OdbcQuery::FetchRow()
 {
-    const WaitMeasure wait(Wait::Odbc);
+    // No wait is measured here: the driver takes a statement's whole result
+    // as it runs (no cursor is left on the server), so a fetch reads memory,
+    // and a clock of the thread's processor is a system call a row.
     const SQLRETURN rc = SQLFetch(stmt_);
     if (rc == SQL_NO_DATA) {
         eof_ = true;
