@@ -50,7 +50,9 @@ qint64 TitolareNegozio::Attesa(const QString& database, const QString& attesa)
                    " information_schema.INNODB_TRX t WHERE t.trx_state='LOCK WAIT'))");
     attende.SetParam("DB", database);
     attende.SetParam("TESTO", attesa + '%');
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // A loaded machine (the whole suite beside a nested run of it) may take
+    // long to bring the run to the statement.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (std::chrono::steady_clock::now() < limite) {
         attende.Open();
         const qint64 connessione = attende.Eof() ? 0 : attende.Fields(0).AsInt64();
@@ -59,6 +61,16 @@ qint64 TitolareNegozio::Attesa(const QString& database, const QString& attesa)
             return connessione;
         QThread::msleep(5);
     }
+    // What the shop's connections were doing instead, for the failure's report.
+    OdbcQuery elenco(azione_.get());
+    elenco.SetSQL("SELECT ID, COMMAND, STATE, LEFT(INFO, 80) FROM information_schema.PROCESSLIST WHERE DB=:DB");
+    elenco.SetParam("DB", database);
+    QStringList connessioni;
+    for (elenco.Open(); !elenco.Eof(); elenco.Next())
+        connessioni << QString("%1 %2 %3 %4").arg(elenco.Fields(0).AsString(), elenco.Fields(1).AsString(),
+                                   elenco.Fields(2).AsString(), elenco.Fields(3).AsString());
+    errore_ = QString("no statement starting with \"%1\" waited for a lock within 2 minutes; the shop's connections: %2")
+                  .arg(attesa, connessioni.join("; "));
     return 0;
 }
 

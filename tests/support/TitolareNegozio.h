@@ -32,7 +32,8 @@ public:
 
 private:
     // The connection id of the statement that waits, once it does; 0 when
-    // none does within half a minute.
+    // none does within two minutes, with what the shop's connections did
+    // then in Errore().
     qint64 Attesa(const QString& database, const QString& attesa);
 
     std::unique_ptr<OdbcConnection> blocco_, azione_;
