@@ -5,6 +5,10 @@
 
 namespace {
 
+// A loaded machine (the whole suite beside a nested run of it) may take
+// long to bring the run to the statement.
+constexpr std::chrono::minutes Pazienza {2};
+
 void EseguiIstruzioni(OdbcConnection& connessione, const QStringList& istruzioni)
 {
     for (const QString& istruzione : istruzioni) {
@@ -50,9 +54,7 @@ qint64 TitolareNegozio::Attesa(const QString& database, const QString& attesa)
                    " information_schema.INNODB_TRX t WHERE t.trx_state='LOCK WAIT'))");
     attende.SetParam("DB", database);
     attende.SetParam("TESTO", attesa + '%');
-    // A loaded machine (the whole suite beside a nested run of it) may take
-    // long to bring the run to the statement.
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto limite = std::chrono::steady_clock::now() + Pazienza;
     while (std::chrono::steady_clock::now() < limite) {
         attende.Open();
         const qint64 connessione = attende.Eof() ? 0 : attende.Fields(0).AsInt64();
@@ -69,8 +71,8 @@ qint64 TitolareNegozio::Attesa(const QString& database, const QString& attesa)
     for (elenco.Open(); !elenco.Eof(); elenco.Next())
         connessioni << QString("%1 %2 %3 %4").arg(elenco.Fields(0).AsString(), elenco.Fields(1).AsString(),
                                    elenco.Fields(2).AsString(), elenco.Fields(3).AsString());
-    errore_ = QString("no statement starting with \"%1\" waited for a lock within 2 minutes; the shop's connections: %2")
-                  .arg(attesa, connessioni.join("; "));
+    errore_ = QString("no statement starting with \"%1\" waited for a lock within %2 minutes; the shop's connections: %3")
+                  .arg(attesa, QString::number(Pazienza.count()), connessioni.join("; "));
     return 0;
 }
 

@@ -32,8 +32,8 @@ public:
 
 private:
     // The connection id of the statement that waits, once it does; 0 when
-    // none does within two minutes, with what the shop's connections did
-    // then in Errore().
+    // none does within the helper's patience, with what the shop's
+    // connections did then in Errore().
     qint64 Attesa(const QString& database, const QString& attesa);
 
     std::unique_ptr<OdbcConnection> blocco_, azione_;
