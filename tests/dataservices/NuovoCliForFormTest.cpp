@@ -99,7 +99,6 @@ TEST_F(NuovoCliForFormTest, VatNumberFormatIsCheckedWithoutTheDatabase)
     form.CheckNuovoDaPI->setChecked(true);
     EXPECT_TRUE(form.GroupNuovoDaPI->isVisibleTo(&form));
     EXPECT_EQ(form.EditPI->maxLength(), 11);
-    module.reset();
     hub.IBDatabase1.Close(); // any database access would now throw
 
     const struct {
@@ -193,7 +192,6 @@ TEST_F(NuovoCliForFormTest, ParameterDialogMasksAndSavesTheKey)
     EXPECT_EQ(hub.ValoreTabX("ChiaveOpenAPI", false), "nu\u00B4ova");
 
     TNuovoDaPIParamForm form(nullptr, *module);
-    module.reset();
     hub.IBDatabase1.Close();
     form.EditChiaveOpenAPI->setText("segreta");
     dialogs.ExpectMessage("Salvataggio fallito:\rFallito salvataggio parametro \"ChiaveOpenAPI\"", MessageKind::Error);
