@@ -46,7 +46,7 @@ bool VedettaStati::InArrivo(qint64 chiave) const
 
 bool VedettaStati::Recente(const Letto& letto, int passi, Orologio::time_point ora) const
 {
-    return Ms(ora - letto.inviata) + passi * lavoroOrdine_ <= 4 * letturaMinima_;
+    return Ms(ora - letto.inviata) + passi * lavoroOrdine_ <= 5 * letturaMinima_;
 }
 
 QList<qint64> VedettaStati::Lotto(qsizetype primo, int passi) const
@@ -98,8 +98,12 @@ std::optional<StatoNegozio> VedettaStati::Stato(qint64 chiave)
         cambio_.wait(lock);
     }
     letti_.remove(chiave);
-    if (turno_)
+    // The first order's import also prepares the run's statements and fills
+    // its caches: the pace is taken from the second on, or the first turns
+    // of a shop far away would each wait for their state.
+    if (turni_ >= 2)
         lavoroOrdine_ = lavoroOrdine_ > 0 ? 0.8 * lavoroOrdine_ + 0.2 * lavoro : lavoro;
+    ++turni_;
     chiave_ = chiave;
     turno_ = inizio;
     const Orologio::time_point ora = Orologio::now();
@@ -234,6 +238,9 @@ void VedettaStati::Lavora()
                 errore_ = errore;
             } else {
                 Conserva(lettura, stati, ritorno);
+                // A read due already leaves now, not at the next turn.
+                if (chiave_)
+                    Anticipa(*chiave_, ritorno, false);
             }
         }
         cambio_.notify_all();

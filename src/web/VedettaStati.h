@@ -24,15 +24,17 @@ namespace negozio {
 // so a state is taken at an order's turn only where no wait of the run lies
 // between its read and the turn: read once the order before was written but
 // for its commit (whatever that import waited for, a table the owner's
-// admin held, is behind it), or sent no longer before the turn than four of
-// the run's quickest reads (a shop far away answers no sooner). An order
+// admin held, is behind it), or sent no longer before the turn than five of
+// the run's quickest reads (a shop far away answers no sooner, and its turns
+// come at the pace of the company's commits, which strays). An order
 // the owner cancels a moment after the read is still caught by the
 // write-back, which moves it only from the state read.
 //
 // Each read takes the orders whose turn comes within three of the quickest
 // reads, so that a shop far away answers many at once, and the next is sent
 // once the last is back, in time to be back itself before the first order
-// it takes. A read the shop's server refuses, or a connection it dropped, is
+// it takes (the pace of the turns measured from the second: the first
+// import also prepares the run's statements). A read the shop's server refuses, or a connection it dropped, is
 // tried again once on a connection opened again. A shop that grants the
 // run no connection more (its user's limit) has its states read at each
 // turn on the run's own reading connection.
@@ -112,6 +114,7 @@ private:
     // In ms: the quickest read of the run, and an order's import between
     // two turns less its wait for its state (smoothed), and that wait.
     double letturaMinima_ = 0, lavoroOrdine_ = 0, attesaTurno_ = 0;
+    int turni_ = 0;                               // the turns taken so far
     std::optional<qint64> chiave_;                // the order of the last turn
     std::optional<Orologio::time_point> turno_;   // when that turn began
     std::optional<Orologio::time_point> scritto_; // and when that order was written, where it was
