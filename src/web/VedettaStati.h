@@ -34,10 +34,11 @@ namespace negozio {
 // reads, so that a shop far away answers many at once, and the next is sent
 // once the last is back, in time to be back itself before the first order
 // it takes (the pace of the turns measured from the second: the first
-// import also prepares the run's statements). A read the shop's server refuses, or a connection it dropped, is
-// tried again once on a connection opened again. A shop that grants the
-// run no connection more (its user's limit) has its states read at each
-// turn on the run's own reading connection.
+// import also prepares the run's statements). A read the shop's server
+// refuses, or a connection it dropped, is tried again once on a connection
+// opened again. A shop that grants the run no connection more (its user's
+// limit) has its states read at each turn on the run's own reading
+// connection.
 class VedettaStati {
 public:
     // `ordini`: the run's orders, by key, in the order the run takes them;
