@@ -455,8 +455,8 @@ std::vector<Field> Query::ReadFields(IMessageMetadata* output)
 
 int Query::ParamCount()
 {
-    if (!(statement_ && sql_ == sourceLines_))
-        ParseLines();
+    // Prepared lines were parsed on their way: nothing to do for them.
+    ParseLines();
     return int(params_.size());
 }
 
