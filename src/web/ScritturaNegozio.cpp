@@ -102,9 +102,13 @@ ScritturaNegozio::~ScritturaNegozio()
 
 void ScritturaNegozio::AttendiTurno()
 {
-    const WaitMeasure attesa(Wait::Handoff);
     std::unique_lock lock(mutex_);
-    cambio_.wait(lock, [this] { return int(coda_.size()) + inScrittura_ < InAttesa; });
+    AttendiPosto(lock);
+}
+
+void ScritturaNegozio::AttendiPosto(std::unique_lock<std::mutex>& lock)
+{
+    WaitUntil(Wait::Handoff, cambio_, lock, [this] { return int(coda_.size()) + inScrittura_ < InAttesa; });
 }
 
 void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
@@ -114,9 +118,8 @@ void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
     if (!thread_.joinable())
         thread_ = std::thread(&ScritturaNegozio::Lavora, this);
     {
-        const WaitMeasure attesa(Wait::Handoff);
         std::unique_lock lock(mutex_);
-        cambio_.wait(lock, [this] { return int(coda_.size()) + inScrittura_ < InAttesa; });
+        AttendiPosto(lock);
         coda_.push_back({chiave.toLongLong(), ripresa});
     }
     cambio_.notify_all();
@@ -124,10 +127,9 @@ void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
 
 QList<ScritturaNegozio::Esito> ScritturaNegozio::Esiti(bool attendi)
 {
-    const WaitMeasure attesa(Wait::Handoff);
     std::unique_lock lock(mutex_);
     if (attendi)
-        cambio_.wait(lock, [this] { return coda_.empty() && inScrittura_ == 0; });
+        WaitUntil(Wait::Handoff, cambio_, lock, [this] { return coda_.empty() && inScrittura_ == 0; });
     return std::exchange(esiti_, {});
 }
 

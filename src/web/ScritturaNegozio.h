@@ -105,6 +105,8 @@ private:
         std::map<QString, OdbcQuery> query; // last: they go before their connection
     };
     void Lavora();
+    // Waits, `lock` held, while `InAttesa` orders are queued or being written.
+    void AttendiPosto(std::unique_lock<std::mutex>& lock);
     // Writes the orders, or tells each what failed.
     QList<Esito> ScriviTutti(Istruzioni& preparate, QList<Ordine> ordini);
     // Moves the orders in one transaction; what to tell of those the shop

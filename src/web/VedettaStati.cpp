@@ -64,8 +64,10 @@ std::optional<StatoNegozio> VedettaStati::Stato(qint64 chiave)
 {
     const Orologio::time_point inizio = Orologio::now();
     std::unique_lock lock(mutex_);
-    const WaitMeasure attesa(Wait::Odbc);
-    cambio_.wait(lock, [this] { return conThread_.has_value(); });
+    WaitUntil(Wait::Odbc, cambio_, lock, [this] { return conThread_.has_value(); });
+    // Measured from the first wait for the reading thread on: a state read
+    // ahead is taken without a reading of the thread's processor clock.
+    std::optional<WaitMeasure> attesa;
     // When the order before was written; never, where it was not.
     const Orologio::time_point scrittoPrima
         = scritto_ && turno_ && *scritto_ >= *turno_ ? *scritto_ : Orologio::time_point::max();
@@ -95,6 +97,8 @@ std::optional<StatoNegozio> VedettaStati::Stato(qint64 chiave)
                 richiesta_ = posto < 0 ? QList<qint64> {chiave} : Lotto(posto, 0);
             cambio_.notify_all();
         }
+        if (!attesa)
+            attesa.emplace(Wait::Odbc);
         cambio_.wait(lock);
     }
     letti_.remove(chiave);

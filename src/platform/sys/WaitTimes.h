@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 
 // Where a thread's time off the processor goes, by what it waits on: each
 // wait's wall time less the processor the thread spent in it, summed for
@@ -31,3 +33,15 @@ private:
 // The seconds the calling thread has spent off the processor so far in
 // each kind of wait, by Wait.
 std::array<double, WaitKinds> ThreadWaits();
+
+// Waits on `changed` until `ready`, measured as `wait` only where the
+// thread does wait: a measure reads the thread's processor clock, a system
+// call each time, and a turn already come needs none.
+template <typename Ready>
+void WaitUntil(Wait wait, std::condition_variable& changed, std::unique_lock<std::mutex>& lock, Ready ready)
+{
+    if (ready())
+        return;
+    const WaitMeasure measure(wait);
+    changed.wait(lock, ready);
+}
