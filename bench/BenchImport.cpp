@@ -23,10 +23,10 @@
 // measurement runs three times on fresh copies; the fastest counts.
 //
 // Then the own shop, OpenCart and PrestaShop once more as their users have
-// the shop's server: on this machine's disk, with each of its flushes
-// delayed 4 ms (a hosted shop's disk), and 20 ms away; each time against
-// the own shop's, with the server's flushes and the round trips to it per
-// order.
+// the shop's server: on this machine's disk, and a hosted shop's, on a
+// server of its own whose flushes do not touch this machine's disk: each
+// flush a wait of 4 ms, and 20 ms away; each time against the own shop's,
+// with the server's flushes and the round trips to it per order.
 //
 // Run from the build folder: taskset -c 0,1,2 bench/bench_import [orders]
 // [--without-indexes] (it starts and stops its own MariaDB server on
@@ -43,12 +43,12 @@
 // reader with the fixture's register, the floor and the shop as its users
 // have it are measured: enough to compare the readers' processor, page
 // writes and statements per order, in a fraction of the time. With
-// --shop-folder=<folder> the shop's server keeps its data there (a tmpfs
-// stands for a shop server on a disk of its own), not beside the company's
-// databases. With --once each measurement runs once: for a profiler, which
-// counts the same whatever the machine does. A profile of the importing
-// thread alone, all imports together (the write-back's and the server's
-// threads apart):
+// --shop-folder=<folder> the shop's servers keep their data there, not
+// beside the company's databases (on a tmpfs InnoDB maps its log into
+// memory and never flushes it). With --once each measurement runs once: for
+// a profiler, which counts the same whatever the machine does. A profile of
+// the importing thread alone, all imports together (the write-back's and
+// the server's threads apart):
 //   valgrind --tool=callgrind --separate-threads=yes --collect-atstart=no
 //     --toggle-collect='EseguiImportOrdiniWeb*' bench/bench_import 500 --readers-only --once
 // Its time, each import apart: the importing thread takes each import's
@@ -83,6 +83,8 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -138,9 +140,23 @@ QString ReadFile(const QString& name)
     return QString::fromUtf8(file.readAll());
 }
 
+// A shop server the benchmark started: its state folder, the address it
+// listens on (port 3306) and the file of its process id.
+struct ShopServer {
+    QString state, host, pidFile;
+};
+// The server the shops are made on and measured against.
+ShopServer Shop;
+
+QString ShopConnection(const QString& database = {})
+{
+    return "DRIVER={MariaDB Unicode};SERVER=" + Shop.host + ";PORT=3306;UID=divirave;PWD=divirave;CHARSET=utf8mb4;"
+        + (database.isEmpty() ? QString() : "DATABASE=" + database + ';');
+}
+
 void OpenShop(OdbcConnection& shop, const QString& name)
 {
-    shop.SetConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;CHARSET=utf8mb4;DATABASE=" + name + ';');
+    shop.SetConnectionString(ShopConnection(name));
     shop.Open();
 }
 
@@ -152,7 +168,7 @@ void MakeShop(const QString& name, const QStringList& scripts, const std::functi
     const QString& data = {})
 {
     OdbcConnection server;
-    server.SetConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;CHARSET=utf8mb4;");
+    server.SetConnectionString(ShopConnection());
     server.Open();
     OdbcQuery create(&server);
     create.SetSQL("DROP DATABASE IF EXISTS " + name);
@@ -238,7 +254,7 @@ void MakeCompany(const QString& path, const QString& shop, const QList<Setting>&
 void SettleDisk()
 {
     OdbcConnection server;
-    server.SetConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;");
+    server.SetConnectionString(ShopConnection());
     server.Open();
     OdbcQuery query(&server);
     query.SetSQL("SET GLOBAL innodb_max_dirty_pages_pct = 0");
@@ -273,6 +289,16 @@ double ThreadCpuSeconds()
     rusage usage {};
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Of it, what the kernel spent on the thread's calls: mostly the company
+// database's page writes, whose cost is the machine's (on a virtual
+// machine, several times a physical one's), not the reader's.
+double ThreadKernelSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
 // What the importing thread has spent ready to run while another thread
@@ -336,7 +362,7 @@ qint64 WriteCalls()
 qint64 ShopStatements()
 {
     OdbcConnection server;
-    server.SetConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=3306;UID=divirave;PWD=divirave;");
+    server.SetConnectionString(ShopConnection());
     server.Open();
     OdbcQuery query(&server);
     query.SetSQL("SHOW GLOBAL STATUS LIKE 'Questions'");
@@ -344,13 +370,9 @@ qint64 ShopStatements()
     return query.Fields(1).AsString().toLongLong();
 }
 
-// Processor time the shop's server has spent so far: on the import's own
-// processor, its share of an import's time is the shop's work, not the
-// import's.
-QString ShopPidFile;
-
-// The shop server runs with the slow flushes loaded (bench_slowflush, beside
-// this program), each flush waiting the microseconds this file holds.
+// The hosted shop's server runs with the slow flushes loaded
+// (bench_slowflush, beside this program), each flush replaced by a wait of
+// the microseconds this file holds.
 QString FlushDelayFile;
 void SetFlushDelay(int microseconds)
 {
@@ -359,24 +381,42 @@ void SetFlushDelay(int microseconds)
     file.write(QByteArray::number(microseconds));
 }
 
-bool StartShopServer(const QString& state)
+// A shop server keeping its data in `state`: on 127.0.0.1, or, given the
+// folder of its log, a hosted shop's on an address of its own, its flushes
+// as slow as SetFlushDelay says.
+std::optional<ShopServer> StartShopServer(const QString& state, const QString& hostedLog = {})
 {
+    const bool hosted = !hostedLog.isEmpty();
     QDir().mkpath(state);
-    FlushDelayFile = QFileInfo(state).dir().filePath("flush-delay-us");
-    SetFlushDelay(0);
-    QProcess start;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/libbench_slowflush.so");
-    environment.insert("BENCH_FLUSH_DELAY_FILE", FlushDelayFile);
+    if (hosted) {
+        QDir().mkpath(hostedLog);
+        environment.insert("MARIADB_OPTIONS", "--innodb-log-group-home-dir=" + hostedLog);
+        FlushDelayFile = QFileInfo(hostedLog).dir().filePath("flush-delay-us");
+        SetFlushDelay(0);
+        environment.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/libbench_slowflush.so");
+        environment.insert("BENCH_FLUSH_DELAY_FILE", FlushDelayFile);
+    }
+    QProcess start;
     start.setProcessEnvironment(environment);
     start.setProcessChannelMode(QProcess::ForwardedChannels);
-    start.start("bash", {Source + "/tests/fixtures/mariadb.sh", "start", state});
-    return start.waitForFinished(-1) && start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0;
+    QStringList arguments {Source + "/tests/fixtures/mariadb.sh", "start", state};
+    if (hosted)
+        arguments << "own";
+    start.start("bash", arguments);
+    if (!start.waitForFinished(-1) || start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0)
+        return std::nullopt;
+    QFile address(state + "/address");
+    address.open(QIODevice::ReadOnly);
+    return ShopServer {state, QString::fromLatin1(address.readAll().trimmed()), state + "/mysqld.pid"};
 }
 
+// Processor time the shop's server has spent so far: on the import's own
+// processor, its share of an import's time is the shop's work, not the
+// import's.
 double ShopServerCpuSeconds()
 {
-    QFile pid(ShopPidFile);
+    QFile pid(Shop.pidFile);
     if (!pid.open(QIODevice::ReadOnly))
         return 0;
     QFile stat("/proc/" + QString::fromLatin1(pid.readAll().trimmed()) + "/stat");
@@ -398,7 +438,7 @@ class ShopFlushes {
 public:
     ShopFlushes()
     {
-        QFile pid(ShopPidFile);
+        QFile pid(Shop.pidFile);
         if (!pid.open(QIODevice::ReadOnly))
             return;
         perf_.start("perf", {"stat", "-x", ",", "-e", "syscalls:sys_enter_fsync,syscalls:sys_enter_fdatasync", "-p",
@@ -440,6 +480,19 @@ void Pin(const QString& pid, const QString& processors)
     taskset.waitForFinished();
 }
 
+// The processor of the shop's servers, and of the proxy standing for the
+// network between them and the import: the last of those the benchmark was
+// given; none with one only.
+int ShopProcessor = -1;
+
+void PinShopServer()
+{
+    QFile pid(Shop.pidFile);
+    pid.open(QIODevice::ReadOnly);
+    if (ShopProcessor >= 0)
+        Pin(QString::fromLatin1(pid.readAll().trimmed()), QString::number(ShopProcessor));
+}
+
 // The shop's server on a processor of its own, as a real shop's server is,
 // and the import on the others the benchmark was given: the server's work
 // does not take the import's processor.
@@ -457,9 +510,8 @@ void SeparateShopServer()
         std::printf("one processor only: the shop server shares it with the import (give three: taskset -c 0,1,2)\n");
         return;
     }
-    QFile pid(ShopPidFile);
-    pid.open(QIODevice::ReadOnly);
-    Pin(QString::fromLatin1(pid.readAll().trimmed()), processors.last());
+    ShopProcessor = processors.last().toInt();
+    PinShopServer();
     const QString import = processors.mid(0, processors.size() - 1).join(',');
     Pin(QString::number(getpid()), import);
     std::printf("shop server on processor %s, the import on %s\n", qPrintable(processors.last()), qPrintable(import));
@@ -471,11 +523,13 @@ void SeparateShopServer()
 // A shop server far away: a proxy listening on an address of its own in
 // 127.0.0.0/8, port 3306 (the port the shops' connection string fixes), that
 // hands every byte on, each way, half a round trip after it came, to and
-// from the server on 127.0.0.1. It counts the round trips: a client's
-// request that follows the server's answer (or opens the connection).
+// from the shop's server. It counts the round trips: a client's request that
+// follows the server's answer (or opens the connection). Its threads are
+// the network's, not the import's: they run on the shop server's processor.
 class DelayProxy {
 public:
-    DelayProxy(const char* address, int roundTripMs) : delay_(std::chrono::microseconds(roundTripMs * 500))
+    DelayProxy(const char* address, int roundTripMs)
+        : delay_(std::chrono::microseconds(roundTripMs * 500)), server_(Address(Shop.host.toLatin1().constData()))
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         const int yes = 1;
@@ -485,7 +539,16 @@ public:
             std::printf("proxy on %s:3306 not started: %s\n", address, std::strerror(errno));
             return;
         }
-        accepting_ = std::thread([this] { Accept(); });
+        accepting_ = std::thread([this] {
+            // The connections' threads, started by this one, take its processor.
+            if (ShopProcessor >= 0) {
+                cpu_set_t processor;
+                CPU_ZERO(&processor);
+                CPU_SET(ShopProcessor, &processor);
+                pthread_setaffinity_np(pthread_self(), sizeof processor, &processor);
+            }
+            Accept();
+        });
     }
     ~DelayProxy()
     {
@@ -531,8 +594,7 @@ private:
             if (client < 0)
                 return;
             const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in remote = Address("127.0.0.1");
-            ::connect(server, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+            ::connect(server, reinterpret_cast<const sockaddr*>(&server_), sizeof server_);
             for (int s : {client, server}) {
                 const int yes = 1;
                 ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -591,6 +653,7 @@ private:
     }
 
     const std::chrono::microseconds delay_;
+    const sockaddr_in server_;
     int listener_ = -1;
     std::atomic<qint64> roundTrips_ {0};
     std::thread accepting_;
@@ -631,7 +694,7 @@ qint64 CountCustomers(Database& db)
 // written to the company database, the rows the engine read and the
 // customers it created.
 struct Measure {
-    double seconds = 1e9, cpuMs = 0, threadCpuMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0, statements = 0,
+    double seconds = 1e9, cpuMs = 0, threadCpuMs = 0, threadKernelMs = 0, shopCpuMs = 0, pageWrites = 0, rowsRead = 0, newCustomers = 0, statements = 0,
            notices = 0, notes = 0, shopStatements = 0, shopFlushes = -1, roundTrips = -1;
     // The importing thread's time off the processor per order, and of it
     // what it waited on (by Wait: the company's commits, the shop's server,
@@ -706,7 +769,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     QElapsedTimer timer;
     timer.start();
     const double cpu = ProcessCpuSeconds();
-    const double threadCpu = ThreadCpuSeconds();
+    const double threadCpu = ThreadCpuSeconds(), threadKernel = ThreadKernelSeconds();
     const double runQueue = ThreadRunQueueSeconds();
     const std::array<double, WaitKinds> waits = ThreadWaits();
     const double shopCpu = ShopServerCpuSeconds();
@@ -734,6 +797,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     const qint64 rowsRead = RowsRead(db) - rows;
     measure.cpuMs = cpuSpent * 1000 / Orders;
     measure.threadCpuMs = (ThreadCpuSeconds() - threadCpu) * 1000 / Orders;
+    measure.threadKernelMs = (ThreadKernelSeconds() - threadKernel) * 1000 / Orders;
     measure.offMs = measure.seconds * 1000 / Orders - measure.threadCpuMs;
     measure.shopCpuMs = (ShopServerCpuSeconds() - shopCpu) * 1000 / Orders;
     measure.pageWrites = double(PageWrites(db) - pages) / Orders;
@@ -745,9 +809,9 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     // The counter's own statement is not the import's.
     measure.shopStatements = double(ShopStatements() - shopStatements - 1) / Orders;
     std::printf("  %s: %.2f s, of which %.2f s on this process's processors\n", qPrintable(shop), measure.seconds, cpuSpent);
-    std::printf("  %s: per order %.2f ms of processor (%.2f ms on the importing thread), %.1f page writes, %.1f write calls, %.1f shop statements"
-                " (%.2f ms of the shop server's processor)\n",
-        qPrintable(shop), measure.cpuMs, measure.threadCpuMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
+    std::printf("  %s: per order %.2f ms of processor (%.2f ms on the importing thread, %.2f of it in the kernel), %.1f page writes,"
+                " %.1f write calls, %.1f shop statements (%.2f ms of the shop server's processor)\n",
+        qPrintable(shop), measure.cpuMs, measure.threadCpuMs, measure.threadKernelMs, measure.pageWrites, double(WriteCalls() - writes) / Orders,
         measure.shopStatements, measure.shopCpuMs);
     std::printf("  %s: per order %.2f company statements run, %.3f prepared, %.2f rows read, %.2f notices logged,"
                 " %.2f notes on the order, %s\n",
@@ -1205,9 +1269,10 @@ int main(int argc, char** argv)
         if (argument.startsWith("--shop-folder="))
             state = QDir(argument.mid(14)).filePath("bench-import-mariadb");
     }
-    if (!StartShopServer(state))
+    const std::optional<ShopServer> started = StartShopServer(state);
+    if (!started)
         return 1;
-    ShopPidFile = state + "/mysqld.pid";
+    Shop = *started;
     SeparateShopServer();
     const QString program = work.path() + "/prog/";
     SetProgramFolder(program);
@@ -1317,18 +1382,21 @@ int main(int argc, char** argv)
     // page's mark); a note on an order that had none writes one page more,
     // its blob's (the engine keeps blobs on pages apart from the records).
     std::printf("\nper order, the fixture's register: time against the floor, this process's processor (against the"
-                " own shop's; that of the importing thread alone, against the own shop's importing thread), page writes,"
+                " own shop's; that of the importing thread alone, against the own shop's importing thread, and its time out of"
+                " the kernel against the own shop's), page writes,"
                 " company statements run, shop statements, the shop server's flushes; clean orders, then every order"
                 " with a notice (notices logged and notes added to the order, per order) and what it costs over a clean"
                 " one\n");
     for (qsizetype i = 0; i < readers.size(); ++i) {
         const Measure& m = measures[i][0];
         const Measure& w = warned[i];
-        std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f; importing thread %.2f ms, x%.2f) %5.1f pw %5.1f st"
+        const Measure& own = measures[0][0];
+        std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f; importing thread %.2f ms, x%.2f, out of the kernel x%.2f)"
+                    " %5.1f pw %5.1f st"
                     " %4.1f shop st %s; warned  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st, %.2f notices, %.2f notes,"
                     " +%.1f pw, +%.2f st\n",
-            qPrintable(readers[i].label), m.seconds / floor, m.cpuMs, m.cpuMs / measures[0][0].cpuMs, m.threadCpuMs,
-            m.threadCpuMs / measures[0][0].threadCpuMs, m.pageWrites, m.statements, m.shopStatements,
+            qPrintable(readers[i].label), m.seconds / floor, m.cpuMs, m.cpuMs / own.cpuMs, m.threadCpuMs,
+            m.threadCpuMs / own.threadCpuMs, (m.threadCpuMs - m.threadKernelMs) / (own.threadCpuMs - own.threadKernelMs), m.pageWrites, m.statements, m.shopStatements,
             qPrintable(FlushesText(m.shopFlushes)), w.seconds / floor, w.cpuMs, w.cpuMs / warned[0].cpuMs, w.pageWrites,
             w.statements, w.notices, w.notes - m.notes, w.pageWrites - m.pageWrites, w.statements - m.statements);
     }
@@ -1346,23 +1414,47 @@ int main(int argc, char** argv)
         waits(readers[i].label, measures[i][0]);
     std::printf("\n");
 
-    // The shop as its users have it: a server whose disk flushes in 4 ms (a
-    // hosted shop's), and one 20 ms away (over the internet), beside the
-    // shop's server on this machine's disk; each reached through a proxy on
-    // 127.0.0.2, which counts the round trips. The goal: OpenCart and
-    // PrestaShop within x1.2 of the own shop's time in each, their flushes
-    // and round trips per order falling as the shop gets slower.
+    // The shop as its users have it: the shop's server on this machine's
+    // disk, and a hosted shop's, whose disk is not the company's, flushing
+    // in 4 ms, and 20 ms away (over the internet); each reached through a
+    // proxy on 127.0.0.2, which counts the round trips. The hosted server
+    // keeps its data in memory and its flushes are waits of their own, so
+    // that the company's commits never wait for its writes, nor it for
+    // theirs; only its log is written to this machine's disk (InnoDB would
+    // map a log kept in memory and flush nothing), unforced. The goal:
+    // OpenCart and PrestaShop within x1.2 of the own shop's time in each,
+    // their flushes and round trips per order falling as the shop gets
+    // slower.
+    constexpr int shopReaders = 3; // the own shop, OpenCart, PrestaShop
+    const ShopServer onDisk = Shop;
+    const bool memory = QFileInfo(QStringLiteral("/dev/shm")).isDir();
+    if (!memory)
+        std::printf("no /dev/shm: the hosted shop's server keeps its data on this machine's disk\n");
+    QTemporaryDir hostedData(memory ? QStringLiteral("/dev/shm/bench_import-XXXXXX") : work.filePath("hosted-XXXXXX"));
+    const std::optional<ShopServer> hosted
+        = StartShopServer(hostedData.filePath("mariadb"), QFileInfo(state).dir().filePath("hosted-log"));
+    if (!hosted) {
+        QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "stop", state});
+        return 1;
+    }
+    Shop = *hosted;
+    PinShopServer();
+    MakeOwnShop("bench_joomla", 0);
+    MakeOwnShop("bench_shop1", 1);
+    for (const OtherReader& other : OtherReaders().mid(0, shopReaders - 1))
+        MakeShop(other.shop, {"tests/fixtures/" + other.fixture}, other.orders, other.shopData);
     struct Condition {
         const char* label;
+        const ShopServer& server;
         int flushDelayUs, roundTripMs;
         const char* thread; // the phase in the importing thread's name
     };
-    const Condition conditions[] = {{"this machine's disk", 0, 0, "@disk"}, {"flushes of 4 ms", 4000, 0, "@fl"},
-        {"20 ms round trip", 0, 20, "@far"}};
-    constexpr int shopReaders = 3; // the own shop, OpenCart, PrestaShop
+    const Condition conditions[] = {{"this machine's disk", onDisk, 0, 0, "@disk"},
+        {"flushes of 4 ms", *hosted, 4000, 0, "@fl"}, {"20 ms round trip", *hosted, 0, 20, "@far"}};
     std::array<std::array<Measure, shopReaders>, std::size(conditions)> asUsers {};
     for (int run = 1; run <= Runs; ++run) {
         for (size_t c = 0; c < std::size(conditions); ++c) {
+            Shop = conditions[c].server;
             SetFlushDelay(conditions[c].flushDelayUs);
             DelayProxy proxy("127.0.0.2", conditions[c].roundTripMs);
             for (int i = 0; i < shopReaders; ++i) {
@@ -1375,7 +1467,8 @@ int main(int argc, char** argv)
             }
         }
     }
-    SetFlushDelay(0);
+    Shop = onDisk;
+    QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "stop", hosted->state});
     std::printf("\nthe shop as its users have it, per order: time (against the own shop's), the shop server's flushes"
                 " and round trips to it\n%-22s", "shop server");
     for (int i = 0; i < shopReaders; ++i)

@@ -1,17 +1,21 @@
-// A shop server whose disk flushes slowly, as a hosted shop's does: loaded
-// into the server (LD_PRELOAD), each fsync and fdatasync first waits the
-// microseconds written in the file BENCH_FLUSH_DELAY_FILE names (none while
-// it holds 0 or is missing), so that one server serves the measurements
-// with and without the delay.
+// The flushes of a hosted shop's server, whose disk is not this machine's:
+// loaded into the server (LD_PRELOAD), each fsync and fdatasync is a wait of
+// the microseconds written in the file BENCH_FLUSH_DELAY_FILE names (none
+// while it holds 0 or is missing) in place of the flush. So the server never
+// waits for the flushes of the company's database, nor they for its own, as
+// on a disk they shared; what it writes to this machine's disk goes there
+// unforced. One server serves the measurements with and without the delay.
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
-void Wait()
+int Flush(long call)
 {
     static const char* const file = std::getenv("BENCH_FLUSH_DELAY_FILE");
     long delay = 0;
@@ -23,26 +27,21 @@ void Wait()
     timespec pause {delay / 1000000, (delay % 1000000) * 1000};
     while (delay > 0 && nanosleep(&pause, &pause) != 0) {
     }
-}
-
-template <typename Function>
-Function* Next(const char* name)
-{
-    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+    // The call still reaches the kernel, where the benchmark counts the
+    // server's flushes, on a file that has nothing to flush.
+    static const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    syscall(call, nothing);
+    return 0;
 }
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int fsync(int fd)
+extern "C" __attribute__((visibility("default"))) int fsync(int)
 {
-    static auto* const next = Next<int(int)>("fsync");
-    Wait();
-    return next(fd);
+    return Flush(SYS_fsync);
 }
 
-extern "C" __attribute__((visibility("default"))) int fdatasync(int fd)
+extern "C" __attribute__((visibility("default"))) int fdatasync(int)
 {
-    static auto* const next = Next<int(int)>("fdatasync");
-    Wait();
-    return next(fd);
+    return Flush(SYS_fdatasync);
 }
