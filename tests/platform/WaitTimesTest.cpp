@@ -27,8 +27,15 @@ TEST(WaitTimesTest, OnlyAWaitThatHappensIsMeasured)
     }
     EXPECT_EQ(ThreadWaits(), before);
 
+    // The turn comes 50 ms after the thread began to wait: the other thread
+    // takes the lock only once the wait has let it go.
     ready = false;
+    bool waiting = false;
     std::thread other([&] {
+        for (bool seen = false; !seen; std::this_thread::yield()) {
+            std::lock_guard lock(mutex);
+            seen = waiting;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         {
             std::lock_guard lock(mutex);
@@ -38,10 +45,11 @@ TEST(WaitTimesTest, OnlyAWaitThatHappensIsMeasured)
     });
     {
         std::unique_lock lock(mutex);
+        waiting = true;
         WaitUntil(Wait::Handoff, changed, lock, [&] { return ready; });
     }
     other.join();
-    EXPECT_GE(Waited(before, Wait::Handoff), 0.04);
+    EXPECT_GE(Waited(before, Wait::Handoff), 0.045);
     EXPECT_EQ(Waited(before, Wait::Commit), 0);
     EXPECT_EQ(Waited(before, Wait::Odbc), 0);
 }
