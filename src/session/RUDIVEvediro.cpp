@@ -2,16 +2,21 @@
 
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 
 #include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"
 
 QString IdentificatoreValido(const QString& name)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
-    if (!plain.match(name).hasMatch())
+    // A letter, then letters, digits, '_' and '$': checked by hand, as a
+    // header's insert checks each of its columns for every document.
+    auto lettera = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    const bool valido = !name.isEmpty() && lettera(name.front())
+        && std::all_of(name.cbegin() + 1, name.cend(),
+            [&lettera](QChar c) { return lettera(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$'; });
+    if (!valido)
         throw DbError(QStringLiteral("Nome non valido in un'istruzione SQL: %1").arg(name), 0, {});
     return name;
 }

@@ -32,9 +32,11 @@ struct RigaCarrelloWeb {
     std::shared_ptr<const QStringList> colonne;
     QStringList valori;
 
-    int Indice(const QString& colonna) const; // -1 when the row has no such column
-    bool Ha(const QString& colonna) const { return Indice(colonna) >= 0; }
-    QString Testo(const QString& colonna) const; // empty when the row has no such column
+    // Names are taken as views: a name written in the code is looked up
+    // without making a string of it first, for every row.
+    int Indice(QAnyStringView colonna) const; // -1 when the row has no such column
+    bool Ha(QAnyStringView colonna) const { return Indice(colonna) >= 0; }
+    QString Testo(QAnyStringView colonna) const; // empty when the row has no such column
 };
 
 class TOrdineWebForm {

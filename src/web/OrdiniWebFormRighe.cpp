@@ -2,28 +2,30 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 #include "documents/DataModuleDocF.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
+#include "platform/format/Names.h"
 #include "platform/sys/TerminationSignals.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 #include "web/ExportWorkers.h"
 
-int RigaCarrelloWeb::Indice(const QString& colonna) const
+int RigaCarrelloWeb::Indice(QAnyStringView colonna) const
 {
-    // Only a name of the same length can match, whatever its case.
     for (qsizetype i = 0; i < colonne->size(); ++i) {
-        if (colonne->at(i).size() == colonna.size() && colonne->at(i).compare(colonna, Qt::CaseInsensitive) == 0)
+        if (SameName(colonne->at(i), colonna))
             return int(i);
     }
     return -1;
 }
 
-QString RigaCarrelloWeb::Testo(const QString& colonna) const
+QString RigaCarrelloWeb::Testo(QAnyStringView colonna) const
 {
     const int i = Indice(colonna);
     return i < 0 ? QString() : valori.at(i);
@@ -37,6 +39,7 @@ QList<RigaCarrelloWeb> TOrdineWebForm::RigheWeb(OdbcQuery& query)
     QList<RigaCarrelloWeb> righe;
     for (; !query.Eof(); query.Next()) {
         RigaCarrelloWeb riga {colonne, {}};
+        riga.valori.reserve(query.FieldCount());
         for (int c = 0; c < query.FieldCount(); ++c)
             riga.valori.append(query.Fields(c).AsString());
         righe.append(std::move(riga));
@@ -454,8 +457,12 @@ bool TOrdineWebForm::BooleanoWeb(const QString& nome, const QString& testo, bool
 
 bool TOrdineWebForm::NumeroWeb(const QString& testo, double& valore)
 {
+    // A comma is a decimal point; changed on a copy kept on the stack, as
+    // every amount of every row is read here.
+    QVarLengthArray<QChar, 40> copia(testo.cbegin(), testo.cend());
+    std::replace(copia.begin(), copia.end(), QChar(u','), QChar(u'.'));
     bool ok = false;
-    valore = QString(testo).replace(',', '.').trimmed().toDouble(&ok);
+    valore = QStringView(copia.constData(), copia.size()).trimmed().toDouble(&ok);
     return ok;
 }
 
@@ -692,7 +699,11 @@ bool TOrdineWebForm::AggiungiRigaTesto(const QString& testo, const QString& idTe
 void TOrdineWebForm::HTMLDecode(const QString& testo, QString& risultato)
 {
     risultato = testo;
-    risultato.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+    // Most texts have no entity: they are shared as they are, not copied.
+    if (!testo.contains(u'&'))
+        return;
+    using L = QLatin1StringView;
+    risultato.replace(L("&amp;"), L("&")).replace(L("&lt;"), L("<")).replace(L("&gt;"), L(">")).replace(L("&quot;"), L("\""));
 }
 
 int TOrdineWebForm::LastPos(const QString& cercato, const QString& testo)

@@ -1,4 +1,5 @@
 #include "platform/format/Formats.h"
+#include "platform/format/Names.h"
 
 #include <gtest/gtest.h>
 
@@ -425,4 +426,16 @@ TEST(FormatsSuite, datesRoundTripThroughText)
         EXPECT_EQ(StrToDateTime(DateTimeToStr(value)), value);
         EXPECT_EQ(StrToDate(DateToStr(value.date())), value.date());
     }
+}
+
+TEST(SameNameTest, LetterCaseIgnoredWhateverTheNameSoughtIsWrittenIn)
+{
+    EXPECT_TRUE(SameName(u"RIFNUMWEB", "rifNumWeb"));
+    EXPECT_TRUE(SameName(u"rifnumweb", QString("RIFNUMWEB")));
+    EXPECT_TRUE(SameName(u"Città", "CITTÀ")); // UTF-8: more bytes than characters
+    EXPECT_TRUE(SameName(u"Città", QLatin1StringView("CITT\xC0")));
+    EXPECT_FALSE(SameName(u"Citta", "CITTÀ"));
+    EXPECT_FALSE(SameName(u"ABC", "AB"));
+    EXPECT_FALSE(SameName(u"AB", "ABC"));
+    EXPECT_FALSE(SameName(u"ABC", QString("ABD")));
 }

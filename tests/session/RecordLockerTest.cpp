@@ -96,4 +96,12 @@ TEST(CodiceTipoCampoTest, CodesOfFieldTypes)
         EXPECT_EQ(CodiceTipoCampo(type), code);
 }
 
+TEST(IdentificatoreValidoTest, OnlyPlainNamesGoIntoAStatement)
+{
+    for (const char* nome : {"A", "RIFNUMWEB", "campo_2", "X$Y"})
+        EXPECT_EQ(IdentificatoreValido(nome), nome);
+    for (const char* nome : {"", "2A", "_A", "A B", "A;DROP", "A\n", "A'", "\"A\"", "À"})
+        EXPECT_THROW(IdentificatoreValido(nome), DbError) << nome;
+}
+
 } // namespace

@@ -974,6 +974,24 @@ TEST(BrovestHelpers, LastPosAndHTMLDecode)
     QString decoded;
     TOrdineWebForm::HTMLDecode("&quot;Rossi &amp; C&quot; &egrave; &amp;lt;", decoded);
     EXPECT_EQ(decoded, "\"Rossi & C\" &egrave; <");
+    TOrdineWebForm::HTMLDecode("Rossi e figli", decoded);
+    EXPECT_EQ(decoded, "Rossi e figli");
+}
+
+TEST(BrovestHelpers, NumeroWebTakesACommaAsTheDecimalPoint)
+{
+    const struct {
+        QString testo;
+        bool ok;
+        double valore;
+    } casi[] = {{"12,50", true, 12.5}, {" 3.25 ", true, 3.25}, {"-0,5", true, -0.5}, {"1" + QString(50, u'0'), true, 1e50},
+        {"1.234,5", false, 0}, {"", false, 0}, {"abc", false, 0}};
+    for (const auto& caso : casi) {
+        double valore = -1;
+        EXPECT_EQ(TOrdineWebForm::NumeroWeb(caso.testo, valore), caso.ok) << caso.testo.toStdString();
+        if (caso.ok)
+            EXPECT_DOUBLE_EQ(valore, caso.valore) << caso.testo.toStdString();
+    }
 }
 
 // Real host processes importing are killed at several moments: every order

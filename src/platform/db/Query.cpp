@@ -10,6 +10,7 @@
 #include "platform/db/NamedParams.h"
 #include "platform/db/Transaction.h"
 #include "platform/format/Formats.h"
+#include "platform/format/Names.h"
 #include "platform/format/WallClock.h"
 
 using namespace Firebird;
@@ -487,14 +488,14 @@ QString Query::TextWithValues()
     return InlineNamedParams(Text(), [this](const QString& name) { return ParamByName(name).Value(); });
 }
 
-Param& Query::ParamByName(const QString& name)
+Param& Query::ParamByName(QAnyStringView name)
 {
     ParamCount();
     for (auto& p : params_) {
-        if (p->name_.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(p->name_, name))
             return *p;
     }
-    throw DbError(QStringLiteral("Parameter %1 not found").arg(name), 0, {});
+    throw DbError(QStringLiteral("Parameter %1 not found").arg(name.toString()), 0, {});
 }
 
 void Query::FillInput()
@@ -920,18 +921,18 @@ Field& Query::Fields(int index)
     return fields_.at(size_t(index));
 }
 
-Field* Query::FindField(const QString& name)
+Field* Query::FindField(QAnyStringView name)
 {
     for (Field& f : fields_) {
-        if (f.name_.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(f.name_, name))
             return &f;
     }
     return nullptr;
 }
 
-Field& Query::FieldByName(const QString& name)
+Field& Query::FieldByName(QAnyStringView name)
 {
     if (Field* f = FindField(name))
         return *f;
-    throw DbError(QStringLiteral("Field %1 not found").arg(name), 0, {});
+    throw DbError(QStringLiteral("Field %1 not found").arg(name.toString()), 0, {});
 }

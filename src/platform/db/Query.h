@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -132,7 +133,7 @@ public:
     bool Prepared() const { return statement_ != nullptr; }
 
     int ParamCount();
-    Param& ParamByName(const QString& name); // throws DbError when the statement has no such parameter
+    Param& ParamByName(QAnyStringView name); // throws DbError when the statement has no such parameter
     Param& Params(int index);
     // Characters a text parameter may hold where the statement places it
     // (the smallest of its places); -1 when no place is text of a fixed
@@ -169,8 +170,8 @@ public:
 
     int FieldCount();
     Field& Fields(int index);
-    Field& FieldByName(const QString& name); // throws DbError when missing
-    Field* FindField(const QString& name);
+    Field& FieldByName(QAnyStringView name); // throws DbError when missing
+    Field* FindField(QAnyStringView name);
 
 private:
     friend class Field;

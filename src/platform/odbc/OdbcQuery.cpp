@@ -8,12 +8,16 @@
 
 #include "platform/db/NamedParams.h"
 #include "platform/format/Formats.h"
+#include "platform/format/Names.h"
 #include "platform/format/WallClock.h"
 #include "platform/sys/WaitTimes.h"
 
 QString OdbcField::Raw() const
 {
-    return QString::fromUtf8(query_->row_[size_t(index_)]);
+    // An empty value is the null text, as it was when each row had buffers
+    // of its own: its buffer now has room left from the rows before.
+    const QByteArray& bytes = query_->row_[size_t(index_)];
+    return bytes.isEmpty() ? QString() : QString::fromUtf8(bytes);
 }
 
 bool OdbcField::IsNull() const
@@ -279,7 +283,10 @@ void OdbcQuery::FetchRow()
     if (!SQL_SUCCEEDED(rc))
         ThrowOdbcError(SQL_HANDLE_STMT, stmt_, QStringLiteral("Lettura non riuscita"));
     for (size_t c = 0; c < fields_.size(); ++c) {
-        QByteArray value;
+        // Each column's buffer is kept from row to row: a result of many
+        // rows would otherwise allocate and free one a value.
+        QByteArray& value = row_[c];
+        value.resize(0);
         bool isNull = false;
         // Long texts come in pieces; every piece but the last fills the buffer.
         for (;;) {
@@ -301,7 +308,6 @@ void OdbcQuery::FetchRow()
             value.append(buffer, int(length));
             break;
         }
-        row_[c] = value;
         nulls_[c] = isNull;
     }
 }
@@ -314,32 +320,30 @@ bool OdbcQuery::Next()
     return !eof_;
 }
 
-int OdbcQuery::Position(const QString& name) const
+int OdbcQuery::Position(QAnyStringView name) const
 {
-    // Names of another length never match, whatever their case: the
-    // length is checked first, as most columns of a wide row are.
     for (size_t i = 0; i < fields_.size(); ++i) {
-        if (fields_[i].name_.size() == name.size() && fields_[i].name_.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(fields_[i].name_, name))
             return int(i);
     }
     return -1;
 }
 
-OdbcField* OdbcQuery::FindField(const QString& name)
+OdbcField* OdbcQuery::FindField(QAnyStringView name)
 {
     const int index = Position(name);
     return index < 0 ? nullptr : &fields_[size_t(index)];
 }
 
-OdbcField& OdbcQuery::FieldByName(const QString& name)
+OdbcField& OdbcQuery::FieldByName(QAnyStringView name)
 {
     return fields_[size_t(FieldIndex(name))];
 }
 
-int OdbcQuery::FieldIndex(const QString& name) const
+int OdbcQuery::FieldIndex(QAnyStringView name) const
 {
     const int index = Position(name);
     if (index < 0)
-        throw OdbcError(QStringLiteral("Campo %1 non trovato").arg(name), {}, 0);
+        throw OdbcError(QStringLiteral("Campo %1 non trovato").arg(name.toString()), {}, 0);
     return index;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -63,14 +64,14 @@ public:
 
     int FieldCount() const { return int(fields_.size()); }
     OdbcField& Fields(int index) { return fields_.at(size_t(index)); }
-    OdbcField& FieldByName(const QString& name); // throws OdbcError when missing
-    int FieldIndex(const QString& name) const;   // throws OdbcError when missing
-    OdbcField* FindField(const QString& name);    // null when the column is not there
+    OdbcField& FieldByName(QAnyStringView name); // throws OdbcError when missing
+    int FieldIndex(QAnyStringView name) const;   // throws OdbcError when missing
+    OdbcField* FindField(QAnyStringView name);    // null when the column is not there
 
 private:
     friend class OdbcField;
     void FetchRow();
-    int Position(const QString& name) const; // -1 when the column is not there
+    int Position(QAnyStringView name) const; // -1 when the column is not there
 
     OdbcConnection* connection_ = nullptr;
     void* stmt_ = nullptr;
