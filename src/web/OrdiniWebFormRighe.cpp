@@ -18,11 +18,7 @@
 
 int RigaCarrelloWeb::Indice(QAnyStringView colonna) const
 {
-    for (qsizetype i = 0; i < colonne->size(); ++i) {
-        if (SameName(colonne->at(i), colonna))
-            return int(i);
-    }
-    return -1;
+    return int(FindName(*colonne, colonna, [](const QString& nome) { return QStringView(nome); }));
 }
 
 QString RigaCarrelloWeb::Testo(QAnyStringView colonna) const

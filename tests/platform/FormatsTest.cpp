@@ -428,14 +428,16 @@ TEST(FormatsSuite, datesRoundTripThroughText)
     }
 }
 
-TEST(SameNameTest, LetterCaseIgnoredWhateverTheNameSoughtIsWrittenIn)
+TEST(FindNameTest, LetterCaseIgnoredWhateverTheNameSoughtIsWrittenIn)
 {
-    EXPECT_TRUE(SameName(u"RIFNUMWEB", "rifNumWeb"));
-    EXPECT_TRUE(SameName(u"rifnumweb", QString("RIFNUMWEB")));
-    EXPECT_TRUE(SameName(u"Città", "CITTÀ")); // UTF-8: more bytes than characters
-    EXPECT_TRUE(SameName(u"Città", QLatin1StringView("CITT\xC0")));
-    EXPECT_FALSE(SameName(u"Citta", "CITTÀ"));
-    EXPECT_FALSE(SameName(u"ABC", "AB"));
-    EXPECT_FALSE(SameName(u"AB", "ABC"));
-    EXPECT_FALSE(SameName(u"ABC", QString("ABD")));
+    const QStringList nomi {"AB", "Citta", "Città", "RIFNUMWEB", "rifnumweb"};
+    auto trova = [&nomi](QAnyStringView cercato) { return FindName(nomi, cercato, [](const QString& n) { return QStringView(n); }); };
+    EXPECT_EQ(trova("rifNumWeb"), 3); // the first of two
+    EXPECT_EQ(trova(QString("RIFNUMWEB")), 3);
+    EXPECT_EQ(trova("CITTÀ"), 2); // UTF-8: more bytes than characters
+    EXPECT_EQ(trova(QLatin1StringView("CITT\xC0")), 2);
+    EXPECT_EQ(trova("citta"), 1);
+    EXPECT_EQ(trova("ab"), 0);
+    EXPECT_EQ(trova("ABC"), -1);
+    EXPECT_EQ(trova(""), -1);
 }

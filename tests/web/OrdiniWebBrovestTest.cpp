@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
 #include <cstring>
@@ -991,6 +992,22 @@ TEST(BrovestHelpers, NumeroWebTakesACommaAsTheDecimalPoint)
         EXPECT_EQ(TOrdineWebForm::NumeroWeb(caso.testo, valore), caso.ok) << caso.testo.toStdString();
         if (caso.ok)
             EXPECT_DOUBLE_EQ(valore, caso.valore) << caso.testo.toStdString();
+    }
+    // Any text reads as it did when the comma was changed on a copy of the
+    // whole string: digits, points, commas, signs, exponents, blanks of
+    // every kind, letters, and texts longer than the copy kept on the stack.
+    const QString lettere = QStringLiteral("0123456789.,,+-eE \t\u00A0\u2003xn");
+    QRandomGenerator caso(119);
+    for (int n = 0; n < 20000; ++n) {
+        QString testo;
+        for (int k = int(caso.bounded(50)); k > 0; --k)
+            testo += lettere.at(caso.bounded(int(lettere.size())));
+        bool atteso = false;
+        const double valoreAtteso = QString(testo).replace(',', '.').trimmed().toDouble(&atteso);
+        double valore = 0;
+        ASSERT_EQ(TOrdineWebForm::NumeroWeb(testo, valore), atteso) << testo.toStdString();
+        if (atteso)
+            ASSERT_EQ(valore, valoreAtteso) << testo.toStdString();
     }
 }
 

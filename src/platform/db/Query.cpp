@@ -491,10 +491,9 @@ QString Query::TextWithValues()
 Param& Query::ParamByName(QAnyStringView name)
 {
     ParamCount();
-    for (auto& p : params_) {
-        if (SameName(p->name_, name))
-            return *p;
-    }
+    const qsizetype found = FindName(params_, name, [](const auto& p) { return QStringView(p->name_); });
+    if (found >= 0)
+        return *params_[size_t(found)];
     throw DbError(QStringLiteral("Parameter %1 not found").arg(name.toString()), 0, {});
 }
 
@@ -923,11 +922,8 @@ Field& Query::Fields(int index)
 
 Field* Query::FindField(QAnyStringView name)
 {
-    for (Field& f : fields_) {
-        if (SameName(f.name_, name))
-            return &f;
-    }
-    return nullptr;
+    const qsizetype found = FindName(fields_, name, [](const Field& f) { return QStringView(f.name_); });
+    return found < 0 ? nullptr : &fields_[size_t(found)];
 }
 
 Field& Query::FieldByName(QAnyStringView name)

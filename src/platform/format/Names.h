@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <type_traits>
 
-// A column's or a parameter's name against one sought, letter case ignored.
-// The name sought is a view, so that a name written in the code is compared
-// without making a string of it first; names of another length are told
-// apart without comparing them (a name in UTF-8 only when all ASCII, where
-// its bytes are its characters).
-inline bool SameName(QStringView name, QAnyStringView sought)
+// Where the name sought stands among the names of some elements (columns,
+// parameters), letter case ignored: the first one's position, -1 when none
+// is. `nameOf` gives an element's name. The name sought is a view, so that
+// a name written in the code is compared without making a string of it
+// first; names of another length are told apart without comparing them (a
+// name in UTF-8 only when all ASCII, where its bytes are its characters).
+template <typename Elements, typename NameOf>
+qsizetype FindName(const Elements& elements, QAnyStringView sought, NameOf nameOf)
 {
     const qsizetype length = sought.visit([](auto view) -> qsizetype {
         if constexpr (std::is_same_v<decltype(view), QUtf8StringView>) {
@@ -19,5 +21,12 @@ inline bool SameName(QStringView name, QAnyStringView sought)
         }
         return view.size();
     });
-    return (length < 0 || length == name.size()) && QAnyStringView::compare(name, sought, Qt::CaseInsensitive) == 0;
+    qsizetype position = 0;
+    for (const auto& element : elements) {
+        const QStringView name = nameOf(element);
+        if ((length < 0 || length == name.size()) && QAnyStringView::compare(name, sought, Qt::CaseInsensitive) == 0)
+            return position;
+        ++position;
+    }
+    return -1;
 }

@@ -322,11 +322,7 @@ bool OdbcQuery::Next()
 
 int OdbcQuery::Position(QAnyStringView name) const
 {
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        if (SameName(fields_[i].name_, name))
-            return int(i);
-    }
-    return -1;
+    return int(FindName(fields_, name, [](const OdbcField& f) { return QStringView(f.name_); }));
 }
 
 OdbcField* OdbcQuery::FindField(QAnyStringView name)
