@@ -986,7 +986,7 @@ TEST(BrovestHelpers, NumeroWebTakesACommaAsTheDecimalPoint)
         bool ok;
         double valore;
     } casi[] = {{"12,50", true, 12.5}, {" 3.25 ", true, 3.25}, {"-0,5", true, -0.5}, {"1" + QString(50, u'0'), true, 1e50},
-        {"1.234,5", false, 0}, {"", false, 0}, {"abc", false, 0}};
+        {"1.234,5", false, 0}, {"1,234.56", false, 0}, {"", false, 0}, {"abc", false, 0}};
     for (const auto& caso : casi) {
         double valore = -1;
         EXPECT_EQ(TOrdineWebForm::NumeroWeb(caso.testo, valore), caso.ok) << caso.testo.toStdString();
