@@ -16,13 +16,25 @@ namespace {
 
 const char* const inserimentoErrore = "Errore interno: impossibile inserire un nuovo record";
 
-// The columns of a header written whole after those every insert writes.
-void AggiungiColonne(QStringList& colonne, QStringList& valori, const TDataModuleDocF::TestataCompleta& completa)
+// The insert of a header: `colonne` and `valori` those every insert writes,
+// then the columns of a header written whole, each bound by its name. Built
+// in one text: a header has some forty columns, and lists of them joined
+// would make a string of each.
+QString InsertTestata(QLatin1StringView tabella, QLatin1StringView colonne, QLatin1StringView valori,
+    const TDataModuleDocF::TestataCompleta& completa)
 {
-    for (const auto& [colonna, valore] : completa.valori) {
-        colonne << IdentificatoreValido(colonna);
-        valori << ":" + colonne.last();
-    }
+    qsizetype lunghezza = tabella.size() + colonne.size() + valori.size() + 24;
+    for (const auto& [colonna, valore] : completa.valori)
+        lunghezza += 2 * colonna.size() + 3;
+    QString sql;
+    sql.reserve(lunghezza);
+    sql.append(QLatin1StringView("INSERT INTO ")).append(tabella).append(u'(').append(colonne);
+    for (const auto& [colonna, valore] : completa.valori)
+        sql.append(u',').append(IdentificatoreValido(colonna));
+    sql.append(QLatin1StringView(") VALUES(")).append(valori);
+    for (const auto& [colonna, valore] : completa.valori)
+        sql.append(QLatin1StringView(",:")).append(colonna);
+    return sql.append(u')');
 }
 
 void LegaColonne(Query& query, const TDataModuleDocF::TestataCompleta& completa)
@@ -38,12 +50,10 @@ void LegaColonne(Query& query, const TDataModuleDocF::TestataCompleta& completa)
 void TDataModuleDocF::InsertOrdC(Transaction& transazione, const QString& linea, const QDate& dataDocumento,
     const QString& tipoDocumento, int& nuovoID, const TestataCompleta& completa)
 {
-    QStringList colonne {"ID", "LINEA", "DATADOCUMENTO", "NDOCUMENTO", "FATTURATO", "STAMPATO", "SCARICATO", "TIPODOCUMENTO",
-        "OPERATORE", "SERDOC"};
-    QStringList valori {":ID", ":LINEA", ":DATADOCUMENTO", ":NDOCUMENTO", "0", "0", "0", ":TIPODOCUMENTO", ":OPERATORE", ":SERDOC"};
-    AggiungiColonne(colonne, valori, completa);
     Statement statement(&hub_->IBDatabase1, &transazione);
-    statement.SetSQL("INSERT INTO ORDC(" + colonne.join(",") + ") VALUES(" + valori.join(",") + ")");
+    statement.SetSQL(InsertTestata(QLatin1StringView("ORDC"),
+        QLatin1StringView("ID,LINEA,DATADOCUMENTO,NDOCUMENTO,FATTURATO,STAMPATO,SCARICATO,TIPODOCUMENTO,OPERATORE,SERDOC"),
+        QLatin1StringView(":ID,:LINEA,:DATADOCUMENTO,:NDOCUMENTO,0,0,0,:TIPODOCUMENTO,:OPERATORE,:SERDOC"), completa));
     nuovoID = StrToInt(completa.id.isEmpty() ? NuovoIdOrdC() : completa.id);
     statement.ParamByName("ID").SetInteger(nuovoID);
     statement.ParamByName("LINEA").SetString(linea.isNull() ? QString("") : linea);
@@ -85,13 +95,11 @@ bool TDataModuleDocF::InserisciCorrisp(QString& nuovoID, const QString& linea, c
     BloccaNumerazione(hub_->IBTransaction1, "CORRISP", linea);
     const QString numero = NumeroDocumentoCorrisp(linea, dataDocumento);
     try {
-        QStringList colonne {"ID", "LINEA", "DATADOCUMENTO", "NDOCUMENTO", "FATTURATO", "STAMPATO", "SCARICATO", "TIPODOCUMENTO",
-            "GENERARENOTEESENZIONE", "OPERATORE", "DATAPARTENZAMERCE"};
-        QStringList valori {":ID", ":LINEA", ":DATADOCUMENTO", ":NDOCUMENTO", "'0'", "'0'", "'0'", ":TIPODOCUMENTO", "'0'",
-            ":OPERATORE", "NULL"};
-        AggiungiColonne(colonne, valori, completa);
         QueryAux1.Close();
-        QueryAux1.SetSQL("INSERT INTO CORRISP (" + colonne.join(",") + ") VALUES(" + valori.join(",") + ")");
+        QueryAux1.SetSQL(InsertTestata(QLatin1StringView("CORRISP"),
+            QLatin1StringView("ID,LINEA,DATADOCUMENTO,NDOCUMENTO,FATTURATO,STAMPATO,SCARICATO,TIPODOCUMENTO,"
+                              "GENERARENOTEESENZIONE,OPERATORE,DATAPARTENZAMERCE"),
+            QLatin1StringView(":ID,:LINEA,:DATADOCUMENTO,:NDOCUMENTO,'0','0','0',:TIPODOCUMENTO,'0',:OPERATORE,NULL"), completa));
         QueryAux1.ParamByName("ID").SetInt64(nuovoID.toLongLong());
         QueryAux1.ParamByName("LINEA").SetString(linea.isNull() ? QString("") : linea);
         QueryAux1.ParamByName("DATADOCUMENTO").SetDate(dataDocumento);

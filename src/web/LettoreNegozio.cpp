@@ -529,7 +529,7 @@ bool LettoreNegozio::ImportaOrdine(const QString& id)
     valori.append({"SPESETRASPORTO", addebiti.spedizione});
     valori.append({"SPESEIMBALLO", addebiti.imballo});
     valori.append({"TOTALEIMPONIBILE", imponibile});
-    if (!form_.ScriviTestataWeb(true, id, valori)) {
+    if (!form_.ScriviTestataWeb(true, id, std::move(valori))) {
         erroreNegozio_ = "testata non creata";
         return false;
     }

@@ -759,7 +759,7 @@ void TOrdineWebForm::ScriviTestataBrovest(bool ordini)
     const QString note = NoteTestataBrovest();
     if (!note.isEmpty())
         valori.append({"NOTE", ApiceInAccento(note)});
-    if (!ScriviTestataWeb(ordini, ordine_.idTestata, valori)) {
+    if (!ScriviTestataWeb(ordini, ordine_.idTestata, std::move(valori))) {
         // The documents module has shown its error; the order is logged
         // with it and taken again by the next run.
         ordine_.successo = false;

@@ -223,7 +223,7 @@ bool LettorePortaleRicambi::ImportaOrdine(bool ordini, const QString& id, bool& 
 
     // Shipping: 10 below 50 of goods (VAT included), 5 more when insured.
     valori.append({"SPESETRASPORTO", (lordo < 50 ? 10.0 : 0.0) + (Campo("SpedAssicurata") == "1" ? 5 : 0)});
-    testata = form_.ScriviTestataWeb(ordini, id, valori);
+    testata = form_.ScriviTestataWeb(ordini, id, std::move(valori));
     return testata;
 }
 

@@ -106,9 +106,20 @@ void ScritturaNegozio::AttendiTurno()
     AttendiPosto(lock);
 }
 
+template <typename Fatto>
+void ScritturaNegozio::Attendi(std::unique_lock<std::mutex>& lock, Fatto fatto)
+{
+    if (fatto())
+        return;
+    ++attendono_;
+    cambio_.notify_all();
+    WaitUntil(Wait::Handoff, cambio_, lock, fatto);
+    --attendono_;
+}
+
 void ScritturaNegozio::AttendiPosto(std::unique_lock<std::mutex>& lock)
 {
-    WaitUntil(Wait::Handoff, cambio_, lock, [this] { return int(coda_.size()) + inScrittura_ < InAttesa; });
+    Attendi(lock, [this] { return int(coda_.size()) + inScrittura_ < InAttesa; });
 }
 
 void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
@@ -117,19 +128,25 @@ void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
     // waited for for ever.
     if (!thread_.joinable())
         thread_ = std::thread(&ScritturaNegozio::Lavora, this);
+    bool primo = false;
     {
         std::unique_lock lock(mutex_);
         AttendiPosto(lock);
+        primo = coda_.empty();
+        if (primo)
+            primoAccodato_ = std::chrono::steady_clock::now();
         coda_.push_back({chiave.toLongLong(), ripresa});
     }
-    cambio_.notify_all();
+    // The rest join it unannounced: the thread takes them at the window's end.
+    if (primo)
+        cambio_.notify_all();
 }
 
 QList<ScritturaNegozio::Esito> ScritturaNegozio::Esiti(bool attendi)
 {
     std::unique_lock lock(mutex_);
     if (attendi)
-        WaitUntil(Wait::Handoff, cambio_, lock, [this] { return coda_.empty() && inScrittura_ == 0; });
+        Attendi(lock, [this] { return coda_.empty() && inScrittura_ == 0; });
     return std::exchange(esiti_, {});
 }
 
@@ -264,6 +281,7 @@ void ScritturaNegozio::Lavora()
         {
             std::unique_lock lock(mutex_);
             cambio_.wait(lock, [this] { return fine_ || !coda_.empty(); });
+            cambio_.wait_until(lock, primoAccodato_ + Raccolta, [this] { return fine_ || attendono_ > 0; });
             if (coda_.empty())
                 return;
             for (const Ordine& ordine : coda_)

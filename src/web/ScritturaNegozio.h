@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -60,16 +61,20 @@ struct StatiNegozio {
 // transaction: their lines in one insert, their states in one update
 // conditioned on the state the run read them in, one commit; so that the
 // slower the shop (its flushes, its distance), the more orders share its
-// flush and its round trips. The import commits an order only while fewer
-// than `InAttesa` are queued or being written, so a stop leaves at most that
-// many imported and not yet moved; the next run finds each imported and only
-// moves it. The run waits for the last before it ends. What the shop
-// refused, or an order it had moved meanwhile, is kept with its order for
-// the run to tell: a refused order stays in its state, and the next run
-// moves it.
+// flush and its round trips. Orders queued within `Raccolta` of the first
+// of them wait for each other too: the thread is woken once for them, not
+// once an order (a wake costs the import more than the shop's own work on
+// a quick shop), and the shop sees them moved that much later. The import
+// commits an order only while fewer than `InAttesa` are queued or being
+// written, so a stop leaves at most that many imported and not yet moved;
+// the next run finds each imported and only moves it. The run waits for
+// the last before it ends. What the shop refused, or an order it had moved
+// meanwhile, is kept with its order for the run to tell: a refused order
+// stays in its state, and the next run moves it.
 class ScritturaNegozio {
 public:
     static constexpr int InAttesa = 100;
+    static constexpr std::chrono::milliseconds Raccolta {20};
 
     // What the run tells of an order's write-back: the shop refused it (the
     // statement and its error), or had moved the order from the state the
@@ -107,6 +112,10 @@ private:
     void Lavora();
     // Waits, `lock` held, while `InAttesa` orders are queued or being written.
     void AttendiPosto(std::unique_lock<std::mutex>& lock);
+    // Waits, `lock` held, until `fatto`. The thread takes the queue at once,
+    // not at its window's end: the import is waiting for it.
+    template <typename Fatto>
+    void Attendi(std::unique_lock<std::mutex>& lock, Fatto fatto);
     // Writes the orders, or tells each what failed.
     QList<Esito> ScriviTutti(Istruzioni& preparate, QList<Ordine> ordini);
     // Moves the orders in one transaction; what to tell of those the shop
@@ -121,6 +130,8 @@ private:
     std::mutex mutex_;
     std::condition_variable cambio_;
     std::deque<Ordine> coda_;
+    std::chrono::steady_clock::time_point primoAccodato_; // of those queued
+    int attendono_ = 0; // the import's waits for the write-back
     int inScrittura_ = 0; // orders taken from the queue and not yet written
     bool fine_ = false;
     QList<Esito> esiti_;

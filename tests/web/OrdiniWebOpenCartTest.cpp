@@ -1,6 +1,8 @@
 #include "LettoriNegozioFixture.h"
 
+#include <QElapsedTimer>
 #include <QMap>
+#include <QThread>
 #include <algorithm>
 #include <random>
 #include <tuple>
@@ -736,6 +738,33 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI").toInt(), orders);
 }
 
+
+// The write-back gathers the orders queued within a moment of each other,
+// and moves them at the moment's end by itself: nobody need wait for them,
+// nor another order come. Those queued later move in the next gathering.
+TEST_F(OpenCartImportTest, QueuedOrdersMoveWithoutTheRunWaitingForThem)
+{
+    for (int id = 1; id <= 4; ++id)
+        Order(id, 1, "customer_id", "0");
+    const negozio::StatiNegozio stati {"`order`", "order_id", "order_status_id", "order_status s", "order_status_id",
+        "s.language_id=:LINGUA", "name", ",date_modified=NOW()", "`order_history`", "order_history_id", "order_id",
+        "order_status_id", "(order_id,order_status_id,notify,comment,date_added)", "(%1,:FINALE,1,'',NOW())"};
+    negozio::ScritturaNegozio scrittura(ShopDatabase::ConnectionString(shop.Name()), stati, 1, 2, 1);
+    auto movedWithin = [&](const QString& expected) {
+        QElapsedTimer clock;
+        clock.start();
+        while (States() != expected && clock.elapsed() < 10000)
+            QThread::msleep(5);
+        return States();
+    };
+    scrittura.Accoda("1", false);
+    scrittura.Accoda("2", false);
+    EXPECT_EQ(movedWithin("1:2,2:2,3:1,4:1"), "1:2,2:2,3:1,4:1");
+    scrittura.Accoda("3", false);
+    EXPECT_EQ(movedWithin("1:2,2:2,3:2,4:1"), "1:2,2:2,3:2,4:1");
+    EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
+    EXPECT_TRUE(scrittura.Esiti(true).isEmpty());
+}
 
 // An order the shop puts back into the import state with its date is the
 // order already imported: only its state moves. A number that comes back with

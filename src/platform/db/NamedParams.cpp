@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include "platform/db/ExactDecimal.h"
+#include "platform/format/Names.h"
 
 namespace {
 
@@ -13,8 +14,9 @@ bool NamedParamChar(QChar c)
 }
 
 // Copies the text, handing each :NAME outside quotes and comments to
-// `replace`, which gives what stands in its place.
-QString ScanNamedParams(const QString& text, const std::function<QString(const QString& name)>& replace)
+// `replace`, which gives what stands in its place. The name is a view of
+// the text: it is compared with those met before without a string of its own.
+QString ScanNamedParams(const QString& text, const std::function<QString(QStringView name)>& replace)
 {
     QString out;
     out.reserve(text.size());
@@ -41,7 +43,7 @@ QString ScanNamedParams(const QString& text, const std::function<QString(const Q
             int j = i + 1;
             while (j < n && NamedParamChar(text[j]))
                 ++j;
-            out += replace(text.mid(i + 1, j - i - 1));
+            out += replace(QStringView(text).mid(i + 1, j - i - 1));
             i = j;
             continue;
         }
@@ -57,14 +59,10 @@ QString ReplaceNamedParams(const QString& text, QStringList& names, std::vector<
 {
     names.clear();
     positions.clear();
-    return ScanNamedParams(text, [&](const QString& name) {
-        int index = -1;
-        for (int k = 0; k < names.size(); ++k) {
-            if (names[k].compare(name, Qt::CaseInsensitive) == 0)
-                index = k;
-        }
+    return ScanNamedParams(text, [&](QStringView name) {
+        int index = int(FindName(names, name, [](const QString& known) { return QStringView(known); }));
         if (index < 0) {
-            names << name;
+            names << name.toString();
             index = int(names.size()) - 1;
         }
         positions.push_back(index);
@@ -90,5 +88,5 @@ QString SqlLiteral(const QVariant& value)
 
 QString InlineNamedParams(const QString& text, const std::function<QVariant(const QString& name)>& valueOf)
 {
-    return ScanNamedParams(text, [&](const QString& name) { return SqlLiteral(valueOf(name)); });
+    return ScanNamedParams(text, [&](QStringView name) { return SqlLiteral(valueOf(name.toString())); });
 }
