@@ -1,8 +1,7 @@
 #include "LettoriNegozioFixture.h"
 
-#include <QElapsedTimer>
 #include <QMap>
-#include <QThread>
+#include <QTest>
 #include <algorithm>
 #include <random>
 #include <tuple>
@@ -750,18 +749,12 @@ TEST_F(OpenCartImportTest, QueuedOrdersMoveWithoutTheRunWaitingForThem)
         "s.language_id=:LINGUA", "name", ",date_modified=NOW()", "`order_history`", "order_history_id", "order_id",
         "order_status_id", "(order_id,order_status_id,notify,comment,date_added)", "(%1,:FINALE,1,'',NOW())"};
     negozio::ScritturaNegozio scrittura(ShopDatabase::ConnectionString(shop.Name()), stati, 1, 2, 1);
-    auto movedWithin = [&](const QString& expected) {
-        QElapsedTimer clock;
-        clock.start();
-        while (States() != expected && clock.elapsed() < 10000)
-            QThread::msleep(5);
-        return States();
-    };
+    auto moved = [&](const QString& expected) { return QTest::qWaitFor([&] { return States() == expected; }, 10000); };
     scrittura.Accoda("1", false);
     scrittura.Accoda("2", false);
-    EXPECT_EQ(movedWithin("1:2,2:2,3:1,4:1"), "1:2,2:2,3:1,4:1");
+    EXPECT_TRUE(moved("1:2,2:2,3:1,4:1")) << States().toStdString();
     scrittura.Accoda("3", false);
-    EXPECT_EQ(movedWithin("1:2,2:2,3:2,4:1"), "1:2,2:2,3:2,4:1");
+    EXPECT_TRUE(moved("1:2,2:2,3:2,4:1")) << States().toStdString();
     EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
     EXPECT_TRUE(scrittura.Esiti(true).isEmpty());
 }
