@@ -124,12 +124,7 @@ NegozioOpenCart::NegozioOpenCart()
     sqlImpostazioni = "SELECT (SELECT COUNT(*) FROM language WHERE language_id=:LINGUA),"
                       " (SELECT COUNT(*) FROM order_status WHERE order_status_id=:STATO AND language_id=:LINGUA),"
                       " (SELECT COUNT(*) FROM order_status WHERE order_status_id=:FINALE AND language_id=:LINGUA)";
-    // As its own order code moves an order (the admin lists sort by the
-    // order's last change). Its history has no index on the order: only a
-    // write-back taken again reads it, once for all its orders.
-    stati = {"`order`", "order_id", "order_status_id", "order_status s", "order_status_id", "s.language_id=:LINGUA", "name",
-        ",date_modified=NOW()", "`order_history`", "order_history_id", "order_id", "order_status_id",
-        "(order_id,order_status_id,notify,comment,date_added)", "(%1,:FINALE,1,'',NOW())"};
+    stati = StatiOpenCart();
 }
 
 void NegozioOpenCart::Prepara(LettoreNegozio& lettore)
@@ -513,6 +508,17 @@ Aliquota NegozioOpenCart::CalcolaAliquota(LettoreNegozio& lettore, const RigaCar
 }
 
 } // namespace
+
+StatiNegozio StatiOpenCart()
+{
+    // As its own order code moves an order (the admin lists sort by the
+    // order's last change). Its history has no index on the order: only a
+    // write-back taken again reads it, once for all its orders.
+    return {"`order`", "order_id", "order_status_id", "order_status s", "order_status_id", "s.language_id=:LINGUA", "name",
+        ",date_modified=NOW()", "`order_history`", "order_history_id", "order_id", "order_status_id",
+        "(order_id,order_status_id,notify,comment,date_added)", "(%1,:FINALE,1,'',NOW())"};
+}
+
 } // namespace negozio
 
 int TOrdineWebForm::ottieniOrdineOC(char* buffer, int, const QString& kind, const FiltroOrdineSingolo* filter)

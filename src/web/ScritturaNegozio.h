@@ -53,6 +53,9 @@ struct StatiNegozio {
     QString TogliRiga() const;
 };
 
+// OpenCart's orders' states and history.
+StatiNegozio StatiOpenCart();
+
 // The shop's write-back of a run's orders, on a connection and a thread of
 // its own: the orders' lines of history and states travel to the shop while
 // the next orders are written to the company database, instead of the

@@ -737,7 +737,6 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI").toInt(), orders);
 }
 
-
 // The write-back gathers the orders queued within a moment of each other,
 // and moves them at the moment's end by itself: nobody need wait for them,
 // nor another order come. Those queued later move in the next gathering.
@@ -745,10 +744,7 @@ TEST_F(OpenCartImportTest, QueuedOrdersMoveWithoutTheRunWaitingForThem)
 {
     for (int id = 1; id <= 4; ++id)
         Order(id, 1, "customer_id", "0");
-    const negozio::StatiNegozio stati {"`order`", "order_id", "order_status_id", "order_status s", "order_status_id",
-        "s.language_id=:LINGUA", "name", ",date_modified=NOW()", "`order_history`", "order_history_id", "order_id",
-        "order_status_id", "(order_id,order_status_id,notify,comment,date_added)", "(%1,:FINALE,1,'',NOW())"};
-    negozio::ScritturaNegozio scrittura(ShopDatabase::ConnectionString(shop.Name()), stati, 1, 2, 1);
+    negozio::ScritturaNegozio scrittura(ShopDatabase::ConnectionString(shop.Name()), negozio::StatiOpenCart(), 1, 2, 1);
     auto moved = [&](const QString& expected) { return QTest::qWaitFor([&] { return States() == expected; }, 10000); };
     scrittura.Accoda("1", false);
     scrittura.Accoda("2", false);
