@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <stdexcept>
 
 #include "dataservices/DataModuleCliForF.h"
@@ -175,7 +176,7 @@ const QList<RigaCarrelloWeb>& LettoreNegozio::DellOrdine(LetturaOrdini& lettura)
     return *lettura.letti.insert(ordine, std::move(righe));
 }
 
-void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
+bool LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
 {
     OdbcQuery& ordini = form_.ADOQuerySource;
     ordini.Close();
@@ -200,8 +201,11 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
     // imported, not as missing.
     if (filter && ordini.Eof() && !form_.OrdineWebGiaImportato(filter->Chiave.trimmed(), filter->Inizio, {{form_.Linea, form_.TipoDoc}}))
         form_.OrdineSingoloNonTrovato(*filter);
-    if (filter || uno)
-        return;
+    return !filter && !uno;
+}
+
+void LettoreNegozio::LeggiRun()
+{
     LeggiPerRun(negozio_.righe);
     LeggiPerRun(negozio_.dettagli);
     LeggiPerRun(negozio_.complementi);
@@ -228,20 +232,37 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     lingua_ = IdNegozio(*form_.Documenti(), "WPOCIDLINGUA");
     stato_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATO");
     statoFinale_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATOFINALE");
+    // The orders' connection opens while the settings are read on the
+    // reading one: a shop far away takes several round trips to greet. A
+    // failure is the orders' statement's, which opens it again.
+    std::future<void> ordiniConnessi = std::async(std::launch::async, [this] {
+        try {
+            form_.ConnessioneCommerce.Open();
+        } catch (const std::exception&) {
+        }
+    });
     VerificaImpostazioni();
     // The orders take no look-back: the record keeps only their failures,
     // each logged once for each cause however many runs refuse it.
     form_.ApriRegistroWeb(true);
     negozio_.Prepara(*this);
     Avvista();
-    ApriOrdini(filter);
+    ordiniConnessi.get();
+    const bool run = ApriOrdini(filter);
 
     TTabXForm& hub = *form_.Hub();
     QString primo, ultimo;
     bool successo = true;
     // The shop's write-back of each order goes on while the next is written.
+    // Its connection and the state reader's open, in that order, after the
+    // run's two, while the run reads its orders' rows: a user that may hold
+    // only one more gives it to the write-back, without which no order
+    // moves.
     ScritturaNegozio scrittura(form_.ConnessioneCommerceR.ConnectionString(), negozio_.stati, stato_, statoFinale_, lingua_);
-    VedettaStati vedetta(form_.ConnessioneCommerceR, negozio_.stati, stato_, lingua_, ordiniRun_);
+    VedettaStati vedetta(form_.ConnessioneCommerceR, negozio_.stati, stato_, lingua_, [&scrittura] { scrittura.AttendiConnessione(); });
+    if (run)
+        LeggiRun();
+    vedetta.Ordini(ordiniRun_);
     try {
         for (; successo && !form_.ADOQuerySource.Eof() && !form_.FermataRichiesta(); form_.ADOQuerySource.Next()) {
             chiave_ = Campo(negozio_.colonnaChiave);

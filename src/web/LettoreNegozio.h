@@ -203,7 +203,10 @@ private:
     // runs before (AvvistamentiValuta); a company without their table, or
     // a sighting the company refuses, is told in the log.
     void Avvista();
-    void ApriOrdini(const FiltroOrdineSingolo* filter);
+    // The run's orders, opened; whether it is a whole run, whose orders'
+    // rows LeggiRun reads at once.
+    bool ApriOrdini(const FiltroOrdineSingolo* filter);
+    void LeggiRun();
     void LeggiPerRun(LetturaOrdini& lettura);
     bool ImportaOrdine(const QString& id);
     DatiCliente Intestatario();

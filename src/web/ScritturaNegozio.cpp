@@ -80,13 +80,7 @@ ScritturaNegozio::ScritturaNegozio(const QString& connessione, StatiNegozio stat
 {
     preparate_.connessione.SetConnectionString(connessione);
     preparate_.connessione.SetAutoCommit(false);
-    // Opened before the run's other connections of its own: a shop whose
-    // user may hold only one more gives it to the write-back, without which
-    // no order moves. A failure is told with the orders it leaves unmoved.
-    try {
-        preparate_.connessione.Open();
-    } catch (const std::exception&) {
-    }
+    thread_ = std::thread(&ScritturaNegozio::Lavora, this);
 }
 
 ScritturaNegozio::~ScritturaNegozio()
@@ -96,8 +90,13 @@ ScritturaNegozio::~ScritturaNegozio()
         fine_ = true;
     }
     cambio_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    thread_.join();
+}
+
+void ScritturaNegozio::AttendiConnessione()
+{
+    std::unique_lock lock(mutex_);
+    WaitUntil(Wait::Odbc, cambio_, lock, [this] { return connessa_; });
 }
 
 void ScritturaNegozio::AttendiTurno()
@@ -124,10 +123,6 @@ void ScritturaNegozio::AttendiPosto(std::unique_lock<std::mutex>& lock)
 
 void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
 {
-    // Started first: an order queued with nobody to write it would be
-    // waited for for ever.
-    if (!thread_.joinable())
-        thread_ = std::thread(&ScritturaNegozio::Lavora, this);
     bool primo = false;
     {
         std::unique_lock lock(mutex_);
@@ -276,6 +271,18 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(Istruzioni& prepara
 
 void ScritturaNegozio::Lavora()
 {
+    // Opened on this thread, while the run reads on: a shop far away takes
+    // several round trips to greet. A failure is told with the orders it
+    // leaves unmoved.
+    try {
+        preparate_.connessione.Open();
+    } catch (const std::exception&) {
+    }
+    {
+        std::lock_guard lock(mutex_);
+        connessa_ = true;
+    }
+    cambio_.notify_all();
     for (;;) {
         QList<Ordine> ordini;
         {

@@ -91,6 +91,9 @@ public:
     ScritturaNegozio(const ScritturaNegozio&) = delete;
     ScritturaNegozio& operator=(const ScritturaNegozio&) = delete;
 
+    // Waits until the thread has opened its connection, or failed to: a
+    // connection the run opens after it goes to the write-back first.
+    void AttendiConnessione();
     // Waits while `InAttesa` orders are queued or being written. Called
     // before an order's commit.
     void AttendiTurno();
@@ -136,6 +139,7 @@ private:
     std::chrono::steady_clock::time_point primoAccodato_; // of those queued
     int attendono_ = 0; // the import's waits for the write-back
     int inScrittura_ = 0; // orders taken from the queue and not yet written
+    bool connessa_ = false; // the thread tried its connection
     bool fine_ = false;
     QList<Esito> esiti_;
     std::thread thread_; // last: it stops before the rest goes

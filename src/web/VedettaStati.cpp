@@ -18,15 +18,21 @@ double Ms(std::chrono::steady_clock::duration durata)
 
 } // namespace
 
-VedettaStati::VedettaStati(OdbcConnection& propria, StatiNegozio stati, int statoLetto, int lingua, QList<qint64> ordini)
+VedettaStati::VedettaStati(OdbcConnection& propria, StatiNegozio stati, int statoLetto, int lingua, std::function<void()> prima)
     : propria_ {propria, {}},
       connessione_(propria.ConnectionString()),
       stati_(std::move(stati)),
       statoLetto_(statoLetto),
       lingua_(lingua),
-      ordini_(std::move(ordini)),
+      prima_(std::move(prima)),
       thread_(&VedettaStati::Lavora, this)
 {
+}
+
+void VedettaStati::Ordini(QList<qint64> ordini)
+{
+    std::lock_guard lock(mutex_);
+    ordini_ = std::move(ordini);
 }
 
 VedettaStati::~VedettaStati()
@@ -203,6 +209,7 @@ void VedettaStati::Lavora()
     Connessione mia {connessione, {}};
     // Opened before the first turn asks: a shop far away takes several
     // round trips to greet.
+    prima_();
     bool aperta = true;
     try {
         connessione.Open();

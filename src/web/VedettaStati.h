@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -41,14 +42,18 @@ namespace negozio {
 // connection.
 class VedettaStati {
 public:
-    // `ordini`: the run's orders, by key, in the order the run takes them;
     // `propria`: the run's reading connection, which only the caller's
-    // thread uses.
-    VedettaStati(OdbcConnection& propria, StatiNegozio stati, int statoLetto, int lingua, QList<qint64> ordini);
+    // thread uses; `prima`: waits for the connections of the run that go
+    // before this one's, which the thread opens at once, while the run
+    // reads on.
+    VedettaStati(OdbcConnection& propria, StatiNegozio stati, int statoLetto, int lingua, std::function<void()> prima);
     ~VedettaStati();
     VedettaStati(const VedettaStati&) = delete;
     VedettaStati& operator=(const VedettaStati&) = delete;
 
+    // The run's orders, by key, in the order the run takes them; given
+    // before the first turn.
+    void Ordini(QList<qint64> ordini);
     // The state order `chiave` stands in now, at its turn, where it is no
     // longer the import state the run read it in; none while it is. A
     // change the shop is making is waited for. Throws what the shop's
@@ -101,7 +106,8 @@ private:
     const QString connessione_;
     const StatiNegozio stati_;
     const int statoLetto_, lingua_;
-    const QList<qint64> ordini_;
+    const std::function<void()> prima_;
+    QList<qint64> ordini_;
     std::mutex mutex_;
     std::condition_variable cambio_;
     std::optional<bool> conThread_; // whether the thread has a connection of its own, once it tried

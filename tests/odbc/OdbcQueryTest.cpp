@@ -151,6 +151,49 @@ TEST_F(OdbcQueryTest, AnotherTextRunsWithItsOwnParameters)
     }
 }
 
+// Preparing a statement apart is a round trip of its own: a text run once
+// runs directly and leaves nothing prepared on the server; run again, it is
+// prepared once and kept for the runs after.
+TEST_F(OdbcQueryTest, ATextRunOnceRunsDirectlyAndOneRunAgainIsPreparedOnce)
+{
+    shop.RunScript("INSERT INTO ordini (id, cliente) VALUES (1, 'uno'), (2, 'due'), (3, 'tre');");
+    // The session's prepares and closes on the server, less what reading
+    // them costs.
+    OdbcQuery status(&shop.Connection());
+    status.SetSQL("SHOW SESSION STATUS WHERE Variable_name IN ('Com_stmt_prepare', 'Com_stmt_close')");
+    QList<int> last {0, 0};
+    auto counts = [&] {
+        QList<int> now {0, 0};
+        for (status.Open(); !status.Eof(); status.Next())
+            now[status.Fields(0).AsString() == "Com_stmt_prepare" ? 0 : 1] = status.Fields(1).AsInteger();
+        status.Close();
+        const QList<int> delta {now[0] - last[0], now[1] - last[1]};
+        last = now;
+        return delta;
+    };
+    counts();
+    const QList<int> reading = counts();
+    auto ran = [&] {
+        const QList<int> delta = counts();
+        return QList<int> {delta[0] - reading[0], delta[1] - reading[1]};
+    };
+    OdbcQuery q(&shop.Connection());
+    q.SetSQL("SELECT cliente FROM ordini WHERE id = :ID");
+    for (int id : {1, 2, 3}) {
+        q.SetParam("ID", id);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), QStringList({"uno", "due", "tre"})[id - 1]);
+        q.Close();
+        const QList<int> server = ran();
+        if (id == 1) {
+            EXPECT_LE(server[0], 1) << "the first run prepared apart";
+            EXPECT_EQ(server[0], server[1]) << "the first run left a statement prepared";
+        } else {
+            EXPECT_EQ(server, QList<int>({id == 2 ? 1 : 0, 0})) << "run " << id;
+        }
+    }
+}
+
 TEST(OdbcConnectionTest, FailuresCarryTheDriverStateAndNeverThePassword)
 {
     OdbcConnection wrong;

@@ -119,20 +119,22 @@ void OdbcConnection::Close()
     }
 }
 
-void* OdbcConnection::BorrowStatement(const QByteArray& text, bool& prepared, int& session)
+void* OdbcConnection::BorrowStatement(const QByteArray& text, Preparation& preparation, int& session)
 {
     session = session_;
     const auto kept = statements_.find(text);
     if (kept != statements_.end()) {
         void* statement = kept.value();
         statements_.erase(kept);
-        prepared = true;
+        preparation = Preparation::Kept;
         return statement;
     }
     void* statement = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement)))
         ThrowOdbcError(SQL_HANDLE_DBC, dbc_, QStringLiteral("Istruzione non riuscita"));
-    prepared = false;
+    const qsizetype runs = run_.size();
+    run_.insert(text);
+    preparation = run_.size() > runs ? Preparation::Direct : Preparation::Prepare;
     return statement;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMultiHash>
+#include <QSet>
 #include <QString>
 #include <stdexcept>
 
@@ -40,17 +41,23 @@ public:
     void SetAutoCommit(bool on);
     void Commit(); // throws OdbcError
 
+    // How a statement with parameters runs: prepared by an earlier run of
+    // its text, to be prepared now and kept, or run directly. A statement
+    // is prepared from the second run of its text on: preparing is a round
+    // trip of its own, which a statement run once (a run's settings, a list
+    // of so many orders) would pay for nothing.
+    enum class Preparation { Kept, Prepare, Direct };
     // Prepared statements outlive their query, kept by text, so that a
-    // statement run once per order is prepared once per connection.
-    // `prepared` tells whether the handle comes prepared from an earlier run.
-    // A handle borrowed before the connection was closed died with it.
-    void* BorrowStatement(const QByteArray& text, bool& prepared, int& session);
+    // statement run once per order is prepared once per connection. A
+    // handle borrowed before the connection was closed died with it.
+    void* BorrowStatement(const QByteArray& text, Preparation& preparation, int& session);
     void ReturnStatement(const QByteArray& text, void* statement, int session);
 
 private:
     void FreeStatements();
 
     QMultiHash<QByteArray, void*> statements_;
+    QSet<QByteArray> run_; // the texts run so far
     int session_ = 0; // counts the connections opened
     void* env_ = nullptr;
     void* dbc_ = nullptr;

@@ -157,14 +157,16 @@ void OdbcQuery::Open()
     const QByteArray& text = parsedText_;
     SQLCHAR* sql = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData()));
     // Statements with parameters are the ones run again with other values:
-    // they are prepared once and kept; the others run directly, as some
-    // server commands cannot be prepared.
-    bool prepared = false;
+    // run again, they are prepared once and kept; the others run directly,
+    // as some server commands cannot be prepared.
+    using Preparation = OdbcConnection::Preparation;
+    Preparation preparation = Preparation::Direct;
     if (positions.empty())
         SQLAllocHandle(SQL_HANDLE_STMT, connection_->Handle(), &stmt_);
-    else {
-        stmt_ = connection_->BorrowStatement(text, prepared, preparedSession_);
-        if (!prepared && !SQL_SUCCEEDED(SQLPrepare(stmt_, sql, SQLINTEGER(text.size())))) {
+    else
+        stmt_ = connection_->BorrowStatement(text, preparation, preparedSession_);
+    if (preparation != Preparation::Direct) {
+        if (preparation == Preparation::Prepare && !SQL_SUCCEEDED(SQLPrepare(stmt_, sql, SQLINTEGER(text.size())))) {
             void* failed = std::exchange(stmt_, nullptr);
             try {
                 ThrowOdbcError(SQL_HANDLE_STMT, failed, QStringLiteral("Istruzione non riuscita"));
@@ -228,7 +230,7 @@ void OdbcQuery::Open()
     SQLRETURN rc;
     {
         const WaitMeasure wait(Wait::Odbc);
-        rc = positions.empty() ? SQLExecDirect(stmt_, sql, SQLINTEGER(text.size())) : SQLExecute(stmt_);
+        rc = preparation == Preparation::Direct ? SQLExecDirect(stmt_, sql, SQLINTEGER(text.size())) : SQLExecute(stmt_);
     }
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         ThrowOdbcError(SQL_HANDLE_STMT, stmt_, QStringLiteral("Istruzione non riuscita"));
