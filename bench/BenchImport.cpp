@@ -31,8 +31,9 @@
 // Run from the build folder: taskset -c 0,1,2 bench/bench_import [orders]
 // [--without-indexes] (it starts and stops its own MariaDB server on
 // 127.0.0.1:3306, on the last of the processors it is given, and imports on
-// the others: the importing thread and the shop's write-back each on a
-// processor, as a machine with processors to spare runs them; with one left
+// the others: the importing thread alone on the first, the import's other
+// threads (the shop's write-back among them) moved to the rest as they
+// start, as a machine with processors to spare runs them; with one left
 // to the import, the two share it, and the importing thread waits for the
 // write-back's turns). The proxy of the shop far away listens on
 // 127.0.0.2:3306. The registers
@@ -493,6 +494,69 @@ void PinShopServer()
         Pin(QString::fromLatin1(pid.readAll().trimmed()), QString::number(ShopProcessor));
 }
 
+// Given three processors or more, the importing thread has the first to
+// itself while it imports, and the import's other threads (the shop's
+// write-back, the read of the states ahead, the engine's own) the others
+// but the shop server's, as on a machine with processors to spare. Left to
+// the scheduler, the importing thread, woken after each forced write, takes
+// whichever of the import's processors is free at that moment, its caches
+// cold there; the more so beside the readers' threads, which keep one busy
+// now and then. The threads the import starts take the importing thread's
+// processor: a watcher moves them to the others within a few milliseconds.
+class ImportingThreadAlone {
+public:
+    ImportingThreadAlone()
+    {
+        if (Processor < 0)
+            return;
+        pthread_getaffinity_np(pthread_self(), sizeof before_, &before_);
+        cpu_set_t alone;
+        CPU_ZERO(&alone);
+        CPU_SET(Processor, &alone);
+        pthread_setaffinity_np(pthread_self(), sizeof alone, &alone);
+        Watched = gettid();
+    }
+    ~ImportingThreadAlone()
+    {
+        if (Processor < 0)
+            return;
+        Watched = 0;
+        pthread_setaffinity_np(pthread_self(), sizeof before_, &before_);
+    }
+
+    // The first of `processors` for the importing thread, the rest for the
+    // others.
+    static void Start(const QStringList& processors)
+    {
+        Processor = processors.first().toInt();
+        cpu_set_t others;
+        CPU_ZERO(&others);
+        for (const QString& other : processors.mid(1))
+            CPU_SET(other.toInt(), &others);
+        std::thread([others] {
+            pthread_setaffinity_np(pthread_self(), sizeof others, &others);
+            for (;; std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
+                const pid_t watched = Watched;
+                if (watched == 0)
+                    continue;
+                for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    const pid_t thread = task.toInt();
+                    cpu_set_t current;
+                    CPU_ZERO(&current);
+                    if (thread != watched && sched_getaffinity(thread, sizeof current, &current) == 0
+                        && CPU_ISSET(Processor, &current))
+                        sched_setaffinity(thread, sizeof others, &others);
+                }
+            }
+        }).detach();
+    }
+
+private:
+    static inline int Processor = -1;
+    static inline std::atomic<pid_t> Watched = 0;
+    cpu_set_t before_;
+};
+
 // The shop's server on a processor of its own, as a real shop's server is,
 // and the import on the others the benchmark was given: the server's work
 // does not take the import's processor.
@@ -514,10 +578,16 @@ void SeparateShopServer()
     PinShopServer();
     const QString import = processors.mid(0, processors.size() - 1).join(',');
     Pin(QString::number(getpid()), import);
-    std::printf("shop server on processor %s, the import on %s\n", qPrintable(processors.last()), qPrintable(import));
-    if (processors.size() == 2)
+    if (processors.size() == 2) {
+        std::printf("shop server on processor %s, the import on %s\n", qPrintable(processors.last()), qPrintable(import));
         std::printf("the importing thread and the shop's write-back share processor %s (give three for one each:"
                     " taskset -c 0,1,2)\n", qPrintable(import));
+        return;
+    }
+    ImportingThreadAlone::Start(processors.mid(0, processors.size() - 1));
+    std::printf("shop server on processor %s, the importing thread on %s, the import's other threads on %s\n",
+        qPrintable(processors.last()), qPrintable(processors.first()),
+        qPrintable(processors.mid(1, processors.size() - 2).join(',')));
 }
 
 // A shop server far away: a proxy listening on an address of its own in
@@ -780,6 +850,7 @@ Measure TimeImport(const QString& programFolder, const QString& company, const Q
     // characters), so that a profile of the whole run tells them apart.
     pthread_setname_np(pthread_self(), QString(shop).remove("bench_").append(phase).left(15).toUtf8().constData());
     {
+        const ImportingThreadAlone alone;
         ScopedDialogService summary(notices);
         length = EseguiImportOrdiniWeb(buffer.data(), 1, "ordini", nullptr);
     }
@@ -845,6 +916,7 @@ Measure TimeFloor(const QString& path, bool customers = false)
     SettleDisk();
     const qint64 pages = PageWrites(db);
     const qint64 writes = WriteCalls();
+    const ImportingThreadAlone alone;
     const double cpu = ThreadCpuSeconds();
     const double runQueue = ThreadRunQueueSeconds();
     const std::array<double, WaitKinds> waits = ThreadWaits();

@@ -38,6 +38,7 @@ TDataModuleDocF::TDataModuleDocF(std::shared_ptr<TTabXForm> hub)
     QueryAux2.SetDatabase(&hub_->IBDatabase1);
     QueryAux2.SetTransaction(&hub_->IBTransaction1);
     QueryAux3.SetDatabase(&hub_->IBDatabase1);
+    gruppiIva_.SetDatabase(&hub_->IBDatabase1);
     QueryAux3.SetTransaction(&Transazione2);
     mag_ = std::make_unique<TDataModuleMagF>(hub_);
 

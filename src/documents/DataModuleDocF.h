@@ -562,6 +562,8 @@ private:
     std::shared_ptr<TTabXForm> hub_;
     std::unique_ptr<TDataModuleMagF> mag_;
     QString motivoInserimento_;
+    // Kept prepared: an import reads the groups of every order it writes.
+    Query gruppiIva_;
     // The numbering locks held, shared with the callbacks that release them
     // when the writing transaction ends.
     struct BlocchiNumerazione;

@@ -150,7 +150,8 @@ bool TDataModuleDocF::CalcolaTotaliFattura(bool acquisto, const QString& id, boo
 std::vector<TDataModuleDocF::SlotIva> TDataModuleDocF::GruppiIva(const QString& tabellaRighe, const QString& colonnaDocumento,
     int id, int lunghezzaDescrizione, Transaction& transazione)
 {
-    Query query(&hub_->IBDatabase1, &transazione);
+    Query& query = gruppiIva_;
+    query.SetTransaction(&transazione);
     // The rows summed by code first, then each code's rate read once: a
     // code is one row of CODIVA, so the groups are those of the rows'
     // codes, and the rate is not read again for every row.

@@ -1,6 +1,5 @@
 #include "web/LettoreNegozio.h"
 
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -42,13 +41,15 @@ private:
     Tasse TasseClasse(LettoreNegozio& lettore, qint64 classe);
     // What the order in hand's rows share, read once per order: the
     // addresses and group its taxes are found by, the names of its tax
-    // lines, and each row's rate once found (its charges ask again).
+    // lines, and each row's rate once found (its charges ask again), by the
+    // row's id. Lists, not hashes: an order has a few of each, and a hash
+    // takes room for sixteen at its first entry, every order.
     // The place: customer group, payer's country and zone, delivery's, the shop's.
     struct OrdineInCorso {
         QString ordine;
         QList<qint64> luogo;
-        QSet<QString> linee;
-        QHash<QString, Aliquota> aliquote;
+        QStringList linee;
+        QList<QPair<QString, Aliquota>> aliquote;
     };
     OrdineInCorso& Ordine(LettoreNegozio& lettore);
     Aliquota CalcolaAliquota(LettoreNegozio& lettore, const RigaCarrelloWeb& riga);
@@ -244,22 +245,38 @@ AddebitiOrdine NegozioOpenCart::Addebiti(LettoreNegozio& lettore)
     // vouchers, store credit) apart, as positive amounts.
     static const QHash<QString, QString> sconti {{"coupon", "sconto"}, {"reward", "sconto"}, {"voucher", "voucher"},
         {"credit", "credit"}};
-    QHash<QString, double> righe;
+    // A list, not a hash: an order has a few charges.
+    QList<QPair<QString, double>> righe;
+    auto riga = [&righe](QStringView codice) -> double* {
+        for (auto& [nome, valore] : righe)
+            if (nome == codice)
+                return &valore;
+        return nullptr;
+    };
+    auto valore = [&riga](QStringView codice) {
+        const double* trovato = riga(codice);
+        return trovato ? *trovato : 0.0;
+    };
     double coupon = 0;
     for (const RigaCarrelloWeb& addebito : lettore.DellOrdine(dettagli)) {
         const QString codice = addebito.Testo("code");
-        const double valore = ValoreNegozio(addebito.Testo("value"));
+        const double importo = ValoreNegozio(addebito.Testo("value"));
         if (codice == "coupon")
-            coupon -= valore;
-        if (sconti.contains(codice))
-            righe[sconti.value(codice)] -= valore;
-        else if (!righe.contains(codice))
-            righe.insert(codice, valore);
+            coupon -= importo;
+        const auto sconto = sconti.constFind(codice);
+        if (sconto != sconti.cend()) {
+            if (double* somma = riga(*sconto))
+                *somma -= importo;
+            else
+                righe.append({*sconto, -importo});
+        } else if (!riga(codice)) {
+            righe.append({codice, importo});
+        }
     }
     AddebitiOrdine addebiti;
-    addebiti.spedizione = righe.value("shipping");
-    addebiti.imballo = righe.value("cod_fee") + righe.value("low_order_fee") + righe.value("handling");
-    addebiti.sconto = righe.value("sconto");
+    addebiti.spedizione = valore(u"shipping");
+    addebiti.imballo = valore(u"cod_fee") + valore(u"low_order_fee") + valore(u"handling");
+    addebiti.sconto = valore(u"sconto");
     // A free-shipping coupon takes the shipping off first, as the shop
     // does; what is left of it is off the goods.
     if (coupon > 0 && CouponSpedizione(lettore)) {
@@ -308,9 +325,9 @@ AddebitiOrdine NegozioOpenCart::Addebiti(LettoreNegozio& lettore)
     if (linee && addebiti.imposteIgnote.isEmpty())
         addebiti.imposte = imposte;
     // The shop's total is what is left to pay after vouchers and credit.
-    addebiti.totale = ValoreNegozio(lettore.Campo("total")) + righe.value("voucher") + righe.value("credit");
-    addebiti.pagati = {{"Pagato con buono regalo: ", righe.value("voucher")},
-        {"Pagato con credito del negozio: ", righe.value("credit")}};
+    addebiti.totale = ValoreNegozio(lettore.Campo("total")) + valore(u"voucher") + valore(u"credit");
+    addebiti.pagati = {{"Pagato con buono regalo: ", valore(u"voucher")},
+        {"Pagato con credito del negozio: ", valore(u"credit")}};
     return addebiti;
 }
 
@@ -423,7 +440,7 @@ NegozioOpenCart::OrdineInCorso& NegozioOpenCart::Ordine(LettoreNegozio& lettore)
         {}, {}};
     for (const RigaCarrelloWeb& linea : lettore.DellOrdine(dettagli))
         if (linea.Testo("code") == "tax")
-            ordine_.linee.insert(linea.Testo("title"));
+            ordine_.linee << linea.Testo("title");
     return ordine_;
 }
 
@@ -469,12 +486,13 @@ NegozioOpenCart::Tasse NegozioOpenCart::TasseClasse(LettoreNegozio& lettore, qin
 
 Aliquota NegozioOpenCart::AliquotaRiga(LettoreNegozio& lettore, const RigaCarrelloWeb& riga)
 {
-    OrdineInCorso& ordine = Ordine(lettore);
     const QString chiave = riga.Testo("order_product_id");
-    auto nota = ordine.aliquote.constFind(chiave);
-    if (nota == ordine.aliquote.cend())
-        nota = ordine.aliquote.insert(chiave, CalcolaAliquota(lettore, riga));
-    return *nota;
+    for (const auto& [id, nota] : Ordine(lettore).aliquote)
+        if (id == chiave)
+            return nota;
+    const Aliquota aliquota = CalcolaAliquota(lettore, riga);
+    Ordine(lettore).aliquote.append({chiave, aliquota});
+    return aliquota;
 }
 
 Aliquota NegozioOpenCart::CalcolaAliquota(LettoreNegozio& lettore, const RigaCarrelloWeb& riga)
@@ -492,7 +510,7 @@ Aliquota NegozioOpenCart::CalcolaAliquota(LettoreNegozio& lettore, const RigaCar
     // at 4.1667 would look 22 %. The order shows each it charged as a tax
     // line of the fee's name; a fee the class took after the order is in
     // none, and the whole unit tax is the rate.
-    const QSet<QString>& linee = Ordine(lettore).linee;
+    const QStringList& linee = Ordine(lettore).linee;
     double addebitate = 0;
     for (const auto& [nome, importo] : tasse.fisse)
         if (linee.contains(nome))
