@@ -116,6 +116,9 @@ TEST_F(InserimentiTest, CorrispettivoCommittatoConIdentificativoDelGeneratore)
     EXPECT_TRUE(Leggi("SELECT DATAPARTENZAMERCE FROM CORRISP WHERE ID=42").isNull());
     ASSERT_TRUE(Doc().InserisciCorrisp(id, "C1", inserimentoData, "CW"));
     EXPECT_EQ(Leggi("SELECT NDOCUMENTO FROM CORRISP WHERE ID=43").toString(), "0002/C");
+    // The next header without a type has none, whatever the one before had.
+    ASSERT_TRUE(Doc().InserisciCorrisp(id, "C1", inserimentoData, ""));
+    EXPECT_TRUE(Leggi("SELECT TIPODOCUMENTO FROM CORRISP WHERE ID=44").isNull());
 }
 
 TEST_F(InserimentiTest, CorrispettivoFallitoMostraErrore)
