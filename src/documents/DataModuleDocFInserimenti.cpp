@@ -103,10 +103,10 @@ bool TDataModuleDocF::InserisciCorrisp(QString& nuovoID, const QString& linea, c
         QueryAux1.ParamByName("ID").SetInt64(nuovoID.toLongLong());
         QueryAux1.ParamByName("LINEA").SetString(linea.isNull() ? QString("") : linea);
         QueryAux1.ParamByName("DATADOCUMENTO").SetDate(dataDocumento);
-        // Bound at every header, null where empty: set again with the same
-        // text, the statement keeps the values bound for the header before.
-        QueryAux1.ParamByName("NDOCUMENTO").SetValue(numero.isEmpty() ? QVariant() : QVariant(numero));
-        QueryAux1.ParamByName("TIPODOCUMENTO").SetValue(tipoDocumento.isEmpty() ? QVariant() : QVariant(tipoDocumento));
+        if (!numero.isEmpty())
+            QueryAux1.ParamByName("NDOCUMENTO").SetString(numero);
+        if (!tipoDocumento.isEmpty())
+            QueryAux1.ParamByName("TIPODOCUMENTO").SetString(tipoDocumento);
         QueryAux1.ParamByName("OPERATORE").SetInteger(hub_->GetNumUser());
         LegaColonne(QueryAux1, completa);
         QueryAux1.ExecQuery();

@@ -390,6 +390,32 @@ TEST_F(DatabaseTest, ValuesNeverBecomeStatementText)
     EXPECT_THROW(q.ParamByName("NOPE"), DbError);
 }
 
+// Each row's statement set again with the same text, as a writer does row
+// after row: it stays prepared, but what the row before bound does not carry
+// over to a row that binds less.
+TEST_F(DatabaseTest, AStatementSetAgainStartsWithItsParametersNull)
+{
+    Query q(db.get(), tr.get());
+    const QString insert = "INSERT INTO PROVA (ID, TESTO, IMPORTO) VALUES (:ID, :TESTO, :IMPORTO)";
+    q.SetSQL(insert);
+    q.ParamByName("ID").SetInteger(1);
+    q.ParamByName("TESTO").SetString("CW");
+    q.ParamByName("IMPORTO").SetFloat(12.5);
+    q.ExecQuery();
+    q.SetSQL(insert);
+    EXPECT_TRUE(q.Prepared());
+    q.ParamByName("ID").SetInteger(2);
+    q.ExecQuery();
+    q.SetSQL(QStringList {insert});
+    q.ParamByName("ID").SetInteger(3);
+    q.ParamByName("IMPORTO").SetFloat(7);
+    q.ExecQuery();
+    tr->CommitRetaining();
+    EXPECT_EQ(CountRows("ID = 1 AND TESTO = 'CW' AND IMPORTO = 12.5"), 1);
+    EXPECT_EQ(CountRows("ID = 2 AND TESTO IS NULL AND IMPORTO IS NULL"), 1);
+    EXPECT_EQ(CountRows("ID = 3 AND TESTO IS NULL AND IMPORTO = 7"), 1);
+}
+
 // For readers that cannot bind (a print request): the values written in as
 // literals run as the same statement and stay data.
 TEST_F(DatabaseTest, TextWithValuesRunsAsTheBoundStatement)

@@ -303,7 +303,14 @@ void Query::SetTransaction(Transaction* transaction)
 
 void Query::SetSQL(const QString& text)
 {
-    sql_ = text.split('\n');
+    SetSQL(text.split('\n'));
+}
+
+void Query::SetSQL(const QStringList& lines)
+{
+    sql_ = lines;
+    for (const auto& param : params_)
+        param->value_.clear();
 }
 
 Transaction& Query::CurrentTransaction() const

@@ -118,8 +118,11 @@ public:
 
     // The statement's lines; changing them takes effect at the next execution.
     QStringList& SQL() { return sql_; }
+    // A statement set starts with every parameter NULL, also when its text
+    // is the one set before and stays prepared: values bound for the last
+    // run never reach the next one unless bound again.
     void SetSQL(const QString& text);
-    void SetSQL(const QStringList& lines) { sql_ = lines; }
+    void SetSQL(const QStringList& lines);
     QString Text() const { return sql_.join('\n'); }
     // The text with the parameters' present values written in as literals,
     // for readers that cannot bind them (print requests, history files).
