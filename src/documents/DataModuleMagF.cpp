@@ -168,7 +168,7 @@ void TDataModuleMagF::DescrizioneMagazzinoCorrente(QString& descrizione)
     if (MagazzinoCorrente.isEmpty() || !MagCodiceMagazzino(MagazzinoCorrente, codice))
         return;
     QueryAux1.Close();
-    QueryAux1.SQL() = QStringList{"SELECT DESCRIZIONE FROM MAGAZZINI", "WHERE CODICE=:CODICE"};
+    QueryAux1.SetSQL(QStringList{"SELECT DESCRIZIONE FROM MAGAZZINI", "WHERE CODICE=:CODICE"});
     QueryAux1.ParamByName("CODICE").SetInteger(codice);
     QueryAux1.Open();
     if (!QueryAux1.Eof())
@@ -184,7 +184,7 @@ bool TDataModuleMagF::SettaValoreTabX(const QString& nome, const QString& valore
 {
     try {
         QueryAux1.Close();
-        QueryAux1.SQL() = QStringList{"SELECT * FROM TABX", "WHERE (NOME=:NOME)"};
+        QueryAux1.SetSQL(QStringList{"SELECT * FROM TABX", "WHERE (NOME=:NOME)"});
         if (perUtente)
             QueryAux1.SQL() << "AND(UTENTE=:UTENTE)";
         QueryAux1.ParamByName("NOME").SetString(nome);
@@ -196,11 +196,11 @@ bool TDataModuleMagF::SettaValoreTabX(const QString& nome, const QString& valore
         // Unlike the hub, an empty value is stored as NULL in updates too.
         const QVariant memorizzato = valore.isEmpty() ? QVariant() : QVariant(ApiceInAccento(valore));
         if (!esiste) {
-            QueryAux1.SQL() = QStringList{"INSERT INTO TABX (CODICE,NOME,TESTO,UTENTE) VALUES(",
-                "GEN_ID(CODICETABXCOUNTER,1),:NOME,:TESTO,:UTENTE)"};
+            QueryAux1.SetSQL(QStringList{"INSERT INTO TABX (CODICE,NOME,TESTO,UTENTE) VALUES(",
+                "GEN_ID(CODICETABXCOUNTER,1),:NOME,:TESTO,:UTENTE)"});
             QueryAux1.ParamByName("UTENTE").SetValue(perUtente ? QVariant(hub_->GetNumUser()) : QVariant());
         } else {
-            QueryAux1.SQL() = QStringList{"UPDATE TABX SET TESTO=:TESTO", "WHERE (NOME=:NOME)"};
+            QueryAux1.SetSQL(QStringList{"UPDATE TABX SET TESTO=:TESTO", "WHERE (NOME=:NOME)"});
             if (perUtente) {
                 QueryAux1.SQL() << "AND(UTENTE=:UTENTE)";
                 QueryAux1.ParamByName("UTENTE").SetInteger(hub_->GetNumUser());
@@ -239,7 +239,7 @@ bool TDataModuleMagF::PrezzoArticolo(const QString& cliente, const QString& data
     QString fascia = "0";
     QString intestatario;
     QueryAux1.Close();
-    QueryAux1.SQL() = QStringList{"SELECT TIPOPREZZO,INTESTATARIOFATTURA FROM CLIENTI", "WHERE CODICE=" + ParametroCodice("CODICE")};
+    QueryAux1.SetSQL(QStringList{"SELECT TIPOPREZZO,INTESTATARIOFATTURA FROM CLIENTI", "WHERE CODICE=" + ParametroCodice("CODICE")});
     QueryAux1.ParamByName("CODICE").SetString(cliente);
     QueryAux1.Open();
     if (!QueryAux1.Eof()) {
@@ -250,7 +250,7 @@ bool TDataModuleMagF::PrezzoArticolo(const QString& cliente, const QString& data
     }
     if (fascia == "0" && !intestatario.isEmpty()) {
         QueryAux1.Close();
-        QueryAux1.SQL() = QStringList{"SELECT TIPOPREZZO FROM CLIENTI", "WHERE CODICE=" + ParametroCodice("CODICE")};
+        QueryAux1.SetSQL(QStringList{"SELECT TIPOPREZZO FROM CLIENTI", "WHERE CODICE=" + ParametroCodice("CODICE")});
         QueryAux1.ParamByName("CODICE").SetString(intestatario);
         QueryAux1.Open();
         if (!QueryAux1.Eof()) {
@@ -298,8 +298,8 @@ bool TDataModuleMagF::PrezzoArticolo(const QString& cliente, const QString& data
         // them, and only when not null, changes the record.
         QStringList uscite;
         QueryAux2.Close();
-        QueryAux2.SQL() = QStringList{"SELECT TRIM(RDB$PARAMETER_NAME) AS NOME FROM RDB$PROCEDURE_PARAMETERS",
-            "WHERE RDB$PROCEDURE_NAME=:PROCEDURA AND RDB$PARAMETER_TYPE=1"};
+        QueryAux2.SetSQL(QStringList{"SELECT TRIM(RDB$PARAMETER_NAME) AS NOME FROM RDB$PROCEDURE_PARAMETERS",
+            "WHERE RDB$PROCEDURE_NAME=:PROCEDURA AND RDB$PARAMETER_TYPE=1"});
         QueryAux2.ParamByName("PROCEDURA").SetString(StoProc1.StoredProcName());
         for (QueryAux2.Open(); !QueryAux2.Eof(); QueryAux2.Next())
             uscite << QueryAux2.FieldByName("NOME").AsString();

@@ -58,7 +58,7 @@ bool DecodificaArticolo(Query& queryAux3, TDataModuleMagF& magazzino, const Suon
     articolo.QuantitaPresente = 0;
 
     DecodificaNuovaLettura(queryAux3);
-    queryAux3.SQL() = QStringList{
+    queryAux3.SetSQL(QStringList{
         "SELECT A.CODICE2,A.DESCRIZIONE1,A.DESCRIZIONE2,A.UDM,A.CODIVA,",
         "A.PREZZOLISTINOFORNITORE,A.SCONTO1,A.SCONTO2,A.SCONTO3,",
         "A.PREZZOACQUISTONETTO,A.PREZZOVENDITA,A.NOTE,A.STATUS,",
@@ -71,7 +71,7 @@ bool DecodificaArticolo(Query& queryAux3, TDataModuleMagF& magazzino, const Suon
         "AND(B.MAGAZZINO=:MAGAZZINO)",
         "AND(B.IDAPERTURA=:IDAPERTURA)",
         "WHERE (A.CODICE=" + ParametroCodice("CODICE") + ")",
-    };
+    });
     queryAux3.SQL() << (articolo.Estensione.isEmpty() ? "AND(A.ESTENSIONE IS NULL)" : "AND(A.ESTENSIONE=" + ParametroCodice("ESTENSIONE") + ")");
     queryAux3.ParamByName("MAGAZZINO").SetString(magazzino.MagazzinoCorrente);
     queryAux3.ParamByName("IDAPERTURA").SetString(magazzino.IDAperturaCorrente);
@@ -107,13 +107,13 @@ bool DecodificaArticoloCod2(Query& queryAux3, TDataModuleMagF& magazzino, TArtic
     DecodificaAzzeraAnagrafica(articolo);
 
     DecodificaNuovaLettura(queryAux3);
-    queryAux3.SQL() = QStringList{
+    queryAux3.SetSQL(QStringList{
         "SELECT CODICE,ESTENSIONE,DESCRIZIONE1,DESCRIZIONE2,UDM,CODIVA,",
         "PREZZOLISTINOFORNITORE,SCONTO1,SCONTO2,SCONTO3,",
         "PREZZOACQUISTONETTO,PREZZOVENDITA,STATUS",
         "FROM ANAMAG",
         "WHERE (CODICE2=" + ParametroCodice("CODICE2") + ")",
-    };
+    });
     queryAux3.ParamByName("CODICE2").SetString(articolo.Codice2);
     queryAux3.Open();
 

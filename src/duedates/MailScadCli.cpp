@@ -117,7 +117,7 @@ TMailScadCliForm::TMailScadCliForm(QWidget* owner, const TTestoSQL& interrogazio
     TransactionAnteprima.SetParams({"isc_tpb_read", "isc_tpb_concurrency", "isc_tpb_nowait"});
     QueryAnteprima.SetDatabase(&hub.IBDatabase1);
     QueryAnteprima.SetTransaction(&TransactionAnteprima);
-    QueryAnteprima.SQL() = interrogazione_.Righe;
+    QueryAnteprima.SetSQL(interrogazione_.Righe);
     interrogazione_.Lega(QueryAnteprima);
     QueryAnteprima.Open();
     modello_.SetSource(&QueryAnteprima);

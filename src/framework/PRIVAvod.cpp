@@ -67,9 +67,9 @@ void TPRIVAvodForm::CaricaGriglia()
 {
     IBQuery1.Close();
     const QString table = '"' + CheckedTableName(tabella_, database_, IBTransaction1) + '"';
-    IBQuery1.SQL() = QStringList{"SELECT NomeCampo, NomeColonna, ColoreColonna, Visibile, Posizione FROM " + table,
+    IBQuery1.SetSQL(QStringList{"SELECT NomeCampo, NomeColonna, ColoreColonna, Visibile, Posizione FROM " + table,
         "WHERE (CodiceSituazione=:SITUAZIONE)", "AND (CodiceUtente=:UTENTE)", "AND (CodiceProgetto=:PROGETTO)",
-        "ORDER BY Posizione"};
+        "ORDER BY Posizione"});
     IBQuery1.ParamByName("SITUAZIONE").SetInteger(situazione_);
     IBQuery1.ParamByName("UTENTE").SetInteger(utente_);
     IBQuery1.ParamByName("PROGETTO").SetInteger(progetto_);

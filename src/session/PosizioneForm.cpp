@@ -15,7 +15,7 @@ const QStringList PosizioneKeyLines = {
 
 void PosizioneReadRow(Query& query, int user, int situation, int project)
 {
-    query.SQL() = QStringList{"SELECT * FROM \"STOPOS1\""} + PosizioneKeyLines;
+    query.SetSQL(QStringList{"SELECT * FROM \"STOPOS1\""} + PosizioneKeyLines);
     query.ParamByName("CodiceSituazione").SetInteger(situation);
     query.ParamByName("CodiceUtente").SetInteger(user);
     query.ParamByName("CodiceProgetto").SetInteger(project);

@@ -297,7 +297,7 @@ bool TTabXForm::WriteTabX(const QString& column, const QString& name, const QStr
             query.ParamByName("VALORE").SetValue(value.isEmpty() ? QVariant() : QVariant(stored));
             query.ParamByName("UTENTE").SetValue(perUser ? QVariant(userNumber_) : QVariant());
         } else {
-            query.SQL() = QStringList{"UPDATE TABX SET " + column + "=:VALORE", "WHERE (NOME=:NOME)"};
+            query.SetSQL(QStringList{"UPDATE TABX SET " + column + "=:VALORE", "WHERE (NOME=:NOME)"});
             if (perUser)
                 query.SQL() << "AND(UTENTE=:UTENTE)";
             query.ParamByName("VALORE").SetString(stored);

@@ -67,7 +67,7 @@ bool VerificaEsistenzaInTabX(TTabXForm& hub, const QString& project, const QStri
     if (!TabXProgettoKeysGiven(project, situation, name))
         return false;
     Query query(&hub.IBDatabase1, &hub.IBTransaction1);
-    query.SQL() = QStringList{"SELECT * FROM TABX WHERE "} + TabXProgettoKeyLines;
+    query.SetSQL(QStringList{"SELECT * FROM TABX WHERE "} + TabXProgettoKeyLines);
     TabXProgettoBindKey(query, hub, project, situation, name);
     query.Open();
     return !query.Eof();
@@ -107,9 +107,9 @@ bool ScriviParametroInTabX(TTabXForm& hub, const QString& project, const QString
         return false;
     try {
         Query query(&hub.IBDatabase1, &hub.IBTransaction1);
-        query.SQL() = QStringList{"UPDATE TABX SET", "NUMERO=:NUMERO,", "TESTO=:TESTO,", "DATA=:DATA,", "MEMO=:MEMO",
+        query.SetSQL(QStringList{"UPDATE TABX SET", "NUMERO=:NUMERO,", "TESTO=:TESTO,", "DATA=:DATA,", "MEMO=:MEMO",
                           "WHERE"}
-            + TabXProgettoKeyLines;
+            + TabXProgettoKeyLines);
         TabXProgettoBindKey(query, hub, project, situation, name);
         TabXProgettoBindValues(query, number, text, date, memo);
         query.ExecQuery();
@@ -128,7 +128,7 @@ bool CaricaParametroDaTabX(TTabXForm& hub, const QString& project, const QString
     if (!VerificaEsistenzaInTabX(hub, project, situation, name) || !inSession)
         return false;
     Query query(&hub.IBDatabase1, &hub.IBTransaction1);
-    query.SQL() = QStringList{"SELECT * FROM TABX WHERE"} + TabXProgettoKeyLines;
+    query.SetSQL(QStringList{"SELECT * FROM TABX WHERE"} + TabXProgettoKeyLines);
     TabXProgettoBindKey(query, hub, project, situation, name);
     query.Open();
     hub.SetV(name, query.FieldByName("TESTO").AsString());

@@ -66,9 +66,9 @@ int TOrdineWebForm::verificaPresenzaWeb(const QString& numeroWeb, const QString&
     // the optimizer leaves their index out: with the statistics a company
     // database usually has (computed when it was empty) it would read every
     // document of the lines.
-    QueryAux3.SQL() = QStringList {
+    QueryAux3.SetSQL(QStringList {
         "SELECT COUNT(ID) AS TOTALE FROM " + tabella + " WHERE",
-        " ( (LINEA||''=:LINEA AND TIPODOCUMENTO=:TIPO)"};
+        " ( (LINEA||''=:LINEA AND TIPODOCUMENTO=:TIPO)"});
     if (!linea2.isEmpty())
         QueryAux3.SQL() << " OR (LINEA||''=:LINEA2 AND TIPODOCUMENTO=:TIPO2)";
     if (!linea3.isEmpty())

@@ -116,7 +116,8 @@ public:
     Transaction* GetTransaction() const { return transaction_; }
     void SetTransaction(Transaction* transaction);
 
-    // The statement's lines; changing them takes effect at the next execution.
+    // The statement's lines, to add to once set; changing them takes effect
+    // at the next execution.
     QStringList& SQL() { return sql_; }
     // A statement set starts with every parameter NULL, also when its text
     // is the one set before and stays prepared: values bound for the last
