@@ -38,8 +38,8 @@ TDataModuleDocF::TDataModuleDocF(std::shared_ptr<TTabXForm> hub)
     QueryAux2.SetDatabase(&hub_->IBDatabase1);
     QueryAux2.SetTransaction(&hub_->IBTransaction1);
     QueryAux3.SetDatabase(&hub_->IBDatabase1);
-    gruppiIva_.SetDatabase(&hub_->IBDatabase1);
     QueryAux3.SetTransaction(&Transazione2);
+    gruppiIva_.SetDatabase(&hub_->IBDatabase1);
     mag_ = std::make_unique<TDataModuleMagF>(hub_);
 
     const struct {

@@ -486,12 +486,13 @@ NegozioOpenCart::Tasse NegozioOpenCart::TasseClasse(LettoreNegozio& lettore, qin
 
 Aliquota NegozioOpenCart::AliquotaRiga(LettoreNegozio& lettore, const RigaCarrelloWeb& riga)
 {
+    OrdineInCorso& ordine = Ordine(lettore);
     const QString chiave = riga.Testo("order_product_id");
-    for (const auto& [id, nota] : Ordine(lettore).aliquote)
+    for (const auto& [id, nota] : ordine.aliquote)
         if (id == chiave)
             return nota;
     const Aliquota aliquota = CalcolaAliquota(lettore, riga);
-    Ordine(lettore).aliquote.append({chiave, aliquota});
+    ordine.aliquote.append({chiave, aliquota});
     return aliquota;
 }
 
