@@ -185,10 +185,10 @@ void ImportReportFailed(const TOrdineWebForm& form)
                      .arg(changed.size())
                      .arg(orders.join("; "));
     }
-    if (form.OrdiniWebInAttesa() > 0)
+    if (form.OrdiniWebOltreIlLimite() > 0)
         parts << QString("Ordini web più vecchi ancora in attesa: %1; saranno importati dalle prossime importazioni"
                          " (al massimo 1000 per importazione).")
-                     .arg(form.OrdiniWebInAttesa());
+                     .arg(form.OrdiniWebOltreIlLimite());
     if (!parts.isEmpty())
         Dialogs().ShowMessage(MessageKind::Warning, parts.join("\r"));
 }

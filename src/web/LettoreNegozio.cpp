@@ -294,7 +294,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             if (!importate.isEmpty()) {
                 const bool reimporta = filter && filter->Reimporta;
                 if (!reimporta) {
-                    form_.NumeroWebInAttesa(chiave_, importate.first(), dataWeb_);
+                    form_.NumeroWebInAttesaOperatore(chiave_, importate.first(), dataWeb_);
                     continue;
                 }
                 form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, true);
@@ -310,7 +310,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             }
             // The run read the orders once; the owner may have cancelled this
             // one since, while the run was busy with those before it.
-            if (const std::optional<StatoNegozio> ora = vedetta.Stato(chiave_.toLongLong())) {
+            if (const std::optional<StatoNegozio> ora = vedetta.StatoCambiato(chiave_.toLongLong())) {
                 form_.OrdineWebSpostato(QString("il negozio lo ha spostato dallo stato %1 allo stato %2 durante l'importazione")
                                             .arg(testoStato_, ora->Testo()));
                 continue;

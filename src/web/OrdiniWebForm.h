@@ -198,11 +198,11 @@ public:
     // ERP orders. An order imported with another date is logged once for each
     // date the shop gives it, and named in the notice of every run, which
     // counts as leaving work, while it waits in the window
-    // (NumeroWebGiaImportato). At most 1,000 are taken; the others wait
-    // (OrdiniWebInAttesa). `candidati` is open on the shop's
+    // (NumeroWebGiaImportato). At most 1,000 are taken; the others are
+    // left to the next runs (OrdiniWebOltreIlLimite). `candidati` is open on the shop's
     // orders of the look-back window up to that number: key, then date.
     QList<qint64> OrdiniWebDaRecuperare(OdbcQuery& candidati, const QList<QPair<QString, QString>>& linee);
-    qsizetype OrdiniWebInAttesa() const { return inAttesa_; }
+    qsizetype OrdiniWebOltreIlLimite() const { return oltreIlLimite_; }
 
     // The record of the web orders the import's line has imported whose
     // header is gone (kept by the database as a header is deleted) and of
@@ -288,7 +288,7 @@ public:
     // PrestaShop) until the operator imports it: listed for every run's
     // notice and left to the next run, logged once for each date the shop
     // gives it, as the changed dates of the own shop are.
-    void NumeroWebInAttesa(const QString& chiave, const QDateTime& importata, const QDateTime& negozio);
+    void NumeroWebInAttesaOperatore(const QString& chiave, const QDateTime& importata, const QDateTime& negozio);
     // The single-order import found no order of that number and date to
     // import: the operator is told (with the date the shop has for the
     // number, `dataNegozio`, when it has one) and the run is refused.
@@ -481,7 +481,7 @@ private:
     QSet<qint64> inFinestra_;
     QList<OrdineWebUscito> usciti_;
     QList<OrdineWebDataCambiata> dateCambiate_;
-    qsizetype inAttesa_ = 0;
+    qsizetype oltreIlLimite_ = 0;
     // The record of the failure of the order in progress, with the log's
     // `riga` (none: logged already) in the same transaction: a run killed
     // between the two would log it again.
@@ -490,7 +490,7 @@ private:
     QString OperazioneWeb(const QString& testo, const QString& chiave) const;
     void DataWebCambiata(qint64 numero, const QDateTime& prima, const QDateTime& ora);
     // An order imported with another date, waiting: `detta`, the shop date its change was logged with.
-    void DataWebInAttesa(qint64 numero, const QDateTime& importata, const QDateTime& negozio, const QDateTime& detta);
+    void DataWebInAttesaOperatore(qint64 numero, const QDateTime& importata, const QDateTime& negozio, const QDateTime& detta);
 
     std::shared_ptr<TDataModuleDocF> documenti_;
     std::shared_ptr<TDataModuleCliForF> clienti_;

@@ -170,7 +170,7 @@ void TOrdineWebForm::RitiroOrdineWeb::Segna(bool ritiro)
 void TOrdineWebForm::ApriRegistroWeb(bool facoltativo)
 {
     registro_ = true;
-    inAttesa_ = 0;
+    oltreIlLimite_ = 0;
     inFinestra_.clear();
     usciti_.clear();
     fallitiRegistrati_.clear();
@@ -324,7 +324,7 @@ void TOrdineWebForm::DataWebCambiata(qint64 numero, const QDateTime& prima, cons
     }
 }
 
-void TOrdineWebForm::NumeroWebInAttesa(const QString& chiave, const QDateTime& importata, const QDateTime& negozio)
+void TOrdineWebForm::NumeroWebInAttesaOperatore(const QString& chiave, const QDateTime& importata, const QDateTime& negozio)
 {
     LavoroRimandato();
     const qint64 numero = chiave.toLongLong();
@@ -340,10 +340,10 @@ void TOrdineWebForm::NumeroWebInAttesa(const QString& chiave, const QDateTime& i
             detta = QueryAux3.Fields(0).AsDateTime();
         QueryAux3.Close();
     }
-    DataWebInAttesa(numero, importata, negozio, detta);
+    DataWebInAttesaOperatore(numero, importata, negozio, detta);
 }
 
-void TOrdineWebForm::DataWebInAttesa(qint64 numero, const QDateTime& importata, const QDateTime& negozio, const QDateTime& detta)
+void TOrdineWebForm::DataWebInAttesaOperatore(qint64 numero, const QDateTime& importata, const QDateTime& negozio, const QDateTime& detta)
 {
     // The log has the change once per shop date; every run's notice names it.
     if (detta.isValid() && detta == negozio)

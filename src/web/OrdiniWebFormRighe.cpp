@@ -293,7 +293,7 @@ QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const 
     for (; !candidati.Eof(); candidati.Next())
         ordini.append({candidati.Fields(0).AsString().toLongLong(), candidati.Fields(1).AsDateTime()});
     candidati.Close();
-    inAttesa_ = 0;
+    oltreIlLimite_ = 0;
     inFinestra_.clear();
     for (const auto& ordine : ordini)
         inFinestra_.insert(ordine.first);
@@ -350,7 +350,7 @@ QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const 
             if (recuperi.size() < massimoRecuperi)
                 recuperi.append(numero);
             else
-                ++inAttesa_;
+                ++oltreIlLimite_;
             continue;
         }
         if ((registrato != registrati.cend() && *registrato == data) || (testata != testate.cend() && testata->contains(data)))
@@ -360,7 +360,7 @@ QList<qint64> TOrdineWebForm::OrdiniWebDaRecuperare(OdbcQuery& candidati, const 
         // so by its status and names it in its notice, for a scheduler mails
         // the notice of a run that left work; the log has it once per shop date.
         LavoroRimandato();
-        DataWebInAttesa(numero, registrato != registrati.cend() ? *registrato : testata->first(), data, dette.value(numero));
+        DataWebInAttesaOperatore(numero, registrato != registrati.cend() ? *registrato : testata->first(), data, dette.value(numero));
     }
     return recuperi;
 }

@@ -140,7 +140,7 @@ QString CondizioneCambioUno(const QString& colonna)
     return QString("(%1>%2 AND %1<%3)").arg(colonna, CambioUnoDa, CambioUnoA);
 }
 
-bool Multinegozio::Attivo() const
+bool Multinegozio::AccesoConPiuNegozi() const
 {
     return flag && !flag->isEmpty() && *flag != "0" && negozi.size() > 1;
 }
@@ -161,7 +161,7 @@ ImpostazioneLetta LeggiImpostazione(const RigheImpostazione& righe, const Multin
     // in an install of one shop, behind rows the deletion of shops left
     // unread. The install's of a feature off has been read since the flag
     // was last changed.
-    if (multinegozio.Attivo()) {
+    if (multinegozio.AccesoConPiuNegozi()) {
         if (righe.negozi.contains(negozio))
             return letta(righe.negozi.value(negozio), true, "del negozio");
         if (righe.gruppi.contains(gruppo))

@@ -160,7 +160,7 @@ struct Multinegozio {
     QDateTime dal;
     QList<QPair<qint64, qint64>> negozi;
     // The flag as PHP takes a text for true, and more than one shop.
-    bool Attivo() const;
+    bool AccesoConPiuNegozi() const;
 };
 // The rows of one setting in ps_configuration: the shops', the groups' and
 // the install's, each with its value and its last change (the shop writes

@@ -78,8 +78,8 @@ ScritturaNegozio::ScritturaNegozio(const QString& connessione, StatiNegozio stat
       statoFinale_(statoFinale),
       lingua_(lingua)
 {
-    preparate_.connessione.SetConnectionString(connessione);
-    preparate_.connessione.SetAutoCommit(false);
+    connessione_.SetConnectionString(connessione);
+    connessione_.SetAutoCommit(false);
     thread_ = std::thread(&ScritturaNegozio::Lavora, this);
 }
 
@@ -118,7 +118,7 @@ void ScritturaNegozio::Attendi(std::unique_lock<std::mutex>& lock, Fatto fatto)
 
 void ScritturaNegozio::AttendiPosto(std::unique_lock<std::mutex>& lock)
 {
-    Attendi(lock, [this] { return int(coda_.size()) + inScrittura_ < InAttesa; });
+    Attendi(lock, [this] { return int(coda_.size()) + inScrittura_ < MassimoInCoda; });
 }
 
 void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
@@ -145,16 +145,11 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Esiti(bool attendi)
     return std::exchange(esiti_, {});
 }
 
-QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(Istruzioni& preparate, const QList<Ordine>& ordini, QString& sql)
+QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ordini, QString& sql)
 {
     auto esegui = [&](const QString& testo, const QList<qint64>& chiavi) -> OdbcQuery& {
-        auto [posto, nuova] = preparate.query.try_emplace(testo, &preparate.connessione);
-        OdbcQuery& q = posto->second;
+        OdbcQuery& q = istruzioni_.Istruzione(testo);
         sql = testo;
-        if (nuova)
-            q.SetSQL(testo);
-        q.Close();
-        q.ClearParams();
         for (int i = 0; i < chiavi.size(); ++i)
             q.SetParam(QString("O%1").arg(i), chiavi[i]);
         q.SetParam("STATO", statoLetto_);
@@ -210,27 +205,21 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(Istruzioni& preparate, c
         }
     }
     sql = QStringLiteral("COMMIT");
-    preparate.connessione.Commit();
+    connessione_.Commit();
     return esiti;
 }
 
-void ScritturaNegozio::Riapri(Istruzioni& preparate)
-{
-    preparate.query.clear();
-    preparate.connessione.Close();
-    preparate.connessione.Open();
-}
-
-QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(Istruzioni& preparate, QList<Ordine> ordini)
+QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(QList<Ordine> ordini)
 {
     QString sql;
     try {
-        return Scrivi(preparate, ordini, sql);
+        return Scrivi(ordini, sql);
     } catch (const std::exception&) {
     }
     // A connection the shop's server dropped (a restart), or a write it
-    // refused: the connection is opened again, once, which also undoes what
-    // the failed transaction began, and the orders are written again, each
+    // refused: the connection is opened again, a restarting server waited
+    // for, which also undoes what the failed transaction began, and the
+    // orders are written again once, each
     // as one taken again, since a MyISAM shop keeps what went before the
     // failure. Where that fails too, each order alone, so that one the shop
     // refuses does not hold back the others.
@@ -241,14 +230,14 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(Istruzioni& prepara
         return esiti;
     };
     try {
-        Riapri(preparate);
+        istruzioni_.Riapri();
     } catch (const std::exception& errore) {
         return tutteFallite(errore);
     }
     for (Ordine& ordine : ordini)
         ordine.ripresa = true;
     try {
-        return Scrivi(preparate, ordini, sql);
+        return Scrivi(ordini, sql);
     } catch (const std::exception& errore) {
         if (ordini.size() == 1)
             return tutteFallite(errore);
@@ -258,9 +247,9 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(Istruzioni& prepara
     for (const Ordine& ordine : ordini) {
         try {
             if (riaprire)
-                Riapri(preparate);
+                istruzioni_.Riapri();
             riaprire = false;
-            esiti += Scrivi(preparate, {ordine}, sql);
+            esiti += Scrivi({ordine}, sql);
         } catch (const std::exception& errore) {
             riaprire = true;
             esiti.append({QString::number(ordine.chiave), sql, QString::fromUtf8(errore.what()), {}});
@@ -275,7 +264,7 @@ void ScritturaNegozio::Lavora()
     // several round trips to greet. A failure is told with the orders it
     // leaves unmoved.
     try {
-        preparate_.connessione.Open();
+        connessione_.Open();
     } catch (const std::exception&) {
     }
     {
@@ -297,7 +286,7 @@ void ScritturaNegozio::Lavora()
             inScrittura_ = int(ordini.size());
         }
         cambio_.notify_all();
-        const QList<Esito> esiti = ScriviTutti(preparate_, ordini);
+        const QList<Esito> esiti = ScriviTutti(ordini);
         {
             std::lock_guard lock(mutex_);
             esiti_ += esiti;

@@ -5,12 +5,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "platform/odbc/OdbcQuery.h"
+#include "web/ConnessionePropria.h"
 
 namespace negozio {
 
@@ -68,7 +68,7 @@ StatiNegozio StatiOpenCart();
 // of them wait for each other too: the thread is woken once for them, not
 // once an order (a wake costs the import more than the shop's own work on
 // a quick shop), and the shop sees them moved that much later. The import
-// commits an order only while fewer than `InAttesa` are queued or being
+// commits an order only while fewer than `MassimoInCoda` are queued or being
 // written, so a stop leaves at most that many imported and not yet moved;
 // the next run finds each imported and only moves it. The run waits for
 // the last before it ends. What the shop refused, or an order it had moved
@@ -76,7 +76,7 @@ StatiNegozio StatiOpenCart();
 // stays in its state, and the next run moves it.
 class ScritturaNegozio {
 public:
-    static constexpr int InAttesa = 100;
+    static constexpr int MassimoInCoda = 100;
     static constexpr std::chrono::milliseconds Raccolta {20};
 
     // What the run tells of an order's write-back: the shop refused it (the
@@ -94,7 +94,7 @@ public:
     // Waits until the thread has opened its connection, or failed to: a
     // connection the run opens after it goes to the write-back first.
     void AttendiConnessione();
-    // Waits while `InAttesa` orders are queued or being written. Called
+    // Waits while `MassimoInCoda` orders are queued or being written. Called
     // before an order's commit.
     void AttendiTurno();
     // Waits as AttendiTurno, then queues the order; `ripresa`: one
@@ -109,30 +109,23 @@ private:
         qint64 chiave = 0;
         bool ripresa = false;
     };
-    // The thread's connection and a query for each statement it has run,
-    // which keeps the statement parsed and prepared for the next orders.
-    struct Istruzioni {
-        OdbcConnection connessione;
-        std::map<QString, OdbcQuery> query; // last: they go before their connection
-    };
     void Lavora();
-    // Waits, `lock` held, while `InAttesa` orders are queued or being written.
+    // Waits, `lock` held, while `MassimoInCoda` orders are queued or being written.
     void AttendiPosto(std::unique_lock<std::mutex>& lock);
     // Waits, `lock` held, until `fatto`. The thread takes the queue at once,
     // not at its window's end: the import is waiting for it.
     template <typename Fatto>
     void Attendi(std::unique_lock<std::mutex>& lock, Fatto fatto);
     // Writes the orders, or tells each what failed.
-    QList<Esito> ScriviTutti(Istruzioni& preparate, QList<Ordine> ordini);
+    QList<Esito> ScriviTutti(QList<Ordine> ordini);
     // Moves the orders in one transaction; what to tell of those the shop
     // had moved. Throws what the shop refused, `sql` the statement.
-    QList<Esito> Scrivi(Istruzioni& preparate, const QList<Ordine>& ordini, QString& sql);
-    // The connection closed, with what was begun on it, and opened again.
-    static void Riapri(Istruzioni& preparate);
+    QList<Esito> Scrivi(const QList<Ordine>& ordini, QString& sql);
 
     const StatiNegozio stati_;
     const int statoLetto_, statoFinale_, lingua_;
-    Istruzioni preparate_; // the thread's
+    OdbcConnection connessione_; // the thread's
+    ConnessionePropria istruzioni_ {connessione_};
     std::mutex mutex_;
     std::condition_variable cambio_;
     std::deque<Ordine> coda_;

@@ -19,7 +19,7 @@ double Ms(std::chrono::steady_clock::duration durata)
 } // namespace
 
 VedettaStati::VedettaStati(OdbcConnection& propria, StatiNegozio stati, int statoLetto, int lingua, std::function<void()> prima)
-    : propria_ {propria, {}},
+    : propria_(propria),
       connessione_(propria.ConnectionString()),
       stati_(std::move(stati)),
       statoLetto_(statoLetto),
@@ -66,7 +66,7 @@ QList<qint64> VedettaStati::Lotto(qsizetype primo, int passi) const
     return chiavi;
 }
 
-std::optional<StatoNegozio> VedettaStati::Stato(qint64 chiave)
+std::optional<StatoNegozio> VedettaStati::StatoCambiato(qint64 chiave)
 {
     const Orologio::time_point inizio = Orologio::now();
     std::unique_lock lock(mutex_);
@@ -157,16 +157,11 @@ void VedettaStati::Anticipa(qint64 chiave, Orologio::time_point ora, bool scritt
     cambio_.notify_all();
 }
 
-VedettaStati::Stati VedettaStati::Leggi(Connessione& c, const QList<qint64>& chiavi)
+VedettaStati::Stati VedettaStati::Leggi(ConnessionePropria& c, const QList<qint64>& chiavi)
 {
     auto leggi = [&] {
         const int n = int(std::bit_ceil(size_t(chiavi.size())));
-        auto [posto, nuova] = c.query.try_emplace(n, &c.connessione);
-        OdbcQuery& q = posto->second;
-        if (nuova)
-            q.SetSQL(stati_.Leggi(n, true));
-        q.Close();
-        q.ClearParams();
+        OdbcQuery& q = c.Istruzione(stati_.Leggi(n, true));
         for (int i = 0; i < n; ++i)
             q.SetParam(QString("O%1").arg(i), chiavi[std::min<qsizetype>(i, chiavi.size() - 1)]);
         q.SetParam("LINGUA", lingua_);
@@ -188,8 +183,7 @@ VedettaStati::Stati VedettaStati::Leggi(Connessione& c, const QList<qint64>& chi
     } catch (const std::exception&) {
         // A connection the shop's server dropped (a restart), or a
         // statement it refused: once more, on a connection opened again.
-        c.query.clear();
-        c.connessione.Close();
+        c.Riapri();
     }
     return leggi();
 }
@@ -206,7 +200,7 @@ void VedettaStati::Lavora()
 {
     OdbcConnection connessione;
     connessione.SetConnectionString(connessione_);
-    Connessione mia {connessione, {}};
+    ConnessionePropria mia(connessione);
     // Opened before the first turn asks: a shop far away takes several
     // round trips to greet.
     prima_();

@@ -7,12 +7,12 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "platform/odbc/OdbcQuery.h"
+#include "web/ConnessionePropria.h"
 #include "web/ScritturaNegozio.h"
 
 namespace negozio {
@@ -58,7 +58,7 @@ public:
     // longer the import state the run read it in; none while it is. A
     // change the shop is making is waited for. Throws what the shop's
     // server answered to a read of this turn that failed twice.
-    std::optional<StatoNegozio> Stato(qint64 chiave);
+    std::optional<StatoNegozio> StatoCambiato(qint64 chiave);
     // The order in hand is written but for its commit: the next orders'
     // states are asked for now, its waits behind them.
     void Scritto();
@@ -74,18 +74,13 @@ private:
         QList<qint64> chiavi;
         Orologio::time_point inviata;
     };
-    // A connection and a statement for each number of orders a read takes,
-    // rounded up to a power of two, so that each stays prepared for the
-    // next reads.
-    struct Connessione {
-        OdbcConnection& connessione;
-        std::map<int, OdbcQuery> query; // they go before their connection
-    };
 
     void Lavora();
-    // The states of `chiavi`, read once more on the connection opened
-    // again where the first read fails; throws the second failure.
-    Stati Leggi(Connessione& connessione, const QList<qint64>& chiavi);
+    // The states of `chiavi`, by a statement for each number of orders a
+    // read takes rounded up to a power of two, so that each stays prepared
+    // for the next reads; read once more on the connection opened again
+    // where the first read fails; throws the second failure.
+    Stati Leggi(ConnessionePropria& connessione, const QList<qint64>& chiavi);
     void Conserva(const Lettura& lettura, const Stati& stati, Orologio::time_point ritorno);
     // Whether `letto` will still be fresh enough at the turn of the order
     // `passi` orders after the one whose turn is at `ora`, by its age alone.
@@ -102,7 +97,7 @@ private:
     // their turn: one at least. Under the lock.
     QList<qint64> Lotto(qsizetype primo, int passi) const;
 
-    Connessione propria_;
+    ConnessionePropria propria_;
     const QString connessione_;
     const StatiNegozio stati_;
     const int statoLetto_, lingua_;

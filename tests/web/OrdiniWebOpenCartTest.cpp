@@ -725,7 +725,7 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
         // bound of orders imported and not yet marked, which the next run
         // only marks; the history lines come first.
         const int inShop = marked();
-        EXPECT_TRUE(inShop <= int(numbers.size()) && inShop + negozio::ScritturaNegozio::InAttesa >= int(numbers.size()))
+        EXPECT_TRUE(inShop <= int(numbers.size()) && inShop + negozio::ScritturaNegozio::MassimoInCoda >= int(numbers.size()))
             << inShop << " marked, " << numbers.size() << " imported";
         EXPECT_GE(shop.Scalar("SELECT COUNT(DISTINCT order_id) FROM order_history").toInt(), inShop);
         return int(numbers.size());

@@ -548,7 +548,7 @@ TEST(RegoleImportiNegozio, NoOrderIsReadAsEurosUnlessPlacedUnderTheEuro)
             // the shop or the group created or removed while the feature is
             // active; or switches the feature, adds or deletes a shop.
             if (intero(0, 3) == 0) {
-                const bool attivo = stato.multinegozio.Attivo();
+                const bool attivo = stato.multinegozio.AccesoConPiuNegozi();
                 const int quale = prestashop && attivo ? intero(0, 2) : 0;
                 const QString nuovo = scegli();
                 auto& righe = quale == 1 ? stato.righe.gruppi : stato.righe.negozi;

@@ -113,15 +113,18 @@ void OdbcQuery::SetConnection(OdbcConnection* connection)
     connection_ = connection;
 }
 
+qsizetype OdbcQuery::ValueOf(QAnyStringView name) const
+{
+    return FindName(values_, name, [](const auto& entry) { return QStringView(entry.first); });
+}
+
 void OdbcQuery::SetParam(const QString& name, const QVariant& value)
 {
-    for (auto& entry : values_) {
-        if (entry.first.compare(name, Qt::CaseInsensitive) == 0) {
-            entry.second = value;
-            return;
-        }
-    }
-    values_.append({name, value});
+    const qsizetype set = ValueOf(name);
+    if (set >= 0)
+        values_[set].second = value;
+    else
+        values_.append({name, value});
 }
 
 void OdbcQuery::Close()
@@ -188,11 +191,10 @@ void OdbcQuery::Open()
         const QString& name = names[positions[i]];
         // A parameter nobody set is a mistake in the statement or its caller,
         // not a NULL: bound as one it would quietly match nothing.
-        const auto set = std::find_if(values_.cbegin(), values_.cend(),
-            [&name](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
-        if (set == values_.cend())
+        const qsizetype set = ValueOf(name);
+        if (set < 0)
             throw OdbcError(QStringLiteral("Parametro non impostato: ") + name, {}, 0);
-        const QVariant& value = set->second;
+        const QVariant& value = values_[set].second;
         SQLRETURN rc;
         const SQLUSMALLINT number = SQLUSMALLINT(i + 1);
         switch (value.typeId()) {

@@ -72,6 +72,7 @@ private:
     friend class OdbcField;
     void FetchRow();
     int Position(QAnyStringView name) const; // -1 when the column is not there
+    qsizetype ValueOf(QAnyStringView name) const; // in values_; -1 when nobody set it
 
     OdbcConnection* connection_ = nullptr;
     void* stmt_ = nullptr;

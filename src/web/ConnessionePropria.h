@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <map>
+
+#include "platform/odbc/OdbcQuery.h"
+
+namespace negozio {
+
+// The statements a thread of the run sends the shop over and over on a
+// connection of its own (the write-back's, the states read ahead): each
+// kept by its text, so that it stays parsed and prepared for the next
+// orders; and the connection opened again where the shop's server dropped
+// it, its statements gone with it.
+class ConnessionePropria {
+public:
+    // How long a server that restarts is waited for: its shutdown and start
+    // take seconds, a loaded machine's several.
+    static constexpr std::chrono::seconds Pazienza {30};
+
+    // `connessione` outlives this.
+    explicit ConnessionePropria(OdbcConnection& connessione) : connessione_(connessione) {}
+    ConnessionePropria(const ConnessionePropria&) = delete;
+    ConnessionePropria& operator=(const ConnessionePropria&) = delete;
+
+    OdbcConnection& Connessione() { return connessione_; }
+    // The statement of `testo`, closed and without values.
+    OdbcQuery& Istruzione(const QString& testo);
+    // The connection closed, with what was begun on it and its statements,
+    // and opened again. A server that does not answer (one restarting) is
+    // tried again for up to `Pazienza`; throws the refusal of one that
+    // answers, or what the last try met once the patience is over, saying
+    // how long the server was waited for.
+    void Riapri();
+
+private:
+    OdbcConnection& connessione_;
+    std::map<QString, OdbcQuery> istruzioni_;
+};
+
+// Whether the server's failure is one a restart gives: no answer, a
+// connection lost or the server shutting down.
+bool ServerAssente(const OdbcError& errore);
+
+} // namespace negozio
