@@ -9,9 +9,12 @@ bool ServerAssente(const OdbcError& errore)
 {
     // The client library's codes for a server it cannot reach or lost
     // (2002, 2003, 2006, 2013, 2055), and the server's own while it shuts
-    // down (1053); the driver gives some of them the states of a failed link.
+    // down (1053); the driver gives some of them the states of a link that
+    // failed or was never made. A server that answers with a refusal (a
+    // user's limit of connections, a password) is not waited for.
     static constexpr int codici[] = {1053, 2002, 2003, 2006, 2013, 2055};
-    return std::ranges::find(codici, errore.NativeCode()) != std::end(codici) || errore.SqlState().startsWith("08");
+    return std::ranges::find(codici, errore.NativeCode()) != std::end(codici) || errore.SqlState() == "08S01"
+        || errore.SqlState() == "08001";
 }
 
 OdbcQuery& ConnessionePropria::Istruzione(const QString& testo)

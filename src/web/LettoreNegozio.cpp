@@ -819,8 +819,27 @@ void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attend
                 esito.chiave);
             continue;
         }
-        TOrdineWebForm::SalvaSqlWeb("errore.sql", esito.sql);
         form_.LavoroRimandato();
+        // No run can mark an order while the right is missing: said once a
+        // run, with what to grant, each order left unmarked named.
+        if (!esito.permesso.isEmpty()) {
+            if (!permessoNegato_.isEmpty()) {
+                form_.AvvisoWeb("importato, ma non segnato nel negozio: il server del negozio non permette di cambiarne lo"
+                                " stato, come detto per l'ordine web " + permessoNegato_,
+                    esito.chiave);
+                continue;
+            }
+            permessoNegato_ = esito.chiave;
+            TOrdineWebForm::SalvaSqlWeb("errore.sql", esito.sql);
+            form_.AvvisoWeb("importato, ma non segnato nel negozio: il server del negozio non permette all'utente della"
+                            " connessione di cambiare lo stato degli ordini ("
+                    + esito.errore
+                    + "); nessuna importazione potrà segnarli finché l'amministratore del server non concede il permesso: "
+                    + esito.permesso + ". La prima importazione dopo segnerà ogni ordine importato e non ancora segnato",
+                esito.chiave);
+            continue;
+        }
+        TOrdineWebForm::SalvaSqlWeb("errore.sql", esito.sql);
         form_.AvvisoWeb("importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima importazione: "
                 + esito.errore,
             esito.chiave);

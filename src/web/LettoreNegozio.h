@@ -235,6 +235,7 @@ private:
     // moved meanwhile, with its order; with `attendi` once the queued ones
     // have all run.
     void RiferisciScritture(ScritturaNegozio& scrittura, bool attendi);
+    QString permessoNegato_; // the order that told of the right the shop refused the write-back, once it did
     // The code for row `riga` of `articolo`: one rate without a VAT code in
     // the company, or with more than one, or no rate at all takes the
     // shop's default, and the operator is told.

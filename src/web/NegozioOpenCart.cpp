@@ -535,7 +535,8 @@ StatiNegozio StatiOpenCart()
     // write-back taken again reads it, once for all its orders.
     return {"`order`", "order_id", "order_status_id", "order_status s", "order_status_id", "s.language_id=:LINGUA", "name",
         ",date_modified=NOW()", "`order_history`", "order_history_id", "order_id", "order_status_id",
-        "(order_id,order_status_id,notify,comment,date_added)", "(%1,:FINALE,1,'',NOW())"};
+        "(order_id,order_status_id,notify,comment,date_added)", "(%1,:FINALE,1,'',NOW())",
+        "notify=1 AND comment=''"};
 }
 
 } // namespace negozio

@@ -177,7 +177,8 @@ NegozioPrestaShop::NegozioPrestaShop()
     // employee.
     stati = {"`ps_orders`", "id_order", "current_state", "ps_order_state_lang s", "id_order_state", "s.id_lang=:LINGUA", "name",
         ",valid=(SELECT logable FROM ps_order_state WHERE id_order_state=:FINALE),date_upd=NOW()", "`ps_order_history`",
-        "id_order_history", "id_order", "id_order_state", "(id_employee,id_order,id_order_state,date_add)", "(0,%1,:FINALE,NOW())"};
+        "id_order_history", "id_order", "id_order_state", "(id_employee,id_order,id_order_state,date_add)", "(0,%1,:FINALE,NOW())",
+        "id_employee=0"};
 }
 
 void NegozioPrestaShop::Prepara(LettoreNegozio& lettore)

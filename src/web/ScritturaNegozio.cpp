@@ -11,6 +11,14 @@ namespace negozio {
 
 namespace {
 
+// Whether the server refused a statement for want of a right of its user
+// on a table or a column.
+bool PermessoNegato(const std::exception& errore)
+{
+    const auto* odbc = dynamic_cast<const OdbcError*>(&errore);
+    return odbc && (odbc->NativeCode() == 1142 || odbc->NativeCode() == 1143);
+}
+
 // ":O0,:O1,..." for `n` orders.
 QString ElencoOrdini(int n)
 {
@@ -66,10 +74,17 @@ QString StatiNegozio::Sposta(int n) const
     return QString("UPDATE %1 SET %2=:FINALE%3 WHERE %4 IN (%5) AND %2=:STATO").arg(ordini, stato, cambi, chiave, ElencoOrdini(n));
 }
 
+QString StatiNegozio::RigheFinali(int n) const
+{
+    return QString("SELECT h.%1, COUNT(*) FROM %2 h WHERE h.%1 IN (%3) AND h.%4=:FINALE AND h.%5>COALESCE("
+                   "(SELECT MAX(p.%5) FROM %2 p WHERE p.%1=h.%1 AND p.%4<>:FINALE), 0) GROUP BY h.%1")
+        .arg(chiaveStorico, storico, ElencoOrdini(n), statoStorico, idStorico);
+}
+
 QString StatiNegozio::TogliRiga() const
 {
-    return QString("DELETE FROM %1 WHERE %2=:O0 AND %3=:FINALE ORDER BY %4 DESC LIMIT 1")
-        .arg(storico, chiaveStorico, statoStorico, idStorico);
+    return QString("DELETE FROM %1 WHERE %2=:O0 AND %3=:FINALE AND %4 ORDER BY %5 DESC LIMIT 1")
+        .arg(storico, chiaveStorico, statoStorico, rigaPropria, idStorico);
 }
 
 ScritturaNegozio::ScritturaNegozio(const QString& connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua)
@@ -185,7 +200,26 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ord
     }
     if (!righe.isEmpty())
         esegui(stati_.Righe(int(righe.size())), righe);
-    const int spostati = esegui(stati_.Sposta(int(chiavi.size())), chiavi).RowsAffected();
+    // Our line of an order the update does not move goes, in the same
+    // transaction: the customer is never told of a state the order is not
+    // in (a MyISAM shop keeps a line until it is deleted).
+    auto togli = [&](qint64 chiave) {
+        if (conRiga.contains(chiave))
+            esegui(stati_.TogliRiga(), {chiave});
+    };
+    int spostati = 0;
+    try {
+        spostati = esegui(stati_.Sposta(int(chiavi.size())), chiavi).RowsAffected();
+    } catch (const std::exception& errore) {
+        if (!PermessoNegato(errore))
+            throw;
+        const QString rifiutata = sql;
+        for (qint64 chiave : righe)
+            togli(chiave);
+        connessione_.Commit();
+        sql = rifiutata;
+        throw;
+    }
     QList<Esito> esiti;
     if (spostati < chiavi.size()) {
         // Some the shop moved since the run read them: each keeps the state
@@ -195,13 +229,29 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ord
         for (; !letti.Eof(); letti.Next())
             ora.insert(letti.Fields(0).AsInt64(), {letti.Fields(1).AsInteger(), letti.Fields(2).AsString()});
         letti.Close();
+        QList<qint64> finali; // in the final state, with our line
         for (qint64 chiave : chiavi) {
             const StatoNegozio stato = ora.value(chiave);
-            if (stato.id == statoFinale_)
+            if (stato.id == statoFinale_) {
+                if (conRiga.contains(chiave))
+                    finali << chiave;
                 continue;
-            if (conRiga.contains(chiave))
-                esegui(stati_.TogliRiga(), {chiave});
-            esiti.append({QString::number(chiave), {}, {}, stato});
+            }
+            togli(chiave);
+            esiti.append({QString::number(chiave), {}, {}, stato, {}});
+        }
+        // The owner may have completed one himself meanwhile, his line
+        // beside ours: ours goes, so that the customer is told once.
+        if (!finali.isEmpty()) {
+            OdbcQuery& contate = esegui(stati_.RigheFinali(int(finali.size())), finali);
+            QList<qint64> doppie;
+            for (; !contate.Eof(); contate.Next()) {
+                if (contate.Fields(1).AsInteger() > 1)
+                    doppie << contate.Fields(0).AsInt64();
+            }
+            contate.Close();
+            for (qint64 chiave : doppie)
+                togli(chiave);
         }
     }
     sql = QStringLiteral("COMMIT");
@@ -209,38 +259,74 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ord
     return esiti;
 }
 
+QString ScritturaNegozio::Concessione()
+{
+    QString utente = QStringLiteral("l'utente del negozio"), base;
+    try {
+        OdbcQuery& chi = istruzioni_.Istruzione("SELECT CURRENT_USER(), DATABASE()");
+        chi.Open();
+        const QString nome = chi.Fields(0).AsString();
+        base = chi.Fields(1).AsString();
+        chi.Close();
+        const qsizetype at = nome.lastIndexOf('@');
+        utente = QString("'%1'@'%2'").arg(nome.left(at), nome.mid(at + 1));
+    } catch (const std::exception&) {
+        // Named without its server's words: the grant is the same.
+    }
+    const QString di = base.isEmpty() ? QString() : QString("`%1`.").arg(base);
+    return QString("GRANT UPDATE ON %1%2 TO %3; GRANT INSERT, DELETE ON %1%4 TO %3").arg(di, stati_.ordini, utente, stati_.storico);
+}
+
 QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(QList<Ordine> ordini)
 {
+    // A right the shop refused is refused to every write of the run: told
+    // once, each order left unmarked named with it, none tried again.
+    auto senzaPermesso = [this](const QList<Ordine>& quali) {
+        QList<Esito> esiti;
+        for (const Ordine& ordine : quali) {
+            esiti.append(negato_);
+            esiti.last().chiave = QString::number(ordine.chiave);
+        }
+        return esiti;
+    };
     QString sql;
+    auto fallite = [&](const QList<Ordine>& quali, const std::exception& errore) {
+        if (PermessoNegato(errore) && negato_.permesso.isEmpty())
+            negato_ = {{}, sql, QString::fromUtf8(errore.what()), {}, Concessione()};
+        if (!negato_.permesso.isEmpty())
+            return senzaPermesso(quali);
+        QList<Esito> esiti;
+        for (const Ordine& ordine : quali)
+            esiti.append({QString::number(ordine.chiave), sql, QString::fromUtf8(errore.what()), {}, {}});
+        return esiti;
+    };
+    if (!negato_.permesso.isEmpty())
+        return senzaPermesso(ordini);
     try {
         return Scrivi(ordini, sql);
-    } catch (const std::exception&) {
+    } catch (const std::exception& errore) {
+        if (PermessoNegato(errore))
+            return fallite(ordini, errore);
     }
     // A connection the shop's server dropped (a restart), or a write it
     // refused: the connection is opened again, a restarting server waited
     // for, which also undoes what the failed transaction began, and the
-    // orders are written again once, each
-    // as one taken again, since a MyISAM shop keeps what went before the
-    // failure. Where that fails too, each order alone, so that one the shop
-    // refuses does not hold back the others.
-    auto tutteFallite = [&](const std::exception& errore) {
-        QList<Esito> esiti;
-        for (const Ordine& ordine : ordini)
-            esiti.append({QString::number(ordine.chiave), sql, QString::fromUtf8(errore.what()), {}});
-        return esiti;
-    };
+    // orders are written again once, each as one taken again, since a
+    // MyISAM shop keeps what went before the failure. Where that fails
+    // too, each order alone, so that one the shop refuses does not hold
+    // back the others.
     try {
         istruzioni_.Riapri();
     } catch (const std::exception& errore) {
-        return tutteFallite(errore);
+        return fallite(ordini, errore);
     }
     for (Ordine& ordine : ordini)
         ordine.ripresa = true;
     try {
         return Scrivi(ordini, sql);
     } catch (const std::exception& errore) {
-        if (ordini.size() == 1)
-            return tutteFallite(errore);
+        if (ordini.size() == 1 || PermessoNegato(errore))
+            return fallite(ordini, errore);
     }
     QList<Esito> esiti;
     bool riaprire = true; // after each failure
@@ -252,7 +338,7 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(QList<Ordine> ordin
             esiti += Scrivi({ordine}, sql);
         } catch (const std::exception& errore) {
             riaprire = true;
-            esiti.append({QString::number(ordine.chiave), sql, QString::fromUtf8(errore.what()), {}});
+            esiti += fallite({ordine}, errore);
         }
     }
     return esiti;

@@ -36,6 +36,7 @@ struct StatiNegozio {
     QString nomi, chiaveNomi, linguaNomi, nome; // the states' names "s": their key, language condition and name
     QString cambi;
     QString storico, idStorico, chiaveStorico, statoStorico, colonneStorico, valoriStorico;
+    QString rigaPropria; // what tells our line from the owner's
 
     // The state and its name of `n` orders (key, state, name), in share
     // mode with `attendi`: a change the shop is making is waited for.
@@ -49,7 +50,10 @@ struct StatiNegozio {
     // `n` orders moved to the final state, each only from the state the run
     // read (:STATO).
     QString Sposta(int n) const;
-    // The newest line in the final state of order :O0.
+    // The lines in the final state of each of `n` orders since its last line
+    // in another state (key, count).
+    QString RigheFinali(int n) const;
+    // Our newest line in the final state of order :O0.
     QString TogliRiga() const;
 };
 
@@ -73,18 +77,21 @@ StatiNegozio StatiOpenCart();
 // the next run finds each imported and only moves it. The run waits for
 // the last before it ends. What the shop refused, or an order it had moved
 // meanwhile, is kept with its order for the run to tell: a refused order
-// stays in its state, and the next run moves it.
+// stays in its state, without our line, and the next run moves it. A shop
+// whose user may not write the orders is not written again in the run.
 class ScritturaNegozio {
 public:
     static constexpr int MassimoInCoda = 100;
     static constexpr std::chrono::milliseconds Raccolta {20};
 
     // What the run tells of an order's write-back: the shop refused it (the
-    // statement and its error), or had moved the order from the state the
-    // run read (`spostato`: the state it stands in).
+    // statement and its error; `permesso`: for want of a right of the shop's
+    // user, what the operator must grant it), or had moved the order from
+    // the state the run read (`spostato`: the state it stands in).
     struct Esito {
         QString chiave, sql, errore;
         std::optional<StatoNegozio> spostato;
+        QString permesso;
     };
     ScritturaNegozio(const QString& connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua);
     ~ScritturaNegozio();
@@ -121,6 +128,9 @@ private:
     // Moves the orders in one transaction; what to tell of those the shop
     // had moved. Throws what the shop refused, `sql` the statement.
     QList<Esito> Scrivi(const QList<Ordine>& ordini, QString& sql);
+    // The grants the write-back needs, for the user the shop's server took
+    // the connection as.
+    QString Concessione();
 
     const StatiNegozio stati_;
     const int statoLetto_, statoFinale_, lingua_;
@@ -135,6 +145,7 @@ private:
     bool connessa_ = false; // the thread tried its connection
     bool fine_ = false;
     QList<Esito> esiti_;
+    Esito negato_; // the thread's: the right the shop refused, once it did
     std::thread thread_; // last: it stops before the rest goes
 };
 

@@ -104,6 +104,18 @@ protected:
                                            " order_history_id) FROM order_history"); }
     QString States() { return shop.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"); }
     QString HeaderOf(int order) { return Value(QString("SELECT ID FROM ORDC WHERE RIFNUMWEB=%1").arg(order)); }
+    // A shop user with `rights` on the shop's tables alone, set for the run; its name.
+    QString ShopUserWithRights(const QString& rights)
+    {
+        const QString user = "senzaupdate_" + shop.Name().right(8);
+        shop.RunScript(QString("DROP USER IF EXISTS '%1'@'127.0.0.1';\n"
+                               "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'limitato';\n"
+                               "GRANT %3 ON `%2`.* TO '%1'@'127.0.0.1';")
+                           .arg(user, shop.Name(), rights));
+        Setting("USERDB", user);
+        Setting("PWDDB", "limitato");
+        return user;
+    }
     // A shop user that may hold `connections` at once, set for the run; its name.
     QString ShopUserOfConnections(int connections)
     {
@@ -1731,6 +1743,74 @@ TEST_F(OpenCartImportTest, AWriteBackWhoseConnectionTheServerDropsGoesOnANewOne)
     }
     EXPECT_EQ(States(), "1:2,2:2");
     EXPECT_EQ(History(), "1:2:1,2:2:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
+}
+
+// A shop user that may read the orders and write their history, but not
+// change them: the orders are imported, and the run says once what the
+// shop refused and what to grant to whom, naming every order left
+// unmarked; no line of history tells the customer of a state the order is
+// not in. Every run says the same until the right is granted; the next run
+// then marks each order, with one line.
+TEST_F(OpenCartImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndLeavesNoLine)
+{
+    for (int id : {1, 2, 3}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    const QString user = ShopUserWithRights("SELECT, INSERT, DELETE");
+    const QString grant = QString("GRANT UPDATE ON `%1`.`order` TO '%2'@'127.0.0.1'; GRANT INSERT, DELETE ON `%1`.`order_history`"
+                                  " TO '%2'@'127.0.0.1'")
+                              .arg(shop.Name(), user);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 3.\rordine web 1: importato, ma non segnato nel negozio: il server"
+                              " del negozio non permette all'utente della connessione di cambiare lo stato degli ordini (",
+            MessageKind::Warning);
+        Import();
+        EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3");
+        EXPECT_EQ(States(), "1:1,2:1,3:1");
+        EXPECT_EQ(History(), "");
+    }
+    const QString first = ToldOf(1);
+    EXPECT_TRUE(first.contains("UPDATE command denied")) << qPrintable(first);
+    EXPECT_TRUE(first.contains(grant + ". La prima importazione dopo segnerà ogni ordine importato e non ancora segnato"))
+        << qPrintable(first);
+    const QString named = "importato, ma non segnato nel negozio: il server del negozio non permette di cambiarne lo stato,"
+                          " come detto per l'ordine web 1";
+    for (int id : {2, 3})
+        EXPECT_EQ(ToldOf(id), named + "\n" + named);
+
+    shop.RunScript(QString("GRANT UPDATE ON `%1`.* TO '%2'@'127.0.0.1';").arg(shop.Name(), user));
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(Import(), "");
+    EXPECT_EQ(States(), "1:2,2:2,3:2");
+    EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
+    shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
+}
+
+// The owner completes order 1 himself while its write-back waits for the
+// shop (its history table held by his admin): the order is where the run
+// would have put it, and the customer is told once, by the owner's line.
+TEST_F(OpenCartImportTest, AnOrderTheOwnerCompletesDuringItsWriteBackKeepsOnlyHisLine)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    {
+        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`", [](qint64) {
+            return QStringList {"UPDATE `order` SET order_status_id=2, date_modified=NOW() WHERE order_id=1"};
+        }, {"INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (1, 2, 0, 'Spedito', NOW())",
+                "UNLOCK TABLES"});
+        ScriptedDialogs dialogs;
+        const QString result = Import();
+        EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(2));
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    EXPECT_EQ(States(), "1:2,2:2");
+    EXPECT_EQ(History(), "1:2:0,2:2:1");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
