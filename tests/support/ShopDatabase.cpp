@@ -16,25 +16,26 @@ QString ShopDatabase::Host()
     return address;
 }
 
-QString ShopDatabase::ConnectionString(const QString& database)
+QString ShopDatabase::ConnectionString(const QString& database, const QString& host)
 {
-    QString text = "DRIVER={MariaDB Unicode};SERVER=" + Host() + ";PORT=3306;UID=" + User() + ";PWD=" + Password() + ";CHARSET=utf8mb4;";
+    QString text = "DRIVER={MariaDB Unicode};SERVER=" + host + ";PORT=3306;UID=" + User() + ";PWD=" + Password() + ";CHARSET=utf8mb4;";
     if (!database.isEmpty())
         text += "DATABASE=" + database + ';';
     return text;
 }
 
-ShopDatabase::ShopDatabase(const QString& prefix, const QStringList& fixtureFiles)
-    : name_(prefix + '_' + QUuid::createUuid().toString(QUuid::Id128).left(12))
+ShopDatabase::ShopDatabase(const QString& prefix, const QStringList& fixtureFiles, const QString& host)
+    : name_(prefix + '_' + QUuid::createUuid().toString(QUuid::Id128).left(12)),
+      host_(host)
 {
     server_ = std::make_unique<OdbcConnection>();
-    server_->SetConnectionString(ConnectionString({}));
+    server_->SetConnectionString(ConnectionString({}, host_));
     server_->Open();
     OdbcQuery create(server_.get());
     create.SetSQL("CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4");
     create.ExecSQL();
     connection_ = std::make_unique<OdbcConnection>();
-    connection_->SetConnectionString(ConnectionString(name_));
+    connection_->SetConnectionString(ConnectionString(name_, host_));
     connection_->Open();
     for (const QString& file : fixtureFiles)
         RunFile(file);
@@ -82,4 +83,12 @@ QString ShopDatabase::Scalar(const QString& select)
     query.SetSQL(select);
     query.Open();
     return query.Eof() ? QString() : query.Fields(0).AsString();
+}
+
+void ShopDatabase::Reconnect()
+{
+    for (OdbcConnection* connection : {server_.get(), connection_.get()}) {
+        connection->Close();
+        connection->Open();
+    }
 }

@@ -25,7 +25,7 @@ void EseguiIstruzioni(OdbcConnection& connessione, const QStringList& istruzioni
 TitolareNegozio::TitolareNegozio(const ShopDatabase& shop, const QStringList& blocca, const QString& attesa,
     std::function<QStringList(qint64 connessione)> agisci, const QStringList& sblocca)
 {
-    const QString stringa = ShopDatabase::ConnectionString(shop.Name());
+    const QString stringa = shop.OwnConnectionString();
     for (auto* connessione : {&blocco_, &azione_}) {
         *connessione = std::make_unique<OdbcConnection>();
         (*connessione)->SetConnectionString(stringa);

@@ -64,7 +64,7 @@ protected:
     // The user's web settings for a shop of `kind` on `shop`.
     void WebSettings(const QString& kind, const ShopDatabase& shop, const QList<QPair<QString, QString>>& more = {})
     {
-        QList<QPair<QString, QString>> settings = {{"HOSTDB", ShopDatabase::Host()}, {"USERDB", ShopDatabase::User()},
+        QList<QPair<QString, QString>> settings = {{"HOSTDB", shop.Address()}, {"USERDB", ShopDatabase::User()},
             {"PWDDB", ShopDatabase::Password()}, {"COMMERCEDB", shop.Name()}, {"JOOMLADB", shop.Name()},
             {"WEBLINEAORDINI", "A"}, {"WEBTIPOORDINI", "OC"}, {"WEBGIORNIASSENZAORDINI", "30"},
             {"WEBLINEACORRISP", "K"}, {"WEBTIPOCORRISP", "CO"}, {"WEBGIORNIASSENZACORR", "30"}, {"WEBMODOORDINI", kind}};

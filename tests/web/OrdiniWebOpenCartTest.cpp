@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "support/ImportiNegozio.h"
 #include "support/LocalZone.h"
+#include "support/PrivateShopServer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TitolareNegozio.h"
 #include "web/AggiornamentoArchivio.h"
@@ -1811,6 +1812,38 @@ TEST_F(OpenCartImportTest, AnOrderTheOwnerCompletesDuringItsWriteBackKeepsOnlyHi
     }
     EXPECT_EQ(States(), "1:2,2:2");
     EXPECT_EQ(History(), "1:2:0,2:2:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
+}
+
+// The shop's server restarts under a run: shut down while the write-back
+// waits for it, and back 2 s later. The write-back and the reads of the
+// states ahead wait for it and go on on new connections: every order is
+// imported and moved once, with one line, and the run tells nothing.
+TEST_F(OpenCartImportTest, ARestartOfTheShopsServerCostsTheRunNothing)
+{
+    PrivateShopServer server;
+    ShopDatabase own("opencart", {"opencart.sql"}, server.Address());
+    WebSettings("2", own);
+    for (int id = 1; id <= 4; ++id) {
+        own.RunScript(OpenCartOrdineSql(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id)));
+        own.RunScript(ProductSql(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5));
+    }
+    {
+        TitolareNegozio titolare(own, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`", [&server](qint64) {
+            server.Restart(2);
+            return QStringList {};
+        }, {});
+        ScriptedDialogs dialogs;
+        const QString result = Import();
+        EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(4));
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    own.Reconnect();
+    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"),
+        "1:2,2:2,3:2,4:2");
+    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id, order_history_id)"
+                         " FROM order_history"),
+        "1:2,2:2,3:2,4:2");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
