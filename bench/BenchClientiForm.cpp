@@ -85,7 +85,7 @@ void Fill(Database& db, int rows)
     block.ExecQuery();
     // As many suppliers, journal registrations of two lines each,
     // withholding invoices and due-date queries.
-    block.SQL().clear();
+    block.SetSQL(QStringList());
     block.SQL() << "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN"
                 << "  WHILE (I <= " + QString::number(rows) + ") DO BEGIN"
                 << "    INSERT INTO FORNITO (CODICE, RAGSOC, CITTA, PI) VALUES ('F' || LPAD(:I, 8, '0'),"

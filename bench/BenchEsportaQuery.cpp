@@ -40,14 +40,14 @@ void Fill(Database& db, int rows)
                      "IMPORTO DOUBLE PRECISION, DESCRIZIONE VARCHAR(40), NOTE BLOB SUB_TYPE TEXT)");
     statement.ExecQuery();
     tr.Commit();
-    statement.SQL() = QStringList{"EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN",
+    statement.SetSQL(QStringList{"EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN",
         "  WHILE (I <= " + QString::number(rows) + ") DO BEGIN",
         "    INSERT INTO ESPORTA VALUES (:I, 'C' || LPAD(MOD(:I * 7919, 10000) + 1, 6, '0'),",
         "      DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'), MOD(:I * 31, 100000) / 100.0, 'Movimento ' || :I,",
         "      IIF(MOD(:I, 10) = 0, 'nota ' || :I, NULL));",
         "    I = I + 1;",
         "  END",
-        "END"};
+        "END"});
     statement.ExecQuery();
     tr.Commit();
 }

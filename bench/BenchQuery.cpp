@@ -35,7 +35,7 @@ void Fill(Database& db, int rows)
                      "IMPORTO DOUBLE PRECISION, DESCRIZIONE VARCHAR(40))");
     statement.ExecQuery();
     tr.Commit();
-    statement.SQL() = QStringList{
+    statement.SetSQL(QStringList{
         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN",
         "  WHILE (I <= 10000) DO BEGIN",
         "    INSERT INTO CLIENTI (CODICE, RAGSOC, CITTA) VALUES ('C' || LPAD(:I, 6, '0'), 'Cliente ' || :I, 'Città ' || MOD(:I, 97));",
@@ -47,7 +47,7 @@ void Fill(Database& db, int rows)
         "      DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'), MOD(:I * 31, 100000) / 100.0, 'Movimento ' || :I);",
         "    I = I + 1;",
         "  END",
-        "END"};
+        "END"});
     statement.ExecQuery();
     tr.Commit();
 }

@@ -89,11 +89,11 @@ int PrintOneKind(int rows, int kind)
                          "IMPORTO DOUBLE PRECISION, DESCRIZIONE VARCHAR(40))");
         statement.ExecQuery();
         tr.Commit();
-        statement.SQL() = QStringList{"EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN",
+        statement.SetSQL(QStringList{"EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN",
             "  WHILE (I <= " + QString::number(rows) + ") DO BEGIN",
             "    INSERT INTO MOVIMENTI VALUES (:I, 'C' || LPAD(MOD(:I * 7919, 10000) + 1, 6, '0'),",
             "      DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'), MOD(:I * 31, 100000) / 100.0, 'Movimento ' || :I);",
-            "    I = I + 1;", "  END", "END"};
+            "    I = I + 1;", "  END", "END"});
         statement.ExecQuery();
         tr.Commit();
     }

@@ -428,7 +428,7 @@ void TFormAnagrafica::RileggiRigaCorrente()
     riga.Open();
     QVariantMap valori;
     for (int i = 0; !riga.Eof() && i < riga.FieldCount(); ++i)
-        valori.insert(riga.Fields(i).FieldName(), riga.Fields(i).Value());
+        valori.insert(riga.Fields(i).FieldName(), riga.Fields(i).ExactValue());
     riga.Close();
     lettura.Commit();
     if (Lista.RefreshRow(Lista.RecNo(), valori)) {

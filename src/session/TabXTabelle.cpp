@@ -80,6 +80,17 @@ void TabelleInserisciChiave(QueryDataSet& dataSet, const QString& table, qint64 
     insert.ExecQuery();
 }
 
+const QString TabelleGiaCancellato =
+    QStringLiteral("Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro");
+
+// A row without a value in the first field, the key the hub finds it by.
+QString TabelleChiaveNulla(QueryDataSet& dataSet, const char* azione)
+{
+    return QStringLiteral("La riga non ha un valore nel primo campo della lista (%1), che la distingue dalle altre: "
+                          "impossibile %2 la riga")
+        .arg(dataSet.Fields(0).FieldName, QLatin1String(azione));
+}
+
 bool TabelleVaiAllaChiave(QueryDataSet& dataSet, const QVariant& key)
 {
     return dataSet.Locate(std::vector<int> {0}, {key});
@@ -303,7 +314,8 @@ void TTabXForm::Annulla(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
 bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
 {
     const Bookmark position = dataSet.GetBookmark();
-    QVariant key = dataSet.Active() && !dataSet.Eof() ? dataSet.Value(position, 0) : QVariant();
+    // As the engine keeps it: a time shown to the millisecond is another row's.
+    QVariant key = dataSet.Active() && !dataSet.Eof() ? dataSet.ExactValue(position, 0) : QVariant();
     // Reading the list again rolls its transaction back: changes pending
     // are saved or dropped as the user says, never dropped unsaid.
     if (Tag(pulsante) == 1 || TabelleInModifica(dataSet)) {
@@ -311,7 +323,7 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
             if (SalvaPrimaDiAggiornare(dataSet, pulsante))
                 ChiudiTransazione(dataSet, bookmark, valido, pulsante);
             else if (dataSet.Active() && !dataSet.Eof())
-                key = dataSet.Value(position, 0); // as read, where the dropped edit had changed it
+                key = dataSet.ExactValue(position, 0); // as read, where the dropped edit had changed it
         } catch (const DbError& error) {
             Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8(error.what()));
             return false;
@@ -330,18 +342,29 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
         Dialogs().ShowMessage(MessageKind::Warning, QString::fromUtf8(error.what()));
         return false;
     }
+    if (key.isNull()) {
+        Dialogs().ShowMessage(MessageKind::Warning, TabelleChiaveNulla(dataSet, "cancellare"));
+        return false;
+    }
     if (!Dialogs().Confirm(QStringLiteral("Conferma la cacellazione del record?")))
         return false;
-    if (key.isNull() || !TabelleVaiAllaChiave(dataSet, key)) {
-        Dialogs().ShowMessage(MessageKind::Warning,
-            QStringLiteral("Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro"));
+    if (!TabelleVaiAllaChiave(dataSet, key)) {
+        Dialogs().ShowMessage(MessageKind::Warning, TabelleGiaCancellato);
         return false;
     }
     try {
         Statement remove(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
         remove.SetSQL("DELETE FROM " + table + " WHERE " + TabelleCampoChiave(dataSet) + "=:CHIAVE");
         remove.ParamByName("CHIAVE").SetValue(key);
-        remove.ExecQuery();
+        // The first field is a unique key, bound as read: a delete that
+        // removes no row found it gone, and is told, not taken for done.
+        if (remove.ExecOneRow() != 1) {
+            dataSet.Close();
+            TabelleTransazione(dataSet).Rollback();
+            Dialogs().ShowMessage(MessageKind::Warning, TabelleGiaCancellato);
+            AggiornaTabella(dataSet, bookmark, valido);
+            return false;
+        }
         dataSet.Close();
         TabelleTransazione(dataSet).Commit();
     } catch (const DbError&) {
@@ -410,12 +433,25 @@ void TTabXForm::AggiornamentoDaPulsante(QueryDataSet& dataSet, Bookmark& bookmar
 
 bool TTabXForm::EventoBeforeEditDataSet(QueryDataSet& dataSet, QAbstractButton& pulsante, const QString& tabella)
 {
+    const QVariant valore = dataSet.ExactValue(dataSet.RecNo(), 0);
+    if (valore.isNull()) {
+        Dialogs().ShowMessage(MessageKind::Warning, TabelleChiaveNulla(dataSet, "modificare"));
+        return false;
+    }
     try {
         const QString key = TabelleCampoChiave(dataSet);
         Statement lock(dataSet.GetDatabase(), dataSet.GetDatabase()->DefaultTransaction());
         lock.SQL() << "UPDATE " + TabelleTabella(tabella, dataSet) << "SET " + key + "=:CHIAVE" << "WHERE " + key + "=:CHIAVE";
-        lock.ParamByName("CHIAVE").SetValue(dataSet.Value(dataSet.RecNo(), 0));
+        lock.ParamByName("CHIAVE").SetValue(valore);
+        // The lock finds the row by its first field as the engine keeps it:
+        // no row is a row gone meanwhile, and its edit would write nothing.
+        // (A first field that is no key locks the rows sharing its value too;
+        // the edit itself goes by the row's own key.)
         lock.ExecQuery();
+        if (lock.RowsAffected() == 0) {
+            Dialogs().ShowMessage(MessageKind::Warning, TabelleGiaCancellato);
+            return false;
+        }
     } catch (const DbError&) {
         Dialogs().ShowMessage(MessageKind::Warning,
             QStringLiteral("Attenzione: altri utenti stanno lavorando su questo record. Provare ad aggiornare la griglia. "

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <gtest/gtest.h>
 
 #include "platform/db/DbError.h"
@@ -414,6 +415,81 @@ TEST_F(DatabaseTest, AStatementSetAgainStartsWithItsParametersNull)
     EXPECT_EQ(CountRows("ID = 1 AND TESTO = 'CW' AND IMPORTO = 12.5"), 1);
     EXPECT_EQ(CountRows("ID = 2 AND TESTO IS NULL AND IMPORTO IS NULL"), 1);
     EXPECT_EQ(CountRows("ID = 3 AND TESTO IS NULL AND IMPORTO = 7"), 1);
+}
+
+// Lines added after a value was bound (a condition, then its order) leave
+// it bound; a statement is set whole only by SetSQL, which starts every
+// parameter NULL: the lines are neither assigned nor cleared.
+TEST_F(DatabaseTest, AValueBoundBeforeLinesAreAddedStaysBound)
+{
+    static_assert(!std::is_assignable_v<SqlLines&, QStringList>);
+    static_assert(!std::is_assignable_v<SqlLines&, const SqlLines&>);
+    Exec("INSERT INTO PROVA (ID, TESTO) VALUES (1, 'a')");
+    Exec("INSERT INTO PROVA (ID, TESTO) VALUES (2, 'b')");
+    Exec("INSERT INTO PROVA (ID, TESTO) VALUES (3, 'b')");
+    Query q(db.get(), tr.get());
+    q.SetSQL(QStringList {"SELECT LIST(ID, ',')", "FROM PROVA"});
+    q.SQL() << "WHERE TESTO = :TESTO";
+    q.ParamByName("TESTO").SetString("b");
+    q.SQL() << "AND ID > :DA";
+    q.ParamByName("DA").SetInteger(2);
+    q.SQL() << "GROUP BY TESTO";
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "3");
+    q.SetSQL("SELECT COUNT(*) FROM PROVA WHERE TESTO = :TESTO OR :TESTO IS NULL");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 3) << "a statement set whole starts with its parameters null";
+}
+
+// A text parameter goes whole, or is refused in words before anything is
+// written: into a BLOB at any length, out of one up to the 32765 bytes a
+// VARCHAR of the engine holds. Its length never wraps at 16 bits into a
+// shorter text, or over the key that follows it into another row.
+TEST_F(DatabaseTest, ATextParameterGoesWholeOrIsRefusedInWords)
+{
+    Exec("CREATE TABLE PROVATESTI (ID INTEGER NOT NULL PRIMARY KEY, CORTO VARCHAR(20), LUNGO VARCHAR(32765) CHARACTER SET NONE,"
+         " NOTE BLOB SUB_TYPE TEXT)");
+    const QString oltre = "Il testo di %1 byte del parametro T è più lungo dei 32765 byte che il motore accetta fuori da un "
+                          "campo BLOB: istruzione non eseguita";
+    struct Caso {
+        const char* colonna;
+        int lunghezza;
+        QString rifiuto; // empty: written whole; "motore": the engine's own refusal
+    };
+    const Caso casi[] = {
+        {"NOTE", 32765, {}}, {"NOTE", 65535, {}}, {"NOTE", 65536, {}}, {"NOTE", 100000, {}},
+        {"LUNGO", 32765, {}}, {"LUNGO", 65535, oltre.arg(65535)}, {"LUNGO", 65536, oltre.arg(65536)},
+        {"LUNGO", 100000, oltre.arg(100000)}, {"CORTO", 32765, "motore"}, {"CORTO", 65535, oltre.arg(65535)},
+        {"CORTO", 65536, oltre.arg(65536)}, {"CORTO", 65540, oltre.arg(65540)}, {"CORTO", 100000, oltre.arg(100000)},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(testing::Message() << caso.colonna << ' ' << caso.lunghezza);
+        Exec("DELETE FROM PROVATESTI");
+        Exec("INSERT INTO PROVATESTI VALUES (0, 'zero', 'zero', 'zero')");
+        Exec("INSERT INTO PROVATESTI VALUES (1, 'uno', 'uno', 'uno')");
+        tr->Restart();
+        const QString testo = "abcd" + QString(caso.lunghezza - 4, 'x');
+        Query q(db.get(), tr.get());
+        q.SetSQL(QStringLiteral("UPDATE PROVATESTI SET %1 = :T WHERE ID = :ID").arg(caso.colonna));
+        q.ParamByName("T").SetString(testo);
+        q.ParamByName("ID").SetInteger(1);
+        QString rifiuto;
+        try {
+            q.ExecQuery();
+        } catch (const DbError& error) {
+            rifiuto = error.Message().contains("string right truncation") ? "motore" : error.Message();
+        }
+        EXPECT_EQ(rifiuto, caso.rifiuto);
+        tr->Commit();
+        Query letta(db.get(), tr.get());
+        letta.SetSQL(QStringLiteral("SELECT ID, %1 FROM PROVATESTI ORDER BY ID").arg(caso.colonna));
+        letta.Open();
+        EXPECT_EQ(letta.Fields(1).AsString(), "zero");
+        letta.Next();
+        EXPECT_EQ(letta.Fields(1).AsString(), caso.rifiuto.isEmpty() ? testo : QString("uno"));
+        letta.Close();
+        tr->Commit();
+    }
 }
 
 // For readers that cannot bind (a print request): the values written in as

@@ -140,6 +140,13 @@ QVariant DataSet::Value(int row, int field)
     return RowValue(row, field);
 }
 
+QVariant DataSet::ExactValue(int row, int field)
+{
+    if (row < 0 || row >= rowsKnown_ || field < 0 || field >= FieldCount())
+        return {};
+    return ExactRowValue(row, field);
+}
+
 bool DataSet::Eof()
 {
     return !EnsureRow(current_);
@@ -210,7 +217,7 @@ bool DataSet::Locate(const std::vector<int>& fields, const QVariantList& values,
     for (int row = 0; EnsureRow(row); ++row) {
         bool match = true;
         for (size_t i = 0; i < fields.size() && match; ++i) {
-            const QVariant value = RowValue(row, fields[i]);
+            const QVariant value = ExactRowValue(row, fields[i]);
             const QVariant& wanted = values[int(i)];
             if (value.isNull() || wanted.isNull())
                 match = value.isNull() && wanted.isNull();
@@ -261,6 +268,8 @@ void DataSet::RowsRearranged()
 
 QString DataSet::DisplayText(const QVariant& value)
 {
+    if (value.metaType() == QMetaType::fromType<PreciseTime>())
+        return DisplayText(ShownTime(value));
     if (IsExactDecimal(value))
         return DecimalToStr(value.value<ExactDecimal>());
     switch (value.typeId()) {
@@ -276,6 +285,16 @@ QString DataSet::DisplayText(const QVariant& value)
 
 QPartialOrdering DataSet::CompareValues(const QVariant& a, const QVariant& b)
 {
+    const QMetaType precisa = QMetaType::fromType<PreciseTime>();
+    if (a.metaType() == precisa || b.metaType() == precisa) {
+        const std::optional<PreciseTime> x = PreciseTimeOf(a), y = PreciseTimeOf(b);
+        if (!x || !y)
+            return QPartialOrdering::Unordered;
+        const auto chiave = [](const PreciseTime& t) { return std::pair(t.date.toJulianDay(), t.fractions); };
+        return chiave(*x) < chiave(*y) ? QPartialOrdering::Less
+            : chiave(*y) < chiave(*x)  ? QPartialOrdering::Greater
+                                       : QPartialOrdering::Equivalent;
+    }
     if (!IsExactDecimal(a) && !IsExactDecimal(b))
         return QVariant::compare(a, b);
     // The other number at the decimal's scale: a double of the same column

@@ -77,6 +77,10 @@ public:
     void Restart();
     // Value of a field of a row already known (see RowsKnown); null beyond.
     QVariant Value(int row, int field);
+    // The same as the source keeps it: a TIMESTAMP or TIME read from the
+    // engine as a PreciseTime, to the ten-thousandth of a second that Value
+    // (a QDateTime, a QTime) stops short of. What finds the row again.
+    QVariant ExactValue(int row, int field);
 
     // The current row: the first one after opening.
     int RecNo() const { return current_; }
@@ -90,7 +94,8 @@ public:
     QString FieldText(const QString& name);
 
     // Finds the first row, from the top, whose fields (names separated by
-    // ";") hold the values, and makes it current.
+    // ";") hold the values, and makes it current. A time is compared with
+    // the row's as the source keeps it (ExactValue).
     bool Locate(const QString& fieldNames, const QVariantList& values, int options = 0);
     // The same by field number: a list may give two fields one name.
     bool Locate(const std::vector<int>& fields, const QVariantList& values, int options = 0);
@@ -111,7 +116,8 @@ public:
     static QString DisplayText(const QVariant& value);
     // QVariant::compare, and a NUMERIC kept exact by value with any number:
     // a column's values are ExactDecimals only where a double would not keep
-    // them, doubles elsewhere.
+    // them, doubles elsewhere; a PreciseTime with any date or time, to the
+    // ten-thousandth of a second.
     static QPartialOrdering CompareValues(const QVariant& a, const QVariant& b);
 
 signals:
@@ -138,6 +144,7 @@ protected:
     void OpenedInTheMiddle() { startKnown_ = false; }
     virtual int ReadRowsBefore(int /*count*/) { return 0; }
     virtual QVariant RowValue(int row, int field) = 0;
+    virtual QVariant ExactRowValue(int row, int field) { return RowValue(row, field); }
 
     // Reads the rows again from the top after the filter changed; the
     // default reopens the source without running the handlers.

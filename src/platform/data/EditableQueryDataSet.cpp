@@ -51,9 +51,12 @@ void EditableQueryDataSet::Inizia(bool append)
         throw DbError(QStringLiteral("Righe non aperte"), 0, {});
     riga_ = std::make_unique<EditableDataSet>();
     QVariantList values;
+    esatte_.clear();
     for (int field = 0; field < FieldCount(); ++field) {
         riga_->AddField(Fields(field).FieldName, Fields(field).DataType, Fields(field).Size);
         values.append(append ? QVariant() : Value(RecNo(), field));
+        if (!append)
+            esatte_.append(ExactValue(RecNo(), field));
     }
     rigaModificata_ = append ? -1 : RecNo();
     lette_ = append ? QVariantList() : values;
@@ -209,7 +212,7 @@ bool EditableQueryDataSet::Edit()
         // the user chose is the one of the key it showed, wherever it went.
         QVariantList valori;
         for (const int field : chiave)
-            valori << Value(RecNo(), field);
+            valori << ExactValue(RecNo(), field);
         Post();
         if (!Locate(chiave, valori))
             throw DbError(QStringLiteral("La riga non è più nella lista, letta di nuovo dopo il salvataggio della riga "
@@ -318,9 +321,11 @@ void EditableQueryDataSet::Scrivi()
     std::vector<int> ritrovo = inserimento ? CampiChiave([this](int field) { return riga_->GetField(field); }) : chiave_;
     if (ritrovo.empty())
         ritrovo.push_back(0);
+    // A key field left as read is found by the value the engine keeps.
     QVariantList valoriRitrovo;
     for (const int field : ritrovo)
-        valoriRitrovo << riga_->GetField(field);
+        valoriRitrovo << (!inserimento && riga_->GetField(field) == lette_.value(field) ? esatte_.value(field)
+                                                                                         : riga_->GetField(field));
     if (inserimento)
         write.SetSQL("INSERT INTO " + tabella + " (" + colonne.join(',') + ") VALUES (" + valori.join(',') + ")");
     else {
@@ -330,18 +335,30 @@ void EditableQueryDataSet::Scrivi()
         for (const int field : chiave_)
             chiavi << QuotedIdentifier(Fields(field).ColumnName) + QStringLiteral("=:CHIAVE%1").arg(field);
         write.SetSQL("UPDATE " + tabella + " SET " + assegnazioni.join(',') + " WHERE " + chiavi.join(" AND "));
-        for (const int field : chiave_) // the row as read, whatever its new key
-            write.ParamByName(QStringLiteral("CHIAVE%1").arg(field)).SetValue(lette_.value(field));
+        for (const int field : chiave_) // the row as read, whatever its new key, as the engine keeps it
+            write.ParamByName(QStringLiteral("CHIAVE%1").arg(field)).SetValue(esatte_.value(field));
     }
     for (const auto& [nome, valore] : parametri)
         write.ParamByName(nome).SetValue(valore);
+    int righe = 1;
     try {
-        write.ExecQuery();
+        if (inserimento)
+            write.ExecQuery();
+        else
+            righe = write.ExecOneRow();
     } catch (const DbError& error) {
         throw RifiutoDelMotore(error);
     }
-    if (!inserimento && write.RowsAffected() != 1)
+    // The key is one of the table's unique keys, with a value in each field,
+    // bound as read: no row found is a row gone, more than one a key that
+    // does not tell rows apart; either way nothing stays written.
+    if (righe == 0)
         throw DbError(QStringLiteral("Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro"), 0, {});
+    if (righe != 1)
+        throw DbError(QStringLiteral("La modifica della riga toccava %1 righe della tabella %2: annullata, nessuna riga modificata")
+                          .arg(righe)
+                          .arg(NomeTabella()),
+            0, {});
     // The list as the database now has it, on the written row.
     Close();
     Open();

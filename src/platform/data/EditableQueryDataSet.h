@@ -91,6 +91,7 @@ private:
     std::unique_ptr<EditableDataSet> riga_; // the pending row, over the fields of the last opening
     int rigaModificata_ = -1;               // the list's row the pending edit shows on
     QVariantList lette_;                    // the edited row's values as read
+    QVariantList esatte_;                   // the same as the engine keeps them (a time to 1/10000 s)
     std::vector<int> chiave_;               // the fields of the edited row's unique key
     std::vector<Query::ColumnSource> fonti_; // of the list's statement, read at the first need after opening
     QHash<int, int> precisioni_;             // by field, read at its first edit after opening

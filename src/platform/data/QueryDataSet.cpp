@@ -158,7 +158,27 @@ QVariantList QueryDataSet::LeggiRecord(Query& query)
         record.append(query.Fields(i).Value());
     for (const int campo : campiOrdine_)
         record.append(query.Fields(campo).ExactValue());
+    // Then each time as the engine keeps it (ExactRowValue): the key of a
+    // write, and a row found again, must be the row's to the last digit.
+    for (int i = 0; i < query.FieldCount(); ++i)
+        if (Esatto(query.Fields(i).DataType()))
+            record.append(query.Fields(i).ExactValue());
     return record;
+}
+
+bool QueryDataSet::Esatto(FieldType tipo)
+{
+    return tipo == FieldType::DateTime || tipo == FieldType::Time;
+}
+
+// Where a record keeps the field's value as the engine keeps it: after the
+// fields and the sort values, the times in field order.
+qsizetype QueryDataSet::PosizioneEsatta(int field) const
+{
+    qsizetype posizione = FieldCount() + qsizetype(campiOrdine_.size());
+    for (int i = 0; i < field; ++i)
+        posizione += Esatto(fields_[size_t(i)].DataType) ? 1 : 0;
+    return posizione;
 }
 
 // The sort values a row read by LeggiRecord carries.
@@ -827,10 +847,10 @@ void QueryDataSet::ReadBack(int index)
     Evict();
 }
 
-QVariant QueryDataSet::RowValue(int row, int field)
+const QVariantList* QueryDataSet::Record(int row)
 {
     if (row < int(prima_.size()))
-        return prima_[size_t(row)].value(field);
+        return &prima_[size_t(row)];
     row -= int(prima_.size());
     const int index = row / ChunkRows;
     auto it = chunks_.find(index);
@@ -838,7 +858,7 @@ QVariant QueryDataSet::RowValue(int row, int field)
         ReadBack(index);
         it = chunks_.find(index);
         if (it == chunks_.end())
-            return {};
+            return nullptr;
     } else if (recent_.front() != index) {
         recent_.remove(index);
         recent_.push_front(index);
@@ -846,8 +866,22 @@ QVariant QueryDataSet::RowValue(int row, int field)
     const Chunk& chunk = it->second;
     const int offset = row % ChunkRows;
     if (offset >= int(chunk.size()))
-        return {};
-    return chunk[size_t(offset)].value(field);
+        return nullptr;
+    return &chunk[size_t(offset)];
+}
+
+QVariant QueryDataSet::RowValue(int row, int field)
+{
+    const QVariantList* record = Record(row);
+    return record ? record->value(field) : QVariant();
+}
+
+QVariant QueryDataSet::ExactRowValue(int row, int field)
+{
+    if (field < 0 || field >= FieldCount() || !Esatto(fields_[size_t(field)].DataType))
+        return RowValue(row, field);
+    const QVariantList* record = Record(row);
+    return record ? record->value(PosizioneEsatta(field)) : QVariant();
 }
 
 bool QueryDataSet::RefreshRow(int row, const QVariantMap& values)
@@ -865,8 +899,11 @@ bool QueryDataSet::RefreshRow(int row, const QVariantMap& values)
     QVariantList& record = *found;
     for (int i = 0; i < FieldCount() && i < record.size(); ++i) {
         auto value = values.constFind(Fields(i).FieldName);
-        if (value != values.constEnd())
-            record[i] = *value;
+        if (value == values.constEnd())
+            continue;
+        record[i] = ShownTime(*value);
+        if (Esatto(Fields(i).DataType) && PosizioneEsatta(i) < record.size())
+            record[PosizioneEsatta(i)] = *value;
     }
     return true;
 }

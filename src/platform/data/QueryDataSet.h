@@ -44,7 +44,7 @@ public:
     Transaction* GetTransaction() const { return query_.GetTransaction(); }
     void SetTransaction(Transaction* transaction) { query_.SetTransaction(transaction); }
 
-    QStringList& SQL() { return query_.SQL(); }
+    SqlLines& SQL() { return query_.SQL(); }
     void SetSQL(const QStringList& lines) { query_.SetSQL(lines); }
     QString Text() const { return query_.Text(); }
     QString TextWithValues() { return query_.TextWithValues(); }
@@ -90,10 +90,10 @@ public:
 
     // Rows kept at most, in chunks (at least two chunks).
     void SetCacheRows(int rows);
-    // Puts values read afresh (by field name; fields not named keep theirs)
-    // in place of a row kept in the cache, so an edit starts from the row
-    // as it now stands without reading the list again. False when the row
-    // is not in the cache.
+    // Puts values read afresh (by field name; fields not named keep theirs;
+    // a time as Field::ExactValue gives it) in place of a row kept in the
+    // cache, so an edit starts from the row as it now stands without
+    // reading the list again. False when the row is not in the cache.
     bool RefreshRow(int row, const QVariantMap& values);
     static constexpr int ChunkRows = 256;
     // Rows read at once before the first row read, when the list was opened
@@ -113,8 +113,12 @@ protected:
     int ReadRows(int count) override;
     int ReadRowsBefore(int count) override;
     QVariant RowValue(int row, int field) override;
+    QVariant ExactRowValue(int row, int field) override;
 
 private:
+    const QVariantList* Record(int row);
+    static bool Esatto(FieldType tipo);
+    qsizetype PosizioneEsatta(int field) const;
     using Chunk = std::vector<QVariantList>;
     Chunk& ChunkFor(int index);
     void ReadBack(int index);

@@ -19,7 +19,7 @@ std::vector<IndexDefinition> TableDataSet::IndexDefs()
 void TableDataSet::DoOpen()
 {
     const QString table = CheckedTableName(tableName_, *GetDatabase(), CurrentTransaction());
-    SQL() = QStringList{"SELECT * FROM \"" + table + '"'};
+    SetSQL(QStringList{"SELECT * FROM \"" + table + '"'});
     Prepare();
     QStringList order;
     for (const QString& name : indexFieldNames_.split(';', Qt::SkipEmptyParts)) {

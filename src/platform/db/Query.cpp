@@ -54,6 +54,12 @@ bool QueryIsPreciseTime(const QVariant& value)
 // The engine counts a date's days from 17/11/1858, Julian day 2400001.
 constexpr qint64 QueryDateOrigin = 2400001;
 
+// Bytes of the longest VARCHAR a message carries.
+constexpr qsizetype QueryLongestText = 32765;
+
+// Ten-thousandths of a second in a day.
+constexpr quint32 QueryFractionsPerDay = 864000000;
+
 // Days since 30/12/1899, the day count of a date as a number.
 double QueryDateNumber(const QDateTime& value)
 {
@@ -62,6 +68,31 @@ double QueryDateNumber(const QDateTime& value)
 }
 
 } // namespace
+
+QVariant ShownTime(const QVariant& value)
+{
+    if (!QueryIsPreciseTime(value))
+        return value;
+    const PreciseTime precise = value.value<PreciseTime>();
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(precise.fractions / 10));
+    return precise.date.isValid() ? QVariant(WallClock(precise.date, time)) : QVariant(time);
+}
+
+std::optional<PreciseTime> PreciseTimeOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate: return PreciseTime {value.toDate(), 0};
+    case QMetaType::QTime: return PreciseTime {QDate(), quint32(value.toTime().msecsSinceStartOfDay()) * 10};
+    case QMetaType::QDateTime: {
+        const QDateTime moment = value.toDateTime();
+        return PreciseTime {moment.date(), quint32(moment.time().msecsSinceStartOfDay()) * 10};
+    }
+    default:
+        if (QueryIsPreciseTime(value) && value.value<PreciseTime>().fractions < QueryFractionsPerDay)
+            return value.value<PreciseTime>();
+        return std::nullopt;
+    }
+}
 
 // ---------------------------------------------------------------- Field
 
@@ -308,7 +339,7 @@ void Query::SetSQL(const QString& text)
 
 void Query::SetSQL(const QStringList& lines)
 {
-    sql_ = lines;
+    sql_.Set(lines);
     for (const auto& param : params_)
         param->value_.clear();
 }
@@ -348,6 +379,9 @@ void Query::ParseLines()
 
 void Query::ParseParams(const QString& text)
 {
+    // Lines added after a value was bound (a condition, then its order)
+    // leave it bound: the parameter is the same one by name.
+    std::vector<std::unique_ptr<Param>> bound = std::move(params_);
     params_.clear();
     if (!paramCheck_) {
         paramSlots_.clear();
@@ -359,6 +393,9 @@ void Query::ParseParams(const QString& text)
     for (const QString& name : names) {
         params_.push_back(std::make_unique<Param>());
         params_.back()->name_ = name;
+        const qsizetype before = FindName(bound, name, [](const auto& p) { return QStringView(p->name_); });
+        if (before >= 0)
+            params_.back()->value_ = bound[size_t(before)]->value_;
     }
 }
 
@@ -541,6 +578,16 @@ void Query::FillInput()
             case QMetaType::QByteArray:
                 texts[i] = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
                 if (declared != SQL_BLOB) {
+                    // Out of a BLOB the engine takes a text of at most 32765
+                    // bytes, its length in 16 bits: a longer one would go
+                    // cut, or its length wrapped over the values after it.
+                    if (texts[i].size() > QueryLongestText)
+                        throw DbError(QStringLiteral("Il testo di %1 byte del parametro %2 è più lungo dei %3 byte che il "
+                                                     "motore accetta fuori da un campo BLOB: istruzione non eseguita")
+                                          .arg(texts[i].size())
+                                          .arg(params_[size_t(paramSlots_[i])]->name_)
+                                          .arg(QueryLongestText),
+                            0, {});
                     const unsigned bytes = unsigned(texts[i].size());
                     length = std::max({declared == SQL_VARYING || declared == SQL_TEXT ? length : 0u, bytes, 1u});
                     type = SQL_VARYING;
@@ -772,6 +819,18 @@ void Query::Open()
     cursorTransaction_ = &transaction;
     active_ = hasOutput;
     eof_ = !hasOutput;
+}
+
+int Query::ExecOneRow()
+{
+    Query punto(database_, &CurrentTransaction());
+    punto.SetSQL(QStringLiteral("SAVEPOINT QUERYUNARIGA"));
+    punto.ExecQuery();
+    ExecQuery();
+    const int rows = RowsAffected();
+    punto.SetSQL(rows == 1 ? QStringLiteral("RELEASE SAVEPOINT QUERYUNARIGA ONLY") : QStringLiteral("ROLLBACK TO SAVEPOINT QUERYUNARIGA"));
+    punto.ExecQuery();
+    return rows;
 }
 
 int Query::RowsAffected() const

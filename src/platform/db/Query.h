@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/db/Database.h"
@@ -30,6 +31,30 @@ struct PreciseTime {
     bool operator==(const PreciseTime&) const = default;
 };
 Q_DECLARE_METATYPE(PreciseTime)
+
+// A PreciseTime as a QDateTime (a TIMESTAMP) or a QTime (a TIME) holds it,
+// to the millisecond: what a list shows. Any other value as it is.
+QVariant ShownTime(const QVariant& value);
+// A TIMESTAMP, TIME or DATE value (a PreciseTime, QDateTime, QTime or
+// QDate) as the engine keeps it; none for any other value.
+std::optional<PreciseTime> PreciseTimeOf(const QVariant& value);
+
+// The lines of a statement as Query::SQL gives them, to add lines to: a
+// parameter bound before keeps its value by name. A statement set whole is
+// SetSQL's, which starts every parameter NULL: these lines are neither
+// assigned nor cleared, which would make a new statement with old values.
+class SqlLines : public QStringList {
+public:
+    SqlLines() = default;
+    SqlLines(const SqlLines&) = default;
+    SqlLines& operator=(const SqlLines&) = delete;
+    SqlLines& operator=(const QStringList&) = delete;
+    void clear() = delete;
+
+private:
+    friend class Query;
+    void Set(const QStringList& lines) { QStringList::operator=(lines); }
+};
 
 // Data types of a column as the grids and exports of the system classify them.
 enum class FieldType { Unknown, String, Smallint, Integer, Largeint, Float, BCD, Date, Time, DateTime, Memo, Blob, Boolean };
@@ -116,9 +141,10 @@ public:
     Transaction* GetTransaction() const { return transaction_; }
     void SetTransaction(Transaction* transaction);
 
-    // The statement's lines, to add to once set; changing them takes effect
-    // at the next execution.
-    QStringList& SQL() { return sql_; }
+    // The statement's lines, to add to once set; what is added takes effect
+    // at the next execution. A parameter bound before lines are added keeps
+    // its value: values go with parameters by name until SetSQL.
+    SqlLines& SQL() { return sql_; }
     // A statement set starts with every parameter NULL, also when its text
     // is the one set before and stays prepared: values bound for the last
     // run never reach the next one unless bound again.
@@ -147,6 +173,10 @@ public:
     // Runs the statement; a select opens its cursor on the first row.
     void Open();
     void ExecQuery() { Open(); }
+    // Runs a statement meant for one row (an UPDATE or DELETE by a key) in
+    // a savepoint of its transaction, undone when it touched another number
+    // of rows: the number it touched.
+    int ExecOneRow();
     bool Active() const { return active_; }
     bool Eof() const { return eof_; }
     bool Next();
@@ -194,7 +224,7 @@ private:
 
     Database* database_ = nullptr;
     Transaction* transaction_ = nullptr;
-    QStringList sql_;
+    SqlLines sql_;
     bool paramCheck_ = true;
 
     QString parsedText_;   // text whose parameters are in params_

@@ -11,7 +11,7 @@ void StoredProc::SetStoredProcName(const QString& name)
         return;
     name_ = name;
     prepared_ = false;
-    query_.SQL().clear();
+    query_.SetSQL(QStringList());
 }
 
 void StoredProc::Prepare()

@@ -1,0 +1,169 @@
+#include <QPointer>
+
+#include "TabXTabelleFixture.h"
+#include "support/FirebirdServer.h"
+
+namespace {
+
+// Values typed into a maintenance list reach the engine whole, in the
+// column's own type, on the row typed on, on the embedded engine and on a
+// Firebird server: dates as the cell shows them (PROVADATE), timestamps
+// finer than a millisecond as keys (PROVATS), texts of any length
+// (PROVATESTI).
+class TabXValoriTest : public TabXTabelleTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        TabXTabelleTest::SetUp();
+        archivio = dbPath;
+        Exec("CREATE TABLE PROVADATE (ID INTEGER NOT NULL PRIMARY KEY, GIORNO DATE, MOMENTO TIMESTAMP, ORA TIME)");
+        Exec("CREATE TABLE PROVATS (TS TIMESTAMP NOT NULL PRIMARY KEY, T VARCHAR(10))");
+        Exec("CREATE TABLE PROVATESTI (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(20), NOTE BLOB SUB_TYPE TEXT)");
+        if (!GetParam())
+            return;
+        zone.Close();
+        hub.IBDatabase1.Close();
+        tr.reset();
+        db->Close();
+        server = std::make_unique<TestFirebirdServer>(Path("firebird"));
+        ASSERT_EQ(server->Error(), "");
+        archivio = server->Archivio(dbPath);
+        hub.IBDatabase1.SetDatabaseName(archivio);
+        hub.IBDatabase1.Open();
+    }
+    void TearDown() override
+    {
+        hub.IBDatabase1.Close();
+        server.reset();
+        TabXTabelleTest::TearDown();
+    }
+    void Esegui(const QStringList& istruzioni)
+    {
+        for (const QString& istruzione : istruzioni)
+            ExecuteOn(archivio, istruzione);
+        hub.IBTransaction1.Restart();
+    }
+    QString Valore(const QString& sql) { return RowsOn(archivio, sql).value(0).value(0); }
+
+    // The rows of the list read again, as the view reads them.
+    static void Leggi(Vista& vista)
+    {
+        while (vista.model.canFetchMore({}))
+            vista.model.fetchMore({});
+    }
+    // Types (or pastes) `testo` over a cell and leaves it with Return, as
+    // the user does; a text the list refuses is told (`rifiuto`), and the
+    // editor the list opens again with it is left with Escape.
+    void Scrivi(Vista& vista, EditableQueryDataSet& lista, int riga, int colonna, const QString& testo,
+        const QString& rifiuto = {}, bool incolla = false)
+    {
+        ScriptedDialogs dialogs;
+        if (!rifiuto.isEmpty())
+            dialogs.ExpectMessage(rifiuto, MessageKind::Warning);
+        Leggi(vista);
+        vista.view.setCurrentIndex(vista.model.index(riga, colonna));
+        QTest::keyClick(&vista.view, Qt::Key_F2);
+        QPointer<QLineEdit> editore = Editore(vista);
+        ASSERT_TRUE(editore);
+        editore->selectAll();
+        if (incolla) {
+            QGuiApplication::clipboard()->setText(testo);
+            QTest::keyClick(editore, Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(editore->text().size(), testo.size()) << "the paste is read whole";
+        } else
+            QTest::keyClicks(editore, testo);
+        QTest::keyClick(editore, Qt::Key_Return);
+        if (rifiuto.isEmpty()) {
+            // The view commits from its event queue.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !editore || !editore->isVisible(); }, 10000));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(lista.Editing());
+            return;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Shown().isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Editore(vista) && Editore(vista)->text() == testo; }, 10000));
+        EXPECT_FALSE(lista.Editing()) << "nothing pending, the row not locked";
+        QTest::keyClick(Editore(vista), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Editore(vista); }, 10000));
+    }
+
+    QString archivio;
+    std::unique_ptr<TestFirebirdServer> server;
+};
+
+// Timestamps a ten-thousandth of a second apart are the keys of three
+// rows: the list keeps each as the engine does, so that an edit, a second
+// edit found again after the first is saved, and a delete go each to the
+// row it was made on.
+TEST_P(TabXValoriTest, ATimestampKeyFinerThanAMillisecondFindsItsOwnRow)
+{
+    Esegui({"INSERT INTO PROVATS VALUES ('2021-06-05 10:00:00.0000', 'a')",
+        "INSERT INTO PROVATS VALUES ('2021-06-05 10:00:00.0001', 'b')",
+        "INSERT INTO PROVATS VALUES ('2021-06-05 10:00:00.0002', 'c')"});
+    const QString righe = "SELECT LIST(R, '|') FROM (SELECT CAST(TS AS VARCHAR(24)) || ' ' || T AS R FROM PROVATS ORDER BY TS)";
+    EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+    lista.SetSQL({"SELECT TS, T FROM PROVATS ORDER BY TS"});
+    const auto vista = Mostra(lista, "PROVATS");
+    Scrivi(*vista, lista, 1, 1, "X");
+    Scrivi(*vista, lista, 2, 1, "Y");
+    hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+    EXPECT_EQ(Valore(righe), "2021-06-05 10:00:00.0000 a|2021-06-05 10:00:00.0001 X|2021-06-05 10:00:00.0002 Y");
+
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(lista.MoveTo(2));
+    dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+    EXPECT_TRUE(hub.Elimina(lista, bookmark, valido, salva));
+    EXPECT_EQ(Valore(righe), "2021-06-05 10:00:00.0000 a|2021-06-05 10:00:00.0001 X");
+    ASSERT_TRUE(lista.MoveTo(1));
+    dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+    EXPECT_TRUE(hub.Elimina(lista, bookmark, valido, salva));
+    EXPECT_EQ(Valore(righe), "2021-06-05 10:00:00.0000 a");
+    EXPECT_EQ(dialogs.Shown().size(), 2) << "the two confirmations, nothing refused";
+    lista.Close();
+}
+
+// A list read in a read-committed transaction still shows a row another
+// session has deleted since: the row lock before its edit (in the hub's
+// transaction, started after the delete), or the edit's UPDATE without one,
+// finds no row and says so, writing nothing.
+TEST_P(TabXValoriTest, AnEditOfARowDeletedMeanwhileIsToldAndWritesNothing)
+{
+    Esegui({"INSERT INTO PROVATESTI VALUES (0, 'zero', NULL)", "INSERT INTO PROVATESTI VALUES (1, 'uno', NULL)"});
+    const QString gia = "Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro";
+    const QString righe = "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || T AS R FROM PROVATESTI ORDER BY ID)";
+    Transaction lettura(&hub.IBDatabase1);
+    lettura.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+    for (const bool blocco : {true, false}) {
+        SCOPED_TRACE(blocco ? "with the row lock" : "without a row lock");
+        Esegui({"DELETE FROM PROVATESTI WHERE ID = 2", "INSERT INTO PROVATESTI VALUES (2, 'due', NULL)"});
+        EditableQueryDataSet lista(&hub.IBDatabase1, &lettura);
+        lista.SetSQL({"SELECT ID, T FROM PROVATESTI ORDER BY ID"});
+        const auto vista = Mostra(lista, "PROVATESTI");
+        if (!blocco)
+            lista.BeforeEdit = nullptr;
+        // Deleted before the hub's transaction (the row lock's) starts again.
+        ExecuteOn(archivio, "DELETE FROM PROVATESTI WHERE ID = 2");
+        hub.IBTransaction1.Restart();
+        ASSERT_EQ(vista->model.index(2, 1).data().toString(), "due");
+        if (blocco)
+            Scrivi(*vista, lista, 2, 1, "z", gia);
+        else {
+            Scrivi(*vista, lista, 2, 1, "z");
+            try {
+                lista.Post();
+                ADD_FAILURE() << "posted";
+            } catch (const DbError& error) {
+                EXPECT_EQ(error.Message(), gia);
+            }
+            lista.Cancel();
+        }
+        lista.Close();
+        lettura.Commit();
+        EXPECT_EQ(Valore(righe), "0 zero|1 uno");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strade, TabXValoriTest, ::testing::Bool(),
+    [](const testing::TestParamInfo<bool>& strada) { return strada.param ? "Server" : "Embedded"; });
+
+} // namespace
