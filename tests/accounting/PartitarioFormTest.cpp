@@ -1,9 +1,11 @@
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -18,6 +20,7 @@
 #include "dataservices/ContabSessione.h"
 #include "dataservices/StampaPartitario.h"
 #include "framework/RIVAvod.h"
+#include "framework/RRIVAvod.h"
 #include "framework/ReportTestSupport.h"
 #include "session/EditData.h"
 #include "support/BuildLayout.h"
@@ -252,6 +255,73 @@ TEST_F(PartitarioFormTest, TheChooserPicksTheAccountAndThePeriod)
     EXPECT_EQ(partita.Pagina1_Partitari_EditDataInizio->text(), "01/01/2025");
     EXPECT_TRUE(partita.Pagina1_Partitari_CheckTotInizioAnno->isChecked());
     EXPECT_EQ(partita.QueryPartitario.FieldText("DESCRIZIONEOPERAZIONE"), "Totali iniziali");
+}
+
+// The chooser narrowed to one account by its description keeps it when its
+// grid's search is dropped, whichever way the user drops it: the grid sets
+// its statement again, and the chooser binds its own values at that
+// opening too.
+TEST_F(PartitarioFormTest, TheChoosersFilterStaysWhenTheGridsSearchIsDropped)
+{
+    const auto ricerca = [](TRRIVAvodForm& form, const char* testo) { QTest::keyClicks(form.EditStringa, testo); };
+    struct Caso {
+        const char* nome;
+        std::function<int(TRRIVAvodForm&)> cerca; // in the search dialog
+        std::function<void(TRIVAvod&)> dopo;      // on the grid, the dialog closed
+    };
+    const Caso casi[] = {
+        {"Escape in the search box",
+            [&](TRRIVAvodForm& form) {
+                ricerca(form, "9");
+                QTest::keyClick(form.EditStringa, Qt::Key_Escape);
+                return form.result();
+            },
+            {}},
+        {"F6 after a search kept",
+            [&](TRRIVAvodForm& form) {
+                ricerca(form, "01");
+                QTest::keyClick(form.EditStringa, Qt::Key_Return);
+                return form.result();
+            },
+            [](TRIVAvod& griglia) { QTest::keyClick(&griglia, Qt::Key_F6); }},
+        {"the popup's item after a search kept",
+            [&](TRRIVAvodForm& form) {
+                ricerca(form, "01");
+                QTest::keyClick(form.EditStringa, Qt::Key_Return);
+                return form.result();
+            },
+            [](TRIVAvod& griglia) {
+                emit griglia.PopupMenu()->aboutToShow();
+                for (QAction* voce : griglia.PopupMenu()->actions())
+                    if (voce->text() == "Annulla ricerca")
+                        voce->trigger();
+            }},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        TPartitarioGenForm scelta(nullptr, std::make_shared<TDataModuleContabF>(hub));
+        scelta.show();
+        TRIVAvod& griglia = *scelta.GridPConti;
+        QTest::keyClicks(scelta.EditDescrizione, "Cassa");
+        const auto conti = [&] {
+            QStringList codici;
+            for (int riga = 0; scelta.QueryPConti.Active() && riga < griglia.model()->rowCount(); ++riga)
+                codici << scelta.QueryPConti.Value(riga, scelta.QueryPConti.FieldIndex("CODICE")).toString();
+            return codici;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return conti() == QStringList {"01001000001"}; }, 30000));
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([&](QDialog& dialog) { return caso.cerca(dynamic_cast<TRRIVAvodForm&>(dialog)); });
+        griglia.setFocus();
+        QTest::keyClick(&griglia, Qt::Key_F5);
+        if (caso.dopo) {
+            EXPECT_EQ(conti(), QStringList {"01001000001"}) << "the search found it";
+            caso.dopo(griglia);
+        }
+        EXPECT_EQ(scelta.EditDescrizione->text(), "Cassa");
+        EXPECT_EQ(conti(), QStringList {"01001000001"});
+        EXPECT_EQ(griglia.model()->rowCount(), 1);
+    }
 }
 
 // The print asks to recompute after the period changed; the options dialog

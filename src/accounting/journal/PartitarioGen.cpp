@@ -102,9 +102,13 @@ TPartitarioGenForm::TPartitarioGenForm(QWidget* owner, std::shared_ptr<TDataModu
             GridPConti->SalvaAspettoGriglia();
     };
     GridPConti->SetSorgenteDati(&QueryPConti);
+    // The criteria's values are bound at every opening, once the grid has
+    // added its own lines: a search or its cancelling sets the statement
+    // again, which starts with its parameters null.
     QueryPConti.BeforeOpen = [this, griglia = QueryPConti.BeforeOpen](DataSet& dataSet) {
         griglia(dataSet);
-        LegaCriteri();
+        for (const auto& [nome, valore] : valori_)
+            QueryPConti.ParamByName(nome).SetString(valore);
     };
     GridPConti->TabellaPiccola = true;
     GridPConti->BinDir = hub.GetV("BinDir");
@@ -122,40 +126,33 @@ TPartitarioGenForm::TPartitarioGenForm(QWidget* owner, std::shared_ptr<TDataModu
 
 TPartitarioGenForm::~TPartitarioGenForm() = default;
 
-// Texts are bound; the description is looked for as typed and, when it
-// holds an apostrophe, as stored (the apostrophe as an acute accent).
+// Texts are bound, with the values the statement was written for (the
+// fields may have changed since); the description is looked for as typed
+// and, when it holds an apostrophe, as stored (the apostrophe as an acute
+// accent).
 void TPartitarioGenForm::QueryPContiBeforeOpen()
 {
     if (GridPConti->property("Tag").toInt() == 1)
         return;
     QStringList sql {"SELECT", "  *", "FROM", "  PCONTI", "WHERE", "  CODICE IS NOT NULL"};
     const QString codice = EditCodice->text(), descrizione = EditDescrizione->text();
-    if (!codice.isEmpty())
+    valori_.clear();
+    if (!codice.isEmpty()) {
         sql << "  AND" << "  CODICE=CAST(:CODICE AS VARCHAR(1024))";
+        valori_["CODICE"] = codice;
+    }
     if (!descrizione.isEmpty()) {
         sql << "  AND" << "  (" << "    DESCRIZIONE CONTAINING CAST(:DESCRIZIONE AS VARCHAR(1024))";
-        if (descrizione.contains('\''))
+        valori_["DESCRIZIONE"] = descrizione;
+        if (descrizione.contains('\'')) {
             sql << "    OR" << "    DESCRIZIONE CONTAINING CAST(:DESCRIZIONE2 AS VARCHAR(1024))";
+            valori_["DESCRIZIONE2"] = ApiceInAccento(descrizione);
+        }
         sql << "  )";
     }
     QueryPConti.SetSQL(sql);
     GridPConti->SQLIniziale = sql;
     GridPConti->CaricaAspettoGriglia();
-}
-
-// After the grid added its own lines to the statement.
-void TPartitarioGenForm::LegaCriteri()
-{
-    if (GridPConti->property("Tag").toInt() == 1)
-        return;
-    const QString codice = EditCodice->text(), descrizione = EditDescrizione->text();
-    if (!codice.isEmpty())
-        QueryPConti.ParamByName("CODICE").SetString(codice);
-    if (!descrizione.isEmpty()) {
-        QueryPConti.ParamByName("DESCRIZIONE").SetString(descrizione);
-        if (descrizione.contains('\''))
-            QueryPConti.ParamByName("DESCRIZIONE2").SetString(ApiceInAccento(descrizione));
-    }
 }
 
 void TPartitarioGenForm::EditCodiceInvio(bool conferma)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <map>
 #include <memory>
 
 #include "platform/data/QueryDataSet.h"
@@ -39,7 +40,7 @@ protected:
 
 private:
     void QueryPContiBeforeOpen();
-    void LegaCriteri();
 
     std::shared_ptr<TDataModuleContabF> modulo_;
+    std::map<QString, QString> valori_; // by parameter, of the statement the criteria wrote
 };
