@@ -1,5 +1,6 @@
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -166,6 +167,29 @@ TEST_P(CliForTastieraTest, TabLeavesTheMemosAndIsNeverSaved)
     ASSERT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
     EXPECT_EQ(RowsOn(dbPath, QString("SELECT RAGSOC FROM %1").arg(GetParam().tabella)),
         QList<QStringList>({{"Rossi Mario S.r.l."}}));
+}
+
+// A note pasted into its memo is saved whole at any length, past the 16
+// bits a text's length once wrapped at.
+TEST_P(CliForTastieraTest, ANotePastedIntoItsMemoIsSavedWhole)
+{
+    ScriptedDialogs dialogs;
+    auto* memo = Campo<QPlainTextEdit>(GetParam().memoNote);
+    ASSERT_TRUE(memo);
+    for (const int lunghezza : {32765, 65535, 65536, 100000}) {
+        SCOPED_TRACE(lunghezza);
+        const QString nota = "abcd" + QString(lunghezza - 4, u'x');
+        memo->setFocus();
+        memo->selectAll();
+        QGuiApplication::clipboard()->setText(nota);
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(memo->toPlainText().size(), lunghezza);
+        QTest::mouseClick(form->BarraEditazione->ButtonMemorizza, Qt::LeftButton);
+        ASSERT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
+        EXPECT_EQ(RowsOn(dbPath, QString("SELECT NOTE FROM %1").arg(GetParam().tabella)), QList<QStringList>({{nota}}));
+        QTest::mouseClick(form->BarraConsultazione->ButtonEdit, Qt::LeftButton);
+        ASSERT_EQ(form->Modo(), TFormAnagrafica::Editazione);
+    }
 }
 
 // Tab goes from field to field of page 1: the flat caption buttons beside the

@@ -91,6 +91,64 @@ protected:
     std::unique_ptr<TestFirebirdServer> server;
 };
 
+// A date is typed as the cell shows it, day first, and read as the forms'
+// date fields read it: the engine would read "05/06/2022" as the sixth of
+// May. A text that is no date (or time) of the cell's kind is refused in
+// the list's words before anything is written.
+TEST_P(TabXValoriTest, ADateIsReadAsTheCellShowsItOrRefusedByTheColumn)
+{
+    const char* iniziale = "2021-06-05|2021-06-05 10:00:00.0001|10:00:00.0000";
+    const QString data = "Specificare una data valida per \"%1\"";
+    const QString ora = "Specificare un'ora valida per \"ORA\"";
+    struct Caso {
+        int colonna;
+        const char* testo;
+        const char* memorizzato; // the three columns after the save; nullptr: refused
+    };
+    const Caso casi[] = {
+        {1, "05/06/2022", "2022-06-05|2021-06-05 10:00:00.0001|10:00:00.0000"},
+        {1, "01/03/2021", "2021-03-01|2021-06-05 10:00:00.0001|10:00:00.0000"},
+        {1, "16/01/2021", "2021-01-16|2021-06-05 10:00:00.0001|10:00:00.0000"},
+        {1, "5/3/2021", "2021-03-05|2021-06-05 10:00:00.0001|10:00:00.0000"},
+        {1, "05/03/21", "2021-03-05|2021-06-05 10:00:00.0001|10:00:00.0000"},
+        {1, " 31/12/1999 ", "1999-12-31|2021-06-05 10:00:00.0001|10:00:00.0000"},
+        {1, "29/02/2024", "2024-02-29|2021-06-05 10:00:00.0001|10:00:00.0000"},
+        {1, "29/02/2023", nullptr},
+        {1, "31/04/2021", nullptr},
+        {1, "2021-06-05", nullptr},
+        {1, "05.06.2021", nullptr},
+        {1, "05/06/2021 10:00", nullptr},
+        {1, "abc", nullptr},
+        {2, "05/06/2022 10:00", "2021-06-05|2022-06-05 10:00:00.0000|10:00:00.0000"},
+        {2, "16/01/2021 23:59:59", "2021-06-05|2021-01-16 23:59:59.0000|10:00:00.0000"},
+        {2, "01/03/2021", "2021-06-05|2021-03-01 00:00:00.0000|10:00:00.0000"},
+        {2, "10:30", nullptr},
+        {2, "16/13/2021 10:00", nullptr},
+        {3, "14:30", "2021-06-05|2021-06-05 10:00:00.0001|14:30:00.0000"},
+        {3, "25:00", nullptr},
+        {3, "01/03/2021", nullptr},
+    };
+    const char* nomi[] = {"ID", "GIORNO", "MOMENTO", "ORA"};
+    EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+    lista.SetSQL({"SELECT ID, GIORNO, MOMENTO, ORA FROM PROVADATE ORDER BY ID"});
+    Esegui({"INSERT INTO PROVADATE VALUES (1, '2021-06-05', '2021-06-05 10:00:00.0001', '10:00:00')"});
+    const auto vista = Mostra(lista, "PROVADATE");
+    const QString valori = "SELECT CAST(GIORNO AS VARCHAR(10)) || '|' || CAST(MOMENTO AS VARCHAR(24)) || '|' || "
+                           "CAST(ORA AS VARCHAR(13)) FROM PROVADATE";
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(testing::Message() << nomi[caso.colonna] << " \"" << caso.testo << '"');
+        Esegui({"UPDATE PROVADATE SET GIORNO = '2021-06-05', MOMENTO = '2021-06-05 10:00:00.0001', ORA = '10:00:00'"});
+        hub.AggiornaTabella(lista, 0, false);
+        Leggi(*vista);
+        EXPECT_EQ(vista->model.index(0, 1).data().toString(), "05/06/2021") << "the cell shows the day first";
+        const QString rifiuto = caso.memorizzato ? QString() : caso.colonna == 3 ? ora : data.arg(nomi[caso.colonna]);
+        Scrivi(*vista, lista, 0, caso.colonna, caso.testo, rifiuto);
+        hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+        EXPECT_EQ(Valore(valori), caso.memorizzato ? caso.memorizzato : iniziale);
+    }
+    lista.Close();
+}
+
 // Timestamps a ten-thousandth of a second apart are the keys of three
 // rows: the list keeps each as the engine does, so that an edit, a second
 // edit found again after the first is saved, and a delete go each to the
@@ -161,6 +219,35 @@ TEST_P(TabXValoriTest, AnEditOfARowDeletedMeanwhileIsToldAndWritesNothing)
         lettura.Commit();
         EXPECT_EQ(Valore(righe), "0 zero|1 uno");
     }
+}
+
+// A text goes to its column whole, at any length, or is refused by the
+// list in words before anything is written: its length never wraps into a
+// shorter text, nor over the key of another row.
+TEST_P(TabXValoriTest, ATextOfAnyLengthIsWrittenWholeOrRefusedByTheColumn)
+{
+    const QString righe = "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || T || ' ' || OCTET_LENGTH(NOTE) AS R FROM PROVATESTI "
+                          "ORDER BY ID)";
+    EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+    lista.SetSQL({"SELECT ID, T, NOTE FROM PROVATESTI ORDER BY ID"});
+    Esegui({"INSERT INTO PROVATESTI VALUES (0, 'zero', 'zero')", "INSERT INTO PROVATESTI VALUES (1, 'uno', 'uno')"});
+    const auto vista = Mostra(lista, "PROVATESTI");
+    for (const int lunghezza : {32765, 65535, 65536, 100000}) {
+        SCOPED_TRACE(lunghezza);
+        const QString testo = "abcd" + QString(lunghezza - 4, u'x');
+        Scrivi(*vista, lista, 1, 2, testo, {}, true);
+        hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+        EXPECT_EQ(Valore(righe), QString("0 zero 4|1 uno %1").arg(lunghezza));
+        EXPECT_EQ(Valore("SELECT NOTE FROM PROVATESTI WHERE ID = 1"), testo);
+        Scrivi(*vista, lista, 1, 1, testo, QString("Il testo di %1 caratteri non entra nei 20 di \"T\"").arg(lunghezza), true);
+        hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+        EXPECT_EQ(Valore(righe), QString("0 zero 4|1 uno %1").arg(lunghezza));
+    }
+    Scrivi(*vista, lista, 1, 1, QString(21, u'è'), "Il testo di 21 caratteri non entra nei 20 di \"T\"", true);
+    Scrivi(*vista, lista, 1, 1, QString(20, u'è'), {}, true);
+    hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+    EXPECT_EQ(Valore("SELECT T FROM PROVATESTI WHERE ID = 1"), QString(20, u'è'));
+    lista.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Strade, TabXValoriTest, ::testing::Bool(),

@@ -140,6 +140,23 @@ protected:
         CompanyExec("INSERT INTO ANAMAG (ID, CODICE, DESCRIZIONE1, CODIVA, UDM) VALUES (1, 'ART1', 'Vite', 22, 'PZ')");
         shop->RunScript(GetParam().negozio);
     }
+
+    // A note as long as the shop's TEXT column holds, each apostrophe one
+    // byte there and the acute accent the company keeps it as, two, there:
+    // past 65,536 bytes in the company, where a text's length once wrapped
+    // at 16 bits.
+    void UnaNotaLunga()
+    {
+        const LettoreNote& lettore = GetParam();
+        const QString nota = QString("D'Amico ").repeated(8180).trimmed();
+        shop->RunScript(lettore.ordine(1, nota));
+        ScriptedDialogs dialogs;
+        EXPECT_NE(Import(), "");
+        const QString scritta = lettore.scritta(nota).replace('\'', QChar(0xB4));
+        ASSERT_GT(scritta.toUtf8().size(), 65536);
+        EXPECT_EQ(Rows("SELECT RIFNUMWEB, NOTE FROM ORDC"), QList<QStringList>({{"1", scritta}}));
+        EXPECT_EQ(ToldOf(1), "");
+    }
 };
 
 // An order without notes has no note (NULL, not an empty text) on every
@@ -155,6 +172,17 @@ TEST_P(OrdiniWebNoteTest, AnOrderWithoutNotesHasNoneAndNotesComeInWhole)
     EXPECT_EQ(Rows("SELECT RIFNUMWEB, NOTE FROM ORDC ORDER BY RIFNUMWEB"),
         QList<QStringList>({{"1", "<null>"}, {"2", lettore.scritta(Nota).replace('\'', QChar(0xB4))}}));
     EXPECT_EQ(ToldOf(1) + ToldOf(2), "");
+}
+
+TEST_P(OrdiniWebNoteTest, ANoteLongerThan65535BytesComesInWhole)
+{
+    UnaNotaLunga();
+}
+
+TEST_P(OrdiniWebNoteTest, ANoteLongerThan65535BytesComesInWholeToAServer)
+{
+    DittaSulServer();
+    UnaNotaLunga();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lettori, OrdiniWebNoteTest, ::testing::ValuesIn(Lettori),

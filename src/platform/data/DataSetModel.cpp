@@ -6,30 +6,35 @@
 
 #include "platform/data/EditableQueryDataSet.h"
 #include "platform/data/QueryDataSet.h"
+#include "platform/format/Formats.h"
 #include "platform/format/NumeroDigitato.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
 
-// A number typed into a cell, read as every form reads a typed number, into
-// what its column keeps: a NUMERIC its decimals and the digits it is
-// declared with (`cifre`; 0 where the catalogue does not say: those its
-// storage holds), every one of them where it is stored in 64 bits
-// (NUMERIC(10..18,x) and BIGINT, whose eighteen or nineteen digits a double
-// would round); another integer column a whole number within its range. The
-// engine would read the text by other rules ("1000,50" refused, "1.000"
-// one) and store in a NUMERIC more digits than it is declared with. Any
-// other field's value as typed; false for a text the column cannot take
-// for sure.
-bool DataSetModelValore(const DataField& campo, int cifre, const QVariant& digitato, QVariant& valore)
+// A value typed into a cell, read as the forms read what is typed into
+// what its column keeps; the refusal, in the list's words naming the
+// column by its title, of a text the column cannot take for sure (empty
+// when it is read). A number as every form reads a typed number: a NUMERIC
+// its decimals and the digits it is declared with (`cifre`; 0 where the
+// catalogue does not say: those its storage holds), every one of them
+// where it is stored in 64 bits (NUMERIC(10..18,x) and BIGINT, whose
+// eighteen or nineteen digits a double would round); another integer
+// column a whole number within its range. A date, time or timestamp as the
+// forms' date fields read it, day first as the cell shows it. The engine
+// would read the text by other rules ("1000,50" refused, "1.000" one,
+// "05/06/2021" the sixth of May) and store in a NUMERIC more digits than it
+// is declared with. A text as typed, within the characters of its column.
+QString DataSetModelValore(const DataField& campo, int cifre, const QString& titolo, const QVariant& digitato, QVariant& valore)
 {
     valore = digitato;
     const QString testo = digitato.toString();
+    const QString numerico = "Specificare un valore numerico valido per \"" + titolo + '"';
     double numero = 0;
     switch (campo.DataType) {
     case FieldType::Float:
         if (!LeggiNumeroDigitato(testo, numero))
-            return false;
+            return numerico;
         break;
     case FieldType::BCD: {
         const int memoria = campo.Size == 2 ? 4 : campo.Size == 4 ? 9 : 18;
@@ -37,12 +42,12 @@ bool DataSetModelValore(const DataField& campo, int cifre, const QVariant& digit
         if (campo.Size == 8) {
             ExactDecimal esatto;
             if (!LeggiNumeroDigitato(testo, esatto, colonna))
-                return false;
+                return numerico;
             valore = QVariant::fromValue(esatto);
-            return true;
+            return {};
         }
         if (!LeggiNumeroDigitato(testo, numero, colonna))
-            return false;
+            return numerico;
         break;
     }
     case FieldType::Largeint: {
@@ -50,23 +55,53 @@ bool DataSetModelValore(const DataField& campo, int cifre, const QVariant& digit
         // (no digits declared) takes the whole 64 bits.
         ExactDecimal esatto;
         if (!LeggiNumeroDigitato(testo, esatto, {cifre > 0 ? std::min(cifre, 18) : 19, 0}))
-            return false;
+            return numerico;
         valore = esatto.unscaled;
-        return true;
+        return {};
     }
     case FieldType::Smallint:
     case FieldType::Integer: {
         const double limite = campo.DataType == FieldType::Smallint ? 32767.0 : 2147483647.0;
         if (!LeggiNumeroDigitato(testo, numero) || numero != std::trunc(numero) || numero > limite || numero < -limite)
-            return false;
+            return numerico;
         valore = qint64(numero);
-        return true;
+        return {};
+    }
+    case FieldType::Date: {
+        QDate data;
+        if (!TryStrToDate(testo, data))
+            return "Specificare una data valida per \"" + titolo + '"';
+        valore = data;
+        return {};
+    }
+    case FieldType::DateTime: {
+        // A date, then the time if any: a time alone would stand on a day
+        // the user never typed.
+        QDate data;
+        QDateTime momento;
+        if (!TryStrToDate(testo.trimmed().section(u' ', 0, 0), data) || !TryStrToDateTime(testo, momento))
+            return "Specificare una data valida per \"" + titolo + '"';
+        valore = momento;
+        return {};
+    }
+    case FieldType::Time: {
+        QTime ora;
+        if (!TryStrToTime(testo, ora))
+            return "Specificare un'ora valida per \"" + titolo + '"';
+        valore = ora;
+        return {};
+    }
+    case FieldType::String: {
+        const qsizetype caratteri = QStringView(testo).toUcs4().size();
+        if (campo.Size > 0 && caratteri > campo.Size)
+            return QStringLiteral("Il testo di %1 caratteri non entra nei %2 di \"%3\"").arg(caratteri).arg(campo.Size).arg(titolo);
+        return {};
     }
     default:
-        return true;
+        return {};
     }
     valore = numero;
-    return true;
+    return {};
 }
 
 bool DataSetModelStessoValore(const QVariant& a, const QVariant& b)
@@ -285,8 +320,9 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         && !RunHandler([&] { cifre = editable->Precision(field); }))
         return false;
     QVariant valore;
-    if (!value.toString().isEmpty() && !DataSetModelValore(campo, cifre, value, valore)) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Specificare un valore numerico valido per \"" + column.Title + '"');
+    if (const QString rifiuto = value.toString().isEmpty() ? QString() : DataSetModelValore(campo, cifre, column.Title, value, valore);
+        !rifiuto.isEmpty()) {
+        Dialogs().ShowMessage(MessageKind::Warning, rifiuto);
         return false;
     }
     // Nor does the same value written otherwise ("3,00" for the 3 a cell shows).

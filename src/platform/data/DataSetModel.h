@@ -13,8 +13,9 @@
 // chunk at a time when the view scrolls towards the end (fetchMore). Over
 // an EditableQueryDataSet the cells can be edited in place: a cell written
 // starts the edit of its row (moving off a pending row posts it first); a
-// number is read as the forms read a typed number and bound as one, a text
-// its column cannot take refused by the column's title (a view that edits
+// number, a date or a time is read as the forms read what is typed and
+// bound as one, never left to the engine to read; a text its column cannot
+// take refused by the column's title (a view that edits
 // it keeps the refused text in the cell's editor through a DataSetDelegate).
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT

@@ -880,6 +880,16 @@ bool TryStrToDateTime(const QString& text, QDateTime& value)
     return true;
 }
 
+bool TryStrToTime(const QString& text, QTime& value)
+{
+    FormatsScanner scanner{text};
+    QTime time;
+    if (!FormatsScanTime(scanner, time, ModuleFormats()) || !scanner.atEnd())
+        return false;
+    value = time;
+    return true;
+}
+
 QDateTime StrToDateTime(const QString& text)
 {
     QDateTime value;

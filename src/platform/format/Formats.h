@@ -92,3 +92,5 @@ bool TryStrToDate(const QString& text, QDate& value);
 // alone gives Delphi's day zero (30/12/1899).
 QDateTime StrToDateTime(const QString& text);
 bool TryStrToDateTime(const QString& text, QDateTime& value);
+// A time alone, h[:n[:s[,z]]] with optional AM/PM.
+bool TryStrToTime(const QString& text, QTime& value);
