@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <QPointer>
 #include <map>
 #include <optional>
@@ -20,6 +21,7 @@ protected:
         archivio = dbPath;
         Exec("CREATE TABLE PROVASEQ (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10) NOT NULL, N NUMERIC(15,2))");
         Exec("CREATE TABLE PROVASEQX (ID INTEGER NOT NULL PRIMARY KEY, N NUMERIC(4,2), T VARCHAR(10))");
+        Exec("CREATE TABLE PROVACASO (C VARCHAR(5) NOT NULL PRIMARY KEY, D VARCHAR(10))");
         if (!GetParam())
             return;
         zone.Close();
@@ -43,7 +45,8 @@ protected:
         for (const char* riga : {"DELETE FROM PROVASEQ", "DELETE FROM PROVASEQX", "INSERT INTO PROVASEQ VALUES (1, 'a', 3)",
                  "INSERT INTO PROVASEQ VALUES (2, 'b', 1000.5)", "INSERT INTO PROVASEQ VALUES (3, 'c', NULL)",
                  "INSERT INTO PROVASEQX VALUES (1, 1.5, 'x1')", "INSERT INTO PROVASEQX VALUES (2, NULL, 'x2')",
-                 "INSERT INTO PROVASEQX VALUES (3, 2.25, 'x3')"})
+                 "INSERT INTO PROVASEQX VALUES (3, 2.25, 'x3')", "DELETE FROM PROVACASO",
+                 "INSERT INTO PROVACASO VALUES ('K', 'p')", "INSERT INTO PROVACASO VALUES ('k', 'q')"})
             ExecuteOn(archivio, riga);
         hub.IBTransaction1.Restart();
     }
@@ -56,7 +59,8 @@ protected:
              "PROVASEQ ORDER BY ID)",
                 "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || COALESCE(CAST(N AS VARCHAR(20)), '-') || ' ' || T AS R FROM "
                 "PROVASEQX ORDER BY ID)",
-                "SELECT LIST(CODICE, '|') FROM PROVAZONE"})
+                "SELECT LIST(CODICE, '|') FROM PROVAZONE",
+                "SELECT LIST(R, '|') FROM (SELECT C || ' ' || COALESCE(D, '-') AS R FROM PROVACASO ORDER BY C)"})
             tabelle << RowsOn(archivio, righe).value(0).value(0);
         return tabelle.join("; ");
     }
@@ -82,7 +86,7 @@ protected:
         }
     }
 
-    static constexpr const char* Iniziale = "1 a 3.00|2 b 1000.50|3 c -; 1 1.50 x1|2 - x2|3 2.25 x3; <null>";
+    static constexpr const char* Iniziale = "1 a 3.00|2 b 1000.50|3 c -; 1 1.50 x1|2 - x2|3 2.25 x3; <null>; K p|k q";
     QString archivio;
     std::unique_ptr<TestFirebirdServer> server;
 };
@@ -157,6 +161,11 @@ TEST_P(TabXSequenzeTest, EachValueTypedGoesToTheRowItWasTypedOnOrIsRefusedInWord
             {"2 b 1000.50|3 c", "2 b 123456.78|3 q"}},
         {"delete with an edit pending, saved first", perId, {{P::Scrivi, 0, 1, "z"}, {P::Cancella, 1, 0, "salva", {}, false}},
             {"1 a 3.00|2 b 1000.50|3", "1 z 3.00|3"}},
+        {"delete with a new row pending and the save button unmarked", perId,
+            {{P::Inserisci, 0, 0, {}, {}, true, {{0, 9}, {1, "n"}}}, {P::Cancella, 1, 0, "salva", {}, false}},
+            {"1 a 3.00|2 b 1000.50|3 c -", "1 a 3.00|3 c -|9 n -"}},
+        {"a key told from another by letter case alone", "SELECT C, D FROM PROVACASO ORDER BY C",
+            {{P::Scrivi, 0, 1, "x", {}, true}, {P::Scrivi, 1, 1, "y", {}, true}}, {"K p|k q", "K x|k y"}},
         {"delete with an edit pending, dropped first", perId,
             {{P::Scrivi, 0, 1, "z"}, {P::Cancella, 1, 0, "annulla", {}, false}}, {"|2 b 1000.50", ""}},
         {"delete of the row whose key edit is dropped", perId, {{P::Scrivi, 0, 0, "9"}, {P::Cancella, 0, 0, "annulla"}},
@@ -277,6 +286,121 @@ TEST_P(TabXSequenzeTest, EachValueTypedGoesToTheRowItWasTypedOnOrIsRefusedInWord
         }
         hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
         EXPECT_EQ(Tutto(), QString(Iniziale).replace(sequenza.cambio.first, sequenza.cambio.second));
+        lista.Close();
+    }
+}
+
+// A value typed after Tab or Backtab on a second row, as the user types it:
+// F2 on the first row, a letter, Return, Down, F2, a letter, then Tab (or
+// Backtab), which posts the first row and reads the list again while the
+// view moves on; the next cell's editor is open on the same row (found by
+// its key wherever the reading put it) and takes the digit typed. The
+// columns stay as the form arranged them (moved in the model or in the
+// view, a key column hidden), and nothing but what was typed is written.
+TEST_P(TabXSequenzeTest, KeysTypedAfterTabGoToTheNextCellOfTheRowTypedOn)
+{
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        const char* campo; // typed on first
+        Qt::Key uscita;
+        const char* prossimo; // the field the exit key moves to
+        QString primo, secondo, terzo;
+        QString atteso;                           // PROVASEQ as the engine holds it
+        std::pair<int, int> modello {-1, -1};     // a column moved in the model
+        std::pair<int, int> vista {-1, -1};       // a column moved in the view
+        int nascosta = -1;                        // a column hidden in the view
+    };
+    const char* perId = "SELECT ID, T, N FROM PROVASEQ ORDER BY ID";
+    const char* perT = "SELECT ID, T, N FROM PROVASEQ ORDER BY T";
+    const Caso casi[] = {
+        {"Tab", perId, "T", Qt::Key_Tab, "N", "z", "y", "7", "1 z 3.00|2 y 7.00|3 c -"},
+        {"Backtab", perId, "N", Qt::Key_Backtab, "T", "5", "8", "y", "1 a 5.00|2 y 8.00|3 c -"},
+        {"Tab, the row typed on moved to the top", perT, "T", Qt::Key_Tab, "N", "z", "y", "7", "1 z 3.00|2 y 7.00|3 c -"},
+        {"Backtab, a column moved in the model", perT, "T", Qt::Key_Backtab, "N", "z", "y", "7", "1 z 3.00|2 y 7.00|3 c -", {2, 1}},
+        {"Backtab, a column moved in the view and the key hidden", perT, "T", Qt::Key_Backtab, "N", "z", "y", "7",
+            "1 z 3.00|2 y 7.00|3 c -", {}, {2, 1}, 0},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Riempi();
+        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+        lista.SetSQL({caso.sql});
+        const auto vista = Mostra(lista, "PROVASEQ");
+        if (caso.modello.first >= 0)
+            vista->model.MoveColumn(caso.modello.first, caso.modello.second);
+        if (caso.vista.first >= 0)
+            vista->view.horizontalHeader()->moveSection(caso.vista.first, caso.vista.second);
+        if (caso.nascosta >= 0)
+            vista->view.setColumnHidden(caso.nascosta, true);
+        const auto colonna = [&](const QString& campo) {
+            for (int c = 0; c < vista->model.columnCount(); ++c)
+                if (vista->model.ColumnFieldName(c) == campo)
+                    return c;
+            return -1;
+        };
+        const QStringList ordine = [&] {
+            QStringList campi;
+            for (int v = 0; v < vista->model.columnCount(); ++v)
+                campi << vista->model.ColumnFieldName(vista->view.horizontalHeader()->logicalIndex(v));
+            return campi;
+        }();
+        ScriptedDialogs dialogs;
+        const auto digita = [](const QString& testo, Qt::Key tasto) {
+            QWidget* fuoco = QApplication::focusWidget();
+            ASSERT_TRUE(qobject_cast<QLineEdit*>(fuoco)) << "an editor has the keys";
+            QTest::keyClicks(fuoco, testo);
+            QTest::keyClick(fuoco, tasto);
+        };
+        vista->view.setCurrentIndex(vista->model.index(0, colonna(caso.campo)));
+        QTest::keyClick(&vista->view, Qt::Key_F2);
+        digita(caso.primo, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &vista->view; }, 10000));
+        QTest::keyClick(&vista->view, Qt::Key_Down);
+        QTest::keyClick(&vista->view, Qt::Key_F2);
+        digita(caso.secondo, caso.uscita);
+        const QModelIndex corrente = vista->view.currentIndex();
+        ASSERT_TRUE(corrente.isValid()) << "the view keeps a current cell";
+        EXPECT_EQ(vista->model.index(corrente.row(), colonna("ID")).data().toString(), "2") << "on the row typed on";
+        EXPECT_EQ(vista->model.ColumnFieldName(corrente.column()), caso.prossimo);
+        ASSERT_NE(Editore(*vista), nullptr) << "its editor open";
+        SaveScreenshot(vista->view, QString("TabXSequenzeTab%1%2").arg(GetParam() ? "Server" : "").arg(&caso - casi));
+        const QPointer<QLineEdit> editore = Editore(*vista);
+        digita(caso.terzo, Qt::Key_Return);
+        Chiuso(*vista, editore);
+        EXPECT_EQ(vista->view.isColumnHidden(0), caso.nascosta == 0);
+        QStringList dopo;
+        for (int v = 0; v < vista->model.columnCount(); ++v)
+            dopo << vista->model.ColumnFieldName(vista->view.horizontalHeader()->logicalIndex(v));
+        EXPECT_EQ(dopo, ordine) << "the columns as the form arranged them";
+        hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+        EXPECT_EQ(Tutto(), QString(Iniziale).replace("1 a 3.00|2 b 1000.50|3 c -", caso.atteso));
+        lista.Close();
+    }
+}
+
+// A list longer than one read, opened again (its cursor left open on the
+// rows not yet read): the first edit is written, on each road.
+TEST_P(TabXSequenzeTest, TheFirstEditOfAListOpenedAgainIsWritten)
+{
+    for (const int righe : {3, QueryDataSet::ChunkRows + 44}) {
+        SCOPED_TRACE(testing::Message() << righe << " rows");
+        Riempi();
+        for (int id = 4; id <= righe; ++id)
+            ExecuteOn(archivio, QString("INSERT INTO PROVASEQ VALUES (%1, 'r', NULL)").arg(id));
+        hub.IBTransaction1.Restart();
+        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+        lista.SetSQL({"SELECT ID, T FROM PROVASEQ ORDER BY ID"});
+        const auto vista = Mostra(lista, "PROVASEQ");
+        lista.Close();
+        lista.Open();
+        ScriptedDialogs dialogs;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vista->model.rowCount() > 0; }, 10000)) << "the view reads the first rows";
+        Digita(*vista, 0, 1, "z");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing() || !dialogs.Shown().isEmpty(); }, 10000));
+        EXPECT_TRUE(lista.Editing());
+        hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+        EXPECT_EQ(RowsOn(archivio, "SELECT T FROM PROVASEQ WHERE ID = 1").value(0).value(0), "z");
         lista.Close();
     }
 }

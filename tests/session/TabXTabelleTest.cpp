@@ -564,6 +564,16 @@ TEST_F(TabXNomiCondivisiTest, ARowIsWrittenFromItsOwnFieldsWhateverNamesOtherRea
             {}, {}, lettura.arg("U")},
         {"SELECT A.T, A.ID, X.T FROM PROVAPK A LEFT JOIN PROVAALTRA X USING (ID) ORDER BY A.ID", Modifica, 2, 0, "X", {},
             {"3 c u3", "3 X u3"}, {}},
+        // A reading is its table under its alias: the alias another
+        // table's name, that table read unaliased in a subquery; an alias
+        // holding a blank.
+        {"SELECT PROVAPK.T, PROVAPK.ID FROM PROVAALTRA PROVAPK WHERE EXISTS (SELECT 1 FROM PROVAPK WHERE PROVAPK.ID = 1) "
+         "ORDER BY 2",
+            Modifica, 0, 0, "X", {}, {"5 x5", "5 X"}, {}},
+        {"SELECT \"A B\".T, \"A B\".ID FROM PROVAPK \"A B\" ORDER BY 2", Modifica, 1, 0, "X", {}, {"2 b u2", "2 X u2"}, {}},
+        {"SELECT \"A B\".T, \"A B\".ID FROM PROVAPK \"A B\" WHERE EXISTS (SELECT 1 FROM PROVAPK \"A B\" WHERE \"A B\".ID = 3) "
+         "ORDER BY 2",
+            Modifica, 1, 0, "X", {}, {}, letturaT},
         // Refused by their true cause: the key shown is the join's, or the
         // table is read twice and the engine does not say which reading the
         // field is of.

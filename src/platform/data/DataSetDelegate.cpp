@@ -42,8 +42,8 @@ void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
     const QPersistentModelIndex cella = index;
     if (model->setData(index, testo, Qt::EditRole))
         return;
-    // The list read again meanwhile (a pending row posted) shows other rows
-    // where the cell was: the text goes to no cell of them.
+    // The list read again meanwhile (a pending row posted) no longer holds
+    // the cell's row: the text goes to no cell of another row.
     if (!cella.isValid())
         return;
     // The view closes this editor when this returns: the text goes to the

@@ -10,8 +10,9 @@ class QAbstractItemView;
 // write (a number its column cannot take, a row that cannot be edited) is
 // not lost with its editor: once the model has said why, the cell's editor
 // opens again with the text as typed, for the user to mend it or to leave
-// it with Escape; where the list was read again meanwhile, which moves its
-// rows, the editor is not opened again on a cell of another row.
+// it with Escape; where the list was read again meanwhile, the editor opens
+// again on the cell of the same row, wherever the reading put it, and not
+// at all where the row left the list.
 class DataSetDelegate : public QStyledItemDelegate {
     Q_OBJECT
 

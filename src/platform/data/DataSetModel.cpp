@@ -129,6 +129,10 @@ void DataSetModel::SetSource(DataSet* source)
         connect(source_, &DataSet::RowsReset, this, &DataSetModel::RowsReset);
         connect(source_, &DataSet::RowsAppended, this, &DataSetModel::Appended);
         connect(source_, &DataSet::RowsPrepended, this, &DataSetModel::Prepended);
+        if (auto* editable = qobject_cast<EditableQueryDataSet*>(source))
+            connect(editable, &EditableQueryDataSet::RowsAboutToBeReread, this, &DataSetModel::AboutToBeReread);
+        if (auto* editable = qobject_cast<EditableQueryDataSet*>(source))
+            connect(editable, &EditableQueryDataSet::RowsReread, this, &DataSetModel::Reread);
     }
     Rebuild();
 }
@@ -161,6 +165,8 @@ QStringList DataSetModelFields(DataSet& source)
 
 void DataSetModel::Closed()
 {
+    if (rilettura_)
+        return;
     closedColumns_.clear();
     if (std::exchange(keepOnce_, false)) {
         closedColumns_ = columns_;
@@ -171,6 +177,8 @@ void DataSetModel::Closed()
 
 void DataSetModel::Opened()
 {
+    if (rilettura_)
+        return;
     columnsKept_ = !closedColumns_.empty() && source_ && DataSetModelFields(*source_) == closedFields_;
     if (!columnsKept_) {
         closedColumns_.clear();
@@ -186,6 +194,8 @@ void DataSetModel::Opened()
 
 void DataSetModel::RowsReset()
 {
+    if (rilettura_)
+        return;
     beginResetModel();
     rows_ = source_ ? source_->RowsKnown() : 0;
     endResetModel();
@@ -193,6 +203,8 @@ void DataSetModel::RowsReset()
 
 void DataSetModel::Appended()
 {
+    if (rilettura_)
+        return;
     const int known = source_ ? source_->RowsKnown() : 0;
     if (known <= rows_)
         return;
@@ -203,11 +215,49 @@ void DataSetModel::Appended()
 
 void DataSetModel::Prepended(int count)
 {
-    if (count <= 0)
+    if (rilettura_ || count <= 0)
         return;
     beginInsertRows({}, 0, count - 1);
     rows_ += count;
     endInsertRows();
+}
+
+void DataSetModel::AboutToBeReread()
+{
+    emit layoutAboutToBeChanged();
+    rilettura_ = true;
+    auto* editable = qobject_cast<EditableQueryDataSet*>(source_.data());
+    campiRiletti_ = DataSetModelFields(*editable);
+    persistenti_ = persistentIndexList();
+    for (const QModelIndex& indice : std::as_const(persistenti_))
+        if (!righe_.contains(indice.row())) {
+            righe_ << indice.row();
+            chiavi_.push_back(editable->KeyOf(indice.row()));
+        }
+}
+
+void DataSetModel::Reread()
+{
+    auto* editable = qobject_cast<EditableQueryDataSet*>(source_.data());
+    std::vector<int> trovate(chiavi_.size(), -1);
+    RunHandler([&] { trovate = editable->FindAgain(chiavi_); });
+    rilettura_ = false;
+    // The same statement read again gives the same fields; a reading that
+    // failed gives none, and the columns go with them.
+    const bool stesse = editable->Active() && DataSetModelFields(*editable) == campiRiletti_;
+    rows_ = stesse ? editable->RowsKnown() : 0;
+    QModelIndexList dopo;
+    for (const QModelIndex& indice : std::as_const(persistenti_)) {
+        const int riga = stesse ? trovate[size_t(righe_.indexOf(indice.row()))] : -1;
+        dopo << (riga < 0 ? QModelIndex() : index(riga, indice.column()));
+    }
+    changePersistentIndexList(persistenti_, dopo);
+    persistenti_.clear();
+    righe_.clear();
+    chiavi_.clear();
+    emit layoutChanged();
+    if (!stesse)
+        Rebuild();
 }
 
 QString DataSetModel::ColumnFieldName(int column) const
@@ -329,6 +379,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (DataSetModelStessoValore(valore, editable->Value(row, field)))
         return true;
     bool written = false;
+    const QPersistentModelIndex cella = index;
     // Called from the view's editor: a refused write is shown, never thrown through Qt.
     RunHandler([&] {
         // Refused before the row is taken for editing (and locked).
@@ -342,6 +393,12 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     });
     if (written)
         emit dataChanged(this->index(editable->RecNo(), 0), this->index(editable->RecNo(), ColumnCount() - 1));
+    else if (!cella.isValid()) {
+        // The row typed on left the list read again (the refusal said so):
+        // the view lets go of the editor it still holds for it.
+        beginResetModel();
+        endResetModel();
+    }
     return written;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/data/DataSet.h"
+#include "platform/data/EditableQueryDataSet.h"
 
 // A table model over a data set for the list views: one column per field
 // at opening, in field order; columns can then be moved, retitled and
@@ -17,6 +18,11 @@
 // bound as one, never left to the engine to read; a text its column cannot
 // take refused by the column's title (a view that edits
 // it keeps the refused text in the cell's editor through a DataSetDelegate).
+// A post reads the list again inside setData, while the view is still busy
+// with the editor (moving on to the next cell after Tab): that is a change
+// of the layout, every index the view keeps (its current cell, its editor,
+// its selection) following its row by the row's key, and the columns as
+// they are arranged.
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -62,6 +68,8 @@ private:
     void RowsReset(); // same columns, rows from the top
     void Appended();
     void Prepended(int count);
+    void AboutToBeReread();
+    void Reread();
 
     QPointer<DataSet> source_;
     std::vector<Column> columns_;
@@ -70,4 +78,11 @@ private:
     bool columnsKept_ = false;
     bool keepOnce_ = false;
     int rows_ = 0;
+    // While the source reads its rows again: the indexes kept on its rows,
+    // the rows they were on and the key of each of those rows.
+    bool rilettura_ = false;
+    QModelIndexList persistenti_;
+    QList<int> righe_;
+    std::vector<EditableQueryDataSet::RowKey> chiavi_;
+    QStringList campiRiletti_;
 };

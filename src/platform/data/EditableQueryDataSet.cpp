@@ -360,9 +360,63 @@ void EditableQueryDataSet::Scrivi()
                           .arg(NomeTabella()),
             0, {});
     // The list as the database now has it, on the written row.
-    Close();
-    Open();
+    Rileggi();
     Locate(ritrovo, valoriRitrovo);
+}
+
+void EditableQueryDataSet::Rileggi()
+{
+    emit RowsAboutToBeReread();
+    try {
+        Close();
+        Open();
+    } catch (...) {
+        emit RowsReread();
+        throw;
+    }
+    emit RowsReread();
+}
+
+EditableQueryDataSet::RowKey EditableQueryDataSet::KeyOf(int row)
+{
+    RowKey key;
+    if (!Active() || row < 0 || row >= RowsKnown())
+        return key;
+    try {
+        ControllaTabella();
+        key.Fields = CampiChiave([this, row](int field) { return Value(row, field); });
+    } catch (const DbError&) {
+        return {}; // a list whose rows cannot be told apart
+    }
+    for (const int field : key.Fields)
+        key.Values << Value(row, field);
+    return key;
+}
+
+std::vector<int> EditableQueryDataSet::FindAgain(const std::vector<RowKey>& keys)
+{
+    std::vector<int> rows(keys.size(), -1);
+    auto left = std::count_if(keys.begin(), keys.end(), [](const RowKey& key) { return !key.Fields.empty(); });
+    for (int row = 0; left > 0 && Active(); ++row) {
+        if (row >= RowsKnown() && FetchMore(ChunkRows) == 0)
+            break;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const RowKey& key = keys[i];
+            if (rows[i] >= 0 || key.Fields.empty())
+                continue;
+            bool same = true;
+            for (size_t k = 0; k < key.Fields.size() && same; ++k) {
+                const QVariant value = Value(row, key.Fields[k]);
+                // Exactly as shown: a key 'a' is not the row of 'A'.
+                same = !value.isNull() && CompareValues(value, key.Values[qsizetype(k)]) == QPartialOrdering::Equivalent;
+            }
+            if (same) {
+                rows[i] = row;
+                --left;
+            }
+        }
+    }
+    return rows;
 }
 
 // The engine's refusal of the pending row told as the list tells its own: the

@@ -72,6 +72,27 @@ public:
 
     std::function<bool(EditableQueryDataSet&)> BeforeEdit;
 
+    // A row as it is found again once the list is read again: the fields of
+    // the unique key that tells it from every other row, and their values
+    // (none where no such key does).
+    struct RowKey {
+        std::vector<int> Fields;
+        QVariantList Values;
+    };
+    RowKey KeyOf(int row);
+    // The row that holds each key now, looked for from the list's first row
+    // in one pass that reads on only as far as the last key found; -1 for a
+    // key no row holds.
+    std::vector<int> FindAgain(const std::vector<RowKey>& keys);
+
+signals:
+    // A post reads the list again with the same statement and fields, which
+    // can move every row: RowsReread follows, with the list open again or,
+    // where the reading failed, closed; Closed and Opened in between tell
+    // nothing else.
+    void RowsAboutToBeReread();
+    void RowsReread();
+
 protected:
     void DoClose() override;
     QVariant RowValue(int row, int field) override;
@@ -79,6 +100,7 @@ protected:
 private:
     void Inizia(bool append);
     void Scrivi();
+    void Rileggi();
     std::vector<int> ChiaveDellaRiga(int row);
     std::vector<int> CampiChiave(const std::function<QVariant(int field)>& valore, bool* tenuta = nullptr);
     const std::vector<Query::ColumnSource>& Fonti();

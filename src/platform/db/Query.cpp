@@ -899,14 +899,15 @@ std::vector<Query::ColumnSource> Query::ColumnSources()
     Prepare();
     const QStringList aliases = QueryRelationAliases(statement_, unsigned(fields_.size()));
     // The explained plan names every stream it reads: "Table "T" as "X A""
-    // (the alias of the derived table or view first), "Table "T"" for a
-    // table named without an alias or under its own name (the engine leaves
-    // out an alias equal to the table's name). Each subquery's select comes
-    // apart, before the statement's own, which is the last one. A subquery
-    // in the select list gives its column the table and alias of its own
-    // reading, as the statement's own reading of them does: an alias is of
-    // one reading only where the whole plan, every subquery included,
-    // reads it once.
+    // (the alias of the derived table or view first, the aliases joined by
+    // blanks, unquoted, so that a quoted alias holding a blank reads as two),
+    // "Table "T"" for a table named without an alias or under its own name
+    // (the engine leaves out an alias equal to the table's name). Each
+    // subquery's select comes apart, before the statement's own, which is
+    // the last one. A subquery in the select list gives its column the table
+    // and alias of its own reading, as the statement's own reading of them
+    // does: a column is of one reading only where the whole plan, every
+    // subquery included, reads its table under its alias once.
     const QString plan =
         fb::Call([&](ThrowStatusWrapper* st) { return QString::fromUtf8(statement_->getPlan(st, true)); });
     static const QRegularExpression select(QStringLiteral("^Select Expression"), QRegularExpression::MultilineOption);
@@ -915,15 +916,20 @@ std::vector<Query::ColumnSource> Query::ColumnSources()
         QStringLiteral(R"re(->\s*(Table|Procedure)\s+"([^"]*)"(?:\s+as\s+"([^"]*)")?)re"));
     static const QRegularExpression merge(QStringLiteral(R"re(->\s*(Union|Recursion)\b)re"));
     struct Stream {
-        QString table, head; // head: the outermost alias, the table's own name where the plan gives none
+        QString table, aliases; // aliases: outermost first, the table's own name where the plan gives none
     };
     std::vector<Stream> streams;
     for (auto m = stream.globalMatch(plan); m.hasNext();) {
         const QRegularExpressionMatch found = m.next();
-        const QString head = found.captured(3).section(u' ', 0, 0);
+        const QString aliases = found.captured(3);
         streams.push_back({found.captured(1) == QLatin1String("Table") ? found.captured(2) : QString(),
-            head.isEmpty() ? found.captured(2) : head});
+            aliases.isEmpty() ? found.captured(2) : aliases});
     }
+    // A stream read under the alias: the whole of its aliases, or those
+    // the alias starts, up to a blank.
+    const auto under = [](const Stream& s, const QString& alias) {
+        return s.aliases == alias || (s.aliases.startsWith(alias) && s.aliases.at(alias.size()) == u' ');
+    };
     const bool merged = merge.match(rows).hasMatch();
     std::vector<ColumnSource> sources;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -933,12 +939,9 @@ std::vector<Query::ColumnSource> Query::ColumnSources()
         // (whatever reading inside it the column comes from): such a column
         // is of a single reading only where the table is read once.
         const auto count = std::count_if(streams.begin(), streams.end(), [&](const Stream& s) {
-            return source.Alias.isEmpty() ? s.table == source.Relation : s.head == source.Alias;
+            return s.table == source.Relation && (source.Alias.isEmpty() || under(s, source.Alias));
         });
-        const bool ofTable = source.Alias.isEmpty() || std::any_of(streams.begin(), streams.end(), [&](const Stream& s) {
-            return s.head == source.Alias && s.table == source.Relation;
-        });
-        source.SingleReading = !source.Relation.isEmpty() && !merged && count == 1 && ofTable;
+        source.SingleReading = !source.Relation.isEmpty() && !merged && count == 1;
         sources.push_back(source);
     }
     return sources;
