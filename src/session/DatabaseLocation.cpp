@@ -88,10 +88,14 @@ bool ConnettiOCreaDatabase(Database& connection, const QString& path, const QStr
             Dialogs().ShowMessage(MessageKind::Error, testo);
             throw EArchivioInUso(testo.toStdString());
         }
-        if (error.IsDamagedFile())
+        // A file of this machine is opened here or nowhere: a server asked
+        // for would only hide why (the user may not read or write it, the
+        // engine's lock files are another's).
+        const bool local = !NomeDatabaseSulServer(connection.DatabaseName()) && !path.startsWith("\\\\");
+        if (error.IsDamagedFile() || (local && !error.IsMissingDatabase()))
             throw;
         // Only a database that is not there is created; any other failure
-        // (password, server, damaged file) is the server's to explain.
+        // (password, server) is the server's to explain.
         if (!error.IsMissingDatabase()) {
             Dialogs().ShowMessage(MessageKind::Error, error.Message());
             return false;

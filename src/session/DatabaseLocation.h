@@ -33,10 +33,11 @@ bool ApriDatabase(Database& connection, const QString& folder, const QString& fi
 
 // Raises EArchivioInUso when another program's engine has the file open, and
 // the engine's DbError, untold, for a file that is there but is no whole
-// database (DbError::IsDamagedFile), or for a file of this machine that
-// cannot be made (a folder read-only or full, a file system that takes no
-// locks: the reason as the system gives it): neither a server nor a new file
-// would help, and only the caller knows what the file is for.
+// database (DbError::IsDamagedFile), for a file of this machine that is
+// there but cannot be opened (the user may not read it, or not write it),
+// or for one that cannot be made (a folder read-only or full, a file system
+// that takes no locks: the reason as the system gives it): neither a server
+// nor a new file would help, and only the caller knows what the file is for.
 bool ConnettiOCreaDatabase(Database& connection, const QString& path, const QString& server,
     const QString& letter, const QString& user, const QString& password);
 

@@ -87,9 +87,11 @@ TTabXForm::TTabXForm(int mode)
     } catch (const DbError& errore) {
         Dialogs().ShowMessage(MessageKind::Error, DatabaseUtentiNonUtilizzabile(userDatabase, errore));
     }
+    // Without its users and parameters no step of the session can run: each
+    // would only fail again on the closed connection, in other words.
     if (!aperto) {
         Dialogs().ShowMessage(MessageKind::Error, "Errore inizializzazione database utenti");
-        return;
+        throw ESessioneNonAvviabile("Errore inizializzazione database utenti");
     }
     QueryDizivev.SetSQL("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS\nWHERE RDB$RELATION_NAME='TABSCRIPT'");
     QueryDizivev.Open();

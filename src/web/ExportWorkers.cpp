@@ -12,6 +12,7 @@
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "session/DatabaseLocation.h"
 #include "session/SemaforiSituazioni.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
@@ -41,6 +42,10 @@ std::shared_ptr<TTabXForm> CreaSessioneUtente(int user, const QList<QPair<QStrin
     for (const auto& [name, parameter] : values)
         hub->Inserisci("SFT", name, {}, hub->CaricaParametro(parameter), {}, {}, {}, {}, number);
     hub->ConnettiDatabase1("Archivio");
+    // The user has been told why the company cannot be opened: every step
+    // after would fail again on the closed connection, in other words.
+    if (!hub->IBDatabase1.Connected())
+        throw ESessioneNonAvviabile("Errore apertura archivio");
     return hub;
 }
 

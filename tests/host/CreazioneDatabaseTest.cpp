@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <grp.h>
 #include <unistd.h>
 
 #include "buildfolders/BuildFolders.h"
@@ -452,6 +453,74 @@ TEST_F(CreazioneDatabaseTest, UnaPrimaChiamataDelModuloDiceIlVeroMotivo)
             EXPECT_FALSE(QFileInfo::exists(utenti));
         QDir(cartella).removeRecursively();
     }
+}
+
+// The program run without the administrator's right to override file
+// modes, as an ordinary user runs it. As root the engine gives its lock files
+// to its own user and group: the program joins that group, as an ordinary
+// user of the embedded engine does, or the engine could not open them again.
+QStringList SenzaDirittiSuiFile()
+{
+    QStringList comando {"setpriv", "--bounding-set", "-dac_override,-dac_read_search"};
+    if (::getgrnam("firebird"))
+        comando << "--groups" << "firebird";
+    return comando;
+}
+
+// A company or user database that is there but that the user may not write,
+// or not even read: each call says once why it cannot be opened, as the
+// engine says it of that file, asks for no server, creates nothing over it
+// or beside it, and leaves it as it was.
+TEST_F(CreazioneDatabaseTest, UnDatabaseCheNonSiPuoAprireDiceUnaVoltaPerche)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the files' modes are overridden by nobody but root, whose override the test drops";
+    const QString ditta = Path("ditta.fdb");
+    const QString utenti = programFolder + "user/user.fdb";
+    const QString host = programFolder + "divirave-host";
+    const QString solaLettura = "no permission for read-write access to database ";
+    const QString nonLeggibile = "I/O error during \"open\" operation for file \"%1\"\n-Error while trying to open file\n-Permission denied";
+    const QString utentiNonUtilizzabile = "database utenti " + utenti + " non utilizzabile: ";
+    const QStringList importa {host, "ImportOrdiniWebE", "1"};
+    const QStringList aggiungi {host, "adduser", "2", "anna", ditta};
+    const struct {
+        const char* nome;
+        QString file;
+        QFile::Permissions modo;
+        QStringList comando;
+        QString detto;
+    } casi[] = {
+        {"a company the user may read only", ditta, QFile::ReadOwner, importa, solaLettura + ditta},
+        {"a company the user may not read", ditta, QFile::WriteOwner, importa, nonLeggibile.arg(ditta)},
+        {"a user database the user may read only", utenti, QFile::ReadOwner, importa, utentiNonUtilizzabile + solaLettura + utenti},
+        {"a user database the user may not read", utenti, QFile::WriteOwner, importa, utentiNonUtilizzabile + nonLeggibile.arg(utenti)},
+        {"a user database the user may not read, to add a user to", utenti, QFile::WriteOwner, aggiungi,
+            utentiNonUtilizzabile + nonLeggibile.arg(utenti)},
+    };
+    MakeSchemaDatabase(ditta, "company");
+    ASSERT_EQ(Host({"adduser", "1", "mario", ditta}).exitCode, 0);
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        const QStringList prima = QDir(Path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+            + QDir(programFolder + "user").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const qint64 dimensione = QFileInfo(caso.file).size();
+        const QFile::Permissions modo = QFile::permissions(caso.file);
+        QFile::setPermissions(caso.file, caso.modo);
+        const HeadlessRun run = RunHeadless(QStandardPaths::findExecutable("setpriv"), SenzaDirittiSuiFile().mid(1) + caso.comando);
+        QFile::setPermissions(caso.file, modo);
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
+        EXPECT_EQ(run.err.count(caso.detto), 1) << qPrintable(run.err);
+        for (const char* altro : {"dati.ini", "Apertura / creazione del database non riuscita", "O_CREAT", "File exists",
+                 "Database not connected", "Errore interno"})
+            EXPECT_FALSE(run.err.contains(altro)) << altro << "\n" << qPrintable(run.err);
+        EXPECT_EQ(QDir(Path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                + QDir(programFolder + "user").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            prima);
+        EXPECT_EQ(QFileInfo(caso.file).size(), dimensione);
+    }
+    // Given its rights back, the user works again on the files left as they were.
+    const HeadlessRun run = RunHeadless(QStandardPaths::findExecutable("setpriv"), SenzaDirittiSuiFile().mid(1) + aggiungi);
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
 }
 
 } // namespace

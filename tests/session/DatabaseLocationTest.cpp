@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -141,11 +142,13 @@ TEST_F(ApriDatabaseTest, SharedFolderOnTheServerNamesTheUncPath)
     EXPECT_EQ(db.DatabaseName(), "\\\\SRV\\Dati\\Erp\\a.fdb");
 }
 
+// The question of the server: what is answered is kept in "dati.ini", and
+// the next time it is read from there, without asking again.
 TEST_F(ApriDatabaseTest, ServerQuestionAnsweredIsRememberedInDatiIni)
 {
     const QString folder = Path("manca") + "/sotto/";
+    QDir().mkpath(folder);
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("", MessageKind::Error); // what the engine says of the file
     dialogs.ExpectMessage("Non trovato dati.ini");
     dialogs.HandleModal([](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Non trovato dati.ini");
@@ -154,23 +157,25 @@ TEST_F(ApriDatabaseTest, ServerQuestionAnsweredIsRememberedInDatiIni)
         dialog.findChild<QPushButton*>("OKBtn")->click();
         return dialog.result();
     });
-    // A folder in place of the file: it can be neither opened nor created.
-    QDir().mkpath(folder + "a.fdb");
-    dialogs.ExpectMessage("", MessageKind::Error); // the server does not answer
-    Database db;
-    EXPECT_FALSE(ApriDatabase(db, folder, "a.fdb", {}, {}));
+    for (int volta = 1; volta <= 2; ++volta) {
+        QString letter;
+        EXPECT_EQ(ChiediServerDatabase(letter, folder), "127.0.0.1/1");
+        EXPECT_EQ(letter, "D");
+    }
     IniFile ini(folder + "dati.ini");
     EXPECT_EQ(ini.ReadString("CONFIG", "Nome Server"), "127.0.0.1/1");
     EXPECT_EQ(ini.ReadString("CONFIG", "Lettera Disco Server"), "D");
-    EXPECT_EQ(db.DatabaseName(), "127.0.0.1/1:D" + folder.mid(1) + "a.fdb");
+    EXPECT_EQ(dialogs.Shown().size(), 2);
 }
 
+// A network folder shared by its drive letter, whose server does not
+// answer: the user is asked for the server, and what is not a host name is
+// neither kept nor tried.
 TEST_F(ApriDatabaseTest, ServerQuestionRefusesWhatIsNotAHostName)
 {
-    const QString folder = Path("ro") + '/';
-    QDir().mkpath(folder + "a.fdb");
+    const QString folder = "\\\\127.0.0.1/1\\C\\Dati\\";
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("", MessageKind::Error);
+    dialogs.ExpectMessage("", MessageKind::Error); // nobody listens on that port
     dialogs.ExpectMessage("Non trovato dati.ini");
     dialogs.HandleModal([](QDialog& dialog) {
         dialog.findChild<QLineEdit*>("Edit1")->setText("srv;drop");
@@ -181,6 +186,40 @@ TEST_F(ApriDatabaseTest, ServerQuestionRefusesWhatIsNotAHostName)
     Database db;
     EXPECT_FALSE(ApriDatabase(db, folder, "a.fdb", {}, {}));
     EXPECT_FALSE(QFile::exists(folder + "dati.ini"));
+    EXPECT_EQ(dialogs.Shown().size(), 4);
+}
+
+// A file of this machine that is there but cannot be opened is opened here
+// or nowhere: the engine's reason goes to the caller, no server is asked for
+// and nothing is created over it or beside it.
+TEST_F(ApriDatabaseTest, ALocalFileThatCannotBeOpenedAsksForNoServer)
+{
+    const struct {
+        const char* nome;
+        std::function<void(const QString&)> prepara;
+        const char* detto;
+    } casi[] = {
+        {"a folder in place of the file", [](const QString& file) { QDir().mkpath(file); }, "Is a directory"},
+        {"a file in place of a folder of its path",
+            [](const QString& file) { QFile(QFileInfo(file).path()).open(QIODevice::WriteOnly); }, "Not a directory"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        const QString folder = Path(caso.nome) + "/dati/";
+        QDir().mkpath(Path(caso.nome));
+        caso.prepara(folder + "a.fdb");
+        ScriptedDialogs dialogs;
+        Database db;
+        try {
+            ApriDatabase(db, folder, "a.fdb", {}, {});
+            ADD_FAILURE() << "opened";
+        } catch (const DbError& error) {
+            EXPECT_TRUE(error.Message().contains(caso.detto)) << qPrintable(error.Message());
+        }
+        EXPECT_TRUE(dialogs.Shown().isEmpty());
+        EXPECT_FALSE(db.Connected());
+        EXPECT_EQ(QDir(Path(caso.nome)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList {"dati"});
+    }
 }
 
 } // namespace

@@ -1,14 +1,16 @@
 #include "platform/db/DbError.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ibase.h>
 
-DbError::DbError(const QString& message, int sqlCode, std::vector<long> statusCodes, QString sqlState)
+DbError::DbError(const QString& message, int sqlCode, std::vector<long> statusCodes, QString sqlState, SystemCode system)
     : std::runtime_error(message.toStdString()),
       message_(message),
       sqlCode_(sqlCode),
       statusCodes_(std::move(statusCodes)),
-      sqlState_(std::move(sqlState))
+      sqlState_(std::move(sqlState)),
+      system_(system)
 {
 }
 
@@ -41,8 +43,15 @@ bool DbError::IsNullInNotNullColumn() const
 
 bool DbError::IsMissingDatabase() const
 {
-    // The engine reports a missing file as an I/O error on open with errno ENOENT.
-    return HasStatus(isc_io_error) && (message_.contains("No such file or directory") || HasStatus(isc_io_open_err));
+    // The engine reports a missing file as an I/O error with the system's
+    // code for it: ENOENT, or on a Windows server "file" or "path not found".
+    constexpr long WindowsFileNotFound = 2;
+    constexpr long WindowsPathNotFound = 3;
+    if (!HasStatus(isc_io_error))
+        return false;
+    if (system_.windows)
+        return system_.code == WindowsFileNotFound || system_.code == WindowsPathNotFound;
+    return system_.code == ENOENT;
 }
 
 bool DbError::IsOpenedByAnotherEngine() const

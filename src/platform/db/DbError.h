@@ -4,17 +4,27 @@
 #include <stdexcept>
 #include <vector>
 
+// The system's error code behind an I/O failure, as the engine passed it
+// on: errno of a Unix machine, or a Windows server's own code.
+struct DbSystemCode {
+    long code = 0;
+    bool windows = false;
+};
+
 // A failure reported by the database client: the server's message text, the
 // SQL code and the status codes, so that callers can tell a lock conflict
 // from any other failure.
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& message, int sqlCode, std::vector<long> statusCodes, QString sqlState = {});
+    using SystemCode = DbSystemCode;
+    DbError(const QString& message, int sqlCode, std::vector<long> statusCodes, QString sqlState = {},
+        SystemCode system = {});
 
     QString Message() const { return message_; }
     int SqlCode() const { return sqlCode_; }
     QString SqlState() const { return sqlState_; }
     const std::vector<long>& StatusCodes() const { return statusCodes_; }
+    SystemCode System() const { return system_; }
     bool HasStatus(long code) const;
 
     // Another transaction holds the row (update conflict, deadlock or lock
@@ -29,7 +39,9 @@ public:
     bool IsDuplicateKey() const;
     // A NULL written into a column declared NOT NULL.
     bool IsNullInNotNullColumn() const;
-    // The database file does not exist (attach to a missing file).
+    // The database file does not exist (attach to a missing file). Any other
+    // failure to open it (a file the user may not read) is not this: the
+    // file is there, and creating it would only fail over it.
     bool IsMissingDatabase() const;
     // Another process's embedded engine has the file open in a mode that
     // excludes this one (the default server mode opens a file for one
@@ -44,4 +56,5 @@ private:
     int sqlCode_;
     std::vector<long> statusCodes_;
     QString sqlState_;
+    SystemCode system_;
 };

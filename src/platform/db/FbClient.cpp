@@ -40,16 +40,20 @@ void Raise(Firebird::IStatus* status)
     text[sizeof text - 1] = 0;
 
     std::vector<long> codes;
+    DbError::SystemCode system;
     for (const intptr_t* p = vector; *p != isc_arg_end;) {
         const intptr_t kind = *p++;
         if (kind == isc_arg_gds)
             codes.push_back(static_cast<long>(*p));
+        // The first is the failure's own; later ones are what it led to.
+        if ((kind == isc_arg_unix || kind == isc_arg_win32) && system.code == 0)
+            system = {static_cast<long>(*p), kind == isc_arg_win32};
         ++p;
     }
     char state[6] = {};
     fb_sqlstate(state, vector);
     const int sqlCode = isc_sqlcode(vector);
-    throw DbError(QString::fromUtf8(text), sqlCode, std::move(codes), QString::fromLatin1(state, 5));
+    throw DbError(QString::fromUtf8(text), sqlCode, std::move(codes), QString::fromLatin1(state, 5), system);
 }
 
 void Raise(const Firebird::FbException& error)
