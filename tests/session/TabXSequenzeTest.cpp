@@ -477,7 +477,11 @@ TEST_P(TabXSequenzeTest, RandomSequencesWriteWhatTheUserTypedOnTheRowsTheyTypedO
                 EXPECT_EQ(Editore(*vista)->text(), cella.data().toString());
                 Lascia(*vista, Qt::Key_Return);
             } else if (azione < 8) {
-                SCOPED_TRACE(testing::Message() << "step " << passo << ": types " << lettera.toStdString() << " on row " << r);
+                // Left with Tab now and then: the next cell's editor opens on
+                // the row typed on as the post reads the list again.
+                const Qt::Key uscita = (giro + passo) % 3 == 0 ? Qt::Key_Tab : Qt::Key_Return;
+                SCOPED_TRACE(testing::Message() << "step " << passo << ": types " << lettera.toStdString() << " on row " << r
+                                                << (uscita == Qt::Key_Tab ? ", Tab" : ", Return"));
                 const QString mostrato = riga && riga->first == id ? riga->second : scritte.at(id);
                 if (lettera != mostrato) {
                     if (riga && riga->first == id)
@@ -497,7 +501,7 @@ TEST_P(TabXSequenzeTest, RandomSequencesWriteWhatTheUserTypedOnTheRowsTheyTypedO
                 ASSERT_NE(Editore(*vista), nullptr);
                 Editore(*vista)->selectAll();
                 QTest::keyClicks(Editore(*vista), lettera);
-                Lascia(*vista, Qt::Key_Return);
+                Lascia(*vista, uscita);
             } else if (azione < 9 && !(riga && riga->first == id)) {
                 const bool risposta = caso() % 2;
                 SCOPED_TRACE(testing::Message() << "step " << passo << ": deletes row " << r << (risposta ? ", saving" : ", dropping"));

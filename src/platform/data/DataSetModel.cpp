@@ -129,10 +129,10 @@ void DataSetModel::SetSource(DataSet* source)
         connect(source_, &DataSet::RowsReset, this, &DataSetModel::RowsReset);
         connect(source_, &DataSet::RowsAppended, this, &DataSetModel::Appended);
         connect(source_, &DataSet::RowsPrepended, this, &DataSetModel::Prepended);
-        if (auto* editable = qobject_cast<EditableQueryDataSet*>(source))
+        if (auto* editable = qobject_cast<EditableQueryDataSet*>(source)) {
             connect(editable, &EditableQueryDataSet::RowsAboutToBeReread, this, &DataSetModel::AboutToBeReread);
-        if (auto* editable = qobject_cast<EditableQueryDataSet*>(source))
             connect(editable, &EditableQueryDataSet::RowsReread, this, &DataSetModel::Reread);
+        }
     }
     Rebuild();
 }
