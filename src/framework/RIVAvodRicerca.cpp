@@ -15,6 +15,7 @@
 #include "platform/data/MemoryDataSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/data/TableDataSet.h"
+#include "platform/format/NumeroDigitato.h"
 #include "platform/ui/Dialogs.h"
 #include "session/EditData.h"
 
@@ -302,6 +303,16 @@ void TRIVAvod::EseguiRicerca()
     const QDate from = form->EditData1->Data();
     if (kind == TipoCampo::Data && (form->EditData1->text().size() != 10 || !from.isValid()))
         return; // a half-typed date does not search
+    // A number is compared as one, read as the forms read a typed number:
+    // the engine would read the text by other rules ("1.000" one, "1,5"
+    // refused in its own words). A text that is no number is told, the
+    // list left as it is.
+    double numero = 0;
+    if (kind == TipoCampo::Numero && form->EditTipoRicerca->ItemIndex() == 0 && !form->EditStringa->text().isEmpty()
+        && !LeggiNumeroDigitato(form->EditStringa->text(), numero)) {
+        Dialogs().ShowMessage(MessageKind::Warning, "Specificare un valore numerico valido per \"" + CampoRicerca + '"');
+        return;
+    }
     auto& query = static_cast<QueryDataSet&>(*sorgente_);
     connettore_ = SQLInizialeHaWhere() ? QStringLiteral("AND") : QStringLiteral("WHERE");
     model_.KeepColumnsOnce();
@@ -338,7 +349,7 @@ void TRIVAvod::EseguiRicerca()
             // A number column compares as a number: its parameter keeps the column's type.
             const QString parameter = kind == TipoCampo::Numero ? ":" + RicercaValore : RicercaParametroTesto(RicercaValore);
             line = connector + "(" + column + " >= " + parameter + ")";
-            ValoriRicerca[RicercaValore] = value;
+            ValoriRicerca[RicercaValore] = kind == TipoCampo::Numero ? QVariant(numero) : QVariant(value);
         }
         query.SQL() << line << RigheOrdineRicerca(EspressioneRicerca, upper);
         UltimaCondizione = line;

@@ -434,6 +434,16 @@ TEST_F(RIVAvodRicercaTest, NumberColumnsAndRefusedColumnsOfLargeTables)
         QTest::keyClicks(form.EditStringa, "10");
         EXPECT_EQ(lista.ConditionLine(), "AND(CLIENTI.AGENTE >= :RICERCAGRIGLIA)") << "numbers are not upper-cased";
         EXPECT_EQ(lista.Values("CODICE"), QStringList({"C01"}));
+        // A number read as the forms read it, thousands and decimal comma.
+        form.EditStringa->setText("1.000");
+        EXPECT_EQ(lista.Values("CODICE"), QStringList());
+        form.EditStringa->setText("7,5");
+        EXPECT_EQ(lista.Values("CODICE"), QStringList({"C01"}));
+        form.EditStringa->setText("6,5");
+        EXPECT_EQ(lista.Values("CODICE").size(), 2);
+        dialogs.ExpectMessage("Specificare un valore numerico valido per \"AGENTE\"", MessageKind::Warning);
+        form.EditStringa->setText("1.5");
+        EXPECT_EQ(lista.Values("CODICE").size(), 2) << "the list left as it was";
         return int(QDialog::Accepted);
     });
     lista.F5("AGENTE");
