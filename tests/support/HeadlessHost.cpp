@@ -1,4 +1,5 @@
 #include "support/HeadlessHost.h"
+#include "support/TestDatabases.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -14,8 +15,8 @@ void InstallHosts(const QString& programFolder)
 {
     for (const char* file : {"divirave-host", "bare-host", "libDivirAve.so"}) {
         const QString built = BuildFolder() + "/" + file;
-        QFile::remove(programFolder + file);
-        ASSERT_TRUE(QFile::copy(built, programFolder + file)) << file;
+        const QString reason = CopyTestFile(built, programFolder + file);
+        ASSERT_TRUE(reason.isEmpty()) << "cannot copy " << file << " to " << qPrintable(programFolder) << ": " << qPrintable(reason);
         QFile(programFolder + file).setPermissions(QFile(built).permissions());
     }
 }

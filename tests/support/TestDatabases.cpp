@@ -15,7 +15,7 @@
 
 void WorkFolderTest::SetUp()
 {
-    ASSERT_TRUE(folder_.isValid());
+    ASSERT_TRUE(folder_.isValid()) << qPrintable(folder_.errorString());
     previous_ = QDir::currentPath();
     QDir::setCurrent(folder_.path());
 }
@@ -75,11 +75,36 @@ QString SchemaDatabaseFile(const QString& kind)
     return path;
 }
 
+QString CopyTestFile(const QString& from, const QString& to)
+{
+    // Block by block, so that a failed write keeps the system's reason
+    // (the library's copies tell a short write as a mere I/O error).
+    QFile::remove(to);
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly))
+        return source.errorString();
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return target.errorString();
+    QString reason;
+    while (reason.isEmpty() && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty() && source.error() != QFile::NoError)
+            reason = source.errorString();
+        else if (target.write(block) != block.size())
+            reason = target.errorString();
+    }
+    target.close();
+    if (!reason.isEmpty())
+        target.remove();
+    return reason;
+}
+
 void MakeSchemaDatabase(const QString& path, const QString& kind)
 {
-    QFile::remove(path);
-    if (!QFile::copy(SchemaDatabaseFile(kind), path))
-        throw std::runtime_error("cannot copy the schema database to " + path.toStdString());
+    // On a full disk every test fails here: the reason says it is the disk.
+    if (const QString reason = CopyTestFile(SchemaDatabaseFile(kind), path); !reason.isEmpty())
+        throw std::runtime_error("cannot copy the schema database to " + path.toStdString() + ": " + reason.toStdString());
     QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 

@@ -28,6 +28,10 @@ private:
 // schema/<kind>/ and hands out copies of it.
 QString SchemaDatabaseFile(const QString& kind);
 
+// Copies a file over any file of that name; the system's reason when it
+// cannot ("No space left on device"), nothing when done. A half copy goes.
+QString CopyTestFile(const QString& from, const QString& to);
+
 // A new database file at path from schema/<kind>/ (kind "company" or "user").
 void MakeSchemaDatabase(const QString& path, const QString& kind);
 
