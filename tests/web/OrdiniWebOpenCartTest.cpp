@@ -105,18 +105,6 @@ protected:
                                            " order_history_id) FROM order_history"); }
     QString States() { return shop.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"); }
     QString HeaderOf(int order) { return Value(QString("SELECT ID FROM ORDC WHERE RIFNUMWEB=%1").arg(order)); }
-    // A shop user with `rights` on the shop's tables alone, set for the run; its name.
-    QString ShopUserWithRights(const QString& rights)
-    {
-        const QString user = "senzaupdate_" + shop.Name().right(8);
-        shop.RunScript(QString("DROP USER IF EXISTS '%1'@'127.0.0.1';\n"
-                               "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'limitato';\n"
-                               "GRANT %3 ON `%2`.* TO '%1'@'127.0.0.1';")
-                           .arg(user, shop.Name(), rights));
-        Setting("USERDB", user);
-        Setting("PWDDB", "limitato");
-        return user;
-    }
     // A shop user that may hold `connections` at once, set for the run; its name.
     QString ShopUserOfConnections(int connections)
     {
@@ -1759,7 +1747,7 @@ TEST_F(OpenCartImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndLea
         Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
-    const QString user = ShopUserWithRights("SELECT, INSERT, DELETE");
+    const QString user = ShopUserWithRights(shop, "SELECT, INSERT, DELETE");
     const QString grant = QString("GRANT UPDATE ON `%1`.`order` TO '%2'@'127.0.0.1'; GRANT INSERT, DELETE ON `%1`.`order_history`"
                                   " TO '%2'@'127.0.0.1'")
                               .arg(shop.Name(), user);
