@@ -25,7 +25,8 @@
 // Then the own shop, OpenCart and PrestaShop once more as their users have
 // the shop's server: on this machine's disk, and a hosted shop's, on a
 // server of its own whose flushes do not touch this machine's disk: each
-// flush a wait of 4 ms, and 20 ms away; each time against the own shop's,
+// flush a wait of 4 ms, 20 ms away and 200 ms away (a hosting on another
+// continent); each time against the own shop's,
 // with the server's flushes and the round trips to it per order.
 //
 // Run from the build folder: taskset -c 0,1,2 bench/bench_import [orders]
@@ -54,7 +55,7 @@
 //     --toggle-collect='EseguiImportOrdiniWeb*' bench/bench_import 500 --readers-only --once
 // Its time, each import apart: the importing thread takes each import's
 // name while it runs (the shop's, "w" added for the warned run, "@disk",
-// "@fl", "@far" for the shop as its users have it), and the threads it
+// "@fl", "@far", "@200" for the shop as its users have it), and the threads it
 // starts take it too; the first thread is the importing one:
 //   bench/bench_import 2000 --readers-only --once & perf record -e cpu-clock
 //     --call-graph dwarf -t $! ; perf report --sort comm
@@ -1488,7 +1489,8 @@ int main(int argc, char** argv)
 
     // The shop as its users have it: the shop's server on this machine's
     // disk, and a hosted shop's, whose disk is not the company's, flushing
-    // in 4 ms, and 20 ms away (over the internet); each reached through a
+    // in 4 ms, 20 ms away (over the internet) and 200 ms away (another
+    // continent's hosting); each reached through a
     // proxy on 127.0.0.2, which counts the round trips. The hosted server
     // keeps its data in memory and its flushes are waits of their own, so
     // that the company's commits never wait for its writes, nor it for
@@ -1522,7 +1524,8 @@ int main(int argc, char** argv)
         const char* thread; // the phase in the importing thread's name
     };
     const Condition conditions[] = {{"this machine's disk", onDisk, 0, 0, "@disk"},
-        {"flushes of 4 ms", *hosted, 4000, 0, "@fl"}, {"20 ms round trip", *hosted, 0, 20, "@far"}};
+        {"flushes of 4 ms", *hosted, 4000, 0, "@fl"}, {"20 ms round trip", *hosted, 0, 20, "@far"},
+        {"200 ms round trip", *hosted, 0, 200, "@200"}};
     std::array<std::array<Measure, shopReaders>, std::size(conditions)> asUsers {};
     for (int run = 1; run <= Runs; ++run) {
         for (size_t c = 0; c < std::size(conditions); ++c) {

@@ -38,16 +38,25 @@ void ConnessionePropria::Riapri()
     for (;;) {
         try {
             connessione_.Open();
+            assente_ = false;
             return;
         } catch (const OdbcError& errore) {
             if (!ServerAssente(errore))
                 throw;
+            if (assente_)
+                throw OdbcError(QString("il server del negozio non accetta ancora la connessione, atteso già per %1 s in"
+                                        " questa importazione: %2")
+                                    .arg(Pazienza.count())
+                                    .arg(errore.Message()),
+                    errore.SqlState(), errore.NativeCode());
             const auto atteso = Orologio::now() - inizio;
-            if (atteso + pausa > Pazienza)
+            if (atteso + pausa > Pazienza) {
+                assente_ = true;
                 throw OdbcError(QString("il server del negozio non ha accettato la connessione per %1 s: %2")
                                     .arg(std::chrono::duration_cast<std::chrono::seconds>(atteso).count())
                                     .arg(errore.Message()),
                     errore.SqlState(), errore.NativeCode());
+            }
         }
         std::this_thread::sleep_for(pausa);
         pausa = std::min(pausa * 2, std::chrono::milliseconds {1000});

@@ -29,13 +29,15 @@ public:
     OdbcQuery& Istruzione(const QString& testo);
     // The connection closed, with what was begun on it and its statements,
     // and opened again. A server that does not answer (one restarting) is
-    // tried again for up to `Pazienza`; throws the refusal of one that
-    // answers, or what the last try met once the patience is over, saying
-    // how long the server was waited for.
+    // tried again for up to `Pazienza`, once in the run after it stayed
+    // away that long; throws the refusal of one that answers, or what the
+    // last try met once the patience is over, saying how long the server
+    // was waited for.
     void Riapri();
 
 private:
     OdbcConnection& connessione_;
+    bool assente_ = false; // the server stayed away past the patience
     std::map<QString, OdbcQuery> istruzioni_;
 };
 

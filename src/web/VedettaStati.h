@@ -37,7 +37,7 @@ namespace negozio {
 // it takes (the pace of the turns measured from the second: the first
 // import also prepares the run's statements). A read the shop's server
 // refuses, or a connection it dropped, is tried again once on a connection
-// opened again. A shop that grants the run no connection more (its user's
+// opened again, a restarting server waited for. A shop that grants the run no connection more (its user's
 // limit) has its states read at each turn on the run's own reading
 // connection.
 class VedettaStati {

@@ -73,6 +73,19 @@ protected:
             Setting(name, value);
     }
 
+    // A user of `shop` with `rights` on its tables alone, set for the run; its name.
+    QString ShopUserWithRights(ShopDatabase& shop, const QString& rights)
+    {
+        const QString user = "diritti_" + shop.Name().right(8);
+        shop.RunScript(QString("DROP USER IF EXISTS '%1'@'127.0.0.1';\n"
+                               "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'limitato';\n"
+                               "GRANT %3 ON `%2`.* TO '%1'@'127.0.0.1';")
+                           .arg(user, shop.Name(), rights));
+        Setting("USERDB", user);
+        Setting("PWDDB", "limitato");
+        return user;
+    }
+
     void Setting(const QString& name, const QString& value, bool shared = false)
     {
         CompanyExec(QString("DELETE FROM TABX WHERE NOME='%1'").arg(name));

@@ -105,18 +105,6 @@ protected:
                                            " order_history_id) FROM order_history"); }
     QString States() { return shop.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"); }
     QString HeaderOf(int order) { return Value(QString("SELECT ID FROM ORDC WHERE RIFNUMWEB=%1").arg(order)); }
-    // A shop user with `rights` on the shop's tables alone, set for the run; its name.
-    QString ShopUserWithRights(const QString& rights)
-    {
-        const QString user = "senzaupdate_" + shop.Name().right(8);
-        shop.RunScript(QString("DROP USER IF EXISTS '%1'@'127.0.0.1';\n"
-                               "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'limitato';\n"
-                               "GRANT %3 ON `%2`.* TO '%1'@'127.0.0.1';")
-                           .arg(user, shop.Name(), rights));
-        Setting("USERDB", user);
-        Setting("PWDDB", "limitato");
-        return user;
-    }
     // A shop user that may hold `connections` at once, set for the run; its name.
     QString ShopUserOfConnections(int connections)
     {
@@ -1759,7 +1747,7 @@ TEST_F(OpenCartImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndLea
         Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
-    const QString user = ShopUserWithRights("SELECT, INSERT, DELETE");
+    const QString user = ShopUserWithRights(shop, "SELECT, INSERT, DELETE");
     const QString grant = QString("GRANT UPDATE ON `%1`.`order` TO '%2'@'127.0.0.1'; GRANT INSERT, DELETE ON `%1`.`order_history`"
                                   " TO '%2'@'127.0.0.1'")
                               .arg(shop.Name(), user);
@@ -1845,6 +1833,54 @@ TEST_F(OpenCartImportTest, ARestartOfTheShopsServerCostsTheRunNothing)
                          " FROM order_history"),
         "1:2,2:2,3:2,4:2");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
+}
+
+// The shop's server stays away longer than a restart (back 45 s after it
+// went down): the write-back gives up, saying how long it waited for the
+// server, and every order the run imported and could not mark is named in
+// the notice and in the log. The next run marks each of them and imports
+// any left, every order once.
+TEST_F(OpenCartImportTest, AServerAwayLongerThanARestartIsToldWithEveryOrderLeftUnmarked)
+{
+    PrivateShopServer server;
+    ShopDatabase own("opencart", {"opencart.sql"}, server.Address());
+    WebSettings("2", own);
+    for (int id = 1; id <= 4; ++id) {
+        own.RunScript(OpenCartOrdineSql(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id)));
+        own.RunScript(ProductSql(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5));
+    }
+    {
+        TitolareNegozio titolare(own, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`", [&server](qint64) {
+            server.Restart(45);
+            return QStringList {};
+        }, {});
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("lo sarà alla prossima importazione: il server del negozio non ha accettato la connessione per ",
+            MessageKind::Warning);
+        Import();
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    own.Reconnect();
+    EXPECT_EQ(own.Scalar("SELECT COUNT(*) FROM `order` WHERE order_status_id<>1"), "0");
+    EXPECT_EQ(own.Scalar("SELECT COUNT(*) FROM order_history"), "0");
+    const QString imported = Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)");
+    EXPECT_NE(imported, "<null>");
+    QStringList unmarked;
+    for (int id = 1; id <= 4; ++id) {
+        if (ToldOf(id).startsWith("importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima"
+                                  " importazione: il server del negozio non"))
+            unmarked << QString::number(id);
+    }
+    EXPECT_EQ(unmarked.join(','), imported);
+
+    ScriptedDialogs dialogs;
+    Import();
+    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3,4");
+    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"),
+        "1:2,2:2,3:2,4:2");
+    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id, order_history_id)"
+                         " FROM order_history"),
+        "1:2,2:2,3:2,4:2");
 }
 
 } // namespace

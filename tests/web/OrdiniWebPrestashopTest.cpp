@@ -208,6 +208,80 @@ TEST_F(PrestashopImportTest, AShopThatRefusesTheWriteBackLeavesTheOrderImportedF
     EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order ORDER BY id_order) FROM ps_order_history"), "30,31,32");
 }
 
+// The shop refuses to move order 31 (a rule of its own on the orders): the
+// shop's tables undo what the write-back began with it, so that order 31
+// shows no line of a state it is not in, while the orders around it are
+// moved with theirs. The next run moves it, with one line.
+TEST_F(PrestashopImportTest, AnOrderTheShopRefusesToMoveKeepsNoLineOfTheMove)
+{
+    for (int order : {30, 31, 32}) {
+        Order(order, "bankwire");
+        Detail(order, order, 1, "Caffè", 1, 12.5, 1, {2}, 10);
+        Close(order);
+    }
+    shop.RunScript("UPDATE ps_orders SET reference='RIFIUTA' WHERE id_order=31;\n"
+                   "ALTER TABLE ps_orders ADD CONSTRAINT rifiuta_31 CHECK (reference <> 'RIFIUTA' OR current_state <> 3);");
+    auto states = [this] { return shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"); };
+    auto history = [this] {
+        return shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', id_order_state ORDER BY id_order, id_order_history) FROM"
+                           " ps_order_history");
+    };
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("ordine web 31: importato, ma lo stato dell'ordine nel negozio non è aggiornato", MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(states(), "30:3,31:2,32:3");
+    EXPECT_EQ(history(), "30:3,32:3");
+    shop.RunScript("ALTER TABLE ps_orders DROP CONSTRAINT rifiuta_31;");
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(Import(), "");
+    EXPECT_EQ(states(), "30:3,31:3,32:3");
+    EXPECT_EQ(history(), "30:3,31:3,32:3");
+}
+
+// A shop user that may not change the orders, as on OpenCart: the orders
+// are imported, the refused right told once with what to grant, and the
+// shop's tables keep no line of a move that did not happen; once granted,
+// the next run moves each order, valid as its state counts as a sale.
+TEST_F(PrestashopImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndLeavesNoLine)
+{
+    for (int order : {30, 31}) {
+        Order(order, "bankwire");
+        Detail(order, order, 1, "Caffè", 1, 12.5, 1, {2}, 10);
+        Close(order);
+    }
+    shop.RunScript("UPDATE ps_orders SET valid=0;");
+    const QString user = ShopUserWithRights(shop, "SELECT, INSERT, DELETE");
+    auto states = [this] {
+        return shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state, ':', valid ORDER BY id_order) FROM ps_orders");
+    };
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 2.\rordine web 30: importato, ma non segnato nel negozio",
+            MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"30"}, {"31"}}));
+    EXPECT_EQ(states(), "30:2:0,31:2:0");
+    EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM ps_order_history"), "0");
+    EXPECT_TRUE(ToldOf(30).contains(QString("GRANT UPDATE ON `%1`.`ps_orders` TO '%2'@'127.0.0.1'; GRANT INSERT, DELETE ON"
+                                            " `%1`.`ps_order_history` TO '%2'@'127.0.0.1'")
+                                        .arg(shop.Name(), user)))
+        << qPrintable(ToldOf(30));
+    EXPECT_EQ(ToldOf(31), "importato, ma non segnato nel negozio: il server del negozio non permette di cambiarne lo stato,"
+                          " come detto per l'ordine web 30");
+
+    shop.RunScript(QString("GRANT UPDATE ON `%1`.* TO '%2'@'127.0.0.1';").arg(shop.Name(), user));
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(Import(), "");
+    EXPECT_EQ(states(), "30:3:1,31:3:1");
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', id_order_state, ':', id_employee ORDER BY id_order) FROM"
+                          " ps_order_history"),
+        "30:3:0,31:3:0");
+    shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
+}
+
 // What a scheduler reads from the exit status, as for OpenCart: an order put
 // back into the import state with its date only moves, its history line not
 // written twice; one of a number imported with another date waits (3), told
@@ -435,7 +509,11 @@ TEST_F(PrestashopImportTest, TheWeightUnitIsReadAsTheShopSpellsIt)
 // pounds).
 TEST_F(PrestashopImportTest, EachOrdersWeightIsInTheUnitOfItsOwnShop)
 {
+    // A second row of the flag, switched off, after the first: the shop
+    // reads the first row of the name alone.
     shop.RunScript("UPDATE ps_configuration SET value='1' WHERE name='PS_MULTISHOP_FEATURE_ACTIVE';\n"
+                   "INSERT INTO ps_configuration (id_shop_group, id_shop, name, value, date_add, date_upd) VALUES"
+                   " (NULL, NULL, 'PS_MULTISHOP_FEATURE_ACTIVE', '0', NOW(), NOW());\n"
                    "INSERT INTO ps_shop_group (id_shop_group, name, share_customer, share_order, share_stock, active, deleted)"
                    " VALUES (2, 'USA', 0, 0, 0, 1, 0);\n"
                    "INSERT INTO ps_shop (id_shop, id_shop_group, name, id_category, id_theme, active, deleted)"
