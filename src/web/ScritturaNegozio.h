@@ -69,9 +69,10 @@ StatiNegozio StatiOpenCart();
 // once an order (a wake costs the import more than the shop's own work on
 // a quick shop), and the shop sees them moved that much later. The import
 // commits an order only while fewer than `InAttesa` are queued or being
-// written, so a stop leaves at most that many imported and not yet moved;
-// the next run finds each imported and only moves it. The run waits for
-// the last before it ends. What the shop refused, or an order it had moved
+// written: enough for a shop far away to share its round trips. A stop
+// leaves those imported and not yet moved, each owed to the shop in the
+// company (SegniDovuti), and the next run settles them whatever their state
+// then. The run waits for the last before it ends. What the shop refused, or an order it had moved
 // meanwhile, is kept with its order for the run to tell: a refused order
 // stays in its state, and the next run moves it.
 class ScritturaNegozio {
@@ -103,6 +104,10 @@ public:
     // What there is to tell so far, taken; with `attendi` once every queued
     // order has been written.
     QList<Esito> Esiti(bool attendi);
+    // The orders written so far whose state the shop now has in the final
+    // state, or in the owner's (told by Esiti), taken: nothing is owed to
+    // the shop for them any more. Taken after Esiti.
+    QList<qint64> Segnati();
 
 private:
     struct Ordine {
@@ -142,6 +147,7 @@ private:
     bool connessa_ = false; // the thread tried its connection
     bool fine_ = false;
     QList<Esito> esiti_;
+    QList<qint64> segnati_;
     std::thread thread_; // last: it stops before the rest goes
 };
 
