@@ -607,7 +607,7 @@ TEST_F(OpenCartImportTest, OrdersAHairFromOneAreRecordsAndNoPromiseOutlivesTheRu
 // end of summer time, a clock corrected), or a run of a workstation in
 // another zone, comes after it all the same. An order placed under the
 // dollar, out of the import state while the first run saw the dollar and
-// paid after the default went back to the euro, is refused by that
+// the next the euro, and paid after both, is refused by the first
 // sighting, named with the moment of its run in the zone of the run that
 // tells it, and never imported as euros.
 TEST_F(OpenCartImportTest, SightingsAreTakenInTheOrderOfTheRunsWhateverTheirClocks)
@@ -646,8 +646,13 @@ TEST_F(OpenCartImportTest, SightingsAreTakenInTheOrderOfTheRunsWhateverTheirCloc
                         .arg(c.ahead)
                         .arg(caso.Name()));
         caso.RunScript("UPDATE setting SET value='EUR' WHERE `key`='config_currency';\n"
-                       "UPDATE currency SET value=IF(code='USD', 1.09, IF(code='GBP', 0.86, 1));\n"
-                       "UPDATE `order` SET order_status_id=1, date_modified=NOW() WHERE order_id=2;");
+                       "UPDATE currency SET value=IF(code='USD', 1.09, IF(code='GBP', 0.86, 1));");
+        {
+            const LocalZone zone(c.zoneAfter);
+            ScriptedDialogs dialogs;
+            Import();
+        }
+        caso.RunScript("UPDATE `order` SET order_status_id=1, date_modified=NOW() WHERE order_id=2;");
         const QDateTime seen = QDateTime::fromString(
             Value(QString("SELECT CAST(DATAORA AS VARCHAR(24)) FROM ORDINIWEBVALUTEVISTE WHERE ARCHIVIO='%1' AND VALUTA='USD'")
                       .arg(caso.Name()))
