@@ -622,6 +622,16 @@ TEST_F(OpenCartImportTest, SightingsAreTakenInTheOrderOfTheRunsWhateverTheirCloc
         {"a workstation of another zone", "Europe/Rome", "UTC", 0},
         {"and the other way", "America/New_York", "Asia/Tokyo", 0},
     };
+    InstallHosts(programFolder);
+    // A run of the host program on a machine of zone `zone` (TZ), as a
+    // scheduler starts it there.
+    auto run = [this](const char* zone, int status, const QString& notice) {
+        QProcessEnvironment environment;
+        environment.insert("TZ", zone);
+        const HeadlessRun run = RunHeadlessKilledAt(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"}, 0, environment);
+        EXPECT_EQ(run.exitCode, status) << qPrintable(run.out + run.err);
+        EXPECT_TRUE(run.err.contains(notice)) << qPrintable(run.err);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ShopDatabase caso {"opencart", {"opencart.sql"}};
@@ -637,21 +647,13 @@ TEST_F(OpenCartImportTest, SightingsAreTakenInTheOrderOfTheRunsWhateverTheirCloc
             + OpenCartOrdineSql(2, 0, "customer_id, payment_company_id, currency_code, currency_value",
                 "0, '00000000002', 'GBP', 0.79")
             + ProductSql(2, 40, "Caffè", "CAFFE-1KG", 1, 30));
-        {
-            const LocalZone zone(c.zoneBefore);
-            ScriptedDialogs dialogs;
-            Import();
-        }
+        run(c.zoneBefore, 0, "");
         CompanyExec(QString("UPDATE ORDINIWEBVALUTEVISTE SET DATAORA=DATEADD(%1 SECOND TO DATAORA) WHERE ARCHIVIO='%2'")
                         .arg(c.ahead)
                         .arg(caso.Name()));
         caso.RunScript("UPDATE setting SET value='EUR' WHERE `key`='config_currency';\n"
                        "UPDATE currency SET value=IF(code='USD', 1.09, IF(code='GBP', 0.86, 1));");
-        {
-            const LocalZone zone(c.zoneAfter);
-            ScriptedDialogs dialogs;
-            Import();
-        }
+        run(c.zoneAfter, 0, "");
         caso.RunScript("UPDATE `order` SET order_status_id=1, date_modified=NOW() WHERE order_id=2;");
         const QDateTime seen = QDateTime::fromString(
             Value(QString("SELECT CAST(DATAORA AS VARCHAR(24)) FROM ORDINIWEBVALUTEVISTE WHERE ARCHIVIO='%1' AND VALUTA='USD'")
@@ -665,12 +667,7 @@ TEST_F(OpenCartImportTest, SightingsAreTakenInTheOrderOfTheRunsWhateverTheirCloc
                   .arg(minutes < 0 ? '-' : '+')
                   .arg(std::abs(minutes) / 60, 2, 10, QChar('0'))
                   .arg(std::abs(minutes) % 60, 2, 10, QChar('0'));
-        {
-            const LocalZone zone(c.zoneAfter);
-            ScriptedDialogs dialogs;
-            dialogs.ExpectMessage("Ordini web non importati, in attesa dell'operatore: 1 (2).", MessageKind::Warning);
-            Import();
-        }
+        run(c.zoneAfter, 3, "Ordini web non importati, in attesa dell'operatore: 1 (2).");
         EXPECT_EQ(ToldOf(2),
             "non importato: ordine in GBP al cambio 0,79 con la valuta del negozio di allora, che prima era EUR (ordine 1 al"
             " cambio 1) e dopo era USD (vista dall'importazione del "
