@@ -104,7 +104,9 @@ SET TERM ; ^
 -- each shop's default currency as they began: the currency the shop read
 -- (NULL: none it has), the date the shop kept of that setting, and the
 -- newest order it had then. Of a run of equal sightings only the two ends
--- are kept. The import goes without it where an older company lacks it.
+-- are kept. ORDINE numbers them in the order the runs took them (DATAORA,
+-- in UTC, is the machine's clock, which can go back). The import goes
+-- without it where an older company lacks it.
 CREATE TABLE ORDINIWEBVALUTEVISTE(
 LETTORE Varchar(20) NOT NULL,
 ARCHIVIO Varchar(64) NOT NULL,
@@ -114,5 +116,19 @@ VALUTA Varchar(32),
 DAL Timestamp,
 ULTIMOORDINE Bigint NOT NULL,
 DATAULTIMOORDINE Timestamp,
+ORDINE Bigint,
 CONSTRAINT ORDINIWEBVALUTEVISTE_PK PRIMARY KEY (LETTORE, ARCHIVIO, NEGOZIO, DATAORA)
+);
+
+-- ORDINIWEBDASEGNARE keeps the OpenCart and PrestaShop orders imported whose
+-- move to the final state the shop has not confirmed yet: written in the
+-- order's own commit, deleted once the shop has the mark (or the owner's
+-- state, told). The next run settles what a stopped run left. The import
+-- goes without it where an older company lacks it.
+CREATE TABLE ORDINIWEBDASEGNARE(
+LETTORE Varchar(20) NOT NULL,
+ARCHIVIO Varchar(64) NOT NULL,
+ORDINE Bigint NOT NULL,
+DATAORA Timestamp,
+CONSTRAINT ORDINIWEBDASEGNARE_PK PRIMARY KEY (LETTORE, ARCHIVIO, ORDINE)
 );

@@ -89,7 +89,14 @@ bool OggettoPresente(Database& database, const OggettoSchema& oggetto)
         return VediroCatalogueHas("RDB$INDICES", "RDB$INDEX_NAME", oggetto.nome, database, *verifica);
     case OggettoSchema::Tipo::Tabella: break;
     }
-    return EsisteTabella(oggetto.nome, database, *verifica);
+    if (oggetto.segno.isEmpty())
+        return EsisteTabella(oggetto.nome, database, *verifica);
+    Query query(&database, &*verifica);
+    query.SetSQL("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME=:NOME AND RDB$FIELD_NAME=:SEGNO");
+    query.ParamByName("NOME").SetString(oggetto.nome);
+    query.ParamByName("SEGNO").SetString(oggetto.segno);
+    query.Open();
+    return query.Fields(0).AsInteger() > 0;
 }
 
 namespace {

@@ -26,7 +26,9 @@ struct OggettoSchema {
     QString nome;
     QStringList ddl;
     // A text the object's source must hold (a trigger): one without it is
-    // an older version, which its DDL replaces.
+    // an older version, which its DDL replaces. Of a table, a column it
+    // must have: its DDL makes the table, or adds the column to one an
+    // older version made.
     QString segno = {};
 };
 

@@ -11,6 +11,7 @@
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "web/AvvistamentiValuta.h"
+#include "web/SegniDovuti.h"
 #include "web/OggettiDelModulo.h"
 #include "web/OrdiniWebForm.h"
 
@@ -76,8 +77,10 @@ QStringList OggettiArchivioMancanti(Database& database, bool registro)
 
 QList<OggettoSchema> OggettiFattiDallAggiornamento()
 {
-    // The shops' sightings of their default too, which an import goes without.
-    return OggettiAggiornamento(true) + TRecordNuovo::Oggetti() + QList<OggettoSchema> {negozio::AvvistamentiValuta::Tabella()};
+    // The shops' sightings of their default and the marks owed to them too,
+    // which an import goes without.
+    return OggettiAggiornamento(true) + TRecordNuovo::Oggetti()
+        + QList<OggettoSchema> {negozio::AvvistamentiValuta::Tabella(), negozio::SegniDovuti::Tabella()};
 }
 
 QList<OggettoSchema> IndiciFattiDallAggiornamento()

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMap>
+#include <stdexcept>
 
 #include "dataservices/DataModuleCliForF.h"
 #include "documents/DataModuleDocF.h"
@@ -148,7 +149,8 @@ void ImportReportFailed(const TOrdineWebForm& form)
     if (!waiting.isEmpty())
         parts << QString("Ordini web non importati, in attesa dell'operatore: %1 (%2).\rIl motivo di ciascuno è nel registro"
                          " errori (LOGERRORI); nessuna importazione li importerà come il negozio li registra: inserirli a"
-                         " mano, o toglierli nel negozio dallo stato da importare.")
+                         " mano e segnarli come tali (ImportOrdiniWebESingolo con numero, data e la scelta MANO), o"
+                         " toglierli nel negozio dallo stato da importare.")
                      .arg(waiting.size())
                      .arg(keys(waiting));
     const auto& moved = form.OrdiniWebSpostati();
@@ -281,6 +283,10 @@ int ImportOrdiniWebSessione(const std::shared_ptr<TTabXForm>& hub, char* result,
         // Every kind but OpenCart and PrestaShop follows the portal switch.
         const int shopKind = StrToInt(mode);
         const bool portal = PortaleWeb(*hub, mode);
+        // Only the OpenCart and PrestaShop readers leave an order to be
+        // entered by hand; another reader would import it.
+        if (filter && filter->InseritoAMano && shopKind != 2 && shopKind != 5)
+            throw std::runtime_error("Ordine web non segnato: la scelta MANO vale solo per i negozi OpenCart e PrestaShop");
         // One import of a kind at a time on a company database: a second one
         // would take the orders the first is importing for new ones.
         TSemaforiSituazioni semaphore(&hub->IBDatabase1, qint16(user));
@@ -370,7 +376,8 @@ int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const
         Dialogs().ShowMessage(MessageKind::Error, refusal);
         return 0;
     }
-    const FiltroOrdineSingolo filter {orderKey, moment, choice.trimmed().compare("REIMPORTA", Qt::CaseInsensitive) == 0};
+    const FiltroOrdineSingolo filter {orderKey, moment, choice.trimmed().compare("REIMPORTA", Qt::CaseInsensitive) == 0,
+        choice.trimmed().compare("MANO", Qt::CaseInsensitive) == 0};
     try {
         return EseguiImportOrdiniWeb(result, user, kind, &filter, esito);
     } catch (...) {

@@ -19,6 +19,10 @@ struct FiltroOrdineSingolo {
     // The operator has checked that the order is a new one re-using a number
     // already imported, and asks for it all the same.
     bool Reimporta = false;
+    // The operator entered by hand an order that waits for the operator
+    // (OpenCart, PrestaShop): it is not imported, only moved in the shop
+    // out of the import state, so that no run names it again.
+    bool InseritoAMano = false;
 };
 
 void ApriImpoInternetForm(int user, int windowId);
@@ -27,7 +31,8 @@ void ApriImpoInternetForm(int user, int windowId);
 int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const FiltroOrdineSingolo* filter,
     EsitoImportazione* esito = nullptr);
 // `choice` is "REIMPORTA" to import an order whose web number is already
-// imported (see FiltroOrdineSingolo); any other text is ignored.
+// imported, "MANO" for an order the operator entered by hand (see
+// FiltroOrdineSingolo); any other text is ignored.
 int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const QString& choice,
     const QString& orderKey, const QString& start, EsitoImportazione* esito = nullptr);
 void ApriClientiWebForm(int user, int windowId);

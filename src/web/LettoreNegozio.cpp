@@ -8,6 +8,7 @@
 #include "dataservices/DataModuleCliForF.h"
 #include "documents/DataModuleDocF.h"
 #include "host/CallFrame.h"
+#include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
@@ -259,6 +260,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     // only one more gives it to the write-back, without which no order
     // moves.
     ScritturaNegozio scrittura(form_.ConnessioneCommerceR.ConnectionString(), negozio_.stati, stato_, statoFinale_, lingua_);
+    SaldaDovuti(scrittura);
     VedettaStati vedetta(form_.ConnessioneCommerceR, negozio_.stati, stato_, lingua_, [&scrittura] { scrittura.AttendiConnessione(); });
     if (run)
         LeggiRun();
@@ -275,6 +277,20 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                 form_.OrdineSingoloNonTrovato(*filter, dataWeb_);
                 break;
             }
+            // Entered by hand by the operator, as a refusal that waits for
+            // the operator offers: the shop has it moved out of the import
+            // state, as an import would, and no run names it again.
+            if (filter && filter->InseritoAMano) {
+                inseritiAMano_.insert(chiave_.toLongLong());
+                form_.LogErroriWeb("inserito a mano dall'operatore (importazione del singolo ordine, scelta MANO): non"
+                                   " importato, spostato nel negozio allo stato finale");
+                Dialogs().ShowMessage(MessageKind::Information,
+                    QString("Ordine web %1 inserito a mano: non importato, spostato nel negozio allo stato finale; le"
+                            " importazioni non lo nomineranno più")
+                        .arg(chiave_));
+                scrittura.Accoda(chiave_, false);
+                continue;
+            }
 
             // An order already in the company database whose state the shop never
             // received (the import stopped between the two, or the shop refused
@@ -288,7 +304,8 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                 // The operator who asked for it learns why nothing came in.
                 if (filter)
                     form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, filter->Reimporta);
-                scrittura.Accoda(chiave_, true);
+                if (!ripresi_.contains(chiave_.toLongLong()))
+                    scrittura.Accoda(chiave_, true);
                 continue;
             }
             if (!importate.isEmpty()) {
@@ -345,9 +362,15 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                         + trattenuto);
                 successo = ImportaOrdine(id) && form_.RegistraOrdineWeb();
                 if (successo) {
+                    // The shop is owed its mark from this very commit on,
+                    // and the marks it has since the last commit are owed
+                    // no more.
+                    dovuti_.Registra(hub.IBDatabase1, hub.IBTransaction1, chiave_.toLongLong());
+                    dovuti_.Salda(hub.IBDatabase1, hub.IBTransaction1);
                     scrittura.AttendiTurno();
                     vedetta.Scritto();
                     scritture.Conferma();
+                    dovuti_.Saldato();
                     form_.OrdineWebConfermato();
                 }
             } catch (const std::exception& errore) {
@@ -371,9 +394,16 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
         }
     } catch (...) {
         RiferisciScritture(scrittura, true);
+        try {
+            SaldatiDopo();
+        } catch (const std::exception& errore) {
+            // The next run finds them marked.
+            qWarning("ORDINIWEBDASEGNARE: %s", errore.what());
+        }
         throw;
     }
     RiferisciScritture(scrittura, true);
+    SaldatiDopo();
     form_.ADOQuerySource.Close();
     form_.ADOQuerySourceR.Close();
     form_.ADOQuerySourceJoomla.Close();
@@ -457,7 +487,7 @@ void LettoreNegozio::Avvista()
     r.ClearParams();
     r.SetSQL("SELECT DATABASE(), NOW()");
     r.Open();
-    const QString archivio = r.Fields(0).AsString();
+    archivio_ = r.Fields(0).AsString();
     oraNegozio_ = r.Fields(1).AsDateTime();
     r.Close();
     r.SetSQL(QString("SELECT %1, %2 FROM %3 ORDER BY %1 DESC LIMIT 1").arg(c.chiave, c.data, c.tabelle));
@@ -472,9 +502,9 @@ void LettoreNegozio::Avvista()
     }
     const QString nonRegistrata = "valuta predefinita del negozio non registrata: ";
     try {
-        if (!avvistamenti_.Registra(form_.Hub()->IBDatabase1, negozio_.nome, archivio, visti))
-            form_.LogErroriWeb(nonRegistrata + "manca la tabella " + AvvistamentiValuta::Tabella().nome
-                + ", che l'aggiornamento dell'archivio crea (divirave-host upgradedb <archivio>); fino ad allora la valuta"
+        if (!avvistamenti_.Registra(form_.Hub()->IBDatabase1, negozio_.nome, archivio_, visti))
+            form_.LogErroriWeb(nonRegistrata + "manca la tabella " + AvvistamentiValuta::Tabella().nome + " con la colonna "
+                + AvvistamentiValuta::Tabella().segno + ", che l'aggiornamento dell'archivio crea (divirave-host upgradedb <archivio>); fino ad allora la valuta"
                   " degli ordini si legge solo dagli ordini del negozio e dalla sua impostazione");
     } catch (const std::exception& errore) {
         form_.LogErroriWeb(nonRegistrata + QString::fromUtf8(errore.what()));
@@ -813,9 +843,12 @@ void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attend
 {
     for (const ScritturaNegozio::Esito& esito : scrittura.Esiti(attendi)) {
         if (esito.spostato) {
-            form_.AvvisoWeb(QString("importato, ma durante l'importazione il negozio lo ha spostato dallo stato %1 allo"
-                                    " stato %2, che resta: controllare l'ordine importato")
-                                .arg(testoStato_, esito.spostato->Testo()),
+            const QString quando = ripresi_.contains(esito.chiave.toLongLong())
+                ? QString("importato da un'importazione interrotta prima di segnarlo nel negozio, ma intanto il negozio")
+                : inseritiAMano_.contains(esito.chiave.toLongLong()) ? QString("inserito a mano, ma il negozio")
+                                                                      : QString("importato, ma durante l'importazione il negozio");
+            form_.AvvisoWeb(QString("%1 lo ha spostato dallo stato %2 allo stato %3, che resta: controllare l'ordine importato")
+                                .arg(quando, testoStato_, esito.spostato->Testo()),
                 esito.chiave);
             continue;
         }
@@ -840,10 +873,44 @@ void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attend
             continue;
         }
         TOrdineWebForm::SalvaSqlWeb("errore.sql", esito.sql);
-        form_.AvvisoWeb("importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima importazione: "
-                + esito.errore,
+        form_.AvvisoWeb(inseritiAMano_.contains(esito.chiave.toLongLong())
+                ? "inserito a mano, ma lo stato dell'ordine nel negozio non è aggiornato; ripetere la scelta MANO: " + esito.errore
+                : "importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima importazione: "
+                    + esito.errore,
             esito.chiave);
     }
+    dovuti_.Saldati(scrittura.Segnati());
+}
+
+void LettoreNegozio::SaldaDovuti(ScritturaNegozio& scrittura)
+{
+    ripresi_.clear();
+    if (!dovuti_.Leggi(form_.Hub()->IBDatabase1, negozio_.nome, archivio_)) {
+        form_.LogErroriWeb("segno degli ordini importati nel negozio non registrato: manca la tabella "
+            + SegniDovuti::Tabella().nome
+            + ", che l'aggiornamento dell'archivio crea (divirave-host upgradedb <archivio>); fino ad allora un ordine"
+              " importato da un'importazione interrotta prima di segnarlo nel negozio è segnato solo se il negozio lo"
+              " tiene nello stato da importare");
+        return;
+    }
+    // In the order they were imported, as the run tells them.
+    QList<qint64> ordini = dovuti_.Dovuti().values();
+    std::sort(ordini.begin(), ordini.end());
+    for (qint64 ordine : ordini) {
+        ripresi_.insert(ordine);
+        scrittura.Accoda(QString::number(ordine), true);
+    }
+}
+
+void LettoreNegozio::SaldatiDopo()
+{
+    if (!dovuti_.DaSaldare())
+        return;
+    Database& database = form_.Hub()->IBDatabase1;
+    PrivateTransaction transazione(&database);
+    dovuti_.Salda(database, *transazione);
+    transazione->Commit();
+    dovuti_.Saldato();
 }
 
 QStringList LettoreNegozio::CodiciIva(const Aliquota& aliquota)

@@ -21,6 +21,7 @@
 #include "web/OrdiniWebForm.h"
 #include "web/RegoleImportiNegozio.h"
 #include "web/ScritturaNegozio.h"
+#include "web/SegniDovuti.h"
 
 class TDataModuleDocF;
 
@@ -235,6 +236,12 @@ private:
     // moved meanwhile, with its order; with `attendi` once the queued ones
     // have all run.
     void RiferisciScritture(ScritturaNegozio& scrittura, bool attendi);
+    // Queues first the orders whose mark the runs before owe the shop
+    // (SegniDovuti), to be moved only from the import state, or told with
+    // the owner's state; a company without their table is told in the log.
+    void SaldaDovuti(ScritturaNegozio& scrittura);
+    // The records of the marks the shop has since the last order's commit, deleted.
+    void SaldatiDopo();
     QString permessoNegato_; // the order that told of the right the shop refused the write-back, once it did
     // The code for row `riga` of `articolo`: one rate without a VAT code in
     // the company, or with more than one, or no rate at all takes the
@@ -265,6 +272,10 @@ private:
     // hundreds of times a lookup.
     QHash<QString, int> colonne_;
     AvvistamentiValuta avvistamenti_;
+    SegniDovuti dovuti_;
+    QSet<qint64> ripresi_; // the orders owed by the runs before, queued as the run began
+    QSet<qint64> inseritiAMano_; // the operator's, moved without an import (FiltroOrdineSingolo)
+    QString archivio_; // the shop's database, as the company's records name it
     QDateTime oraNegozio_;
     QString chiave_;    // the shop's order id
     QDateTime dataWeb_; // when the order was placed

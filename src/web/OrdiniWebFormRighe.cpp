@@ -138,8 +138,11 @@ void ScriviLogErrori(Database& database, const QString& operazione, const QStrin
 
 QString TOrdineWebForm::OperazioneWeb(const QString& testo, const QString& chiave) const
 {
+    // What a run tells before its first order (its settings, its records)
+    // belongs to no order.
+    const QString& ordine = chiave.isEmpty() ? chiaveWeb_ : chiave;
     return QString(TabTestata == "CORRISP" ? "Importazione corrispettivi web (" : "Importazione ordini web (") + LettoreWeb
-        + "), ordine web " + (chiave.isEmpty() ? chiaveWeb_ : chiave) + ": " + testo;
+        + (ordine.isEmpty() ? QString("): ") : "), ordine web " + ordine + ": ") + testo;
 }
 
 void TOrdineWebForm::LogErroriWeb(const QString& testo, const QString& chiave)

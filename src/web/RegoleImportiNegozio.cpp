@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/format/Formats.h"
+#include "platform/format/WallClock.h"
 #include "session/Utilita.h"
 #include "web/OrdiniWebForm.h"
 
@@ -172,6 +173,19 @@ ImpostazioneLetta LeggiImpostazione(const RigheImpostazione& righe, const Multin
     return letta(righe.globale, spento && righe.globale.has_value(), "del negozio");
 }
 
+QString Avvistamento::Quando() const
+{
+    if (!zona)
+        return DateTimeToStr(quando);
+    const QDateTime locale = quando.toLocalTime();
+    const int minuti = locale.offsetFromUtc() / 60;
+    return QString("%1 UTC%2%3:%4")
+        .arg(DateTimeToStr(WallClock(locale.date(), locale.time())))
+        .arg(minuti < 0 ? '-' : '+')
+        .arg(std::abs(minuti) / 60, 2, 10, QChar('0'))
+        .arg(std::abs(minuti) % 60, 2, 10, QChar('0'));
+}
+
 ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<ImpostazioneValuta>& impostazione,
     const std::function<TestimoniOrdine()>& testimoni)
 {
@@ -215,7 +229,7 @@ ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<I
             QString("ordine %1 al cambio 1%2").arg(t.ordine, t.codice.isEmpty() ? " in una valuta che il negozio non ha più" : ""));
     };
     auto diAvvistamento = [&](const Avvistamento& v, const QString& quando) {
-        return mostra(quando, v.codice, "vista dall'importazione del " + DateTimeToStr(v.quando));
+        return mostra(quando, v.codice, "vista dall'importazione del " + v.Quando());
     };
 
     const bool datata = impostazione && impostazione->dal.isValid();
@@ -276,7 +290,7 @@ ValutaOrdine ImportiInEuro(const ValutaRegistrata& ordine, const std::optional<I
     else if (vd)
         dopo = Voce {Dice::Ignota, {},
             "dopo non si sa (cambiata il " + DateTimeToStr(vd->dal) + ", dopo l'ordine, vista dall'importazione del "
-                + DateTimeToStr(vd->quando) + ")"};
+                + vd->Quando() + ")"};
     else if (impostazione && !copre && !registrata)
         dopo = mostra("dopo", impostazione->codice, impostazione->nome + ", oggi");
     // Two sightings around the order that saw the setting change between them.

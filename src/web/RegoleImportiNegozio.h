@@ -124,7 +124,13 @@ struct Avvistamento {
     QDateTime dal;
     qint64 ultimoOrdine = 0;
     QDateTime dataUltimoOrdine = {};
-    QDateTime quando = {}; // the run's, by the company's clock, for the operator
+    QDateTime quando = {}; // the run's, by the clock of its machine, for the operator
+    // `quando` is a moment in UTC; an older version kept its machine's
+    // local time, of a zone not kept.
+    bool zona = false;
+    // The run's moment as the operator reads it: in the zone of the machine
+    // that tells it, named.
+    QString Quando() const;
 };
 // The records of the default around an order: the nearest orders before and
 // after it that record it, and the module's sightings just before and just
@@ -202,7 +208,8 @@ struct ValutaOrdine {
 };
 // What a refused order that waits for the operator is told the operator can do.
 inline const QString AttesaOperatore =
-    QStringLiteral("nessuna importazione lo importerà: inserirlo a mano, o toglierlo nel negozio dallo stato da importare");
+    QStringLiteral("nessuna importazione lo importerà: inserirlo a mano e segnarlo come tale (ImportOrdiniWebESingolo con"
+                   " numero, data e la scelta MANO), o toglierlo nel negozio dallo stato da importare");
 // An order's amounts in euros, by what the shop recorded of its default
 // currency at the order's moment; the invariant of every shop reader:
 //

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/sys/WaitTimes.h"
@@ -160,6 +161,12 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Esiti(bool attendi)
     return std::exchange(esiti_, {});
 }
 
+QList<qint64> ScritturaNegozio::Segnati()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(segnati_, {});
+}
+
 QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ordini, QString& sql)
 {
     auto esegui = [&](const QString& testo, const QList<qint64>& chiavi) -> OdbcQuery& {
@@ -223,8 +230,11 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ord
     QList<Esito> esiti;
     if (spostati < chiavi.size()) {
         // Some the shop moved since the run read them: each keeps the state
-        // it stands in, without our line, and is told.
-        OdbcQuery& letti = esegui(stati_.Leggi(int(chiavi.size())), chiavi);
+        // it stands in, without our line, and is told. Read as the update
+        // saw them, the owner's change committed: a plain read in this
+        // transaction would see the snapshot of its first read (InnoDB),
+        // the import state itself.
+        OdbcQuery& letti = esegui(stati_.Leggi(int(chiavi.size()), true), chiavi);
         QHash<qint64, StatoNegozio> ora;
         for (; !letti.Eof(); letti.Next())
             ora.insert(letti.Fields(0).AsInt64(), {letti.Fields(1).AsInteger(), letti.Fields(2).AsString()});
@@ -375,6 +385,11 @@ void ScritturaNegozio::Lavora()
         const QList<Esito> esiti = ScriviTutti(ordini);
         {
             std::lock_guard lock(mutex_);
+            for (const Ordine& ordine : ordini)
+                if (std::none_of(esiti.cbegin(), esiti.cend(), [&ordine](const Esito& esito) {
+                        return !esito.errore.isEmpty() && esito.chiave.toLongLong() == ordine.chiave;
+                    }))
+                    segnati_.append(ordine.chiave);
             esiti_ += esiti;
             inScrittura_ = 0;
         }

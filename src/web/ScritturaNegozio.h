@@ -72,10 +72,11 @@ StatiNegozio StatiOpenCart();
 // of them wait for each other too: the thread is woken once for them, not
 // once an order (a wake costs the import more than the shop's own work on
 // a quick shop), and the shop sees them moved that much later. The import
-// commits an order only while fewer than `MassimoInCoda` are queued or being
-// written, so a stop leaves at most that many imported and not yet moved;
-// the next run finds each imported and only moves it. The run waits for
-// the last before it ends. What the shop refused, or an order it had moved
+// commits an order only while fewer than `MassimoInCoda` are queued or
+// being written: enough for a shop far away to share its round trips. A stop
+// leaves those imported and not yet moved, each owed to the shop in the
+// company (SegniDovuti), and the next run settles them whatever their state
+// then. The run waits for the last before it ends. What the shop refused, or an order it had moved
 // meanwhile, is kept with its order for the run to tell: a refused order
 // stays in its state, without our line, and the next run moves it. A shop
 // whose user may not write the orders is not written again in the run.
@@ -110,6 +111,10 @@ public:
     // What there is to tell so far, taken; with `attendi` once every queued
     // order has been written.
     QList<Esito> Esiti(bool attendi);
+    // The orders written so far whose state the shop now has in the final
+    // state, or in the owner's (told by Esiti), taken: nothing is owed to
+    // the shop for them any more. Taken after Esiti.
+    QList<qint64> Segnati();
 
 private:
     struct Ordine {
@@ -146,6 +151,7 @@ private:
     bool fine_ = false;
     QList<Esito> esiti_;
     Esito negato_; // the thread's: the right the shop refused, once it did
+    QList<qint64> segnati_;
     std::thread thread_; // last: it stops before the rest goes
 };
 

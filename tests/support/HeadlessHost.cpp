@@ -36,7 +36,23 @@ qint64 WritesOf(qint64 pid)
     return -1;
 }
 
+QProcessEnvironment HeadlessEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    return environment;
+}
+
 } // namespace
+
+void StartHeadless(QProcess& process, const QString& program, const QStringList& arguments)
+{
+    process.setProcessEnvironment(HeadlessEnvironment());
+    process.setWorkingDirectory(QFileInfo(program).absolutePath());
+    process.start(program, arguments);
+    ASSERT_TRUE(process.waitForStarted(60000));
+}
 
 HeadlessRun RunHeadless(const QString& program, const QStringList& arguments)
 {
@@ -46,9 +62,7 @@ HeadlessRun RunHeadless(const QString& program, const QStringList& arguments)
 HeadlessRun RunHeadlessKilledAt(
     const QString& program, const QStringList& arguments, qint64 killAtWrite, const QProcessEnvironment& added)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(name);
+    QProcessEnvironment environment = HeadlessEnvironment();
     for (const QString& name : added.keys())
         environment.insert(name, added.value(name));
     // A program killed while it holds the engine's lock table leaves that

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,10 @@ struct HeadlessRun {
 // Copies divirave-host, bare-host (a host without Qt of its own) and the
 // library from the build folder into a program folder.
 void InstallHosts(const QString& programFolder);
+
+// Starts a program in its own folder as a scheduler would, left running
+// for the test to watch (and kill).
+void StartHeadless(QProcess& process, const QString& program, const QStringList& arguments);
 
 // Runs a program in its own folder; a run longer than a minute fails the test.
 HeadlessRun RunHeadless(const QString& program, const QStringList& arguments);

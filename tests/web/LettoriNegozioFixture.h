@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <QSet>
 #include <cstring>
 #include <functional>
@@ -20,6 +22,23 @@
 #include "support/ShopDatabase.h"
 #include "support/TestDatabases.h"
 #include "web/ExportWorkers.h"
+
+// A connection of the shop's owner (the admin's), on which the test runs
+// the owner's statements.
+struct ConnessioneTitolare {
+    explicit ConnessioneTitolare(const ShopDatabase& shop)
+    {
+        connessione.SetConnectionString(ShopDatabase::ConnectionString(shop.Name()));
+        connessione.Open();
+    }
+    void Esegui(const QString& sql)
+    {
+        OdbcQuery query(&connessione);
+        query.SetSQL(sql);
+        query.ExecSQL();
+    }
+    OdbcConnection connessione;
+};
 
 class LettoreNegozioTest : public SessionFolderTest {
 protected:
@@ -157,10 +176,11 @@ protected:
         std::function<void()> ripristina = {};
     };
     // A text with the moment of each run's sighting it names as "<ora>":
-    // the runs' own clock.
+    // the runs' own clock, with its zone.
     static QString SenzaOraVista(QString testo)
     {
-        static const QRegularExpression ora("importazione del [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+        static const QRegularExpression ora(
+            "importazione del [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}( UTC[+-][0-9]{2}:[0-9]{2})?");
         return testo.replace(ora, "importazione del <ora>");
     }
     void EseguiNelHost(const QList<EsecuzioneHost>& esecuzioni)
@@ -230,6 +250,46 @@ protected:
                 }});
         }
         return esecuzioni;
+    }
+
+    // An import through a real host program killed outright (SIGKILL) once
+    // it has committed `ordini` orders and while the owner's admin holds the
+    // shop's history `storico`, so that the write-back of none of them has
+    // reached the shop; the write-back's statement still waiting is ended
+    // with it. The company is on a server of the test's own from then on.
+    void ImportazioneUccisaPrimaDelSegno(ShopDatabase& shop, const QString& storico, int ordini)
+    {
+        if (!server)
+            DittaSulServer();
+        if (!hostInstallati) {
+            InstallHosts(programFolder);
+            hostInstallati = true;
+        }
+        ConnessioneTitolare titolare(shop);
+        auto esegui = [&titolare](const QString& sql) { titolare.Esegui(sql); };
+        esegui("LOCK TABLES " + storico + " WRITE");
+        QProcess importazione;
+        StartHeadless(importazione, programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
+        if (HasFatalFailure())
+            return;
+        const QString importati = QString("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NOT NULL");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Value(importati).toInt() >= ordini || importazione.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(importazione.state(), QProcess::Running) << importazione.readAllStandardError().toStdString();
+        importazione.kill();
+        importazione.waitForFinished();
+        EXPECT_TRUE(TestFirebirdServer::WaitAlone(companyArchivio, 60000));
+        OdbcQuery attese(&titolare.connessione);
+        attese.SetSQL("SELECT ID FROM information_schema.PROCESSLIST WHERE DB=DATABASE() AND ID<>CONNECTION_ID()"
+                      " AND INFO LIKE 'INSERT INTO `" + storico + "`%'");
+        QStringList connessioni;
+        for (attese.Open(); !attese.Eof(); attese.Next())
+            connessioni << attese.Fields(0).AsString();
+        attese.Close();
+        for (const QString& connessione : connessioni)
+            esegui("KILL CONNECTION " + connessione);
+        esegui("UNLOCK TABLES");
+        EXPECT_EQ(Value(importati).toInt(), ordini);
     }
 
     // Imports through real host processes, each killed once `progress` (read

@@ -2,8 +2,12 @@
 
 #include <QMap>
 #include <QTest>
+#include <QTimeZone>
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <random>
+#include <thread>
 #include <tuple>
 
 #include "platform/db/Query.h"
@@ -598,6 +602,121 @@ TEST_F(OpenCartImportTest, OrdersAHairFromOneAreRecordsAndNoPromiseOutlivesTheRu
     EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"1"}, {"5"}, {"7"}}));
 }
 
+// The runs' sightings of the shop's default are taken in the order the runs
+// took them, whatever the clocks of their machines say: a run whose clock is
+// an hour or ten minutes behind the run before (the hour repeated at the
+// end of summer time, a clock corrected), or a run of a workstation in
+// another zone, comes after it all the same. An order placed under the
+// dollar, out of the import state while the first run saw the dollar and
+// the next the euro, and paid after both, is refused by the first
+// sighting, named with the moment of its run in the zone of the run that
+// tells it, and never imported as euros.
+TEST_F(OpenCartImportTest, SightingsAreTakenInTheOrderOfTheRunsWhateverTheirClocks)
+{
+    const struct {
+        const char* name;
+        const char *zoneBefore, *zoneAfter;
+        int ahead; // seconds the first run's clock was ahead of the next one's
+    } cases[] = {
+        {"an hour back", "Europe/Rome", "Europe/Rome", 3600},
+        {"ten minutes back", "Europe/Rome", "Europe/Rome", 600},
+        {"a workstation of another zone", "Europe/Rome", "UTC", 0},
+        {"and the other way", "America/New_York", "Asia/Tokyo", 0},
+    };
+    InstallHosts(programFolder);
+    // A run of the host program on a machine of zone `zone` (TZ), as a
+    // scheduler starts it there.
+    auto run = [this](const char* zone, int status, const QString& notice) {
+        QProcessEnvironment environment;
+        environment.insert("TZ", zone);
+        const HeadlessRun run = RunHeadlessKilledAt(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"}, 0, environment);
+        EXPECT_EQ(run.exitCode, status) << qPrintable(run.out + run.err);
+        EXPECT_TRUE(run.err.contains(notice)) << qPrintable(run.err);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShopDatabase caso {"opencart", {"opencart.sql"}};
+        Setting("COMMERCEDB", caso.Name());
+        Setting("JOOMLADB", caso.Name());
+        caso.RunScript(OpenCartOrdineSql(1, 1, "customer_id, payment_company_id, currency_code, currency_value",
+                           "0, '00000000001', 'EUR', 1")
+            + ProductSql(1, 40, "Caffè", "CAFFE-1KG", 1, 30)
+            + "UPDATE setting SET value='USD' WHERE `key`='config_currency';\n"
+              "UPDATE currency SET value=IF(code='USD', 1, 0.92);\n"
+              "INSERT INTO currency (currency_id, title, code, symbol_left, symbol_right, decimal_place, value, status,"
+              " date_modified) VALUES (3, 'Pound Sterling', 'GBP', '£', '', '2', 0.79000000, 1, NOW());\n"
+            + OpenCartOrdineSql(2, 0, "customer_id, payment_company_id, currency_code, currency_value",
+                "0, '00000000002', 'GBP', 0.79")
+            + ProductSql(2, 40, "Caffè", "CAFFE-1KG", 1, 30));
+        run(c.zoneBefore, 0, "");
+        CompanyExec(QString("UPDATE ORDINIWEBVALUTEVISTE SET DATAORA=DATEADD(%1 SECOND TO DATAORA) WHERE ARCHIVIO='%2'")
+                        .arg(c.ahead)
+                        .arg(caso.Name()));
+        caso.RunScript("UPDATE setting SET value='EUR' WHERE `key`='config_currency';\n"
+                       "UPDATE currency SET value=IF(code='USD', 1.09, IF(code='GBP', 0.86, 1));");
+        run(c.zoneAfter, 0, "");
+        caso.RunScript("UPDATE `order` SET order_status_id=1, date_modified=NOW() WHERE order_id=2;");
+        const QDateTime seen = QDateTime::fromString(
+            Value(QString("SELECT CAST(DATAORA AS VARCHAR(24)) FROM ORDINIWEBVALUTEVISTE WHERE ARCHIVIO='%1' AND VALUTA='USD'")
+                      .arg(caso.Name()))
+                .left(19),
+            "yyyy-MM-dd hh:mm:ss");
+        const QDateTime there = QDateTime(seen.date(), seen.time(), Qt::UTC).toTimeZone(QTimeZone(c.zoneAfter));
+        const int minutes = there.offsetFromUtc() / 60;
+        const QString moment = there.toString("dd/MM/yyyy hh:mm:ss")
+            + QString(" UTC%1%2:%3")
+                  .arg(minutes < 0 ? '-' : '+')
+                  .arg(std::abs(minutes) / 60, 2, 10, QChar('0'))
+                  .arg(std::abs(minutes) % 60, 2, 10, QChar('0'));
+        run(c.zoneAfter, 3, "Ordini web non importati, in attesa dell'operatore: 1 (2).");
+        EXPECT_EQ(ToldOf(2),
+            "non importato: ordine in GBP al cambio 0,79 con la valuta del negozio di allora, che prima era EUR (ordine 1 al"
+            " cambio 1) e dopo era USD (vista dall'importazione del "
+                + moment + "): il negozio l'ha cambiata tra i due, non si sa se era EUR, ordine non importato, "
+                + negozio::AttesaOperatore);
+        EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"1"}}));
+        CompanyExec("DELETE FROM LOGERRORI");
+        CompanyExec("DELETE FROM ORDINIWEBFALLITI");
+        CompanyExec("DELETE FROM RIGHEORDC");
+        CompanyExec("DELETE FROM ORDC");
+        CompanyExec("DELETE FROM ORDINIWEBIMPORTATI");
+    }
+}
+
+// Only the middle of three equal sightings is squeezed: two runs that saw
+// the euro after one that saw the dollar both stay, so that an order placed
+// between them, which records nothing of its default, has the euro on each
+// side and comes in; a fourth run of the euro takes the place of the third.
+TEST_F(OpenCartImportTest, OnlyTheMiddleOfThreeEqualSightingsIsSqueezed)
+{
+    shop.RunScript("UPDATE setting SET value='USD' WHERE `key`='config_currency';\n"
+                   "UPDATE currency SET value=IF(code='USD', 1, 0.92);\n"
+                   "INSERT INTO currency (currency_id, title, code, symbol_left, symbol_right, decimal_place, value, status,"
+                   " date_modified) VALUES (3, 'Pound Sterling', 'GBP', '£', '', '2', 0.79000000, 1, NOW());");
+    auto run = [this] {
+        ScriptedDialogs dialogs;
+        Import();
+    };
+    auto sightings = [this] {
+        return Rows("SELECT LIST(VALUTA || ':' || ULTIMOORDINE) FROM (SELECT VALUTA, ULTIMOORDINE FROM ORDINIWEBVALUTEVISTE"
+                    " ORDER BY ORDINE)")
+            .first()
+            .first();
+    };
+    run();
+    shop.RunScript("UPDATE setting SET value='EUR' WHERE `key`='config_currency';\n"
+                   "UPDATE currency SET value=IF(code='USD', 1.09, IF(code='GBP', 0.86, 1));");
+    run();
+    Order(1, 1, "customer_id, payment_company_id, currency_code, currency_value", "0, '00000000001', 'GBP', 0.86");
+    Product(1, 40, "Caffè", "CAFFE-1KG", 1, 30);
+    run();
+    EXPECT_EQ(Rows("SELECT RIFNUMWEB, TOTALEIMPONIBILE FROM ORDC"), QList<QStringList>({{"1", "30"}}));
+    EXPECT_EQ(sightings(), "USD:0,EUR:0,EUR:1");
+    run();
+    EXPECT_EQ(sightings(), "USD:0,EUR:0,EUR:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
+}
+
 // Shop texts longer than the company's columns are stored cut, and the cut
 // noted on the order, instead of holding the queue.
 TEST_F(OpenCartImportTest, LongShopTextsAreCutToTheirColumnsAndTheCutNoted)
@@ -722,12 +841,18 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
         EXPECT_EQ(told, imported);
         // The shop's tables are MyISAM: each write is final at once. An
         // order's state moves after its commit in the company, while the
-        // next orders are written, so a kill leaves at most the write-back's
-        // bound of orders imported and not yet marked, which the next run
-        // only marks; the history lines come first.
+        // next orders are written, so a kill leaves orders imported and not
+        // yet marked: each is owed to the shop in the company, recorded in
+        // its own commit, and the next run settles it; the history lines
+        // come first.
         const int inShop = marked();
-        EXPECT_TRUE(inShop <= int(numbers.size()) && inShop + negozio::ScritturaNegozio::MassimoInCoda >= int(numbers.size()))
-            << inShop << " marked, " << numbers.size() << " imported";
+        EXPECT_LE(inShop, int(numbers.size()));
+        QSet<QString> owed;
+        for (const QStringList& row : Rows("SELECT ORDINE FROM ORDINIWEBDASEGNARE"))
+            owed.insert(row.first());
+        const QStringList markedOnes = shop.Scalar("SELECT GROUP_CONCAT(order_id) FROM `order` WHERE order_status_id=2").split(',');
+        for (const QString& number : numbers)
+            EXPECT_TRUE(owed.contains(number) || markedOnes.contains(number)) << "order " << number.toStdString() << " left unowed";
         EXPECT_GE(shop.Scalar("SELECT COUNT(DISTINCT order_id) FROM order_history").toInt(), inShop);
         return int(numbers.size());
     });
@@ -754,6 +879,37 @@ TEST_F(OpenCartImportTest, QueuedOrdersMoveWithoutTheRunWaitingForThem)
     EXPECT_TRUE(moved("1:2,2:2,3:2,4:1")) << States().toStdString();
     EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
     EXPECT_TRUE(scrittura.Esiti(true).isEmpty());
+}
+
+// The import runs ahead of the shop's write-back by a hundred orders at
+// most: while the owner's admin holds the orders' history, the write-back
+// waits, and so does the hundred-and-first order; once the shop lets go,
+// every order moves.
+TEST_F(OpenCartImportTest, TheImportRunsAheadOfAHeldWriteBackByAHundredOrdersAtMost)
+{
+    const int orders = 150;
+    QString script;
+    for (int id = 1; id <= orders; ++id)
+        script += OpenCartOrdineSql(id, 1, "customer_id", "0");
+    shop.RunScript(script);
+    ConnessioneTitolare owner(shop);
+    owner.Esegui("LOCK TABLES order_history WRITE");
+    std::atomic<int> queued = 0;
+    {
+        negozio::ScritturaNegozio scrittura(ShopDatabase::ConnectionString(shop.Name()), negozio::StatiOpenCart(), 1, 2, 1);
+        std::thread import([&] {
+            for (int id = 1; id <= orders; ++id) {
+                scrittura.Accoda(QString::number(id), false);
+                ++queued;
+            }
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return queued >= 100; }, 60000));
+        EXPECT_EQ(queued.load(), 100);
+        owner.Esegui("UNLOCK TABLES");
+        import.join();
+        EXPECT_TRUE(scrittura.Esiti(true).isEmpty());
+    }
+    EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM `order` WHERE order_status_id=2"), QString::number(orders));
 }
 
 // An order the shop puts back into the import state with its date is the
@@ -831,6 +987,64 @@ TEST_F(OpenCartImportTest, ACompanyWithoutTheRecordOfChangedDatesIsToldOnceARunI
                     " OR OPERAZIONE CONTAINING 'Errore'"),
         "0");
     EXPECT_EQ(States(), "1:1,2:1");
+}
+
+// A company made before the sightings of the shops' default, or before
+// their order (a table without ORDINE), or before the marks owed to the
+// shops, still imports: each run says once, in words and of no order, what
+// is missing and what makes it; the upgrade makes it, and the runs after it
+// say nothing.
+TEST_F(OpenCartImportTest, ACompanyWithoutTheShopsRecordsImportsAndIsToldOnceARunOfNoOrder)
+{
+    const QString prefix = "Importazione ordini web (OpenCart): ";
+    const QString upgrade = ", che l'aggiornamento dell'archivio crea (divirave-host upgradedb <archivio>); fino ad allora ";
+    const struct {
+        const char* name;
+        QStringList ddl;
+        QString told;
+        QString made;
+    } cases[] = {
+        {"no sightings", {"DROP TABLE ORDINIWEBVALUTEVISTE"},
+            "valuta predefinita del negozio non registrata: manca la tabella ORDINIWEBVALUTEVISTE con la colonna ORDINE"
+                + upgrade + "la valuta degli ordini si legge solo dagli ordini del negozio e dalla sua impostazione",
+            "ORDINIWEBVALUTEVISTE"},
+        {"sightings of an older version", {"ALTER TABLE ORDINIWEBVALUTEVISTE DROP ORDINE"},
+            "valuta predefinita del negozio non registrata: manca la tabella ORDINIWEBVALUTEVISTE con la colonna ORDINE"
+                + upgrade + "la valuta degli ordini si legge solo dagli ordini del negozio e dalla sua impostazione",
+            "ORDINIWEBVALUTEVISTE"},
+        {"no marks owed", {"DROP TABLE ORDINIWEBDASEGNARE"},
+            "segno degli ordini importati nel negozio non registrato: manca la tabella ORDINIWEBDASEGNARE" + upgrade
+                + "un ordine importato da un'importazione interrotta prima di segnarlo nel negozio è segnato solo se il"
+                  " negozio lo tiene nello stato da importare",
+            "ORDINIWEBDASEGNARE"},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& ddl : c.ddl)
+            CompanyExec(ddl);
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            ++id;
+            Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+            Product(id, 40, "Moka 3 tazze", "MOKA-3", 1, 30);
+            const qsizetype before = Rows("SELECT ID FROM LOGERRORI").size();
+            if (run == 3) {
+                Database db;
+                db.SetDatabaseName(companyPath);
+                db.Open();
+                EXPECT_EQ(AggiornaArchivio(db).creati, QStringList({c.made}));
+            }
+            ScriptedDialogs dialogs;
+            const QString result = Import();
+            EXPECT_EQ(result, HeaderOf(id) + ";" + HeaderOf(id));
+            QStringList logged;
+            for (const QStringList& row : Rows("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID").mid(before))
+                logged << row.first();
+            EXPECT_EQ(logged.join('\n'), run < 3 ? QString(prefix + c.told).replace('\'', QChar(0xB4)) : QString());
+        }
+    }
+    EXPECT_EQ(States(), "1:2,2:2,3:2,4:2,5:2,6:2,7:2,8:2,9:2");
 }
 
 // A shop keeps the wall clock of the moment an order was placed, with no
@@ -931,6 +1145,35 @@ TEST_F(OpenCartImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
         "(REIMPORTA)"}});
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=1"), "2");
     EXPECT_EQ(States(), "1:2,2:2");
+}
+
+// An order that waits for the operator keeps every run at 3, naming it,
+// until the operator enters it by hand and says so with the single-order
+// import's choice MANO: the order is not imported, moves in the shop out of
+// the import state with its line, and no run names it again. Another
+// reader, which would import it, refuses the choice.
+TEST_F(OpenCartImportTest, AnOrderTheOperatorEnteredByHandIsMarkedSoAndNamedNoMore)
+{
+    Order(1, 1, "customer_id, payment_company_id, currency_code, currency_value", "0, '00000000001', 'USD', 1");
+    Product(1, 40, "Caffè", "CAFFE-1KG", 1, 30);
+    const QString placed = shop.Scalar("SELECT DATE_FORMAT(date_added, '%d/%m/%Y %H:%i:%s') FROM `order` WHERE order_id=1");
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    const QStringList aMano {"ImportOrdiniWebESingolo", "1", "1", placed, "MANO"};
+    const QString attesa = "Ordini web non importati, in attesa dell'operatore: 1 (1)";
+    const QString segnato = "inserito a mano dall'operatore (importazione del singolo ordine, scelta MANO): non importato,"
+                            " spostato nel negozio allo stato finale";
+    EseguiNelHost({
+        {"waits for the operator", importa, 3, attesa, "ordine web 1: non importato: ordine in USD al cambio 1"},
+        {"named again", importa, 3, attesa, ""},
+        {"another reader", aMano, 1, "la scelta MANO vale solo per i negozi OpenCart e PrestaShop",
+            "la scelta MANO vale solo per i negozi OpenCart e PrestaShop", [this] { Setting("WEBMODOORDINI", "0"); },
+            [this] { Setting("WEBMODOORDINI", "2"); }},
+        {"entered by hand", aMano, 0, "Ordine web 1 inserito a mano", "ordine web 1: " + segnato},
+        {"named no more", importa, 0, "", ""},
+    });
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
+    EXPECT_EQ(States(), "1:2");
+    EXPECT_EQ(History(), "1:2:1");
 }
 
 // OpenCart 1.5.4 keeps no tax code; a shop extended for it keeps one on the
@@ -1710,6 +1953,37 @@ TEST_F(OpenCartImportTest, AnOrderCancelledBeforeItsWriteBackKeepsItsCancellatio
     EXPECT_EQ(States(), "1:7,2:2");
     EXPECT_EQ(History(), "1:7:0,2:2:1");
     EXPECT_EQ(ToldOf(1), cancellato);
+}
+
+// A run killed outright (a crash, a power cut, SIGKILL) after its orders'
+// commits and before the shop's write-back leaves them owed to the shop in
+// the company. The owner cancels one meanwhile, taking it out of the import
+// state where no run reads orders: the next run settles every mark owed,
+// moving the others only from the import state, and names the cancelled
+// one with both states, once.
+TEST_F(OpenCartImportTest, AnOrderAKilledRunLeftUnmarkedAndTheOwnerCancelledIsNamedByTheNextRun)
+{
+    shop.RunScript("INSERT INTO order_status (order_status_id, language_id, name) VALUES (7, 1, 'Annullato');");
+    for (int id : {1, 2, 3}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    ImportazioneUccisaPrimaDelSegno(shop, "order_history", 3);
+    EXPECT_EQ(States(), "1:1,2:1,3:1");
+    EXPECT_EQ(Rows("SELECT ORDINE FROM ORDINIWEBDASEGNARE ORDER BY ORDINE"), QList<QStringList>({{"1"}, {"2"}, {"3"}}));
+    shop.RunScript("UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=2;\n"
+                   "INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (2, 7, 0, '',"
+                   " NOW());");
+    const QString told = "importato da un'importazione interrotta prima di segnarlo nel negozio, ma intanto il negozio lo ha"
+                         " spostato dallo stato 1 (In attesa) allo stato 7 (Annullato), che resta: controllare l'ordine"
+                         " importato";
+    EseguiNelHost({{"the next run", {"ImportOrdiniWebE", "1"}, 0, "ordine web 2: " + told, "ordine web 2: " + told},
+        {"a run after it", {"ImportOrdiniWebE", "1"}, 0, {}, QString()}});
+    EXPECT_EQ(States(), "1:2,2:7,3:2");
+    EXPECT_EQ(History(), "1:2:1,2:7:0,3:2:1");
+    EXPECT_EQ(ToldOf(2), told);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "3");
 }
 
 // The shop's server drops the write-back's connection (a restart, here the

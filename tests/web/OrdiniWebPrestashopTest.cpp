@@ -282,6 +282,56 @@ TEST_F(PrestashopImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndL
     shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
 }
 
+// A run killed outright after its orders' commits and before the shop's
+// write-back leaves them owed to the shop in the company. The owner cancels
+// one meanwhile, and another while the next run settles them (its change
+// pending when the settlement's update comes, committed after): the next
+// run moves the third only from the import state and names both others
+// with the state the owner gave them, never the import state a read of the
+// write-back's own snapshot would still show.
+TEST_F(PrestashopImportTest, OrdersAKilledRunLeftUnmarkedAndTheOwnerCancelledAreNamedWithTheOwnersState)
+{
+    shop.RunScript("INSERT INTO ps_order_state (id_order_state, invoice, send_email, module_name, color, unremovable, hidden,"
+                   " logable, delivery, shipped, paid, deleted) VALUES (6, 0, 1, '', 'red', 1, 0, 0, 0, 0, 0, 0);\n"
+                   "INSERT INTO ps_order_state_lang (id_order_state, id_lang, name, template) VALUES (6, 1, 'Annullato',"
+                   " 'order_canceled');");
+    for (int order : {30, 31, 32}) {
+        Order(order, "bankwire");
+        Detail(order, order, 1, "Caffè", 1, 12.5, 1, {2}, 10);
+        Close(order);
+    }
+    ImportazioneUccisaPrimaDelSegno(shop, "ps_order_history", 3);
+    auto states = [this] { return shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"); };
+    EXPECT_EQ(states(), "30:2,31:2,32:2");
+    auto cancel = [](int order) {
+        return QString("UPDATE ps_orders SET current_state=6, valid=0, date_upd=NOW() WHERE id_order=%1").arg(order);
+    };
+    auto cancelLine = [](int order) {
+        return QString("INSERT INTO ps_order_history (id_employee, id_order, id_order_state, date_add) VALUES (1, %1, 6, NOW())")
+            .arg(order);
+    };
+    shop.RunScript(cancel(31) + ";\n" + cancelLine(31) + ";");
+    const QString told = "importato da un'importazione interrotta prima di segnarlo nel negozio, ma intanto il negozio lo ha"
+                         " spostato dallo stato 2 (Pagamento accettato) allo stato 6 (Annullato), che resta: controllare"
+                         " l'ordine importato";
+    {
+        TitolareNegozio titolare(shop, {"START TRANSACTION", cancel(32)}, "UPDATE `ps_orders` SET current_state",
+            [&](qint64) { return QStringList {cancelLine(32)}; }, {"COMMIT"});
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 2.\rordine web 31: " + told + "\rordine web 32: " + told,
+            MessageKind::Warning);
+        EXPECT_EQ(Import(), "");
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    EXPECT_EQ(states(), "30:3,31:6,32:6");
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', id_order_state, ':', id_employee ORDER BY id_order,"
+                          " id_order_history) FROM ps_order_history"),
+        "30:3:0,31:6:1,32:6:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(Import(), "");
+}
+
 // What a scheduler reads from the exit status, as for OpenCart: an order put
 // back into the import state with its date only moves, its history line not
 // written twice; one of a number imported with another date waits (3), told

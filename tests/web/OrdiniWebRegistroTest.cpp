@@ -253,7 +253,8 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineRipresoSuSceltaLoDiceSoloEntrando)
 void SenzaRegistro(const std::function<void(const QString&)>& esegui)
 {
     for (const char* ddl : {"DROP TRIGGER ORDC_ORDINIWEB", "DROP TRIGGER CORRISP_ORDINIWEB", "DROP TABLE ORDINIWEBIMPORTATI",
-             "DROP TABLE ORDINIWEBFALLITI", "DROP TABLE ORDINIWEBDATECAMBIATE", "DROP TABLE ORDINIWEBVALUTEVISTE"})
+             "DROP TABLE ORDINIWEBFALLITI", "DROP TABLE ORDINIWEBDATECAMBIATE", "DROP TABLE ORDINIWEBVALUTEVISTE",
+             "DROP TABLE ORDINIWEBDASEGNARE"})
         esegui(ddl);
 }
 
@@ -657,14 +658,10 @@ TEST_P(OrdiniWebRegistroInUsoTest, UnOrdineCancellatoMentreLImportazioneMuoreNon
         Ritimbra(numero);
         auto cancello = Chiudi();
         const int arrivati = Arrivati();
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            ambiente.remove(nome);
         QProcess importazione;
-        importazione.setProcessEnvironment(ambiente);
-        importazione.setWorkingDirectory(programFolder);
-        importazione.start(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
-        ASSERT_TRUE(importazione.waitForStarted(60000));
+        StartHeadless(importazione, programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
+        if (HasFatalFailure())
+            return;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return Arrivati() > arrivati || importazione.state() == QProcess::NotRunning; }, 60000));
         ASSERT_EQ(importazione.state(), QProcess::Running) << importazione.readAllStandardError().toStdString();
