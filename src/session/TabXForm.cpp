@@ -88,7 +88,7 @@ TTabXForm::TTabXForm(int mode)
         Dialogs().ShowMessage(MessageKind::Error, DatabaseUtentiNonUtilizzabile(userDatabase, errore));
     }
     // Without its users and parameters no step of the session can run: each
-    // would only fail again on the closed connection, in other words.
+    // would only fail again on the closed connection, in words that hide why.
     if (!aperto) {
         Dialogs().ShowMessage(MessageKind::Error, "Errore inizializzazione database utenti");
         throw ESessioneNonAvviabile("Errore inizializzazione database utenti");

@@ -41,9 +41,9 @@ public:
     // Mode 0: users and parameters in the user database; 1: users and
     // parameters in the INI files of the folder "NOMIDIT" beside the program
     // (the user database is opened all the same); 3: bare hub with session
-    // values only, nothing opened. A program folder without a user database
-    // is told, and raises ESessioneNonAvviabile: the host makes it with its
-    // first user.
+    // values only, nothing opened. A program folder without a user database,
+    // or with one that cannot be opened, is told, and raises
+    // ESessioneNonAvviabile: the host makes it with its first user.
     explicit TTabXForm(int mode = 0);
     ~TTabXForm();
     TTabXForm(const TTabXForm&) = delete;

@@ -44,7 +44,7 @@ std::shared_ptr<TTabXForm> CreaSessioneUtente(int user, const QList<QPair<QStrin
         hub->Inserisci("SFT", name, {}, hub->CaricaParametro(parameter), {}, {}, {}, {}, number);
     hub->ConnettiDatabase1("Archivio");
     // The user has been told why the company cannot be opened: every step
-    // after would fail again on the closed connection, in other words.
+    // after would fail again on the closed connection, in words that hide why.
     if (!hub->IBDatabase1.Connected())
         throw ESessioneNonAvviabile("Errore apertura archivio");
     return hub;

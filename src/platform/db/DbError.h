@@ -24,7 +24,6 @@ public:
     int SqlCode() const { return sqlCode_; }
     QString SqlState() const { return sqlState_; }
     const std::vector<long>& StatusCodes() const { return statusCodes_; }
-    SystemCode System() const { return system_; }
     bool HasStatus(long code) const;
 
     // Another transaction holds the row (update conflict, deadlock or lock
