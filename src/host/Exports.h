@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "web/EsitoImportazione.h"
+#include "web/import/EsitoImportazione.h"
 
 #define DIVIRAVE_RESULT_BUFFER_SIZE 4096
 

@@ -10,10 +10,10 @@
 #include "session/SemaforiSituazioni.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
-#include "web/AvvistamentiValuta.h"
-#include "web/SegniDovuti.h"
+#include "web/shops/AvvistamentiValuta.h"
+#include "web/shops/SegniDovuti.h"
 #include "web/OggettiDelModulo.h"
-#include "web/OrdiniWebForm.h"
+#include "web/import/OrdiniWebForm.h"
 
 namespace {
 

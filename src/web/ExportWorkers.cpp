@@ -17,14 +17,14 @@
 #include "session/SemaforiSituazioni.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
-#include "web/AcqOrdiniOrder.h"
-#include "web/AcquisisciOrder.h"
+#include "web/acquisition/AcqOrdiniOrder.h"
+#include "web/acquisition/AcquisisciOrder.h"
 #include "web/AggiornamentoArchivio.h"
-#include "web/ClientiWebForm.h"
-#include "web/ImpoInternetForm.h"
-#include "web/OrdiniPortaleForm.h"
-#include "web/OrdiniWebForm.h"
-#include "web/ZerodoDidForm.h"
+#include "web/settings/ClientiWebForm.h"
+#include "web/settings/ImpoInternetForm.h"
+#include "web/portals/OrdiniPortaleForm.h"
+#include "web/import/OrdiniWebForm.h"
+#include "web/settings/ZerodoDidForm.h"
 
 namespace {
 

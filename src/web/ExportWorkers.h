@@ -4,26 +4,13 @@
 // user, loads the session values it needs from the user's parameters and
 // connects the company database; what follows is the worker's own job.
 
-#include <QDateTime>
 #include <QString>
 #include <memory>
 
-#include "web/EsitoImportazione.h"
+#include "web/import/EsitoImportazione.h"
+#include "web/import/FiltroOrdineSingolo.h"
 
 class TTabXForm;
-
-// One order of one shop: its key and the moment the order was started.
-struct FiltroOrdineSingolo {
-    QString Chiave;
-    QDateTime Inizio;
-    // The operator has checked that the order is a new one re-using a number
-    // already imported, and asks for it all the same.
-    bool Reimporta = false;
-    // The operator entered by hand an order that waits for the operator
-    // (OpenCart, PrestaShop): it is not imported, only moved in the shop
-    // out of the import state, so that no run names it again.
-    bool InseritoAMano = false;
-};
 
 void ApriImpoInternetForm(int user, int windowId);
 // `esito`, when given, receives how the import ended; it is left as it

@@ -11,8 +11,8 @@
 #include "platform/sys/ProgramFolder.h"
 #include "session/TabXForm.h"
 #include "web/ExportWorkers.h"
-#include "web/OrdiniPortaleFTPForm.h"
-#include "web/OrdiniPortaleForm.h"
+#include "web/portals/OrdiniPortaleFTPForm.h"
+#include "web/portals/OrdiniPortaleForm.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "LettoriNegozioFixture.h"
+#include "web/LettoriNegozioFixture.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// One order of one shop: its key and the moment the order was started.
+struct FiltroOrdineSingolo {
+    QString Chiave;
+    QDateTime Inizio;
+    // The operator has checked that the order is a new one re-using a number
+    // already imported, and asks for it all the same.
+    bool Reimporta = false;
+    // The operator entered by hand an order that waits for the operator
+    // (OpenCart, PrestaShop): it is not imported, only moved in the shop
+    // out of the import state, so that no run names it again.
+    bool InseritoAMano = false;
+};

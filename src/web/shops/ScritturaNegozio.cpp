@@ -1,0 +1,400 @@
+#include "web/shops/ScritturaNegozio.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/sys/WaitTimes.h"
+
+namespace negozio {
+
+namespace {
+
+// Whether the server refused a statement for want of a right of its user
+// on a table or a column.
+bool PermessoNegato(const std::exception& errore)
+{
+    const auto* odbc = dynamic_cast<const OdbcError*>(&errore);
+    return odbc && (odbc->NativeCode() == 1142 || odbc->NativeCode() == 1143);
+}
+
+// ":O0,:O1,..." for `n` orders.
+QString ElencoOrdini(int n)
+{
+    QStringList parametri;
+    for (int i = 0; i < n; ++i)
+        parametri << QString(":O%1").arg(i);
+    return parametri.join(',');
+}
+
+} // namespace
+
+QString StatoNegozio::Testo() const
+{
+    if (!id)
+        return QStringLiteral("nessuno (l'ordine non è più nel negozio)");
+    return nome.isEmpty() ? QString::number(*id) : QString("%1 (%2)").arg(*id).arg(nome);
+}
+
+QString StatiNegozio::Leggi(int n, bool attendi) const
+{
+    // By the key's own index: read through an index of the state, which
+    // holds the key too, a few orders would lock that index's entries and
+    // not the orders' rows, which the shop's own changes of an order lock.
+    return QString("SELECT o.%1, o.%2, s.%3 FROM %4 o FORCE INDEX (PRIMARY) LEFT JOIN %5 ON s.%6=o.%2 AND %7 WHERE o.%1 IN (%8)%9")
+        .arg(chiave, stato, nome, ordini, nomi, chiaveNomi, linguaNomi, ElencoOrdini(n),
+            QString(attendi ? " LOCK IN SHARE MODE" : ""));
+}
+
+QString StatiNegozio::Nome() const
+{
+    return QString("SELECT s.%1 FROM %2 WHERE s.%3=:STATO AND %4").arg(nome, nomi, chiaveNomi, linguaNomi);
+}
+
+QString StatiNegozio::UltimeRighe(int n) const
+{
+    // The newest line of each by a table of the orders' newest ids: one
+    // reading of a history without an index on the order for all of them.
+    return QString("SELECT h.%1, h.%2 FROM %3 h JOIN (SELECT MAX(%4) AS ultima FROM %3 WHERE %1 IN (%5) GROUP BY %1) u"
+                   " ON h.%4=u.ultima")
+        .arg(chiaveStorico, statoStorico, storico, idStorico, ElencoOrdini(n));
+}
+
+QString StatiNegozio::Righe(int n) const
+{
+    QStringList righe;
+    for (int i = 0; i < n; ++i)
+        righe << valoriStorico.arg(QString(":O%1").arg(i));
+    return QString("INSERT INTO %1%2 VALUES %3").arg(storico, colonneStorico, righe.join(','));
+}
+
+QString StatiNegozio::Sposta(int n) const
+{
+    return QString("UPDATE %1 SET %2=:FINALE%3 WHERE %4 IN (%5) AND %2=:STATO").arg(ordini, stato, cambi, chiave, ElencoOrdini(n));
+}
+
+QString StatiNegozio::RigheFinali(int n) const
+{
+    return QString("SELECT h.%1, COUNT(*) FROM %2 h WHERE h.%1 IN (%3) AND h.%4=:FINALE AND h.%5>COALESCE("
+                   "(SELECT MAX(p.%5) FROM %2 p WHERE p.%1=h.%1 AND p.%4<>:FINALE), 0) GROUP BY h.%1")
+        .arg(chiaveStorico, storico, ElencoOrdini(n), statoStorico, idStorico);
+}
+
+QString StatiNegozio::TogliRiga() const
+{
+    return QString("DELETE FROM %1 WHERE %2=:O0 AND %3=:FINALE AND %4 ORDER BY %5 DESC LIMIT 1")
+        .arg(storico, chiaveStorico, statoStorico, rigaPropria, idStorico);
+}
+
+ScritturaNegozio::ScritturaNegozio(const QString& connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua)
+    : stati_(std::move(stati)),
+      statoLetto_(statoLetto),
+      statoFinale_(statoFinale),
+      lingua_(lingua)
+{
+    connessione_.SetConnectionString(connessione);
+    connessione_.SetAutoCommit(false);
+    thread_ = std::thread(&ScritturaNegozio::Lavora, this);
+}
+
+ScritturaNegozio::~ScritturaNegozio()
+{
+    {
+        std::lock_guard lock(mutex_);
+        fine_ = true;
+    }
+    cambio_.notify_all();
+    thread_.join();
+}
+
+void ScritturaNegozio::AttendiConnessione()
+{
+    std::unique_lock lock(mutex_);
+    WaitUntil(Wait::Odbc, cambio_, lock, [this] { return connessa_; });
+}
+
+void ScritturaNegozio::AttendiTurno()
+{
+    std::unique_lock lock(mutex_);
+    AttendiPosto(lock);
+}
+
+template <typename Fatto>
+void ScritturaNegozio::Attendi(std::unique_lock<std::mutex>& lock, Fatto fatto)
+{
+    if (fatto())
+        return;
+    ++attendono_;
+    cambio_.notify_all();
+    WaitUntil(Wait::Handoff, cambio_, lock, fatto);
+    --attendono_;
+}
+
+void ScritturaNegozio::AttendiPosto(std::unique_lock<std::mutex>& lock)
+{
+    Attendi(lock, [this] { return int(coda_.size()) + inScrittura_ < MassimoInCoda; });
+}
+
+void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
+{
+    bool primo = false;
+    {
+        std::unique_lock lock(mutex_);
+        AttendiPosto(lock);
+        primo = coda_.empty();
+        if (primo)
+            primoAccodato_ = std::chrono::steady_clock::now();
+        coda_.push_back({chiave.toLongLong(), ripresa});
+    }
+    // The rest join it unannounced: the thread takes them at the window's end.
+    if (primo)
+        cambio_.notify_all();
+}
+
+QList<ScritturaNegozio::Esito> ScritturaNegozio::Esiti(bool attendi)
+{
+    std::unique_lock lock(mutex_);
+    if (attendi)
+        Attendi(lock, [this] { return coda_.empty() && inScrittura_ == 0; });
+    return std::exchange(esiti_, {});
+}
+
+QList<qint64> ScritturaNegozio::Segnati()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(segnati_, {});
+}
+
+QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ordini, QString& sql)
+{
+    auto esegui = [&](const QString& testo, const QList<qint64>& chiavi) -> OdbcQuery& {
+        OdbcQuery& q = istruzioni_.Istruzione(testo);
+        sql = testo;
+        for (int i = 0; i < chiavi.size(); ++i)
+            q.SetParam(QString("O%1").arg(i), chiavi[i]);
+        q.SetParam("STATO", statoLetto_);
+        q.SetParam("FINALE", statoFinale_);
+        q.SetParam("LINGUA", lingua_);
+        q.ExecSQL();
+        return q;
+    };
+    QList<qint64> chiavi, ripresi;
+    for (const Ordine& ordine : ordini) {
+        chiavi << ordine.chiave;
+        if (ordine.ripresa)
+            ripresi << ordine.chiave;
+    }
+    // An order taken again gets its line only where its last one is in
+    // another state, so that the customer sees each line once.
+    QSet<qint64> conRiga(chiavi.cbegin(), chiavi.cend());
+    if (!ripresi.isEmpty()) {
+        OdbcQuery& ultime = esegui(stati_.UltimeRighe(int(ripresi.size())), ripresi);
+        for (; !ultime.Eof(); ultime.Next()) {
+            if (!ultime.Fields(1).IsNull() && ultime.Fields(1).AsInteger() == statoFinale_)
+                conRiga.remove(ultime.Fields(0).AsInt64());
+        }
+        ultime.Close();
+    }
+    // The lines first: a stop before the states leaves the orders in the
+    // import state, to be moved by the next run, never one in the final
+    // state without its line (a MyISAM shop undoes nothing).
+    QList<qint64> righe;
+    for (qint64 chiave : chiavi) {
+        if (conRiga.contains(chiave))
+            righe << chiave;
+    }
+    if (!righe.isEmpty())
+        esegui(stati_.Righe(int(righe.size())), righe);
+    // Our line of an order the update does not move goes, in the same
+    // transaction: the customer is never told of a state the order is not
+    // in (a MyISAM shop keeps a line until it is deleted).
+    auto togli = [&](qint64 chiave) {
+        if (conRiga.contains(chiave))
+            esegui(stati_.TogliRiga(), {chiave});
+    };
+    int spostati = 0;
+    try {
+        spostati = esegui(stati_.Sposta(int(chiavi.size())), chiavi).RowsAffected();
+    } catch (const std::exception& errore) {
+        if (!PermessoNegato(errore))
+            throw;
+        const QString rifiutata = sql;
+        for (qint64 chiave : righe)
+            togli(chiave);
+        connessione_.Commit();
+        sql = rifiutata;
+        throw;
+    }
+    QList<Esito> esiti;
+    if (spostati < chiavi.size()) {
+        // Some the shop moved since the run read them: each keeps the state
+        // it stands in, without our line, and is told. Read as the update
+        // saw them, the owner's change committed: a plain read in this
+        // transaction would see the snapshot of its first read (InnoDB),
+        // the import state itself.
+        OdbcQuery& letti = esegui(stati_.Leggi(int(chiavi.size()), true), chiavi);
+        QHash<qint64, StatoNegozio> ora;
+        for (; !letti.Eof(); letti.Next())
+            ora.insert(letti.Fields(0).AsInt64(), {letti.Fields(1).AsInteger(), letti.Fields(2).AsString()});
+        letti.Close();
+        QList<qint64> finali; // in the final state, with our line
+        for (qint64 chiave : chiavi) {
+            const StatoNegozio stato = ora.value(chiave);
+            if (stato.id == statoFinale_) {
+                if (conRiga.contains(chiave))
+                    finali << chiave;
+                continue;
+            }
+            togli(chiave);
+            esiti.append({QString::number(chiave), {}, {}, stato, {}});
+        }
+        // The owner may have completed one himself meanwhile, his line
+        // beside ours: ours goes, so that the customer is told once.
+        if (!finali.isEmpty()) {
+            OdbcQuery& contate = esegui(stati_.RigheFinali(int(finali.size())), finali);
+            QList<qint64> doppie;
+            for (; !contate.Eof(); contate.Next()) {
+                if (contate.Fields(1).AsInteger() > 1)
+                    doppie << contate.Fields(0).AsInt64();
+            }
+            contate.Close();
+            for (qint64 chiave : doppie)
+                togli(chiave);
+        }
+    }
+    sql = QStringLiteral("COMMIT");
+    connessione_.Commit();
+    return esiti;
+}
+
+QString ScritturaNegozio::Concessione()
+{
+    QString utente = QStringLiteral("l'utente del negozio"), base;
+    try {
+        OdbcQuery& chi = istruzioni_.Istruzione("SELECT CURRENT_USER(), DATABASE()");
+        chi.Open();
+        const QString nome = chi.Fields(0).AsString();
+        base = chi.Fields(1).AsString();
+        chi.Close();
+        const qsizetype at = nome.lastIndexOf('@');
+        utente = QString("'%1'@'%2'").arg(nome.left(at), nome.mid(at + 1));
+    } catch (const std::exception&) {
+        // Named without its server's words: the grant is the same.
+    }
+    const QString di = base.isEmpty() ? QString() : QString("`%1`.").arg(base);
+    return QString("GRANT UPDATE ON %1%2 TO %3; GRANT INSERT, DELETE ON %1%4 TO %3").arg(di, stati_.ordini, utente, stati_.storico);
+}
+
+QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(QList<Ordine> ordini)
+{
+    // A right the shop refused is refused to every write of the run: told
+    // once, each order left unmarked named with it, none tried again.
+    auto senzaPermesso = [this](const QList<Ordine>& quali) {
+        QList<Esito> esiti;
+        for (const Ordine& ordine : quali) {
+            esiti.append(negato_);
+            esiti.last().chiave = QString::number(ordine.chiave);
+        }
+        return esiti;
+    };
+    QString sql;
+    auto fallite = [&](const QList<Ordine>& quali, const std::exception& errore) {
+        if (PermessoNegato(errore) && negato_.permesso.isEmpty())
+            negato_ = {{}, sql, QString::fromUtf8(errore.what()), {}, Concessione()};
+        if (!negato_.permesso.isEmpty())
+            return senzaPermesso(quali);
+        QList<Esito> esiti;
+        for (const Ordine& ordine : quali)
+            esiti.append({QString::number(ordine.chiave), sql, QString::fromUtf8(errore.what()), {}, {}});
+        return esiti;
+    };
+    if (!negato_.permesso.isEmpty())
+        return senzaPermesso(ordini);
+    try {
+        return Scrivi(ordini, sql);
+    } catch (const std::exception& errore) {
+        if (PermessoNegato(errore))
+            return fallite(ordini, errore);
+    }
+    // A connection the shop's server dropped (a restart), or a write it
+    // refused: the connection is opened again, a restarting server waited
+    // for, which also undoes what the failed transaction began, and the
+    // orders are written again once, each as one taken again, since a
+    // MyISAM shop keeps what went before the failure. Where that fails
+    // too, each order alone, so that one the shop refuses does not hold
+    // back the others.
+    try {
+        istruzioni_.Riapri();
+    } catch (const std::exception& errore) {
+        return fallite(ordini, errore);
+    }
+    for (Ordine& ordine : ordini)
+        ordine.ripresa = true;
+    try {
+        return Scrivi(ordini, sql);
+    } catch (const std::exception& errore) {
+        if (ordini.size() == 1 || PermessoNegato(errore))
+            return fallite(ordini, errore);
+    }
+    QList<Esito> esiti;
+    bool riaprire = true; // after each failure
+    for (const Ordine& ordine : ordini) {
+        try {
+            if (riaprire)
+                istruzioni_.Riapri();
+            riaprire = false;
+            esiti += Scrivi({ordine}, sql);
+        } catch (const std::exception& errore) {
+            riaprire = true;
+            esiti += fallite({ordine}, errore);
+        }
+    }
+    return esiti;
+}
+
+void ScritturaNegozio::Lavora()
+{
+    // Opened on this thread, while the run reads on: a shop far away takes
+    // several round trips to greet. A failure is told with the orders it
+    // leaves unmoved.
+    try {
+        connessione_.Open();
+    } catch (const std::exception&) {
+    }
+    {
+        std::lock_guard lock(mutex_);
+        connessa_ = true;
+    }
+    cambio_.notify_all();
+    for (;;) {
+        QList<Ordine> ordini;
+        {
+            std::unique_lock lock(mutex_);
+            cambio_.wait(lock, [this] { return fine_ || !coda_.empty(); });
+            cambio_.wait_until(lock, primoAccodato_ + Raccolta, [this] { return fine_ || attendono_ > 0; });
+            if (coda_.empty())
+                return;
+            for (const Ordine& ordine : coda_)
+                ordini.append(ordine);
+            coda_.clear();
+            inScrittura_ = int(ordini.size());
+        }
+        cambio_.notify_all();
+        const QList<Esito> esiti = ScriviTutti(ordini);
+        {
+            std::lock_guard lock(mutex_);
+            for (const Ordine& ordine : ordini)
+                if (std::none_of(esiti.cbegin(), esiti.cend(), [&ordine](const Esito& esito) {
+                        return !esito.errore.isEmpty() && esito.chiave.toLongLong() == ordine.chiave;
+                    }))
+                    segnati_.append(ordine.chiave);
+            esiti_ += esiti;
+            inScrittura_ = 0;
+        }
+        cambio_.notify_all();
+    }
+}
+
+} // namespace negozio

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/odbc/OdbcQuery.h"
+#include "web/shops/ConnessionePropria.h"
+
+namespace negozio {
+
+// A state an order stands in in the shop, as the operator reads it: its
+// number and its name in the run's language; none where the shop no longer
+// has the order.
+struct StatoNegozio {
+    std::optional<int> id;
+    QString nome;
+
+    // "7 (Annullato)"
+    QString Testo() const;
+};
+
+// Where a shop keeps its orders' states and their history, and what its own
+// order code writes when it moves an order to another state: the state, the
+// other columns it sets with it (`cambi`, each ",column=value"), and a line
+// of history (`valoriStorico`, %1 standing for the order). The states'
+// names are those of :LINGUA. Every statement is one that MySQL 5.5 and
+// later and MariaDB share; a list of orders is bound as :O0, :O1, ...
+struct StatiNegozio {
+    QString ordini, chiave, stato;       // the orders' table, key and state
+    QString nomi, chiaveNomi, linguaNomi, nome; // the states' names "s": their key, language condition and name
+    QString cambi;
+    QString storico, idStorico, chiaveStorico, statoStorico, colonneStorico, valoriStorico;
+    QString rigaPropria; // what tells our line from the owner's
+
+    // The state and its name of `n` orders (key, state, name), in share
+    // mode with `attendi`: a change the shop is making is waited for.
+    QString Leggi(int n, bool attendi = false) const;
+    // The name of the state :STATO.
+    QString Nome() const;
+    // The state of the last line of history of each of `n` orders (key, state).
+    QString UltimeRighe(int n) const;
+    // A line of history in the final state (:FINALE) for each of `n` orders.
+    QString Righe(int n) const;
+    // `n` orders moved to the final state, each only from the state the run
+    // read (:STATO).
+    QString Sposta(int n) const;
+    // The lines in the final state of each of `n` orders since its last line
+    // in another state (key, count).
+    QString RigheFinali(int n) const;
+    // Our newest line in the final state of order :O0.
+    QString TogliRiga() const;
+};
+
+// OpenCart's orders' states and history.
+StatiNegozio StatiOpenCart();
+
+// The shop's write-back of a run's orders, on a connection and a thread of
+// its own: the orders' lines of history and states travel to the shop while
+// the next orders are written to the company database, instead of the
+// import waiting for the shop. Each order is queued only once committed in
+// the company database. The write-back takes whatever is queued in one
+// transaction: their lines in one insert, their states in one update
+// conditioned on the state the run read them in, one commit; so that the
+// slower the shop (its flushes, its distance), the more orders share its
+// flush and its round trips. Orders queued within `Raccolta` of the first
+// of them wait for each other too: the thread is woken once for them, not
+// once an order (a wake costs the import more than the shop's own work on
+// a quick shop), and the shop sees them moved that much later. The import
+// commits an order only while fewer than `MassimoInCoda` are queued or
+// being written: enough for a shop far away to share its round trips. A stop
+// leaves those imported and not yet moved, each owed to the shop in the
+// company (SegniDovuti), and the next run settles them whatever their state
+// then. The run waits for the last before it ends. What the shop refused, or an order it had moved
+// meanwhile, is kept with its order for the run to tell: a refused order
+// stays in its state, without our line, and the next run moves it. A shop
+// whose user may not write the orders is not written again in the run.
+class ScritturaNegozio {
+public:
+    static constexpr int MassimoInCoda = 100;
+    static constexpr std::chrono::milliseconds Raccolta {20};
+
+    // What the run tells of an order's write-back: the shop refused it (the
+    // statement and its error; `permesso`: for want of a right of the shop's
+    // user, what the operator must grant it), or had moved the order from
+    // the state the run read (`spostato`: the state it stands in).
+    struct Esito {
+        QString chiave, sql, errore;
+        std::optional<StatoNegozio> spostato;
+        QString permesso;
+    };
+    ScritturaNegozio(const QString& connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua);
+    ~ScritturaNegozio();
+    ScritturaNegozio(const ScritturaNegozio&) = delete;
+    ScritturaNegozio& operator=(const ScritturaNegozio&) = delete;
+
+    // Waits until the thread has opened its connection, or failed to: a
+    // connection the run opens after it goes to the write-back first.
+    void AttendiConnessione();
+    // Waits while `MassimoInCoda` orders are queued or being written. Called
+    // before an order's commit.
+    void AttendiTurno();
+    // Waits as AttendiTurno, then queues the order; `ripresa`: one
+    // imported earlier, whose line may be in the shop already.
+    void Accoda(const QString& chiave, bool ripresa);
+    // What there is to tell so far, taken; with `attendi` once every queued
+    // order has been written.
+    QList<Esito> Esiti(bool attendi);
+    // The orders written so far whose state the shop now has in the final
+    // state, or in the owner's (told by Esiti), taken: nothing is owed to
+    // the shop for them any more. Taken after Esiti.
+    QList<qint64> Segnati();
+
+private:
+    struct Ordine {
+        qint64 chiave = 0;
+        bool ripresa = false;
+    };
+    void Lavora();
+    // Waits, `lock` held, while `MassimoInCoda` orders are queued or being written.
+    void AttendiPosto(std::unique_lock<std::mutex>& lock);
+    // Waits, `lock` held, until `fatto`. The thread takes the queue at once,
+    // not at its window's end: the import is waiting for it.
+    template <typename Fatto>
+    void Attendi(std::unique_lock<std::mutex>& lock, Fatto fatto);
+    // Writes the orders, or tells each what failed.
+    QList<Esito> ScriviTutti(QList<Ordine> ordini);
+    // Moves the orders in one transaction; what to tell of those the shop
+    // had moved. Throws what the shop refused, `sql` the statement.
+    QList<Esito> Scrivi(const QList<Ordine>& ordini, QString& sql);
+    // The grants the write-back needs, for the user the shop's server took
+    // the connection as.
+    QString Concessione();
+
+    const StatiNegozio stati_;
+    const int statoLetto_, statoFinale_, lingua_;
+    OdbcConnection connessione_; // the thread's
+    ConnessionePropria istruzioni_ {connessione_};
+    std::mutex mutex_;
+    std::condition_variable cambio_;
+    std::deque<Ordine> coda_;
+    std::chrono::steady_clock::time_point primoAccodato_; // of those queued
+    int attendono_ = 0; // the import's waits for the write-back
+    int inScrittura_ = 0; // orders taken from the queue and not yet written
+    bool connessa_ = false; // the thread tried its connection
+    bool fine_ = false;
+    QList<Esito> esiti_;
+    Esito negato_; // the thread's: the right the shop refused, once it did
+    QList<qint64> segnati_;
+    std::thread thread_; // last: it stops before the rest goes
+};
+
+} // namespace negozio

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "support/ImportiNegozio.h"
+#include "support/ShopDatabase.h"
+#include "web/shops/ScritturaNegozio.h"
+#include "web/shops/VedettaStati.h"
+
+namespace {
+
+// The state of an order read ahead vouches for its turn only while it is
+// young. The run's first turns come back to back, so that the state of
+// order 5 comes with order 4's, read before order 4 was written; the run is
+// then busy for fifty of the shop's round trips, while the owner cancels
+// order 5: at its turn its state is read again and the cancellation seen.
+TEST(VedettaStatiTest, AStateReadAheadLongBeforeItsTurnIsReadAgain)
+{
+    ShopDatabase shop {"opencart", {"opencart.sql"}};
+    shop.RunScript("INSERT INTO order_status (order_status_id, language_id, name) VALUES (7, 1, 'Annullato');");
+    QList<qint64> ordini;
+    for (int id = 1; id <= 12; ++id) {
+        shop.RunScript(OpenCartOrdineSql(id, 1, "customer_id", "0"));
+        ordini << id;
+    }
+    OdbcConnection propria;
+    propria.SetConnectionString(shop.OwnConnectionString());
+    propria.Open();
+    // The quickest of a few round trips of this machine to the shop.
+    auto giro = std::chrono::steady_clock::duration::max();
+    OdbcQuery uno(&propria);
+    uno.SetSQL("SELECT 1");
+    for (int i = 0; i < 5; ++i) {
+        const auto inizio = std::chrono::steady_clock::now();
+        uno.Open();
+        uno.Close();
+        giro = std::min(giro, std::chrono::steady_clock::now() - inizio);
+    }
+
+    negozio::VedettaStati vedetta(propria, negozio::StatiOpenCart(), 1, 1, [] {});
+    vedetta.Ordini(ordini);
+    for (qint64 chiave = 1; chiave <= 4; ++chiave) {
+        EXPECT_FALSE(vedetta.StatoCambiato(chiave)) << chiave;
+        vedetta.Scritto();
+    }
+    shop.RunScript("UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=5;");
+    // The run's work on order 4 after its write, as a commit that waits.
+    std::this_thread::sleep_for(50 * giro);
+    const std::optional<negozio::StatoNegozio> stato = vedetta.StatoCambiato(5);
+    ASSERT_TRUE(stato);
+    EXPECT_EQ(stato->Testo(), "7 (Annullato)");
+    EXPECT_FALSE(vedetta.StatoCambiato(6));
+}
+
+} // namespace
