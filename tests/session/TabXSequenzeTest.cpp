@@ -5,7 +5,6 @@
 #include <random>
 
 #include "TabXTabelleFixture.h"
-#include "support/FirebirdServer.h"
 
 namespace {
 
@@ -13,32 +12,13 @@ namespace {
 // and on a Firebird server: PROVASEQ (ID, T, N) is the written table,
 // PROVASEQX a second table whose columns share its names (N with fewer
 // digits).
-class TabXSequenzeTest : public TabXTabelleTest, public ::testing::WithParamInterface<bool> {
+class TabXSequenzeTest : public TabXStradeTest {
 protected:
-    void SetUp() override
+    QStringList Tabelle() const override
     {
-        TabXTabelleTest::SetUp();
-        archivio = dbPath;
-        Exec("CREATE TABLE PROVASEQ (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10) NOT NULL, N NUMERIC(15,2))");
-        Exec("CREATE TABLE PROVASEQX (ID INTEGER NOT NULL PRIMARY KEY, N NUMERIC(4,2), T VARCHAR(10))");
-        Exec("CREATE TABLE PROVACASO (C VARCHAR(5) NOT NULL PRIMARY KEY, D VARCHAR(10))");
-        if (!GetParam())
-            return;
-        zone.Close();
-        hub.IBDatabase1.Close();
-        tr.reset();
-        db->Close();
-        server = std::make_unique<TestFirebirdServer>(Path("firebird"));
-        ASSERT_EQ(server->Error(), "");
-        archivio = server->Archivio(dbPath);
-        hub.IBDatabase1.SetDatabaseName(archivio);
-        hub.IBDatabase1.Open();
-    }
-    void TearDown() override
-    {
-        hub.IBDatabase1.Close();
-        server.reset();
-        TabXTabelleTest::TearDown();
+        return {"CREATE TABLE PROVASEQ (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10) NOT NULL, N NUMERIC(15,2))",
+            "CREATE TABLE PROVASEQX (ID INTEGER NOT NULL PRIMARY KEY, N NUMERIC(4,2), T VARCHAR(10))",
+            "CREATE TABLE PROVACASO (C VARCHAR(5) NOT NULL PRIMARY KEY, D VARCHAR(10))"};
     }
     void Riempi()
     {
@@ -87,8 +67,6 @@ protected:
     }
 
     static constexpr const char* Iniziale = "1 a 3.00|2 b 1000.50|3 c -; 1 1.50 x1|2 - x2|3 2.25 x3; <null>; K p|k q";
-    QString archivio;
-    std::unique_ptr<TestFirebirdServer> server;
 };
 
 // One thing the user does. Apri: opens a cell (F2 or a double click) and

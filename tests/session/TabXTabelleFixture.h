@@ -25,6 +25,7 @@
 #include "session/TabXForm.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
+#include "support/FirebirdServer.h"
 #include "support/TestDatabases.h"
 #include "buildfolders/BuildFolders.h"
 
@@ -152,6 +153,40 @@ protected:
         return tabelle.join("; ");
     }
     static constexpr const char* Iniziale = "1 a u1|2 b u2|3 c u3; 5 x5|6 x6|7 x7; 1 Nord|2 Sud; A1 Maglia 1|A2 Giacca 2";
+};
+
+// The same lists on the embedded engine (false) and on a Firebird server
+// (true), with the tables of `Tabelle` made in the company before.
+class TabXStradeTest : public TabXTabelleTest, public ::testing::WithParamInterface<bool> {
+protected:
+    virtual QStringList Tabelle() const = 0;
+    void SetUp() override
+    {
+        TabXTabelleTest::SetUp();
+        archivio = dbPath;
+        for (const QString& tabella : Tabelle())
+            Exec(tabella);
+        if (!GetParam())
+            return;
+        zone.Close();
+        hub.IBDatabase1.Close();
+        tr.reset();
+        db->Close();
+        server = std::make_unique<TestFirebirdServer>(Path("firebird"));
+        ASSERT_EQ(server->Error(), "");
+        archivio = server->Archivio(dbPath);
+        hub.IBDatabase1.SetDatabaseName(archivio);
+        hub.IBDatabase1.Open();
+    }
+    void TearDown() override
+    {
+        hub.IBDatabase1.Close();
+        server.reset();
+        TabXTabelleTest::TearDown();
+    }
+
+    QString archivio;
+    std::unique_ptr<TestFirebirdServer> server;
 };
 
 } // namespace

@@ -1,7 +1,6 @@
 #include <QPointer>
 
 #include "TabXTabelleFixture.h"
-#include "support/FirebirdServer.h"
 
 namespace {
 
@@ -10,32 +9,13 @@ namespace {
 // Firebird server: dates as the cell shows them (PROVADATE), timestamps
 // finer than a millisecond as keys (PROVATS), texts of any length
 // (PROVATESTI).
-class TabXValoriTest : public TabXTabelleTest, public ::testing::WithParamInterface<bool> {
+class TabXValoriTest : public TabXStradeTest {
 protected:
-    void SetUp() override
+    QStringList Tabelle() const override
     {
-        TabXTabelleTest::SetUp();
-        archivio = dbPath;
-        Exec("CREATE TABLE PROVADATE (ID INTEGER NOT NULL PRIMARY KEY, GIORNO DATE, MOMENTO TIMESTAMP, ORA TIME)");
-        Exec("CREATE TABLE PROVATS (TS TIMESTAMP NOT NULL PRIMARY KEY, T VARCHAR(10))");
-        Exec("CREATE TABLE PROVATESTI (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(20), NOTE BLOB SUB_TYPE TEXT)");
-        if (!GetParam())
-            return;
-        zone.Close();
-        hub.IBDatabase1.Close();
-        tr.reset();
-        db->Close();
-        server = std::make_unique<TestFirebirdServer>(Path("firebird"));
-        ASSERT_EQ(server->Error(), "");
-        archivio = server->Archivio(dbPath);
-        hub.IBDatabase1.SetDatabaseName(archivio);
-        hub.IBDatabase1.Open();
-    }
-    void TearDown() override
-    {
-        hub.IBDatabase1.Close();
-        server.reset();
-        TabXTabelleTest::TearDown();
+        return {"CREATE TABLE PROVADATE (ID INTEGER NOT NULL PRIMARY KEY, GIORNO DATE, MOMENTO TIMESTAMP, ORA TIME)",
+            "CREATE TABLE PROVATS (TS TIMESTAMP NOT NULL PRIMARY KEY, T VARCHAR(10))",
+            "CREATE TABLE PROVATESTI (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(20), NOTE BLOB SUB_TYPE TEXT)"};
     }
     void Esegui(const QStringList& istruzioni)
     {
@@ -87,8 +67,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Editore(vista); }, 10000));
     }
 
-    QString archivio;
-    std::unique_ptr<TestFirebirdServer> server;
 };
 
 // A date is typed as the cell shows it, day first, and read as the forms'

@@ -39,6 +39,28 @@ protected:
             Setting(name, value, true);
     }
 
+    // Orders 1 to 4 of a shop on a server of its own, which the import's
+    // settings name.
+    void QuattroOrdiniSu(ShopDatabase& own)
+    {
+        WebSettings("2", own);
+        for (int id = 1; id <= 4; ++id) {
+            own.RunScript(OpenCartOrdineSql(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id)));
+            own.RunScript(ProductSql(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5));
+        }
+    }
+    // The shop's server stopped while the write-back waits for the history
+    // table, and back `pausa` seconds later.
+    static std::unique_ptr<TitolareNegozio> RiavvioSotto(ShopDatabase& own, PrivateShopServer& server, int pausa)
+    {
+        return std::make_unique<TitolareNegozio>(own, QStringList {"LOCK TABLES order_history WRITE"},
+            "INSERT INTO `order_history`",
+            [&server, pausa](qint64) {
+                server.Restart(pausa);
+                return QStringList {};
+            },
+            QStringList {});
+    }
     // An order as OpenCartOrdineSql writes it.
     void Order(int id, int state, const QString& columns, const QString& values, int daysAgo = 0)
     {
@@ -2085,20 +2107,13 @@ TEST_F(OpenCartImportTest, ARestartOfTheShopsServerCostsTheRunNothing)
 {
     PrivateShopServer server;
     ShopDatabase own("opencart", {"opencart.sql"}, server.Address());
-    WebSettings("2", own);
-    for (int id = 1; id <= 4; ++id) {
-        own.RunScript(OpenCartOrdineSql(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id)));
-        own.RunScript(ProductSql(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5));
-    }
+    QuattroOrdiniSu(own);
     {
-        TitolareNegozio titolare(own, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`", [&server](qint64) {
-            server.Restart(2);
-            return QStringList {};
-        }, {});
+        const auto titolare = RiavvioSotto(own, server, 2);
         ScriptedDialogs dialogs;
         const QString result = Import();
         EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(4));
-        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+        EXPECT_TRUE(titolare->AgitoMentreAttende()) << qPrintable(titolare->Errore());
     }
     own.Reconnect();
     EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"),
@@ -2118,21 +2133,14 @@ TEST_F(OpenCartImportTest, AServerAwayLongerThanARestartIsToldWithEveryOrderLeft
 {
     PrivateShopServer server;
     ShopDatabase own("opencart", {"opencart.sql"}, server.Address());
-    WebSettings("2", own);
-    for (int id = 1; id <= 4; ++id) {
-        own.RunScript(OpenCartOrdineSql(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id)));
-        own.RunScript(ProductSql(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5));
-    }
+    QuattroOrdiniSu(own);
     {
-        TitolareNegozio titolare(own, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`", [&server](qint64) {
-            server.Restart(45);
-            return QStringList {};
-        }, {});
+        const auto titolare = RiavvioSotto(own, server, 45);
         ScriptedDialogs dialogs;
         dialogs.ExpectMessage("lo sarà alla prossima importazione: il server del negozio non ha accettato la connessione per ",
             MessageKind::Warning);
         Import();
-        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+        EXPECT_TRUE(titolare->AgitoMentreAttende()) << qPrintable(titolare->Errore());
     }
     own.Reconnect();
     EXPECT_EQ(own.Scalar("SELECT COUNT(*) FROM `order` WHERE order_status_id<>1"), "0");
