@@ -94,6 +94,9 @@ set_tests_properties(MariaDBStop PROPERTIES FIXTURES_CLEANUP MariaDB)
 add_test(NAME Shop COMMAND sh ${PROJECT_SOURCE_DIR}/piece.sh tests)
 set_tests_properties(Shop PROPERTIES FIXTURES_REQUIRED MariaDB)
 add_test(NAME Server COMMAND sh ${PROJECT_SOURCE_DIR}/piece.sh server)
+# The run's MariaDB server stays up while the Firebird one is stopped with
+# it, whichever ctest starts first.
+set_tests_properties(Server PROPERTIES FIXTURES_REQUIRED MariaDB)
 CMAKE
 }
 
