@@ -437,20 +437,23 @@ TEST_F(CreazioneDatabaseTest, UnaPrimaChiamataDelModuloDiceIlVeroMotivo)
         SCOPED_TRACE(caso.nome);
         QDir(utenti).removeRecursively();
         QDir().mkpath(cartella);
-        if (caso.utente)
+        if (caso.utente) {
             ASSERT_EQ(Host({"adduser", "1", "mario", ditta}).exitCode, 0);
+        }
         const HeadlessRun run = RunHeadless(QStandardPaths::findExecutable(caso.comando.first()), caso.comando.mid(1));
         EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
         EXPECT_TRUE(run.err.contains(caso.detto)) << qPrintable(run.err);
         for (const char* altro : {"Non trovato dati.ini", "Apertura / creazione del database non riuscita", "Table unknown"})
             EXPECT_FALSE(run.err.contains(altro)) << qPrintable(run.err);
         // Nothing left in the folder, mounted or not; no user database made.
-        if (run.out.contains("rimasti:"))
+        if (run.out.contains("rimasti:")) {
             EXPECT_TRUE(run.out.split('\n').contains("rimasti:")) << qPrintable(run.out);
+        }
         EXPECT_EQ(QDir(cartella).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         EXPECT_EQ(QFileInfo::exists(utenti + "/user.fdb"), caso.utente);
-        if (!caso.utente)
+        if (!caso.utente) {
             EXPECT_FALSE(QFileInfo::exists(utenti));
+        }
         QDir(cartella).removeRecursively();
     }
 }

@@ -71,20 +71,24 @@ protected:
     // The keys' work goes on after they were typed: the state they lead to.
     static bool Attendi(const std::function<bool()>& stato) { return QTest::qWaitFor(stato, 180000); }
 
-    // The statement run by another user that does not wait for locks: false
-    // when a row it changes is held by someone else. Nothing is written.
-    bool Libere(const QString& sql)
+    // Another user's read of the whole table that neither waits nor takes a
+    // lock of its own: false when a row is held by an open change of someone
+    // else (a lock is an update of the row to itself). Probing with an
+    // update of our own would hold the rows for a moment and make a host
+    // locking them just then refuse, as it refuses any other user.
+    bool Libere(const QString& tabella)
     {
         Database altro;
         altro.SetDatabaseName(archivio);
         altro.Open();
         Transaction tr(&altro);
-        tr.SetParams({"isc_tpb_concurrency", "isc_tpb_nowait"});
+        tr.SetParams({"isc_tpb_read_committed", "isc_tpb_no_rec_version", "isc_tpb_nowait", "isc_tpb_read"});
         Query query(&altro, &tr);
-        query.SetSQL(sql);
+        query.SetSQL("SELECT * FROM " + tabella);
         bool libere = true;
         try {
-            query.ExecQuery();
+            for (query.Open(); !query.Eof();)
+                query.Next();
         } catch (const DbError&) {
             libere = false;
         }
@@ -166,10 +170,10 @@ TEST_F(SegnaliFormTest, ACustomerInEditingIsCancelledAndItsRowFreed)
         SCOPED_TRACE(segnale);
         QProcess host;
         ASSERT_TRUE(Apri(host, {"clienti", "1"}, "Alt+X", "Anagrafica clienti"));
-        ASSERT_TRUE(Attendi([&] { return !Libere("UPDATE CLIENTI SET RAGSOC=RAGSOC"); })) << "the customer in editing is locked";
+        ASSERT_TRUE(Attendi([&] { return !Libere("CLIENTI"); })) << "the customer in editing is locked";
 
         TerminataComeAnnulla(Ferma(host, segnale));
-        EXPECT_TRUE(Libere("UPDATE CLIENTI SET RAGSOC=RAGSOC"));
+        EXPECT_TRUE(Libere("CLIENTI"));
         EXPECT_EQ(Rows("SELECT * FROM CLIENTI ORDER BY CODICE"), prima);
     }
 }
@@ -203,12 +207,12 @@ TEST_F(SegnaliFormTest, ADueDateEditingSessionIsClosedWithoutSavingAndItsLocksRe
     QProcess host;
     // "Edita scadenze", then Yes to "Trovate ... scadenze: procedere all'editazione?".
     ASSERT_TRUE(Apri(host, {"scadenzeclienti", "1"}, "Alt+D Return", "Interrogazioni scadenze clienti"));
-    ASSERT_TRUE(Attendi([&] { return Conta("EDITASCA") > 0 && !Libere("UPDATE SCADCLI SET CODICEINTERNO=CODICEINTERNO"); }))
+    ASSERT_TRUE(Attendi([&] { return Conta("EDITASCA") > 0 && !Libere("SCADCLI"); }))
         << "the session's rows, its instalments locked";
 
     TerminataComeAnnulla(Ferma(host));
     EXPECT_EQ(Conta("EDITASCA"), 0);
-    EXPECT_TRUE(Libere("UPDATE SCADCLI SET CODICEINTERNO=CODICEINTERNO"));
+    EXPECT_TRUE(Libere("SCADCLI"));
     EXPECT_EQ(Rows("SELECT * FROM SCADCLI ORDER BY CODICEINTERNO"), scadenze);
 }
 
@@ -223,11 +227,10 @@ TEST_F(SegnaliFormTest, IlNuovoRecordDiUnProgrammaUccisoSparisceAllaRiapertura)
         const char* tasti; // "Nuovo", and the code proposed
         const char* finestra;
         const char* tabella;
-        const char* chiave;
     };
     const Caso casi[] = {
-        {"clienti", "Alt+N Return Return", "Anagrafica clienti", "CLIENTI", "CODICE"},
-        {"primanota", "Alt+N", "Gestione partita doppia", "PNOTA", "CODICEINTERNO"},
+        {"clienti", "Alt+N Return Return", "Anagrafica clienti", "CLIENTI"},
+        {"primanota", "Alt+N", "Gestione partita doppia", "PNOTA"},
     };
     SecondoUtenteInsieme();
     for (const Caso& caso : casi) {
@@ -245,8 +248,7 @@ TEST_F(SegnaliFormTest, IlNuovoRecordDiUnProgrammaUccisoSparisceAllaRiapertura)
         // record comes.
         QProcess vivo;
         ASSERT_TRUE(Apri(vivo, {caso.form, "1"}, caso.tasti, caso.finestra));
-        const QString blocco = QString("UPDATE %1 SET %2=%2").arg(caso.tabella, caso.chiave);
-        ASSERT_TRUE(Attendi([&] { return !Libere(blocco); })) << "the new record is held";
+        ASSERT_TRUE(Attendi([&] { return !Libere(caso.tabella); })) << "the new record is held";
         EXPECT_EQ(Conta(caso.tabella), prima.size() + 1);
         EXPECT_TRUE(Letto().contains(QString("eliminato il nuovo record non memorizzato di una sessione interrotta: ")
                         + caso.tabella))
@@ -271,7 +273,7 @@ TEST_F(SegnaliFormTest, LaSessioneScadenzeDiUnProgrammaUccisoSparisceAllaRiapert
 {
     SecondoUtenteInsieme();
     const QList<QStringList> scadenze = Rows("SELECT * FROM SCADCLI ORDER BY CODICEINTERNO");
-    const QString bloccoScadenze = "UPDATE SCADCLI SET CODICEINTERNO=CODICEINTERNO";
+    const QString bloccoScadenze = "SCADCLI";
     const QString sessioni = "SELECT DISTINCT CODICESESSIONE FROM EDITASCA";
     // "Edita scadenze", then Yes to "Trovate ... scadenze: procedere all'editazione?".
     const QString editaScadenze = "Alt+D Return";
