@@ -4,6 +4,7 @@
 #include <QMultiHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 // A failure reported by the ODBC driver manager or driver: the driver's
@@ -53,6 +54,13 @@ public:
     void* BorrowStatement(const QByteArray& text, Preparation& preparation, int& session);
     void ReturnStatement(const QByteArray& text, void* statement, int session);
 
+    // For a connection that only reads, where a read run twice is the same
+    // read: a statement whose run failed is run once more where `reopen`,
+    // given the failure, opened the connection again (true); its own
+    // failure, or false, leaves the statement failed.
+    void SetReopen(std::function<bool(const OdbcError&)> reopen) { reopen_ = std::move(reopen); }
+    bool Reopened(const OdbcError& failure) const { return reopen_ && reopen_(failure); }
+
 private:
     void FreeStatements();
 
@@ -64,6 +72,7 @@ private:
     bool connected_ = false;
     bool autoCommit_ = true;
     QString connectionString_;
+    std::function<bool(const OdbcError&)> reopen_;
 };
 
 // One value of a connection string, quoted as ODBC wants it so that a ";"

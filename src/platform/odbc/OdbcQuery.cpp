@@ -143,6 +143,21 @@ void OdbcQuery::Close()
 
 void OdbcQuery::Open()
 {
+    try {
+        Run();
+    } catch (const OdbcError& failure) {
+        if (!connection_)
+            throw;
+        // Freed before the connection it was made on goes.
+        Close();
+        if (!connection_->Reopened(failure))
+            throw;
+        Run();
+    }
+}
+
+void OdbcQuery::Run()
+{
     Close();
     if (!connection_ || !connection_->Connected())
         connection_->Open();

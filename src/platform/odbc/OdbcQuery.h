@@ -70,6 +70,7 @@ public:
 
 private:
     friend class OdbcField;
+    void Run();
     void FetchRow();
     int Position(QAnyStringView name) const; // -1 when the column is not there
     qsizetype ValueOf(QAnyStringView name) const; // in values_; -1 when nobody set it

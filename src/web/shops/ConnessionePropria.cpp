@@ -28,7 +28,28 @@ OdbcQuery& ConnessionePropria::Istruzione(const QString& testo)
     return q;
 }
 
-void ConnessionePropria::Riapri()
+ConnessionePropria::~ConnessionePropria()
+{
+    if (letture_)
+        connessione_.SetReopen({});
+}
+
+void ConnessionePropria::Letture(std::function<void(const QString&)> attesa)
+{
+    letture_ = true;
+    connessione_.SetReopen([this, attesa = std::move(attesa)](const OdbcError& errore) {
+        if (!ServerAssente(errore))
+            return false;
+        const std::chrono::milliseconds atteso = Riapri();
+        attesa(QString("il server del negozio ha chiuso la connessione di lettura (%1): riaperta dopo averlo atteso per %2 s,"
+                       " lettura ripetuta")
+                   .arg(errore.Message().trimmed())
+                   .arg(std::chrono::duration_cast<std::chrono::seconds>(atteso).count()));
+        return true;
+    });
+}
+
+std::chrono::milliseconds ConnessionePropria::Riapri()
 {
     istruzioni_.clear();
     connessione_.Close();
@@ -39,7 +60,7 @@ void ConnessionePropria::Riapri()
         try {
             connessione_.Open();
             assente_ = false;
-            return;
+            return std::chrono::duration_cast<std::chrono::milliseconds>(Orologio::now() - inizio);
         } catch (const OdbcError& errore) {
             if (!ServerAssente(errore))
                 throw;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <map>
 
 #include "platform/odbc/OdbcQuery.h"
@@ -12,7 +13,8 @@ namespace negozio {
 // connection of its own (the write-back's, the states read ahead): each
 // kept by its text, so that it stays parsed and prepared for the next
 // orders; and the connection opened again where the shop's server dropped
-// it, its statements gone with it.
+// it, its statements gone with it. The run's reading connection has its
+// reads run again on the connection opened so (Letture).
 class ConnessionePropria {
 public:
     // How long a server that restarts is waited for: its shutdown and start
@@ -21,6 +23,7 @@ public:
 
     // `connessione` outlives this.
     explicit ConnessionePropria(OdbcConnection& connessione) : connessione_(connessione) {}
+    ~ConnessionePropria();
     ConnessionePropria(const ConnessionePropria&) = delete;
     ConnessionePropria& operator=(const ConnessionePropria&) = delete;
 
@@ -32,12 +35,17 @@ public:
     // tried again for up to `Pazienza`, once in the run after it stayed
     // away that long; throws the refusal of one that answers, or what the
     // last try met once the patience is over, saying how long the server
-    // was waited for.
-    void Riapri();
+    // was waited for. How long it waited.
+    std::chrono::milliseconds Riapri();
+    // For a connection that only reads, while this lives: a read the server
+    // dropped (a restart) runs again once the connection is opened again
+    // by Riapri, each such wait told to `attesa` with what it waited for.
+    void Letture(std::function<void(const QString&)> attesa);
 
 private:
     OdbcConnection& connessione_;
     bool assente_ = false; // the server stayed away past the patience
+    bool letture_ = false; // its reads are run again
     std::map<QString, OdbcQuery> istruzioni_;
 };
 

@@ -230,6 +230,9 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             return 0;
     }
     form_.LettoreWeb = negozio_.nome;
+    // A restart of the shop's server under the run costs it a wait, told.
+    ConnessionePropria lettura(form_.ConnessioneCommerceR);
+    lettura.Letture([this](const QString& attesa) { form_.LogErroriWeb(attesa); });
     lingua_ = IdNegozio(*form_.Documenti(), "WPOCIDLINGUA");
     stato_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATO");
     statoFinale_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATOFINALE");
@@ -262,10 +265,10 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     ScritturaNegozio scrittura(form_.ConnessioneCommerceR.ConnectionString(), negozio_.stati, stato_, statoFinale_, lingua_);
     SaldaDovuti(scrittura);
     VedettaStati vedetta(form_.ConnessioneCommerceR, negozio_.stati, stato_, lingua_, [&scrittura] { scrittura.AttendiConnessione(); });
-    if (run)
-        LeggiRun();
-    vedetta.Ordini(ordiniRun_);
     try {
+        if (run)
+            LeggiRun();
+        vedetta.Ordini(ordiniRun_);
         for (; successo && !form_.ADOQuerySource.Eof() && !form_.FermataRichiesta(); form_.ADOQuerySource.Next()) {
             chiave_ = Campo(negozio_.colonnaChiave);
             erroreNegozio_.clear();

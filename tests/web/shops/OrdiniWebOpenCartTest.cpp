@@ -49,12 +49,21 @@ protected:
             own.RunScript(ProductSql(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5));
         }
     }
-    // The shop's server stopped while the write-back waits for the history
-    // table, and back `pausa` seconds later.
-    static std::unique_ptr<TitolareNegozio> RiavvioSotto(ShopDatabase& own, PrivateShopServer& server, int pausa)
+    // Orders 1 to 4 as QuattroOrdiniSu writes them, order 3 of a registered
+    // account, which the run reads while it imports the order.
+    void QuattroOrdiniConUnAccount(ShopDatabase& own)
     {
-        return std::make_unique<TitolareNegozio>(own, QStringList {"LOCK TABLES order_history WRITE"},
-            "INSERT INTO `order_history`",
+        QuattroOrdiniSu(own);
+        Account(7, "Luca", "Verdi", "luca@verdi.it", "02 555", "", "", "IT", "Via Po 1", "Milano", "20100", 105, 1, &own);
+        own.RunScript("UPDATE `order` SET customer_id=7 WHERE order_id=3;");
+    }
+    // The shop's server stopped while the run waits for the tables `tabelle`
+    // (by default the write-back for the history table) in a statement
+    // starting as `attesa`, and back `pausa` seconds later.
+    static std::unique_ptr<TitolareNegozio> RiavvioSotto(ShopDatabase& own, PrivateShopServer& server, int pausa,
+        const QString& tabelle = "order_history WRITE", const QString& attesa = "INSERT INTO `order_history`")
+    {
+        return std::make_unique<TitolareNegozio>(own, QStringList {"LOCK TABLES " + tabelle}, attesa,
             [&server, pausa](qint64) {
                 server.Restart(pausa);
                 return QStringList {};
@@ -106,9 +115,9 @@ protected:
     // A registered account with its address, as the shop's registration writes them.
     void Account(int id, const QString& firstName, const QString& lastName, const QString& email, const QString& phone,
         const QString& company, const QString& vat, const QString& country, const QString& street, const QString& city,
-        const QString& postcode, int countryId, int zoneId)
+        const QString& postcode, int countryId, int zoneId, ShopDatabase* into = nullptr)
     {
-        shop.RunScript(QString("INSERT INTO customer (customer_id, store_id, firstname, lastname, email, telephone, fax, password,"
+        (into ? *into : shop).RunScript(QString("INSERT INTO customer (customer_id, store_id, firstname, lastname, email, telephone, fax, password,"
                                " salt, cart, wishlist, newsletter, address_id, customer_group_id, ip, status, approved, token,"
                                " date_added) VALUES (%1, 0, '%2', '%3', '%4', '%5', '', 'x', 'y', '', '', 0, %1, 1, '127.0.0.1',"
                                " 1, 1, '', NOW());\n"
@@ -2122,6 +2131,39 @@ TEST_F(OpenCartImportTest, ARestartOfTheShopsServerCostsTheRunNothing)
                          " FROM order_history"),
         "1:2,2:2,3:2,4:2");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
+}
+
+// The shop's server restarts while the run reads an order (the account of
+// its customer, which the owner's admin holds), and is back 2 s later: the
+// read waits for it and runs again on a new connection, the wait told in
+// the log under the order it fell in; every order is imported once, with
+// what the shop holds, and moved once, with one line.
+TEST_F(OpenCartImportTest, ARestartWhileTheRunReadsAnOrderCostsTheRunNothing)
+{
+    PrivateShopServer server;
+    ShopDatabase own("opencart", {"opencart.sql"}, server.Address());
+    QuattroOrdiniConUnAccount(own);
+    {
+        const auto titolare = RiavvioSotto(own, server, 2, "customer WRITE", "SELECT c.email");
+        ScriptedDialogs dialogs;
+        const QString result = Import();
+        EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(4));
+        EXPECT_TRUE(titolare->AgitoMentreAttende()) << qPrintable(titolare->Errore());
+    }
+    own.Reconnect();
+    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"),
+        "1:2,2:2,3:2,4:2");
+    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id, order_history_id)"
+                         " FROM order_history"),
+        "1:2,2:2,3:2,4:2");
+    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3,4");
+    EXPECT_EQ(Value("SELECT c.EMAIL FROM ORDC o JOIN CLIENTI c ON c.CODICE=o.CODICECLIENTE WHERE o.RIFNUMWEB=3"),
+        "luca@verdi.it");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "1");
+    const QString told = ToldOf(3);
+    EXPECT_TRUE(told.startsWith("il server del negozio ha chiuso la connessione di lettura (")
+        && told.contains("): riaperta dopo averlo atteso per ") && told.endsWith(" s, lettura ripetuta"))
+        << qPrintable(told);
 }
 
 // The shop's server stays away longer than a restart (back 45 s after it
