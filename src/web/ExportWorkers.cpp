@@ -130,7 +130,7 @@ void ImportLogError(TTabXForm& hub, const QString& failure)
 // that failed earlier and have now left the look-back window, and how many
 // older orders wait beyond the run's cap. Headless the notice goes to the
 // error output.
-void ImportReportFailed(const TOrdineWebForm& form)
+QStringList ImportReport(const TOrdineWebForm& form)
 {
     QStringList parts;
     auto keys = [](const QList<TOrdineWebForm::OrdineWebFallito>& orders) {
@@ -196,6 +196,12 @@ void ImportReportFailed(const TOrdineWebForm& form)
         parts << QString("Ordini web più vecchi ancora in attesa: %1; saranno importati dalle prossime importazioni"
                          " (al massimo 1000 per importazione).")
                      .arg(form.OrdiniWebOltreIlLimite());
+    return parts;
+}
+
+void ImportReportFailed(const TOrdineWebForm& form)
+{
+    const QStringList parts = ImportReport(form);
     if (!parts.isEmpty())
         Dialogs().ShowMessage(MessageKind::Warning, parts.join("\r"));
 }
@@ -330,7 +336,9 @@ int ImportOrdiniWebSessione(const std::shared_ptr<TTabXForm>& hub, char* result,
         if (!password.isEmpty())
             text.replace(password, "****");
         ImportLogError(*hub, text);
-        Dialogs().ShowMessage(MessageKind::Error, text);
+        // What the run did before it failed is told with the failure: the
+        // orders imported and left unmarked in the shop among the rest.
+        Dialogs().ShowMessage(MessageKind::Error, (QStringList {text} + ImportReport(form)).join("\r"));
         // The orders committed before the failure stay: the result names them.
         if (length == 0 && !form.RisultatoWeb().isEmpty())
             length = CopiaRisultato(result, form.RisultatoWeb());

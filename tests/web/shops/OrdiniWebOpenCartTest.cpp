@@ -2166,6 +2166,42 @@ TEST_F(OpenCartImportTest, ARestartWhileTheRunReadsAnOrderCostsTheRunNothing)
         << qPrintable(told);
 }
 
+// The shop's server stays away past the patience (back 45 s after it went
+// down) while a run of the host reads an order, the write-back of the
+// orders before it held: the run fails, and its notice names with the
+// failure each order imported and left unmarked, which the next run marks,
+// and the order it could not read. The next run marks them and imports the
+// rest, every order once.
+TEST_F(OpenCartImportTest, AServerAwayWhileTheRunReadsFailsItNamingEveryOrderLeftUnmarked)
+{
+    PrivateShopServer server;
+    ShopDatabase own("opencart", {"opencart.sql"}, server.Address());
+    QuattroOrdiniConUnAccount(own);
+    InstallHosts(programFolder);
+    {
+        const auto titolare = RiavvioSotto(own, server, 45, "customer WRITE, order_history WRITE", "SELECT c.email");
+        const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
+        const QString unmarked = "importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima"
+                                 " importazione: il server del negozio non ha accettato la connessione per ";
+        for (const QString& told : {QString("il server del negozio non ha accettato la connessione per "),
+                 QString("Ordini web non importati: 1 (3)."), "ordine web 1: " + unmarked, "ordine web 2: " + unmarked})
+            EXPECT_TRUE(run.err.contains(told)) << qPrintable(told + "\n" + run.err);
+        EXPECT_TRUE(titolare->AgitoMentreAttende()) << qPrintable(titolare->Errore());
+    }
+    EXPECT_TRUE(ToldOf(3).contains("il server del negozio non ha accettato la connessione per ")) << qPrintable(ToldOf(3));
+    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2");
+    own.Reconnect();
+    ScriptedDialogs dialogs;
+    Import();
+    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3,4");
+    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"),
+        "1:2,2:2,3:2,4:2");
+    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id, order_history_id)"
+                         " FROM order_history"),
+        "1:2,2:2,3:2,4:2");
+}
+
 // The shop's server stays away longer than a restart (back 45 s after it
 // went down): the write-back gives up, saying how long it waited for the
 // server, and every order the run imported and could not mark is named in
