@@ -52,7 +52,13 @@ bool VedettaStati::InArrivo(qint64 chiave) const
 
 bool VedettaStati::Recente(const Letto& letto, int passi, Orologio::time_point ora) const
 {
-    return Ms(ora - letto.inviata) + passi * lavoroOrdine_ <= 5 * letturaMinima_;
+    return Ms(ora - letto.inviata) + passi * lavoroOrdine_ <= FiduciaMs();
+}
+
+std::chrono::steady_clock::duration VedettaStati::Fiducia()
+{
+    std::lock_guard lock(mutex_);
+    return std::chrono::duration_cast<Orologio::duration>(std::chrono::duration<double, std::milli>(FiduciaMs()));
 }
 
 QList<qint64> VedettaStati::Lotto(qsizetype primo, int passi) const

@@ -62,6 +62,10 @@ public:
     // The order in hand is written but for its commit: the next orders'
     // states are asked for now, its waits behind them.
     void Scritto();
+    // How old a state read ahead may be at its order's turn where it was
+    // read before the order before was written: past it, the state is read
+    // again at the turn.
+    std::chrono::steady_clock::duration Fiducia();
 
 private:
     using Orologio = std::chrono::steady_clock;
@@ -86,6 +90,8 @@ private:
     // `passi` orders after the one whose turn is at `ora`, by its age alone.
     // Under the lock.
     bool Recente(const Letto& letto, int passi, Orologio::time_point ora) const;
+    // Fiducia in ms. Under the lock.
+    double FiduciaMs() const { return 5 * letturaMinima_; }
     // Asks for the states of the orders after `chiave` whose turn comes
     // before a read asked later would be back, where a read sent now would
     // still be fresh then; `scritto`: at the order's write. Under the lock.

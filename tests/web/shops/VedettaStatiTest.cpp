@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <QTest>
 #include <chrono>
-#include <thread>
 
 #include "support/ImportiNegozio.h"
 #include "support/ShopDatabase.h"
@@ -14,8 +13,8 @@ namespace {
 // The state of an order read ahead vouches for its turn only while it is
 // young. The run's first turns come back to back, so that the state of
 // order 5 comes with order 4's, read before order 4 was written; the run is
-// then busy for fifty of the shop's round trips, while the owner cancels
-// order 5: at its turn its state is read again and the cancellation seen.
+// then busy past the age the reader trusts, while the owner cancels order
+// 5: at its turn its state is read again and the cancellation seen.
 TEST(VedettaStatiTest, AStateReadAheadLongBeforeItsTurnIsReadAgain)
 {
     ShopDatabase shop {"opencart", {"opencart.sql"}};
@@ -28,16 +27,6 @@ TEST(VedettaStatiTest, AStateReadAheadLongBeforeItsTurnIsReadAgain)
     OdbcConnection propria;
     propria.SetConnectionString(shop.OwnConnectionString());
     propria.Open();
-    // The quickest of a few round trips of this machine to the shop.
-    auto giro = std::chrono::steady_clock::duration::max();
-    OdbcQuery uno(&propria);
-    uno.SetSQL("SELECT 1");
-    for (int i = 0; i < 5; ++i) {
-        const auto inizio = std::chrono::steady_clock::now();
-        uno.Open();
-        uno.Close();
-        giro = std::min(giro, std::chrono::steady_clock::now() - inizio);
-    }
 
     negozio::VedettaStati vedetta(propria, negozio::StatiOpenCart(), 1, 1, [] {});
     vedetta.Ordini(ordini);
@@ -45,9 +34,12 @@ TEST(VedettaStatiTest, AStateReadAheadLongBeforeItsTurnIsReadAgain)
         EXPECT_FALSE(vedetta.StatoCambiato(chiave)) << chiave;
         vedetta.Scritto();
     }
+    // Order 5's state was read with order 4's, before this.
+    const auto scritto = std::chrono::steady_clock::now();
     shop.RunScript("UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=5;");
-    // The run's work on order 4 after its write, as a commit that waits.
-    std::this_thread::sleep_for(50 * giro);
+    // The run's work on order 4 after its write, as a commit that waits
+    // until that read is older than the reader trusts.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::chrono::steady_clock::now() - scritto > vedetta.Fiducia(); }, 60000));
     const std::optional<negozio::StatoNegozio> stato = vedetta.StatoCambiato(5);
     ASSERT_TRUE(stato);
     EXPECT_EQ(stato->Testo(), "7 (Annullato)");
