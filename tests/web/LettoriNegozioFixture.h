@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QSet>
+#include <QTimeZone>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -214,6 +216,86 @@ protected:
             }
             if (esecuzione.ripristina)
                 esecuzione.ripristina();
+        }
+    }
+
+    // A shop for VisteNellOrdineDelleImportazioni, by scripts on a database
+    // of its own: `prima`, order 1 in the euro at rate 1, then the shop's
+    // default switched to the dollar and order 2 placed in pounds under it,
+    // out of the import state; `dopo`, the default back to the euro, as
+    // the shop reads it; `daImportare`, order 2 put in the import state.
+    // `motivo` is what order 2 is refused for, "<ora>" standing for the
+    // moment of the run that saw the dollar, as that text names it.
+    struct NegozioDelleViste {
+        const char *tipo, *schema;
+        QString prima, dopo, daImportare, motivo;
+    };
+    // The runs' sightings of the shop's default are taken in the order the
+    // runs took them, whatever the clocks of their machines say: a run whose
+    // clock is an hour or ten minutes behind the run before (the hour
+    // repeated at the end of summer time, a clock corrected), or a run of a
+    // workstation in another zone, comes after it all the same. An order
+    // placed under the dollar, out of the import state while the first run
+    // saw the dollar and the next the euro, and paid after both, is refused
+    // by the first sighting, named with the moment of its run in the zone of
+    // the run that tells it, and never imported as euros.
+    void VisteNellOrdineDelleImportazioni(const NegozioDelleViste& negozio)
+    {
+        const struct {
+            const char* name;
+            const char *zoneBefore, *zoneAfter;
+            int ahead; // seconds the first run's clock was ahead of the next one's
+        } cases[] = {
+            {"an hour back", "Europe/Rome", "Europe/Rome", 3600},
+            {"ten minutes back", "Europe/Rome", "Europe/Rome", 600},
+            {"a workstation of another zone", "Europe/Rome", "UTC", 0},
+            {"and the other way", "America/New_York", "Asia/Tokyo", 0},
+        };
+        InstallHosts(programFolder);
+        // A run of the host program on a machine of zone `zone` (TZ), as a
+        // scheduler starts it there.
+        auto run = [this](const char* zone, int status, const QString& notice) {
+            QProcessEnvironment environment;
+            environment.insert("TZ", zone);
+            const HeadlessRun run =
+                RunHeadlessKilledAt(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"}, 0, environment);
+            EXPECT_EQ(run.exitCode, status) << qPrintable(run.out + run.err);
+            EXPECT_TRUE(run.err.contains(notice)) << qPrintable(run.err);
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ShopDatabase caso {negozio.tipo, {negozio.schema}};
+            Setting("COMMERCEDB", caso.Name());
+            Setting("JOOMLADB", caso.Name());
+            caso.RunScript(negozio.prima);
+            run(c.zoneBefore, 0, "");
+            CompanyExec(QString("UPDATE ORDINIWEBVALUTEVISTE SET DATAORA=DATEADD(%1 SECOND TO DATAORA) WHERE ARCHIVIO='%2'")
+                            .arg(c.ahead)
+                            .arg(caso.Name()));
+            caso.RunScript(negozio.dopo);
+            run(c.zoneAfter, 0, "");
+            caso.RunScript(negozio.daImportare);
+            const QDateTime seen = QDateTime::fromString(
+                Value(QString("SELECT CAST(DATAORA AS VARCHAR(24)) FROM ORDINIWEBVALUTEVISTE WHERE ARCHIVIO='%1' AND"
+                              " VALUTA='USD'")
+                          .arg(caso.Name()))
+                    .left(19),
+                "yyyy-MM-dd hh:mm:ss");
+            const QDateTime there = QDateTime(seen.date(), seen.time(), Qt::UTC).toTimeZone(QTimeZone(c.zoneAfter));
+            const int minutes = there.offsetFromUtc() / 60;
+            const QString moment = there.toString("dd/MM/yyyy hh:mm:ss")
+                + QString(" UTC%1%2:%3")
+                      .arg(minutes < 0 ? '-' : '+')
+                      .arg(std::abs(minutes) / 60, 2, 10, QChar('0'))
+                      .arg(std::abs(minutes) % 60, 2, 10, QChar('0'));
+            run(c.zoneAfter, 3, "Ordini web non importati, in attesa dell'operatore: 1 (2).");
+            EXPECT_EQ(ToldOf(2), QString(negozio.motivo).replace("<ora>", moment));
+            EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"1"}}));
+            CompanyExec("DELETE FROM LOGERRORI");
+            CompanyExec("DELETE FROM ORDINIWEBFALLITI");
+            CompanyExec("DELETE FROM RIGHEORDC");
+            CompanyExec("DELETE FROM ORDC");
+            CompanyExec("DELETE FROM ORDINIWEBIMPORTATI");
         }
     }
 

@@ -633,44 +633,13 @@ TEST_F(OpenCartImportTest, OrdersAHairFromOneAreRecordsAndNoPromiseOutlivesTheRu
     EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"1"}, {"5"}, {"7"}}));
 }
 
-// The runs' sightings of the shop's default are taken in the order the runs
-// took them, whatever the clocks of their machines say: a run whose clock is
-// an hour or ten minutes behind the run before (the hour repeated at the
-// end of summer time, a clock corrected), or a run of a workstation in
-// another zone, comes after it all the same. An order placed under the
-// dollar, out of the import state while the first run saw the dollar and
-// the next the euro, and paid after both, is refused by the first
-// sighting, named with the moment of its run in the zone of the run that
-// tells it, and never imported as euros.
+// The sightings' order whatever the runs' clocks
+// (VisteNellOrdineDelleImportazioni), on a shop whose default is its
+// config_currency.
 TEST_F(OpenCartImportTest, SightingsAreTakenInTheOrderOfTheRunsWhateverTheirClocks)
 {
-    const struct {
-        const char* name;
-        const char *zoneBefore, *zoneAfter;
-        int ahead; // seconds the first run's clock was ahead of the next one's
-    } cases[] = {
-        {"an hour back", "Europe/Rome", "Europe/Rome", 3600},
-        {"ten minutes back", "Europe/Rome", "Europe/Rome", 600},
-        {"a workstation of another zone", "Europe/Rome", "UTC", 0},
-        {"and the other way", "America/New_York", "Asia/Tokyo", 0},
-    };
-    InstallHosts(programFolder);
-    // A run of the host program on a machine of zone `zone` (TZ), as a
-    // scheduler starts it there.
-    auto run = [this](const char* zone, int status, const QString& notice) {
-        QProcessEnvironment environment;
-        environment.insert("TZ", zone);
-        const HeadlessRun run = RunHeadlessKilledAt(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"}, 0, environment);
-        EXPECT_EQ(run.exitCode, status) << qPrintable(run.out + run.err);
-        EXPECT_TRUE(run.err.contains(notice)) << qPrintable(run.err);
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ShopDatabase caso {"opencart", {"opencart.sql"}};
-        Setting("COMMERCEDB", caso.Name());
-        Setting("JOOMLADB", caso.Name());
-        caso.RunScript(OpenCartOrdineSql(1, 1, "customer_id, payment_company_id, currency_code, currency_value",
-                           "0, '00000000001', 'EUR', 1")
+    VisteNellOrdineDelleImportazioni({"opencart", "opencart.sql",
+        OpenCartOrdineSql(1, 1, "customer_id, payment_company_id, currency_code, currency_value", "0, '00000000001', 'EUR', 1")
             + ProductSql(1, 40, "Caffè", "CAFFE-1KG", 1, 30)
             + "UPDATE setting SET value='USD' WHERE `key`='config_currency';\n"
               "UPDATE currency SET value=IF(code='USD', 1, 0.92);\n"
@@ -678,40 +647,14 @@ TEST_F(OpenCartImportTest, SightingsAreTakenInTheOrderOfTheRunsWhateverTheirCloc
               " date_modified) VALUES (3, 'Pound Sterling', 'GBP', '£', '', '2', 0.79000000, 1, NOW());\n"
             + OpenCartOrdineSql(2, 0, "customer_id, payment_company_id, currency_code, currency_value",
                 "0, '00000000002', 'GBP', 0.79")
-            + ProductSql(2, 40, "Caffè", "CAFFE-1KG", 1, 30));
-        run(c.zoneBefore, 0, "");
-        CompanyExec(QString("UPDATE ORDINIWEBVALUTEVISTE SET DATAORA=DATEADD(%1 SECOND TO DATAORA) WHERE ARCHIVIO='%2'")
-                        .arg(c.ahead)
-                        .arg(caso.Name()));
-        caso.RunScript("UPDATE setting SET value='EUR' WHERE `key`='config_currency';\n"
-                       "UPDATE currency SET value=IF(code='USD', 1.09, IF(code='GBP', 0.86, 1));");
-        run(c.zoneAfter, 0, "");
-        caso.RunScript("UPDATE `order` SET order_status_id=1, date_modified=NOW() WHERE order_id=2;");
-        const QDateTime seen = QDateTime::fromString(
-            Value(QString("SELECT CAST(DATAORA AS VARCHAR(24)) FROM ORDINIWEBVALUTEVISTE WHERE ARCHIVIO='%1' AND VALUTA='USD'")
-                      .arg(caso.Name()))
-                .left(19),
-            "yyyy-MM-dd hh:mm:ss");
-        const QDateTime there = QDateTime(seen.date(), seen.time(), Qt::UTC).toTimeZone(QTimeZone(c.zoneAfter));
-        const int minutes = there.offsetFromUtc() / 60;
-        const QString moment = there.toString("dd/MM/yyyy hh:mm:ss")
-            + QString(" UTC%1%2:%3")
-                  .arg(minutes < 0 ? '-' : '+')
-                  .arg(std::abs(minutes) / 60, 2, 10, QChar('0'))
-                  .arg(std::abs(minutes) % 60, 2, 10, QChar('0'));
-        run(c.zoneAfter, 3, "Ordini web non importati, in attesa dell'operatore: 1 (2).");
-        EXPECT_EQ(ToldOf(2),
-            "non importato: ordine in GBP al cambio 0,79 con la valuta del negozio di allora, che prima era EUR (ordine 1 al"
-            " cambio 1) e dopo era USD (vista dall'importazione del "
-                + moment + "): il negozio l'ha cambiata tra i due, non si sa se era EUR, ordine non importato, "
-                + negozio::AttesaOperatore);
-        EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"1"}}));
-        CompanyExec("DELETE FROM LOGERRORI");
-        CompanyExec("DELETE FROM ORDINIWEBFALLITI");
-        CompanyExec("DELETE FROM RIGHEORDC");
-        CompanyExec("DELETE FROM ORDC");
-        CompanyExec("DELETE FROM ORDINIWEBIMPORTATI");
-    }
+            + ProductSql(2, 40, "Caffè", "CAFFE-1KG", 1, 30),
+        "UPDATE setting SET value='EUR' WHERE `key`='config_currency';\n"
+        "UPDATE currency SET value=IF(code='USD', 1.09, IF(code='GBP', 0.86, 1));",
+        "UPDATE `order` SET order_status_id=1, date_modified=NOW() WHERE order_id=2;",
+        "non importato: ordine in GBP al cambio 0,79 con la valuta del negozio di allora, che prima era EUR (ordine 1 al"
+        " cambio 1) e dopo era USD (vista dall'importazione del <ora>): il negozio l'ha cambiata tra i due, non si sa se"
+        " era EUR, ordine non importato, "
+            + negozio::AttesaOperatore});
 }
 
 // Only the middle of three equal sightings is squeezed: two runs that saw

@@ -23,38 +23,46 @@ protected:
         for (const auto& [name, value] : {std::pair {"InizioRangeClienti1", "1000"}, {"FineRangeClienti1", "4999"},
                  {"InizioRangeClienti2", "5000"}, {"FineRangeClienti2", "5999"}})
             Setting(name, value, true);
-        shop.RunScript(
-            "INSERT INTO ps_customer (id_customer, id_gender, id_lang, firstname, lastname, email, passwd, secure_key, active,"
-            " date_add, date_upd) VALUES (1, 2, 1, 'Giulia', 'Conti', 'giulia@conti.it', 'x', 'k', 1, NOW(), NOW());\n"
-            "INSERT INTO ps_address (id_address, id_country, id_state, id_customer, alias, company, lastname, firstname,"
-            " address1, address2, postcode, city, other, phone, phone_mobile, vat_number, dni, date_add, date_upd) VALUES"
-            " (11, 10, 126, 1, 'Casa', '', 'Conti', 'Giulia', 'Corso Buenos Aires 1', '', '20124', 'Milano', '', '02 111',"
-            " '347 222', '', 'CNTGLI85M41F205Z', NOW(), NOW()),"
-            " (12, 10, 150, 1, 'Ufficio', 'L''Officina del Gusto S.n.c.', 'Conti', 'Giulia', 'Via Garibaldi 7', '', '10122',"
-            " 'Torino', '', '011 333', '', '09876543210', '', NOW(), NOW());");
+        shop.RunScript(ClienteSql);
     }
+
+    // The customer of the orders, with the delivery and invoice addresses they name.
+    static constexpr const char* ClienteSql =
+        "INSERT INTO ps_customer (id_customer, id_gender, id_lang, firstname, lastname, email, passwd, secure_key, active,"
+        " date_add, date_upd) VALUES (1, 2, 1, 'Giulia', 'Conti', 'giulia@conti.it', 'x', 'k', 1, NOW(), NOW());\n"
+        "INSERT INTO ps_address (id_address, id_country, id_state, id_customer, alias, company, lastname, firstname,"
+        " address1, address2, postcode, city, other, phone, phone_mobile, vat_number, dni, date_add, date_upd) VALUES"
+        " (11, 10, 126, 1, 'Casa', '', 'Conti', 'Giulia', 'Corso Buenos Aires 1', '', '20124', 'Milano', '', '02 111',"
+        " '347 222', '', 'CNTGLI85M41F205Z', NOW(), NOW()),"
+        " (12, 10, 150, 1, 'Ufficio', 'L''Officina del Gusto S.n.c.', 'Conti', 'Giulia', 'Via Garibaldi 7', '', '10122',"
+        " 'Torino', '', '011 333', '', '09876543210', '', NOW(), NOW());\n";
 
     // An order with its discounts, shipping and wrapping, these two taxed at
     // 22 % and rounded with their tax to the cent, as the shop's cart does.
     void Order(int id, const QString& module, double discountExcl = 0, double discountIncl = 0, double shipping = 0,
         double wrapping = 0)
     {
-        shop.RunScript(QString("INSERT INTO ps_orders (id_order, reference, id_carrier, id_lang, id_customer, id_cart,"
-                               " id_currency, id_address_delivery, id_address_invoice, current_state, secure_key, payment,"
-                               " module, total_discounts, total_discounts_tax_excl, total_discounts_tax_incl, total_shipping,"
-                               " total_shipping_tax_excl, total_shipping_tax_incl, carrier_tax_rate, total_wrapping,"
-                               " total_wrapping_tax_excl, total_wrapping_tax_incl, invoice_date, delivery_date, valid, date_add,"
-                               " date_upd) VALUES (%1, 'XKBKNABJK', 2, 1, 1, %1, 1, 11, 12, 2, 'k', '%2', '%2', %4, %3, %4, %6,"
-                               " %5, %6, 22, %8, %7, %8, '0000-00-00 00:00:00', '0000-00-00 00:00:00', 1,"
-                               " NOW() - INTERVAL 1 HOUR, NOW());")
-                           .arg(id)
-                           .arg(module)
-                           .arg(discountExcl)
-                           .arg(discountIncl)
-                           .arg(shipping)
-                           .arg(std::round(shipping * 122) / 100)
-                           .arg(wrapping)
-                           .arg(std::round(wrapping * 122) / 100));
+        shop.RunScript(OrderSql(id, module, discountExcl, discountIncl, shipping, wrapping));
+    }
+    static QString OrderSql(int id, const QString& module, double discountExcl = 0, double discountIncl = 0,
+        double shipping = 0, double wrapping = 0)
+    {
+        return QString("INSERT INTO ps_orders (id_order, reference, id_carrier, id_lang, id_customer, id_cart,"
+                       " id_currency, id_address_delivery, id_address_invoice, current_state, secure_key, payment,"
+                       " module, total_discounts, total_discounts_tax_excl, total_discounts_tax_incl, total_shipping,"
+                       " total_shipping_tax_excl, total_shipping_tax_incl, carrier_tax_rate, total_wrapping,"
+                       " total_wrapping_tax_excl, total_wrapping_tax_incl, invoice_date, delivery_date, valid, date_add,"
+                       " date_upd) VALUES (%1, 'XKBKNABJK', 2, 1, 1, %1, 1, 11, 12, 2, 'k', '%2', '%2', %4, %3, %4, %6,"
+                       " %5, %6, 22, %8, %7, %8, '0000-00-00 00:00:00', '0000-00-00 00:00:00', 1,"
+                       " NOW() - INTERVAL 1 HOUR, NOW());")
+            .arg(id)
+            .arg(module)
+            .arg(discountExcl)
+            .arg(discountIncl)
+            .arg(shipping)
+            .arg(std::round(shipping * 122) / 100)
+            .arg(wrapping)
+            .arg(std::round(wrapping * 122) / 100);
     }
     // An order of a Moka at `price` in `currency` (an id of ps_currency) at
     // `rate` to the default of its shop `negozio` (of group `gruppo`),
@@ -62,17 +70,21 @@ protected:
     void CurrencyOrder(int id, int negozio, int currency, const QString& rate, double price, const QString& placed = {},
         int gruppo = 1)
     {
-        Detail(id, id, 2, "Moka", 1, price, 0.5, {1}, 22, "MOKA-3");
-        Order(id, "bankwire");
-        shop.RunScript(QString("UPDATE ps_orders SET id_shop=%2, id_shop_group=%3, id_currency=%4, conversion_rate=%5%6"
-                               " WHERE id_order=%1;")
-                           .arg(id)
-                           .arg(negozio)
-                           .arg(gruppo)
-                           .arg(currency)
-                           .arg(rate)
-                           .arg(placed.isEmpty() ? QString() : QString(", date_add='%1'").arg(placed)));
-        Close(id);
+        shop.RunScript(CurrencyOrderSql(id, negozio, currency, rate, price, placed, gruppo));
+    }
+    static QString CurrencyOrderSql(int id, int negozio, int currency, const QString& rate, double price,
+        const QString& placed = {}, int gruppo = 1)
+    {
+        return DetailSql(id, id, 2, "Moka", 1, price, 0.5, {1}, 22, "MOKA-3") + OrderSql(id, "bankwire")
+            + QString("\nUPDATE ps_orders SET id_shop=%2, id_shop_group=%3, id_currency=%4, conversion_rate=%5%6"
+                      " WHERE id_order=%1;\n")
+                  .arg(id)
+                  .arg(negozio)
+                  .arg(gruppo)
+                  .arg(currency)
+                  .arg(rate)
+                  .arg(placed.isEmpty() ? QString() : QString(", date_add='%1'").arg(placed))
+            + PrestaShopTotaliOrdine(QString("o.id_order=%1").arg(id));
     }
     // A cart rule the order used, as the shop records it.
     void CartRule(int order, double value, double valueTaxExcl, bool freeShipping = false)
@@ -95,6 +107,11 @@ protected:
     // its prices with tax at their rates.
     void Detail(int order, int detail, int product, const QString& name, int quantity, double price, double weight,
         const QList<int>& taxes, double rate = 0, const QString& reference = {})
+    {
+        shop.RunScript(DetailSql(order, detail, product, name, quantity, price, weight, taxes, rate, reference));
+    }
+    static QString DetailSql(int order, int detail, int product, const QString& name, int quantity, double price,
+        double weight, const QList<int>& taxes, double rate = 0, const QString& reference = {})
     {
         QString script = QString("INSERT INTO ps_order_detail (id_order_detail, id_order, id_shop, product_id,"
                                  " product_attribute_id, product_name, product_quantity, product_price, product_reference,"
@@ -119,8 +136,7 @@ protected:
                           .arg(tax)
                           .arg(price)
                           .arg(quantity);
-        script += PrestaShopPrezziConIva(QString("id_order_detail=%1").arg(detail));
-        shop.RunScript(script);
+        return script + PrestaShopPrezziConIva(QString("id_order_detail=%1").arg(detail));
     }
 };
 
@@ -671,6 +687,36 @@ TEST_F(PrestashopImportTest, EachOrdersCurrencyIsReadByItsOwnShopsRecordsOfItsDe
     }
     EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"),
         "70:2,71:3,72:3,73:3,74:2,75:3,76:2,77:3");
+}
+
+// The sightings' order whatever the runs' clocks
+// (VisteNellOrdineDelleImportazioni), on the second shop of a multistore
+// install: its own row of the dollar, dated after order 1, is removed by
+// the owner, so that the shop reads the install's row of the euro again,
+// which cannot vouch for the time the removed row covered; only the runs'
+// sightings show the dollar of order 2's time.
+TEST_F(PrestashopImportTest, SightingsAreTakenInTheOrderOfTheRunsWhateverTheirClocks)
+{
+    VisteNellOrdineDelleImportazioni({"prestashop", "prestashop.sql",
+        ClienteSql
+            + QString("UPDATE ps_configuration SET value='1' WHERE name='PS_MULTISHOP_FEATURE_ACTIVE';\n"
+                      "INSERT INTO ps_shop (id_shop, id_shop_group, name, id_category, id_theme, active, deleted)"
+                      " VALUES (2, 1, 'Outlet', 2, 1, 1, 0);\n"
+                      "INSERT INTO ps_currency (id_currency, name, iso_code, iso_code_num, sign, blank, format, decimals,"
+                      " conversion_rate) VALUES (3, 'Pound', 'GBP', '826', '£', 0, 1, 1, 0.860000);\n")
+            + CurrencyOrderSql(1, 2, 1, "1", 30, "2026-01-01 10:00:00")
+            + "INSERT INTO ps_configuration (id_shop_group, id_shop, name, value, date_add, date_upd)"
+              " VALUES (1, 2, 'PS_CURRENCY_DEFAULT', '2', '2026-01-01 11:00:00', '2026-01-01 11:00:00');\n"
+              "UPDATE ps_currency SET conversion_rate=IF(id_currency=2, 1, IF(id_currency=3, 0.79, 0.92));\n"
+            + CurrencyOrderSql(2, 2, 3, "0.79", 23.7, "2026-01-01 12:00:00")
+            + "UPDATE ps_orders SET current_state=1 WHERE id_order=2;\n",
+        "DELETE FROM ps_configuration WHERE name='PS_CURRENCY_DEFAULT' AND id_shop=2;\n"
+        "UPDATE ps_currency SET conversion_rate=IF(id_currency=2, 1.09, IF(id_currency=3, 0.86, 1));",
+        "UPDATE ps_orders SET current_state=2, date_upd=NOW() WHERE id_order=2;",
+        "non importato: ordine in GBP al cambio 0,79 con la valuta del negozio di allora, che prima era EUR (ordine 1 al"
+        " cambio 1) e dopo era USD (vista dall'importazione del <ora>): il negozio l'ha cambiata tra i due, non si sa se"
+        " era EUR, ordine non importato, "
+            + negozio::AttesaOperatore});
 }
 
 // The currency of a multistore install's orders, as its shops' setting rows
