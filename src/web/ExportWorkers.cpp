@@ -199,6 +199,7 @@ QStringList ImportReport(const TOrdineWebForm& form)
     return parts;
 }
 
+// The notice of a run that reached its end.
 void ImportReportFailed(const TOrdineWebForm& form)
 {
     const QStringList parts = ImportReport(form);
