@@ -118,10 +118,9 @@ QString LettoreNegozio::PagamentoERP(const QString& codiceNegozio)
     return {};
 }
 
-void LettoreNegozio::LeggiPerRun(LetturaOrdini& lettura)
+void LettoreNegozio::LeggiPerRun(OdbcQuery& r, LetturaOrdini& lettura)
 {
     const QString chiave = "o." + negozio_.colonnaChiave;
-    OdbcQuery& r = form_.ADOQuerySourceR;
     r.Close();
     r.ClearParams();
     // The rows joined to their orders, not the orders to their rows: with
@@ -177,7 +176,7 @@ const QList<RigaCarrelloWeb>& LettoreNegozio::DellOrdine(LetturaOrdini& lettura)
     return *lettura.letti.insert(ordine, std::move(righe));
 }
 
-bool LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
+void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
 {
     OdbcQuery& ordini = form_.ADOQuerySource;
     ordini.Close();
@@ -197,19 +196,31 @@ bool LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
         ordini.SetParam("CHIAVE", filter->Chiave.trimmed().toLongLong());
     else
         ordini.SetParam("LIMITE", limite_);
+    if (!filter && !uno) {
+        LeggiRun();
+        return;
+    }
     ordini.Open();
     // An order imported already has left the import state: it is told as
     // imported, not as missing.
     if (filter && ordini.Eof() && !form_.OrdineWebGiaImportato(filter->Chiave.trimmed(), filter->Inizio, {{form_.Linea, form_.TipoDoc}}))
         form_.OrdineSingoloNonTrovato(*filter);
-    return !filter && !uno;
 }
 
 void LettoreNegozio::LeggiRun()
 {
-    LeggiPerRun(negozio_.righe);
-    LeggiPerRun(negozio_.dettagli);
-    LeggiPerRun(negozio_.complementi);
+    // On the run's two connections at once, each read a round trip to a
+    // shop far away: the orders, then their details, on the orders' one
+    // (the driver takes a result whole, leaving it free); their rows and
+    // complements on the reading one.
+    OdbcQuery dettagli(&form_.ConnessioneCommerce);
+    std::future<void> ordini = std::async(std::launch::async, [&] {
+        form_.ADOQuerySource.Open();
+        LeggiPerRun(dettagli, negozio_.dettagli);
+    });
+    LeggiPerRun(form_.ADOQuerySourceR, negozio_.righe);
+    LeggiPerRun(form_.ADOQuerySourceR, negozio_.complementi);
+    ordini.get();
     ordiniRun_ = negozio_.righe.letti.keys();
     std::sort(ordiniRun_.begin(), ordiniRun_.end());
 }
@@ -239,35 +250,43 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     // The orders' connection opens while the settings are read on the
     // reading one: a shop far away takes several round trips to greet. A
     // failure is the orders' statement's, which opens it again.
-    std::future<void> ordiniConnessi = std::async(std::launch::async, [this] {
+    std::shared_future<void> ordiniConnessi = std::async(std::launch::async, [this] {
         try {
             form_.ConnessioneCommerce.Open();
         } catch (const std::exception&) {
         }
+    }).share();
+    form_.ConnessioneCommerceR.Open();
+    // The shop's write-back of each order goes on while the next is written.
+    // Its connection and the state reader's open, in that order, after the
+    // run's two, while the run reads the shop's settings and its orders: a
+    // user that may hold only one more gives it to the write-back, without
+    // which no order moves. Nothing is queued before the settings are
+    // found sound.
+    ScritturaNegozio scrittura(form_.ConnessioneCommerceR.ConnectionString(), negozio_.stati, stato_, statoFinale_, lingua_,
+        [ordiniConnessi] { ordiniConnessi.wait(); });
+    VedettaStati vedetta(form_.ConnessioneCommerceR, negozio_.stati, stato_, lingua_, [&scrittura] { scrittura.AttendiConnessione(); });
+    // The shop's own settings are read on the orders' connection, once
+    // open, while the run's are checked on the reading one.
+    std::future<void> preparato = std::async(std::launch::async, [this, ordiniConnessi] {
+        ordiniConnessi.wait();
+        OdbcQuery r(&form_.ConnessioneCommerce);
+        negozio_.Prepara(r);
     });
     VerificaImpostazioni();
+    LeggiOra();
     // The orders take no look-back: the record keeps only their failures,
     // each logged once for each cause however many runs refuse it.
     form_.ApriRegistroWeb(true);
-    negozio_.Prepara(*this);
+    preparato.get();
     Avvista();
-    ordiniConnessi.get();
-    const bool run = ApriOrdini(filter);
+    ApriOrdini(filter);
 
     TTabXForm& hub = *form_.Hub();
     QString primo, ultimo;
     bool successo = true;
-    // The shop's write-back of each order goes on while the next is written.
-    // Its connection and the state reader's open, in that order, after the
-    // run's two, while the run reads its orders' rows: a user that may hold
-    // only one more gives it to the write-back, without which no order
-    // moves.
-    ScritturaNegozio scrittura(form_.ConnessioneCommerceR.ConnectionString(), negozio_.stati, stato_, statoFinale_, lingua_);
     SaldaDovuti(scrittura);
-    VedettaStati vedetta(form_.ConnessioneCommerceR, negozio_.stati, stato_, lingua_, [&scrittura] { scrittura.AttendiConnessione(); });
     try {
-        if (run)
-            LeggiRun();
         vedetta.Ordini(ordiniRun_);
         for (; successo && !form_.ADOQuerySource.Eof() && !form_.FermataRichiesta(); form_.ADOQuerySource.Next()) {
             chiave_ = Campo(negozio_.colonnaChiave);
@@ -418,7 +437,9 @@ void LettoreNegozio::VerificaImpostazioni()
     OdbcQuery& r = form_.ADOQuerySourceR;
     r.Close();
     r.ClearParams();
-    r.SetSQL(negozio_.sqlImpostazioni);
+    // With the import state's name as the operator reads it, for an order
+    // the shop takes out of it during the run: one round trip for both.
+    r.SetSQL(negozio_.sqlImpostazioni + ", (" + negozio_.stati.Nome() + " LIMIT 1)");
     r.SetParam("LINGUA", lingua_);
     r.SetParam("STATO", stato_);
     r.SetParam("FINALE", statoFinale_);
@@ -426,12 +447,7 @@ void LettoreNegozio::VerificaImpostazioni()
     const bool lingua = r.Fields(0).AsString().toInt() > 0;
     const bool stato = r.Fields(1).AsString().toInt() > 0;
     const bool finale = r.Fields(2).AsString().toInt() > 0;
-    r.Close();
-    // The import state as the operator reads it, for an order the shop
-    // takes out of it during the run.
-    r.SetSQL(negozio_.stati.Nome());
-    r.Open();
-    testoStato_ = StatoNegozio {stato_, r.Eof() ? QString() : r.Fields(0).AsString()}.Testo();
+    testoStato_ = StatoNegozio {stato_, r.Fields(3).IsNull() ? QString() : r.Fields(3).AsString()}.Testo();
     r.Close();
     QStringList mancanti;
     if (!lingua)
@@ -482,26 +498,30 @@ ValutaOrdine LettoreNegozio::MotivoRifiuto()
     return valutaOrdine_;
 }
 
-void LettoreNegozio::Avvista()
+void LettoreNegozio::LeggiOra()
 {
     const ColonneTestimoni& c = negozio_.testimoni;
     OdbcQuery& r = form_.ADOQuerySourceR;
     r.Close();
     r.ClearParams();
-    r.SetSQL("SELECT DATABASE(), NOW()");
+    // In one round trip: a shop without orders still tells its clock.
+    r.SetSQL(QString("SELECT DATABASE(), NOW(), u.ultimo, u.data FROM (SELECT 1 AS uno) x LEFT JOIN"
+                     " (SELECT %1 AS ultimo, %2 AS data FROM %3 ORDER BY %1 DESC LIMIT 1) u ON 1=1")
+                 .arg(c.chiave, c.data, c.tabelle));
     r.Open();
     archivio_ = r.Fields(0).AsString();
     oraNegozio_ = r.Fields(1).AsDateTime();
+    ultimoOrdine_ = r.Fields(2).IsNull() ? 0 : r.Fields(2).AsString().toLongLong();
+    dataUltimoOrdine_ = r.Fields(3).IsNull() ? QDateTime() : r.Fields(3).AsDateTime();
     r.Close();
-    r.SetSQL(QString("SELECT %1, %2 FROM %3 ORDER BY %1 DESC LIMIT 1").arg(c.chiave, c.data, c.tabelle));
-    r.Open();
-    const qint64 ultimo = r.Eof() ? 0 : r.Fields(0).AsString().toLongLong();
-    const QDateTime data = r.Eof() ? QDateTime() : r.Fields(1).AsDateTime();
-    r.Close();
+}
+
+void LettoreNegozio::Avvista()
+{
     QHash<qint64, Avvistamento> visti = negozio_.Predefinite(*this);
     for (Avvistamento& visto : visti) {
-        visto.ultimoOrdine = ultimo;
-        visto.dataUltimoOrdine = data;
+        visto.ultimoOrdine = ultimoOrdine_;
+        visto.dataUltimoOrdine = dataUltimoOrdine_;
     }
     const QString nonRegistrata = "valuta predefinita del negozio non registrata: ";
     try {

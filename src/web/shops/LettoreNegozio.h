@@ -143,8 +143,9 @@ public:
     // Its orders' states: read again at each order's turn, and moved by the write-back.
     StatiNegozio stati;
 
-    // Before the run's orders are read.
-    virtual void Prepara(LettoreNegozio&) {}
+    // Before the run's orders are read, on `r`, a query of a connection of
+    // the run that nothing else uses meanwhile.
+    virtual void Prepara(OdbcQuery&) {}
     // The currency of the order in hand's amounts, by what it recorded.
     virtual ValutaOrdine Valuta(LettoreNegozio& lettore) = 0;
     // The default each shop of the install reads now, by the shop's id (0
@@ -200,15 +201,17 @@ private:
     // does not know: the run is refused with the reason before anything is
     // imported or moved.
     void VerificaImpostazioni();
+    // The shop's database, its clock and its newest order, as the run begins.
+    void LeggiOra();
     // Keeps the run's sighting of each shop's default with those of the
     // runs before (AvvistamentiValuta); a company without their table, or
     // a sighting the company refuses, is told in the log.
     void Avvista();
-    // The run's orders, opened; whether it is a whole run, whose orders'
-    // rows LeggiRun reads at once.
-    bool ApriOrdini(const FiltroOrdineSingolo* filter);
+    // The run's orders, opened; for a whole run with what LeggiRun reads
+    // of them at once.
+    void ApriOrdini(const FiltroOrdineSingolo* filter);
     void LeggiRun();
-    void LeggiPerRun(LetturaOrdini& lettura);
+    void LeggiPerRun(OdbcQuery& r, LetturaOrdini& lettura);
     bool ImportaOrdine(const QString& id);
     DatiCliente Intestatario();
     bool CercaOCreaCliente(const DatiCliente& dati, int range, bool maiuscola, QString& codice);
@@ -277,6 +280,8 @@ private:
     QSet<qint64> inseritiAMano_; // the operator's, moved without an import (FiltroOrdineSingolo)
     QString archivio_; // the shop's database, as the company's records name it
     QDateTime oraNegozio_;
+    qint64 ultimoOrdine_ = 0; // the shop's newest, and when it was placed
+    QDateTime dataUltimoOrdine_;
     QString chiave_;    // the shop's order id
     QDateTime dataWeb_; // when the order was placed
     ValutaOrdine valutaOrdine_;

@@ -19,7 +19,7 @@ namespace {
 class NegozioOpenCart final : public DescrizioneNegozio {
 public:
     NegozioOpenCart();
-    void Prepara(LettoreNegozio& lettore) override;
+    void Prepara(OdbcQuery& r) override;
     ValutaOrdine Valuta(LettoreNegozio& lettore) override;
     QHash<qint64, Avvistamento> Predefinite(LettoreNegozio&) override { return {{0, {predefinita_, {}}}}; }
     DatiCliente Cliente(LettoreNegozio& lettore) override;
@@ -54,7 +54,7 @@ private:
     OrdineInCorso& Ordine(LettoreNegozio& lettore);
     Aliquota CalcolaAliquota(LettoreNegozio& lettore, const RigaCarrelloWeb& riga);
     // The shop's weight classes, tax rates and its own settings, read once per run.
-    void LeggiImpostazioni(LettoreNegozio& lettore);
+    void LeggiImpostazioni(OdbcQuery& r);
     // A name keeps its tax lines when the shop changes its rate (IVA 21 ->
     // 22): the line of an order placed before is the VAT of the rate the
     // order's rows recorded, which the name no longer means. Why the lines
@@ -128,9 +128,8 @@ NegozioOpenCart::NegozioOpenCart()
     stati = StatiOpenCart();
 }
 
-void NegozioOpenCart::Prepara(LettoreNegozio& lettore)
+void NegozioOpenCart::Prepara(OdbcQuery& r)
 {
-    OdbcQuery& r = lettore.Form().ADOQuerySourceR;
     r.Close();
     r.ClearParams();
     r.SetSQL("SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=DATABASE()"
@@ -144,7 +143,7 @@ void NegozioOpenCart::Prepara(LettoreNegozio& lettore)
             personaIndirizzo_ = true;
     }
     r.Close();
-    LeggiImpostazioni(lettore);
+    LeggiImpostazioni(r);
     sqlOrdini = "SELECT o.order_id,o.date_added,o.customer_id,o.shipping_firstname,o.shipping_lastname,o.shipping_company,"
                 "o.shipping_address_1,o.shipping_address_2,o.shipping_city,o.shipping_postcode,o.shipping_country,"
                 "o.shipping_method,z.code as shipping_provincia"
@@ -331,9 +330,8 @@ AddebitiOrdine NegozioOpenCart::Addebiti(LettoreNegozio& lettore)
     return addebiti;
 }
 
-void NegozioOpenCart::LeggiImpostazioni(LettoreNegozio& lettore)
+void NegozioOpenCart::LeggiImpostazioni(OdbcQuery& r)
 {
-    OdbcQuery& r = lettore.Form().ADOQuerySourceR;
     r.Close();
     r.ClearParams();
     // A class's unit is the same in every language; the first found is taken.

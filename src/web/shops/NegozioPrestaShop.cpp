@@ -63,7 +63,7 @@ RigheImpostazione LeggiRighe(OdbcQuery& r, const QString& nome)
 class NegozioPrestaShop final : public DescrizioneNegozio {
 public:
     NegozioPrestaShop();
-    void Prepara(LettoreNegozio& lettore) override;
+    void Prepara(OdbcQuery& r) override;
     ValutaOrdine Valuta(LettoreNegozio& lettore) override;
     DatiCliente Cliente(LettoreNegozio& lettore) override;
     QString Note(LettoreNegozio& lettore, const Indirizzo& destinazione) override;
@@ -181,9 +181,8 @@ NegozioPrestaShop::NegozioPrestaShop()
         "id_employee=0"};
 }
 
-void NegozioPrestaShop::Prepara(LettoreNegozio& lettore)
+void NegozioPrestaShop::Prepara(OdbcQuery& r)
 {
-    OdbcQuery& r = lettore.Form().ADOQuerySourceR;
     multinegozio_ = LeggiMultinegozio(r);
     unitaPeso_ = LeggiRighe(r, "PS_WEIGHT_UNIT");
     predefinita_ = LeggiRighe(r, "PS_CURRENCY_DEFAULT");

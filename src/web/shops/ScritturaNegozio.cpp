@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/sys/WaitTimes.h"
@@ -88,11 +89,13 @@ QString StatiNegozio::TogliRiga() const
         .arg(storico, chiaveStorico, statoStorico, rigaPropria, idStorico);
 }
 
-ScritturaNegozio::ScritturaNegozio(const QString& connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua)
+ScritturaNegozio::ScritturaNegozio(
+    const QString& connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua, std::function<void()> prima)
     : stati_(std::move(stati)),
       statoLetto_(statoLetto),
       statoFinale_(statoFinale),
-      lingua_(lingua)
+      lingua_(lingua),
+      prima_(std::move(prima))
 {
     connessione_.SetConnectionString(connessione);
     connessione_.SetAutoCommit(false);
@@ -132,9 +135,19 @@ void ScritturaNegozio::Attendi(std::unique_lock<std::mutex>& lock, Fatto fatto)
     --attendono_;
 }
 
+int ScritturaNegozio::Limite() const
+{
+    if (passoMs_ <= 0)
+        return MassimoInCoda;
+    const double scrittura = std::chrono::duration<double, std::milli>(ultimaScrittura_).count();
+    return int(std::clamp(std::ceil(3 * scrittura / passoMs_), double(MassimoInCoda), double(MassimoOltre)));
+}
+
 void ScritturaNegozio::AttendiPosto(std::unique_lock<std::mutex>& lock)
 {
-    Attendi(lock, [this] { return int(coda_.size()) + inScrittura_ < MassimoInCoda; });
+    const auto inizio = std::chrono::steady_clock::now();
+    Attendi(lock, [this] { return int(coda_.size()) + inScrittura_ < Limite(); });
+    attesaPosto_ += std::chrono::steady_clock::now() - inizio;
 }
 
 void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
@@ -143,9 +156,19 @@ void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
     {
         std::unique_lock lock(mutex_);
         AttendiPosto(lock);
+        const auto ora = std::chrono::steady_clock::now();
+        // Orders taken up again, or only moved, come one after the other:
+        // the pace is the imported ones'.
+        if (!ripresa && ultimoAccodato_) {
+            const double passo = std::chrono::duration<double, std::milli>(ora - *ultimoAccodato_ - attesaPosto_).count();
+            passoMs_ = passoMs_ > 0 ? 0.8 * passoMs_ + 0.2 * passo : passo;
+        }
+        if (!ripresa)
+            ultimoAccodato_ = ora;
+        attesaPosto_ = {};
         primo = coda_.empty();
         if (primo)
-            primoAccodato_ = std::chrono::steady_clock::now();
+            primoAccodato_ = ora;
         coda_.push_back({chiave.toLongLong(), ripresa});
     }
     // The rest join it unannounced: the thread takes them at the window's end.
@@ -359,6 +382,8 @@ void ScritturaNegozio::Lavora()
     // Opened on this thread, while the run reads on: a shop far away takes
     // several round trips to greet. A failure is told with the orders it
     // leaves unmoved.
+    if (prima_)
+        prima_();
     try {
         connessione_.Open();
     } catch (const std::exception&) {
@@ -382,9 +407,11 @@ void ScritturaNegozio::Lavora()
             inScrittura_ = int(ordini.size());
         }
         cambio_.notify_all();
+        const auto inizio = std::chrono::steady_clock::now();
         const QList<Esito> esiti = ScriviTutti(ordini);
         {
             std::lock_guard lock(mutex_);
+            ultimaScrittura_ = std::chrono::steady_clock::now() - inizio;
             for (const Ordine& ordine : ordini)
                 if (std::none_of(esiti.cbegin(), esiti.cend(), [&ordine](const Esito& esito) {
                         return !esito.errore.isEmpty() && esito.chiave.toLongLong() == ordine.chiave;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -72,17 +73,21 @@ StatiNegozio StatiOpenCart();
 // of them wait for each other too: the thread is woken once for them, not
 // once an order (a wake costs the import more than the shop's own work on
 // a quick shop), and the shop sees them moved that much later. The import
-// commits an order only while fewer than `MassimoInCoda` are queued or
-// being written: enough for a shop far away to share its round trips. A stop
-// leaves those imported and not yet moved, each owed to the shop in the
-// company (SegniDovuti), and the next run settles them whatever their state
-// then. The run waits for the last before it ends. What the shop refused, or an order it had moved
+// commits an order only while fewer than its bound are queued or being
+// written: `MassimoInCoda`, or, for a shop whose writes take longer than
+// that many orders' import (one far away), the orders the import commits
+// in three of its writes (one being written, one gathering, and room to
+// spare), up to `MassimoOltre`; so that the import does not
+// wait for the shop's round trips, whatever its distance. A stop leaves
+// those imported and not yet moved, each owed to the shop in the company
+// (SegniDovuti), and the next run settles them whatever their state then. The run waits for the last before it ends. What the shop refused, or an order it had moved
 // meanwhile, is kept with its order for the run to tell: a refused order
 // stays in its state, without our line, and the next run moves it. A shop
 // whose user may not write the orders is not written again in the run.
 class ScritturaNegozio {
 public:
     static constexpr int MassimoInCoda = 100;
+    static constexpr int MassimoOltre = 1000;
     static constexpr std::chrono::milliseconds Raccolta {20};
 
     // What the run tells of an order's write-back: the shop refused it (the
@@ -94,7 +99,10 @@ public:
         std::optional<StatoNegozio> spostato;
         QString permesso;
     };
-    ScritturaNegozio(const QString& connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua);
+    // `prima`: waits for the connections of the run that go before this
+    // one's, which the thread opens at once.
+    ScritturaNegozio(const QString& connessione, StatiNegozio stati, int statoLetto, int statoFinale, int lingua,
+        std::function<void()> prima = {});
     ~ScritturaNegozio();
     ScritturaNegozio(const ScritturaNegozio&) = delete;
     ScritturaNegozio& operator=(const ScritturaNegozio&) = delete;
@@ -122,8 +130,11 @@ private:
         bool ripresa = false;
     };
     void Lavora();
-    // Waits, `lock` held, while `MassimoInCoda` orders are queued or being written.
+    // Waits, `lock` held, while the bound of orders are queued or being written.
     void AttendiPosto(std::unique_lock<std::mutex>& lock);
+    // How many orders may be queued or being written, by the last write's
+    // time and the import's pace. Under the lock.
+    int Limite() const;
     // Waits, `lock` held, until `fatto`. The thread takes the queue at once,
     // not at its window's end: the import is waiting for it.
     template <typename Fatto>
@@ -139,6 +150,7 @@ private:
 
     const StatiNegozio stati_;
     const int statoLetto_, statoFinale_, lingua_;
+    const std::function<void()> prima_;
     OdbcConnection connessione_; // the thread's
     ConnessionePropria istruzioni_ {connessione_};
     std::mutex mutex_;
@@ -147,6 +159,13 @@ private:
     std::chrono::steady_clock::time_point primoAccodato_; // of those queued
     int attendono_ = 0; // the import's waits for the write-back
     int inScrittura_ = 0; // orders taken from the queue and not yet written
+    // The last write's time, and the import's time an order between two
+    // orders queued (smoothed), its waits for room left out: since the
+    // last order queued, when and how long it waited.
+    std::chrono::steady_clock::duration ultimaScrittura_ {};
+    double passoMs_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> ultimoAccodato_;
+    std::chrono::steady_clock::duration attesaPosto_ {};
     bool connessa_ = false; // the thread tried its connection
     bool fine_ = false;
     QList<Esito> esiti_;

@@ -9,7 +9,7 @@ namespace negozio {
 
 namespace {
 
-constexpr int MassimoPerLettura = 64;
+constexpr int MassimoPerLettura = 256;
 
 double Ms(std::chrono::steady_clock::duration durata)
 {
@@ -76,7 +76,6 @@ std::optional<StatoNegozio> VedettaStati::StatoCambiato(qint64 chiave)
 {
     const Orologio::time_point inizio = Orologio::now();
     std::unique_lock lock(mutex_);
-    WaitUntil(Wait::Odbc, cambio_, lock, [this] { return conThread_.has_value(); });
     // Measured from the first wait for the reading thread on: a state read
     // ahead is taken without a reading of the thread's processor clock.
     std::optional<WaitMeasure> attesa;
@@ -94,7 +93,9 @@ std::optional<StatoNegozio> VedettaStati::StatoCambiato(qint64 chiave)
         if (fallita_ && fallita_->inviata >= inizio && fallita_->chiavi.contains(chiave))
             std::rethrow_exception(errore_);
         const qsizetype posto = ordini_.indexOf(chiave);
-        if (!*conThread_) {
+        // Until the thread's connection is open (it greets the shop after
+        // the write-back's), on the run's own.
+        if (!conThread_.value_or(false)) {
             const Lettura lettura {posto < 0 ? QList<qint64> {chiave} : Lotto(posto, 0), Orologio::now()};
             lock.unlock();
             const Stati stati = Leggi(propria_, lettura.chiavi);
@@ -124,7 +125,7 @@ std::optional<StatoNegozio> VedettaStati::StatoCambiato(qint64 chiave)
     turno_ = inizio;
     const Orologio::time_point ora = Orologio::now();
     attesaTurno_ = Ms(ora - inizio);
-    if (*conThread_)
+    if (conThread_.value_or(false))
         Anticipa(chiave, ora, false);
     return stato;
 }

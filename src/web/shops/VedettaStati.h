@@ -37,9 +37,11 @@ namespace negozio {
 // it takes (the pace of the turns measured from the second: the first
 // import also prepares the run's statements). A read the shop's server
 // refuses, or a connection it dropped, is tried again once on a connection
-// opened again, a restarting server waited for. A shop that grants the run no connection more (its user's
-// limit) has its states read at each turn on the run's own reading
-// connection.
+// opened again, a restarting server waited for. A shop that grants the run
+// no connection more (its user's limit) has its states read at each turn on
+// the run's own reading connection, and so has every shop until the
+// thread's connection is open: a shop far away takes several round trips
+// to greet, and the first turns do not wait for them.
 class VedettaStati {
 public:
     // `propria`: the run's reading connection, which only the caller's

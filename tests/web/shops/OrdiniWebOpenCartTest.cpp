@@ -5,6 +5,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -879,6 +880,44 @@ TEST_F(OpenCartImportTest, TheImportRunsAheadOfAHeldWriteBackByAHundredOrdersAtM
         });
         EXPECT_TRUE(QTest::qWaitFor([&] { return queued >= 100; }, 60000));
         EXPECT_EQ(queued.load(), 100);
+        owner.Esegui("UNLOCK TABLES");
+        import.join();
+        EXPECT_TRUE(scrittura.Esiti(true).isEmpty());
+    }
+    EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM `order` WHERE order_status_id=2"), QString::number(orders));
+}
+
+// A shop whose write takes long (one far away) lets the import run ahead by
+// the orders it commits in three writes, a thousand at most: after a write
+// the owner's admin held for seconds, while the owner holds it again, the
+// import, an order every millisecond, stops at the thousandth; once the
+// shop lets go, every order moves.
+TEST_F(OpenCartImportTest, AShopSlowToWriteLetsTheImportRunFurtherAheadUpToAThousandOrders)
+{
+    const int orders = 1100;
+    QString script;
+    for (int id = 1; id <= orders; ++id)
+        script += OpenCartOrdineSql(id, 1, "customer_id", "0");
+    shop.RunScript(script);
+    ConnessioneTitolare owner(shop);
+    std::atomic<int> queued = 0;
+    {
+        negozio::ScritturaNegozio scrittura(ShopDatabase::ConnectionString(shop.Name()), negozio::StatiOpenCart(), 1, 2, 1);
+        owner.Esegui("LOCK TABLES order_history WRITE");
+        scrittura.Accoda("1", false);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        owner.Esegui("UNLOCK TABLES");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return States().startsWith("1:2,2:1"); }, 60000)) << States().left(20).toStdString();
+        owner.Esegui("LOCK TABLES order_history WRITE");
+        std::thread import([&] {
+            for (int id = 2; id <= orders; ++id) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                scrittura.Accoda(QString::number(id), false);
+                ++queued;
+            }
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return queued >= 1000; }, 60000)) << queued.load();
+        EXPECT_EQ(queued.load(), 1000);
         owner.Esegui("UNLOCK TABLES");
         import.join();
         EXPECT_TRUE(scrittura.Esiti(true).isEmpty());
