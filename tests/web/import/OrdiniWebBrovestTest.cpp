@@ -990,8 +990,9 @@ TEST(BrovestHelpers, NumeroWebTakesACommaAsTheDecimalPoint)
     for (const auto& caso : casi) {
         double valore = -1;
         EXPECT_EQ(TOrdineWebForm::NumeroWeb(caso.testo, valore), caso.ok) << caso.testo.toStdString();
-        if (caso.ok)
+        if (caso.ok) {
             EXPECT_DOUBLE_EQ(valore, caso.valore) << caso.testo.toStdString();
+        }
     }
     // Any text reads as it did when the comma was changed on a copy of the
     // whole string: digits, points, commas, signs, exponents, blanks of
@@ -1006,8 +1007,9 @@ TEST(BrovestHelpers, NumeroWebTakesACommaAsTheDecimalPoint)
         const double valoreAtteso = QString(testo).replace(',', '.').trimmed().toDouble(&atteso);
         double valore = 0;
         ASSERT_EQ(TOrdineWebForm::NumeroWeb(testo, valore), atteso) << testo.toStdString();
-        if (atteso)
+        if (atteso) {
             ASSERT_EQ(valore, valoreAtteso) << testo.toStdString();
+        }
     }
 }
 
