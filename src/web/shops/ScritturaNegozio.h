@@ -77,11 +77,12 @@ StatiNegozio StatiOpenCart();
 // written: `MassimoInCoda`, or, for a shop whose writes take longer than
 // that many orders' import (one far away), the orders the import commits
 // in three of its writes (one being written, one gathering, and room to
-// spare), up to `MassimoOltre`; so that the import does not
-// wait for the shop's round trips, whatever its distance. A stop leaves
-// those imported and not yet moved, each owed to the shop in the company
-// (SegniDovuti), and the next run settles them whatever their state then. The run waits for the last before it ends. What the shop refused, or an order it had moved
-// meanwhile, is kept with its order for the run to tell: a refused order
+// spare), up to `MassimoOltre`; so that the import does not wait for the
+// shop's round trips, whatever its distance. A stop leaves those imported
+// and not yet moved, each owed to the shop in the company (SegniDovuti),
+// and the next run settles them whatever their state then. The run waits
+// for the last before it ends. What the shop refused, or an order it had
+// moved meanwhile, is kept with its order for the run to tell: a refused order
 // stays in its state, without our line, and the next run moves it. A shop
 // whose user may not write the orders is not written again in the run.
 class ScritturaNegozio {

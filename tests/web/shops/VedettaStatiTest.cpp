@@ -13,8 +13,8 @@ namespace {
 // The state of an order read ahead vouches for its turn only while it is
 // young. The run's first turns come back to back, so that the state of
 // order 5 comes with order 4's, read before order 4 was written; the run is
-// then busy past the age the reader trusts, while the owner cancels order
-// 5: at its turn its state is read again and the cancellation seen.
+// then busy past the age the reader trusts, and the owner cancelled order 5
+// meanwhile: at its turn its state is read again and the cancellation seen.
 TEST(VedettaStatiTest, AStateReadAheadLongBeforeItsTurnIsReadAgain)
 {
     ShopDatabase shop {"opencart", {"opencart.sql"}};
@@ -32,14 +32,18 @@ TEST(VedettaStatiTest, AStateReadAheadLongBeforeItsTurnIsReadAgain)
     vedetta.Ordini(ordini);
     for (qint64 chiave = 1; chiave <= 4; ++chiave) {
         EXPECT_FALSE(vedetta.StatoCambiato(chiave)) << chiave;
+        // The owner cancels order 5 while order 4 is written: its state came
+        // with order 4's, read before. A read sent after the write (a busy
+        // machine lets that one age past the bound first) sees the change.
+        if (chiave == 4)
+            shop.RunScript("UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=5;");
         vedetta.Scritto();
     }
-    // Order 5's state was read with order 4's, before this.
-    const auto scritto = std::chrono::steady_clock::now();
-    shop.RunScript("UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=5;");
     // The run's work on order 4 after its write, as a commit that waits
-    // until that read is older than the reader trusts.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::chrono::steady_clock::now() - scritto > vedetta.Fiducia(); }, 60000));
+    // until every read sent before the cancellation is older than the
+    // reader trusts.
+    const auto annullato = std::chrono::steady_clock::now();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::chrono::steady_clock::now() - annullato > vedetta.Fiducia(); }, 60000));
     const std::optional<negozio::StatoNegozio> stato = vedetta.StatoCambiato(5);
     ASSERT_TRUE(stato);
     EXPECT_EQ(stato->Testo(), "7 (Annullato)");
