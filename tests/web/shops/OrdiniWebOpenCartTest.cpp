@@ -50,6 +50,15 @@ protected:
             own.RunScript(ProductSql(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5));
         }
     }
+    // Orders 1 to 4 of that shop moved once each, with one line of history.
+    static void QuattroSegnatiUnaVolta(ShopDatabase& own)
+    {
+        EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"),
+            "1:2,2:2,3:2,4:2");
+        EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id, order_history_id)"
+                             " FROM order_history"),
+            "1:2,2:2,3:2,4:2");
+    }
     // Orders 1 to 4 as QuattroOrdiniSu writes them, order 3 of a registered
     // account, which the run reads while it imports the order.
     void QuattroOrdiniConUnAccount(ShopDatabase& own)
@@ -2107,11 +2116,7 @@ TEST_F(OpenCartImportTest, ARestartOfTheShopsServerCostsTheRunNothing)
         EXPECT_TRUE(titolare->AgitoMentreAttende()) << qPrintable(titolare->Errore());
     }
     own.Reconnect();
-    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"),
-        "1:2,2:2,3:2,4:2");
-    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id, order_history_id)"
-                         " FROM order_history"),
-        "1:2,2:2,3:2,4:2");
+    QuattroSegnatiUnaVolta(own);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
@@ -2133,11 +2138,7 @@ TEST_F(OpenCartImportTest, ARestartWhileTheRunReadsAnOrderCostsTheRunNothing)
         EXPECT_TRUE(titolare->AgitoMentreAttende()) << qPrintable(titolare->Errore());
     }
     own.Reconnect();
-    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"),
-        "1:2,2:2,3:2,4:2");
-    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id, order_history_id)"
-                         " FROM order_history"),
-        "1:2,2:2,3:2,4:2");
+    QuattroSegnatiUnaVolta(own);
     EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3,4");
     EXPECT_EQ(Value("SELECT c.EMAIL FROM ORDC o JOIN CLIENTI c ON c.CODICE=o.CODICECLIENTE WHERE o.RIFNUMWEB=3"),
         "luca@verdi.it");
@@ -2177,11 +2178,7 @@ TEST_F(OpenCartImportTest, AServerAwayWhileTheRunReadsFailsItNamingEveryOrderLef
     ScriptedDialogs dialogs;
     Import();
     EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3,4");
-    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"),
-        "1:2,2:2,3:2,4:2");
-    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id, order_history_id)"
-                         " FROM order_history"),
-        "1:2,2:2,3:2,4:2");
+    QuattroSegnatiUnaVolta(own);
 }
 
 // The shop's server stays away longer than a restart (back 45 s after it
@@ -2218,11 +2215,7 @@ TEST_F(OpenCartImportTest, AServerAwayLongerThanARestartIsToldWithEveryOrderLeft
     ScriptedDialogs dialogs;
     Import();
     EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3,4");
-    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"),
-        "1:2,2:2,3:2,4:2");
-    EXPECT_EQ(own.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id, order_history_id)"
-                         " FROM order_history"),
-        "1:2,2:2,3:2,4:2");
+    QuattroSegnatiUnaVolta(own);
 }
 
 } // namespace
