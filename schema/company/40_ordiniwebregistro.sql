@@ -124,11 +124,12 @@ CONSTRAINT ORDINIWEBVALUTEVISTE_PK PRIMARY KEY (LETTORE, ARCHIVIO, NEGOZIO, DATA
 -- move to the final state the shop has not confirmed yet: written in the
 -- order's own commit, deleted once the shop has the mark (or the owner's
 -- state, told). The next run settles what a stopped run left. The import
--- goes without it where an older company lacks it.
+-- goes without it where an older company lacks it. It holds at most the
+-- orders of a run's write-back at a time, so it has no index: one would be
+-- a page more to write in every order's commit.
 CREATE TABLE ORDINIWEBDASEGNARE(
 LETTORE Varchar(20) NOT NULL,
 ARCHIVIO Varchar(64) NOT NULL,
 ORDINE Bigint NOT NULL,
-DATAORA Timestamp,
-CONSTRAINT ORDINIWEBDASEGNARE_PK PRIMARY KEY (LETTORE, ARCHIVIO, ORDINE)
+DATAORA Timestamp
 );

@@ -10,8 +10,7 @@ const OggettoSchema& SegniDovuti::Tabella()
 {
     static const OggettoSchema tabella {OggettoSchema::Tipo::Tabella, "ORDINIWEBDASEGNARE",
         {"CREATE TABLE ORDINIWEBDASEGNARE(", "LETTORE Varchar(20) NOT NULL,", "ARCHIVIO Varchar(64) NOT NULL,",
-            "ORDINE Bigint NOT NULL,", "DATAORA Timestamp,",
-            "CONSTRAINT ORDINIWEBDASEGNARE_PK PRIMARY KEY (LETTORE, ARCHIVIO, ORDINE)", ")"}};
+            "ORDINE Bigint NOT NULL,", "DATAORA Timestamp", ")"}};
     return tabella;
 }
 
