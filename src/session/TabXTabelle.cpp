@@ -80,8 +80,8 @@ void TabelleInserisciChiave(QueryDataSet& dataSet, const QString& table, qint64 
     insert.ExecQuery();
 }
 
-const QString TabelleGiaCancellato =
-    QStringLiteral("Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro");
+const QString TabelleAltriUtenti =
+    QStringLiteral("Impossibile cancellare questo record, altri utenti stanno lavorando su questo record.");
 
 // A row without a value in the first field, the key the hub finds it by.
 QString TabelleChiaveNulla(QueryDataSet& dataSet, const char* azione)
@@ -138,6 +138,34 @@ QString TabelleTabellaDellaCancellazione(QueryDataSet& dataSet)
                           .arg(campo.FieldName, tabella),
             0, {});
     return QuotedIdentifier(tabella);
+}
+
+// Every value of the current row as the engine keeps it, as the user saw it.
+QVariantList TabelleRigaVista(QueryDataSet& dataSet)
+{
+    QVariantList valori;
+    for (int field = 0; field < dataSet.FieldCount(); ++field)
+        valori << dataSet.ExactValue(dataSet.RecNo(), field);
+    return valori;
+}
+
+// The current row, read again, still holds in every column of the deleted
+// table the values the user saw: a row another user changed, or a row that
+// took the key of one re-keyed or deleted, is not the row the user chose.
+bool TabelleStessaRiga(QueryDataSet& dataSet, const QVariantList& vista)
+{
+    const QString tabella = dataSet.Fields(0).RelationName;
+    const bool tutti = qobject_cast<TableDataSet*>(&dataSet) != nullptr;
+    for (int field = 0; field < dataSet.FieldCount(); ++field) {
+        const DataField& campo = dataSet.Fields(field);
+        if (!tutti && (campo.RelationName != tabella || campo.ColumnName.isEmpty()))
+            continue;
+        const QVariant ora = dataSet.ExactValue(dataSet.RecNo(), field), prima = vista.value(field);
+        if (ora.isNull() != prima.isNull()
+            || (!ora.isNull() && DataSet::CompareValues(ora, prima) != QPartialOrdering::Equivalent))
+            return false;
+    }
+    return true;
 }
 
 int32_t TabelleRisposta(const QString& text, char* buffer, int32_t size)
@@ -315,15 +343,19 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
 {
     const Bookmark position = dataSet.GetBookmark();
     // As the engine keeps it: a time shown to the millisecond is another row's.
-    QVariant key = dataSet.Active() && !dataSet.Eof() ? dataSet.ExactValue(position, 0) : QVariant();
+    QVariantList vista = dataSet.Active() && !dataSet.Eof() ? TabelleRigaVista(dataSet) : QVariantList();
+    bool lasciate = false;
     // Reading the list again rolls its transaction back: changes pending
     // are saved or dropped as the user says, never dropped unsaid.
     if (Tag(pulsante) == 1 || TabelleInModifica(dataSet)) {
         try {
             if (SalvaPrimaDiAggiornare(dataSet, pulsante))
                 ChiudiTransazione(dataSet, bookmark, valido, pulsante);
-            else if (dataSet.Active() && !dataSet.Eof())
-                key = dataSet.ExactValue(position, 0); // as read, where the dropped edit had changed it
+            else {
+                lasciate = true;
+                if (dataSet.Active() && !dataSet.Eof())
+                    vista = TabelleRigaVista(dataSet); // as read, where the dropped edit had changed it
+            }
         } catch (const DbError& error) {
             Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8(error.what()));
             return false;
@@ -342,6 +374,7 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
         Dialogs().ShowMessage(MessageKind::Warning, QString::fromUtf8(error.what()));
         return false;
     }
+    const QVariant key = vista.value(0);
     if (key.isNull()) {
         Dialogs().ShowMessage(MessageKind::Warning, TabelleChiaveNulla(dataSet, "cancellare"));
         return false;
@@ -349,19 +382,27 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
     if (!Dialogs().Confirm(QStringLiteral("Conferma la cacellazione del record?")))
         return false;
     if (!TabelleVaiAllaChiave(dataSet, key)) {
-        Dialogs().ShowMessage(MessageKind::Warning, TabelleGiaCancellato);
+        Dialogs().ShowMessage(MessageKind::Warning, EditableQueryDataSet::RecordGiaCancellato());
+        return false;
+    }
+    // Changes the user dropped give the row back the values it had before
+    // them, which the list no longer showed: the row is then its key's.
+    if (!lasciate && !TabelleStessaRiga(dataSet, vista)) {
+        Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
         return false;
     }
     try {
         Statement remove(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
         remove.SetSQL("DELETE FROM " + table + " WHERE " + TabelleCampoChiave(dataSet) + "=:CHIAVE");
         remove.ParamByName("CHIAVE").SetValue(key);
-        // The first field is a unique key, bound as read: a delete that
-        // removes no row found it gone, and is told, not taken for done.
+        // The first field is a unique key, bound as read, and the row was
+        // compared in the transaction that deletes it (a concurrency one
+        // refuses a row changed since): a delete that removes no row found
+        // it gone, and is told, not taken for done.
         if (remove.ExecOneRow() != 1) {
             dataSet.Close();
             TabelleTransazione(dataSet).Rollback();
-            Dialogs().ShowMessage(MessageKind::Warning, TabelleGiaCancellato);
+            Dialogs().ShowMessage(MessageKind::Warning, EditableQueryDataSet::RecordGiaCancellato());
             AggiornaTabella(dataSet, bookmark, valido);
             return false;
         }
@@ -369,8 +410,7 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
         TabelleTransazione(dataSet).Commit();
     } catch (const DbError&) {
         TabelleTransazione(dataSet).Rollback();
-        Dialogs().ShowMessage(MessageKind::Warning,
-            QStringLiteral("Impossibile cancellare questo record, altri utenti stanno lavorando su questo record."));
+        Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
         AggiornaTabella(dataSet, bookmark, valido);
         return false;
     }
@@ -449,7 +489,7 @@ bool TTabXForm::EventoBeforeEditDataSet(QueryDataSet& dataSet, QAbstractButton& 
         // the edit itself goes by the row's own key.)
         lock.ExecQuery();
         if (lock.RowsAffected() == 0) {
-            Dialogs().ShowMessage(MessageKind::Warning, TabelleGiaCancellato);
+            Dialogs().ShowMessage(MessageKind::Warning, EditableQueryDataSet::RecordGiaCancellato());
             return false;
         }
     } catch (const DbError&) {

@@ -528,6 +528,35 @@ TEST_F(DatabaseTest, GeneratorValuesSurviveRollback)
     EXPECT_EQ(q.FieldByName("VALORE").AsInt64(), first + 1);
 }
 
+// A statement meant for one row that touches none, one or two: the number
+// it touched, and only the one row's change left in the transaction, which
+// goes on (the writes before it kept).
+TEST_F(DatabaseTest, AStatementMeantForOneRowIsUndoneWhereItTouchedAnotherNumber)
+{
+    for (int id = 1; id <= 3; ++id)
+        Exec(QString("INSERT INTO PROVA (ID, TESTO) VALUES (%1, 'x')").arg(id));
+    Query prima(db.get(), tr.get());
+    prima.SetSQL("UPDATE PROVA SET GRANDE = 7 WHERE ID = 3");
+    prima.ExecQuery();
+    const struct {
+        const char* where;
+        int righe;
+    } casi[] = {{"ID = 9", 0}, {"ID IN (1, 2)", 2}, {"ID = 1", 1}, {"ID >= 1", 3}};
+    Query q(db.get(), tr.get());
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.where);
+        q.SetSQL(QString("UPDATE PROVA SET TESTO = 'toccata' WHERE ") + caso.where);
+        EXPECT_EQ(q.ExecOneRow(), caso.righe);
+    }
+    q.SetSQL("DELETE FROM PROVA WHERE ID <> 1");
+    EXPECT_EQ(q.ExecOneRow(), 2);
+    tr->Commit();
+    EXPECT_EQ(CountRows(), 3);
+    EXPECT_EQ(CountRows("TESTO = 'toccata'"), 1);
+    EXPECT_EQ(CountRows("ID = 1 AND TESTO = 'toccata'"), 1);
+    EXPECT_EQ(CountRows("ID = 3 AND GRANDE = 7"), 1);
+}
+
 TEST_F(DatabaseTest, CommitRetainingKeepsTransactionAndCursor)
 {
     for (int id = 1; id <= 3; ++id)

@@ -11,14 +11,16 @@ namespace {
 // The sequences users type into a maintenance list, on the embedded engine
 // and on a Firebird server: PROVASEQ (ID, T, N) is the written table,
 // PROVASEQX a second table whose columns share its names (N with fewer
-// digits).
+// digits), PROVACASO keys told apart by letter case alone, PROVATQ keys
+// equal to the millisecond.
 class TabXSequenzeTest : public TabXStradeTest {
 protected:
     QStringList Tabelle() const override
     {
         return {"CREATE TABLE PROVASEQ (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10) NOT NULL, N NUMERIC(15,2))",
             "CREATE TABLE PROVASEQX (ID INTEGER NOT NULL PRIMARY KEY, N NUMERIC(4,2), T VARCHAR(10))",
-            "CREATE TABLE PROVACASO (C VARCHAR(5) NOT NULL PRIMARY KEY, D VARCHAR(10))"};
+            "CREATE TABLE PROVACASO (C VARCHAR(5) NOT NULL PRIMARY KEY, D VARCHAR(10))",
+            "CREATE TABLE PROVATQ (TS TIMESTAMP NOT NULL PRIMARY KEY, T VARCHAR(10) NOT NULL, N INTEGER)"};
     }
     void Riempi()
     {
@@ -26,7 +28,10 @@ protected:
                  "INSERT INTO PROVASEQ VALUES (2, 'b', 1000.5)", "INSERT INTO PROVASEQ VALUES (3, 'c', NULL)",
                  "INSERT INTO PROVASEQX VALUES (1, 1.5, 'x1')", "INSERT INTO PROVASEQX VALUES (2, NULL, 'x2')",
                  "INSERT INTO PROVASEQX VALUES (3, 2.25, 'x3')", "DELETE FROM PROVACASO",
-                 "INSERT INTO PROVACASO VALUES ('K', 'p')", "INSERT INTO PROVACASO VALUES ('k', 'q')"})
+                 "INSERT INTO PROVACASO VALUES ('K', 'p')", "INSERT INTO PROVACASO VALUES ('k', 'q')", "DELETE FROM PROVATQ",
+                 "INSERT INTO PROVATQ VALUES ('2024-01-01 10:20:30.1234', 'ta', 1)",
+                 "INSERT INTO PROVATQ VALUES ('2024-01-01 10:20:30.1236', 'tb', 2)",
+                 "INSERT INTO PROVATQ VALUES ('2024-01-01 10:20:30.1239', 'tc', 3)"})
             ExecuteOn(archivio, riga);
         hub.IBTransaction1.Restart();
     }
@@ -40,7 +45,9 @@ protected:
                 "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || COALESCE(CAST(N AS VARCHAR(20)), '-') || ' ' || T AS R FROM "
                 "PROVASEQX ORDER BY ID)",
                 "SELECT LIST(CODICE, '|') FROM PROVAZONE",
-                "SELECT LIST(R, '|') FROM (SELECT C || ' ' || COALESCE(D, '-') AS R FROM PROVACASO ORDER BY C)"})
+                "SELECT LIST(R, '|') FROM (SELECT C || ' ' || COALESCE(D, '-') AS R FROM PROVACASO ORDER BY C)",
+                "SELECT LIST(R, '|') FROM (SELECT SUBSTRING(CAST(TS AS VARCHAR(30)) FROM 12) || ' ' || T || ' ' || "
+                "COALESCE(N, '-') AS R FROM PROVATQ ORDER BY TS)"})
             tabelle << RowsOn(archivio, righe).value(0).value(0);
         return tabelle.join("; ");
     }
@@ -66,7 +73,8 @@ protected:
         }
     }
 
-    static constexpr const char* Iniziale = "1 a 3.00|2 b 1000.50|3 c -; 1 1.50 x1|2 - x2|3 2.25 x3; <null>; K p|k q";
+    static constexpr const char* Iniziale = "1 a 3.00|2 b 1000.50|3 c -; 1 1.50 x1|2 - x2|3 2.25 x3; <null>; K p|k q; "
+                                            "10:20:30.1234 ta 1|10:20:30.1236 tb 2|10:20:30.1239 tc 3";
 };
 
 // One thing the user does. Apri: opens a cell (F2 or a double click) and
@@ -288,7 +296,12 @@ TEST_P(TabXSequenzeTest, KeysTypedAfterTabGoToTheNextCellOfTheRowTypedOn)
         std::pair<int, int> modello {-1, -1};     // a column moved in the model
         std::pair<int, int> vista {-1, -1};       // a column moved in the view
         int nascosta = -1;                        // a column hidden in the view
+        const char* chiave = "ID";                // a column that tells the row typed on, and its value there
+        const char* valoreChiave = "2";
+        const char* prima = "1 a 3.00|2 b 1000.50|3 c -"; // the table's values `atteso` replaces
     };
+    const char* perTs = "SELECT TS, T, N FROM PROVATQ ORDER BY TS";
+    const char* tq = "10:20:30.1234 ta 1|10:20:30.1236 tb 2|10:20:30.1239 tc 3";
     const char* perId = "SELECT ID, T, N FROM PROVASEQ ORDER BY ID";
     const char* perT = "SELECT ID, T, N FROM PROVASEQ ORDER BY T";
     const Caso casi[] = {
@@ -298,13 +311,20 @@ TEST_P(TabXSequenzeTest, KeysTypedAfterTabGoToTheNextCellOfTheRowTypedOn)
         {"Backtab, a column moved in the model", perT, "T", Qt::Key_Backtab, "N", "z", "y", "7", "1 z 3.00|2 y 7.00|3 c -", {2, 1}},
         {"Backtab, a column moved in the view and the key hidden", perT, "T", Qt::Key_Backtab, "N", "z", "y", "7",
             "1 z 3.00|2 y 7.00|3 c -", {}, {2, 1}, 0},
+        {"Tab, keys equal to the millisecond", perTs, "T", Qt::Key_Tab, "N", "x", "y", "7",
+            "10:20:30.1234 x 1|10:20:30.1236 y 7|10:20:30.1239 tc 3", {}, {}, -1, "T", "y", tq},
+        {"Backtab, keys equal to the millisecond", perTs, "N", Qt::Key_Backtab, "T", "5", "8", "y",
+            "10:20:30.1234 ta 5|10:20:30.1236 y 8|10:20:30.1239 tc 3", {}, {}, -1, "N", "8", tq},
+        {"Backtab to a key told from another by letter case alone", "SELECT C, D FROM PROVACASO ORDER BY C", "D",
+            Qt::Key_Backtab, "C", "x", "y", "m", "K x|m y", {}, {}, -1, "D", "y", "K p|k q"},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
         Riempi();
         EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
         lista.SetSQL({caso.sql});
-        const auto vista = Mostra(lista, "PROVASEQ");
+        lista.Prepare();
+        const auto vista = Mostra(lista, lista.Fields(0).RelationName);
         if (caso.modello.first >= 0)
             vista->model.MoveColumn(caso.modello.first, caso.modello.second);
         if (caso.vista.first >= 0)
@@ -339,7 +359,8 @@ TEST_P(TabXSequenzeTest, KeysTypedAfterTabGoToTheNextCellOfTheRowTypedOn)
         digita(caso.secondo, caso.uscita);
         const QModelIndex corrente = vista->view.currentIndex();
         ASSERT_TRUE(corrente.isValid()) << "the view keeps a current cell";
-        EXPECT_EQ(vista->model.index(corrente.row(), colonna("ID")).data().toString(), "2") << "on the row typed on";
+        EXPECT_EQ(vista->model.index(corrente.row(), colonna(caso.chiave)).data().toString(), caso.valoreChiave)
+            << "on the row typed on";
         EXPECT_EQ(vista->model.ColumnFieldName(corrente.column()), caso.prossimo);
         ASSERT_NE(Editore(*vista), nullptr) << "its editor open";
         SaveScreenshot(vista->view, QString("TabXSequenzeTab%1%2").arg(GetParam() ? "Server" : "").arg(&caso - casi));
@@ -352,7 +373,121 @@ TEST_P(TabXSequenzeTest, KeysTypedAfterTabGoToTheNextCellOfTheRowTypedOn)
             dopo << vista->model.ColumnFieldName(vista->view.horizontalHeader()->logicalIndex(v));
         EXPECT_EQ(dopo, ordine) << "the columns as the form arranged them";
         hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+        EXPECT_EQ(Tutto(), QString(Iniziale).replace(caso.prima, caso.atteso));
+        lista.Close();
+    }
+}
+
+// A click on another row's cell while a cell is typed: the typed text is
+// written when the view takes the clicked cell, and the post of the row
+// pending before reads the list again in another order; the cell the user
+// clicked stays that of the row the user saw under the mouse, and F2 and a
+// digit go to it.
+TEST_P(TabXSequenzeTest, AClickOnAnotherRowsCellWhileTheListResortsStaysOnTheRowClicked)
+{
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        int pendente; // the row whose T is typed and left pending
+        const char* primo;
+        int riga; // the row typed on when the click comes
+        int cliccata; // the row whose N is clicked, as the user saw it
+        const char* idCliccata;
+        const char* atteso; // PROVASEQ as the engine holds it
+    };
+    const Caso casi[] = {
+        {"the clicked row moves up", "SELECT T, ID, N FROM PROVASEQ ORDER BY T", 0, "zz", 1, 2, "3", "1 zz 3.00|2 yy 1000.50|3 c 9.00"},
+        {"the clicked row moves down", "SELECT T, ID, N FROM PROVASEQ ORDER BY T", 2, "0", 1, 0, "1", "1 a 9.00|2 yy 1000.50|3 0 -"},
+        {"descending, the clicked row moves up", "SELECT T, ID, N FROM PROVASEQ ORDER BY T DESC", 0, "0", 1, 2, "1",
+            "1 a 9.00|2 yy 1000.50|3 0 -"},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Riempi();
+        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+        lista.SetSQL({caso.sql});
+        const auto vista = Mostra(lista, "PROVASEQ");
+        ScriptedDialogs dialogs;
+        Digita(*vista, caso.pendente, 0, caso.primo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &vista->view; }, 10000));
+        vista->view.setCurrentIndex(vista->model.index(caso.riga, 0));
+        QTest::keyClick(&vista->view, Qt::Key_F2);
+        const QPointer<QLineEdit> editore = Editore(*vista);
+        ASSERT_TRUE(editore);
+        editore->selectAll();
+        QTest::keyClicks(editore, "yy");
+        const QModelIndex cliccata = vista->model.index(caso.cliccata, 2);
+        QTest::mouseClick(vista->view.viewport(), Qt::LeftButton, {}, vista->view.visualRect(cliccata).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editore || !editore->isVisible(); }, 10000));
+        const QModelIndex corrente = vista->view.currentIndex();
+        ASSERT_TRUE(corrente.isValid());
+        EXPECT_EQ(vista->model.index(corrente.row(), 1).data().toString(), caso.idCliccata) << "the row clicked";
+        EXPECT_EQ(corrente.column(), 2);
+        QTest::keyClick(&vista->view, Qt::Key_F2);
+        ASSERT_NE(Editore(*vista), nullptr);
+        Editore(*vista)->selectAll();
+        QTest::keyClicks(Editore(*vista), "9");
+        Lascia(*vista, Qt::Key_Return);
+        hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
         EXPECT_EQ(Tutto(), QString(Iniziale).replace("1 a 3.00|2 b 1000.50|3 c -", caso.atteso));
+        lista.Close();
+    }
+}
+
+// The hub deletes the row the user chose as the user saw it: where another
+// user re-keyed, replaced or changed it since the list was read, nothing is
+// deleted and the user is told.
+TEST_P(TabXSequenzeTest, ADeleteRemovesOnlyTheRowTheUserChoseAsTheUserSawIt)
+{
+    const QString altri = "Impossibile cancellare questo record, altri utenti stanno lavorando su questo record.";
+    const QString gia = "Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro";
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        int riga;                       // deleted, as the list showed it
+        std::vector<const char*> altro; // another user's statements, committed after the list was read
+        QString rifiuto;                // empty: the row is deleted
+        std::pair<QString, QString> cambio;
+    };
+    const char* perId = "SELECT ID, T FROM PROVASEQ ORDER BY ID";
+    const char* perC = "SELECT C, D FROM PROVACASO ORDER BY C";
+    const char* perTs = "SELECT TS, T, N FROM PROVATQ ORDER BY TS";
+    const Caso casi[] = {
+        {"as read", perId, 1, {}, {}, {"|2 b 1000.50", ""}},
+        {"re-keyed, its key taken by another row", perId, 1,
+            {"UPDATE PROVASEQ SET ID = 99 WHERE ID = 2", "UPDATE PROVASEQ SET ID = 2 WHERE ID = 3"}, altri,
+            {"2 b 1000.50|3 c -", "2 c -|99 b 1000.50"}},
+        {"deleted, its key re-used", perId, 1,
+            {"DELETE FROM PROVASEQ WHERE ID = 2", "INSERT INTO PROVASEQ VALUES (2, 'nuovo', 1000.5)"}, altri, {"2 b", "2 nuovo"}},
+        {"changed", perId, 1, {"UPDATE PROVASEQ SET T = 'bb' WHERE ID = 2"}, altri, {"2 b", "2 bb"}},
+        {"deleted", perId, 1, {"DELETE FROM PROVASEQ WHERE ID = 2"}, gia, {"|2 b 1000.50", ""}},
+        {"a text key renamed, its name taken by another row", perC, 0,
+            {"UPDATE PROVACASO SET C = 'X' WHERE C = 'K'", "UPDATE PROVACASO SET C = 'K' WHERE C = 'k'"}, altri,
+            {"K p|k q", "K q|X p"}},
+        {"a text key told from another by letter case alone", perC, 1, {}, {}, {"K p|k q", "K p"}},
+        {"a key equal to others to the millisecond", perTs, 1, {}, {}, {"|10:20:30.1236 tb 2", ""}},
+        {"a key equal to others to the millisecond, re-keyed", perTs, 1,
+            {"DELETE FROM PROVATQ WHERE TS = '2024-01-01 10:20:30.1236'",
+                "UPDATE PROVATQ SET TS = '2024-01-01 10:20:30.1236' WHERE TS = '2024-01-01 10:20:30.1239'"},
+            altri, {"|10:20:30.1236 tb 2|10:20:30.1239 tc 3", "|10:20:30.1236 tc 3"}},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Riempi();
+        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+        lista.SetSQL({caso.sql});
+        lista.Prepare();
+        const auto vista = Mostra(lista, lista.Fields(0).RelationName);
+        for (const char* istruzione : caso.altro)
+            ExecuteOn(archivio, istruzione);
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+        if (!caso.rifiuto.isEmpty())
+            dialogs.ExpectMessage(caso.rifiuto, MessageKind::Warning);
+        ASSERT_TRUE(lista.MoveTo(caso.riga));
+        EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), caso.rifiuto.isEmpty());
+        hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+        EXPECT_EQ(Tutto(), QString(Iniziale).replace(caso.cambio.first, caso.cambio.second));
         lista.Close();
     }
 }

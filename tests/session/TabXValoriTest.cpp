@@ -15,7 +15,8 @@ protected:
     {
         return {"CREATE TABLE PROVADATE (ID INTEGER NOT NULL PRIMARY KEY, GIORNO DATE, MOMENTO TIMESTAMP, ORA TIME)",
             "CREATE TABLE PROVATS (TS TIMESTAMP NOT NULL PRIMARY KEY, T VARCHAR(10))",
-            "CREATE TABLE PROVATESTI (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(20), NOTE BLOB SUB_TYPE TEXT)"};
+            "CREATE TABLE PROVATESTI (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(20), NOTE BLOB SUB_TYPE TEXT)",
+            "CREATE TABLE PROVALUNGHI (ID INTEGER NOT NULL PRIMARY KEY, L VARCHAR(32765) CHARACTER SET NONE)"};
     }
     void Esegui(const QStringList& istruzioni)
     {
@@ -226,6 +227,18 @@ TEST_P(TabXValoriTest, ATextOfAnyLengthIsWrittenWholeOrRefusedByTheColumn)
     hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
     EXPECT_EQ(Valore("SELECT T FROM PROVATESTI WHERE ID = 1"), QString(20, u'è'));
     lista.Close();
+
+    // A column of bytes takes as many as the engine takes outside a BLOB:
+    // a text of more is refused at the cell, by the column's title.
+    EditableQueryDataSet lunghi(&hub.IBDatabase1, &hub.IBTransaction1);
+    lunghi.SetSQL({"SELECT ID, L FROM PROVALUNGHI ORDER BY ID"});
+    Esegui({"INSERT INTO PROVALUNGHI VALUES (1, 'uno')"});
+    const auto altra = Mostra(lunghi, "PROVALUNGHI");
+    Scrivi(*altra, lunghi, 0, 1, QString(16383, u'è'), "Il testo di 32766 byte è più lungo dei 32765 byte che \"L\" accetta", true);
+    Scrivi(*altra, lunghi, 0, 1, QString(16382, u'è') + 'x', {}, true);
+    hub.ChiudiTransEAggiorna(lunghi, bookmark, valido, salva);
+    EXPECT_EQ(Valore("SELECT OCTET_LENGTH(L) FROM PROVALUNGHI WHERE ID = 1"), "32765");
+    lunghi.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Strade, TabXValoriTest, ::testing::Bool(),

@@ -1,6 +1,9 @@
 #include "platform/data/DataSetDelegate.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QTimer>
@@ -59,4 +62,23 @@ void DataSetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
         rifiutata_ = QPersistentModelIndex();
         testo_.clear();
     });
+}
+
+bool DataSetDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (!editor || event->type() != QEvent::FocusOut || static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason
+        || QApplication::focusWidget() != view_)
+        return QStyledItemDelegate::eventFilter(object, event);
+    // The press that took the focus reaches the view after this: it finds
+    // the clicked cell while the rows are still where the user saw them, and
+    // making it current writes this editor's text. A press on no cell
+    // leaves the editor open: its text is then written as on any focus out.
+    QTimer::singleShot(0, this, [this, editor = QPointer<QWidget>(editor)] {
+        if (editor && editor->isVisible() && !editor->hasFocus()) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    });
+    return false;
 }

@@ -25,7 +25,7 @@ namespace {
 // would read the text by other rules ("1000,50" refused, "1.000" one,
 // "05/06/2021" the sixth of May) and store in a NUMERIC more digits than it
 // is declared with. A text as typed, within the characters of its column.
-QString DataSetModelValore(const DataField& campo, int cifre, const QString& titolo, const QVariant& digitato, QVariant& valore)
+QString DataSetModelRifiutoDelDigitato(const DataField& campo, int cifre, const QString& titolo, const QVariant& digitato, QVariant& valore)
 {
     valore = digitato;
     const QString testo = digitato.toString();
@@ -95,6 +95,8 @@ QString DataSetModelValore(const DataField& campo, int cifre, const QString& tit
         const qsizetype caratteri = QStringView(testo).toUcs4().size();
         if (campo.Size > 0 && caratteri > campo.Size)
             return QStringLiteral("Il testo di %1 caratteri non entra nei %2 di \"%3\"").arg(caratteri).arg(campo.Size).arg(titolo);
+        if (const qsizetype byte = testo.toUtf8().size(); byte > Query::LongestText)
+            return QStringLiteral("Il testo di %1 byte è più lungo dei %2 byte che \"%3\" accetta").arg(byte).arg(Query::LongestText).arg(titolo);
         return {};
     }
     default:
@@ -370,7 +372,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         && !RunHandler([&] { cifre = editable->Precision(field); }))
         return false;
     QVariant valore;
-    if (const QString rifiuto = value.toString().isEmpty() ? QString() : DataSetModelValore(campo, cifre, column.Title, value, valore);
+    if (const QString rifiuto = value.toString().isEmpty() ? QString() : DataSetModelRifiutoDelDigitato(campo, cifre, column.Title, value, valore);
         !rifiuto.isEmpty()) {
         Dialogs().ShowMessage(MessageKind::Warning, rifiuto);
         return false;

@@ -353,7 +353,7 @@ void EditableQueryDataSet::Scrivi()
     // bound as read: no row found is a row gone, more than one a key that
     // does not tell rows apart; either way nothing stays written.
     if (righe == 0)
-        throw DbError(QStringLiteral("Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro"), 0, {});
+        throw DbError(RecordGiaCancellato(), 0, {});
     if (righe != 1)
         throw DbError(QStringLiteral("La modifica della riga toccava %1 righe della tabella %2: annullata, nessuna riga modificata")
                           .arg(righe)
@@ -389,8 +389,13 @@ EditableQueryDataSet::RowKey EditableQueryDataSet::KeyOf(int row)
         return {}; // a list whose rows cannot be told apart
     }
     for (const int field : key.Fields)
-        key.Values << Value(row, field);
+        key.ExactValues << ExactValue(row, field);
     return key;
+}
+
+QString EditableQueryDataSet::RecordGiaCancellato()
+{
+    return QStringLiteral("Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro");
 }
 
 std::vector<int> EditableQueryDataSet::FindAgain(const std::vector<RowKey>& keys)
@@ -406,9 +411,9 @@ std::vector<int> EditableQueryDataSet::FindAgain(const std::vector<RowKey>& keys
                 continue;
             bool same = true;
             for (size_t k = 0; k < key.Fields.size() && same; ++k) {
-                const QVariant value = Value(row, key.Fields[k]);
-                // Exactly as shown: a key 'a' is not the row of 'A'.
-                same = !value.isNull() && CompareValues(value, key.Values[qsizetype(k)]) == QPartialOrdering::Equivalent;
+                const QVariant value = ExactValue(row, key.Fields[k]);
+                // A key 'a' is not the row of 'A', nor 10:20:30.1234 that of .1236.
+                same = !value.isNull() && CompareValues(value, key.ExactValues[qsizetype(k)]) == QPartialOrdering::Equivalent;
             }
             if (same) {
                 rows[i] = row;

@@ -74,16 +74,21 @@ public:
 
     // A row as it is found again once the list is read again: the fields of
     // the unique key that tells it from every other row, and their values
-    // (none where no such key does).
+    // as the engine keeps them (none where no such key does), as the edit,
+    // its lock and the hub's delete find a row: a time to 1/10000 s, a text
+    // with its letter case.
     struct RowKey {
         std::vector<int> Fields;
-        QVariantList Values;
+        QVariantList ExactValues;
     };
     RowKey KeyOf(int row);
     // The row that holds each key now, looked for from the list's first row
     // in one pass that reads on only as far as the last key found; -1 for a
     // key no row holds.
     std::vector<int> FindAgain(const std::vector<RowKey>& keys);
+
+    // The words for a row another session deleted since it was read.
+    static QString RecordGiaCancellato();
 
 signals:
     // A post reads the list again with the same statement and fields, which

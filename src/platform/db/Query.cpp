@@ -54,9 +54,6 @@ bool QueryIsPreciseTime(const QVariant& value)
 // The engine counts a date's days from 17/11/1858, Julian day 2400001.
 constexpr qint64 QueryDateOrigin = 2400001;
 
-// Bytes of the longest VARCHAR a message carries.
-constexpr qsizetype QueryLongestText = 32765;
-
 // Ten-thousandths of a second in a day.
 constexpr quint32 QueryFractionsPerDay = 864000000;
 
@@ -581,12 +578,12 @@ void Query::FillInput()
                     // Out of a BLOB the engine takes a text of at most 32765
                     // bytes, its length in 16 bits: a longer one would go
                     // cut, or its length wrapped over the values after it.
-                    if (texts[i].size() > QueryLongestText)
+                    if (texts[i].size() > LongestText)
                         throw DbError(QStringLiteral("Il testo di %1 byte del parametro %2 è più lungo dei %3 byte che il "
                                                      "motore accetta fuori da un campo BLOB: istruzione non eseguita")
                                           .arg(texts[i].size())
                                           .arg(params_[size_t(paramSlots_[i])]->name_)
-                                          .arg(QueryLongestText),
+                                          .arg(LongestText),
                             0, {});
                     const unsigned bytes = unsigned(texts[i].size());
                     length = std::max({declared == SQL_VARYING || declared == SQL_TEXT ? length : 0u, bytes, 1u});

@@ -170,6 +170,9 @@ public:
     // length. Prepares the statement.
     int ParamTextLength(int index);
 
+    // Bytes of a text the engine takes outside a BLOB: its length is in 16 bits.
+    static constexpr qsizetype LongestText = 32765;
+
     // Runs the statement; a select opens its cursor on the first row.
     void Open();
     void ExecQuery() { Open(); }
