@@ -73,6 +73,14 @@ protected:
         }
     }
 
+    // The list of `sql` shown, locking its rows in the table of its first field.
+    std::unique_ptr<Vista> MostraLista(EditableQueryDataSet& lista, const char* sql)
+    {
+        lista.SetSQL({sql});
+        lista.Prepare();
+        return Mostra(lista, lista.Fields(0).RelationName);
+    }
+
     static constexpr const char* Iniziale = "1 a 3.00|2 b 1000.50|3 c -; 1 1.50 x1|2 - x2|3 2.25 x3; <null>; K p|k q; "
                                             "10:20:30.1234 ta 1|10:20:30.1236 tb 2|10:20:30.1239 tc 3";
 };
@@ -322,9 +330,7 @@ TEST_P(TabXSequenzeTest, KeysTypedAfterTabGoToTheNextCellOfTheRowTypedOn)
         SCOPED_TRACE(caso.nome);
         Riempi();
         EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
-        lista.SetSQL({caso.sql});
-        lista.Prepare();
-        const auto vista = Mostra(lista, lista.Fields(0).RelationName);
+        const auto vista = MostraLista(lista, caso.sql);
         if (caso.modello.first >= 0)
             vista->model.MoveColumn(caso.modello.first, caso.modello.second);
         if (caso.vista.first >= 0)
@@ -475,9 +481,7 @@ TEST_P(TabXSequenzeTest, ADeleteRemovesOnlyTheRowTheUserChoseAsTheUserSawIt)
         SCOPED_TRACE(caso.nome);
         Riempi();
         EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
-        lista.SetSQL({caso.sql});
-        lista.Prepare();
-        const auto vista = Mostra(lista, lista.Fields(0).RelationName);
+        const auto vista = MostraLista(lista, caso.sql);
         for (const char* istruzione : caso.altro)
             ExecuteOn(archivio, istruzione);
         ScriptedDialogs dialogs;
