@@ -121,15 +121,19 @@ CONSTRAINT ORDINIWEBVALUTEVISTE_PK PRIMARY KEY (LETTORE, ARCHIVIO, NEGOZIO, DATA
 );
 
 -- ORDINIWEBDASEGNARE keeps the OpenCart and PrestaShop orders imported whose
--- move to the final state the shop has not confirmed yet: written in the
--- order's own commit, deleted once the shop has the mark (or the owner's
--- state, told). The next run settles what a stopped run left. The import
--- goes without it where an older company lacks it. It holds at most the
--- orders of a run's write-back at a time, so it has no index: one would be
--- a page more to write in every order's commit.
+-- move to the final state the shop has not confirmed yet, each with the
+-- shop's date it was imported with (DATAWEB: numbers are re-used; none in a
+-- record an older version left): written in the order's own commit, deleted
+-- once the shop has the mark (or the owner's state, told). The next run
+-- settles what a stopped run left, for the order that still carries that
+-- date. The import goes without it where an older company lacks it. It has
+-- no index, which would be a page more to write in every order's commit: a
+-- record is deleted by its row's own key (RDB$DB_KEY), never looked for
+-- among the deleted ones the engine has not collected yet.
 CREATE TABLE ORDINIWEBDASEGNARE(
 LETTORE Varchar(20) NOT NULL,
 ARCHIVIO Varchar(64) NOT NULL,
 ORDINE Bigint NOT NULL,
+DATAWEB Timestamp,
 DATAORA Timestamp
 );

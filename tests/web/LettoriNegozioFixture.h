@@ -42,6 +42,21 @@ struct ConnessioneTitolare {
     OdbcConnection connessione;
 };
 
+// How the orders were left imported and not marked in the shop: a run
+// killed before its write-back; a shop user refused the right to change
+// the orders, granted after; a run killed under an older version, whose
+// marks kept no date, the company upgraded since.
+enum class Interruzione { Uccisa, PermessoConcesso, UccisaVersionePrecedente };
+inline std::string NomeInterruzione(const testing::TestParamInfo<Interruzione>& info)
+{
+    switch (info.param) {
+    case Interruzione::Uccisa: return "AfterAKill";
+    case Interruzione::PermessoConcesso: return "AfterARightGranted";
+    case Interruzione::UccisaVersionePrecedente: return "AfterAKillUnderAnOlderVersion";
+    }
+    return {};
+}
+
 class LettoreNegozioTest : public SessionFolderTest {
 protected:
     char buffer[DIVIRAVE_RESULT_BUFFER_SIZE];
@@ -372,6 +387,81 @@ protected:
             esegui("KILL CONNECTION " + connessione);
         esegui("UNLOCK TABLES");
         EXPECT_EQ(Value(importati).toInt(), ordini);
+    }
+
+    // What a test of a re-used number needs of a shop: its orders' table,
+    // key, date and state columns, its history table and its state column,
+    // three orders of it in the import state, and the final state.
+    struct NegozioRiusato {
+        const char *ordini, *chiave, *data, *stato, *storico, *statoStorico;
+        int numeri[3];
+        int finale;
+    };
+
+    // The three orders imported and left owed to the shop, then the shop
+    // gives the middle one's number to another order (a shop restored from
+    // its copy, a counter set back by a restart of its server): the next
+    // runs of the real host move the two others, each with one line, and
+    // leave the new order untouched, waiting for the operator as any number
+    // imported with another date, the mark owed for the old one named and
+    // dropped; the operator's REIMPORTA imports it as a new order.
+    void NumeroRiusatoDopo(ShopDatabase& shop, const NegozioRiusato& n, Interruzione interruzione)
+    {
+        const QStringList importa {"ImportOrdiniWebE", "1"};
+        const QString riusato = QString::number(n.numeri[1]);
+        QString utente;
+        if (interruzione == Interruzione::PermessoConcesso) {
+            utente = ShopUserWithRights(shop, "SELECT, INSERT, DELETE");
+            EseguiNelHost({{"without the right", importa, 3, "non segnato nel negozio: il server del negozio non permette"}});
+        } else {
+            ImportazioneUccisaPrimaDelSegno(shop, n.storico, 3);
+        }
+        auto stati = [&] {
+            return shop.Scalar(QString("SELECT GROUP_CONCAT(%1, ':', %2 ORDER BY %1) FROM %3").arg(n.chiave, n.stato, n.ordini));
+        };
+        auto righe = [&] {
+            return shop.Scalar(
+                QString("SELECT GROUP_CONCAT(%1, ':', %2 ORDER BY %1) FROM %3 WHERE %2=%4").arg(n.chiave, n.statoStorico, n.storico).arg(n.finale));
+        };
+        const QString inAttesa = stati();
+        ASSERT_EQ(righe(), "");
+        ASSERT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE WHERE DATAWEB IS NOT NULL"), "3");
+        if (interruzione == Interruzione::UccisaVersionePrecedente) {
+            ExecuteOn(companyArchivio, "ALTER TABLE ORDINIWEBDASEGNARE DROP DATAWEB");
+            const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"upgradedb", companyArchivio});
+            ASSERT_TRUE(run.exitCode == 0 && run.out.contains("created: ORDINIWEBDASEGNARE")) << qPrintable(run.out + run.err);
+        }
+        auto data = [&](const QString& numero) {
+            return shop.Scalar(QString("SELECT DATE_FORMAT(%1, '%d/%m/%Y %H:%i:%s') FROM %2 WHERE %3=%4").arg(n.data, n.ordini, n.chiave, numero));
+        };
+        const QString importata = data(riusato);
+        shop.RunScript(QString("UPDATE %1 SET %2=%2 + INTERVAL 1 DAY WHERE %3=%4;").arg(n.ordini, n.data, n.chiave, riusato));
+        const QString nuova = data(riusato);
+        if (!utente.isEmpty())
+            shop.RunScript(QString("GRANT UPDATE ON `%1`.* TO '%2'@'127.0.0.1';").arg(shop.Name(), utente));
+        QStringList mossi = inAttesa.split(',');
+        for (int i : {0, 2})
+            mossi[i] = QString("%1:%2").arg(n.numeri[i]).arg(n.finale);
+        const QString attende = "non importati: 1 (" + riusato + " importato con la data " + importata + ", nel negozio del " + nuova + ")";
+        EseguiNelHost({
+            {"the next run", importa, 3, attende,
+                "ordine web " + riusato + ": importato da un'importazione interrotta prima di segnarlo nel negozio, ma il negozio"
+                    " non ha più l'ordine del " + importata + ": il numero è ora dell'ordine del " + nuova
+                    + ", che resta nel suo stato; controllare l'ordine importato"},
+            {"a run after it", importa, 3, attende, QString(), {}, [&] {
+                EXPECT_EQ(stati(), mossi.join(','));
+                EXPECT_EQ(righe(), QString("%1:%2,%3:%2").arg(n.numeri[0]).arg(n.finale).arg(n.numeri[2]));
+                EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+            }},
+            {"REIMPORTA", {"ImportOrdiniWebESingolo", "1", riusato, nuova, "REIMPORTA"}, 0, "", "(REIMPORTA)"},
+        });
+        mossi[1] = QString("%1:%2").arg(riusato).arg(n.finale);
+        EXPECT_EQ(stati(), mossi.join(','));
+        EXPECT_EQ(righe(), QString("%1:%2,%3:%2,%4:%2").arg(n.numeri[0]).arg(n.finale).arg(riusato).arg(n.numeri[2]));
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=" + riusato), "2");
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+        if (!utente.isEmpty())
+            shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(utente));
     }
 
     // Imports through real host processes, each killed once `progress` (read

@@ -203,7 +203,8 @@ void LettoreNegozio::ApriOrdini(const FiltroOrdineSingolo* filter)
     ordini.Open();
     // An order imported already has left the import state: it is told as
     // imported, not as missing.
-    if (filter && ordini.Eof() && !form_.OrdineWebGiaImportato(filter->Chiave.trimmed(), filter->Inizio, {{form_.Linea, form_.TipoDoc}}))
+    if (filter && ordini.Eof()
+        && !form_.OrdineWebGiaImportato(filter->Chiave.trimmed(), filter->Inizio, {{form_.Linea, form_.TipoDoc}}, filter->Reimporta))
         form_.OrdineSingoloNonTrovato(*filter);
 }
 
@@ -321,7 +322,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             // or a new one re-using the number (a shop restored from a backup):
             // only the operator can tell, so it waits in its state unless the
             // operator asks for it (a single order, REIMPORTA).
-            const QList<QDateTime> importate = dataWeb_.isValid() ? DateImportate() : QList<QDateTime>();
+            const QList<QDateTime> importate = dataWeb_.isValid() ? DateImportate(chiave_.toLongLong()) : QList<QDateTime>();
             if (importate.contains(dataWeb_)) {
                 // The operator who asked for it learns why nothing came in.
                 if (filter)
@@ -387,7 +388,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                     // The shop is owed its mark from this very commit on,
                     // and the marks it has since the last commit are owed
                     // no more.
-                    dovuti_.Registra(hub.IBDatabase1, hub.IBTransaction1, chiave_.toLongLong());
+                    dovuti_.Registra(hub.IBDatabase1, hub.IBTransaction1, chiave_.toLongLong(), dataWeb_);
                     dovuti_.Salda(hub.IBDatabase1, hub.IBTransaction1);
                     scrittura.AttendiTurno();
                     vedetta.Scritto();
@@ -467,7 +468,7 @@ void LettoreNegozio::VerificaImpostazioni()
                                      .toStdString());
 }
 
-QList<QDateTime> LettoreNegozio::DateImportate()
+QList<QDateTime> LettoreNegozio::DateImportate(qint64 numero)
 {
     // Read committed, as another session's import commits its orders. By
     // the web number's index: the line compared as text keeps the lines'
@@ -475,7 +476,7 @@ QList<QDateTime> LettoreNegozio::DateImportate()
     Query& q = form_.QueryAux3;
     q.Close();
     q.SetSQL("SELECT RIFDATAWEB FROM ORDC WHERE RIFNUMWEB=:NUMERO AND LINEA||''=:LINEA AND TIPODOCUMENTO=:TIPO");
-    q.ParamByName("NUMERO").SetInt64(chiave_.toLongLong());
+    q.ParamByName("NUMERO").SetInt64(numero);
     q.ParamByName("LINEA").SetString(form_.Linea);
     q.ParamByName("TIPO").SetString(form_.TipoDoc);
     QList<QDateTime> date;
@@ -910,19 +911,66 @@ void LettoreNegozio::SaldaDovuti(ScritturaNegozio& scrittura)
     ripresi_.clear();
     if (!dovuti_.Leggi(form_.Hub()->IBDatabase1, negozio_.nome, archivio_)) {
         form_.LogErroriWeb("segno degli ordini importati nel negozio non registrato: manca la tabella "
-            + SegniDovuti::Tabella().nome
+            + SegniDovuti::Tabella().nome + " con la colonna " + SegniDovuti::Tabella().segno
             + ", che l'aggiornamento dell'archivio crea (divirave-host upgradedb <archivio>); fino ad allora un ordine"
               " importato da un'importazione interrotta prima di segnarlo nel negozio è segnato solo se il negozio lo"
               " tiene nello stato da importare");
         return;
     }
-    // In the order they were imported, as the run tells them.
-    QList<qint64> ordini = dovuti_.Dovuti().values();
-    std::sort(ordini.begin(), ordini.end());
-    for (qint64 ordine : ordini) {
-        ripresi_.insert(ordine);
-        scrittura.Accoda(QString::number(ordine), true);
+    const QList<SegnoDovuto> dovuti = dovuti_.Dovuti();
+    if (dovuti.isEmpty())
+        return;
+    const QHash<qint64, QDateTime> nelNegozio = DateNelNegozio(dovuti);
+    // In the order they were imported, as the run tells them: each only
+    // where the shop's order of its number is still the one imported, by
+    // its date. A record an older version left without it stands for the
+    // company's own orders of the number, by theirs.
+    for (const SegnoDovuto& dovuto : dovuti) {
+        const QString chiave = QString::number(dovuto.ordine);
+        const auto negozio = nelNegozio.constFind(dovuto.ordine);
+        const QList<QDateTime> importate = dovuto.data.isValid() ? QList<QDateTime> {dovuto.data} : DateImportate(dovuto.ordine);
+        if (negozio != nelNegozio.cend() && importate.contains(*negozio)) {
+            ripresi_.insert(dovuto.ordine);
+            scrittura.Accoda(chiave, true);
+            continue;
+        }
+        // Another order of the number is left to the operator, untouched
+        // (the run names it if it stands in the import state): the order
+        // owed is no longer in the shop, and nothing is owed for it.
+        const QString importato = importate.isEmpty()
+            ? QString()
+            : " del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", importate.first());
+        form_.AvvisoWeb(negozio == nelNegozio.cend()
+                ? QString("importato da un'importazione interrotta prima di segnarlo nel negozio, ma il negozio non ha più"
+                          " l'ordine%1: non segnato; controllare l'ordine importato")
+                      .arg(importato)
+                : QString("importato da un'importazione interrotta prima di segnarlo nel negozio, ma il negozio non ha più"
+                          " l'ordine%1: il numero è ora dell'ordine del %2, che resta nel suo stato; controllare l'ordine"
+                          " importato")
+                      .arg(importato, FormatDateTime("dd/mm/yyyy hh:nn:ss", *negozio)),
+            chiave);
+        dovuti_.Saldati({dovuto.ordine});
     }
+    SaldatiDopo();
+}
+
+QHash<qint64, QDateTime> LettoreNegozio::DateNelNegozio(const QList<SegnoDovuto>& dovuti)
+{
+    OdbcQuery& r = form_.ADOQuerySourceR;
+    r.Close();
+    r.ClearParams();
+    QStringList parametri;
+    for (int i = 0; i < dovuti.size(); ++i)
+        parametri << QString(":O%1").arg(i);
+    r.SetSQL(QString("SELECT o.%1, o.%2 FROM %3 o WHERE o.%1 IN (%4)")
+                 .arg(negozio_.colonnaChiave, negozio_.colonnaData, negozio_.stati.ordini, parametri.join(',')));
+    for (int i = 0; i < dovuti.size(); ++i)
+        r.SetParam(QString("O%1").arg(i), dovuti[i].ordine);
+    QHash<qint64, QDateTime> date;
+    for (r.Open(); !r.Eof(); r.Next())
+        date.insert(r.Fields(0).AsString().toLongLong(), r.Fields(1).AsDateTime());
+    r.Close();
+    return date;
 }
 
 void LettoreNegozio::SaldatiDopo()

@@ -250,8 +250,10 @@ private:
     // the company, or with more than one, or no rate at all takes the
     // shop's default, and the operator is told.
     QString CodiceIvaRiga(const Aliquota& aliquota, int riga, const QString& articolo);
-    // The company's headers of the order's number: their web dates.
-    QList<QDateTime> DateImportate();
+    // The company's headers of order number `numero`: their web dates.
+    QList<QDateTime> DateImportate(qint64 numero);
+    // The shop's date of each order of the marks owed that it still has.
+    QHash<qint64, QDateTime> DateNelNegozio(const QList<SegnoDovuto>& dovuti);
 
     TOrdineWebForm& form_;
     DescrizioneNegozio& negozio_;

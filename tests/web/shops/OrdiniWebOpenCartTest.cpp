@@ -1020,6 +1020,9 @@ TEST_F(OpenCartImportTest, ACompanyWithoutTheShopsRecordsImportsAndIsToldOnceARu
 {
     const QString prefix = "Importazione ordini web (OpenCart): ";
     const QString upgrade = ", che l'aggiornamento dell'archivio crea (divirave-host upgradedb <archivio>); fino ad allora ";
+    const QString marks = "segno degli ordini importati nel negozio non registrato: manca la tabella ORDINIWEBDASEGNARE con la"
+                          " colonna DATAWEB" + upgrade + "un ordine importato da un'importazione interrotta prima di segnarlo"
+                          " nel negozio è segnato solo se il negozio lo tiene nello stato da importare";
     const struct {
         const char* name;
         QStringList ddl;
@@ -1034,11 +1037,8 @@ TEST_F(OpenCartImportTest, ACompanyWithoutTheShopsRecordsImportsAndIsToldOnceARu
             "valuta predefinita del negozio non registrata: manca la tabella ORDINIWEBVALUTEVISTE con la colonna ORDINE"
                 + upgrade + "la valuta degli ordini si legge solo dagli ordini del negozio e dalla sua impostazione",
             "ORDINIWEBVALUTEVISTE"},
-        {"no marks owed", {"DROP TABLE ORDINIWEBDASEGNARE"},
-            "segno degli ordini importati nel negozio non registrato: manca la tabella ORDINIWEBDASEGNARE" + upgrade
-                + "un ordine importato da un'importazione interrotta prima di segnarlo nel negozio è segnato solo se il"
-                  " negozio lo tiene nello stato da importare",
-            "ORDINIWEBDASEGNARE"},
+        {"no marks owed", {"DROP TABLE ORDINIWEBDASEGNARE"}, marks, "ORDINIWEBDASEGNARE"},
+        {"marks of an older version", {"ALTER TABLE ORDINIWEBDASEGNARE DROP DATAWEB"}, marks, "ORDINIWEBDASEGNARE"},
     };
     int id = 0;
     for (const auto& c : cases) {
@@ -1066,7 +1066,7 @@ TEST_F(OpenCartImportTest, ACompanyWithoutTheShopsRecordsImportsAndIsToldOnceARu
             EXPECT_EQ(logged.join('\n'), run < 3 ? QString(prefix + c.told).replace('\'', QChar(0xB4)) : QString());
         }
     }
-    EXPECT_EQ(States(), "1:2,2:2,3:2,4:2,5:2,6:2,7:2,8:2,9:2");
+    EXPECT_EQ(States(), "1:2,2:2,3:2,4:2,5:2,6:2,7:2,8:2,9:2,10:2,11:2,12:2");
 }
 
 // A shop keeps the wall clock of the moment an order was placed, with no
@@ -1144,6 +1144,12 @@ TEST_F(OpenCartImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
         {"un numero che il negozio non ha", {"ImportOrdiniWebESingolo", "1", "99", nuova}, 1,
             "Ordine web 99 del " + nuova + " non trovato nel negozio tra gli ordini da importare: nessun ordine importato",
             "ordine web 99: Ordine web 99 del " + nuova + " non trovato"},
+        {"REIMPORTA di un numero importato con un'altra data, fuori dallo stato da importare",
+            {"ImportOrdiniWebESingolo", "1", "1", nuova, "REIMPORTA"}, 1,
+            "Ordine web 1 del " + nuova + " non trovato nel negozio tra gli ordini da importare: nessun ordine importato",
+            "ordine web 1: Ordine web 1 del " + nuova + " non trovato",
+            [this] { shop.RunScript("UPDATE `order` SET order_status_id=2 WHERE order_id=1;"); },
+            [this] { shop.RunScript("UPDATE `order` SET order_status_id=1 WHERE order_id=1;"); }},
         {"la data sbagliata di un ordine", {"ImportOrdiniWebESingolo", "1", "1", importata, "REIMPORTA"}, 1,
             "Ordine web 1 del " + importata + " non trovato nel negozio, dove l'ordine web 1 è del " + nuova,
             "Ordine web 1 del " + importata + " non trovato nel negozio, dove l'ordine web 1 è del " + nuova},
@@ -2007,6 +2013,24 @@ TEST_F(OpenCartImportTest, AnOrderAKilledRunLeftUnmarkedAndTheOwnerCancelledIsNa
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "3");
 }
+
+// A number the shop re-uses while the company owes a mark for it: after a
+// kill, after a right granted, after a kill under an older version whose
+// marks kept no date (the company's own orders of the number stand for it).
+class OpenCartNumeroRiusatoTest : public OpenCartImportTest, public testing::WithParamInterface<Interruzione> {};
+
+TEST_P(OpenCartNumeroRiusatoTest, TheNewOrderOfANumberStillOwedIsLeftToTheOperator)
+{
+    for (int id : {1, 2, 3}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    NumeroRiusatoDopo(shop, {"`order`", "order_id", "date_added", "order_status_id", "order_history", "order_status_id", {1, 2, 3}, 2}, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(, OpenCartNumeroRiusatoTest,
+    testing::Values(Interruzione::Uccisa, Interruzione::PermessoConcesso, Interruzione::UccisaVersionePrecedente),
+    NomeInterruzione);
 
 // The shop's server drops the write-back's connection (a restart, here the
 // connection killed while its statement waits): the write-back opens it

@@ -348,6 +348,24 @@ TEST_F(PrestashopImportTest, OrdersAKilledRunLeftUnmarkedAndTheOwnerCancelledAre
     EXPECT_EQ(Import(), "");
 }
 
+// A number the shop re-uses while the company owes a mark for it, as on
+// OpenCart: after a kill and after a right granted.
+class PrestashopNumeroRiusatoTest : public PrestashopImportTest,
+                                    public testing::WithParamInterface<Interruzione> {};
+
+TEST_P(PrestashopNumeroRiusatoTest, TheNewOrderOfANumberStillOwedIsLeftToTheOperator)
+{
+    for (int order : {30, 31, 32}) {
+        Order(order, "bankwire");
+        Detail(order, order, 1, "Caffè", 1, 12.5, 1, {2}, 10);
+        Close(order);
+    }
+    NumeroRiusatoDopo(shop, {"ps_orders", "id_order", "date_add", "current_state", "ps_order_history", "id_order_state", {30, 31, 32}, 3}, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(, PrestashopNumeroRiusatoTest,
+    testing::Values(Interruzione::Uccisa, Interruzione::PermessoConcesso), NomeInterruzione);
+
 // What a scheduler reads from the exit status, as for OpenCart: an order put
 // back into the import state with its date only moves, its history line not
 // written twice; one of a number imported with another date waits (3), told
