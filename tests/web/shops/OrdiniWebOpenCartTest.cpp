@@ -1024,21 +1024,22 @@ TEST_F(OpenCartImportTest, ACompanyWithoutTheShopsRecordsImportsAndIsToldOnceARu
         const char* name;
         QStringList ddl;
         QString told;
-        QString made;
+        QStringList made;
     } cases[] = {
         {"no sightings", {"DROP TABLE ORDINIWEBVALUTEVISTE"},
             "valuta predefinita del negozio non registrata: manca la tabella ORDINIWEBVALUTEVISTE con la colonna ORDINE"
                 + upgrade + "la valuta degli ordini si legge solo dagli ordini del negozio e dalla sua impostazione",
-            "ORDINIWEBVALUTEVISTE"},
-        {"sightings of an older version", {"ALTER TABLE ORDINIWEBVALUTEVISTE DROP ORDINE"},
+            {"ORDINIWEBVALUTEVISTE", "ORDINIWEBVALUTEVISTE_ORDINE"}},
+        {"sightings of an older version",
+            {"DROP TRIGGER ORDINIWEBVALUTEVISTE_ORDINE", "ALTER TABLE ORDINIWEBVALUTEVISTE DROP ORDINE"},
             "valuta predefinita del negozio non registrata: manca la tabella ORDINIWEBVALUTEVISTE con la colonna ORDINE"
                 + upgrade + "la valuta degli ordini si legge solo dagli ordini del negozio e dalla sua impostazione",
-            "ORDINIWEBVALUTEVISTE"},
+            {"ORDINIWEBVALUTEVISTE", "ORDINIWEBVALUTEVISTE_ORDINE"}},
         {"no marks owed", {"DROP TABLE ORDINIWEBDASEGNARE"},
             "segno degli ordini importati nel negozio non registrato: manca la tabella ORDINIWEBDASEGNARE" + upgrade
                 + "un ordine importato da un'importazione interrotta prima di segnarlo nel negozio è segnato solo se il"
                   " negozio lo tiene nello stato da importare",
-            "ORDINIWEBDASEGNARE"},
+            {"ORDINIWEBDASEGNARE"}},
     };
     int id = 0;
     for (const auto& c : cases) {
@@ -1055,7 +1056,7 @@ TEST_F(OpenCartImportTest, ACompanyWithoutTheShopsRecordsImportsAndIsToldOnceARu
                 Database db;
                 db.SetDatabaseName(companyPath);
                 db.Open();
-                EXPECT_EQ(AggiornaArchivio(db).creati, QStringList({c.made}));
+                EXPECT_EQ(AggiornaArchivio(db).creati, c.made);
             }
             ScriptedDialogs dialogs;
             const QString result = Import();
@@ -1067,6 +1068,22 @@ TEST_F(OpenCartImportTest, ACompanyWithoutTheShopsRecordsImportsAndIsToldOnceARu
         }
     }
     EXPECT_EQ(States(), "1:2,2:2,3:2,4:2,5:2,6:2,7:2,8:2,9:2");
+}
+
+// A workstation still on the version before the sightings' order writes
+// one without it after the upgrade, its clock an hour behind: numbered as
+// it comes, it is read after the sighting before it.
+TEST_F(OpenCartImportTest, ASightingOfTheVersionBeforeIsNumberedAsItComes)
+{
+    Order(1, 1, "customer_id, payment_company_id", "0, '00000000001'");
+    Product(1, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    ScriptedDialogs dialogs;
+    Import();
+    CompanyExec("INSERT INTO ORDINIWEBVALUTEVISTE (LETTORE, ARCHIVIO, NEGOZIO, DATAORA, VALUTA, DAL, ULTIMOORDINE)"
+                " SELECT LETTORE, ARCHIVIO, NEGOZIO, DATEADD(-1 HOUR TO DATAORA), 'USD', DAL, ULTIMOORDINE FROM"
+                " ORDINIWEBVALUTEVISTE");
+    EXPECT_EQ(Rows("SELECT VALUTA, ORDINE FROM ORDINIWEBVALUTEVISTE ORDER BY DATAORA"),
+        QList<QStringList>({{"USD", "2"}, {"EUR", "1"}}));
 }
 
 // A shop keeps the wall clock of the moment an order was placed, with no
