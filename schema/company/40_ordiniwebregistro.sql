@@ -120,6 +120,19 @@ ORDINE Bigint,
 CONSTRAINT ORDINIWEBVALUTEVISTE_PK PRIMARY KEY (LETTORE, ARCHIVIO, NEGOZIO, DATAORA)
 );
 
+-- A workstation still on the version before ORDINE writes its sightings
+-- without it: each is numbered as it comes, after every one before it.
+SET TERM ^ ;
+
+CREATE TRIGGER ORDINIWEBVALUTEVISTE_ORDINE FOR ORDINIWEBVALUTEVISTE BEFORE INSERT AS
+BEGIN
+  IF (NEW.ORDINE IS NULL) THEN
+    NEW.ORDINE = COALESCE((SELECT MAX(ORDINE) FROM ORDINIWEBVALUTEVISTE WHERE LETTORE=NEW.LETTORE
+      AND ARCHIVIO=NEW.ARCHIVIO), 0) + 1;
+END^
+
+SET TERM ; ^
+
 -- ORDINIWEBDASEGNARE keeps the OpenCart and PrestaShop orders imported whose
 -- move to the final state the shop has not confirmed yet, each with the
 -- shop's date it was imported with (DATAWEB: numbers are re-used; none in a

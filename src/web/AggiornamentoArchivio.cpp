@@ -80,7 +80,8 @@ QList<OggettoSchema> OggettiFattiDallAggiornamento()
     // The shops' sightings of their default and the marks owed to them too,
     // which an import goes without.
     return OggettiAggiornamento(true) + TRecordNuovo::Oggetti()
-        + QList<OggettoSchema> {negozio::AvvistamentiValuta::Tabella(), negozio::SegniDovuti::Tabella()};
+        + QList<OggettoSchema> {negozio::AvvistamentiValuta::Tabella(), negozio::AvvistamentiValuta::Numerazione(),
+            negozio::SegniDovuti::Tabella()};
 }
 
 QList<OggettoSchema> IndiciFattiDallAggiornamento()

@@ -109,10 +109,11 @@ protected:
             Setting(name, value);
     }
 
-    // A user of `shop` with `rights` on its tables alone, set for the run; its name.
+    // A user of `shop` with `rights` on its tables alone, set for the run;
+    // its name as a statement quotes it: it holds a quote, as a name may.
     QString ShopUserWithRights(ShopDatabase& shop, const QString& rights)
     {
-        const QString user = "diritti_" + shop.Name().right(8);
+        const QString user = "dirit''ti_" + shop.Name().right(8);
         shop.RunScript(QString("DROP USER IF EXISTS '%1'@'127.0.0.1';\n"
                                "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'limitato';\n"
                                "GRANT %3 ON `%2`.* TO '%1'@'127.0.0.1';")
@@ -356,6 +357,16 @@ protected:
     // with it. The company is on a server of the test's own from then on.
     void ImportazioneUccisaPrimaDelSegno(ShopDatabase& shop, const QString& storico, int ordini)
     {
+        ImportazioneUccisaMentreAttende(shop, storico + " WRITE", "INSERT INTO `" + storico + "`", ordini);
+    }
+    // A run of the host (`argomenti`) killed outright once it has committed
+    // `ordini` orders and its write-back waits, in a statement starting as
+    // `attesa`, for the shop's tables the owner's admin holds (`blocco`, as
+    // LOCK TABLES takes them); the waiting statement is ended with it. The
+    // company is on a server of the test's own from then on.
+    void ImportazioneUccisaMentreAttende(ShopDatabase& shop, const QString& blocco, const QString& attesa, int ordini,
+        const QStringList& argomenti = {"ImportOrdiniWebE", "1"})
+    {
         if (!server)
             DittaSulServer();
         if (!hostInstallati) {
@@ -364,25 +375,30 @@ protected:
         }
         ConnessioneTitolare titolare(shop);
         auto esegui = [&titolare](const QString& sql) { titolare.Esegui(sql); };
-        esegui("LOCK TABLES " + storico + " WRITE");
+        esegui("LOCK TABLES " + blocco);
         QProcess importazione;
-        StartHeadless(importazione, programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
+        StartHeadless(importazione, programFolder + "divirave-host", argomenti);
         if (HasFatalFailure())
             return;
         const QString importati = QString("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB IS NOT NULL");
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return Value(importati).toInt() >= ordini || importazione.state() == QProcess::NotRunning; }, 60000));
+        OdbcQuery attese(&titolare.connessione);
+        attese.SetSQL("SELECT ID FROM information_schema.PROCESSLIST WHERE DB=DATABASE() AND ID<>CONNECTION_ID()"
+                      " AND INFO LIKE '" + attesa + "%'");
+        QStringList connessioni;
+        auto inAttesa = [&] {
+            connessioni.clear();
+            for (attese.Open(); !attese.Eof(); attese.Next())
+                connessioni << attese.Fields(0).AsString();
+            attese.Close();
+            return !connessioni.isEmpty();
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return importazione.state() == QProcess::NotRunning || (Value(importati).toInt() >= ordini && inAttesa());
+        }, 60000));
         EXPECT_EQ(importazione.state(), QProcess::Running) << importazione.readAllStandardError().toStdString();
         importazione.kill();
         importazione.waitForFinished();
         EXPECT_TRUE(TestFirebirdServer::WaitAlone(companyArchivio, 60000));
-        OdbcQuery attese(&titolare.connessione);
-        attese.SetSQL("SELECT ID FROM information_schema.PROCESSLIST WHERE DB=DATABASE() AND ID<>CONNECTION_ID()"
-                      " AND INFO LIKE 'INSERT INTO `" + storico + "`%'");
-        QStringList connessioni;
-        for (attese.Open(); !attese.Eof(); attese.Next())
-            connessioni << attese.Fields(0).AsString();
-        attese.Close();
         for (const QString& connessione : connessioni)
             esegui("KILL CONNECTION " + connessione);
         esegui("UNLOCK TABLES");

@@ -33,6 +33,17 @@ const OggettoSchema& AvvistamentiValuta::Tabella()
     return tabella;
 }
 
+const OggettoSchema& AvvistamentiValuta::Numerazione()
+{
+    static const OggettoSchema trigger {OggettoSchema::Tipo::Trigger, "ORDINIWEBVALUTEVISTE_ORDINE",
+        {"CREATE OR ALTER TRIGGER ORDINIWEBVALUTEVISTE_ORDINE FOR ORDINIWEBVALUTEVISTE BEFORE INSERT AS", "BEGIN",
+            "  IF (NEW.ORDINE IS NULL) THEN",
+            "    NEW.ORDINE = COALESCE((SELECT MAX(ORDINE) FROM ORDINIWEBVALUTEVISTE WHERE LETTORE=NEW.LETTORE"
+            " AND ARCHIVIO=NEW.ARCHIVIO), 0) + 1;",
+            "END"}};
+    return trigger;
+}
+
 bool AvvistamentiValuta::Registra(
     Database& database, const QString& lettore, const QString& archivio, const QHash<qint64, Avvistamento>& visti)
 {

@@ -27,6 +27,12 @@ class AvvistamentiValuta {
 public:
     // The table, as the company's schema and the upgrade make it.
     static const OggettoSchema& Tabella();
+    // A workstation still on the version before ORDINE writes its sightings
+    // without it, after the upgrade too: each is numbered as it comes,
+    // after every sighting before it, and read in its turn. Refusing it
+    // would leave that workstation's runs without a sighting, and its
+    // operator without a word from this version.
+    static const OggettoSchema& Numerazione();
 
     // Reads the sightings of the shops of the reader `lettore` in the
     // shop's database `archivio`, and adds the sighting of now (`visti`:

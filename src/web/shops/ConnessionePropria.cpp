@@ -34,13 +34,14 @@ ConnessionePropria::~ConnessionePropria()
         connessione_.SetReopen({});
 }
 
-void ConnessionePropria::Letture(std::function<void(const QString&)> attesa)
+void ConnessionePropria::RipetiLetture(std::function<void(const QString&)> attesa)
 {
     letture_ = true;
     connessione_.SetReopen([this, attesa = std::move(attesa)](const OdbcError& errore) {
         if (!ServerAssente(errore))
             return false;
-        const std::chrono::milliseconds atteso = Riapri();
+        // Its statements stay: the read run again may be one of them.
+        const std::chrono::milliseconds atteso = Riconnetti();
         attesa(QString("il server del negozio ha chiuso la connessione di lettura (%1): riaperta dopo averlo atteso per %2 s,"
                        " lettura ripetuta")
                    .arg(errore.Message().trimmed())
@@ -52,6 +53,11 @@ void ConnessionePropria::Letture(std::function<void(const QString&)> attesa)
 std::chrono::milliseconds ConnessionePropria::Riapri()
 {
     istruzioni_.clear();
+    return Riconnetti();
+}
+
+std::chrono::milliseconds ConnessionePropria::Riconnetti()
+{
     connessione_.Close();
     using Orologio = std::chrono::steady_clock;
     const Orologio::time_point inizio = Orologio::now();

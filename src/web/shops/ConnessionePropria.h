@@ -14,7 +14,8 @@ namespace negozio {
 // kept by its text, so that it stays parsed and prepared for the next
 // orders; and the connection opened again where the shop's server dropped
 // it, its statements gone with it. The run's reading connection has its
-// reads run again on the connection opened so (Letture).
+// reads run again on the connection opened so (RipetiLetture): wrapped once
+// for the run, so that its patience is spent once.
 class ConnessionePropria {
 public:
     // How long a server that restarts is waited for: its shutdown and start
@@ -40,9 +41,12 @@ public:
     // For a connection that only reads, while this lives: a read the server
     // dropped (a restart) runs again once the connection is opened again
     // by Riapri, each such wait told to `attesa` with what it waited for.
-    void Letture(std::function<void(const QString&)> attesa);
+    void RipetiLetture(std::function<void(const QString&)> attesa);
 
 private:
+    // Riapri, the statements kept.
+    std::chrono::milliseconds Riconnetti();
+
     OdbcConnection& connessione_;
     bool assente_ = false; // the server stayed away past the patience
     bool letture_ = false; // its reads are run again

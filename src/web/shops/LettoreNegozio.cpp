@@ -244,7 +244,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     form_.LettoreWeb = negozio_.nome;
     // A restart of the shop's server under the run costs it a wait, told.
     ConnessionePropria lettura(form_.ConnessioneCommerceR);
-    lettura.Letture([this](const QString& attesa) { form_.LogErroriWeb(attesa); });
+    lettura.RipetiLetture([this](const QString& attesa) { form_.LogErroriWeb(attesa); });
     lingua_ = IdNegozio(*form_.Documenti(), "WPOCIDLINGUA");
     stato_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATO");
     statoFinale_ = IdNegozio(*form_.Documenti(), "WPOCIDSTATOFINALE");
@@ -266,7 +266,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
     // found sound.
     ScritturaNegozio scrittura(form_.ConnessioneCommerceR.ConnectionString(), negozio_.stati, stato_, statoFinale_, lingua_,
         [ordiniConnessi] { ordiniConnessi.wait(); });
-    VedettaStati vedetta(form_.ConnessioneCommerceR, negozio_.stati, stato_, lingua_, [&scrittura] { scrittura.AttendiConnessione(); });
+    VedettaStati vedetta(lettura, negozio_.stati, stato_, lingua_, [&scrittura] { scrittura.AttendiConnessione(); });
     // The shop's own settings are read on the orders' connection, once
     // open, while the run's are checked on the reading one.
     std::future<void> preparato = std::async(std::launch::async, [this, ordiniConnessi] {
@@ -303,15 +303,12 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             // Entered by hand by the operator, as a refusal that waits for
             // the operator offers: the shop has it moved out of the import
             // state, as an import would, and no run names it again.
+            // Told once the shop has it moved. Taken as an order taken
+            // again: a choice repeated after a run killed between its line
+            // and its move adds no line.
             if (filter && filter->InseritoAMano) {
                 inseritiAMano_.insert(chiave_.toLongLong());
-                form_.LogErroriWeb("inserito a mano dall'operatore (importazione del singolo ordine, scelta MANO): non"
-                                   " importato, spostato nel negozio allo stato finale");
-                Dialogs().ShowMessage(MessageKind::Information,
-                    QString("Ordine web %1 inserito a mano: non importato, spostato nel negozio allo stato finale; le"
-                            " importazioni non lo nomineranno più")
-                        .arg(chiave_));
-                scrittura.Accoda(chiave_, false);
+                scrittura.Accoda(chiave_, true);
                 continue;
             }
 
@@ -865,15 +862,23 @@ void LettoreNegozio::Riconcilia(const QString& id, const AddebitiOrdine& addebit
 
 void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attendi)
 {
+    QSet<qint64> altroStato; // the shop moved them elsewhere
     for (const ScritturaNegozio::Esito& esito : scrittura.Esiti(attendi)) {
+        const QString tolte = esito.tolte.isEmpty() ? QString() : "; " + esito.tolte;
         if (esito.spostato) {
+            altroStato.insert(esito.chiave.toLongLong());
             const QString quando = ripresi_.contains(esito.chiave.toLongLong())
                 ? QString("importato da un'importazione interrotta prima di segnarlo nel negozio, ma intanto il negozio")
                 : inseritiAMano_.contains(esito.chiave.toLongLong()) ? QString("inserito a mano, ma il negozio")
                                                                       : QString("importato, ma durante l'importazione il negozio");
             form_.AvvisoWeb(QString("%1 lo ha spostato dallo stato %2 allo stato %3, che resta: controllare l'ordine importato")
-                                .arg(quando, testoStato_, esito.spostato->Testo()),
+                                    .arg(quando, testoStato_, esito.spostato->Testo())
+                    + tolte,
                 esito.chiave);
+            continue;
+        }
+        if (esito.errore.isEmpty()) {
+            form_.AvvisoWeb(esito.tolte, esito.chiave);
             continue;
         }
         form_.LavoroRimandato();
@@ -903,7 +908,19 @@ void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attend
                     + esito.errore,
             esito.chiave);
     }
-    dovuti_.Saldati(scrittura.Segnati());
+    const QList<qint64> segnati = scrittura.Segnati();
+    for (qint64 ordine : segnati) {
+        if (!inseritiAMano_.contains(ordine) || altroStato.contains(ordine))
+            continue;
+        form_.LogErroriWeb("inserito a mano dall'operatore (importazione del singolo ordine, scelta MANO): non importato,"
+                           " spostato nel negozio allo stato finale",
+            QString::number(ordine));
+        Dialogs().ShowMessage(MessageKind::Information,
+            QString("Ordine web %1 inserito a mano: non importato, spostato nel negozio allo stato finale; le importazioni"
+                    " non lo nomineranno più")
+                .arg(ordine));
+    }
+    dovuti_.Saldati(segnati);
 }
 
 void LettoreNegozio::SaldaDovuti(ScritturaNegozio& scrittura)

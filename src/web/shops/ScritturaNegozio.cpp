@@ -21,6 +21,13 @@ bool PermessoNegato(const std::exception& errore)
     return odbc && (odbc->NativeCode() == 1142 || odbc->NativeCode() == 1143);
 }
 
+// A name as a statement the operator copies takes it, between `virgolette`
+// with each of them doubled: an account or a database may hold one.
+QString Citato(QString nome, QChar virgolette)
+{
+    return virgolette + nome.replace(virgolette, QString(2, virgolette)) + virgolette;
+}
+
 // ":O0,:O1,..." for `n` orders.
 QString ElencoOrdini(int n)
 {
@@ -78,15 +85,14 @@ QString StatiNegozio::Sposta(int n) const
 
 QString StatiNegozio::RigheFinali(int n) const
 {
-    return QString("SELECT h.%1, COUNT(*) FROM %2 h WHERE h.%1 IN (%3) AND h.%4=:FINALE AND h.%5>COALESCE("
-                   "(SELECT MAX(p.%5) FROM %2 p WHERE p.%1=h.%1 AND p.%4<>:FINALE), 0) GROUP BY h.%1")
-        .arg(chiaveStorico, storico, ElencoOrdini(n), statoStorico, idStorico);
+    return QString("SELECT h.%1, h.%5, CASE WHEN %6 THEN 1 ELSE 0 END FROM %2 h WHERE h.%1 IN (%3) AND h.%4=:FINALE AND"
+                   " h.%5>COALESCE((SELECT MAX(p.%5) FROM %2 p WHERE p.%1=h.%1 AND p.%4=:STATO), 0) ORDER BY h.%1, h.%5")
+        .arg(chiaveStorico, storico, ElencoOrdini(n), statoStorico, idStorico, rigaPropria);
 }
 
-QString StatiNegozio::TogliRiga() const
+QString StatiNegozio::TogliRighe(int n) const
 {
-    return QString("DELETE FROM %1 WHERE %2=:O0 AND %3=:FINALE AND %4 ORDER BY %5 DESC LIMIT 1")
-        .arg(storico, chiaveStorico, statoStorico, rigaPropria, idStorico);
+    return QString("DELETE FROM %1 WHERE %2 IN (%3)").arg(storico, idStorico, ElencoOrdini(n));
 }
 
 ScritturaNegozio::ScritturaNegozio(
@@ -230,65 +236,99 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ord
     }
     if (!righe.isEmpty())
         esegui(stati_.Righe(int(righe.size())), righe);
-    // Our line of an order the update does not move goes, in the same
-    // transaction: the customer is never told of a state the order is not
-    // in (a MyISAM shop keeps a line until it is deleted).
-    auto togli = [&](qint64 chiave) {
-        if (conRiga.contains(chiave))
-            esegui(stati_.TogliRiga(), {chiave});
-    };
     int spostati = 0;
     try {
         spostati = esegui(stati_.Sposta(int(chiavi.size())), chiavi).RowsAffected();
     } catch (const std::exception& errore) {
         if (!PermessoNegato(errore))
             throw;
+        // None moved: our lines go, in the same transaction, so that the
+        // customer is never told of a state the order is not in.
         const QString rifiutata = sql;
-        for (qint64 chiave : righe)
-            togli(chiave);
+        TogliSenzaSpostamento(chiavi, conRiga, esegui);
         connessione_.Commit();
         sql = rifiutata;
         throw;
     }
     QList<Esito> esiti;
-    if (spostati < chiavi.size()) {
-        // Some the shop moved since the run read them: each keeps the state
-        // it stands in, without our line, and is told. Read as the update
-        // saw them, the owner's change committed: a plain read in this
-        // transaction would see the snapshot of its first read (InnoDB),
-        // the import state itself.
-        OdbcQuery& letti = esegui(stati_.Leggi(int(chiavi.size()), true), chiavi);
-        QHash<qint64, StatoNegozio> ora;
-        for (; !letti.Eof(); letti.Next())
-            ora.insert(letti.Fields(0).AsInt64(), {letti.Fields(1).AsInteger(), letti.Fields(2).AsString()});
-        letti.Close();
-        QList<qint64> finali; // in the final state, with our line
-        for (qint64 chiave : chiavi) {
-            const StatoNegozio stato = ora.value(chiave);
-            if (stato.id == statoFinale_) {
-                if (conRiga.contains(chiave))
-                    finali << chiave;
-                continue;
-            }
-            togli(chiave);
-            esiti.append({QString::number(chiave), {}, {}, stato, {}});
-        }
-        // The owner may have completed one himself meanwhile, his line
-        // beside ours: ours goes, so that the customer is told once.
-        if (!finali.isEmpty()) {
-            OdbcQuery& contate = esegui(stati_.RigheFinali(int(finali.size())), finali);
-            QList<qint64> doppie;
-            for (; !contate.Eof(); contate.Next()) {
-                if (contate.Fields(1).AsInteger() > 1)
-                    doppie << contate.Fields(0).AsInt64();
-            }
-            contate.Close();
-            for (qint64 chiave : doppie)
-                togli(chiave);
-        }
-    }
+    if (spostati < chiavi.size())
+        esiti = TogliSenzaSpostamento(chiavi, conRiga, esegui);
     sql = QStringLiteral("COMMIT");
     connessione_.Commit();
+    return esiti;
+}
+
+QList<ScritturaNegozio::Esito> ScritturaNegozio::TogliSenzaSpostamento(const QList<qint64>& chiavi,
+    const QSet<qint64>& conRiga, const std::function<OdbcQuery&(const QString&, const QList<qint64>&)>& esegui)
+{
+    // Some the shop moved since the run read them: each keeps the state it
+    // stands in, and is told. Read as the update saw them, the owner's
+    // change committed: a plain read in this transaction would see the
+    // snapshot of its first read (InnoDB), the import state itself.
+    OdbcQuery& letti = esegui(stati_.Leggi(int(chiavi.size()), true), chiavi);
+    QHash<qint64, StatoNegozio> ora;
+    for (; !letti.Eof(); letti.Next())
+        ora.insert(letti.Fields(0).AsInt64(), {letti.Fields(1).AsInteger(), letti.Fields(2).AsString()});
+    letti.Close();
+    // A line in the final state after the last in the import state stands
+    // for the one move to it since: ours that a killed run wrote before its
+    // update (a MyISAM shop keeps it), or ours of this write, stand for
+    // nothing where the order is not in the final state, nor where the
+    // owner's line stands for the move; otherwise the oldest of ours does.
+    struct Righe {
+        QList<qint64> nostre;
+        bool altrui = false;
+    };
+    QHash<qint64, Righe> righe;
+    OdbcQuery& finali = esegui(stati_.RigheFinali(int(chiavi.size())), chiavi);
+    for (; !finali.Eof(); finali.Next()) {
+        Righe& dellOrdine = righe[finali.Fields(0).AsInt64()];
+        if (finali.Fields(2).AsInteger() == 1)
+            dellOrdine.nostre << finali.Fields(1).AsInt64();
+        else
+            dellOrdine.altrui = true;
+    }
+    finali.Close();
+    QList<qint64> via;
+    QList<Esito> esiti;
+    for (qint64 chiave : chiavi) {
+        const StatoNegozio stato = ora.value(chiave);
+        const bool finale = stato.id == statoFinale_;
+        QList<qint64> nostre = righe.value(chiave).nostre;
+        // This write's line is the newest of ours, and tells nothing of
+        // before; 0: none (the shop's keys start at 1).
+        const qint64 questa = conRiga.contains(chiave) && !nostre.isEmpty() ? nostre.last() : 0;
+        if (finale && !righe.value(chiave).altrui && !nostre.isEmpty())
+            nostre.removeFirst();
+        via += nostre;
+        nostre.removeAll(questa);
+        if (finale && nostre.isEmpty())
+            continue;
+        Esito esito {QString::number(chiave), {}, {}, {}, {}, {}};
+        if (!finale)
+            esito.spostato = stato;
+        if (!nostre.isEmpty()) {
+            QStringList numeri;
+            for (qint64 riga : nostre)
+                numeri << QString::number(riga);
+            const bool una = nostre.size() == 1;
+            esito.tolte = QString("%1 dallo storico dell'ordine nel negozio %2 %3 dello stato finale %4, %5 da"
+                                  " un'importazione interrotta: nessuno spostamento allo stato finale di questo modulo %6"
+                                  " accompagna")
+                              .arg(una ? "tolta" : "tolte", una ? "la riga" : "le righe", numeri.join(", "))
+                              .arg(statoFinale_)
+                              .arg(una ? "scritta" : "scritte", una ? "la" : "le");
+        }
+        esiti.append(esito);
+    }
+    if (!via.isEmpty()) {
+        OdbcQuery& togli = esegui(stati_.TogliRighe(int(via.size())), via);
+        if (togli.RowsAffected() != via.size())
+            throw std::runtime_error(QString("righe dello storico del negozio da togliere non trovate: %1 tolte di %2")
+                                         .arg(togli.RowsAffected())
+                                         .arg(via.size())
+                                         .toStdString());
+    }
     return esiti;
 }
 
@@ -302,11 +342,11 @@ QString ScritturaNegozio::Concessione()
         base = chi.Fields(1).AsString();
         chi.Close();
         const qsizetype at = nome.lastIndexOf('@');
-        utente = QString("'%1'@'%2'").arg(nome.left(at), nome.mid(at + 1));
+        utente = QString("%1@%2").arg(Citato(nome.left(at), '\''), Citato(nome.mid(at + 1), '\''));
     } catch (const std::exception&) {
         // Named without its server's words: the grant is the same.
     }
-    const QString di = base.isEmpty() ? QString() : QString("`%1`.").arg(base);
+    const QString di = base.isEmpty() ? QString() : Citato(base, '`') + '.';
     return QString("GRANT UPDATE ON %1%2 TO %3; GRANT INSERT, DELETE ON %1%4 TO %3").arg(di, stati_.ordini, utente, stati_.storico);
 }
 
@@ -325,12 +365,12 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(QList<Ordine> ordin
     QString sql;
     auto fallite = [&](const QList<Ordine>& quali, const std::exception& errore) {
         if (PermessoNegato(errore) && negato_.permesso.isEmpty())
-            negato_ = {{}, sql, QString::fromUtf8(errore.what()), {}, Concessione()};
+            negato_ = {{}, sql, QString::fromUtf8(errore.what()), {}, Concessione(), {}};
         if (!negato_.permesso.isEmpty())
             return senzaPermesso(quali);
         QList<Esito> esiti;
         for (const Ordine& ordine : quali)
-            esiti.append({QString::number(ordine.chiave), sql, QString::fromUtf8(errore.what()), {}, {}});
+            esiti.append({QString::number(ordine.chiave), sql, QString::fromUtf8(errore.what()), {}, {}, {}});
         return esiti;
     };
     if (!negato_.permesso.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <condition_variable>
@@ -52,10 +53,10 @@ struct StatiNegozio {
     // read (:STATO).
     QString Sposta(int n) const;
     // The lines in the final state of each of `n` orders since its last line
-    // in another state (key, count).
+    // in the import state (:STATO), oldest first: key, line, whether ours.
     QString RigheFinali(int n) const;
-    // Our newest line in the final state of order :O0.
-    QString TogliRiga() const;
+    // `n` lines, by their keys bound as the orders' are.
+    QString TogliRighe(int n) const;
 };
 
 // OpenCart's orders' states and history.
@@ -94,11 +95,14 @@ public:
     // What the run tells of an order's write-back: the shop refused it (the
     // statement and its error; `permesso`: for want of a right of the shop's
     // user, what the operator must grant it), or had moved the order from
-    // the state the run read (`spostato`: the state it stands in).
+    // the state the run read (`spostato`: the state it stands in); `tolte`:
+    // the lines of ours an earlier run left in its history, which no move
+    // of ours stands for, removed.
     struct Esito {
         QString chiave, sql, errore;
         std::optional<StatoNegozio> spostato;
         QString permesso;
+        QString tolte;
     };
     // `prima`: waits for the connections of the run that go before this
     // one's, which the thread opens at once.
@@ -145,6 +149,12 @@ private:
     // Moves the orders in one transaction; what to tell of those the shop
     // had moved. Throws what the shop refused, `sql` the statement.
     QList<Esito> Scrivi(const QList<Ordine>& ordini, QString& sql);
+    // Our lines of those of `chiavi` the update did not move that stand for
+    // no move of ours, removed: `esegui` runs a statement of the write's
+    // transaction. What to tell of each order left out of the final state,
+    // and of each whose lines an earlier run left were removed.
+    QList<Esito> TogliSenzaSpostamento(const QList<qint64>& chiavi, const QSet<qint64>& conRiga,
+        const std::function<OdbcQuery&(const QString&, const QList<qint64>&)>& esegui);
     // The grants the write-back needs, for the user the shop's server took
     // the connection as.
     QString Concessione();

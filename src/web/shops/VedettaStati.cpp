@@ -18,9 +18,9 @@ double Ms(std::chrono::steady_clock::duration durata)
 
 } // namespace
 
-VedettaStati::VedettaStati(OdbcConnection& propria, StatiNegozio stati, int statoLetto, int lingua, std::function<void()> prima)
+VedettaStati::VedettaStati(ConnessionePropria& propria, StatiNegozio stati, int statoLetto, int lingua, std::function<void()> prima)
     : propria_(propria),
-      connessione_(propria.ConnectionString()),
+      connessione_(propria.Connessione().ConnectionString()),
       stati_(std::move(stati)),
       statoLetto_(statoLetto),
       lingua_(lingua),

@@ -45,10 +45,11 @@ namespace negozio {
 class VedettaStati {
 public:
     // `propria`: the run's reading connection, which only the caller's
-    // thread uses; `prima`: waits for the connections of the run that go
+    // thread uses, as the run holds it (one patience for a server away
+    // however many read on it); `prima`: waits for the connections of the run that go
     // before this one's, which the thread opens at once, while the run
     // reads on.
-    VedettaStati(OdbcConnection& propria, StatiNegozio stati, int statoLetto, int lingua, std::function<void()> prima);
+    VedettaStati(ConnessionePropria& propria, StatiNegozio stati, int statoLetto, int lingua, std::function<void()> prima);
     ~VedettaStati();
     VedettaStati(const VedettaStati&) = delete;
     VedettaStati& operator=(const VedettaStati&) = delete;
@@ -105,7 +106,7 @@ private:
     // their turn: one at least. Under the lock.
     QList<qint64> Lotto(qsizetype primo, int passi) const;
 
-    ConnessionePropria propria_;
+    ConnessionePropria& propria_;
     const QString connessione_;
     const StatiNegozio stati_;
     const int statoLetto_, lingua_;

@@ -1027,18 +1027,19 @@ TEST_F(OpenCartImportTest, ACompanyWithoutTheShopsRecordsImportsAndIsToldOnceARu
         const char* name;
         QStringList ddl;
         QString told;
-        QString made;
+        QStringList made;
     } cases[] = {
         {"no sightings", {"DROP TABLE ORDINIWEBVALUTEVISTE"},
             "valuta predefinita del negozio non registrata: manca la tabella ORDINIWEBVALUTEVISTE con la colonna ORDINE"
                 + upgrade + "la valuta degli ordini si legge solo dagli ordini del negozio e dalla sua impostazione",
-            "ORDINIWEBVALUTEVISTE"},
-        {"sightings of an older version", {"ALTER TABLE ORDINIWEBVALUTEVISTE DROP ORDINE"},
+            {"ORDINIWEBVALUTEVISTE", "ORDINIWEBVALUTEVISTE_ORDINE"}},
+        {"sightings of an older version",
+            {"DROP TRIGGER ORDINIWEBVALUTEVISTE_ORDINE", "ALTER TABLE ORDINIWEBVALUTEVISTE DROP ORDINE"},
             "valuta predefinita del negozio non registrata: manca la tabella ORDINIWEBVALUTEVISTE con la colonna ORDINE"
                 + upgrade + "la valuta degli ordini si legge solo dagli ordini del negozio e dalla sua impostazione",
-            "ORDINIWEBVALUTEVISTE"},
-        {"no marks owed", {"DROP TABLE ORDINIWEBDASEGNARE"}, marks, "ORDINIWEBDASEGNARE"},
-        {"marks of an older version", {"ALTER TABLE ORDINIWEBDASEGNARE DROP DATAWEB"}, marks, "ORDINIWEBDASEGNARE"},
+            {"ORDINIWEBVALUTEVISTE", "ORDINIWEBVALUTEVISTE_ORDINE"}},
+        {"no marks owed", {"DROP TABLE ORDINIWEBDASEGNARE"}, marks, {"ORDINIWEBDASEGNARE"}},
+        {"marks of an older version", {"ALTER TABLE ORDINIWEBDASEGNARE DROP DATAWEB"}, marks, {"ORDINIWEBDASEGNARE"}},
     };
     int id = 0;
     for (const auto& c : cases) {
@@ -1055,7 +1056,7 @@ TEST_F(OpenCartImportTest, ACompanyWithoutTheShopsRecordsImportsAndIsToldOnceARu
                 Database db;
                 db.SetDatabaseName(companyPath);
                 db.Open();
-                EXPECT_EQ(AggiornaArchivio(db).creati, QStringList({c.made}));
+                EXPECT_EQ(AggiornaArchivio(db).creati, c.made);
             }
             ScriptedDialogs dialogs;
             const QString result = Import();
@@ -1067,6 +1068,22 @@ TEST_F(OpenCartImportTest, ACompanyWithoutTheShopsRecordsImportsAndIsToldOnceARu
         }
     }
     EXPECT_EQ(States(), "1:2,2:2,3:2,4:2,5:2,6:2,7:2,8:2,9:2,10:2,11:2,12:2");
+}
+
+// A workstation still on the version before the sightings' order writes
+// one without it after the upgrade, its clock an hour behind: numbered as
+// it comes, it is read after the sighting before it.
+TEST_F(OpenCartImportTest, ASightingOfTheVersionBeforeIsNumberedAsItComes)
+{
+    Order(1, 1, "customer_id, payment_company_id", "0, '00000000001'");
+    Product(1, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    ScriptedDialogs dialogs;
+    Import();
+    CompanyExec("INSERT INTO ORDINIWEBVALUTEVISTE (LETTORE, ARCHIVIO, NEGOZIO, DATAORA, VALUTA, DAL, ULTIMOORDINE)"
+                " SELECT LETTORE, ARCHIVIO, NEGOZIO, DATEADD(-1 HOUR TO DATAORA), 'USD', DAL, ULTIMOORDINE FROM"
+                " ORDINIWEBVALUTEVISTE");
+    EXPECT_EQ(Rows("SELECT VALUTA, ORDINE FROM ORDINIWEBVALUTEVISTE ORDER BY DATAORA"),
+        QList<QStringList>({{"USD", "2"}, {"EUR", "1"}}));
 }
 
 // A shop keeps the wall clock of the moment an order was placed, with no
@@ -2031,6 +2048,64 @@ TEST_P(OpenCartNumeroRiusatoTest, TheNewOrderOfANumberStillOwedIsLeftToTheOperat
 INSTANTIATE_TEST_SUITE_P(, OpenCartNumeroRiusatoTest,
     testing::Values(Interruzione::Uccisa, Interruzione::PermessoConcesso, Interruzione::UccisaVersionePrecedente),
     NomeInterruzione);
+
+// A run killed between an order's line of history and its move (the shop's
+// tables are MyISAM: the line stays), then the owner cancels the order: the
+// customer's history shows no move that did not happen. The next run
+// removes the killed run's line with its own, says so with the owner's
+// state, and moves the other order with one line.
+TEST_F(OpenCartImportTest, TheLineOfAMoveAKilledRunNeverMadeGoesWhenTheOwnerCancelsTheOrder)
+{
+    shop.RunScript("INSERT INTO order_status (order_status_id, language_id, name) VALUES (7, 1, 'Annullato');");
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+        // The checkout's own line, in the import state.
+        shop.RunScript(QString("INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES"
+                               " (%1, 1, 1, '', NOW());")
+                           .arg(id));
+    }
+    ImportazioneUccisaMentreAttende(shop, "`order` READ", "UPDATE `order`", 2);
+    EXPECT_EQ(States(), "1:1,2:1");
+    const QString riga = shop.Scalar("SELECT order_history_id FROM order_history WHERE order_id=1 AND order_status_id=2");
+    ASSERT_NE(riga, "");
+    shop.RunScript("UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=1;\n"
+                   "INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (1, 7, 0, '',"
+                   " NOW());");
+    const QString told = "importato da un'importazione interrotta prima di segnarlo nel negozio, ma intanto il negozio lo ha"
+                         " spostato dallo stato 1 (In attesa) allo stato 7 (Annullato), che resta: controllare l'ordine"
+                         " importato; tolta dallo storico dell'ordine nel negozio la riga "
+        + riga
+        + " dello stato finale 2, scritta da un'importazione interrotta: nessuno spostamento allo stato finale di questo"
+          " modulo la accompagna";
+    EseguiNelHost({{"the next run", {"ImportOrdiniWebE", "1"}, 0, "ordine web 1: " + told, "ordine web 1: " + told},
+        {"a run after it", {"ImportOrdiniWebE", "1"}, 0, {}, QString()}});
+    EXPECT_EQ(States(), "1:7,2:2");
+    EXPECT_EQ(History(), "1:1:1,1:7:0,2:1:1,2:2:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+}
+
+// The operator's MANO killed between the order's line and its move tells
+// nothing of a move; repeated, it moves the order with that one line, and
+// tells it once.
+TEST_F(OpenCartImportTest, AnOrderEnteredByHandAgainAfterAKillMovesWithOneLine)
+{
+    Order(1, 1, "customer_id, payment_company_id", "0, '00000000001'");
+    Product(1, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    const QString placed = shop.Scalar("SELECT DATE_FORMAT(date_added, '%d/%m/%Y %H:%i:%s') FROM `order` WHERE order_id=1");
+    const QStringList aMano {"ImportOrdiniWebESingolo", "1", "1", placed, "MANO"};
+    ImportazioneUccisaMentreAttende(shop, "`order` READ", "UPDATE `order`", 0, aMano);
+    EXPECT_EQ(States(), "1:1");
+    EXPECT_EQ(History(), "1:2:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
+    EseguiNelHost({{"entered by hand again", aMano, 0, "Ordine web 1 inserito a mano",
+        "ordine web 1: inserito a mano dall'operatore (importazione del singolo ordine, scelta MANO): non importato,"
+        " spostato nel negozio allo stato finale"}});
+    EXPECT_EQ(States(), "1:2");
+    EXPECT_EQ(History(), "1:2:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
+}
 
 // The shop's server drops the write-back's connection (a restart, here the
 // connection killed while its statement waits): the write-back opens it

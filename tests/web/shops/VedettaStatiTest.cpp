@@ -5,6 +5,7 @@
 
 #include "support/ImportiNegozio.h"
 #include "support/ShopDatabase.h"
+#include "web/shops/ConnessionePropria.h"
 #include "web/shops/ScritturaNegozio.h"
 #include "web/shops/VedettaStati.h"
 
@@ -27,8 +28,9 @@ TEST(VedettaStatiTest, AStateReadAheadLongBeforeItsTurnIsReadAgain)
     OdbcConnection propria;
     propria.SetConnectionString(shop.OwnConnectionString());
     propria.Open();
+    negozio::ConnessionePropria lettura(propria);
 
-    negozio::VedettaStati vedetta(propria, negozio::StatiOpenCart(), 1, 1, [] {});
+    negozio::VedettaStati vedetta(lettura, negozio::StatiOpenCart(), 1, 1, [] {});
     vedetta.Ordini(ordini);
     for (qint64 chiave = 1; chiave <= 4; ++chiave) {
         EXPECT_FALSE(vedetta.StatoCambiato(chiave)) << chiave;
@@ -48,6 +50,29 @@ TEST(VedettaStatiTest, AStateReadAheadLongBeforeItsTurnIsReadAgain)
     ASSERT_TRUE(stato);
     EXPECT_EQ(stato->Testo(), "7 (Annullato)");
     EXPECT_FALSE(vedetta.StatoCambiato(6));
+}
+
+// The run's reading connection is one, with one patience for a server away:
+// once the run has waited for it as long as a restart takes, the states read
+// on that connection (where the shop grants the run no connection more) are
+// not waited for again.
+TEST(VedettaStatiTest, AServerAwayIsWaitedForOnceOnTheRunsReadingConnection)
+{
+    OdbcConnection propria;
+    propria.SetConnectionString(ShopDatabase::ConnectionString("nessuno").replace(";PORT=3306;", ";PORT=1;"));
+    negozio::ConnessionePropria lettura(propria);
+    lettura.RipetiLetture([](const QString&) {});
+    EXPECT_THROW(lettura.Riapri(), OdbcError);
+    negozio::VedettaStati vedetta(lettura, negozio::StatiOpenCart(), 1, 1, [] {});
+    vedetta.Ordini({1});
+    try {
+        vedetta.StatoCambiato(1);
+        ADD_FAILURE() << "read";
+    } catch (const OdbcError& errore) {
+        EXPECT_TRUE(errore.Message().startsWith("il server del negozio non accetta ancora la connessione, atteso già per 30 s"
+                                                " in questa importazione"))
+            << qPrintable(errore.Message());
+    }
 }
 
 } // namespace
