@@ -26,7 +26,8 @@
 // the shop's server: on this machine's disk, and a hosted shop's, on a
 // server of its own whose flushes do not touch this machine's disk: each
 // flush a wait of 4 ms, 20 ms away and 200 ms away (a hosting on another
-// continent); each time against the own shop's,
+// continent), OpenCart's and PrestaShop's orders as guests' and as
+// registered customers'; each time against the own shop's,
 // with the server's flushes and the round trips to it per order.
 //
 // Run from the build folder: taskset -c 0,1,2 bench/bench_import [orders]
@@ -55,7 +56,8 @@
 //     --toggle-collect='EseguiImportOrdiniWeb*' bench/bench_import 500 --readers-only --once
 // Its time, each import apart: the importing thread takes each import's
 // name while it runs (the shop's, "w" added for the warned run, "@disk",
-// "@fl", "@far", "@200" for the shop as its users have it), and the threads it
+// "@fl", "@far", "@200" for the shop as its users have it, "@Rd", "@Rfl",
+// "@Rfar", "@R200" for its registered customers), and the threads it
 // starts take it too; the first thread is the importing one:
 //   bench/bench_import 2000 --readers-only --once & perf record -e cpu-clock
 //     --call-graph dwarf -t $! ; perf report --sort comm
@@ -1114,6 +1116,8 @@ struct OtherReader {
     bool makesCustomers = false; // measured against the floor with customers too
     // Give every order a notice, and take it back.
     QString warn {}, unwarn {};
+    // Make every order one of a registered customer, and a guest's again.
+    QString registered {}, guests {};
 };
 
 // A returned article on every order of a shop with the own shop's cart: a
@@ -1209,6 +1213,23 @@ QList<OtherReader> OtherReaders()
                         .arg(r + 1)
                         .arg(Articles[r])
                         .arg(r + 1 < RowsPerOrder ? 11 : 10);
+    // Order i's guest as a registered customer (i % 4 + 1) with the
+    // account's address, as the shop's registration writes them: the same
+    // person, found in the company by the tax code.
+    QStringList accounts, accountAddresses;
+    for (int c = 1; c <= 4; ++c) {
+        const Person& p = People[c - 1];
+        accounts << QString("(%1, 0, '%2', '%3', 'cliente%4@example.it', '02 1234567', '', 'x', 'y', '', '', 0, %1, 1,"
+                            " '127.0.0.1', 1, 1, '', NOW())")
+                        .arg(c)
+                        .arg(p.firstName, p.lastName)
+                        .arg(c - 1);
+        accountAddresses << QString("(%1, %1, '%2', '%3', '', '', '', '%4', 'Via Roma 1', '', 'Milano', '20100', 105, 1)")
+                                .arg(c)
+                                .arg(p.firstName, p.lastName, p.taxCode);
+    }
+    openCart.registered = "UPDATE `order` SET customer_id = order_id % 4 + 1";
+    openCart.guests = "UPDATE `order` SET customer_id = 0";
     // A weight class the shop no longer has: the order's weight is not written, and told.
     openCart.warn = "UPDATE product SET weight_class_id = 0";
     openCart.unwarn = "UPDATE product SET weight_class_id = 1";
@@ -1216,6 +1237,12 @@ QList<OtherReader> OtherReaders()
     openCart.shopData = "ALTER TABLE `order` ADD payment_person_id VARCHAR(32) NOT NULL DEFAULT '';\n"
                         "ALTER TABLE address ADD person_id VARCHAR(32) NOT NULL DEFAULT '';\n"
                         "INSERT INTO tax_rule (tax_class_id, tax_rate_id, based, priority) VALUES (11, 1, 'payment', 1);\n"
+                        "INSERT INTO customer (customer_id, store_id, firstname, lastname, email, telephone, fax, password, salt,"
+                        " cart, wishlist, newsletter, address_id, customer_group_id, ip, status, approved, token, date_added)"
+                        " VALUES " + accounts.join(',') + ";\n"
+                        "INSERT INTO address (address_id, customer_id, firstname, lastname, company, company_id, tax_id,"
+                        " person_id, address_1, address_2, city, postcode, country_id, zone_id) VALUES "
+        + accountAddresses.join(',') + ";\n"
                         "INSERT INTO product (product_id, model, sku, upc, ean, jan, isbn, mpn, location, stock_status_id,"
                         " manufacturer_id, tax_class_id, date_available, weight, weight_class_id, status, date_added,"
                         " date_modified) VALUES "
@@ -1263,7 +1290,7 @@ QList<OtherReader> OtherReaders()
     QStringList customers, addresses;
     for (int c = 1; c <= 4; ++c) {
         const Person& p = People[c % 4];
-        customers << QString("(%1, '%2', '%3', 'cliente%4@example.it', 1, 'x', NOW(), NOW())")
+        customers << QString("(%1, '%2', '%3', 'cliente%4@example.it', 1, 'x', 1, NOW(), NOW())")
                          .arg(c)
                          .arg(p.firstName, p.lastName)
                          .arg(c % 4);
@@ -1275,13 +1302,16 @@ QList<OtherReader> OtherReaders()
     products.clear();
     for (int r = 0; r < RowsPerOrder; ++r)
         products << QString("(%1, '%2', 1, NOW(), NOW())").arg(11 + r).arg(Articles[r]);
-    prestaShop.shopData = "INSERT INTO ps_customer (id_customer, firstname, lastname, email, id_gender, passwd, date_add,"
-                          " date_upd) VALUES " + customers.join(',')
+    // The orders' customers are guests, as the checkout marks them, or registered.
+    prestaShop.shopData = "INSERT INTO ps_customer (id_customer, firstname, lastname, email, id_gender, passwd, is_guest,"
+                          " date_add, date_upd) VALUES " + customers.join(',')
         + ";\nINSERT INTO ps_address (id_address, id_country, id_state, id_customer, company, lastname, firstname, address1,"
           " address2, postcode, city, phone, phone_mobile, vat_number, dni, alias, date_add, date_upd) VALUES "
         + addresses.join(',')
         + ";\nINSERT INTO ps_product (id_product, reference, id_tax_rules_group, date_add, date_upd) VALUES " + products.join(',');
 
+    prestaShop.registered = "UPDATE ps_customer SET is_guest = 0";
+    prestaShop.guests = "UPDATE ps_customer SET is_guest = 1";
     // A total the details do not add up to: imported, and told in the log
     // and on the order's note.
     prestaShop.warn = "UPDATE ps_orders SET total_paid_tax_incl = total_paid_tax_incl + 1";
@@ -1366,15 +1396,16 @@ int main(int argc, char** argv)
         QString label, shop, reset, company;
         bool makesCustomers;
         QString warn, unwarn;
+        QString registered, guests;
         QStringList companies; // the company with each register
     };
     QList<Reader> readers {
-        {"own shop", "bench_shop1", {}, work.filePath("empty.fdb"), false, ReturnedArticle, ReturnedArticle, {}}};
+        {"own shop", "bench_shop1", {}, work.filePath("empty.fdb"), false, ReturnedArticle, ReturnedArticle, {}, {}, {}}};
     for (const OtherReader& other : OtherReaders()) {
         MakeShop(other.shop, {"tests/fixtures/" + other.fixture}, other.orders, other.shopData);
         MakeCompany(work.filePath(other.shop + ".fdb"), other.shop, other.settings);
         readers.append({other.label, other.shop, other.reset, work.filePath(other.shop + ".fdb"), other.makesCustomers,
-            other.warn, other.unwarn, {}});
+            other.warn, other.unwarn, other.registered, other.guests, {}});
     }
     for (Reader& reader : readers) {
         for (int kind = 0; kind < kinds; ++kind)
@@ -1495,10 +1526,11 @@ int main(int argc, char** argv)
     // keeps its data in memory and its flushes are waits of their own, so
     // that the company's commits never wait for its writes, nor it for
     // theirs; only its log is written to this machine's disk (InnoDB would
-    // map a log kept in memory and flush nothing), unforced. The goal:
-    // OpenCart and PrestaShop within x1.2 of the own shop's time in each,
-    // their flushes and round trips per order falling as the shop gets
-    // slower.
+    // map a log kept in memory and flush nothing), unforced. OpenCart and
+    // PrestaShop import their orders as guests' and once more as registered
+    // customers'. The goal: OpenCart and PrestaShop, guests and registered
+    // customers, within x1.2 of the own shop's time in each, their flushes
+    // and round trips per order falling as the shop gets slower.
     constexpr int shopReaders = 3; // the own shop, OpenCart, PrestaShop
     const ShopServer onDisk = Shop;
     const bool memory = QFileInfo(QStringLiteral("/dev/shm")).isDir();
@@ -1521,42 +1553,70 @@ int main(int argc, char** argv)
         const char* label;
         const ShopServer& server;
         int flushDelayUs, roundTripMs;
-        const char* thread; // the phase in the importing thread's name
+        // The phase in the importing thread's name, of the guests' orders and of the registered customers'.
+        const char *thread, *registeredThread;
     };
-    const Condition conditions[] = {{"this machine's disk", onDisk, 0, 0, "@disk"},
-        {"flushes of 4 ms", *hosted, 4000, 0, "@fl"}, {"20 ms round trip", *hosted, 0, 20, "@far"},
-        {"200 ms round trip", *hosted, 0, 200, "@200"}};
-    std::array<std::array<Measure, shopReaders>, std::size(conditions)> asUsers {};
+    const Condition conditions[] = {{"this machine's disk", onDisk, 0, 0, "@disk", "@Rd"},
+        {"flushes of 4 ms", *hosted, 4000, 0, "@fl", "@Rfl"}, {"20 ms round trip", *hosted, 0, 20, "@far", "@Rfar"},
+        {"200 ms round trip", *hosted, 0, 200, "@200", "@R200"}};
+    std::array<std::array<Measure, shopReaders>, std::size(conditions)> asUsers {}, asUsersRegistered {};
     for (int run = 1; run <= Runs; ++run) {
         for (size_t c = 0; c < std::size(conditions); ++c) {
             Shop = conditions[c].server;
             SetFlushDelay(conditions[c].flushDelayUs);
             DelayProxy proxy("127.0.0.2", conditions[c].roundTripMs);
             for (int i = 0; i < shopReaders; ++i) {
-                OdbcConnection shop;
-                OpenShop(shop, readers[i].shop);
-                RunShopScript(shop, readers[i].reset);
-                std::printf("  %s, %s\n", qPrintable(readers[i].label), conditions[c].label);
-                asUsers[c][i] = Faster(asUsers[c][i], TimeImport(program, CompanyReaching(readers[i].company, "127.0.0.2"),
-                                                          readers[i].shop, &proxy, conditions[c].thread));
+                for (const bool registered : {false, true}) {
+                    if (registered && readers[i].registered.isEmpty())
+                        continue;
+                    OdbcConnection shop;
+                    OpenShop(shop, readers[i].shop);
+                    RunShopScript(shop, readers[i].reset);
+                    if (registered)
+                        RunShopScript(shop, readers[i].registered);
+                    std::printf("  %s%s, %s\n", qPrintable(readers[i].label), registered ? ", registered customers" : "",
+                        conditions[c].label);
+                    Measure& m = (registered ? asUsersRegistered : asUsers)[c][i];
+                    m = Faster(m, TimeImport(program, CompanyReaching(readers[i].company, "127.0.0.2"), readers[i].shop, &proxy,
+                                      registered ? conditions[c].registeredThread : conditions[c].thread));
+                    if (registered)
+                        RunShopScript(shop, readers[i].guests);
+                }
+            }
+        }
+    }
+    // A registered customer's order comes in as a guest's: without a word.
+    for (size_t c = 0; c < std::size(conditions); ++c) {
+        for (int i = 1; i < shopReaders; ++i) {
+            if (asUsersRegistered[c][i].notices > 0) {
+                std::printf("FAILED: %s, registered customers, %s: %.2f notices an order where a stock shop's orders have"
+                            " none\n",
+                    qPrintable(readers[i].label), conditions[c].label, asUsersRegistered[c][i].notices);
+                asStocked = false;
             }
         }
     }
     Shop = onDisk;
     QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "stop", hosted->state});
     std::printf("\nthe shop as its users have it, per order: time (against the own shop's), the shop server's flushes"
-                " and round trips to it\n%-22s", "shop server");
+                " and round trips to it; the orders of guests, then of registered customers\n%-22s", "shop server");
     for (int i = 0; i < shopReaders; ++i)
-        std::printf("  %-38s", qPrintable(readers[i].label));
+        std::printf("  %-43s", qPrintable(readers[i].label));
     std::printf("\n");
     for (size_t c = 0; c < std::size(conditions); ++c) {
-        std::printf("%-22s", conditions[c].label);
-        for (int i = 0; i < shopReaders; ++i) {
-            const Measure& m = asUsers[c][i];
-            std::printf("  %6.2f ms (x%.2f) %5.2f fl %5.2f rt        ", m.seconds * 1000 / Orders, m.seconds / asUsers[c][0].seconds,
-                m.shopFlushes, m.roundTrips);
+        for (const bool registered : {false, true}) {
+            std::printf("%-22s", registered ? "  registered customers" : conditions[c].label);
+            for (int i = 0; i < shopReaders; ++i) {
+                if (registered && readers[i].registered.isEmpty()) {
+                    std::printf("  %-43s", "");
+                    continue;
+                }
+                const Measure& m = (registered ? asUsersRegistered : asUsers)[c][i];
+                std::printf("  %6.2f ms (x%.2f) %5.2f fl %5.2f rt        ", m.seconds * 1000 / Orders,
+                    m.seconds / asUsers[c][0].seconds, m.shopFlushes, m.roundTrips);
+            }
+            std::printf("\n");
         }
-        std::printf("\n");
     }
     std::printf("\n");
     if (readersOnly) {

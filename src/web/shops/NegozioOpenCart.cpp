@@ -155,11 +155,24 @@ void NegozioOpenCart::Prepara(OdbcQuery& r)
           "zp.code as payment_provincia"
           ",o.payment_zone_id,o.payment_country_id ,sp.name as payment_nazione,o.total,o.currency_code,o.currency_value,"
           "o.customer_group_id,"
-          "o.shipping_country_id,o.shipping_zone_id FROM `order` o JOIN order_status s ON "
+          "o.shipping_country_id,o.shipping_zone_id,"
+          // A registered customer's account and address come with the
+          // order, as its rows do: a look-up an order would cost the run a
+          // round trip an order.
+          "c.email AS account_email,c.telephone AS account_telephone,c.fax AS account_fax,"
+          "ca.address_id AS account_address_id,ca.firstname AS account_firstname,ca.lastname AS account_lastname,"
+        + QString(personaIndirizzo_ ? "ca.person_id" : "''") + " AS account_person_id,"
+          "ca.company AS account_company,ca.company_id AS account_company_id,ca.tax_id AS account_tax_id,"
+          "ca.address_1 AS account_address_1,ca.address_2 AS account_address_2,ca.city AS account_city,"
+          "ca.postcode AS account_postcode,cz.code AS account_provincia,cs.name AS account_nazione"
+          " FROM `order` o JOIN order_status s ON "
           "(s.order_status_id=o.order_status_id AND s.order_status_id=:STATO AND s.language_id =:LINGUA) "
           "LEFT JOIN country sp ON sp.country_id=o.payment_country_id "
           "LEFT JOIN zone zp ON (zp.zone_id=o.payment_zone_id AND zp.country_id=o.payment_country_id) "
-          "LEFT JOIN zone z ON (z.zone_id=o.shipping_zone_id)";
+          "LEFT JOIN zone z ON (z.zone_id=o.shipping_zone_id) "
+          "LEFT JOIN customer c ON c.customer_id=o.customer_id LEFT JOIN address ca ON ca.address_id=c.address_id "
+          "LEFT JOIN country cs ON cs.country_id=ca.country_id "
+          "LEFT JOIN zone cz ON (cz.zone_id=ca.zone_id AND cz.country_id=ca.country_id)";
 }
 
 ValutaOrdine NegozioOpenCart::Valuta(LettoreNegozio& lettore)
@@ -178,40 +191,20 @@ ValutaOrdine NegozioOpenCart::Valuta(LettoreNegozio& lettore)
 
 DatiCliente NegozioOpenCart::Cliente(LettoreNegozio& lettore)
 {
-    const QString pagamento = lettore.Campo("payment_code");
-    const QString account = lettore.Campo("customer_id");
-    if (account != "0") {
-        OdbcQuery& r = lettore.Form().ADOQuerySourceR;
-        r.Close();
-        r.ClearParams();
-        r.SetSQL("SELECT c.email,c.telephone,c.fax,a.address_id,a.firstname,a.lastname,"
-            + QString(personaIndirizzo_ ? "a.person_id" : "'' AS person_id")
-            + ",a.company,a.company_id,a.tax_id,"
-              "a.address_1,a.address_2,a.city,a.postcode,z.code as provincia, s.name as nazione"
-              " FROM customer c LEFT JOIN address a ON a.address_id=c.address_id LEFT JOIN country s ON s.country_id=a.country_id"
-              " LEFT JOIN zone z ON (z.zone_id=a.zone_id AND z.country_id=a.country_id) WHERE c.customer_id=:CLIENTE");
-        r.SetParam("CLIENTE", account.toLongLong());
-        r.Open();
-        // An account the shop's admin has deleted (its orders stay) is
-        // taken from the order, as a guest's.
-        const bool trovato = !r.Eof() && !r.FieldByName("address_id").AsString().isEmpty();
-        DatiCliente d;
-        if (trovato) {
-            d = LeggiDatiCliente([&r](const char* nome) { return r.FieldByName(nome).AsString(); },
-                {"company_id", "person_id", "company", "lastname", "firstname", "address_1", "address_2", "postcode", "city",
-                    "provincia", "nazione", "tax_id", "email", "telephone", "fax", false});
-        }
-        r.Close();
-        if (trovato) {
-            d.pagamento = pagamento;
-            return d;
-        }
+    DatiCliente d;
+    // An account the shop's admin has deleted (its orders stay), or whose
+    // address is gone, is taken from the order, as a guest's.
+    if (lettore.Campo("customer_id") != "0" && !lettore.Campo("account_address_id").isEmpty()) {
+        d = LeggiDatiCliente([&lettore](const char* nome) { return lettore.Campo(QString("account_") + nome); },
+            {"company_id", "person_id", "company", "lastname", "firstname", "address_1", "address_2", "postcode", "city",
+                "provincia", "nazione", "tax_id", "email", "telephone", "fax", false});
+    } else {
+        d = LeggiDatiCliente([&lettore](const char* nome) { return lettore.Campo(nome); },
+            {"payment_company_id", "payment_person_id", "shipping_company", "lastname", "firstname", "shipping_address_1",
+                "shipping_address_2", "shipping_postcode", "shipping_city", "shipping_provincia", "shipping_country",
+                "payment_tax_id", "email", "telephone", "fax", false});
     }
-    DatiCliente d = LeggiDatiCliente([&lettore](const char* nome) { return lettore.Campo(nome); },
-        {"payment_company_id", "payment_person_id", "shipping_company", "lastname", "firstname", "shipping_address_1",
-            "shipping_address_2", "shipping_postcode", "shipping_city", "shipping_provincia", "shipping_country",
-            "payment_tax_id", "email", "telephone", "fax", false});
-    d.pagamento = pagamento;
+    d.pagamento = lettore.Campo("payment_code");
     return d;
 }
 

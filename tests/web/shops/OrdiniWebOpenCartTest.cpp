@@ -60,12 +60,23 @@ protected:
             "1:2,2:2,3:2,4:2");
     }
     // Orders 1 to 4 as QuattroOrdiniSu writes them, order 3 of a registered
-    // account, which the run reads while it imports the order.
-    void QuattroOrdiniConUnAccount(ShopDatabase& own)
+    // account and with a coupon, whose kind the run reads while it imports
+    // the order.
+    void QuattroOrdiniConUnBuono(ShopDatabase& own)
     {
         QuattroOrdiniSu(own);
         Account(7, "Luca", "Verdi", "luca@verdi.it", "02 555", "", "", "IT", "Via Po 1", "Milano", "20100", 105, 1, &own);
-        own.RunScript("UPDATE `order` SET customer_id=7 WHERE order_id=3;");
+        own.RunScript("UPDATE `order` SET customer_id=7 WHERE order_id=3;\n" + BuonoSql(3));
+    }
+    // A coupon of 1.00 off the order's product at 10 %, as the checkout
+    // writes it: the run reads at the order's turn whether it was one of
+    // free shipping.
+    static QString BuonoSql(int order)
+    {
+        return QString("INSERT INTO order_total (order_id, code, title, text, value, sort_order)"
+                       " VALUES (%1, 'coupon', 'Buono sconto', '', -1, 4);\n"
+                       "UPDATE `order` SET total = total - 1.1 WHERE order_id = %1;")
+            .arg(order);
     }
     // The shop's server stopped while the run waits for the tables `tabelle`
     // (by default the write-back for the history table) in a statement
@@ -1760,6 +1771,44 @@ TEST_F(OpenCartImportTest, AnOrderOfADeletedAccountTakesItsCustomerFromTheOrder)
             {"GIALLI PAOLO", "Via Manzoni 2", "Pavia", "paolo@gialli.it"}}));
 }
 
+// Orders of registered accounts among a guest's: each takes its customer
+// from its own account's address, wherever it ships to, and the run reads
+// the accounts with its orders, in one statement however many there are
+// (the statements counted in the log of a server of the test's own).
+TEST_F(OpenCartImportTest, EachOrderTakesItsOwnAccountReadWithTheRunsOrders)
+{
+    PrivateShopServer server;
+    ShopDatabase own("opencart", {"opencart.sql"}, server.Address());
+    WebSettings("2", own);
+    Account(7, "Giulia", "Conti", "giulia@conti.it", "02 111", "", "", "IT", "Corso Buenos Aires 1", "Milano", "20124", 105, 1,
+        &own);
+    Account(8, "Luca", "Verdi", "luca@verdi.it", "02 555", "Verdi Srl", "01234567890", "IT", "Via Po 1", "Torino", "10100", 105,
+        2, &own);
+    const int accounts[] = {7, 0, 8, 7};
+    for (int id = 1; id <= 4; ++id)
+        own.RunScript(OpenCartOrdineSql(id, 1,
+                          "customer_id, firstname, lastname, email, shipping_firstname, shipping_lastname, shipping_address_1,"
+                          " shipping_city",
+                          QString("%1, 'Anna', 'Neri', 'anna@neri.it', 'Anna', 'Neri', 'Via Dante %2', 'Pavia'")
+                              .arg(accounts[id - 1])
+                              .arg(id))
+            + ProductSql(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5));
+    own.RunScript("SET GLOBAL log_output='TABLE';\nSET GLOBAL general_log=1;");
+    ScriptedDialogs dialogs;
+    ASSERT_NE(Import(), "");
+    own.RunScript("SET GLOBAL general_log=0;");
+    const QStringList conti {"CONTI GIULIA", "Corso Buenos Aires 1", "Milano", "MI", "giulia@conti.it", "02 111", "<null>"};
+    EXPECT_EQ(Rows("SELECT o.RIFNUMWEB, c.RAGSOC, c.INDIRIZZO, c.CITTA, c.PROVINCIA, c.EMAIL, c.TELEFONO1, c.PI FROM ORDC o"
+                   " JOIN CLIENTI c ON c.CODICE=o.CODICECLIENTE ORDER BY o.RIFNUMWEB"),
+        QList<QStringList>({QStringList {"1"} + conti,
+            {"2", "NERI ANNA", "Via Dante 2", "Pavia", "<null>", "anna@neri.it", "<null>", "<null>"},
+            {"3", "Verdi Srl", "Via Po 1", "Torino", "TO", "luca@verdi.it", "02 555", "01234567890"},
+            QStringList {"4"} + conti}));
+    EXPECT_EQ(own.Scalar("SELECT COUNT(*) FROM mysql.general_log WHERE command_type IN ('Query', 'Execute')"
+                         " AND CONVERT(argument USING utf8mb4) REGEXP '(FROM|JOIN) customer '"),
+        "1");
+}
+
 // OpenCart's tables are MyISAM: nothing written there can be undone. A
 // write-back the shop refuses leaves the order imported in the company and
 // told; the next run finds it there and only moves its state.
@@ -1926,7 +1975,7 @@ TEST_F(OpenCartImportTest, ADatabaseWithoutTheLookupIndexesImportsAndGetsThemFro
 }
 
 // The owner cancels the next orders while the run is busy with an earlier
-// one (the run waits for the customer of order 2, whose table the owner's
+// one (the run waits for the coupons of order 2, whose table the owner's
 // admin holds): the run takes each order only if it still stands in the
 // import state at its turn, so orders 3 and 4 are not imported, though the
 // run reads ahead the states of the orders to come, and keep their
@@ -1940,11 +1989,11 @@ TEST_F(OpenCartImportTest, AnOrderTheOwnerCancelsDuringTheRunIsNotImportedAndSta
         Order(id, 1, "customer_id, payment_company_id", QString("%1, '0000000000%2'").arg(id == 2 ? 7 : 0).arg(id));
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
-    shop.RunScript("UPDATE `order` SET date_modified = NOW() - INTERVAL 1 HOUR;");
+    shop.RunScript(BuonoSql(2) + "\nUPDATE `order` SET date_modified = NOW() - INTERVAL 1 HOUR;");
     const QString cancellato = "il negozio lo ha spostato dallo stato 1 (In attesa) allo stato 7 (Annullato) durante"
                                " l'importazione";
     {
-        TitolareNegozio titolare(shop, {"LOCK TABLES customer WRITE"}, "SELECT c.email", [](qint64) {
+        TitolareNegozio titolare(shop, {"LOCK TABLES coupon_history WRITE"}, "SELECT MAX(c.shipping)", [](qint64) {
             return QStringList {"UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id IN (3, 4)",
                 "INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (3, 7, 0, '',"
                 " NOW()), (4, 7, 0, '', NOW())"};
@@ -2219,8 +2268,8 @@ TEST_F(OpenCartImportTest, ARestartOfTheShopsServerCostsTheRunNothing)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
-// The shop's server restarts while the run reads an order (the account of
-// its customer, which the owner's admin holds), and is back 2 s later: the
+// The shop's server restarts while the run reads an order (the coupons of
+// order 3, which the owner's admin holds), and is back 2 s later: the
 // read waits for it and runs again on a new connection, the wait told in
 // the log under the order it fell in; every order is imported once, with
 // what the shop holds, and moved once, with one line.
@@ -2228,9 +2277,9 @@ TEST_F(OpenCartImportTest, ARestartWhileTheRunReadsAnOrderCostsTheRunNothing)
 {
     PrivateShopServer server;
     ShopDatabase own("opencart", {"opencart.sql"}, server.Address());
-    QuattroOrdiniConUnAccount(own);
+    QuattroOrdiniConUnBuono(own);
     {
-        const auto titolare = RiavvioSotto(own, server, 2, "customer WRITE", "SELECT c.email");
+        const auto titolare = RiavvioSotto(own, server, 2, "coupon_history WRITE", "SELECT MAX(c.shipping)");
         ScriptedDialogs dialogs;
         const QString result = Import();
         EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(4));
@@ -2258,10 +2307,10 @@ TEST_F(OpenCartImportTest, AServerAwayWhileTheRunReadsFailsItNamingEveryOrderLef
 {
     PrivateShopServer server;
     ShopDatabase own("opencart", {"opencart.sql"}, server.Address());
-    QuattroOrdiniConUnAccount(own);
+    QuattroOrdiniConUnBuono(own);
     InstallHosts(programFolder);
     {
-        const auto titolare = RiavvioSotto(own, server, 45, "customer WRITE, order_history WRITE", "SELECT c.email");
+        const auto titolare = RiavvioSotto(own, server, 45, "coupon_history WRITE, order_history WRITE", "SELECT MAX(c.shipping)");
         const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
         EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
         const QString unmarked = "importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima"

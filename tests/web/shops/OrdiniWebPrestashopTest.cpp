@@ -140,6 +140,41 @@ protected:
     }
 };
 
+// Orders of two registered customers and of a guest (a customer the
+// checkout marks as one), one after another: each takes its own customer,
+// with its delivery address.
+TEST_F(PrestashopImportTest, EachOrderTakesItsOwnCustomerRegisteredOrGuest)
+{
+    shop.RunScript("INSERT INTO ps_customer (id_customer, id_gender, id_lang, firstname, lastname, email, passwd, secure_key,"
+                   " active, is_guest, date_add, date_upd) VALUES (2, 1, 1, 'Luca', 'Verdi', 'luca@verdi.it', 'x', 'k2', 1, 0,"
+                   " NOW(), NOW()), (3, 2, 1, 'Anna', 'Neri', 'anna@neri.it', 'y', 'k3', 1, 1, NOW(), NOW());\n"
+                   "INSERT INTO ps_address (id_address, id_country, id_state, id_customer, alias, company, lastname, firstname,"
+                   " address1, address2, postcode, city, other, phone, phone_mobile, vat_number, dni, date_add, date_upd) VALUES"
+                   " (21, 10, 150, 2, 'Casa', '', 'Verdi', 'Luca', 'Via Po 1', '', '10100', 'Torino', '', '011 555', '', '',"
+                   " 'VRDLCU80A01L219X', NOW(), NOW()), (31, 10, 126, 3, 'Il mio indirizzo', '', 'Neri', 'Anna', 'Via Dante 5',"
+                   " '', '20121', 'Milano', '', '02 333', '', '', '', NOW(), NOW());");
+    const int customers[][2] = {{1, 11}, {3, 31}, {2, 21}, {1, 11}}; // the customer and the address of orders 21 to 24
+    for (int id = 21; id <= 24; ++id) {
+        Detail(id, id, 1, "Caffè in grani 1 kg", 1, 12.5, 1, {2}, 10);
+        Order(id, "bankwire");
+        shop.RunScript(QString("UPDATE ps_orders SET id_customer=%2, id_address_delivery=%3, id_address_invoice=%3"
+                               " WHERE id_order=%1;")
+                           .arg(id)
+                           .arg(customers[id - 21][0])
+                           .arg(customers[id - 21][1]));
+        Close(id);
+    }
+    ScriptedDialogs dialogs;
+    ASSERT_NE(Import(), "");
+    const QStringList conti {"CONTI GIULIA", "Corso Buenos Aires 1", "Milano", "MI", "giulia@conti.it", "02 111", "CNTGLI85M41F205Z"};
+    EXPECT_EQ(Rows("SELECT o.RIFNUMWEB, c.RAGSOC, c.INDIRIZZO, c.CITTA, c.PROVINCIA, c.EMAIL, c.TELEFONO1, c.CF FROM ORDC o"
+                   " JOIN CLIENTI c ON c.CODICE=o.CODICECLIENTE ORDER BY o.RIFNUMWEB"),
+        QList<QStringList>({QStringList {"21"} + conti,
+            {"22", "NERI ANNA", "Via Dante 5", "Milano", "MI", "anna@neri.it", "02 333", "<null>"},
+            {"23", "VERDI LUCA", "Via Po 1", "Torino", "TO", "luca@verdi.it", "011 555", "VRDLCU80A01L219X"},
+            QStringList {"24"} + conti}));
+}
+
 TEST_F(PrestashopImportTest, OrdersWithMessagesDiscountsAndWrappingBecomeERPOrders)
 {
     // Delivery to the account holder, invoiced to her company; two messages
