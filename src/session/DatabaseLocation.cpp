@@ -29,8 +29,7 @@ bool LocationValidLetter(const QString& letter)
 
 bool NomeDatabaseSulServer(const QString& nome)
 {
-    static const QRegularExpression server(QStringLiteral("^[A-Za-z0-9.-]{2,}(/[0-9A-Za-z_]+)?:"));
-    return server.match(nome).hasMatch();
+    return Database::OnServer(nome);
 }
 
 QString PasswordAmministratore()
@@ -95,15 +94,17 @@ bool ConnettiOCreaDatabase(Database& connection, const QString& path, const QStr
         if (error.IsDamagedFile() || (local && !error.IsMissingDatabase()))
             throw;
         // Only a database that is not there is created; any other failure
-        // (password, server) is the server's to explain.
-        if (!error.IsMissingDatabase()) {
-            Dialogs().ShowMessage(MessageKind::Error, error.Message());
+        // (password, server) is the server's to explain. A network name
+        // ("\\server\share\...") is no place this machine can create a
+        // file in. Either is told by the name asked for: one that reaches
+        // the wrong place (a setting mistyped, a path read in the wrong
+        // encoding) would otherwise be seen only as the empty database made
+        // in its stead.
+        if (!error.IsMissingDatabase() || path.startsWith("\\\\")) {
+            Dialogs().ShowMessage(MessageKind::Error,
+                QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(connection.DatabaseName(), error.Message()));
             return false;
         }
-        // A network name ("\\server\share\...") is no place this machine
-        // can create a file in.
-        if (path.startsWith("\\\\"))
-            return false;
     }
     connection.SetParams({"USER \"" + userName + "\"", "PASSWORD \"" + pass + "\"", "PAGE_SIZE 4096"});
     connection.SetSQLDialect(3);

@@ -6,6 +6,7 @@
 #include "framework/RecordNuovo.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "session/SemaforiSituazioni.h"
 #include "session/TabXForm.h"
@@ -144,8 +145,18 @@ QString IndiciDaCreare(const EsitoAggiornamento& esito)
     return esito.avvisi.join('\n');
 }
 
-QString ArchivioIncompleto(const QStringList& mancanti)
+QString ArchivioIncompleto(Database& archivio, const QStringList& mancanti)
 {
+    Transaction lettura(&archivio);
+    Query vuoto(&archivio, &lettura);
+    vuoto.SetSQL("SELECT MON$CREATION_DATE AS CREATO FROM MON$DATABASE\n"
+                 "WHERE NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0)");
+    vuoto.Open();
+    if (!vuoto.Eof())
+        return QStringLiteral("L'archivio %1 è un database vuoto, creato il %2: non contiene alcuna tabella dell'ERP. Se la"
+                              " ditta è altrove, correggere il parametro Archivio dell'utente (o il file dati.ini della"
+                              " cartella dell'archivio) ed eliminare il database vuoto")
+            .arg(archivio.DatabaseName(), vuoto.FieldByName("CREATO").AsDateTime().toString("dd/MM/yyyy hh:mm:ss"));
     return QStringLiteral("Archivio incompleto: mancano %1, che il modulo usa e che solo l'ERP crea. Nulla è stato"
                           " modificato: portare l'archivio alla versione attuale con l'aggiornamento dell'ERP (i dati"
                           " restano), poi ripetere l'aggiornamento dell'archivio (divirave-host upgradedb <archivio>)")
@@ -165,7 +176,7 @@ void AggiornaArchivioAllApertura(TTabXForm& hub)
     try {
         const EsitoAggiornamento esito = AggiornaArchivio(hub.IBDatabase1);
         if (!esito.mancantiErp.isEmpty())
-            Dialogs().ShowMessage(MessageKind::Error, ArchivioIncompleto(esito.mancantiErp));
+            Dialogs().ShowMessage(MessageKind::Error, ArchivioIncompleto(hub.IBDatabase1, esito.mancantiErp));
         // A snapshot taken before the objects existed never sees them.
         if (!esito.creati.isEmpty() && hub.IBTransaction1.Active())
             hub.IBTransaction1.Commit();

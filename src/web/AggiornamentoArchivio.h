@@ -48,8 +48,10 @@ EsitoAggiornamento AggiornaArchivio(Database& database);
 QString IndiciDaCreare(const EsitoAggiornamento& esito);
 
 // What to tell of a company that lacks objects the ERP alone makes: which,
-// and what to run.
-QString ArchivioIncompleto(const QStringList& mancanti);
+// and what to run. A company without any table is the empty database made
+// where the user's "Archivio" points (the first call makes one where it
+// finds none): told as such, with where and when it was made.
+QString ArchivioIncompleto(Database& archivio, const QStringList& mancanti);
 
 // What an import says when it finds objects missing: what lacks and what to run.
 QString ArchivioDaAggiornare(const QStringList& mancanti);

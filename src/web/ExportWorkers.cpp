@@ -235,7 +235,7 @@ bool ArchivioPronto(TTabXForm& hub, bool importazione)
         erp.isEmpty() ? OggettiArchivioMancanti(hub.IBDatabase1, importazione && UsaRegistroWeb(hub)) : QStringList();
     if (erp.isEmpty() && upgrade.isEmpty())
         return true;
-    const QString refusal = !erp.isEmpty() ? ArchivioIncompleto(erp) : ArchivioDaAggiornare(upgrade);
+    const QString refusal = !erp.isEmpty() ? ArchivioIncompleto(hub.IBDatabase1, erp) : ArchivioDaAggiornare(upgrade);
     try {
         ScriviLogErrori(hub.IBDatabase1, refusal);
     } catch (const std::exception& logError) {

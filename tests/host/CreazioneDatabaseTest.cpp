@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,20 @@ QStringList Montato(const QString& montaggio, const QString& punto, const QStrin
                                       " \"$@\"; esito=$?; echo \"rimasti:$(ls -A \"$0\" | grep -vx pieno | tr '\\n' ' ')\"; exit $esito",
                punto}
         + comando;
+}
+
+// Why no file system can be mounted here (a machine that gives no mount
+// namespace, or no right to mount in it); empty when one can.
+QString MontaggioImpossibile(const QString& punto)
+{
+    QDir().mkpath(punto);
+    QProcess prova;
+    prova.start("unshare", {"-m", "mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", punto});
+    prova.waitForFinished();
+    if (prova.exitStatus() == QProcess::NormalExit && prova.exitCode() == 0)
+        return {};
+    return "no small file system can be mounted here: " + QString::fromLocal8Bit(prova.readAllStandardError()).trimmed()
+        + prova.errorString();
 }
 
 int Tabelle(const QString& database)
@@ -407,6 +422,23 @@ TEST_F(CreazioneDatabaseTest, UnaCartellaDoveNonSiPuoCreareDiceIlVeroMotivo)
     }
 }
 
+// The first call on a user whose "Archivio" names no file makes the empty
+// database there, and tells it as the empty database it is, where and when
+// it was made, not as a company lacking every table.
+TEST_F(CreazioneDatabaseTest, UnaDittaCheLaPrimaChiamataCreaVuotaEDettaComeTale)
+{
+    const QString ditta = Path("nuova/ditta.fdb");
+    QDir().mkpath(Path("nuova"));
+    ASSERT_EQ(Host({"adduser", "1", "mario", ditta}).exitCode, 0);
+    const HeadlessRun run = Host({"ImportOrdiniWebE", "1"});
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.err);
+    EXPECT_EQ(run.err.count("[Messaggio] Effettuata creazione data base"), 1) << qPrintable(run.err);
+    const QRegularExpression vuoto("\\[Errore\\] L'archivio " + QRegularExpression::escape(ditta)
+        + " è un database vuoto, creato il \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d: non contiene alcuna tabella dell'ERP");
+    EXPECT_EQ(run.err.count(vuoto), 1) << qPrintable(run.err);
+    EXPECT_FALSE(run.err.contains("Archivio incompleto")) << qPrintable(run.err);
+}
+
 // The module's first call on a company database still to be made where it
 // cannot be made tells the reason as makedb does, asks for no server and
 // leaves nothing there; on a program folder without a user database it
@@ -524,6 +556,51 @@ TEST_F(CreazioneDatabaseTest, UnDatabaseCheNonSiPuoAprireDiceUnaVoltaPerche)
     // Given its rights back, the user works again on the files left as they were.
     const HeadlessRun run = RunHeadless(QStandardPaths::findExecutable("setpriv"), SenzaDirittiSuiFile().mid(1) + aggiungi);
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+}
+
+// The embedded engine's lock folder on a full file system: the first page
+// the engine touched of the table it maps there would kill the program
+// without a word. makedb, the first adduser and an import each say why,
+// once, and leave nothing there nor beside the company; the lock folder the
+// engine would have made is not made either.
+TEST_F(CreazioneDatabaseTest, UnaCartellaDeiLockPienaLoDiceENonLasciaNulla)
+{
+    const QString punto = Path("temporanea");
+    if (const QString motivo = MontaggioImpossibile(punto); !motivo.isEmpty())
+        GTEST_SKIP() << qPrintable(motivo);
+    const QString host = programFolder + "divirave-host";
+    const QString ditta = Path("ditta.fdb");
+    const QString utenti = programFolder + "user";
+    const QString lock = punto + "/firebird";
+    QProcessEnvironment ambiente;
+    ambiente.insert("FIREBIRD_LOCK", lock);
+    const QString detto = "Spazio esaurito in " + lock + " per la tabella dei lock del motore del database (0 KB liberi";
+    const struct {
+        const char* nome;
+        bool utente;
+        QStringList comando;
+    } casi[] = {
+        {"makedb", false, {host, "makedb", Path("nuova.fdb"), ScriptDiTabelle(Path("tabelle.sql"), 1)}},
+        {"the first adduser", false, {host, "adduser", "1", "mario", ditta}},
+        {"an import", true, {host, "ImportOrdiniWebE", "1"}},
+    };
+    MakeSchemaDatabase(ditta, "company");
+    const QStringList prima = QDir(Path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        QDir(utenti).removeRecursively();
+        if (caso.utente) {
+            ASSERT_EQ(Host({"adduser", "1", "mario", ditta}).exitCode, 0);
+        }
+        const QStringList comando = Montato("-t tmpfs -o size=8m tmpfs", punto, caso.comando);
+        const HeadlessRun run = RunHeadlessKilledAt(QStandardPaths::findExecutable(comando.first()), comando.mid(1), 0, ambiente);
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
+        EXPECT_EQ(run.err.count(detto), 1) << qPrintable(run.err);
+        EXPECT_FALSE(run.err.contains("creazione interrotta")) << qPrintable(run.err);
+        EXPECT_TRUE(run.out.split('\n').contains("rimasti:")) << qPrintable(run.out);
+        EXPECT_EQ(QDir(Path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), prima);
+        EXPECT_EQ(QFileInfo::exists(utenti + "/user.fdb"), caso.utente);
+    }
 }
 
 } // namespace

@@ -121,9 +121,9 @@ TEST_F(ExportsTest, ImportOpensTheSessionAndCreatesAMissingCompanyDatabase)
 {
     QFile::remove(companyPath);
     ScriptedDialogs dialogs;
-    // The new database is empty: the import refuses it by the ERP's objects
-    // it lacks, before any module opens it.
-    const QString refusal = "Archivio incompleto: mancano ACCESSIDDT, AGENTI, ANAMAG, ";
+    // The new database is empty: the import refuses it as such, by its
+    // path, before any module opens it.
+    const QString refusal = "L'archivio " + companyPath + " è un database vuoto, creato il ";
     dialogs.ExpectMessage("Effettuata creazione data base");
     dialogs.ExpectMessage(refusal, MessageKind::Error);
     EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);

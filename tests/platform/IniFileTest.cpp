@@ -246,6 +246,37 @@ TEST_F(IniFileTest, AccentedTextIsWindows1252)
     EXPECT_EQ(ini.ReadString("CONFIG", "Note"), QStringLiteral("caffè"));
 }
 
+// A file saved by an editor of this system is UTF-8 without a mark; the
+// Windows programs' files stay Windows-1252, their accented letters never
+// valid UTF-8. A value written keeps the file's encoding; a file of plain
+// ASCII is the Windows programs' and stays theirs.
+TEST_F(IniFileTest, AFileIsReadAsUtf8WhereItIsValidUtf8)
+{
+    const struct {
+        const char* nome;
+        QByteArray file;
+        QString letto;
+        QByteArray scritto;
+    } casi[] = {
+        {"UTF-8 without a mark", "[CONFIG]\nAlias=/srv/Societ\xC3\xA0 Rossi/ditta.fdb\n",
+            QStringLiteral("/srv/Società Rossi/ditta.fdb"), "[CONFIG]\nAlias=/srv/Societ\xC3\xA0 Rossi/ditta.fdb\nAltro=per\xC3\xB2 \xE2\x82\xAC\n"},
+        {"Windows-1252", "[CONFIG]\nAlias=/srv/Societ\xE0 Rossi/ditta.fdb\n", QStringLiteral("/srv/Società Rossi/ditta.fdb"),
+            "[CONFIG]\nAlias=/srv/Societ\xE0 Rossi/ditta.fdb\nAltro=per\xF2 \x80\n"},
+        {"Windows-1252 with what could start a UTF-8 letter", "[CONFIG]\nAlias=\xC3\xA0\xE0\n", QStringLiteral("Ã\u00A0à"),
+            "[CONFIG]\nAlias=\xC3\xA0\xE0\nAltro=per\xF2 \x80\n"},
+        {"plain ASCII", "[CONFIG]\nAlias=ditta\n", QStringLiteral("ditta"), "[CONFIG]\nAlias=ditta\nAltro=per\xF2 \x80\n"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Store(caso.file);
+        IniFile ini(Path());
+        EXPECT_EQ(ini.ReadString("CONFIG", "Alias"), caso.letto);
+        ini.WriteString("CONFIG", "Altro", QStringLiteral("però €"));
+        EXPECT_EQ(Stored(), caso.scritto);
+        EXPECT_EQ(ini.ReadString("CONFIG", "Altro"), QStringLiteral("però €"));
+    }
+}
+
 TEST_F(IniFileTest, WritesIntegersAndBooleans)
 {
     IniFile ini(Path());

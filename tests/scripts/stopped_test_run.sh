@@ -20,6 +20,10 @@ set -eu
 checkout=$1
 source "$(dirname "$0")/shared.sh"
 
+# The runs of the copies need the room of what they start: a MariaDB
+# server's data (about 126 MB) and a Firebird server's, not a whole run's.
+export DIVIRAVE_TEST_ROOM=160
+
 work=$(cd "$(mktemp -d)" && pwd -P)
 run=""
 cleanup() {
@@ -107,9 +111,10 @@ start_run() {
     local root=$1
     rm -f "$root/reached"
     # A background job of a shell without job control ignores the
-    # interrupt, and a shell cannot trap what it was started ignoring: the
-    # run gets the default a terminal gives it.
-    setsid env --default-signal=INT,QUIT TMPDIR="$root/tmp" "$root/scripts/test" >"$root/run.log" 2>&1 </dev/null &
+    # interrupt, a run under nohup (a CI runner, a detached job) the
+    # hang-up, and a shell cannot trap what it was started ignoring: the run
+    # gets the defaults a terminal gives it.
+    setsid env --default-signal=INT,QUIT,HUP TMPDIR="$root/tmp" "$root/scripts/test" >"$root/run.log" 2>&1 </dev/null &
     run=$!
     SECONDS=0
     until [ -f "$root/reached" ]; do

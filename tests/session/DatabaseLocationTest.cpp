@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -10,6 +11,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/sys/IniFile.h"
 #include "session/DatabaseLocation.h"
+#include "support/FirebirdServer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 
@@ -137,9 +139,50 @@ TEST_F(ApriDatabaseTest, SharedFolderOnTheServerNamesTheUncPath)
     Ini().WriteString("CONFIG", "Nome Server", "SRV");
     Ini().WriteString("CONFIG", "PercorsoDatabase", "Dati\\Erp");
     ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Impossibile aprire l'archivio \\\\SRV\\Dati\\Erp\\a.fdb: ", MessageKind::Error);
     Database db;
     EXPECT_FALSE(ApriDatabase(db, Folder(), "a.fdb", {}, {}));
     EXPECT_EQ(db.DatabaseName(), "\\\\SRV\\Dati\\Erp\\a.fdb");
+    ASSERT_EQ(dialogs.Shown().size(), 1);
+    EXPECT_TRUE(dialogs.Shown()[0].text.endsWith("No such file or directory")) << qPrintable(dialogs.Shown()[0].text);
+}
+
+// "dati.ini" as an editor of this system saves it (UTF-8, no mark) names a
+// company on a server by a folder with an accent: that company is opened.
+// A name that reaches nothing on the server is told, naming it, before the
+// database is made in its stead beside "dati.ini".
+TEST_F(ApriDatabaseTest, ACompanyOnAServerNamedInUtf8IsOpenedAndOneNotThereIsToldFirst)
+{
+    TestFirebirdServer server(Path("firebird"));
+    ASSERT_EQ(server.Error(), "");
+    // The session logs in with the administrator's password of its setting.
+    qputenv("DIVIRAVE_SYSDBA_PASSWORD", qgetenv("ISC_PASSWORD"));
+    const auto dimentica = qScopeGuard([] { qunsetenv("DIVIRAVE_SYSDBA_PASSWORD"); });
+    const QString societa = Path("Società Rossi");
+    QDir().mkpath(societa);
+    MakeSchemaDatabase(societa + "/ditta.fdb", "company");
+    const QString host = server.Archivio({}).chopped(1);
+    const auto scrivi = [&](const QString& alias) {
+        QFile ini(Folder() + "dati.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[CONFIG]\nNome Server=" + host.toUtf8() + "\nAlias=" + alias.toUtf8() + "\n");
+    };
+    {
+        scrivi(societa + "/ditta.fdb");
+        ScriptedDialogs dialogs;
+        Database db;
+        EXPECT_TRUE(ApriDatabase(db, Folder(), "ditta.fdb", {}, {}));
+        EXPECT_EQ(db.DatabaseName(), host + ':' + societa + "/ditta.fdb");
+        EXPECT_TRUE(dialogs.Shown().isEmpty());
+    }
+    scrivi(societa + "/manca/ditta.fdb");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Impossibile aprire l'archivio " + host + ':' + societa + "/manca/ditta.fdb: ", MessageKind::Error);
+    dialogs.ExpectMessage("Effettuata creazione data base");
+    Database db;
+    EXPECT_TRUE(ApriDatabase(db, Folder(), "ditta.fdb", {}, {}));
+    EXPECT_EQ(db.DatabaseName(), Folder() + "ditta.fdb");
+    EXPECT_EQ(dialogs.Shown().size(), 2);
 }
 
 // The question of the server: what is answered is kept in "dati.ini", and

@@ -78,7 +78,9 @@ QString SchemaDatabaseFile(const QString& kind)
 QString CopyTestFile(const QString& from, const QString& to)
 {
     // Block by block, so that a failed write keeps the system's reason
-    // (the library's copies tell a short write as a mere I/O error).
+    // (the library's copies tell a short write as a mere I/O error). A
+    // write the file system cut short inside a block has no reason of its
+    // own: the rest is written again, and that write gives it.
     QFile::remove(to);
     QFile source(from);
     QFile target(to);
@@ -91,8 +93,11 @@ QString CopyTestFile(const QString& from, const QString& to)
         const QByteArray block = source.read(1 << 20);
         if (block.isEmpty() && source.error() != QFile::NoError)
             reason = source.errorString();
-        else if (target.write(block) != block.size())
-            reason = target.errorString();
+        for (qint64 written = 0, last = 0; reason.isEmpty() && written < block.size(); written += last) {
+            last = target.write(block.constData() + written, block.size() - written);
+            if (last <= 0)
+                reason = target.errorString();
+        }
     }
     target.close();
     if (!reason.isEmpty())

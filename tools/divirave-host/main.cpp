@@ -221,7 +221,7 @@ int UpgradeDatabase(const QStringList& args)
     db.Open();
     const EsitoAggiornamento done = AggiornaArchivio(db);
     if (!done.mancantiErp.isEmpty()) {
-        std::fprintf(stderr, "divirave-host: %s: %s\n", qPrintable(db.DatabaseName()), qPrintable(ArchivioIncompleto(done.mancantiErp)));
+        std::fprintf(stderr, "divirave-host: %s: %s\n", qPrintable(db.DatabaseName()), qPrintable(ArchivioIncompleto(db, done.mancantiErp)));
         return 1;
     }
     const QStringList missing = OggettiArchivioMancanti(db);

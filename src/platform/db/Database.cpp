@@ -15,6 +15,7 @@
 #include <optional>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/db/DbError.h"
@@ -211,8 +212,55 @@ void Database::Open()
     Attach(ParamValue("user_name"), ParamValue("password"));
 }
 
+QString Database::EngineLockFolder()
+{
+    return qEnvironmentVariable("FIREBIRD_LOCK", QStringLiteral("/tmp/firebird"));
+}
+
+bool Database::OnServer(const QString& name)
+{
+    static const QRegularExpression server(QStringLiteral("^[A-Za-z0-9.-]{2,}(/[0-9A-Za-z_]+)?:"));
+    return server.match(name).hasMatch();
+}
+
+// The embedded engine keeps its lock table, the table of what its
+// connections do and its user mapping in files of the lock folder, a
+// megabyte each, mapped into memory: a page of them it touches where the
+// file system has no room left kills the process on the spot (SIGBUS),
+// without a word, and a temporary folder that fills between two scheduled
+// runs would kill every later one. So the room is looked at before the
+// engine is asked to open a file.
+void Database::CheckEngineRoom(const QString& name)
+{
+    constexpr qint64 needed = qint64(3) << 20;
+    if (OnServer(name))
+        return;
+    const QString folder = EngineLockFolder();
+    // The engine makes the folder when it is not there: the room is then
+    // that of the folder above it.
+    QString there = folder;
+    struct statvfs room {};
+    while (::statvfs(QFile::encodeName(there).constData(), &room) != 0) {
+        const QString above = QFileInfo(there).path();
+        // What cannot be looked at is left to the engine's own words.
+        if (errno != ENOENT || above == there)
+            return;
+        there = above;
+    }
+    const qint64 available = qint64(room.f_bavail) * qint64(room.f_frsize);
+    if (available < needed)
+        throw DbError(QStringLiteral("Spazio esaurito in %1 per la tabella dei lock del motore del database (%2 KB liberi,"
+                                     " ne servono %3): liberare spazio in quella cartella, oppure indicarne un'altra in"
+                                     " FIREBIRD_LOCK")
+                          .arg(folder)
+                          .arg(available >> 10)
+                          .arg(needed >> 10),
+            0, {});
+}
+
 void Database::Attach(const QString& user, const QString& password)
 {
+    CheckEngineRoom(name_);
     fb::XpbBuilder dpb(IXpbBuilder::DPB);
     const QString role = ParamValue("sql_role_name");
     const QString charset = ParamValue("lc_ctype");
@@ -331,7 +379,7 @@ void Database::CreateLocalFile(const QString& made, const QString& place)
             continue;
         child.kill();
         child.waitForFinished(-1);
-        const QString locks = qEnvironmentVariable("FIREBIRD_LOCK", QStringLiteral("/tmp/firebird"));
+        const QString locks = EngineLockFolder();
         const QString held = QStringLiteral("la memoria che condividono i programmi con i lock in %1 è bloccata da un programma"
                                             " fermo (Ctrl+Z, un debugger) o terminato a forza mentre la usava")
                                  .arg(locks);
@@ -360,6 +408,7 @@ void Database::CreateLocalFile(const QString& made, const QString& place)
 
 void Database::CreateAt(const QString& name)
 {
+    CheckEngineRoom(name);
     fb::XpbBuilder dpb(IXpbBuilder::DPB);
     const QString user = CreationValue("USER", "user_name");
     const QString password = CreationValue("PASSWORD", "password");
@@ -385,6 +434,7 @@ bool Database::CreateDatabase(const std::function<void()>& fill)
     Close();
     // A server's database is made where it stays; a file already there, or
     // a folder that is not, is refused by the engine in its own words.
+    CheckEngineRoom(name_);
     const QFileInfo file(name_);
     if (!name_.startsWith('/') || file.exists() || !file.dir().exists()) {
         CreateAt(name_);

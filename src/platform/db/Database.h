@@ -81,6 +81,13 @@ public:
     // How long a creation in that program may take at most, whatever it
     // shows: five minutes, or the seconds of DIVIRAVE_DURATA_CREAZIONE.
     static int CreationTimeLimitMs();
+    // The folder of the embedded engine's lock files: FIREBIRD_LOCK, by
+    // default the folder "firebird" of the system's temporary folder.
+    static QString EngineLockFolder();
+    // Whether a connection name reaches a server ("host:path" or
+    // "host/port:path") rather than naming a file the embedded engine opens.
+    // A single letter before ":" is a drive letter, not a host.
+    static bool OnServer(const QString& name);
     void Close();
     bool Connected() const { return attachment_ != nullptr; }
 
@@ -134,6 +141,9 @@ private:
     QString CreationValue(const QString& clause, const QString& param) const;
     void Attach(const QString& user, const QString& password);
     void CreateAt(const QString& name);
+    // Throws DbError when the embedded engine would open `name` with no room
+    // for its lock table.
+    static void CheckEngineRoom(const QString& name);
     // Makes the file `made` of the database `place` and connects to it.
     void CreateLocalFile(const QString& made, const QString& place);
 

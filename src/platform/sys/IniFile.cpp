@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -29,6 +30,7 @@ struct IniLine {
 struct IniDocument {
     QByteArray original;
     bool utf8 = false;
+    bool bom = false;
     QByteArray lineEnd = "\r\n"; // for new lines: the file's first line end
     QList<IniLine> lines;
 
@@ -40,6 +42,21 @@ struct IniSectionRange {
     qsizetype header; // index of the "[name]" line
     qsizetype end;    // index of the next section's header, or the line count
 };
+
+// A file of the ERP's Windows programs is Windows-1252; one saved by an
+// editor of this system is UTF-8. Accented text in Windows-1252 is almost
+// never valid UTF-8 (a letter of it stands alone between plain ones, where
+// UTF-8 wants a lead byte followed by its continuations), so a file whose
+// bytes beyond ASCII read as UTF-8 is taken as such. A file of plain ASCII
+// stays Windows-1252 for what is written into it.
+bool IniIsUtf8(const QByteArray& content)
+{
+    if (std::all_of(content.begin(), content.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(content);
+    return !utf8.hasError();
+}
 
 IniLine IniParseLine(const IniDocument& doc, QByteArray bytes, QByteArray end)
 {
@@ -72,8 +89,9 @@ IniDocument IniLoad(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         return doc;
     doc.original = file.readAll();
-    doc.utf8 = doc.original.startsWith(iniUtf8Bom);
-    const QByteArray content = doc.original.mid(doc.utf8 ? iniUtf8Bom.size() : 0);
+    doc.bom = doc.original.startsWith(iniUtf8Bom);
+    const QByteArray content = doc.original.mid(doc.bom ? iniUtf8Bom.size() : 0);
+    doc.utf8 = doc.bom || IniIsUtf8(content);
     bool lineEndKnown = false;
     qsizetype start = 0;
     while (start < content.size()) {
@@ -99,7 +117,7 @@ IniDocument IniLoad(const QString& fileName)
 
 void IniSave(const QString& fileName, const IniDocument& doc)
 {
-    QByteArray content = doc.utf8 ? iniUtf8Bom : QByteArray();
+    QByteArray content = doc.bom ? iniUtf8Bom : QByteArray();
     for (const IniLine& line : doc.lines)
         content += line.bytes + line.end;
     if (content == doc.original)

@@ -17,8 +17,10 @@
 //   of the file stay byte for byte. A new key goes after the last key of its
 //   section, a new section at the end of the file; new lines take the file's
 //   line end (CR LF for a new file).
-// - Text is Windows-1252 (UTF-8 when the file starts with a UTF-8 byte order
-//   mark, which Windows honours too).
+// - Text is UTF-8 when the file starts with a UTF-8 byte order mark (which
+//   Windows honours too) or when its bytes beyond ASCII are valid UTF-8 (a
+//   file saved by an editor of this system), Windows-1252 otherwise. What is
+//   written keeps the file's encoding and its mark or lack of one.
 //
 // Every call reads the file again, so several IniFile objects (or programs)
 // on one file see each other's writes.
