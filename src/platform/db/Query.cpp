@@ -57,9 +57,6 @@ constexpr qint64 QueryDateOrigin = 2400001;
 // Bytes of the longest VARCHAR a message carries.
 constexpr qsizetype QueryLongestText = 32765;
 
-// Ten-thousandths of a second in a day.
-constexpr quint32 QueryFractionsPerDay = 864000000;
-
 // Days since 30/12/1899, the day count of a date as a number.
 double QueryDateNumber(const QDateTime& value)
 {
@@ -88,7 +85,7 @@ std::optional<PreciseTime> PreciseTimeOf(const QVariant& value)
         return PreciseTime {moment.date(), quint32(moment.time().msecsSinceStartOfDay()) * 10};
     }
     default:
-        if (QueryIsPreciseTime(value) && value.value<PreciseTime>().fractions < QueryFractionsPerDay)
+        if (QueryIsPreciseTime(value) && value.value<PreciseTime>().fractions < PreciseFractionsPerDay)
             return value.value<PreciseTime>();
         return std::nullopt;
     }
