@@ -79,6 +79,7 @@ struct EditDataTypingCase {
     const char* typed;
     const char* text;
     const char* selected; // what the next key replaces
+    bool pasted = false;
 };
 
 TEST(EditDataTest, TypingCompletesTheDateAndSelectsWhatIsWrong)
@@ -103,37 +104,28 @@ TEST(EditDataTest, TypingCompletesTheDateAndSelectsWhatIsWrong)
         // A character no date has is kept, and what follows with it.
         {"2021-06-05", "20/-06-05", "-06-05"},
         {"10.30", "10/.30", ".30"},
+        // A text pasted is completed whole, to the date the module's date
+        // reader reads in it.
+        {"5/6/2021", "05/06/2021", "", true},
+        {"31122025", "31/12/2025", "", true},
+        {"5/6/21", "05/06/2021", "", true},
+        {"5/13/2021", "05/13/2021", "13/2021", true},
     };
     for (const EditDataTypingCase& c : cases) {
         TEditData edit;
         edit.show();
-        QTest::keyClicks(&edit, c.typed);
+        if (c.pasted) {
+            QGuiApplication::clipboard()->setText(c.typed);
+            QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+            QDate read;
+            EXPECT_EQ(edit.Data(), TryStrToDate(c.typed, read) ? read : QDate()) << c.typed;
+        } else
+            QTest::keyClicks(&edit, c.typed);
         EXPECT_EQ(edit.text(), c.text) << c.typed;
         EXPECT_EQ(edit.selectedText(), c.selected) << c.typed;
         if (edit.selectedText().isEmpty()) {
             EXPECT_EQ(edit.cursorPosition(), edit.text().size()) << c.typed;
         }
-    }
-}
-
-// A text pasted is read whole, as the module's date reader reads it.
-TEST(EditDataTest, APastedDateIsCompletedWhole)
-{
-    const EditDataTypingCase cases[] = {
-        {"5/6/2021", "05/06/2021", ""},
-        {"31122025", "31/12/2025", ""},
-        {"5/6/21", "05/06/2021", ""},
-        {"5/13/2021", "05/13/2021", "13/2021"},
-    };
-    for (const EditDataTypingCase& c : cases) {
-        TEditData edit;
-        edit.show();
-        QGuiApplication::clipboard()->setText(c.typed);
-        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(edit.text(), c.text) << c.typed;
-        EXPECT_EQ(edit.selectedText(), c.selected) << c.typed;
-        QDate read;
-        EXPECT_EQ(edit.Data(), TryStrToDate(c.typed, read) ? read : QDate()) << c.typed;
     }
 }
 
