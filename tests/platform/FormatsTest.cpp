@@ -440,6 +440,7 @@ TEST(FormatsSuite, aTimeIsReadToTheTenThousandthOfASecond)
         {"10:00:00,5", {}, PreciseTime {QDate(), ore10 + 5000}},
         {"10:00:00,9999", {}, PreciseTime {QDate(), ore10 + 9999}},
         {"10:00:00,99999", {}, {}},
+        {"10:00:00,00012", {}, {}},
         {"10:00", {}, PreciseTime {QDate(), ore10}},
     };
     for (const Case& c : cases) {

@@ -47,9 +47,11 @@ QString LeggiValoreDigitato(const DataField& campo, int cifre, const QString& ti
     }
     case FieldType::Largeint: {
         // A NUMERIC(18,0) is one too, of its declared digits; a BIGINT
-        // (no digits declared) takes the whole 64 bits.
+        // (no digits declared) takes the whole 64 bits, a whole number as
+        // the other integer columns: never a decimal rounded away.
         ExactDecimal esatto;
-        if (!LeggiNumeroDigitato(testo, esatto, {cifre > 0 ? std::min(cifre, 18) : 19, 0}))
+        if (!LeggiNumeroDigitato(testo, esatto, {cifre > 0 ? std::min(cifre, 18) : 19, 0})
+            || (cifre == 0 && DecimaliDigitati(testo) > 0))
             return numerico;
         valore = esatto.unscaled;
         return {};

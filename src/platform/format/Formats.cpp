@@ -604,7 +604,8 @@ bool FormatsScanTime(FormatsScanner& scanner, quint32& fractions, const FormatSe
             if (!scanner.number(second, length))
                 return false;
             if (scanner.character(settings.DecimalSeparator)) {
-                if (!scanner.number(fraction, length) || (!scanner.atEnd() && scanner.text[scanner.pos] >= '0' && scanner.text[scanner.pos] <= '9'))
+                if (!scanner.number(fraction, length) || length > 4
+                    || (!scanner.atEnd() && scanner.text[scanner.pos] >= '0' && scanner.text[scanner.pos] <= '9'))
                     return false;
                 for (; length < 4; ++length)
                     fraction *= 10;
