@@ -60,7 +60,7 @@ EditDataCompletamento EditDataCompleta(const QString& text)
     };
     // Day and month end here; false when the part is wrong.
     const auto chiudi = [&] {
-        const int valore = cifre.toInt();
+        const int valore = CifreInNumero(cifre);
         if (parte == 1 && (valore < 1 || valore > 31))
             return false;
         if (parte == 2 && (valore < 1 || valore > 12 || giorno > QDate(2000, valore, 1).daysInMonth()))
@@ -92,8 +92,8 @@ EditDataCompletamento EditDataCompleta(const QString& text)
                 return sbagliata(parteDa);
             parteDa = i + 1;
         } else if (parte == 3 && cifre.size() == 2 && cifre != QLatin1String("19") && cifre != QLatin1String("20"))
-            cifre = QString::number(TwoDigitYear(cifre.toInt()));
-        if (parte == 3 && cifre.size() == 4 && !QDate::isValid(cifre.toInt(), mese, giorno))
+            cifre = QString::number(TwoDigitYear(CifreInNumero(cifre)));
+        if (parte == 3 && cifre.size() == 4 && !QDate::isValid(CifreInNumero(cifre), mese, giorno))
             return sbagliata(parteDa);
     }
     return {fatto + cifre};
