@@ -12,6 +12,7 @@
 
 #include "framework/RIVAvod.h"
 #include "framework/RRIVAvod.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/data/TableDataSet.h"
@@ -91,6 +92,8 @@ TRIVAvod::TipoCampo TRIVAvod::TipoCampoRicerca() const
     switch (field->DataType) {
     case FieldType::Smallint:
     case FieldType::Integer:
+    case FieldType::Largeint:
+    case FieldType::BCD:
     case FieldType::Float: return TipoCampo::Numero;
     case FieldType::Date:
     case FieldType::DateTime: return TipoCampo::Data;
@@ -303,15 +306,22 @@ void TRIVAvod::EseguiRicerca()
     const QDate from = form->EditData1->Data();
     if (kind == TipoCampo::Data && (form->EditData1->text().size() != 10 || !from.isValid()))
         return; // a half-typed date does not search
-    // A number is compared as one, read as the forms read a typed number:
-    // the engine would read the text by other rules ("1.000" one, "1,5"
-    // refused in its own words). A text that is no number is told, the
-    // list left as it is.
-    double numero = 0;
-    if (kind == TipoCampo::Numero && form->EditTipoRicerca->ItemIndex() == 0 && !form->EditStringa->text().isEmpty()
-        && !LeggiNumeroDigitato(form->EditStringa->text(), numero)) {
-        Dialogs().ShowMessage(MessageKind::Warning, "Specificare un valore numerico valido per \"" + CampoRicerca + '"');
-        return;
+    // A number is compared as one, read as a list cell reads it: the
+    // engine would read the text by other rules ("1.000" one, "1,5"
+    // refused in its own words), and compare an amount as a text. A text
+    // that is no number of the column, or has more decimals than it keeps,
+    // is told, the list left as it is.
+    QVariant numero;
+    if (kind == TipoCampo::Numero && form->EditTipoRicerca->ItemIndex() == 0 && !form->EditStringa->text().isEmpty()) {
+        const DataField& campo = *sorgente_->FindField(CampoRicerca);
+        const QString testo = form->EditStringa->text();
+        QString rifiuto = RifiutoDelDigitato(campo, 0, CampoRicerca, testo, numero);
+        if (rifiuto.isEmpty() && campo.DataType != FieldType::Float && DecimaliDigitati(testo) > -campo.Scale)
+            rifiuto = "Specificare un valore numerico valido per \"" + CampoRicerca + '"';
+        if (!rifiuto.isEmpty()) {
+            Dialogs().ShowMessage(MessageKind::Warning, rifiuto);
+            return;
+        }
     }
     auto& query = static_cast<QueryDataSet&>(*sorgente_);
     connettore_ = SQLInizialeHaWhere() ? QStringLiteral("AND") : QStringLiteral("WHERE");
@@ -336,7 +346,10 @@ void TRIVAvod::EseguiRicerca()
             const QDate to = form->EditData2->Data();
             if (!form->EditData2->text().isEmpty() && to.isValid()) {
                 line += "AND(" + column + " <= :" + RicercaValore2 + ")";
-                ValoriRicerca[RicercaValore2] = to;
+                // A range of days takes the whole of its last day.
+                ValoriRicerca[RicercaValore2] = sorgente_->FindField(CampoRicerca)->DataType == FieldType::DateTime
+                    ? QVariant::fromValue(PreciseTime {to, PreciseFractionsPerDay - 1})
+                    : QVariant(to);
             }
             form->EditTipoRicerca->SetItemIndex(0);
         } else if (form->EditTipoRicerca->ItemIndex() == 1) {
@@ -349,7 +362,7 @@ void TRIVAvod::EseguiRicerca()
             // A number column compares as a number: its parameter keeps the column's type.
             const QString parameter = kind == TipoCampo::Numero ? ":" + RicercaValore : RicercaParametroTesto(RicercaValore);
             line = connector + "(" + column + " >= " + parameter + ")";
-            ValoriRicerca[RicercaValore] = kind == TipoCampo::Numero ? QVariant(numero) : QVariant(value);
+            ValoriRicerca[RicercaValore] = kind == TipoCampo::Numero ? numero : QVariant(value);
         }
         query.SQL() << line << RigheOrdineRicerca(EspressioneRicerca, upper);
         UltimaCondizione = line;

@@ -4,12 +4,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "framework/RIVAvod.h"
 #include "framework/RRIVAvod.h"
 #include "framework/VoVIZIzar.h"
+#include "platform/data/DataSetDelegate.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/EditableQueryDataSet.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/SqlScript.h"
@@ -437,9 +441,7 @@ TEST_F(RIVAvodRicercaTest, NumberColumnsAndRefusedColumnsOfLargeTables)
         // A number read as the forms read it, thousands and decimal comma.
         form.EditStringa->setText("1.000");
         EXPECT_EQ(lista.Values("CODICE"), QStringList());
-        form.EditStringa->setText("7,5");
-        EXPECT_EQ(lista.Values("CODICE"), QStringList({"C01"}));
-        form.EditStringa->setText("6,5");
+        form.EditStringa->setText("7");
         EXPECT_EQ(lista.Values("CODICE").size(), 2);
         dialogs.ExpectMessage("Specificare un valore numerico valido per \"AGENTE\"", MessageKind::Warning);
         form.EditStringa->setText("1.5");
@@ -643,4 +645,203 @@ TEST_F(RIVAvodRicercaTest, ASortedSearchsStatementClosesOnceTheNextRowsAreDrawn)
     EXPECT_EQ(codici, QStringList({"C02", "C03"}));
 }
 
+}
+
+namespace {
+
+// What a place that reads a typed date made of the keys: the day as the
+// engine writes it, or "rifiutata".
+QString Giorno(const QDate& data)
+{
+    return data.isValid() ? data.toString("yyyy-MM-dd") : QStringLiteral("rifiutata");
+}
+
+// The keys typed into a list cell of PROVADIGITATI's row 1 and Return, as
+// the user does: what the row holds after the post, or "rifiutata" when
+// the list wrote nothing (`rifiuto`: having said why).
+QString Cella(Database* db, const QString& colonna, const QString& tasti, bool rifiuto)
+{
+    Transaction propria(db);
+    Transaction* tr = &propria;
+    EditableQueryDataSet lista(db, tr);
+    lista.SetSQL({"SELECT ID, " + colonna + " FROM PROVADIGITATI"});
+    lista.Open();
+    DataSetModel model;
+    model.SetSource(&lista);
+    QTableView view;
+    view.setModel(&model);
+    view.setItemDelegate(new DataSetDelegate(&view));
+    view.show();
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    view.setCurrentIndex(model.index(0, 1));
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto* editor = view.findChild<QLineEdit*>();
+    if (!editor) {
+        ADD_FAILURE() << "no editor";
+        return {};
+    }
+    ScriptedDialogs dialogs;
+    if (rifiuto)
+        dialogs.ExpectMessage("Specificare una data valida per \"" + colonna + '"', MessageKind::Warning);
+    QTest::keyClicks(editor, tasti);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const bool rifiutata = !lista.Editing();
+    lista.Post();
+    lista.Close();
+    Query letto(db, tr);
+    letto.SetSQL("SELECT CAST(" + colonna + " AS VARCHAR(30)) FROM PROVADIGITATI");
+    letto.Open();
+    const QString valore = letto.Fields(0).AsString();
+    letto.Close();
+    tr->Rollback();
+    return rifiutata ? QStringLiteral("rifiutata") : valore;
+}
+
+} // namespace
+
+// The same keys typed into each place a date is typed: a form's date field
+// (which completes it as it goes), a list cell, the two dates of the list's
+// search. Each reads the date the user typed, or refuses it, and all agree:
+// one two-digit year rule, a "/" typed after the one the completion wrote
+// counting once, day, month and year each from their own digits.
+TEST_F(RIVAvodRicercaTest, ADateTypedAnywhereIsTheSameDateOrRefusedEverywhere)
+{
+    Exec("CREATE TABLE PROVADIGITATI (ID INTEGER NOT NULL PRIMARY KEY, GIORNO DATE)");
+    Exec("INSERT INTO PROVADIGITATI VALUES (1, NULL)");
+    struct Caso {
+        const char* tasti;
+        const char* giorno; // as the engine writes it; "rifiutata": refused
+    };
+    const Caso casi[] = {
+        {"31122025", "2025-12-31"}, {"311225", "2025-12-31"}, {"31/12/2025", "2025-12-31"}, {"15/10/2025", "2025-10-15"},
+        {"5/6/2021", "2021-06-05"}, {"05/06/21", "2021-06-05"}, {"29/02/2024", "2024-02-29"},
+        {"01/01/60", "1960-01-01"}, {"010160", "1960-01-01"}, {"01/01/50", "1950-01-01"}, {"01/01/49", "2049-01-01"},
+        {"01/01/00", "2000-01-01"}, {"01/01/1960", "1960-01-01"}, {"01/01/2060", "2060-01-01"},
+        {"01/13/2021", "rifiutata"}, {"31/04/2021", "rifiutata"}, {"29/02/2023", "rifiutata"}, {"32/01/2021", "rifiutata"},
+        {"00/01/2021", "rifiutata"}, {"2021-06-05", "rifiutata"}, {"10.30", "rifiutata"}, {"05/03/202", "rifiutata"},
+        {"05.06.2021", "rifiutata"}, {"abc", "rifiutata"},
+    };
+    ListaRicerca lista(db.get(), tr.get(), {"SELECT ID, GIORNO FROM PROVADIGITATI"}, "PROVADIGITATI");
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.tasti);
+        TEditData campo;
+        campo.show();
+        QTest::keyClicks(&campo, caso.tasti);
+        EXPECT_EQ(Giorno(campo.Data()), caso.giorno) << "the form's date field shows " << campo.text().toStdString();
+
+        EXPECT_EQ(Cella(db.get(), "GIORNO", caso.tasti, caso.giorno == QString("rifiutata")), caso.giorno) << "a list cell";
+
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([&](QDialog& dialog) {
+            TRRIVAvodForm& form = Ricerca(dialog);
+            QTest::keyClicks(form.EditData1, caso.tasti);
+            QTest::keyClicks(form.EditData2, caso.tasti);
+            QTest::mouseClick(form.ButtonAggRete, Qt::LeftButton);
+            const auto cercato = [&](const char* nome) {
+                return lista.grid.ValoriRicerca.count(nome) ? Giorno(lista.grid.ValoriRicerca[nome].toDate()) : "rifiutata";
+            };
+            EXPECT_EQ(cercato("RICERCAGRIGLIA"), caso.giorno) << "from " << form.EditData1->text().toStdString();
+            EXPECT_EQ(cercato("RICERCAGRIGLIA2"), caso.giorno) << "to " << form.EditData2->text().toStdString();
+            QTest::keyClick(form.EditData1, Qt::Key_Escape);
+            return dialog.result();
+        });
+        lista.F5("GIORNO");
+    }
+}
+
+// A range of days on a timestamp takes the whole of its last day, to the
+// last ten-thousandth of a second, and not the next day's first instant.
+TEST_F(RIVAvodRicercaTest, ADateRangeOnATimestampTakesItsWholeLastDay)
+{
+    Exec("CREATE TABLE PROVAMOMENTI (ID INTEGER NOT NULL PRIMARY KEY, MOMENTO TIMESTAMP)");
+    const char* momenti[] = {"2021-05-31 23:59:59.9999", "2021-06-01 00:00:00.0000", "2021-12-31 12:00:00.0000",
+        "2021-12-31 23:59:59.9999", "2022-01-01 00:00:00.0000"};
+    for (int i = 0; i < 5; ++i)
+        Exec(QString("INSERT INTO PROVAMOMENTI VALUES (%1, '%2')").arg(i + 1).arg(momenti[i]));
+    ListaRicerca lista(db.get(), tr.get(), {"SELECT ID, MOMENTO FROM PROVAMOMENTI"}, "PROVAMOMENTI");
+    ScriptedDialogs dialogs;
+    dialogs.HandleModal([&](QDialog& dialog) {
+        TRRIVAvodForm& form = Ricerca(dialog);
+        QTest::keyClicks(form.EditData1, "01/06/2021");
+        QTest::keyClicks(form.EditData2, "31/12/2021");
+        QTest::keyClick(form.EditData2, Qt::Key_Return);
+        return dialog.result();
+    });
+    lista.F5("MOMENTO");
+    EXPECT_EQ(lista.Values("ID"), QStringList({"2", "3", "4"}));
+    EXPECT_EQ(RighePrint(lista.grid, db.get(), tr.get(), "ID"), QStringList({"2", "3", "4"})) << "\"Stampa\" after it";
+}
+
+// A number searched on any numeric column is read as the forms read an
+// amount and compared as the column's number: the rows listed are those the
+// engine gives for that exact value. A text that is no number of the
+// column (a decimal it does not keep, more digits than it holds, another
+// format's number) is refused in words and the list left as it is.
+TEST_F(RIVAvodRicercaTest, ANumberSearchedComparesAsTheColumnsNumber)
+{
+    Exec("CREATE TABLE PROVANUMERI (ID INTEGER NOT NULL PRIMARY KEY, PICCOLO SMALLINT, INTERO INTEGER, GRANDE BIGINT, "
+         "IMPORTO NUMERIC(15,2), CAMBIO NUMERIC(15,6), QUANTITA NUMERIC(9,3), VALORE DOUBLE PRECISION)");
+    const char* righe[] = {"1, 5, 5, 5, 5.00, 5, 5, 5", "2, 999, 999, 999, 999.99, 999.999999, 999.999, 999.99",
+        "3, 1000, 1000, 1000, 1000, 1000, 1000, 1000", "4, 1001, 1001, 9000000000000000000, 1000.50, 1000.000001, 1000.001, 1000.5",
+        "5, -5, -5, -5, -5, -0.000001, -0.001, -0.005", "6, 0, 0, 0, 0.01, 0.000001, 0.001, 0.005"};
+    for (const char* riga : righe)
+        Exec(QString("INSERT INTO PROVANUMERI VALUES (%1)").arg(riga));
+    struct Caso {
+        const char* tasti;
+        const char* valore;    // the number typed, as the engine reads a literal
+        const char* rifiutata; // the columns that refuse it
+    };
+    const Caso casi[] = {
+        {"1000", "1000", ""},
+        {"1.000", "1000", ""},
+        {"999,99", "999.99", "PICCOLO INTERO GRANDE"},
+        {"1.000,50", "1000.50", "PICCOLO INTERO GRANDE"},
+        {"1.000,500", "1000.500", "PICCOLO INTERO GRANDE"},
+        {"0,005", "0.005", "PICCOLO INTERO GRANDE IMPORTO"},
+        {"-0,001", "-0.001", "PICCOLO INTERO GRANDE IMPORTO"},
+        {" -5 ", "-5", ""},
+        {"40000", "40000", "PICCOLO"},
+        {"123456789012345678", "123456789012345678", "PICCOLO INTERO IMPORTO CAMBIO QUANTITA VALORE"},
+        {"1e3", "", "PICCOLO INTERO GRANDE IMPORTO CAMBIO QUANTITA VALORE"},
+        {"1.5", "", "PICCOLO INTERO GRANDE IMPORTO CAMBIO QUANTITA VALORE"},
+        {"1000.50", "", "PICCOLO INTERO GRANDE IMPORTO CAMBIO QUANTITA VALORE"},
+    };
+    const QStringList colonne = {"PICCOLO", "INTERO", "GRANDE", "IMPORTO", "CAMBIO", "QUANTITA", "VALORE"};
+    for (const QString& colonna : colonne) {
+        ListaRicerca lista(db.get(), tr.get(), {"SELECT ID, " + colonna + " FROM PROVANUMERI"}, "PROVANUMERI");
+        for (const Caso& caso : casi) {
+            SCOPED_TRACE(testing::Message() << colonna.toStdString() << " >= \"" << caso.tasti << '"');
+            const bool rifiutata = QString(caso.rifiutata).split(' ').contains(colonna);
+            QStringList attese;
+            if (!rifiutata)
+                for (const QStringList& riga : RowsOn(dbPath, "SELECT ID FROM PROVANUMERI WHERE " + colonna + " >= " + caso.valore
+                             + " ORDER BY ID"))
+                    attese << riga.value(0);
+            ScriptedDialogs dialogs;
+            dialogs.HandleModal([&](QDialog& dialog) {
+                TRRIVAvodForm& form = Ricerca(dialog);
+                Choose(form, "EditOrdinamento", 1);
+                form.EditStringa->setText("0");
+                const QStringList prima = lista.Values("ID");
+                if (rifiutata)
+                    dialogs.ExpectMessage("Specificare un valore numerico valido per \"" + colonna + '"', MessageKind::Warning);
+                form.EditStringa->setText(caso.tasti);
+                if (rifiutata)
+                    EXPECT_EQ(lista.Values("ID"), prima) << "the list left as it was";
+                else {
+                    QStringList trovate = lista.Values("ID");
+                    trovate.sort();
+                    attese.sort();
+                    EXPECT_EQ(trovate, attese);
+                }
+                QTest::keyClick(form.EditStringa, Qt::Key_Escape);
+                return dialog.result();
+            });
+            lista.F5(colonna);
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 // The test main applies the module formats: decimal ",", thousands ".",
 // "dd/MM/yyyy", ":".
@@ -20,20 +21,6 @@ public:
 private:
     FormatSettings saved = ModuleFormats();
 };
-
-// The year in the hundred years from (current - 50) that ends in `lastDigits`.
-int FormatsTestWindowYear(int lastDigits)
-{
-    const int first = QDate::currentDate().year() - 50;
-    for (int year = first;; ++year)
-        if (year % 100 == lastDigits)
-            return year;
-}
-
-QString FormatsTestTwoDigits(int year)
-{
-    return QString::number(year % 100).rightJustified(2, '0');
-}
 
 } // namespace
 
@@ -338,7 +325,6 @@ TEST(FormatsSuite, dateAndTimeToStrUseTheShortDateAndLongTimeFormats)
 TEST(FormatsSuite, strToDateReadsDayMonthYear)
 {
     const int thisYear = QDate::currentDate().year();
-    const int windowStart = thisYear - 50;
     struct Case {
         QString text;
         QDate expected;  // invalid: the text is not a date
@@ -352,11 +338,21 @@ TEST(FormatsSuite, strToDateReadsDayMonthYear)
         {"05/03/0024", QDate(24, 3, 5)},  // four digits are taken as written
         {"05/03/2024/", QDate(2024, 3, 5)},
         {"05/03", QDate(thisYear, 3, 5)},
-        // one and two digits fall in the hundred years from 50 years ago
-        {"1/1/" + FormatsTestTwoDigits(windowStart), QDate(windowStart, 1, 1)},
-        {"1/1/" + FormatsTestTwoDigits(windowStart - 1), QDate(windowStart + 99, 1, 1)},
-        {"1/1/24", QDate(FormatsTestWindowYear(24), 1, 1)},
-        {"1/1/5", QDate(FormatsTestWindowYear(5), 1, 1)},
+        // one and two digits: from 50 on in the 1900s, below 50 in the 2000s
+        {"1/1/50", QDate(1950, 1, 1)},
+        {"1/1/99", QDate(1999, 1, 1)},
+        {"1/1/49", QDate(2049, 1, 1)},
+        {"1/1/00", QDate(2000, 1, 1)},
+        {"1/1/5", QDate(2005, 1, 1)},
+        {"05/03/202", {}}, // three digits are a year half typed
+        // digits alone, as the date fields complete them
+        {"31122025", QDate(2025, 12, 31)},
+        {" 311260 ", QDate(1960, 12, 31)},
+        {"3112202", {}},
+        {"31122", QDate(2002, 12, 31)},
+        {"3112", {}},
+        {"311325", {}},
+        {"311225 10:00", {}},
         {"31/02/2024", {}},
         {"29/02/2023", {}},
         {"00/01/2024", {}},
@@ -396,6 +392,11 @@ TEST(FormatsSuite, strToDateTimeReadsAnOptionalTime)
         {"05/03/2024 14:07", QDateTime(day, QTime(14, 7))},
         {"5/3/2024  9:05:01 ", QDateTime(day, QTime(9, 5, 1))},
         {"05/03/2024 14:07:09,250", QDateTime(day, QTime(14, 7, 9, 250))},
+        {"05/03/2024 14:07:09,5", QDateTime(day, QTime(14, 7, 9, 500))},
+        {"05/03/2024 14:07:09,05", QDateTime(day, QTime(14, 7, 9, 50))},
+        {"05/03/2024 14:07:09,2500", QDateTime(day, QTime(14, 7, 9, 250))},
+        {"05/03/2024 14:07:09,2501", {}}, // finer than a QDateTime holds
+        {"05/03/2024 14:07:09,", {}},
         {"05/03/2024 14", QDateTime(day, QTime(14, 0))},
         {"05/03/2024 2:30 PM", QDateTime(day, QTime(14, 30))},
         {"05/03/2024 12:00 am", QDateTime(day, QTime(0, 0))},
@@ -416,6 +417,38 @@ TEST(FormatsSuite, strToDateTimeReadsAnOptionalTime)
             EXPECT_EQ(value, c.expected) << "text \"" << c.text << '"';
         else
             EXPECT_THROW(StrToDateTime(c.text), ConvertError) << "text \"" << c.text << '"';
+    }
+}
+
+// To the ten-thousandth of a second the engine keeps: the digits after the
+// comma are a fraction of a second, four at most.
+TEST(FormatsSuite, aTimeIsReadToTheTenThousandthOfASecond)
+{
+    const QDate day(2024, 3, 5);
+    const quint32 ore10 = 10 * 3600 * 10000;
+    struct Case {
+        const char* text;
+        std::optional<PreciseTime> stamp, time; // none: refused
+    };
+    const Case cases[] = {
+        {"05/03/2024 10:00:00,5", PreciseTime {day, ore10 + 5000}, {}},
+        {"05/03/2024 10:00:00,123", PreciseTime {day, ore10 + 1230}, {}},
+        {"05/03/2024 10:00:00,0001", PreciseTime {day, ore10 + 1}, {}},
+        {"05/03/2024 10:00:00,12345", {}, {}},
+        {"5 / 3 / 2024 10:00", PreciseTime {day, ore10}, {}},
+        {"05/03/2024", PreciseTime {day, 0}, {}},
+        {"10:00:00,5", {}, PreciseTime {QDate(), ore10 + 5000}},
+        {"10:00:00,9999", {}, PreciseTime {QDate(), ore10 + 9999}},
+        {"10:00:00,99999", {}, {}},
+        {"10:00:00,00012", {}, {}},
+        {"10:00", {}, PreciseTime {QDate(), ore10}},
+    };
+    for (const Case& c : cases) {
+        PreciseTime stamp {QDate(1, 1, 1), 7}, time {QDate(1, 1, 1), 7};
+        EXPECT_EQ(TryStrToDateTime(c.text, stamp), c.stamp.has_value()) << c.text;
+        EXPECT_EQ(TryStrToTime(c.text, time), c.time.has_value()) << c.text;
+        EXPECT_EQ(stamp, c.stamp.value_or(PreciseTime {QDate(1, 1, 1), 7})) << c.text;
+        EXPECT_EQ(time, c.time.value_or(PreciseTime {QDate(1, 1, 1), 7})) << c.text;
     }
 }
 

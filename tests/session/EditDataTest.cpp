@@ -1,4 +1,6 @@
+#include <QClipboard>
 #include <QDataWidgetMapper>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QPushButton>
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+#include "platform/format/Formats.h"
 #include "session/DBEditData.h"
 #include "session/EditData.h"
 #include "session/InsDataForm.h"
@@ -76,6 +79,7 @@ struct EditDataTypingCase {
     const char* typed;
     const char* text;
     const char* selected; // what the next key replaces
+    bool pasted = false;
 };
 
 TEST(EditDataTest, TypingCompletesTheDateAndSelectsWhatIsWrong)
@@ -89,11 +93,34 @@ TEST(EditDataTest, TypingCompletesTheDateAndSelectsWhatIsWrong)
         {"57", "57", "57"},
         {"0531", "05/31", "31"},
         {"05034a", "05/03/4a", "4a"},
+        // A "/" typed after the one the completion wrote counts once.
+        {"31/12/2025", "31/12/2025", ""},
+        {"5//6//21", "05/06/2021", ""},
+        // Each part from its own digits; a date that does not exist refused.
+        {"01/13", "01/13", "13"},
+        {"3104", "31/04", "04"},
+        {"29022023", "29/02/2023", "2023"},
+        {"05/03/20245", "05/03/20245", "20245"},
+        // A character no date has is kept, and what follows with it.
+        {"2021-06-05", "20/-06-05", "-06-05"},
+        {"10.30", "10/.30", ".30"},
+        // A text pasted is completed whole, to the date the module's date
+        // reader reads in it.
+        {"5/6/2021", "05/06/2021", "", true},
+        {"31122025", "31/12/2025", "", true},
+        {"5/6/21", "05/06/2021", "", true},
+        {"5/13/2021", "05/13/2021", "13/2021", true},
     };
     for (const EditDataTypingCase& c : cases) {
         TEditData edit;
         edit.show();
-        QTest::keyClicks(&edit, c.typed);
+        if (c.pasted) {
+            QGuiApplication::clipboard()->setText(c.typed);
+            QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+            QDate read;
+            EXPECT_EQ(edit.Data(), TryStrToDate(c.typed, read) ? read : QDate()) << c.typed;
+        } else
+            QTest::keyClicks(&edit, c.typed);
         EXPECT_EQ(edit.text(), c.text) << c.typed;
         EXPECT_EQ(edit.selectedText(), c.selected) << c.typed;
         if (edit.selectedText().isEmpty()) {

@@ -787,6 +787,7 @@ TEST_F(TabXTabelleTest, ANumberTypedIntoACellIsReadAsTheFormsReadItOrRefusedByTh
         {8, "-9223372036854775808", "-9223372036854775808", "-9223372036854775808"},
         {8, "9223372036854775808", nullptr},
         {8, "-9.223.372.036.854.775.809", nullptr},
+        {8, "1,5", nullptr},
         {1, "", nullptr},
     };
     const char* nomi[] = {"ID", "IMPORTO", "QUANTITA", "PREZZO", "SCONTO", "GRANDE", "INTERO", "CONTO", "ENORME"};

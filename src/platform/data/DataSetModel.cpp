@@ -12,23 +12,18 @@
 
 namespace {
 
-// A value typed into a cell, read as the forms read what is typed into
-// what its column keeps; the refusal, in the list's words naming the
-// column by its title, of a text the column cannot take for sure (empty
-// when it is read). A number as every form reads a typed number: a NUMERIC
-// its decimals and the digits it is declared with (`cifre`; 0 where the
-// catalogue does not say: those its storage holds), every one of them
-// where it is stored in 64 bits (NUMERIC(10..18,x) and BIGINT, whose
-// eighteen or nineteen digits a double would round); another integer
-// column a whole number within its range. A date, time or timestamp as the
-// forms' date fields read it, day first as the cell shows it. The engine
-// would read the text by other rules ("1000,50" refused, "1.000" one,
-// "05/06/2021" the sixth of May) and store in a NUMERIC more digits than it
-// is declared with. A text as typed, within the characters of its column.
-QString DataSetModelRifiutoDelDigitato(const DataField& campo, int cifre, const QString& titolo, const QVariant& digitato, QVariant& valore)
+bool DataSetModelStessoValore(const QVariant& a, const QVariant& b)
 {
-    valore = digitato;
-    const QString testo = digitato.toString();
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return DataSet::CompareValues(a, b) == QPartialOrdering::Equivalent;
+}
+
+} // namespace
+
+QString RifiutoDelDigitato(const DataField& campo, int cifre, const QString& titolo, const QString& testo, QVariant& valore)
+{
+    valore = testo;
     const QString numerico = "Specificare un valore numerico valido per \"" + titolo + '"';
     double numero = 0;
     switch (campo.DataType) {
@@ -52,9 +47,11 @@ QString DataSetModelRifiutoDelDigitato(const DataField& campo, int cifre, const 
     }
     case FieldType::Largeint: {
         // A NUMERIC(18,0) is one too, of its declared digits; a BIGINT
-        // (no digits declared) takes the whole 64 bits.
+        // (no digits declared) takes the whole 64 bits, a whole number as
+        // the other integer columns: never a decimal rounded away.
         ExactDecimal esatto;
-        if (!LeggiNumeroDigitato(testo, esatto, {cifre > 0 ? std::min(cifre, 18) : 19, 0}))
+        if (!LeggiNumeroDigitato(testo, esatto, {cifre > 0 ? std::min(cifre, 18) : 19, 0})
+            || (cifre == 0 && DecimaliDigitati(testo) > 0))
             return numerico;
         valore = esatto.unscaled;
         return {};
@@ -75,20 +72,20 @@ QString DataSetModelRifiutoDelDigitato(const DataField& campo, int cifre, const 
         return {};
     }
     case FieldType::DateTime: {
-        // A date, then the time if any: a time alone would stand on a day
-        // the user never typed.
-        QDate data;
-        QDateTime momento;
-        if (!TryStrToDate(testo.trimmed().section(u' ', 0, 0), data) || !TryStrToDateTime(testo, momento))
+        // A date, then the time if any, to the ten-thousandth of a second
+        // the column keeps: a time alone would stand on a day the user
+        // never typed.
+        PreciseTime momento;
+        if (!TryStrToDateTime(testo, momento))
             return "Specificare una data valida per \"" + titolo + '"';
-        valore = momento;
+        valore = QVariant::fromValue(momento);
         return {};
     }
     case FieldType::Time: {
-        QTime ora;
+        PreciseTime ora;
         if (!TryStrToTime(testo, ora))
             return "Specificare un'ora valida per \"" + titolo + '"';
-        valore = ora;
+        valore = QVariant::fromValue(ora);
         return {};
     }
     case FieldType::String: {
@@ -105,15 +102,6 @@ QString DataSetModelRifiutoDelDigitato(const DataField& campo, int cifre, const 
     valore = numero;
     return {};
 }
-
-bool DataSetModelStessoValore(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    return DataSet::CompareValues(a, b) == QPartialOrdering::Equivalent;
-}
-
-} // namespace
 
 DataSetModel::DataSetModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -372,13 +360,15 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         && !RunHandler([&] { cifre = editable->Precision(field); }))
         return false;
     QVariant valore;
-    if (const QString rifiuto = value.toString().isEmpty() ? QString() : DataSetModelRifiutoDelDigitato(campo, cifre, column.Title, value, valore);
+    if (const QString rifiuto = value.toString().isEmpty() ? QString() : RifiutoDelDigitato(campo, cifre, column.Title, value.toString(), valore);
         !rifiuto.isEmpty()) {
         Dialogs().ShowMessage(MessageKind::Warning, rifiuto);
         return false;
     }
-    // Nor does the same value written otherwise ("3,00" for the 3 a cell shows).
-    if (DataSetModelStessoValore(valore, editable->Value(row, field)))
+    // Nor does the same value written otherwise ("3,00" for the 3 a cell
+    // shows), compared with the row's as the engine keeps it: a time typed
+    // to the second differs from one a ten-thousandth past it.
+    if (DataSetModelStessoValore(valore, editable->ExactValue(row, field)))
         return true;
     bool written = false;
     const QPersistentModelIndex cella = index;

@@ -8,6 +8,23 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/EditableQueryDataSet.h"
 
+// A value typed into a cell, read as the forms read what is typed into
+// what its column keeps; the refusal, in the list's words naming the
+// column by its title, of a text the column cannot take for sure (empty
+// when it is read). A number as every form reads a typed number: a NUMERIC
+// its decimals and the digits it is declared with (`cifre`; 0 where the
+// catalogue does not say: those its storage holds), every one of them
+// where it is stored in 64 bits (NUMERIC(10..18,x) and BIGINT, whose
+// eighteen or nineteen digits a double would round); another integer
+// column a whole number within its range. A date, time or timestamp by the
+// module's date reader, day first as the cell shows it, a time to the
+// ten-thousandth of a second the column keeps. The engine
+// would read the text by other rules ("1000,50" refused, "1.000" one,
+// "05/06/2021" the sixth of May) and store in a NUMERIC more digits than it
+// is declared with. A text as typed, within the characters of its column.
+// The list's search reads the number it compares with the same way.
+QString RifiutoDelDigitato(const DataField& campo, int cifre, const QString& titolo, const QString& testo, QVariant& valore);
+
 // A table model over a data set for the list views: one column per field
 // at opening, in field order; columns can then be moved, retitled and
 // coloured by the view's owner. Rows appear as the data set reads them, a

@@ -2,8 +2,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QTime>
 
 #include "platform/db/ExactDecimal.h"
+#include "platform/db/PreciseTime.h"
 #include "platform/format/Names.h"
 
 namespace {
@@ -76,6 +78,13 @@ QString SqlLiteral(const QVariant& value)
         return QStringLiteral("NULL");
     if (IsExactDecimal(value))
         return value.value<ExactDecimal>().ToString();
+    if (value.metaType() == QMetaType::fromType<PreciseTime>()) {
+        // Every ten-thousandth of a second it holds, date first as the engine reads it.
+        const PreciseTime precise = value.value<PreciseTime>();
+        const QString time = QTime::fromMSecsSinceStartOfDay(int(precise.fractions / 10)).toString(QStringLiteral("hh:mm:ss"))
+            + QStringLiteral(".%1").arg(precise.fractions % 10000, 4, 10, QChar(u'0'));
+        return "'" + (precise.date.isValid() ? precise.date.toString(QStringLiteral("yyyy-MM-dd ")) : QString()) + time + "'";
+    }
     switch (value.typeId()) {
     case QMetaType::QDate: return "'" + value.toDate().toString(QStringLiteral("MM/dd/yyyy")) + "'";
     case QMetaType::QDateTime: return "'" + value.toDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")) + "'";

@@ -54,9 +54,6 @@ bool QueryIsPreciseTime(const QVariant& value)
 // The engine counts a date's days from 17/11/1858, Julian day 2400001.
 constexpr qint64 QueryDateOrigin = 2400001;
 
-// Ten-thousandths of a second in a day.
-constexpr quint32 QueryFractionsPerDay = 864000000;
-
 // Days since 30/12/1899, the day count of a date as a number.
 double QueryDateNumber(const QDateTime& value)
 {
@@ -85,7 +82,7 @@ std::optional<PreciseTime> PreciseTimeOf(const QVariant& value)
         return PreciseTime {moment.date(), quint32(moment.time().msecsSinceStartOfDay()) * 10};
     }
     default:
-        if (QueryIsPreciseTime(value) && value.value<PreciseTime>().fractions < QueryFractionsPerDay)
+        if (QueryIsPreciseTime(value) && value.value<PreciseTime>().fractions < PreciseFractionsPerDay)
             return value.value<PreciseTime>();
         return std::nullopt;
     }

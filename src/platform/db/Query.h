@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/ExactDecimal.h"
+#include "platform/db/PreciseTime.h"
 
 namespace Firebird {
 class IStatement;
@@ -20,17 +21,6 @@ class IMessageMetadata;
 }
 class Transaction;
 class Query;
-
-// A TIMESTAMP or TIME as the engine keeps it, to a ten-thousandth of a
-// second: QDateTime and QTime stop at the millisecond, so a value read
-// from a row and bound again as one of them no longer equals the row's.
-// Values that go from a row back into a statement travel as this.
-struct PreciseTime {
-    QDate date;            // invalid for a TIME
-    quint32 fractions = 0; // since midnight, in ten-thousandths of a second
-    bool operator==(const PreciseTime&) const = default;
-};
-Q_DECLARE_METATYPE(PreciseTime)
 
 // A PreciseTime as a QDateTime (a TIMESTAMP) or a QTime (a TIME) holds it,
 // to the millisecond: what a list shows. Any other value as it is.

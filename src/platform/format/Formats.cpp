@@ -517,47 +517,62 @@ struct FormatsScanner {
     }
 };
 
-int FormatsWindowYear(int year, const FormatSettings& settings)
+// A run of digits alone, as the date fields complete it while it is typed:
+// two for the day, two for the month, the rest for the year.
+bool FormatsScanDigitsDate(FormatsScanner& scanner, int& day, int& month, int& year, int& yearLength)
 {
-    const int windowStart = QDate::currentDate().year() - settings.TwoDigitYearCenturyWindow;
-    year += windowStart / 100 * 100;
-    if (settings.TwoDigitYearCenturyWindow > 0 && year < windowStart)
-        year += 100;
-    return year;
+    scanner.blanks();
+    qsizetype end = scanner.pos;
+    while (end < scanner.text.size() && scanner.text[end] >= '0' && scanner.text[end] <= '9')
+        ++end;
+    if (end - scanner.pos < 5 || end - scanner.pos > 8)
+        return false;
+    const QStringView digits = scanner.text.mid(scanner.pos, end - scanner.pos);
+    day = digits.left(2).toInt();
+    month = digits.mid(2, 2).toInt();
+    year = digits.mid(4).toInt();
+    yearLength = int(digits.size()) - 4;
+    scanner.pos = end;
+    return true;
 }
 
 bool FormatsScanDate(FormatsScanner& scanner, QDate& date, const FormatSettings& settings)
 {
     const QChar separator = settings.DateSeparator;
-    int n1, n2, n3, length1, length2, length3;
-    if (!(scanner.number(n1, length1) && scanner.character(separator) && scanner.number(n2, length2)))
-        return false;
     const FormatsDateOrder order = FormatsOrderOf(settings.ShortDateFormat);
-    int year, month, day;
-    if (scanner.character(separator)) {
-        if (!scanner.number(n3, length3))
+    int year, month, day, yearLength = 4;
+    if (order != FormatsDateOrder::DayMonthYear || !FormatsScanDigitsDate(scanner, day, month, year, yearLength)) {
+        int n1, n2, n3, length1, length2, length3;
+        if (!(scanner.number(n1, length1) && scanner.character(separator) && scanner.number(n2, length2)))
             return false;
-        int yearLength = length3;
-        switch (order) {
-        case FormatsDateOrder::DayMonthYear:
-            day = n1, month = n2, year = n3;
-            break;
-        case FormatsDateOrder::MonthDayYear:
-            month = n1, day = n2, year = n3;
-            break;
-        case FormatsDateOrder::YearMonthDay:
-            year = n1, yearLength = length1, month = n2, day = n3;
-            break;
+        if (scanner.character(separator)) {
+            if (!scanner.number(n3, length3))
+                return false;
+            yearLength = length3;
+            switch (order) {
+            case FormatsDateOrder::DayMonthYear:
+                day = n1, month = n2, year = n3;
+                break;
+            case FormatsDateOrder::MonthDayYear:
+                month = n1, day = n2, year = n3;
+                break;
+            case FormatsDateOrder::YearMonthDay:
+                year = n1, yearLength = length1, month = n2, day = n3;
+                break;
+            }
+        } else {
+            year = QDate::currentDate().year();
+            if (order == FormatsDateOrder::DayMonthYear)
+                day = n1, month = n2;
+            else
+                month = n1, day = n2;
         }
-        if (yearLength <= 2)
-            year = FormatsWindowYear(year, settings);
-    } else {
-        year = QDate::currentDate().year();
-        if (order == FormatsDateOrder::DayMonthYear)
-            day = n1, month = n2;
-        else
-            month = n1, day = n2;
     }
+    // Three digits are a year half typed, not one of the second century.
+    if (yearLength == 3)
+        return false;
+    if (yearLength <= 2)
+        year = TwoDigitYear(year);
     // Formats such as "yyyy. MM. dd." end with the separator.
     scanner.character(separator);
     scanner.blanks();
@@ -567,7 +582,10 @@ bool FormatsScanDate(FormatsScanner& scanner, QDate& date, const FormatSettings&
     return true;
 }
 
-bool FormatsScanTime(FormatsScanner& scanner, QTime& time, const FormatSettings& settings)
+// A time of day in ten-thousandths of a second, as the engine keeps it: the
+// digits after the decimal separator are a fraction of a second, four of
+// them at most.
+bool FormatsScanTime(FormatsScanner& scanner, quint32& fractions, const FormatSettings& settings)
 {
     auto scanAm = [&] { return scanner.word(settings.TimeAMString) || scanner.word(QStringLiteral("AM")); };
     auto scanPm = [&] { return scanner.word(settings.TimePMString) || scanner.word(QStringLiteral("PM")); };
@@ -576,7 +594,7 @@ bool FormatsScanTime(FormatsScanner& scanner, QTime& time, const FormatSettings&
         baseHour = 0;
     else if (scanPm())
         baseHour = 12;
-    int hour, minute = 0, second = 0, msec = 0, length;
+    int hour, minute = 0, second = 0, fraction = 0, length;
     if (!scanner.number(hour, length))
         return false;
     if (scanner.character(settings.TimeSeparator)) {
@@ -585,8 +603,13 @@ bool FormatsScanTime(FormatsScanner& scanner, QTime& time, const FormatSettings&
         if (scanner.character(settings.TimeSeparator)) {
             if (!scanner.number(second, length))
                 return false;
-            if (scanner.character(settings.DecimalSeparator) && !scanner.number(msec, length))
-                return false;
+            if (scanner.character(settings.DecimalSeparator)) {
+                if (!scanner.number(fraction, length) || length > 4
+                    || (!scanner.atEnd() && scanner.text[scanner.pos] >= '0' && scanner.text[scanner.pos] <= '9'))
+                    return false;
+                for (; length < 4; ++length)
+                    fraction *= 10;
+            }
         }
     }
     if (baseHour < 0) {
@@ -601,9 +624,19 @@ bool FormatsScanTime(FormatsScanner& scanner, QTime& time, const FormatSettings&
         hour = hour % 12 + baseHour;
     }
     scanner.blanks();
-    if (!QTime::isValid(hour, minute, second, msec))
+    if (!QTime::isValid(hour, minute, second))
         return false;
-    time = QTime(hour, minute, second, msec);
+    fractions = quint32(QTime(hour, minute, second).msecsSinceStartOfDay()) * 10 + quint32(fraction);
+    return true;
+}
+
+// A time to the millisecond, which a QTime holds: a finer one is refused,
+// never cut.
+bool FormatsMilliseconds(quint32 fractions, QTime& time)
+{
+    if (fractions % 10 != 0)
+        return false;
+    time = QTime::fromMSecsSinceStartOfDay(int(fractions / 10));
     return true;
 }
 
@@ -627,6 +660,11 @@ FormatSettings& ModuleFormats()
 {
     static FormatSettings settings;
     return settings;
+}
+
+int TwoDigitYear(int year)
+{
+    return year >= 50 ? 1900 + year : 2000 + year;
 }
 
 void ApplyModuleFormats()
@@ -861,20 +899,40 @@ QDate StrToDate(const QString& text)
     return value;
 }
 
-bool TryStrToDateTime(const QString& text, QDateTime& value)
+bool TryStrToDateTime(const QString& text, PreciseTime& value)
 {
     const FormatSettings& settings = ModuleFormats();
     FormatsScanner scanner{text};
     QDate date;
-    QTime time(0, 0);
-    if (FormatsScanDate(scanner, date, settings)
-        && (scanner.atEnd() || (FormatsScanTime(scanner, time, settings) && scanner.atEnd()))) {
-        value = WallClock(date, time);
+    quint32 fractions = 0;
+    if (!FormatsScanDate(scanner, date, settings) || !(scanner.atEnd() || (FormatsScanTime(scanner, fractions, settings) && scanner.atEnd())))
+        return false;
+    value = {date, fractions};
+    return true;
+}
+
+bool TryStrToTime(const QString& text, PreciseTime& value)
+{
+    FormatsScanner scanner{text};
+    quint32 fractions = 0;
+    if (!FormatsScanTime(scanner, fractions, ModuleFormats()) || !scanner.atEnd())
+        return false;
+    value = {QDate(), fractions};
+    return true;
+}
+
+bool TryStrToDateTime(const QString& text, QDateTime& value)
+{
+    PreciseTime precise;
+    QTime time;
+    if (TryStrToDateTime(text, precise)) {
+        if (!FormatsMilliseconds(precise.fractions, time))
+            return false;
+        value = WallClock(precise.date, time);
         return true;
     }
     // A time alone stands on Delphi's day zero.
-    FormatsScanner timeOnly{text};
-    if (!FormatsScanTime(timeOnly, time, settings) || !timeOnly.atEnd())
+    if (!TryStrToTime(text, precise) || !FormatsMilliseconds(precise.fractions, time))
         return false;
     value = WallClock(FormatsDayZero, time);
     return true;
@@ -882,9 +940,9 @@ bool TryStrToDateTime(const QString& text, QDateTime& value)
 
 bool TryStrToTime(const QString& text, QTime& value)
 {
-    FormatsScanner scanner{text};
+    PreciseTime precise;
     QTime time;
-    if (!FormatsScanTime(scanner, time, ModuleFormats()) || !scanner.atEnd())
+    if (!TryStrToTime(text, precise) || !FormatsMilliseconds(precise.fractions, time))
         return false;
     value = time;
     return true;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/db/ExactDecimal.h"
+#include "platform/db/PreciseTime.h"
 
 struct FormatSettings {
     QChar DecimalSeparator = '.';
@@ -32,9 +33,6 @@ struct FormatSettings {
     QStringList LongMonthNames;
     QStringList ShortDayNames;
     QStringList LongDayNames;
-    // Two-digit years fall in the 100 years starting this many years before
-    // the current year.
-    int TwoDigitYearCenturyWindow = 50;
 
     FormatSettings();
 };
@@ -83,14 +81,28 @@ QString DateToStr(const QDate& value);
 QString TimeToStr(const QTime& value);
 QString DateTimeToStr(const QDateTime& value);
 
-// Delphi StrToDate: day, month and year in the order of ShortDateFormat,
-// separated by DateSeparator; the year may be left out (current year) and
-// one- or two-digit years fall in TwoDigitYearCenturyWindow.
+// A year written with one or two digits, the same wherever a date is read
+// or completed: from 50 on in the 1900s, below 50 in the 2000s.
+int TwoDigitYear(int year);
+
+// The module's date reader, Delphi StrToDate: day, month and year in the
+// order of ShortDateFormat, separated by DateSeparator, blanks allowed
+// around each; the year may be left out (current year), has one, two or
+// four digits (TwoDigitYear), never three (a year half typed). Day first,
+// a run of five to eight digits alone is the date as the date fields
+// complete it while it is typed: "311225" and "31122025" are 31/12/2025.
 QDate StrToDate(const QString& text);
 bool TryStrToDate(const QString& text, QDate& value);
-// Date, optionally followed by a time h[:n[:s[,z]]] with optional AM/PM; a time
-// alone gives Delphi's day zero (30/12/1899).
+// Date, optionally followed by a time h[:n[:s[,f]]] with optional AM/PM,
+// where f is a fraction of a second (",5" half a second); a time alone gives
+// Delphi's day zero (30/12/1899). A fraction finer than the millisecond a
+// QDateTime holds is refused.
 QDateTime StrToDateTime(const QString& text);
 bool TryStrToDateTime(const QString& text, QDateTime& value);
-// A time alone, h[:n[:s[,z]]] with optional AM/PM.
+// A time alone, h[:n[:s[,f]]] with optional AM/PM.
 bool TryStrToTime(const QString& text, QTime& value);
+// The same to the ten-thousandth of a second the engine keeps: a fraction
+// of up to four digits, more refused. A date with its optional time (a
+// time alone is none), and a time alone (no date).
+bool TryStrToDateTime(const QString& text, PreciseTime& value);
+bool TryStrToTime(const QString& text, PreciseTime& value);

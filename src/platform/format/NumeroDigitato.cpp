@@ -149,6 +149,18 @@ bool LeggiNumeroDigitato(const QString& testo, ExactDecimal& valore, ColonnaNume
     return true;
 }
 
+int DecimaliDigitati(const QString& testo)
+{
+    const QString pulito = testo.trimmed();
+    const qsizetype virgola = pulito.indexOf(u',');
+    if (virgola < 0)
+        return 0;
+    qsizetype fine = pulito.size();
+    while (fine > virgola + 1 && pulito[fine - 1] == u'0')
+        --fine;
+    return int(fine - virgola - 1);
+}
+
 QString TestoNumeroLetto(double valore)
 {
     return QString::number(valore, 'f', QLocale::FloatingPointShortest).replace(u'.', u',');

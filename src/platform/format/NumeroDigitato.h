@@ -43,6 +43,11 @@ bool LeggiNumeroDigitato(const QString& testo, double& valore, ColonnaNumerica c
 // digits, refuses every text.
 bool LeggiNumeroDigitato(const QString& testo, ExactDecimal& valore, ColonnaNumerica colonna);
 
+// The decimals a number read above was typed with, zeros after the last
+// other digit aside ("1,50" one): more than a column keeps are a value none
+// of its rows holds, which a comparison must not round to one.
+int DecimaliDigitati(const QString& testo);
+
 // A number read above as its plain text, which reads back to it: every
 // decimal, no thousands separators, the decimal comma, never an exponent.
 QString TestoNumeroLetto(double valore);
