@@ -14,7 +14,7 @@
 #include <memory>
 #include <sys/resource.h>
 
-#include "documents/DataModuleMagF.h"
+#include "documents/warehouse/DataModuleMagF.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "documents/FTElettroniche.h"
+#include "documents/einvoice/FTElettroniche.h"
 #include "platform/format/Formats.h"
 #include "session/TabXForm.h"
 

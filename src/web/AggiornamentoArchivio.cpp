@@ -2,7 +2,7 @@
 
 #include <ibase.h>
 
-#include "documents/DataModuleMagF.h"
+#include "documents/warehouse/DataModuleMagF.h"
 #include "framework/RecordNuovo.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"

@@ -3,7 +3,7 @@
 #include <QVariant>
 #include <memory>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "documents/MagazzinoFixture.h"
 #include "session/RUDIVEvediro.h"
 

@@ -3,7 +3,7 @@
 #include <QVariant>
 #include <memory>
 
-#include "documents/DataModuleMagF.h"
+#include "documents/warehouse/DataModuleMagF.h"
 #include "support/TestDatabases.h"
 
 // A bare session hub of user 7 on the test's company database, as the

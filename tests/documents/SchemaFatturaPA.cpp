@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
+#include <QFile>
 #include <QStringList>
 #include <memory>
 #include "buildfolders/BuildFolders.h"
@@ -20,7 +21,7 @@ xmlSchemaPtr SchemaFatturaPAAnalizzato()
 {
     static const std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema = [] {
         std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> lettore(
-            xmlSchemaNewParserCtxt(QFile::encodeName(SourceFolder() + "/src/documents/fatturapa/Schema_del_file_xml_FatturaPA_v1.2.2.local.xsd").constData()),
+            xmlSchemaNewParserCtxt(QFile::encodeName(SourceFolder() + "/src/documents/einvoice/fatturapa/Schema_del_file_xml_FatturaPA_v1.2.2.local.xsd").constData()),
             &xmlSchemaFreeParserCtxt);
         return std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)>(xmlSchemaParse(lettore.get()), &xmlSchemaFree);
     }();

@@ -23,8 +23,8 @@
 #include <string>
 #include <thread>
 
-#include "documents/DataModuleDocF.h"
-#include "documents/DataModuleMagF.h"
+#include "documents/core/DataModuleDocF.h"
+#include "documents/warehouse/DataModuleMagF.h"
 #include "platform/format/Formats.h"
 #include "session/BloccoInAttesa.h"
 #include "session/TabXForm.h"

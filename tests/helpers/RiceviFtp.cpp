@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
 #include "session/TabXForm.h"

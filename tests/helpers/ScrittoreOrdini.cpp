@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "platform/format/Formats.h"
 #include "session/TabXForm.h"
 

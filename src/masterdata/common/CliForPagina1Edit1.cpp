@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "dataservices/DataModuleCliForF.h"
-#include "documents/SelDavPhoto.h"
+#include "documents/warehouse/SelDavPhoto.h"
 #include "framework/DEDUzEvar.h"
 #include "framework/DecodificaRitardata.h"
 #include "framework/FormAnagrafica.h"

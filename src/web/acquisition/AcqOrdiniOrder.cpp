@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "documents/DataModuleDocF.h"
-#include "documents/DataModuleMagF.h"
+#include "documents/core/DataModuleDocF.h"
+#include "documents/warehouse/DataModuleMagF.h"
 #include "platform/format/Formats.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"

@@ -4,8 +4,8 @@
 #include <QDate>
 #include <type_traits>
 
-#include "documents/DataModuleDocF.h"
-#include "documents/DataModuleMagF.h"
+#include "documents/core/DataModuleDocF.h"
+#include "documents/warehouse/DataModuleMagF.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 #include "web/acquisition/AcqOrdiniOrder.h"

@@ -1,7 +1,7 @@
 // The rows of an ORDER session that holds boxed rows: whole boxes of sizes,
 // then what is left as loose size rows.
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "platform/format/Formats.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"

@@ -1,7 +1,7 @@
 // The standard rows of an ORDER session and the bill-of-materials explosion.
 
-#include "documents/DataModuleDocF.h"
-#include "documents/DataModuleMagF.h"
+#include "documents/core/DataModuleDocF.h"
+#include "documents/warehouse/DataModuleMagF.h"
 #include "platform/format/Formats.h"
 #include "session/TabXForm.h"
 #include "web/acquisition/AcqOrdiniOrder.h"

@@ -10,7 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "framework/RIVAvod.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"

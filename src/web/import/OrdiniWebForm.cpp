@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "dataservices/DataModuleCliForF.h"
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "platform/format/Formats.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"

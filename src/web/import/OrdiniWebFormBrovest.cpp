@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "host/CallFrame.h"
 #include "platform/format/Formats.h"
 #include "platform/format/WallClock.h"

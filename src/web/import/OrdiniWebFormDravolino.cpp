@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "dataservices/DataModuleCliForF.h"
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "host/CallFrame.h"
 #include "platform/format/Formats.h"
 #include "platform/format/WallClock.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
 #include "platform/format/Names.h"

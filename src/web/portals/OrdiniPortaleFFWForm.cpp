@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "platform/db/Transaction.h"
 #include "platform/format/Formats.h"
 #include "platform/net/HttpClient.h"

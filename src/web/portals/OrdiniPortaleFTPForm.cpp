@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "dataservices/DataModuleCliForF.h"
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "platform/format/Cp1252.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"

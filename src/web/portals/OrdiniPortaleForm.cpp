@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "dataservices/RichiestaDADUdev.h"
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "framework/RIVAvod.h"
 #include "host/CallFrame.h"
 #include "web/portals/OrdiniPortaleFFWForm.h"

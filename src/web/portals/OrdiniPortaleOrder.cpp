@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "dataservices/RichiestaDADUdev.h"
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "framework/RIVAvod.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"

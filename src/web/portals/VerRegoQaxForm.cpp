@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/sys/ProgramFolder.h"

@@ -19,7 +19,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "dataservices/DataModuleCliForF.h"
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "host/CallFrame.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"

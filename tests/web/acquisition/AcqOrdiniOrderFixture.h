@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "session/TabXForm.h"
 #include "support/TestDatabases.h"
 #include "web/acquisition/AcqOrdiniOrder.h"

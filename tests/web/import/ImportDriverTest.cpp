@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dataservices/DataModuleCliForF.h"
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "host/Exports.h"
 #include "platform/db/Query.h"
 #include "session/TabXForm.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "dataservices/DataModuleCliForF.h"
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "framework/RIVAvod.h"
 #include "session/TabXForm.h"
 #include "support/Screenshots.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
 #include "session/TabXForm.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "platform/db/Query.h"
 #include "session/PictureNotice.h"
 #include "session/RUDIVEvediro.h"

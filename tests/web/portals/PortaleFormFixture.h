@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "session/TabXForm.h"
 #include "web/ExportWorkers.h"
 #include "support/TestDatabases.h"

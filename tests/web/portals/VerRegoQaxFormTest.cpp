@@ -3,7 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "session/TabXForm.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"

@@ -17,7 +17,7 @@
 #include <QTest>
 #include <cstring>
 
-#include "documents/DataModuleDocF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "host/Exports.h"
 #include "session/TabXForm.h"
 #include "support/Screenshots.h"
