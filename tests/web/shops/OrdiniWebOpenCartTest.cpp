@@ -2313,8 +2313,11 @@ TEST_F(OpenCartImportTest, AServerAwayWhileTheRunReadsFailsItNamingEveryOrderLef
         const auto titolare = RiavvioSotto(own, server, 45, "coupon_history WRITE, order_history WRITE", "SELECT MAX(c.shipping)");
         const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
         EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
+        // An order of a later write-back batch is told the patience already
+        // spent this run ("non accetta ancora la connessione, atteso già per
+        // …"): which orders share a batch depends on the machine's pace.
         const QString unmarked = "importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima"
-                                 " importazione: il server del negozio non ha accettato la connessione per ";
+                                 " importazione: il server del negozio non ";
         for (const QString& told : {QString("il server del negozio non ha accettato la connessione per "),
                  QString("Ordini web non importati: 1 (3)."), "ordine web 1: " + unmarked, "ordine web 2: " + unmarked})
             EXPECT_TRUE(run.err.contains(told)) << qPrintable(told + "\n" + run.err);
