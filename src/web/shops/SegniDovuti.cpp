@@ -41,8 +41,8 @@ bool SegniDovuti::Leggi(Database& database, const QString& lettore, const QStrin
         return false;
     PrivateTransaction lettura(&database, {"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
     Query q(&database, &*lettura);
-    q.SetSQL("SELECT ORDINE, DATAWEB, RDB$DB_KEY FROM ORDINIWEBDASEGNARE WHERE LETTORE=:LETTORE AND ARCHIVIO=:ARCHIVIO"
-             " ORDER BY ORDINE, DATAORA");
+    // Unsorted: the marks go into a hash, and Dovuti() gives them by number.
+    q.SetSQL("SELECT ORDINE, DATAWEB, RDB$DB_KEY FROM ORDINIWEBDASEGNARE WHERE LETTORE=:LETTORE AND ARCHIVIO=:ARCHIVIO");
     q.ParamByName("LETTORE").SetString(lettore);
     q.ParamByName("ARCHIVIO").SetString(archivio);
     for (q.Open(); !q.Eof(); q.Next())
