@@ -34,7 +34,8 @@ chmod +x "$root/scripts/setup"
 # The file system's name (one with a blank, as a share or a mount named
 # after a folder may have, shifts the columns of df's line), its size, the
 # MB filled before the run, the room the run says its tests need (- for a
-# whole run's); status and words expected of scripts/test.
+# whole run's; what is not a whole number is refused); status and words
+# expected of scripts/test.
 while IFS='|' read -r name size filled room status words; do
     what="$name, $size, $filled MB filled"
     mount -t tmpfs -o size="$size" "$name" "$work/tmp"
@@ -59,6 +60,8 @@ tmpfs|64g|0|-|3|set-up reached
 tmp fs|64g|0|-|3|set-up reached
 tmp fs|100m|80|64|1|has 20 MB free, and the tests of a run on this machine need about 64 MB
 tmp fs|100m|20|64|3|set-up reached
+tmpfs|64g|0|64 MB|1|DIVIRAVE_TEST_ROOM is "64 MB", not a whole number of MB
+tmpfs|64g|0|-1|1|DIVIRAVE_TEST_ROOM is "-1", not a whole number of MB
 CASES
 
 # A test of the suite on a file system with room for its folder but not for

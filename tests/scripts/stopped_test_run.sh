@@ -26,7 +26,9 @@ export DIVIRAVE_TEST_ROOM=160
 
 work=$(cd "$(mktemp -d)" && pwd -P)
 run=""
+burners=""
 cleanup() {
+    [ -z "$burners" ] || kill -9 $burners 2>/dev/null || :
     [ -z "$run" ] || kill -9 -- -"$run" 2>/dev/null || :
     kill -9 $("$checkout/scripts/test-run-processes" "$work") 2>/dev/null || :
     for state in "$work"/*/build/tests/mariadb; do
@@ -77,6 +79,11 @@ tests)
         touch "$root/reached"
         wait
     fi
+    # The build of a run the test holds while it makes the machine busier.
+    if [ "$1" = build ] && [ -f "$root/hold" ]; then
+        touch "$root/reached"
+        while [ -f "$root/hold" ]; do sleep 0.1; done
+    fi
     ;;
 esac
 PIECE
@@ -106,7 +113,8 @@ CMAKE
 
 # Starts the copy's scripts/test in a process group of its own, as a
 # terminal starts a command, its temporary folders in the copy, and waits
-# for its stage to begin.
+# for its stage to begin. The copies' runs are runs started by a test, as
+# under scripts/test: they carry this test's folder as their run's mark.
 start_run() {
     local root=$1
     rm -f "$root/reached"
@@ -114,7 +122,7 @@ start_run() {
     # interrupt, a run under nohup (a CI runner, a detached job) the
     # hang-up, and a shell cannot trap what it was started ignoring: the run
     # gets the defaults a terminal gives it.
-    setsid env --default-signal=INT,QUIT,HUP TMPDIR="$root/tmp" "$root/scripts/test" >"$root/run.log" 2>&1 </dev/null &
+    setsid env --default-signal=INT,QUIT,HUP DIVIRAVE_TEST_RUN="$work" TMPDIR="$root/tmp" "$root/scripts/test" >"$root/run.log" 2>&1 </dev/null &
     run=$!
     SECONDS=0
     until [ -f "$root/reached" ]; do
@@ -148,7 +156,7 @@ left() {
 # and leaves nothing of its own nor of the killed run.
 run_after() {
     local root=$1 tmp=$2 what=$3 status=0 remains
-    (cd "$root" && TMPDIR=$tmp timeout 300 ./scripts/test >"$root/after.log" 2>&1 </dev/null) || status=$?
+    (cd "$root" && DIVIRAVE_TEST_RUN=$work TMPDIR=$tmp timeout 300 ./scripts/test >"$root/after.log" 2>&1 </dev/null) || status=$?
     remains=$(left "$root/tmp" "$root/build/tests/mariadb")
     echo "  $what: exit status $status; left: ${remains:-nothing}"
     if [ $status -ne 0 ] || [ -n "$remains" ]; then
@@ -248,4 +256,51 @@ build KILL group killed
 tests KILL group killed
 server KILL group killed
 CASES
+
+# A run whose machine grows busier than its load limit once it has read the
+# load (a machine of one core, two slots, whose load grows by more than two,
+# as a shared machine's does): a run started by a test of another run starts
+# its tests all the same, says so, and goes through within the time the
+# test gives it. The load is made of programs that run only on a core
+# nobody else wants (SCHED_IDLE), for the moments the case needs.
+root="$work/busy"
+make_checkout "$root"
+touch "$root/hold"
+export OMP_NUM_THREADS=1
+start_run "$root"
+found=$(cut -d ' ' -f 1 /proc/loadavg)
+for _ in $(seq 16); do
+    chrt --idle 0 sh -c 'while :; do :; done' &
+    burners="$burners $!"
+done
+SECONDS=0
+while load=$(cut -d ' ' -f 1 /proc/loadavg) && [ "$(echo "$load $found" | awk '{ print ($1 > $2 + 2) }')" = 0 ] \
+    && [ $SECONDS -lt 120 ]; do
+    sleep 1
+done
+rm -f "$root/hold"
+status=0
+SECONDS=0
+while kill -0 "$run" 2>/dev/null && [ "$(ps -o stat= -p "$run")" != Z ] && [ $SECONDS -lt 120 ]; do
+    sleep 0.2
+done
+if [ $SECONDS -ge 120 ]; then
+    status="none within 120 s"
+    kill -9 -- -"$run" 2>/dev/null || :
+fi
+wait "$run" 2>/dev/null || {
+    code=$?
+    [ "$status" != 0 ] || status=$code
+}
+run=""
+kill -9 $burners 2>/dev/null || :
+wait $burners 2>/dev/null || :
+burners=""
+remains=$(left "$root/tmp" "$root/build/tests/mariadb")
+echo "a run whose load grew from $found to $load after its start: exit status $status; left: ${remains:-nothing}"
+if [ "$status" != 0 ] || [ -n "$remains" ] || ! grep -q "this run's tests start without a load limit of their own" "$root/run.log"; then
+    echo "  FAILED: the run did not go through and say so, or left something" >&2
+    cat "$root/run.log" >&2
+    failed=1
+fi
 exit $failed
