@@ -83,21 +83,34 @@ protected:
         return righe;
     }
 
-    // What a first use that nobody stops makes, in a folder of its own.
-    const QStringList& CatalogoIntero()
+    // What a first use that nobody stops makes, in a folder of its own: the
+    // catalogue of its user database and the first pages of its file. Made
+    // once for the program and kept in memory, as the folder goes with the
+    // test that made it.
+    struct PrimoUsoIntero {
+        QStringList catalogo;
+        QByteArray inizio;
+    };
+    const PrimoUsoIntero& Intero()
     {
-        static QStringList intero;
-        if (intero.isEmpty()) {
+        static PrimoUsoIntero intero;
+        if (intero.catalogo.isEmpty()) {
             const QString cartella = Path("intera") + '/';
             QDir().mkpath(cartella);
             InstallHosts(cartella);
             EXPECT_EQ(RunHeadless(cartella + "divirave-host", AddUser(1)).exitCode, 0);
-            intero = Catalogo(cartella + "user/user.fdb");
-            EXPECT_FALSE(intero.filter(QRegularExpression("^TABSCRIPT\\.SCRIPT ")).isEmpty()) << qPrintable(intero.join('\n'));
-            EXPECT_TRUE(intero.contains("UTENTI_NOMEUTENTE UTENTI.NOMEUTENTE 1")) << qPrintable(intero.join('\n'));
+            intero.catalogo = Catalogo(cartella + "user/user.fdb");
+            EXPECT_FALSE(intero.catalogo.filter(QRegularExpression("^TABSCRIPT\\.SCRIPT ")).isEmpty())
+                << qPrintable(intero.catalogo.join('\n'));
+            EXPECT_TRUE(intero.catalogo.contains("UTENTI_NOMEUTENTE UTENTI.NOMEUTENTE 1"))
+                << qPrintable(intero.catalogo.join('\n'));
+            QFile file(cartella + "user/user.fdb");
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            intero.inizio = file.read(40960);
         }
         return intero;
     }
+    const QStringList& CatalogoIntero() { return Intero().catalogo; }
 
     // The user folder holds the user database alone, whole: nothing a
     // creation left behind.
@@ -177,10 +190,8 @@ TEST_F(PrimoUsoTest, UnDatabaseUtentiLasciatoAMetaVieneCompletato)
 // runs alike, which asks for no server either.
 TEST_F(PrimoUsoTest, UnFileCheNonEUnDatabaseVieneRifiutatoConLeParoleDelProgramma)
 {
-    CatalogoIntero();
-    QFile intero(Path("intera") + "/user/user.fdb");
-    ASSERT_TRUE(intero.open(QIODevice::ReadOnly));
-    const QByteArray tagliato = intero.read(40960);
+    const QByteArray tagliato = Intero().inizio;
+    ASSERT_EQ(tagliato.size(), 40960);
     for (const QStringList& comando : {AddUser(1), QStringList {"ImportOrdiniWebE", "1"}})
         for (const QByteArray& contenuto : {QByteArray(8192, '\0'), tagliato}) {
             SCOPED_TRACE(qPrintable(comando.first() + " " + QString::number(contenuto.size())));
