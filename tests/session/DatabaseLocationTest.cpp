@@ -3,8 +3,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <functional>
+#include <utility>
 
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -147,8 +149,10 @@ TEST_F(ApriDatabaseTest, SharedFolderOnTheServerNamesTheUncPath)
     EXPECT_TRUE(dialogs.Shown()[0].text.endsWith("No such file or directory")) << qPrintable(dialogs.Shown()[0].text);
 }
 
-// "dati.ini" as an editor of this system saves it (UTF-8, no mark) names a
-// company on a server by a folder with an accent: that company is opened.
+// "dati.ini" as an editor of this system saves it (UTF-8, no mark), or as
+// Notepad saves it in "Unicode" (UTF-16, little- or big-endian, with its
+// mark), names a company on a server by a folder with an accent: that
+// company is opened.
 // A name that reaches nothing on the server is told, naming it, before the
 // database is made in its stead beside "dati.ini".
 TEST_F(ApriDatabaseTest, ACompanyOnAServerNamedInUtf8IsOpenedAndOneNotThereIsToldFirst)
@@ -162,13 +166,16 @@ TEST_F(ApriDatabaseTest, ACompanyOnAServerNamedInUtf8IsOpenedAndOneNotThereIsTol
     QDir().mkpath(societa);
     MakeSchemaDatabase(societa + "/ditta.fdb", "company");
     const QString host = server.Archivio({}).chopped(1);
-    const auto scrivi = [&](const QString& alias) {
+    const auto scrivi = [&](const QString& alias, const QByteArray& segno = {},
+                            QStringEncoder::Encoding codifica = QStringEncoder::Utf8) {
         QFile ini(Folder() + "dati.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[CONFIG]\nNome Server=" + host.toUtf8() + "\nAlias=" + alias.toUtf8() + "\n");
+        ini.write(segno + QStringEncoder(codifica)("[CONFIG]\r\nNome Server=" + host + "\r\nAlias=" + alias + "\r\n"));
     };
-    {
-        scrivi(societa + "/ditta.fdb");
+    for (const auto& [segno, codifica] : {std::pair(QByteArray(), QStringEncoder::Utf8),
+             std::pair(QByteArray("\xFF\xFE"), QStringEncoder::Utf16LE), std::pair(QByteArray("\xFE\xFF"), QStringEncoder::Utf16BE)}) {
+        SCOPED_TRACE(segno.toHex().toStdString());
+        scrivi(societa + "/ditta.fdb", segno, codifica);
         ScriptedDialogs dialogs;
         Database db;
         EXPECT_TRUE(ApriDatabase(db, Folder(), "ditta.fdb", {}, {}));

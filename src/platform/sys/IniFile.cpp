@@ -8,12 +8,17 @@
 #include <climits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/format/Cp1252.h"
 
 namespace {
 
 const QByteArray iniUtf8Bom("\xEF\xBB\xBF");
+const QByteArray iniUtf16LeBom("\xFF\xFE");
+const QByteArray iniUtf16BeBom("\xFE\xFF");
+
+enum class IniEncoding { Windows1252, Utf8, Utf16Le, Utf16Be };
 
 enum class IniLineKind { Other, Section, Key };
 
@@ -21,21 +26,75 @@ enum class IniLineKind { Other, Section, Key };
 // lines nobody changes are written back as they were.
 struct IniLine {
     QByteArray bytes; // without the line end
-    QByteArray end;   // "\r\n", "\n", or empty for a last line without one
+    QByteArray end;   // "\r\n", "\n" in the file's encoding, or empty for a last line without one
     IniLineKind kind = IniLineKind::Other;
     QString name{};                 // of the section or the key
     std::optional<QString> value{}; // of a key line; none when the line has no "="
 };
 
+QString IniFromUtf16(const QByteArray& bytes, bool bigEndian)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto first = static_cast<unsigned char>(bytes[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        text[i] = QChar(bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first));
+    }
+    return text;
+}
+
+QByteArray IniToUtf16(const QString& text, bool bigEndian)
+{
+    QByteArray bytes;
+    bytes.reserve(2 * text.size());
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+QString IniEncodingName(IniEncoding encoding)
+{
+    switch (encoding) {
+    case IniEncoding::Windows1252: return QStringLiteral("Windows-1252");
+    case IniEncoding::Utf8: return QStringLiteral("UTF-8");
+    case IniEncoding::Utf16Le:
+    case IniEncoding::Utf16Be: return QStringLiteral("Unicode (UTF-16)");
+    }
+    return {};
+}
+
 struct IniDocument {
+    QString fileName;
     QByteArray original;
-    bool utf8 = false;
-    bool bom = false;
-    QByteArray lineEnd = "\r\n"; // for new lines: the file's first line end
+    IniEncoding encoding = IniEncoding::Windows1252;
+    QByteArray mark;             // the byte order mark the file starts with
+    QByteArray lineEnd;          // for new lines: the file's first line end
     QList<IniLine> lines;
 
-    QString Decode(const QByteArray& bytes) const { return utf8 ? QString::fromUtf8(bytes) : FromCp1252(bytes); }
-    QByteArray Encode(const QString& text) const { return utf8 ? text.toUtf8() : ToCp1252(text); }
+    QString Decode(const QByteArray& bytes) const
+    {
+        switch (encoding) {
+        case IniEncoding::Windows1252: return FromCp1252(bytes);
+        case IniEncoding::Utf8: return QString::fromUtf8(bytes);
+        case IniEncoding::Utf16Le: return IniFromUtf16(bytes, false);
+        case IniEncoding::Utf16Be: return IniFromUtf16(bytes, true);
+        }
+        return {};
+    }
+    QByteArray Encode(const QString& text) const
+    {
+        switch (encoding) {
+        case IniEncoding::Windows1252: return ToCp1252(text);
+        case IniEncoding::Utf8: return text.toUtf8();
+        case IniEncoding::Utf16Le: return IniToUtf16(text, false);
+        case IniEncoding::Utf16Be: return IniToUtf16(text, true);
+        }
+        return {};
+    }
 };
 
 struct IniSectionRange {
@@ -43,19 +102,40 @@ struct IniSectionRange {
     qsizetype end;    // index of the next section's header, or the line count
 };
 
-// A file of the ERP's Windows programs is Windows-1252; one saved by an
-// editor of this system is UTF-8. Accented text in Windows-1252 is almost
-// never valid UTF-8 (a letter of it stands alone between plain ones, where
-// UTF-8 wants a lead byte followed by its continuations), so a file whose
-// bytes beyond ASCII read as UTF-8 is taken as such. A file of plain ASCII
-// stays Windows-1252 for what is written into it.
-bool IniIsUtf8(const QByteArray& content)
+std::runtime_error IniUnreadable(const QString& fileName, const QString& reason)
 {
-    if (std::all_of(content.begin(), content.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return false;
+    return std::runtime_error(
+        QStringLiteral("Il file \"%1\" non si può leggere: %2").arg(QDir::toNativeSeparators(fileName), reason).toStdString());
+}
+
+// A file without a byte order mark: the Windows programs of the ERP read
+// every such file as Windows-1252, and an editor of this system saves UTF-8.
+// Windows-1252 text is valid UTF-8 only where each of its letters beyond
+// ASCII is followed by signs alone ("È»" reads as the UTF-8 of "Ȼ"), so
+// validity proves nothing. The file is taken as UTF-8 when it is valid UTF-8
+// and one of its sequences could not be Windows-1252 text: a byte that code
+// page leaves undefined, or a sequence starting with Â, Ã, Ä, Å or â as
+// Windows-1252 reads it. Those are the UTF-8 of every letter and sign of
+// Windows-1252 ("Ã©" for "é"), of the other European letters (ą, ł, ő) and
+// of punctuation, currency and mathematical signs ("’", "€", "≥"), and no
+// text of the Windows programs puts those letters before signs. Any other
+// file is read as the Windows programs read it.
+IniEncoding IniUnmarkedEncoding(const QByteArray& content)
+{
+    const auto evidence = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b >= 0xC2 && b <= 0xC5) || b == 0xE2 || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    };
+    if (std::none_of(content.begin(), content.end(), evidence))
+        return IniEncoding::Windows1252;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(content);
-    return !utf8.hasError();
+    return utf8.hasError() ? IniEncoding::Windows1252 : IniEncoding::Utf8;
+}
+
+bool IniIsAscii(const QByteArray& content)
+{
+    return std::all_of(content.begin(), content.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 IniLine IniParseLine(const IniDocument& doc, QByteArray bytes, QByteArray end)
@@ -82,54 +162,121 @@ IniLine IniParseLine(const IniDocument& doc, QByteArray bytes, QByteArray end)
     return line;
 }
 
+// Where the line that starts at `start` ends: the index of its line feed in
+// the file's encoding, -1 for a last line without one.
+qsizetype IniFindLineFeed(const QByteArray& content, qsizetype start, const QByteArray& lineFeed)
+{
+    for (qsizetype at = start; at + lineFeed.size() <= content.size(); at += lineFeed.size()) {
+        if (content.sliced(at, lineFeed.size()) == lineFeed)
+            return at;
+    }
+    return -1;
+}
+
+// The file with its encoding: a byte order mark of UTF-8 or UTF-16 (little-
+// or big-endian), as the Windows profile functions read it, or the text
+// without one (IniUnmarkedEncoding). A file that cannot be read for sure is
+// refused, so that nothing is read from it as empty, nor written into it:
+// NUL characters are no settings' text (UTF-16 without its mark read as
+// 8-bit, UTF-32 read as UTF-16), nor is UTF-16 with half a character.
 IniDocument IniLoad(const QString& fileName)
 {
     IniDocument doc;
+    doc.fileName = fileName;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return doc;
-    doc.original = file.readAll();
-    doc.bom = doc.original.startsWith(iniUtf8Bom);
-    const QByteArray content = doc.original.mid(doc.bom ? iniUtf8Bom.size() : 0);
-    doc.utf8 = doc.bom || IniIsUtf8(content);
+    if (file.open(QIODevice::ReadOnly))
+        doc.original = file.readAll();
+    for (const auto& [mark, encoding] : {std::pair(iniUtf8Bom, IniEncoding::Utf8), std::pair(iniUtf16LeBom, IniEncoding::Utf16Le),
+             std::pair(iniUtf16BeBom, IniEncoding::Utf16Be)}) {
+        if (doc.original.startsWith(mark)) {
+            doc.mark = mark;
+            doc.encoding = encoding;
+            break;
+        }
+    }
+    const QByteArray content = doc.original.mid(doc.mark.size());
+    const bool utf16 = doc.encoding == IniEncoding::Utf16Le || doc.encoding == IniEncoding::Utf16Be;
+    if (utf16 && content.size() % 2 != 0)
+        throw IniUnreadable(fileName, QStringLiteral("è in Unicode (UTF-16) ma finisce a metà di un carattere, come un file troncato"));
+    if (doc.mark.isEmpty())
+        doc.encoding = IniUnmarkedEncoding(content);
+    if (doc.Decode(content).contains(QChar(u'\0'))) {
+        throw IniUnreadable(fileName, doc.mark.isEmpty()
+                ? QStringLiteral("contiene byte nulli, come un file Unicode (UTF-16) senza il suo segno iniziale (BOM); "
+                                 "salvarlo di nuovo come Unicode, UTF-8 o ANSI")
+                : QStringLiteral("contiene caratteri nulli, che il testo di un file di impostazioni non ha"));
+    }
+    doc.lineEnd = doc.Encode(QStringLiteral("\r\n"));
+    const QByteArray lineFeed = doc.Encode(QStringLiteral("\n"));
+    const QByteArray carriageReturn = doc.Encode(QStringLiteral("\r"));
     bool lineEndKnown = false;
     qsizetype start = 0;
     while (start < content.size()) {
-        const qsizetype newline = content.indexOf('\n', start);
+        const qsizetype newline = IniFindLineFeed(content, start, lineFeed);
         const qsizetype stop = newline < 0 ? content.size() : newline;
         QByteArray bytes = content.mid(start, stop - start);
         QByteArray end;
         if (newline >= 0) {
-            end = "\n";
-            if (bytes.endsWith('\r')) {
-                bytes.chop(1);
-                end = "\r\n";
+            end = lineFeed;
+            if (bytes.endsWith(carriageReturn)) {
+                bytes.chop(carriageReturn.size());
+                end = carriageReturn + lineFeed;
             }
             if (!lineEndKnown)
                 doc.lineEnd = end;
             lineEndKnown = true;
         }
         doc.lines.append(IniParseLine(doc, std::move(bytes), std::move(end)));
-        start = stop + 1;
+        start = stop + lineFeed.size();
     }
     return doc;
 }
 
-void IniSave(const QString& fileName, const IniDocument& doc)
+void IniSave(const IniDocument& doc)
 {
-    QByteArray content = doc.bom ? iniUtf8Bom : QByteArray();
+    QByteArray text;
     for (const IniLine& line : doc.lines)
-        content += line.bytes + line.end;
-    if (content == doc.original)
+        text += line.bytes + line.end;
+    if (doc.mark + text == doc.original)
         return;
+    const QString fileName = QDir::toNativeSeparators(doc.fileName);
+    // Without a mark the text itself tells its encoding: what is written must
+    // still tell the same, or the file would be read in another one.
+    if (doc.mark.isEmpty() && IniUnmarkedEncoding(text) != doc.encoding && !IniIsAscii(text)) {
+        throw std::invalid_argument(QStringLiteral("Impossibile modificare il file \"%1\": è in %2, e dopo la modifica "
+                                                   "si leggerebbe in %3. Nulla è stato scritto")
+                                        .arg(fileName, IniEncodingName(doc.encoding), IniEncodingName(IniUnmarkedEncoding(text)))
+                                        .toStdString());
+    }
     // A temporary file renamed over the old one: a crash leaves the old file or
     // the new one, never a part of either.
-    QSaveFile file(fileName);
+    QSaveFile file(doc.fileName);
+    const QByteArray content = doc.mark + text;
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        throw std::runtime_error(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
-                                     .arg(QDir::toNativeSeparators(fileName), file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
     }
+}
+
+// What the module writes into a Windows-1252 file must be in that code page:
+// a character it lacks would become "?", and the value another one.
+void IniCheckEncoding(const IniDocument& doc, const QString& text)
+{
+    if (doc.encoding != IniEncoding::Windows1252)
+        return;
+    const QString missing = Cp1252Missing(text);
+    if (missing.isEmpty())
+        return;
+    QStringList characters;
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        const qsizetype length = missing[i].isHighSurrogate() && i + 1 < missing.size() ? 2 : 1;
+        characters << u'"' + missing.mid(i, length) + u'"';
+        i += length - 1;
+    }
+    throw std::invalid_argument(QStringLiteral("Impossibile scrivere \"%1\" nel file \"%2\": il file è in Windows-1252, "
+                                               "che non ha %3. Nulla è stato scritto")
+                                    .arg(text, QDir::toNativeSeparators(doc.fileName), characters.join(QStringLiteral(", ")))
+                                    .toStdString());
 }
 
 bool IniSameName(const QString& a, const QString& b)
@@ -176,9 +323,11 @@ void IniInsertLine(IniDocument& doc, qsizetype position, const QString& text)
     doc.lines.insert(position, IniParseLine(doc, doc.Encode(text), doc.lineEnd));
 }
 
+// A NUL ends the text for the Windows programs, and makes an 8-bit file one
+// that is refused.
 bool IniHasLineBreak(const QString& text)
 {
-    return text.contains(u'\n') || text.contains(u'\r');
+    return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(u'\0'));
 }
 
 // Refuses what would change the layout of the file, so that no value can add
@@ -195,7 +344,7 @@ void IniCheckWrite(const QString& section, const QString& key, const QString& va
     }
     if (IniHasLineBreak(value)) {
         throw std::invalid_argument(
-            QStringLiteral("Il valore di \"%1\" nel file INI non può andare a capo").arg(keyName).toStdString());
+            QStringLiteral("Il valore di \"%1\" nel file INI non può andare a capo né contenere caratteri nulli").arg(keyName).toStdString());
     }
 }
 
@@ -267,6 +416,8 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     IniCheckWrite(section, key, value);
     IniDocument doc = IniLoad(fileName_);
     const QString text = value.trimmed();
+    for (const QString& written : {section.trimmed(), key.trimmed(), text})
+        IniCheckEncoding(doc, written);
     if (const std::optional<IniSectionRange> range = IniFindSection(doc, section)) {
         const qsizetype index = IniFindKey(doc, *range, key);
         if (index >= 0) {
@@ -281,12 +432,12 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
             IniInsertLine(doc, last + 1, key.trimmed() + u'=' + text);
         }
     } else {
-        if (!doc.lines.isEmpty() && !doc.lines.back().bytes.trimmed().isEmpty())
+        if (!doc.lines.isEmpty() && !doc.Decode(doc.lines.back().bytes).trimmed().isEmpty())
             IniInsertLine(doc, doc.lines.size(), QString());
         IniInsertLine(doc, doc.lines.size(), u'[' + section.trimmed() + u']');
         IniInsertLine(doc, doc.lines.size(), key.trimmed() + u'=' + text);
     }
-    IniSave(fileName_, doc);
+    IniSave(doc);
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -345,7 +496,7 @@ void IniFile::DeleteKey(const QString& section, const QString& key)
         if (IniIsKey(doc.lines[i], key))
             doc.lines.removeAt(i);
     }
-    IniSave(fileName_, doc);
+    IniSave(doc);
 }
 
 void IniFile::EraseSection(const QString& section)
@@ -353,5 +504,5 @@ void IniFile::EraseSection(const QString& section)
     IniDocument doc = IniLoad(fileName_);
     while (const std::optional<IniSectionRange> range = IniFindSection(doc, section))
         doc.lines.remove(range->header, range->end - range->header);
-    IniSave(fileName_, doc);
+    IniSave(doc);
 }

@@ -12,15 +12,21 @@
 // - Lines starting with ";" are comments. Only the first section of a name
 //   counts, and within it the first key of a name.
 // - A missing or unreadable file reads as empty: every read gives the default.
+//   A file whose text cannot be read for sure (text with NUL characters, as
+//   UTF-16 without its byte order mark read as 8-bit; UTF-16 cut in the
+//   middle of a character) is refused: every call throws std::runtime_error
+//   naming it.
 // - Every write goes to disk at once and replaces the file atomically. Only the
 //   line written changes: comments, blank lines, other keys and the line ends
 //   of the file stay byte for byte. A new key goes after the last key of its
 //   section, a new section at the end of the file; new lines take the file's
 //   line end (CR LF for a new file).
-// - Text is UTF-8 when the file starts with a UTF-8 byte order mark (which
-//   Windows honours too) or when its bytes beyond ASCII are valid UTF-8 (a
-//   file saved by an editor of this system), Windows-1252 otherwise. What is
-//   written keeps the file's encoding and its mark or lack of one.
+// - Text is UTF-8 or UTF-16 (little- or big-endian, Notepad's "Unicode")
+//   when the file starts with the byte order mark of one; without a mark it
+//   is UTF-8 where its bytes beyond ASCII are valid UTF-8 with a sequence
+//   Windows-1252 text cannot hold (a file saved by an editor of this system),
+//   Windows-1252 otherwise, as the Windows programs read it. What is written
+//   keeps the file's encoding and its mark or lack of one.
 //
 // Every call reads the file again, so several IniFile objects (or programs)
 // on one file see each other's writes.
@@ -37,9 +43,11 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
 
     // Throw std::runtime_error when the file cannot be written, and
-    // std::invalid_argument for a name or value that would break the file's
-    // layout: a line break anywhere, an empty name, a key with "=" or one
-    // starting with "[" or ";".
+    // std::invalid_argument, writing nothing, for a name or value that would
+    // break the file's layout (a line break or a NUL anywhere, an empty name,
+    // a key with "=" or one starting with "[" or ";"), for one with a
+    // character a Windows-1252 file cannot hold, and where the text written
+    // would make a file without a mark read in another encoding.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value); // "1" / "0"
