@@ -41,6 +41,25 @@ TEST(Cp1252Suite, unrepresentableCharactersBecomeOneQuestionMarkEach)
     EXPECT_EQ(ToCp1252(QString(QChar(0xD800)) + "x"), "?x");  // a lone surrogate
 }
 
+// What a writer that must not turn a character into "?" is told the code
+// page lacks: each such character once, in order; a "?" of the text is one.
+TEST(Cp1252Suite, tellsTheCharactersItLacks)
+{
+    struct Case {
+        const char* text; // UTF-8
+        QStringList missing;
+    };
+    const Case cases[] = {
+        {"città € “sì” ?", {}},
+        {"Łódź ≥ Łeba", {"Ł", "ź", "≥"}},
+        {"a😀b😀", {"😀"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Cp1252Missing(QString::fromUtf8(c.text)), c.missing) << c.text;
+    EXPECT_EQ(Cp1252Missing(QString(QChar(0xD800)) + "x"), QStringList({QString(QChar(0xD800))}));
+}
+
 TEST(Cp1252Suite, everyByteSurvivesARoundTrip)
 {
     QByteArray all;

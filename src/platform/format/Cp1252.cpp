@@ -40,16 +40,16 @@ QByteArray ToCp1252(const QString& text)
     return bytes;
 }
 
-QString Cp1252Missing(const QString& text)
+QStringList Cp1252Missing(const QString& text)
 {
-    QString missing;
+    QStringList missing;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         const QString character = text.mid(i, pair ? 2 : 1);
         i += pair ? 1 : 0;
         const bool representable = !pair && (character[0] == u'?' || Cp1252Byte(character[0].unicode()) != '?');
         if (!representable && !missing.contains(character))
-            missing += character;
+            missing.append(character);
     }
     return missing;
 }

@@ -5,12 +5,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Characters the code page cannot represent become '?', one per character.
 QByteArray ToCp1252(const QString& text);
 // The characters of the text the code page cannot represent, each once, in
 // the order they first come: empty when the text can be written whole.
-QString Cp1252Missing(const QString& text);
+QStringList Cp1252Missing(const QString& text);
 // The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D)
 // decode to the control characters of the same code, as Windows does, so that
 // they survive a round trip.

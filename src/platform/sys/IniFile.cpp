@@ -115,11 +115,12 @@ std::runtime_error IniUnreadable(const QString& fileName, const QString& reason)
 // validity proves nothing. The file is taken as UTF-8 when it is valid UTF-8
 // and one of its sequences could not be Windows-1252 text: a byte that code
 // page leaves undefined, or a sequence starting with Â, Ã, Ä, Å or â as
-// Windows-1252 reads it. Those are the UTF-8 of every letter and sign of
-// Windows-1252 ("Ã©" for "é"), of the other European letters (ą, ł, ő) and
-// of punctuation, currency and mathematical signs ("’", "€", "≥"), and no
-// text of the Windows programs puts those letters before signs. Any other
-// file is read as the Windows programs read it.
+// Windows-1252 reads it. Those are the UTF-8 of the letters and signs of
+// Windows-1252 ("Ã©" for "é"; all but "ƒ", "ˆ" and "˜"), of the other
+// European letters (ą, ł, ő) and of punctuation, currency and mathematical
+// signs ("’", "€", "≥"), and no text of the Windows programs puts those
+// letters before signs. Any other file is read as the Windows programs read
+// it.
 IniEncoding IniUnmarkedEncoding(const QByteArray& content)
 {
     const auto evidence = [](char c) {
@@ -264,18 +265,12 @@ void IniCheckEncoding(const IniDocument& doc, const QString& text)
 {
     if (doc.encoding != IniEncoding::Windows1252)
         return;
-    const QString missing = Cp1252Missing(text);
+    const QStringList missing = Cp1252Missing(text);
     if (missing.isEmpty())
         return;
-    QStringList characters;
-    for (qsizetype i = 0; i < missing.size(); ++i) {
-        const qsizetype length = missing[i].isHighSurrogate() && i + 1 < missing.size() ? 2 : 1;
-        characters << u'"' + missing.mid(i, length) + u'"';
-        i += length - 1;
-    }
     throw std::invalid_argument(QStringLiteral("Impossibile scrivere \"%1\" nel file \"%2\": il file è in Windows-1252, "
                                                "che non ha %3. Nulla è stato scritto")
-                                    .arg(text, QDir::toNativeSeparators(doc.fileName), characters.join(QStringLiteral(", ")))
+                                    .arg(text, QDir::toNativeSeparators(doc.fileName), u'"' + missing.join(QStringLiteral("\", \"")) + u'"')
                                     .toStdString());
 }
 
