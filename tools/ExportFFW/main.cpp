@@ -57,7 +57,14 @@ int main(int argc, char** argv)
     }
     const bool forza = args.contains("/f", Qt::CaseInsensitive);
     const IniFile ini(QDir(app.applicationDirPath()).filePath("ExportFFW.ini"));
-    const QString folder = ini.ReadString("Export", "PERCORSOFILE");
+    QString folder;
+    try {
+        folder = ini.ReadString("Export", "PERCORSOFILE");
+    } catch (const std::exception& error) {
+        // No folder for the outcome's files: the refusal goes to the scheduler.
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
     if (folder.isEmpty() || !QDir(folder).exists()) {
         std::fprintf(stderr, "PERCORSOFILE mancante in ExportFFW.ini\n");
         return 1;
