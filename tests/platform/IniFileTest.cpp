@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <climits>
@@ -407,6 +409,15 @@ TEST_F(IniFileTest, AFileThatCannotBeReadForSureIsRefused)
         }
         EXPECT_EQ(Stored(), caso.file);
     }
+
+    // A file that is there but cannot be opened (here a folder in its place)
+    // is refused alike, never read as empty and written over.
+    QFile::remove(Path());
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("dati.ini"));
+    IniFile ini(Path());
+    EXPECT_THROW(ini.ReadString("CONFIG", "Nome Server"), std::runtime_error);
+    EXPECT_THROW(ini.WriteString("CONFIG", "Nome Server", "SRV"), std::runtime_error);
+    EXPECT_TRUE(QFileInfo(Path()).isDir());
 }
 
 // Every value written into a file of every encoding is either read back as

@@ -176,10 +176,11 @@ qsizetype IniFindLineFeed(const QByteArray& content, qsizetype start, const QByt
 
 // The file with its encoding: a byte order mark of UTF-8 or UTF-16 (little-
 // or big-endian), as the Windows profile functions read it, or the text
-// without one (IniUnmarkedEncoding). A file that cannot be read for sure is
-// refused, so that nothing is read from it as empty, nor written into it:
-// NUL characters are no settings' text (UTF-16 without its mark read as
-// 8-bit, UTF-32 read as UTF-16), nor is UTF-16 with half a character.
+// without one (IniUnmarkedEncoding). A file that is there but cannot be read,
+// or not for sure, is refused, so that nothing is read from it as empty, nor
+// written over it: NUL characters are no settings' text (UTF-16 without its
+// mark read as 8-bit, UTF-32 read as UTF-16), nor is UTF-16 with half a
+// character.
 IniDocument IniLoad(const QString& fileName)
 {
     IniDocument doc;
@@ -187,6 +188,8 @@ IniDocument IniLoad(const QString& fileName)
     QFile file(fileName);
     if (file.open(QIODevice::ReadOnly))
         doc.original = file.readAll();
+    else if (file.exists())
+        throw IniUnreadable(fileName, file.errorString());
     for (const auto& [mark, encoding] : {std::pair(iniUtf8Bom, IniEncoding::Utf8), std::pair(iniUtf16LeBom, IniEncoding::Utf16Le),
              std::pair(iniUtf16BeBom, IniEncoding::Utf16Be)}) {
         if (doc.original.startsWith(mark)) {

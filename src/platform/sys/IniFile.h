@@ -11,11 +11,11 @@
 // - A value enclosed in matching single or double quotes is read without them.
 // - Lines starting with ";" are comments. Only the first section of a name
 //   counts, and within it the first key of a name.
-// - A missing or unreadable file reads as empty: every read gives the default.
-//   A file whose text cannot be read for sure (text with NUL characters, as
-//   UTF-16 without its byte order mark read as 8-bit; UTF-16 cut in the
-//   middle of a character) is refused: every call throws std::runtime_error
-//   naming it.
+// - A missing file reads as empty: every read gives the default. A file that
+//   is there but cannot be read (no right to it), or whose text cannot be
+//   read for sure (text with NUL characters, as UTF-16 without its byte
+//   order mark read as 8-bit; UTF-16 cut in the middle of a character), is
+//   refused: every call throws std::runtime_error naming it.
 // - Every write goes to disk at once and replaces the file atomically. Only the
 //   line written changes: comments, blank lines, other keys and the line ends
 //   of the file stay byte for byte. A new key goes after the last key of its
