@@ -218,6 +218,33 @@ TEST_F(ApriDatabaseTest, ServerQuestionAnsweredIsRememberedInDatiIni)
     EXPECT_EQ(dialogs.Shown().size(), 2);
 }
 
+// A "dati.ini" saved by Notepad as "Unicode" (UTF-16 with its mark) that
+// names no server: the answer to the question goes into it in UTF-16, the
+// rest of it as it was.
+TEST_F(ApriDatabaseTest, ServerQuestionAnsweredGoesIntoAUtf16DatiIniInUtf16)
+{
+    const QString folder = Path("unicode") + "/";
+    QDir().mkpath(folder);
+    const QString prima = QStringLiteral("; Società Rossi\r\n[CONFIG]\r\nAlias=archivio.fdb\r\n");
+    QFile file(folder + "dati.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xFE" + QStringEncoder(QStringEncoder::Utf16LE)(prima));
+    file.close();
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Non trovato dati.ini");
+    dialogs.HandleModal([](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("Edit1")->setText("srv01");
+        dialog.findChild<QLineEdit*>("Edit2")->setText("D");
+        dialog.findChild<QPushButton*>("OKBtn")->click();
+        return dialog.result();
+    });
+    QString letter;
+    EXPECT_EQ(ChiediServerDatabase(letter, folder), "srv01");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "\xFF\xFE" + QStringEncoder(QStringEncoder::Utf16LE)(
+        prima + QStringLiteral("Nome Server=srv01\r\nLettera Disco Server=D\r\n")));
+}
+
 // A network folder shared by its drive letter, whose server does not
 // answer: the user is asked for the server, and what is not a host name is
 // neither kept nor tried.
