@@ -13,8 +13,9 @@
 # job's time-out) leaves what is in a session of its own. Either way a run
 # of another checkout then goes through beside what is left, with a TMPDIR
 # given relative, and a run of the same copy goes through and leaves
-# nothing of either run. All in a network namespace of its own (the
-# fixture's port is fixed).
+# nothing of either run. A run whose machine grows busier than its load
+# limit once it has started goes through all the same. All in a network
+# namespace of its own (the fixture's port is fixed).
 #   stopped_test_run.sh <checkout>
 set -eu
 checkout=$1
