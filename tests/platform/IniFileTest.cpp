@@ -328,7 +328,9 @@ TEST_F(IniFileTest, Utf16FilesAreReadAndWrittenInUtf16)
     };
     const QString originale = QStringLiteral("; salvato dal Blocco note\r\n[CONFIG]\r\nNome Server = SRV01\r\n"
                                              "Alias=/srv/Società Rossi/ditta.fdb\r\n\r\n[Stampa]\r\nRighe=50\r\n");
-    const QString valore = QStringLiteral("Łódź ≥ 5 € 😀");
+    // With characters whose bytes, read across two of them, spell a line feed
+    // of the other byte order.
+    const QString valore = QStringLiteral("Łódź ≥ 5 € 😀 ਊĀਊ");
     for (const auto& c : codifiche) {
         SCOPED_TRACE(c.nome);
         const auto file = [&](const QString& testo) { return c.segno + IniTestEncode(c.codifica, testo); };
