@@ -437,6 +437,14 @@ TEST_F(CreazioneDatabaseTest, UnaDittaCheLaPrimaChiamataCreaVuotaEDettaComeTale)
         + " è un database vuoto, creato il \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d: non contiene alcuna tabella dell'ERP");
     EXPECT_EQ(run.err.count(vuoto), 1) << qPrintable(run.err);
     EXPECT_FALSE(run.err.contains("Archivio incompleto")) << qPrintable(run.err);
+    // The empty company has no log to write the refusals in: they are told
+    // alone, the failed log not at all.
+    EXPECT_FALSE(run.err.contains("LOGERRORI")) << qPrintable(run.err);
+    const HeadlessRun singolo = Host({"ImportOrdiniWebESingolo", "1", "x", "y"});
+    EXPECT_EQ(singolo.exitCode, 1) << qPrintable(singolo.err);
+    EXPECT_EQ(singolo.err.count("[Errore] Ordine web non importato: numero \"x\" o data \"y\" non validi"), 1)
+        << qPrintable(singolo.err);
+    EXPECT_FALSE(singolo.err.contains("LOGERRORI")) << qPrintable(singolo.err);
 }
 
 // The module's first call on a company database still to be made where it
