@@ -83,8 +83,8 @@ public:
     // How long a creation in that program may take at most, whatever it
     // shows: five minutes, or the seconds of DIVIRAVE_DURATA_CREAZIONE.
     static int CreationTimeLimitMs();
-    // The folder of the embedded engine's lock files: FIREBIRD_LOCK, by
-    // default the folder "firebird" of the system's temporary folder.
+    // The folder of the embedded engine's lock files, as the engine reads
+    // it: FIREBIRD_LOCK, or /tmp/firebird when that is unset or empty.
     static QString EngineLockFolder();
     // Whether a connection name reaches a server ("host:path" or
     // "host/port:path") rather than naming a file the embedded engine opens.
