@@ -41,6 +41,9 @@ QString PasswordAmministratore()
 QString DatabaseUtentiNonUtilizzabile(const QString& nome, const std::exception& errore)
 {
     const auto* database = dynamic_cast<const DbError*>(&errore);
+    // A lock folder without room is no trouble of the user database's.
+    if (database && database->IsEngineRoomShort())
+        return database->Message();
     const QString rimedio = database && database->IsDamagedFile()
         ? QStringLiteral("\nIl file non è un database utenti intero: rinominarlo, il prossimo adduser ne crea uno nuovo")
         : QString();

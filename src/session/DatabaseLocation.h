@@ -62,7 +62,8 @@ bool NomeDatabaseSulServer(const QString& nome);
 
 // What to tell of a user database the engine cannot use: its name, the
 // engine's words and, for a file cut short or no database at all (one a
-// creation of an older version left), what to do.
+// creation of an older version left), what to do. A lock folder of the
+// engine without room is told as such alone.
 QString DatabaseUtentiNonUtilizzabile(const QString& nome, const std::exception& errore);
 
 // What to tell of a program folder without a user database: the host makes

@@ -223,6 +223,20 @@ bool UsaRegistroWeb(TTabXForm& hub)
     return !(TryStrToInt(mode, kind) && (kind == 2 || kind == 5)) && !PortaleWeb(hub, mode);
 }
 
+// A refusal's row in the log. A company without the log (the empty
+// database a first call made) is told by the refusal alone.
+void LogRifiuto(Database& database, const QString& refusal)
+{
+    try {
+        const QStringList erp = OggettiErpMancanti(database);
+        if (erp.contains("LOGERRORI") || erp.contains("IDLOGERRORI"))
+            return;
+        ScriviLogErrori(database, refusal);
+    } catch (const std::exception& logError) {
+        qWarning("LOGERRORI not written: %s", logError.what());
+    }
+}
+
 // The company is judged before any module opens it: the modules read their
 // tables as they start, and a table missing there would fail in the
 // engine's words. A refusal names what lacks and what to run, to the
@@ -236,11 +250,7 @@ bool ArchivioPronto(TTabXForm& hub, bool importazione)
     if (erp.isEmpty() && upgrade.isEmpty())
         return true;
     const QString refusal = !erp.isEmpty() ? ArchivioIncompleto(hub.IBDatabase1, erp) : ArchivioDaAggiornare(upgrade);
-    try {
-        ScriviLogErrori(hub.IBDatabase1, refusal);
-    } catch (const std::exception& logError) {
-        qWarning("LOGERRORI not written: %s", logError.what());
-    }
+    LogRifiuto(hub.IBDatabase1, refusal);
     Dialogs().ShowMessage(MessageKind::Error, refusal);
     return false;
 }
@@ -378,9 +388,9 @@ int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const
         const QString refusal = QString("Ordine web non importato: numero \"%1\" o data \"%2\" non validi").arg(orderKey, start);
         // A refusal is logged as every other; the shop is not opened.
         try {
-            ScriviLogErrori(CreaSessioneUtente(user, WorkerBaseValues)->IBDatabase1, refusal);
-        } catch (const std::exception& logError) {
-            qWarning("LOGERRORI not written: %s", logError.what());
+            LogRifiuto(CreaSessioneUtente(user, WorkerBaseValues)->IBDatabase1, refusal);
+        } catch (const std::exception& sessionError) {
+            qWarning("LOGERRORI not written: %s", sessionError.what());
         }
         Dialogs().ShowMessage(MessageKind::Error, refusal);
         return 0;

@@ -437,6 +437,14 @@ TEST_F(CreazioneDatabaseTest, UnaDittaCheLaPrimaChiamataCreaVuotaEDettaComeTale)
         + " è un database vuoto, creato il \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d: non contiene alcuna tabella dell'ERP");
     EXPECT_EQ(run.err.count(vuoto), 1) << qPrintable(run.err);
     EXPECT_FALSE(run.err.contains("Archivio incompleto")) << qPrintable(run.err);
+    // The empty company has no log to write the refusals in: they are told
+    // alone, the failed log not at all.
+    EXPECT_FALSE(run.err.contains("LOGERRORI")) << qPrintable(run.err);
+    const HeadlessRun singolo = Host({"ImportOrdiniWebESingolo", "1", "x", "y"});
+    EXPECT_EQ(singolo.exitCode, 1) << qPrintable(singolo.err);
+    EXPECT_EQ(singolo.err.count("[Errore] Ordine web non importato: numero \"x\" o data \"y\" non validi"), 1)
+        << qPrintable(singolo.err);
+    EXPECT_FALSE(singolo.err.contains("LOGERRORI")) << qPrintable(singolo.err);
 }
 
 // The module's first call on a company database still to be made where it
@@ -601,6 +609,142 @@ TEST_F(CreazioneDatabaseTest, UnaCartellaDeiLockPienaLoDiceENonLasciaNulla)
         EXPECT_EQ(QDir(Path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), prima);
         EXPECT_EQ(QFileInfo::exists(utenti + "/user.fdb"), caso.utente);
     }
+}
+
+// FIREBIRD_LOCK set empty, as "FIREBIRD_LOCK=" on a scheduler's line gives
+// it: the engine takes it as unset and keeps its lock files in its own
+// folder, /tmp/firebird. That folder's room is the one looked at: with the
+// temporary folder full, the first adduser and an import say so and make
+// nothing, where the engine would have killed them.
+TEST_F(CreazioneDatabaseTest, UnaFIREBIRD_LOCKVuotaGuardaLaCartellaDelMotore)
+{
+    // The program's files away from /tmp, which is filled.
+    QTemporaryDir altrove(BuildFolder() + "/lock-vuota-XXXXXX");
+    ASSERT_TRUE(altrove.isValid());
+    if (altrove.path().startsWith("/tmp/"))
+        GTEST_SKIP() << "the build folder is under /tmp, which the test fills";
+    if (const QString motivo = MontaggioImpossibile(Path("prova")); !motivo.isEmpty())
+        GTEST_SKIP() << qPrintable(motivo);
+    const QString programma = altrove.filePath("programma") + '/';
+    QDir().mkpath(programma);
+    InstallHosts(programma);
+    const QString host = programma + "divirave-host";
+    const QString ditta = altrove.filePath("ditta.fdb");
+    MakeSchemaDatabase(ditta, "company");
+    QProcessEnvironment ambiente;
+    ambiente.insert("FIREBIRD_LOCK", "");
+    ambiente.insert("TMPDIR", altrove.path());
+    ambiente.insert("XDG_RUNTIME_DIR", altrove.path());
+    const QString detto = "Spazio esaurito in /tmp/firebird per la tabella dei lock del motore del database (0 KB liberi";
+    const struct {
+        const char* nome;
+        bool utente;
+        QStringList comando;
+    } casi[] = {
+        {"the first adduser", false, {host, "adduser", "1", "mario", ditta}},
+        {"an import", true, {host, "ImportOrdiniWebE", "1"}},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        QDir(programma + "user").removeRecursively();
+        if (caso.utente) {
+            ASSERT_EQ(RunHeadless(host, {"adduser", "1", "mario", ditta}).exitCode, 0);
+        }
+        const QStringList prima = QDir(altrove.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList comando = Montato("-t tmpfs -o size=64k tmpfs", "/tmp", caso.comando);
+        const HeadlessRun run = RunHeadlessKilledAt(QStandardPaths::findExecutable(comando.first()), comando.mid(1), 0, ambiente);
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
+        EXPECT_EQ(run.err.count(detto), 1) << qPrintable(run.err);
+        EXPECT_FALSE(run.err.contains("non utilizzabile")) << qPrintable(run.err);
+        EXPECT_TRUE(run.out.split('\n').contains("rimasti:")) << qPrintable(run.out);
+        EXPECT_EQ(QDir(altrove.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), prima);
+        EXPECT_EQ(QFileInfo::exists(programma + "user/user.fdb"), caso.utente);
+    }
+}
+
+// The lock folder fills while the engine works, at every moment of makedb,
+// upgradedb, the first adduser and an import: past the start's look at its
+// room, a page of the engine's lock table with no room left would kill the
+// program without a word. Each says why, naming the folder; what a program
+// stopped half way left is gone at the next call, which makes it whole.
+TEST_F(CreazioneDatabaseTest, UnaCartellaDeiLockCheSiRiempieDuranteIlLavoroLoDice)
+{
+    const QString punto = Path("temporanea");
+    if (const QString motivo = MontaggioImpossibile(punto); !motivo.isEmpty())
+        GTEST_SKIP() << qPrintable(motivo);
+    const QString host = programFolder + "divirave-host";
+    const QString ditta = Path("ditta.fdb");
+    const QString nuova = Path("nuova.fdb");
+    const QString vecchia = Path("vecchia.fdb");
+    const QString utenti = programFolder + "user";
+    const QString lock = punto + "/firebird";
+    QProcessEnvironment ambiente;
+    ambiente.insert("FIREBIRD_LOCK", lock);
+    const QString script = ScriptDiTabelle(Path("tabelle.sql"), 40);
+    MakeSchemaDatabase(ditta, "company");
+    ASSERT_EQ(Host({"adduser", "1", "mario", ditta}).exitCode, 0);
+    const int esitoImportazione = Host({"ImportOrdiniWebE", "1"}).exitCode;
+    const auto nomi = [&] {
+        return QDir(Path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+            + QDir(programFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+            + QDir(utenti).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    const struct {
+        const char* nome;
+        std::function<void()> prima;
+        QStringList comando;
+        int esito; // of the call that follows, with room
+    } casi[] = {
+        {"makedb", [&] { QFile::remove(nuova); }, {"makedb", nuova, script}, 0},
+        {"upgradedb",
+            [&] {
+                QFile::remove(vecchia);
+                MakeSchemaDatabase(vecchia, "company");
+                for (const char* istruzione : {"DROP TRIGGER ORDC_ORDINIWEB", "DROP TRIGGER CORRISP_ORDINIWEB",
+                         "DROP TABLE ORDINIWEBIMPORTATI", "DROP TABLE ORDINIWEBFALLITI", "DROP TABLE SEMAFORI_SITUAZIONI",
+                         "DROP TABLE SEMAFORI_LOG", "DROP TABLE RECORDNUOVI"})
+                    ExecuteOn(vecchia, istruzione);
+            },
+            {"upgradedb", vecchia}, 0},
+        {"the first adduser", [&] { QDir(utenti).removeRecursively(); }, {"adduser", "1", "mario", ditta}, 0},
+        {"an import", [] {}, {"ImportOrdiniWebE", "1"}, esitoImportazione},
+    };
+    int detti = 0;
+    for (const auto& caso : casi) {
+        // What a call with room leaves.
+        caso.prima();
+        const HeadlessRun intera = Host(caso.comando);
+        ASSERT_EQ(intera.exitCode, caso.esito) << caso.nome << qPrintable(intera.out + intera.err);
+        const QStringList fatti = nomi();
+        for (const qint64 scritture : {1, 2, 3, 5, 8, 13, 21, 40, 80}) {
+            SCOPED_TRACE(caso.nome + QStringLiteral(", filled at write %1").arg(scritture).toStdString());
+            caso.prima();
+            const QStringList comando = QStringList {"unshare", "-m", "sh", "-c",
+                                            "mount -t tmpfs -o size=8m tmpfs \"$0\" && exec \"$@\"", punto, host}
+                + caso.comando;
+            const HeadlessRun run = RunHeadlessFilledAt(
+                QStandardPaths::findExecutable(comando.first()), comando.mid(1), scritture, punto + "/pieno", ambiente);
+            EXPECT_TRUE(run.exitCode == caso.esito || run.exitCode == 1) << qPrintable(run.out + run.err);
+            // A database is made whole and told so, or not made.
+            if (caso.comando.first() == "makedb") {
+                EXPECT_EQ(QFileInfo::exists(nuova), run.exitCode == 0) << qPrintable(run.err);
+            }
+            if (run.exitCode != caso.esito) {
+                EXPECT_TRUE(run.err.contains(lock)) << qPrintable(run.err);
+                EXPECT_FALSE(run.err.contains("creazione interrotta")) << qPrintable(run.err);
+                EXPECT_FALSE(run.err.contains("non utilizzabile")) << qPrintable(run.err);
+            }
+            detti += run.err.count("Spazio esaurito in " + lock + " per la tabella dei lock del motore del database durante il lavoro");
+            // With room again the next call makes the work whole, over
+            // whatever the stopped one left.
+            const HeadlessRun dopo = Host(caso.comando);
+            EXPECT_EQ(dopo.exitCode, caso.comando.first() == "makedb" && run.exitCode == 0 ? 1 : caso.esito)
+                << qPrintable(dopo.out + dopo.err);
+            EXPECT_EQ(nomi(), fatti);
+        }
+    }
+    // Fills that came while the engine worked, past the start's look.
+    EXPECT_GE(detti, 1);
 }
 
 } // namespace

@@ -2,13 +2,17 @@
 #include "support/TestDatabases.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include "buildfolders/BuildFolders.h"
 
 void InstallHosts(const QString& programFolder)
@@ -59,35 +63,44 @@ HeadlessRun RunHeadless(const QString& program, const QStringList& arguments)
     return RunHeadlessKilledAt(program, arguments, 0);
 }
 
-HeadlessRun RunHeadlessKilledAt(
-    const QString& program, const QStringList& arguments, qint64 killAtWrite, const QProcessEnvironment& added)
+namespace {
+
+// Writes of the process and of the programs it started, and theirs.
+qint64 WritesOfTree(qint64 pid)
 {
-    QProcessEnvironment environment = HeadlessEnvironment();
-    for (const QString& name : added.keys())
-        environment.insert(name, added.value(name));
-    // A program killed while it holds the engine's lock table leaves that
-    // table locked for good: every later user of the same lock folder, this
-    // test program included, would wait on it for ever. A run to be killed
-    // takes its turn on its files alone, so it gets a lock folder of its own.
-    QTemporaryDir locks;
-    if (killAtWrite > 0)
-        environment.insert("FIREBIRD_LOCK", locks.path());
+    qint64 writes = std::max<qint64>(WritesOf(pid), 0);
+    for (const QString& thread : QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QString("/proc/%1/task/%2/children").arg(pid).arg(thread));
+        if (children.open(QIODevice::ReadOnly))
+            for (const QByteArray& child : children.readAll().split(' '))
+                if (!child.trimmed().isEmpty())
+                    writes += WritesOfTree(child.trimmed().toLongLong());
+    }
+    return writes;
+}
+
+// Runs the program and, once `writes` of it reach `atWrite` (0: never),
+// does `action` to it.
+HeadlessRun RunHeadlessActing(const QString& program, const QStringList& arguments, qint64 atWrite,
+    const std::function<qint64(qint64)>& writes, const std::function<void(QProcess&)>& action,
+    const QProcessEnvironment& environment)
+{
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QFileInfo(program).path());
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForStarted(60000)) << qPrintable(program);
     const QDeadlineTimer limit(60000);
-    while (killAtWrite > 0 && process.state() == QProcess::Running && !limit.hasExpired()) {
+    while (atWrite > 0 && process.state() == QProcess::Running && !limit.hasExpired()) {
         // An end before that write: the ended process's counts stay readable
         // until it is reaped, which only a wait does here.
         if (process.waitForFinished(0))
             break;
-        if (WritesOf(process.processId()) >= killAtWrite) {
-            process.kill();
+        if (writes(process.processId()) >= atWrite) {
+            action(process);
             break;
         }
-        // Polled this closely (qWaitFor steps by 10 ms) so that the kill
+        // Polled this closely (qWaitFor steps by 10 ms) so that the action
         // lands at the write count asked, not some pages later.
         QThread::usleep(100);
     }
@@ -98,4 +111,52 @@ HeadlessRun RunHeadlessKilledAt(
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
         QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QProcessEnvironment HeadlessEnvironmentWith(const QProcessEnvironment& added)
+{
+    QProcessEnvironment environment = HeadlessEnvironment();
+    for (const QString& name : added.keys())
+        environment.insert(name, added.value(name));
+    return environment;
+}
+
+} // namespace
+
+HeadlessRun RunHeadlessKilledAt(
+    const QString& program, const QStringList& arguments, qint64 killAtWrite, const QProcessEnvironment& added)
+{
+    QProcessEnvironment environment = HeadlessEnvironmentWith(added);
+    // A program killed while it holds the engine's lock table leaves that
+    // table locked for good: every later user of the same lock folder, this
+    // test program included, would wait on it for ever. A run to be killed
+    // takes its turn on its files alone, so it gets a lock folder of its own.
+    QTemporaryDir locks;
+    if (killAtWrite > 0)
+        environment.insert("FIREBIRD_LOCK", locks.path());
+    return RunHeadlessActing(program, arguments, killAtWrite, WritesOf, [](QProcess& process) { process.kill(); }, environment);
+}
+
+HeadlessRun RunHeadlessFilledAt(const QString& program, const QStringList& arguments, qint64 fillAtWrite,
+    const QString& full, const QProcessEnvironment& added)
+{
+    return RunHeadlessActing(program, arguments, fillAtWrite, WritesOfTree,
+        [&](QProcess& process) {
+            // The program's own view of its files, mounts of its namespace
+            // included. Never this machine's own disk: only a small file
+            // system of the program's is filled.
+            QFile filling(QString("/proc/%1/root%2").arg(process.processId()).arg(full));
+            struct statvfs room {};
+            ASSERT_EQ(statvfs(QFile::encodeName(QFileInfo(filling.fileName()).path()).constData(), &room), 0);
+            ASSERT_LE(qint64(room.f_blocks) * qint64(room.f_frsize), qint64(64) << 20) << qPrintable(filling.fileName());
+            ASSERT_TRUE(filling.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                << qPrintable(filling.fileName() + ": " + filling.errorString());
+            // Large pieces, then pages, to the last one.
+            for (const int piece : {1 << 16, 1 << 12}) {
+                const QByteArray zeros(piece, '\0');
+                while (filling.write(zeros) > 0) {
+                }
+            }
+        },
+        HeadlessEnvironmentWith(added));
 }

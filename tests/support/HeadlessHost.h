@@ -29,3 +29,9 @@ HeadlessRun RunHeadless(const QString& program, const QStringList& arguments);
 // exit code is then -1.
 HeadlessRun RunHeadlessKilledAt(const QString& program, const QStringList& arguments, qint64 killAtWrite,
     const QProcessEnvironment& added = {});
+// The same, with the file system of `full` (a file's name as the program
+// sees it, mounts of its own namespace included) filled once the program
+// and the programs it started have asked the system for `fillAtWrite`
+// writes: a file of zeros written there until no room is left.
+HeadlessRun RunHeadlessFilledAt(const QString& program, const QStringList& arguments, qint64 fillAtWrite,
+    const QString& full, const QProcessEnvironment& added = {});

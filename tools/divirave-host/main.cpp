@@ -200,14 +200,18 @@ int MakeDatabase(const QStringList& args)
     db.SetParams({"PAGE_SIZE 4096", "user_name=SYSDBA", "password=" + PasswordAmministratore()});
     // The scripts run before a file takes its name: a makedb killed half way
     // leaves no database there. (A server's database is made where it stays.)
-    const bool placed = db.CreateDatabase([&] {
-        for (const QString& script : args.mid(1)) {
-            if (QFileInfo(script).isDir())
-                RunSqlScriptFolder(db, script);
-            else
-                RunSqlScriptFile(db, script);
-        }
-    });
+    // Once whole under its name the database is made: nothing is asked of it
+    // after that.
+    const bool placed = db.CreateDatabase(
+        [&] {
+            for (const QString& script : args.mid(1)) {
+                if (QFileInfo(script).isDir())
+                    RunSqlScriptFolder(db, script);
+                else
+                    RunSqlScriptFile(db, script);
+            }
+        },
+        false);
     return placed ? 0 : DatabaseAlreadyThere(name);
 }
 

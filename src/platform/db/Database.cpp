@@ -21,6 +21,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/Transaction.h"
+#include "platform/sys/MappedFolderFault.h"
 #include "platform/sys/SystemError.h"
 
 using namespace Firebird;
@@ -173,6 +174,14 @@ void DatabaseRemoveAbandonedCreations(const QString& place)
     }
 }
 
+// How a program of this system begins to tell that the engine's lock folder
+// has no room: the room check, and the one line of a program the engine's
+// lock table then killed.
+QString DatabaseEngineRoomShort(const QString& folder)
+{
+    return QStringLiteral("Spazio esaurito in %1 per la tabella dei lock del motore del database").arg(folder);
+}
+
 } // namespace
 
 Database::Database() = default;
@@ -214,7 +223,10 @@ void Database::Open()
 
 QString Database::EngineLockFolder()
 {
-    return qEnvironmentVariable("FIREBIRD_LOCK", QStringLiteral("/tmp/firebird"));
+    // The engine takes a variable set empty (FIREBIRD_LOCK= on a
+    // scheduler's line) as unset.
+    const QString set = qEnvironmentVariable("FIREBIRD_LOCK");
+    return set.isEmpty() ? QStringLiteral("/tmp/firebird") : set;
 }
 
 bool Database::OnServer(const QString& name)
@@ -229,13 +241,20 @@ bool Database::OnServer(const QString& name)
 // file system has no room left kills the process on the spot (SIGBUS),
 // without a word, and a temporary folder that fills between two scheduled
 // runs would kill every later one. So the room is looked at before the
-// engine is asked to open a file.
+// engine is asked to open a file; a folder that fills later, while the
+// engine works, ends the program in words.
 void Database::CheckEngineRoom(const QString& name)
 {
     constexpr qint64 needed = qint64(3) << 20;
     if (OnServer(name))
         return;
     const QString folder = EngineLockFolder();
+    const QString shortOfRoom = DatabaseEngineRoomShort(folder);
+    SayWhenMappedFolderFills(folder,
+        shortOfRoom
+            + QStringLiteral(" durante il lavoro: il programma si ferma qui senza finirlo (ciò che resta a metà lo toglie la"
+                             " prossima chiamata). Liberare spazio in quella cartella, oppure indicarne un'altra in"
+                             " FIREBIRD_LOCK, e ripetere"));
     // The engine makes the folder when it is not there: the room is then
     // that of the folder above it.
     QString there = folder;
@@ -249,13 +268,12 @@ void Database::CheckEngineRoom(const QString& name)
     }
     const qint64 available = qint64(room.f_bavail) * qint64(room.f_frsize);
     if (available < needed)
-        throw DbError(QStringLiteral("Spazio esaurito in %1 per la tabella dei lock del motore del database (%2 KB liberi,"
-                                     " ne servono %3): liberare spazio in quella cartella, oppure indicarne un'altra in"
-                                     " FIREBIRD_LOCK")
-                          .arg(folder)
-                          .arg(available >> 10)
-                          .arg(needed >> 10),
-            0, {});
+        throw DbError(shortOfRoom
+                + QStringLiteral(" (%1 KB liberi, ne servono %2): liberare spazio in quella cartella, oppure indicarne"
+                                 " un'altra in FIREBIRD_LOCK")
+                      .arg(available >> 10)
+                      .arg(needed >> 10),
+            0, {}, {}, {ENOSPC, false});
 }
 
 void Database::Attach(const QString& user, const QString& password)
@@ -400,8 +418,12 @@ void Database::CreateLocalFile(const QString& made, const QString& place)
     }
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         const QString reason = QString::fromUtf8(child.readAllStandardError()).trimmed();
-        throw DbError(reason.isEmpty() ? QStringLiteral("Impossibile creare il database %1: creazione interrotta").arg(place) : reason,
-            0, {});
+        if (reason.isEmpty())
+            throw DbError(QStringLiteral("Impossibile creare il database %1: creazione interrotta").arg(place), 0, {});
+        // The lock folder's lack of room, told by the program in this
+        // system's words, stays that folder's trouble.
+        const bool room = reason.startsWith(DatabaseEngineRoomShort(EngineLockFolder()));
+        throw DbError(reason, 0, {}, {}, {room ? ENOSPC : 0, false});
     }
     Attach(user, CreationValue("PASSWORD", "password"));
 }
@@ -429,7 +451,7 @@ void Database::CreateAt(const QString& name)
     });
 }
 
-bool Database::CreateDatabase(const std::function<void()>& fill)
+bool Database::CreateDatabase(const std::function<void()>& fill, bool stayConnected)
 {
     Close();
     // A server's database is made where it stays; a file already there, or
@@ -440,6 +462,8 @@ bool Database::CreateDatabase(const std::function<void()>& fill)
         CreateAt(name_);
         if (fill)
             fill();
+        if (!stayConnected)
+            Close();
         return true;
     }
     // A file of this machine is made and filled under a name of its own and
@@ -487,7 +511,16 @@ bool Database::CreateDatabase(const std::function<void()>& fill)
         throw DbError(QStringLiteral("Impossibile creare il database %1 nella cartella %2: %3")
                           .arg(place, QFileInfo(place).absolutePath(), SystemError(reason)),
             0, {});
-    Open();
+    if (!stayConnected)
+        return placed;
+    try {
+        Open();
+    } catch (const DbError& error) {
+        if (!placed)
+            throw;
+        throw DbError(QStringLiteral("Database %1 creato intero, ma non riaperto: %2").arg(place, error.Message()),
+            error.SqlCode(), error.StatusCodes(), error.SqlState(), error.System());
+    }
     return placed;
 }
 

@@ -57,13 +57,15 @@ public:
     void SetDefaultTransaction(Transaction* transaction) { defaultTransaction_ = transaction; }
 
     void Open();            // throws DbError
-    // Creates the database, runs `fill` on it and leaves it connected;
-    // throws DbError. A file of this machine (a name starting with "/") is
-    // there only once whole, filled included: a creation killed half way
-    // leaves no file behind (its work file goes at the next creation). When
-    // another program puts a file there meanwhile, the connection opens that
-    // one instead and the result is false.
-    bool CreateDatabase(const std::function<void()>& fill = {});
+    // Creates the database, runs `fill` on it and leaves it connected (or
+    // closed, without `stayConnected`); throws DbError. A file of this
+    // machine (a name starting with "/") is there only once whole, filled
+    // included: a creation killed half way leaves no file behind (its work
+    // file goes at the next creation), and one that cannot be opened again
+    // once in place is told as made. When another program puts a file there
+    // meanwhile, the connection opens that one instead and the result is
+    // false.
+    bool CreateDatabase(const std::function<void()>& fill = {}, bool stayConnected = true);
     // The engine makes a local database's file in a process of its own when
     // a program is set for it: `program` run with `arguments`, then those
     // CreateFileHere reads. Inside the engine a creation can wait for good
@@ -81,8 +83,8 @@ public:
     // How long a creation in that program may take at most, whatever it
     // shows: five minutes, or the seconds of DIVIRAVE_DURATA_CREAZIONE.
     static int CreationTimeLimitMs();
-    // The folder of the embedded engine's lock files: FIREBIRD_LOCK, by
-    // default the folder "firebird" of the system's temporary folder.
+    // The folder of the embedded engine's lock files, as the engine reads
+    // it: FIREBIRD_LOCK, or /tmp/firebird when that is unset or empty.
     static QString EngineLockFolder();
     // Whether a connection name reaches a server ("host:path" or
     // "host/port:path") rather than naming a file the embedded engine opens.

@@ -65,3 +65,10 @@ bool DbError::IsDamagedFile() const
     // any failed read.
     return HasStatus(isc_bad_db_format) || (HasStatus(isc_io_error) && message_.contains("File size is less than expected"));
 }
+
+bool DbError::IsEngineRoomShort() const
+{
+    // The system's "no space" with no status of the engine's: the engine's
+    // own failures on a full disk always carry one.
+    return statusCodes_.empty() && !system_.windows && system_.code == ENOSPC;
+}

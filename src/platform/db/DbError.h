@@ -24,6 +24,7 @@ public:
     int SqlCode() const { return sqlCode_; }
     QString SqlState() const { return sqlState_; }
     const std::vector<long>& StatusCodes() const { return statusCodes_; }
+    SystemCode System() const { return system_; }
     bool HasStatus(long code) const;
 
     // Another transaction holds the row (update conflict, deadlock or lock
@@ -49,6 +50,9 @@ public:
     // The file is there but holds no whole database: not one at all, or
     // shorter than its own pages say (its creation was killed half way).
     bool IsDamagedFile() const;
+    // The engine was not asked at all: the folder of its lock files has no
+    // room for them. The trouble is that folder's, not the database's.
+    bool IsEngineRoomShort() const;
 
 private:
     QString message_;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/db/DbError.h"
+#include "platform/sys/MappedFolderFault.h"
 
 namespace fb {
 
@@ -23,10 +24,18 @@ Firebird::IProvider* Provider();
 // The status vector of this thread, reused by every call.
 Firebird::IStatus* ThreadStatus();
 
+// The engine puts the default action back on SIGBUS after each call of an
+// external function of a database (its own handler guards the call): the
+// word of a program its lock table kills comes back as each call ends.
+struct KeepsBusErrorWord {
+    ~KeepsBusErrorWord() { KeepSayingWhenMappedFolderFills(); }
+};
+
 // Runs f(status) and reports a failure as DbError.
 template <typename F>
 auto Call(F&& f)
 {
+    const KeepsBusErrorWord word;
     Firebird::IStatus* vector = ThreadStatus();
     vector->init();
     Firebird::ThrowStatusWrapper status(vector);

@@ -10,7 +10,7 @@ namespace negozio {
 
 namespace {
 
-const char* const ColonneTabella = "LETTORE Varchar(20) NOT NULL, ARCHIVIO Varchar(64) NOT NULL, ORDINE Bigint NOT NULL,"
+const char* const ColonneSegni = "LETTORE Varchar(20) NOT NULL, ARCHIVIO Varchar(64) NOT NULL, ORDINE Bigint NOT NULL,"
                                    " DATAWEB Timestamp, DATAORA Timestamp";
 
 } // namespace
@@ -24,7 +24,7 @@ const OggettoSchema& SegniDovuti::Tabella()
     static const OggettoSchema tabella {OggettoSchema::Tipo::Tabella, "ORDINIWEBDASEGNARE",
         {"EXECUTE BLOCK AS BEGIN",
             "  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME='ORDINIWEBDASEGNARE')) THEN",
-            QString("    EXECUTE STATEMENT 'CREATE TABLE ORDINIWEBDASEGNARE(%1)';").arg(ColonneTabella),
+            QString("    EXECUTE STATEMENT 'CREATE TABLE ORDINIWEBDASEGNARE(%1)';").arg(ColonneSegni),
             "  ELSE", "    EXECUTE STATEMENT 'ALTER TABLE ORDINIWEBDASEGNARE ADD DATAWEB Timestamp';", "END"},
         "DATAWEB"};
     return tabella;
