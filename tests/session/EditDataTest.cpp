@@ -221,6 +221,55 @@ TEST(EditDataTest, ATwoDigitYearIsCompletedWhenTheFieldIsLeft)
     }
 }
 
+// Swept across the bounds of the year, on days and months some year has:
+// the keys typed into the field and the field left give the date the
+// module's reader reads in the same keys (as a list cell or a search box
+// would take them), the year as typed, or no date in both.
+TEST(EditDataTest, TheFieldLeftHoldsTheDateTheReaderReadsInTheSameKeys)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new TEditData(&window);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const char* anni[] = {"0000", "0001", "0049", "0050", "0099", "0100", "0512", "0999", "1000", "1582", "1899", "1900",
+        "1949", "1950", "1999", "2000", "2023", "2024", "2049", "2050", "2099", "2100", "2400", "9998", "9999", "00",
+        "01", "19", "20", "23", "24", "49", "50", "99"};
+    int letti = 0;
+    for (const int giorno : {1, 9, 28, 29, 30, 31})
+        for (const int mese : {1, 2, 4, 9, 12})
+            for (const char* anno : anni)
+                for (const int forma : {0, 1, 2}) {
+                    if (giorno > QDate(2000, mese, 1).daysInMonth())
+                        continue;
+                    // ddMMyyyy, dd/MM/yyyy, d/M/yyyy
+                    const int cifre = forma == 2 ? 1 : 2;
+                    const QString separatore = forma == 0 ? "" : "/";
+                    const QString tasti = QString::number(giorno).rightJustified(cifre, u'0') + separatore
+                        + QString::number(mese).rightJustified(cifre, u'0') + separatore + anno;
+                    SCOPED_TRACE(tasti.toStdString());
+                    const int a = QString(anno).toInt();
+                    const QDate attesa = QDate::isValid(strlen(anno) == 2 ? TwoDigitYear(a) : a, mese, giorno)
+                        ? QDate(strlen(anno) == 2 ? TwoDigitYear(a) : a, mese, giorno)
+                        : QDate();
+                    edit->clear();
+                    edit->setFocus();
+                    QTest::keyClicks(edit, tasti);
+                    QTest::keyClick(edit, Qt::Key_Tab);
+                    ASSERT_TRUE(other->hasFocus());
+                    EXPECT_EQ(edit->Data(), attesa) << "the field shows " << edit->text().toStdString();
+                    EXPECT_EQ(StrToDateDef(tasti), attesa);
+                    if (attesa.isValid()) {
+                        EXPECT_EQ(edit->text(), attesa.toString("dd/MM/yyyy"));
+                        ++letti;
+                    }
+                }
+    EXPECT_GT(letti, 500);
+}
+
 // A menu opened on the field or another window in front leaves the year
 // open: more of it may still be typed.
 TEST(EditDataTest, AYearTypedOnAfterAnotherWindowIsTheYearTyped)
