@@ -130,19 +130,21 @@ QString CompletaData(const QString& text, int key, bool chiusa)
     return completamento.errore ? QStringLiteral("errore%1").arg(completamento.errore) : completamento.text;
 }
 
-void CompletaTestoData(QLineEdit& edit, int key, bool chiusa)
+bool CompletaTestoData(QLineEdit& edit, int key, bool chiusa)
 {
     // Only what is typed at the end is completed: a change made inside the
     // text stays as the user made it, and the date is read whole.
     if (EditDataIsEditingKey(key) || edit.cursorPosition() != edit.text().size() || edit.hasSelectedText())
-        return;
+        return false;
     const EditDataCompletamento completamento = EditDataCompleta(edit.text(), chiusa);
     if (completamento.text != edit.text())
         edit.setText(completamento.text);
-    if (completamento.errore)
-        edit.setSelection(int(completamento.inizio), int(completamento.text.size() - completamento.inizio));
-    else
+    if (!completamento.errore) {
         edit.end(false);
+        return false;
+    }
+    edit.setSelection(int(completamento.inizio), int(completamento.text.size() - completamento.inizio));
+    return true;
 }
 
 void ChiudiTestoData(QLineEdit& edit)
@@ -166,7 +168,15 @@ void TEditData::keyPressEvent(QKeyEvent* event)
     // into another date made of its last digits.
     const QString selected = selectedText();
     const bool estraneo = std::any_of(selected.begin(), selected.end(), [](QChar c) { return !EditDataIsDigit(c) && c != u'/'; });
-    if (estraneo && !event->text().isEmpty() && event->text()[0].isPrint())
+    // So is a part a "/" leaves wrong (typed after it, or closing it), which
+    // corrects no digit of it: the user is typing the next part without
+    // looking ("01/13/1000", "30/2/1000"), and the keys that follow are kept
+    // after it, never taken for a new month and year ("01/10/00"). Once the
+    // user deletes or selects, the next key replaces again.
+    const bool barra = event->text() == QStringLiteral("/");
+    const bool sbagliata = hasSelectedText() && selectionStart() == erroreDa_ && selected.size() == erroreLungo_;
+    proseguito_ = sbagliata && (proseguito_ || barra);
+    if ((estraneo || proseguito_) && !event->text().isEmpty() && event->text()[0].isPrint())
         deselect();
     // Enter closes the date before anyone hears of it.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -174,13 +184,24 @@ void TEditData::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
     // A text pasted is whole: nothing more of its year follows.
     if (event->matches(QKeySequence::Paste))
-        CompletaTestoData(*this, event->key(), true);
+        Completa(event->key(), true);
+    else if (barra && Completa(event->key(), false))
+        proseguito_ = true;
 }
 
 void TEditData::keyReleaseEvent(QKeyEvent* event)
 {
     QLineEdit::keyReleaseEvent(event);
-    CompletaTestoData(*this, event->key());
+    Completa(event->key(), false);
+}
+
+bool TEditData::Completa(int key, bool chiusa)
+{
+    if (!CompletaTestoData(*this, key, chiusa))
+        return false;
+    erroreDa_ = selectionStart();
+    erroreLungo_ = int(selectedText().size());
+    return true;
 }
 
 void TEditData::focusOutEvent(QFocusEvent* event)

@@ -20,9 +20,9 @@ int CifreInNumero(const QString& text);
 
 // Runs the completion on `edit` after `key` when the caret stands at the end
 // of the text: an error selects the wrong part to the end so that the next
-// key replaces it, any other result becomes the text with the caret at its
-// end.
-void CompletaTestoData(QLineEdit& edit, int key, bool chiusa = false);
+// key replaces it (true), any other result becomes the text with the caret
+// at its end.
+bool CompletaTestoData(QLineEdit& edit, int key, bool chiusa = false);
 
 // Closes the date of `edit` wherever the caret is: a year of one or two
 // digits gets its century. A text with a wrong part stays as it is.
@@ -42,4 +42,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // The completion after `key`; true when it selected a wrong part.
+    bool Completa(int key, bool chiusa);
+
+    // The wrong part the completion selected last, and whether the user has
+    // typed on past it.
+    int erroreDa_ = -1;
+    int erroreLungo_ = 0;
+    bool proseguito_ = false;
 };

@@ -737,7 +737,7 @@ TEST_F(RIVAvodRicercaTest, ADateTypedAnywhereIsTheSameDateOrRefusedEverywhere)
         {"01/01/1899", "1899-01-01"}, {"15/08/1850", "1850-08-15"}, {"01/01/0049", "0049-01-01"},
         {"20110512", "0512-11-20"}, {"31/12/99", "1999-12-31"}, {"31/12/99/", "1999-12-31"}, {"01/01/0000", "rifiutata"},
         {"29/02/2400", "2400-02-29"}, {"29/02/2100", "rifiutata"}, {"123", "rifiutata"}, {"12/3", "rifiutata"},
-        {"31/04/2025", "rifiutata"},
+        {"31/04/2025", "rifiutata"}, {"01/13/1000", "rifiutata"}, {"30/2/1000", "rifiutata"},
     };
     ListaRicerca lista(db.get(), tr.get(), {"SELECT ID, GIORNO FROM PROVADIGITATI"}, "PROVADIGITATI");
     for (const Caso& caso : casi) {

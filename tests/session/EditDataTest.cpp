@@ -139,6 +139,13 @@ TEST(EditDataTest, TypingCompletesTheDateAndSelectsWhatIsWrong)
         // Each part from its own digits; a date that does not exist refused.
         {"01/13", "01/13", "13"},
         {"3104", "31/04", "04"},
+        // A wrong part typed on with a "/" keeps what follows after it,
+        // until the user deletes or selects.
+        {"01/13/1000", "01/13/1000", "13/1000"},
+        {"31/04/2021", "31/04/2021", "04/2021"},
+        {"01/13/0512", "01/13/0512", "13/0512"},
+        {"0113", "01/13", "13"},
+        {"011312", "01/12/", ""},
         {"29022023", "29/02/2023", "2023"},
         {"05/03/20245", "05/03/20245", "20245"},
         // A character no date has is kept, and what follows with it.
@@ -221,10 +228,12 @@ TEST(EditDataTest, ATwoDigitYearIsCompletedWhenTheFieldIsLeft)
     }
 }
 
-// Swept across the bounds of the year, on days and months some year has:
-// the keys typed into the field and the field left give the date the
-// module's reader reads in the same keys (as a list cell or a search box
-// would take them), the year as typed, or no date in both.
+// Swept across the bounds of every part: the keys typed into the field and
+// the field left give the date the module's reader reads in the same keys
+// (as a list cell or a search box would take them), the year as typed, or
+// no date in both. A wrong day or month typed as digits alone is the one
+// exception: the digits after it replace it, as the field's selection
+// offers (the user retyping the part shown wrong).
 TEST(EditDataTest, TheFieldLeftHoldsTheDateTheReaderReadsInTheSameKeys)
 {
     QWidget window;
@@ -240,10 +249,10 @@ TEST(EditDataTest, TheFieldLeftHoldsTheDateTheReaderReadsInTheSameKeys)
         "01", "19", "20", "23", "24", "49", "50", "99"};
     int letti = 0;
     for (const int giorno : {1, 9, 28, 29, 30, 31})
-        for (const int mese : {1, 2, 4, 9, 12})
+        for (const int mese : {1, 2, 4, 9, 12, 13})
             for (const char* anno : anni)
                 for (const int forma : {0, 1, 2}) {
-                    if (giorno > QDate(2000, mese, 1).daysInMonth())
+                    if (forma == 0 && (mese > 12 || giorno > QDate(2000, mese, 1).daysInMonth()))
                         continue;
                     // ddMMyyyy, dd/MM/yyyy, d/M/yyyy
                     const int cifre = forma == 2 ? 1 : 2;
@@ -290,6 +299,28 @@ TEST(EditDataTest, AYearTypedOnAfterAnotherWindowIsTheYearTyped)
     QTest::keyClicks(edit, "99");
     EXPECT_EQ(edit->text(), "31/12/9999");
     EXPECT_EQ(edit->Data(), QDate(9999, 12, 31));
+}
+
+// After a wrong part typed on, Backspace removes it with what follows, and
+// the keys typed then make the date again.
+TEST(EditDataTest, AWrongPartTypedOnIsMendedByDeletingIt)
+{
+    TEditData edit;
+    edit.show();
+    QTest::keyClicks(&edit, "01/13/20");
+    ASSERT_EQ(edit.selectedText(), "13/20");
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), "01/");
+    QTest::keyClicks(&edit, "12/20");
+    EXPECT_EQ(edit.text(), "01/12/20");
+    EXPECT_EQ(edit.Data(), QDate(2020, 12, 1));
+    // The user's own selection of it is replaced by the next key.
+    edit.clear();
+    QTest::keyClicks(&edit, "01/13/20");
+    edit.setSelection(3, 2);
+    QTest::keyClicks(&edit, "12");
+    EXPECT_EQ(edit.text(), "01/12/20");
+    EXPECT_EQ(edit.Data(), QDate(2020, 12, 1));
 }
 
 TEST(EditDataTest, BackspaceAndArrowsAreLeftAlone)
