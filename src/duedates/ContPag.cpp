@@ -151,9 +151,11 @@ TContPagForm::TContPagForm(QWidget* owner, unsigned char tipo, const QString& se
     connect(GridAnteprima, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cella) {
         if (cella->column() != CpDataContab || cella->row() >= int(righe_.size()))
             return;
-        const QDate data = QDate::fromString(cella->text(), "dd/MM/yyyy");
-        if (data.isValid())
+        QDate data;
+        if (TryStrToDate(cella->text(), data))
             righe_[cella->row()].DataContabilizzazione = data;
+        else
+            Dialogs().ShowMessage(MessageKind::Warning, "Specificare una data valida per \"Data Contab.\"");
         const QSignalBlocker blocco(GridAnteprima);
         cella->setText(ContPagData(righe_[cella->row()].DataContabilizzazione));
     });

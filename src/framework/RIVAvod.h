@@ -179,7 +179,8 @@ public:
     void RicercaCampoCorrente();
     void TestoRicercaCambiato();
     void AggiornaRicerca();
-    void EseguiRicerca();
+    // False when it refused what was typed, in words, the list left as it was.
+    bool EseguiRicerca();
     // Enter, Esc and the apostrophe in the dialog's boxes; true when consumed.
     bool TastoRicerca(QObject* box, QKeyEvent* event);
     void RicercaTuttiCampi();

@@ -225,9 +225,11 @@ bool TRIVAvod::TastoRicerca(QObject* box, QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        EseguiRicerca();
-        form->accept();
-        FineRicerca();
+        // A refused search keeps the dialog open on what was typed, to mend.
+        if (EseguiRicerca()) {
+            form->accept();
+            FineRicerca();
+        }
         return true;
     case Qt::Key_Escape:
         form->reject();
@@ -292,20 +294,29 @@ QStringList TRIVAvod::RigheOrdineRicerca(const QString& expression, bool upper)
     return single || several ? RigheOrderBy() : QStringList();
 }
 
-void TRIVAvod::EseguiRicerca()
+bool TRIVAvod::EseguiRicerca()
 {
     TimerRicerca.stop();
     TRRIVAvodForm* form = DialogoRicerca();
     if (!form || !sorgente_)
-        return;
+        return true;
     const TipoCampo kind = TipoCampoRicerca();
     if (TipoTabella != SorgenteQuery) {
         RicercaSuTabellaOMemoria();
-        return;
+        return true;
     }
+    // The two dates are read as every typed date is: an empty search does
+    // nothing, a text that is no date is told, the list left as it is.
     const QDate from = form->EditData1->Data();
-    if (kind == TipoCampo::Data && (form->EditData1->text().size() != 10 || !from.isValid()))
-        return; // a half-typed date does not search
+    const QDate to = form->EditData2->Data();
+    if (kind == TipoCampo::Data) {
+        if (form->EditData1->text().isEmpty() && form->EditData2->text().isEmpty())
+            return true;
+        if (!from.isValid() || (!form->EditData2->text().isEmpty() && !to.isValid())) {
+            Dialogs().ShowMessage(MessageKind::Warning, "Specificare una data valida per \"" + CampoRicerca + '"');
+            return false;
+        }
+    }
     // A number is compared as one, read as a list cell reads it: the
     // engine would read the text by other rules ("1.000" one, "1,5"
     // refused in its own words), and compare an amount as a text. A text
@@ -320,7 +331,7 @@ void TRIVAvod::EseguiRicerca()
             rifiuto = "Specificare un valore numerico valido per \"" + CampoRicerca + '"';
         if (!rifiuto.isEmpty()) {
             Dialogs().ShowMessage(MessageKind::Warning, rifiuto);
-            return;
+            return false;
         }
     }
     auto& query = static_cast<QueryDataSet&>(*sorgente_);
@@ -343,8 +354,7 @@ void TRIVAvod::EseguiRicerca()
         if (kind == TipoCampo::Data) {
             line = connector + "(" + column + " >= :" + RicercaValore + ")";
             ValoriRicerca[RicercaValore] = from;
-            const QDate to = form->EditData2->Data();
-            if (!form->EditData2->text().isEmpty() && to.isValid()) {
+            if (to.isValid()) {
                 line += "AND(" + column + " <= :" + RicercaValore2 + ")";
                 // A range of days takes the whole of its last day.
                 ValoriRicerca[RicercaValore2] = sorgente_->FindField(CampoRicerca)->DataType == FieldType::DateTime
@@ -369,6 +379,7 @@ void TRIVAvod::EseguiRicerca()
     } else
         UltimaCondizione.clear();
     ApriRicerca(query);
+    return true;
 }
 
 void TRIVAvod::RicercaSuTabellaOMemoria()

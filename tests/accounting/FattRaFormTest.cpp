@@ -220,6 +220,23 @@ TEST_F(FattRaFormTest, AValueThatIsNotANumberOrADateKeepsTheEditOpen)
     EXPECT_EQ(Value("SELECT COALESCE(COMPENSI, IMPORTORITENUTA, PERCRITENUTA, -1) FROM FATTRA WHERE ID=1"), "-1");
 }
 
+// The dates are read as every typed date is: a year still of two digits
+// (the field not yet left) or of four, whatever they are, is the year typed.
+TEST_F(FattRaFormTest, TheDatesAreStoredAsTyped)
+{
+    ScriptedDialogs dialogs;
+    TFattRaForm& fattRa = Open();
+    ASSERT_TRUE(fattRa.Posiziona(1));
+    Click(fattRa.FrameFattRaEdit1->ButtonEdit);
+    Edit2().ButtonMemorizza->setFocus();
+    E("EditDataPagamento")->setText("10/04/26");
+    E("EditScadEnasarco")->setText("31/12/9999");
+    Click(Edit2().ButtonMemorizza);
+    EXPECT_EQ(fattRa.Modo(), TFormAnagrafica::Consultazione);
+    EXPECT_EQ(Righe("SELECT DATAPAGAMENTO, SCADENZAENASARCO FROM FATTRA WHERE ID=1"),
+        (QList<QStringList> {{"10/04/2026", "31/12/9999"}}));
+}
+
 TEST_F(FattRaFormTest, ANewInvoiceWhoseSaveFailsLeavesTheInsertionInsteadOfLosingItLater)
 {
     CompanyExec("ALTER TABLE FATTRA ADD CONSTRAINT CK_FATTRA_COMPENSI CHECK (COMPENSI IS NULL OR COMPENSI < 1000000)");

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -407,6 +408,65 @@ TEST_F(ContPagTest, F3GivesEveryRowOneDateAndEmissionSelectsIssuedRows)
     }
     EXPECT_EQ(Righe("SELECT DATAREGISTRAZIONE, CAST(IMPORTO * 100 AS BIGINT) FROM PNOTA"),
         QList<QStringList>({ { "01/04/2026", "13000" } }));
+}
+
+// The posting date typed into a row of the preview is read as every typed
+// date is, its year of four digits as typed; a text that is no date is
+// told and the row keeps its date.
+TEST_F(ContPagTest, APostingDateTypedInTheGridIsTheDateTypedOrTold)
+{
+    RigaSessione(1, "101", "100", "2026-03-05");
+    auto dialogo = Dialogo();
+    ASSERT_TRUE(dialogo->CaricaAnteprima());
+    dialogo->show();
+    QTableWidget& griglia = *dialogo->GridAnteprima;
+    const int colonna = 7;
+    ASSERT_EQ(griglia.horizontalHeaderItem(colonna)->text(), "Data Contab.");
+    struct Caso {
+        const char* tasti;
+        QDate data; // invalid: refused, the date before kept
+    };
+    const Caso casi[] = {
+        {"5/6/21", QDate(2021, 6, 5)},
+        {"311225", QDate(2025, 12, 31)},
+        {"31/12/9999", QDate(9999, 12, 31)},
+        {"01/01/2100", QDate(2100, 1, 1)},
+        {"15/08/1850", QDate(1850, 8, 15)},
+        {"29/02/2023", {}},
+        {"123", {}},
+        {"12/3", {}},
+        {"31/12/202", {}},
+        {"01/01/0049", QDate(49, 1, 1)},
+        {"20/04/2026", QDate(2026, 4, 20)},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.tasti);
+        const QDate prima = dialogo->Anteprima()[0].DataContabilizzazione;
+        ScriptedDialogs dialogs;
+        if (!caso.data.isValid())
+            dialogs.ExpectMessage("Specificare una data valida per \"Data Contab.\"", MessageKind::Warning);
+        griglia.setCurrentCell(0, colonna);
+        PremiDa(&griglia, Qt::Key_F2);
+        auto* editor = griglia.findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, caso.tasti);
+        const QPointer<QLineEdit> aperto = editor;
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits from its event queue, and closes its editor.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return aperto.isNull()
+                && (caso.data.isValid() ? dialogo->Anteprima()[0].DataContabilizzazione == caso.data : !dialogs.Shown().isEmpty());
+        }, 10000));
+        const QDate attesa = caso.data.isValid() ? caso.data : prima;
+        EXPECT_EQ(dialogo->Anteprima()[0].DataContabilizzazione, attesa);
+        EXPECT_EQ(griglia.item(0, colonna)->text(), attesa.toString("dd/MM/yyyy"));
+    }
+    dialogo->EditCausalePag->setText("2");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Contabilizzazione effettuata");
+    dialogo->ButtonContabilizzaClick();
+    EXPECT_EQ(Righe("SELECT DATAREGISTRAZIONE FROM PNOTA"), QList<QStringList>({{"20/04/2026"}}));
 }
 
 TEST_F(ContPagTest, GroupedBillDescription)

@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -330,7 +332,7 @@ TEST_F(RIVAvodRicercaTest, TheDemoCustomersAreFoundByTypingTheirApostrophe)
     }
 }
 
-TEST_F(RIVAvodRicercaTest, ADateRangeSearchesOnlyOnCompleteDates)
+TEST_F(RIVAvodRicercaTest, ADateRangeSearchesOnlyOnCompleteDatesAndTellsTheOthers)
 {
     Exec("CREATE TABLE MOVIMENTI (ID INTEGER NOT NULL PRIMARY KEY, DESCRIZIONE VARCHAR(40), DATAMOV DATE)");
     Exec("INSERT INTO MOVIMENTI VALUES (1, 'marzo presto', '2024-03-01')");
@@ -347,10 +349,11 @@ TEST_F(RIVAvodRicercaTest, ADateRangeSearchesOnlyOnCompleteDates)
         EXPECT_EQ(form.Label1->text(), "Inserisci una data compresa tra:");
         const int before = lista.aperture;
         QTest::keyClicks(form.EditData1, "1503");
+        dialogs.ExpectMessage("Specificare una data valida per \"DATAMOV\"", MessageKind::Warning);
         QTest::mouseClick(form.ButtonAggRete, Qt::LeftButton);
         EXPECT_EQ(lista.aperture, before) << "a half-typed date does not search";
         QTest::keyClicks(form.EditData1, "24");
-        EXPECT_EQ(form.EditData1->text(), "15/03/2024");
+        EXPECT_EQ(form.EditData1->text(), "15/03/24");
         QTest::mouseClick(form.ButtonAggRete, Qt::LeftButton);
         EXPECT_EQ(lista.ConditionLine(), "WHERE(MOVIMENTI.DATAMOV >= :RICERCAGRIGLIA)");
         EXPECT_EQ(lista.Values("ID"), QStringList({"2", "3", "4"}));
@@ -656,10 +659,11 @@ QString Giorno(const QDate& data)
     return data.isValid() ? data.toString("yyyy-MM-dd") : QStringLiteral("rifiutata");
 }
 
-// The keys typed into a list cell of PROVADIGITATI's row 1 and Return, as
-// the user does: what the row holds after the post, or "rifiutata" when
-// the list wrote nothing (`rifiuto`: having said why).
-QString Cella(Database* db, const QString& colonna, const QString& tasti, bool rifiuto)
+// The keys typed into a list cell of PROVADIGITATI's row 1 (after pasting
+// the clipboard over its text, with `incolla`) and Return, as the user
+// does: what the row holds after the post, or "rifiutata" when the list
+// wrote nothing (`rifiuto`: having said why).
+QString Cella(Database* db, const QString& colonna, const QString& tasti, bool rifiuto, bool incolla = false)
 {
     Transaction propria(db);
     Transaction* tr = &propria;
@@ -686,6 +690,10 @@ QString Cella(Database* db, const QString& colonna, const QString& tasti, bool r
     ScriptedDialogs dialogs;
     if (rifiuto)
         dialogs.ExpectMessage("Specificare una data valida per \"" + colonna + '"', MessageKind::Warning);
+    if (incolla) {
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    }
     QTest::keyClicks(editor, tasti);
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
@@ -724,6 +732,12 @@ TEST_F(RIVAvodRicercaTest, ADateTypedAnywhereIsTheSameDateOrRefusedEverywhere)
         {"01/13/2021", "rifiutata"}, {"31/04/2021", "rifiutata"}, {"29/02/2023", "rifiutata"}, {"32/01/2021", "rifiutata"},
         {"00/01/2021", "rifiutata"}, {"2021-06-05", "rifiutata"}, {"10.30", "rifiutata"}, {"05/03/202", "rifiutata"},
         {"05.06.2021", "rifiutata"}, {"abc", "rifiutata"},
+        // Four digits of a year are the year typed, whatever it is; a date has its year.
+        {"31/12/9999", "9999-12-31"}, {"31129999", "9999-12-31"}, {"01/01/2100", "2100-01-01"},
+        {"01/01/1899", "1899-01-01"}, {"15/08/1850", "1850-08-15"}, {"01/01/0049", "0049-01-01"},
+        {"20110512", "0512-11-20"}, {"31/12/99", "1999-12-31"}, {"31/12/99/", "1999-12-31"}, {"01/01/0000", "rifiutata"},
+        {"29/02/2400", "2400-02-29"}, {"29/02/2100", "rifiutata"}, {"123", "rifiutata"}, {"12/3", "rifiutata"},
+        {"31/04/2025", "rifiutata"}, {"01/13/1000", "rifiutata"}, {"30/2/1000", "rifiutata"},
     };
     ListaRicerca lista(db.get(), tr.get(), {"SELECT ID, GIORNO FROM PROVADIGITATI"}, "PROVADIGITATI");
     for (const Caso& caso : casi) {
@@ -740,12 +754,108 @@ TEST_F(RIVAvodRicercaTest, ADateTypedAnywhereIsTheSameDateOrRefusedEverywhere)
             TRRIVAvodForm& form = Ricerca(dialog);
             QTest::keyClicks(form.EditData1, caso.tasti);
             QTest::keyClicks(form.EditData2, caso.tasti);
+            if (caso.giorno == QString("rifiutata"))
+                dialogs.ExpectMessage("Specificare una data valida per \"GIORNO\"", MessageKind::Warning);
             QTest::mouseClick(form.ButtonAggRete, Qt::LeftButton);
             const auto cercato = [&](const char* nome) {
                 return lista.grid.ValoriRicerca.count(nome) ? Giorno(lista.grid.ValoriRicerca[nome].toDate()) : "rifiutata";
             };
             EXPECT_EQ(cercato("RICERCAGRIGLIA"), caso.giorno) << "from " << form.EditData1->text().toStdString();
             EXPECT_EQ(cercato("RICERCAGRIGLIA2"), caso.giorno) << "to " << form.EditData2->text().toStdString();
+            QTest::keyClick(form.EditData1, Qt::Key_Escape);
+            return dialog.result();
+        });
+        lista.F5("GIORNO");
+    }
+}
+
+// Each box of a date search is read whole as it stands when the search
+// runs (Enter in either box): a year of four digits is the year typed, a
+// text that is no date in either box is told, the dialog left open on it
+// and the list as it was; an empty "to" means no end.
+TEST_F(RIVAvodRicercaTest, ADateSearchReadsBothBoxesOrTellsWhichIsNoDate)
+{
+    Exec("CREATE TABLE SCADENZE (ID INTEGER NOT NULL PRIMARY KEY, FINE DATE)");
+    const char* giorni[] = {"1850-08-15", "1899-12-31", "2020-12-31", "2021-01-01", "2100-01-01", "9999-12-31"};
+    for (int i = 0; i < 6; ++i)
+        Exec(QString("INSERT INTO SCADENZE VALUES (%1, '%2')").arg(i + 1).arg(giorni[i]));
+    struct Caso {
+        const char* da;
+        const char* a;
+        const char* trovate; // nullptr: refused in words
+    };
+    const Caso casi[] = {
+        {"01/01/2021", "31/12/9999", "4 5 6"},
+        {"01012021", "31129999", "4 5 6"},
+        {"01/01/2021", "", "4 5 6"},
+        {"15/08/1850", "31/12/1899", "1 2"},
+        {"01/01/2100", "01/01/2100", "5"},
+        {"31/12/20", "01/01/21", "3 4"},
+        {"29/02/2023", "", nullptr},
+        {"31/04/2025", "31/12/9999", nullptr},
+        {"01/01/2021", "123", nullptr},
+        {"01/01/2021", "29/02/2023", nullptr},
+        {"01/01/202", "", nullptr},
+        {"", "31/12/2021", nullptr},
+    };
+    ListaRicerca lista(db.get(), tr.get(), {"SELECT ID, FINE FROM SCADENZE"}, "SCADENZE");
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(testing::Message() << caso.da << " - " << caso.a);
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([&](QDialog& dialog) {
+            TRRIVAvodForm& form = Ricerca(dialog);
+            const QStringList prima = lista.Values("ID");
+            QTest::keyClicks(form.EditData1, caso.da);
+            QTest::keyClicks(form.EditData2, caso.a);
+            const QString da = form.EditData1->text(), a = form.EditData2->text();
+            if (!caso.trovate)
+                dialogs.ExpectMessage("Specificare una data valida per \"FINE\"", MessageKind::Warning);
+            QTest::keyClick(form.EditData2, Qt::Key_Return);
+            if (caso.trovate)
+                return dialog.result();
+            EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open on what was typed";
+            EXPECT_EQ(form.EditData1->text(), da);
+            EXPECT_EQ(form.EditData2->text(), a);
+            EXPECT_EQ(lista.Values("ID"), prima) << "the list as it was";
+            QTest::keyClick(form.EditData2, Qt::Key_Escape);
+            return dialog.result();
+        });
+        lista.F5("FINE");
+        if (caso.trovate) {
+            QStringList trovate = lista.Values("ID");
+            trovate.sort();
+            EXPECT_EQ(trovate, QString(caso.trovate).split(' '));
+        }
+    }
+}
+
+// A date copied from a spreadsheet's cell comes with the tab or line end
+// that closed the cell: pasted into a form's date field, a list cell or the
+// search, it is the date of the cell.
+TEST_F(RIVAvodRicercaTest, ADatePastedFromASpreadsheetCellIsTheDateOfTheCell)
+{
+    Exec("CREATE TABLE PROVADIGITATI (ID INTEGER NOT NULL PRIMARY KEY, GIORNO DATE)");
+    Exec("INSERT INTO PROVADIGITATI VALUES (1, NULL)");
+    ListaRicerca lista(db.get(), tr.get(), {"SELECT ID, GIORNO FROM PROVADIGITATI"}, "PROVADIGITATI");
+    for (const char* cella : {"31/12/2025\n", "31/12/2025\r\n", "31/12/2025\t", "311225\n", "31/12/9999\r\n"}) {
+        SCOPED_TRACE(QString(cella).toStdString());
+        const QString giorno = QString(cella).startsWith("31/12/9999") ? "9999-12-31" : "2025-12-31";
+        QGuiApplication::clipboard()->setText(cella);
+        TEditData campo;
+        campo.show();
+        QTest::keyClick(&campo, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Giorno(campo.Data()), giorno) << "the form's date field shows " << campo.text().toStdString();
+
+        EXPECT_EQ(Cella(db.get(), "GIORNO", "", false, true), giorno) << "a list cell";
+
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([&](QDialog& dialog) {
+            TRRIVAvodForm& form = Ricerca(dialog);
+            QTest::keyClick(form.EditData1, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(form.EditData2, Qt::Key_V, Qt::ControlModifier);
+            QTest::mouseClick(form.ButtonAggRete, Qt::LeftButton);
+            EXPECT_EQ(Giorno(lista.grid.ValoriRicerca["RICERCAGRIGLIA"].toDate()), giorno);
+            EXPECT_EQ(Giorno(lista.grid.ValoriRicerca["RICERCAGRIGLIA2"].toDate()), giorno);
             QTest::keyClick(form.EditData1, Qt::Key_Escape);
             return dialog.result();
         });
@@ -805,6 +915,11 @@ TEST_F(RIVAvodRicercaTest, ANumberSearchedComparesAsTheColumnsNumber)
         {"-0,001", "-0.001", "PICCOLO INTERO GRANDE IMPORTO"},
         {" -5 ", "-5", ""},
         {"40000", "40000", "PICCOLO"},
+        // The least value of each integer column is one of it.
+        {"-32768", "-32768", ""},
+        {"-32769", "-32769", "PICCOLO"},
+        {"-2147483648", "-2147483648", "PICCOLO QUANTITA"},
+        {"-2147483649", "-2147483649", "PICCOLO INTERO QUANTITA"},
         {"123456789012345678", "123456789012345678", "PICCOLO INTERO IMPORTO CAMBIO QUANTITA VALORE"},
         {"1e3", "", "PICCOLO INTERO GRANDE IMPORTO CAMBIO QUANTITA VALORE"},
         {"1.5", "", "PICCOLO INTERO GRANDE IMPORTO CAMBIO QUANTITA VALORE"},

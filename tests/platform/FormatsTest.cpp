@@ -324,7 +324,6 @@ TEST(FormatsSuite, dateAndTimeToStrUseTheShortDateAndLongTimeFormats)
 
 TEST(FormatsSuite, strToDateReadsDayMonthYear)
 {
-    const int thisYear = QDate::currentDate().year();
     struct Case {
         QString text;
         QDate expected;  // invalid: the text is not a date
@@ -337,7 +336,19 @@ TEST(FormatsSuite, strToDateReadsDayMonthYear)
         {"31/12/9999", QDate(9999, 12, 31)},
         {"05/03/0024", QDate(24, 3, 5)},  // four digits are taken as written
         {"05/03/2024/", QDate(2024, 3, 5)},
-        {"05/03", QDate(thisYear, 3, 5)},
+        {"05/03", {}}, // a date has its year: "05/03" is one half typed
+        {"12/3", {}},
+        {"01/01/0049", QDate(49, 1, 1)},
+        {"20110512", QDate(512, 11, 20)},
+        {"01/01/1899", QDate(1899, 1, 1)},
+        // the tab or line end that closes a spreadsheet's cell
+        {"31/12/2025\n", QDate(2025, 12, 31)},
+        {"31/12/2025\r\n", QDate(2025, 12, 31)},
+        {"31/12/2025\t", QDate(2025, 12, 31)},
+        {"311225\t\n", QDate(2025, 12, 31)},
+        {"\t31/12/2025", {}},
+        {"31/12/2025\t01/01/2026", {}},
+        {"31/12\n/2025", {}},
         // one and two digits: from 50 on in the 1900s, below 50 in the 2000s
         {"1/1/50", QDate(1950, 1, 1)},
         {"1/1/99", QDate(1999, 1, 1)},
@@ -370,6 +381,7 @@ TEST(FormatsSuite, strToDateReadsDayMonthYear)
     for (const Case& c : cases) {
         QDate value(1, 1, 1);
         EXPECT_EQ(TryStrToDate(c.text, value), c.expected.isValid()) << "text \"" << c.text.toStdString() << '"';
+        EXPECT_EQ(StrToDateDef(c.text), c.expected) << "text \"" << c.text.toStdString() << '"';
         if (c.expected.isValid()) {
             EXPECT_EQ(value, c.expected) << "text \"" << c.text.toStdString() << '"';
             EXPECT_EQ(StrToDate(c.text), c.expected);
@@ -408,6 +420,8 @@ TEST(FormatsSuite, strToDateTimeReadsAnOptionalTime)
         {"05/03/2024 14:07 x", {}},
         {"05/03/2024 14:", {}},
         {"31/02/2024 10:00", {}},
+        {"05/03 10:00", {}},
+        {"05/03/2024 14:07\r\n", QDateTime(day, QTime(14, 7))},
         {"", {}},
     };
     for (const Case& c : cases) {

@@ -742,8 +742,8 @@ TEST_F(TabXTabelleTest, ANumberTypedIntoACellIsReadAsTheFormsReadItOrRefusedByTh
 {
     Exec("CREATE TABLE PROVANUM (ID INTEGER NOT NULL PRIMARY KEY, IMPORTO NUMERIC(15,2), QUANTITA INTEGER, "
          "PREZZO DOUBLE PRECISION, SCONTO NUMERIC(4,2), GRANDE NUMERIC(18,4), INTERO NUMERIC(18,0), CONTO NUMERIC(10,2), "
-         "ENORME BIGINT)");
-    Exec("INSERT INTO PROVANUM VALUES (1, 5, 5, 5, 5, 5, 5, 5, 5)");
+         "ENORME BIGINT, PICCOLO SMALLINT)");
+    Exec("INSERT INTO PROVANUM VALUES (1, 5, 5, 5, 5, 5, 5, 5, 5, 5)");
     struct Caso {
         int colonna;
         const char* testo;
@@ -762,6 +762,14 @@ TEST_F(TabXTabelleTest, ANumberTypedIntoACellIsReadAsTheFormsReadItOrRefusedByTh
         {1, "99999999999999", nullptr},
         {2, "1.000", "1000"},
         {2, "-2147483647", "-2147483647"},
+        {2, "-2147483648", "-2147483648"},
+        {2, "-2147483649", nullptr},
+        {2, "2147483647", "2147483647"},
+        {2, "2147483648", nullptr},
+        {9, "-32768", "-32768"},
+        {9, "-32769", nullptr},
+        {9, "32767", "32767"},
+        {9, "32768", nullptr},
         {2, "2,5", nullptr},
         {2, "3000000000", nullptr},
         {3, "0,1", "0.1000000000000000"},
@@ -790,9 +798,9 @@ TEST_F(TabXTabelleTest, ANumberTypedIntoACellIsReadAsTheFormsReadItOrRefusedByTh
         {8, "1,5", nullptr},
         {1, "", nullptr},
     };
-    const char* nomi[] = {"ID", "IMPORTO", "QUANTITA", "PREZZO", "SCONTO", "GRANDE", "INTERO", "CONTO", "ENORME"};
+    const char* nomi[] = {"ID", "IMPORTO", "QUANTITA", "PREZZO", "SCONTO", "GRANDE", "INTERO", "CONTO", "ENORME", "PICCOLO"};
     EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
-    lista.SetSQL({"SELECT ID, IMPORTO, QUANTITA, PREZZO, SCONTO, GRANDE, INTERO, CONTO, ENORME FROM PROVANUM ORDER BY ID"});
+    lista.SetSQL({"SELECT ID, IMPORTO, QUANTITA, PREZZO, SCONTO, GRANDE, INTERO, CONTO, ENORME, PICCOLO FROM PROVANUM ORDER BY ID"});
     const auto vista = Mostra(lista, "PROVANUM");
     bool schermata = false;
     for (const Caso& caso : casi) {

@@ -256,7 +256,7 @@ void TPartitaEdit2Frame::SettaPerEditazione()
 
 QDate TPartitaEdit2Frame::DataRegistrazione() const
 {
-    return QDate::fromString(ui->EditDataRegistrazione->text(), "dd/MM/yyyy");
+    return StrToDateDef(ui->EditDataRegistrazione->text());
 }
 
 bool TPartitaEdit2Frame::AgganciaCausale(const QString& codice)
@@ -409,7 +409,7 @@ void TPartitaEdit2Frame::ButtonNProtocolloClick()
             Dialogs().ShowMessage(MessageKind::Warning, "Inserire un numero protocollo valido");
             continue;
         }
-        const QDate data = QDate::fromString(ui->EditDataRegistrazione->text(), "dd/MM/yyyy");
+        const QDate data = StrToDateDef(ui->EditDataRegistrazione->text());
         const QVariantList conta = LeggiRiga({"SELECT COUNT(*) AS TOT FROM PNOTA WHERE TIPOREGISTROIVA=:TIPO",
                                                  "AND NREGISTROIVA=:NUMERO AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO",
                                                  "AND CODICEINTERNO<>:CODICE AND NPROTOCOLLO=:PROTOCOLLO"},

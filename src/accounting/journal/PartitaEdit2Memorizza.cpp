@@ -77,7 +77,7 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
     TimerPersona->Completa();
     TimerPagamento->Completa();
 
-    const QDate dataRegistrazione = QDate::fromString(ui->EditDataRegistrazione->text(), "dd/MM/yyyy");
+    const QDate dataRegistrazione = StrToDateDef(ui->EditDataRegistrazione->text());
     // 2. The date lock.
     if (Hub->ValoreTabX("AbilitaBloccoData", false) == "1") {
         QDate blocco;

@@ -20,6 +20,7 @@
 #include "framework/RIVAvod.h"
 #include "masterdata/common/ServiziAnagrafiche.h"
 #include "platform/db/DbError.h"
+#include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -248,7 +249,7 @@ void TPartitaForm::Inizializzazione()
     DataUltimaChiusura = DataModuleContab->DataUltimaChiusura();
     DataBlocco = {};
     if (hub_->ValoreTabX("AbilitaBloccoData", false) == "1")
-        DataBlocco = QDate::fromString(hub_->ValoreTabX("DataLimiteBlocco", false).trimmed(), "dd/MM/yyyy");
+        DataBlocco = StrToDateDef(hub_->ValoreTabX("DataLimiteBlocco", false).trimmed());
     bool numero = false;
     RegolaBollato = hub_->ValoreTabX("BloccaReg", false).trimmed().toInt(&numero);
     if (!numero)

@@ -34,11 +34,6 @@ QString FattRaImporto(double valore)
     return FormatFloat("###,###,##0.00", valore);
 }
 
-QDate FattRaData(const QString& testo)
-{
-    return QDate::fromString(testo.trimmed(), "dd/MM/yyyy");
-}
-
 QString FattRaMessaggio(const std::exception& errore)
 {
     if (const auto* db = dynamic_cast<const DbError*>(&errore))
@@ -161,7 +156,7 @@ bool TFattRaEdit2Frame::eventFilter(QObject* watched, QEvent* event)
 void TFattRaEdit2Frame::EsciDa(QLineEdit* edit)
 {
     const QString entrata = std::exchange(testoEntrata_, edit->text());
-    const bool cambiato = dynamic_cast<TEditData*>(edit) ? FattRaData(entrata) != FattRaData(edit->text())
+    const bool cambiato = dynamic_cast<TEditData*>(edit) ? StrToDateDef(entrata) != StrToDateDef(edit->text())
                                                          : EditToFloat(entrata) != EditToFloat(edit->text());
     if (cambiato)
         EffettuaCalcoli();
@@ -171,7 +166,7 @@ void TFattRaEdit2Frame::RiempiRecord(TFattRa& fattura) const
 {
     fattura.ID = ui->EditID->text().toInt();
     fattura.Rata = ui->EditRata->text().toInt();
-    fattura.DataFattura = FattRaData(ui->EditDataFatt->text());
+    fattura.DataFattura = StrToDateDef(ui->EditDataFatt->text());
     fattura.NumeroFattura = ui->EditNumFatt->text();
     fattura.Fornitore = ui->EditCodiceFornitore->text();
     const std::pair<double*, QLineEdit*> importi[] = {{&fattura.Compensi, ui->EditCompensi}, {&fattura.Iva, ui->EditIva},
@@ -183,9 +178,9 @@ void TFattRaEdit2Frame::RiempiRecord(TFattRa& fattura) const
         {&fattura.ImportoEnasarco, ui->EditImpEnasarco}};
     for (const auto& [valore, edit] : importi)
         *valore = EditToFloat(edit->text());
-    fattura.DataPagamento = FattRaData(ui->EditDataPagamento->text());
-    fattura.DataScadenzaVers = FattRaData(ui->EditDataScadenzaVersamento->text());
-    fattura.ScadenzaEnasarco = FattRaData(ui->EditScadEnasarco->text());
+    fattura.DataPagamento = StrToDateDef(ui->EditDataPagamento->text());
+    fattura.DataScadenzaVers = StrToDateDef(ui->EditDataScadenzaVersamento->text());
+    fattura.ScadenzaEnasarco = StrToDateDef(ui->EditScadEnasarco->text());
 }
 
 void TFattRaEdit2Frame::EffettuaCalcoli()
@@ -229,7 +224,7 @@ bool TFattRaEdit2Frame::Memorizza(const QString& id, int modo)
         if (testo.isEmpty())
             continue;
         if (controllo.Data)
-            valido = FattRaData(testo).isValid();
+            valido = StrToDateDef(testo).isValid();
         else
             EditToFloat(testo, &valido);
         if (!valido) {
@@ -265,7 +260,7 @@ bool TFattRaEdit2Frame::Memorizza(const QString& id, int modo)
             if (testo.isEmpty())
                 parametro.SetNull();
             else if (dynamic_cast<TEditData*>(edit) || edit == ui->EditDataScadenzaVersamento)
-                parametro.SetDate(FattRaData(testo));
+                parametro.SetDate(StrToDateDef(testo));
             else if (edit == ui->EditRegGiroRitenuta && ChiaveIntera(testo, codice))
                 parametro.SetInt64(codice);
             else if (edit == ui->EditRegGiroRitenuta)

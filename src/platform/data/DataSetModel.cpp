@@ -58,8 +58,9 @@ QString RifiutoDelDigitato(const DataField& campo, int cifre, const QString& tit
     }
     case FieldType::Smallint:
     case FieldType::Integer: {
-        const double limite = campo.DataType == FieldType::Smallint ? 32767.0 : 2147483647.0;
-        if (!LeggiNumeroDigitato(testo, numero) || numero != std::trunc(numero) || numero > limite || numero < -limite)
+        // Two's complement: one value more below zero than above.
+        const double massimo = campo.DataType == FieldType::Smallint ? 32767.0 : 2147483647.0;
+        if (!LeggiNumeroDigitato(testo, numero) || numero != std::trunc(numero) || numero > massimo || numero < -massimo - 1)
             return numerico;
         valore = qint64(numero);
         return {};

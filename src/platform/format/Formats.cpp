@@ -543,32 +543,26 @@ bool FormatsScanDate(FormatsScanner& scanner, QDate& date, const FormatSettings&
     int year, month, day, yearLength = 4;
     if (order != FormatsDateOrder::DayMonthYear || !FormatsScanDigitsDate(scanner, day, month, year, yearLength)) {
         int n1, n2, n3, length1, length2, length3;
-        if (!(scanner.number(n1, length1) && scanner.character(separator) && scanner.number(n2, length2)))
+        // A date has its year: "12/3" is one half typed (the "123" a date
+        // field makes its day and month of), not a day of the current year.
+        if (!(scanner.number(n1, length1) && scanner.character(separator) && scanner.number(n2, length2)
+                && scanner.character(separator) && scanner.number(n3, length3)))
             return false;
-        if (scanner.character(separator)) {
-            if (!scanner.number(n3, length3))
-                return false;
-            yearLength = length3;
-            switch (order) {
-            case FormatsDateOrder::DayMonthYear:
-                day = n1, month = n2, year = n3;
-                break;
-            case FormatsDateOrder::MonthDayYear:
-                month = n1, day = n2, year = n3;
-                break;
-            case FormatsDateOrder::YearMonthDay:
-                year = n1, yearLength = length1, month = n2, day = n3;
-                break;
-            }
-        } else {
-            year = QDate::currentDate().year();
-            if (order == FormatsDateOrder::DayMonthYear)
-                day = n1, month = n2;
-            else
-                month = n1, day = n2;
+        yearLength = length3;
+        switch (order) {
+        case FormatsDateOrder::DayMonthYear:
+            day = n1, month = n2, year = n3;
+            break;
+        case FormatsDateOrder::MonthDayYear:
+            month = n1, day = n2, year = n3;
+            break;
+        case FormatsDateOrder::YearMonthDay:
+            year = n1, yearLength = length1, month = n2, day = n3;
+            break;
         }
     }
-    // Three digits are a year half typed, not one of the second century.
+    // Three digits are a year half typed, not one of the second century;
+    // four are the year as typed, whatever it is ("0049" the year 49).
     if (yearLength == 3)
         return false;
     if (yearLength <= 2)
@@ -660,6 +654,13 @@ FormatSettings& ModuleFormats()
 {
     static FormatSettings settings;
     return settings;
+}
+
+QStringView WithoutCellEnd(QStringView text)
+{
+    while (!text.isEmpty() && (text.back() == u'\t' || text.back() == u'\r' || text.back() == u'\n'))
+        text.chop(1);
+    return text;
 }
 
 int TwoDigitYear(int year)
@@ -883,12 +884,18 @@ QString DateTimeToStr(const QDateTime& value)
 
 bool TryStrToDate(const QString& text, QDate& value)
 {
-    FormatsScanner scanner{text};
+    FormatsScanner scanner{WithoutCellEnd(text)};
     QDate date;
     if (!FormatsScanDate(scanner, date, ModuleFormats()) || !scanner.atEnd())
         return false;
     value = date;
     return true;
+}
+
+QDate StrToDateDef(const QString& text, const QDate& defaultValue)
+{
+    QDate value;
+    return TryStrToDate(text, value) ? value : defaultValue;
 }
 
 QDate StrToDate(const QString& text)
@@ -902,7 +909,7 @@ QDate StrToDate(const QString& text)
 bool TryStrToDateTime(const QString& text, PreciseTime& value)
 {
     const FormatSettings& settings = ModuleFormats();
-    FormatsScanner scanner{text};
+    FormatsScanner scanner{WithoutCellEnd(text)};
     QDate date;
     quint32 fractions = 0;
     if (!FormatsScanDate(scanner, date, settings) || !(scanner.atEnd() || (FormatsScanTime(scanner, fractions, settings) && scanner.atEnd())))
@@ -913,7 +920,7 @@ bool TryStrToDateTime(const QString& text, PreciseTime& value)
 
 bool TryStrToTime(const QString& text, PreciseTime& value)
 {
-    FormatsScanner scanner{text};
+    FormatsScanner scanner{WithoutCellEnd(text)};
     quint32 fractions = 0;
     if (!FormatsScanTime(scanner, fractions, ModuleFormats()) || !scanner.atEnd())
         return false;

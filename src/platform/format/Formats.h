@@ -85,14 +85,22 @@ QString DateTimeToStr(const QDateTime& value);
 // or completed: from 50 on in the 1900s, below 50 in the 2000s.
 int TwoDigitYear(int year);
 
+// The text without the tab or line end that closes a value copied from a
+// spreadsheet's cell: that end is no part of the value.
+QStringView WithoutCellEnd(QStringView text);
+
 // The module's date reader, Delphi StrToDate: day, month and year in the
 // order of ShortDateFormat, separated by DateSeparator, blanks allowed
-// around each; the year may be left out (current year), has one, two or
-// four digits (TwoDigitYear), never three (a year half typed). Day first,
-// a run of five to eight digits alone is the date as the date fields
-// complete it while it is typed: "311225" and "31122025" are 31/12/2025.
+// around each. The year is never left out; it has one or two digits
+// (TwoDigitYear) or four, taken as typed ("31/12/9999" is 9999, "0049" the
+// year 49), never three (a year half typed). Day first, a run of five to eight digits alone is
+// the date as the date fields complete it while it is typed: "311225" and
+// "31122025" are 31/12/2025. The tab or line end a spreadsheet's cell ends
+// with is no part of the text. The readers of times below do the same.
 QDate StrToDate(const QString& text);
 bool TryStrToDate(const QString& text, QDate& value);
+// The date the text holds, or `defaultValue` when it holds none.
+QDate StrToDateDef(const QString& text, const QDate& defaultValue = QDate());
 // Date, optionally followed by a time h[:n[:s[,f]]] with optional AM/PM,
 // where f is a fraction of a second (",5" half a second); a time alone gives
 // Delphi's day zero (30/12/1899). A fraction finer than the millisecond a
