@@ -524,10 +524,9 @@ StatiNegozio StatiOpenCart()
     // As its own order code moves an order (the admin lists sort by the
     // order's last change). Its history has no index on the order: only a
     // write-back taken again reads it, once for all its orders.
-    return {"`order`", "order_id", "order_status_id", "order_status s", "order_status_id", "s.language_id=:LINGUA", "name",
-        ",date_modified=NOW()", "`order_history`", "order_history_id", "order_id", "order_status_id",
-        "(order_id,order_status_id,notify,comment,date_added)", "(%1,:FINALE,1,'',NOW())",
-        "notify=1 AND comment=''"};
+    return {"`order`", "order_id", "order_status_id", "date_added", "order_status s", "order_status_id", "s.language_id=:LINGUA",
+        "name", ",date_modified=NOW()", "`order_history`", "order_history_id", "order_id", "order_status_id",
+        "(order_id,order_status_id,notify,comment,date_added)", "%1,:FINALE,1,'',NOW()"};
 }
 
 } // namespace negozio
