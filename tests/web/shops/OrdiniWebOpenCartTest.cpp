@@ -2150,6 +2150,47 @@ TEST_P(OpenCartRigheDelTitolareTest, EveryLineOfTheOwnersStaysAndOnlyAMoveWithou
 INSTANTIATE_TEST_SUITE_P(, OpenCartRigheDelTitolareTest,
     testing::Values(Passo::PrimaDelloStato, Passo::TraStatoERiga, Passo::PermessoConcesso), NomePasso);
 
+// The owner's admin gives number 1 to another customer's order while the
+// write-back of the run that imported it waits (its connection dropped
+// between the move and the line, so that it writes again as one taken
+// again): the new order is neither moved nor given a line, and is named,
+// the run ending with work left; the run after leaves it to the operator.
+TEST_F(OpenCartImportTest, ANumberReusedWhileItsWriteBackWaitsIsNeitherMovedNorSilent)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+        shop.RunScript(QString("INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES"
+                               " (%1, 1, 1, '', NOW());")
+                           .arg(id));
+    }
+    auto data = [this](const char* giorni) {
+        return shop.Scalar(QString("SELECT DATE_FORMAT(date_added + INTERVAL %1 DAY, '%d/%m/%Y %H:%i:%s') FROM `order`"
+                                   " WHERE order_id=1")
+                               .arg(giorni));
+    };
+    const QString importata = data("0"), nuova = data("1");
+    const QString told = "ordine web 1: importato, ma prima di segnarlo nel negozio il negozio ha dato il numero all'ordine del "
+        + nuova + ", che resta nel suo stato e non è segnato: controllare l'ordine importato";
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    {
+        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`",
+            [](qint64 connessione) {
+                return QStringList {QString("KILL CONNECTION %1").arg(connessione),
+                    "UPDATE `order` SET order_status_id=1, date_added=date_added + INTERVAL 1 DAY, date_modified=NOW()"
+                    " WHERE order_id=1"};
+            },
+            {"UNLOCK TABLES"});
+        EseguiNelHost({{"the run", importa, 3, told, told}});
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    const QString attende = "non importati: 1 (1 importato con la data " + importata + ", nel negozio del " + nuova + ")";
+    EseguiNelHost({{"a run after it", importa, 3, attende}});
+    EXPECT_EQ(States(), "1:1,2:2");
+    EXPECT_EQ(History(), "1:1:1,2:1:1,2:2:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+}
+
 // The operator's MANO killed before the order's move, or between its move
 // and its line, tells nothing. Killed before, the choice repeated moves the
 // order with one line, queued twice in one write-back (the mark owed and

@@ -427,6 +427,51 @@ TEST_P(PrestashopRigheDelTitolareTest, EveryLineOfTheOwnersAndOfTheModulesStays)
 INSTANTIATE_TEST_SUITE_P(, PrestashopRigheDelTitolareTest,
     testing::Values(Passo::PrimaDelloStato, Passo::TraStatoERiga, Passo::PermessoConcesso), NomePasso);
 
+// The owner's admin gives number 31 to another customer's order while the
+// write-back of the orders a killed run left owed waits for it, after the
+// run found each as imported: the new order is neither moved nor given a
+// line, and is named, the run ending with work left; the run after leaves
+// it to the operator.
+TEST_F(PrestashopImportTest, ANumberReusedWhileItsWriteBackWaitsIsNeitherMovedNorSilent)
+{
+    auto history = [this] {
+        return shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', id_order_state, ':', id_employee ORDER BY id_order_history)"
+                           " FROM ps_order_history");
+    };
+    for (int order : {30, 31, 32}) {
+        Order(order, "bankwire");
+        Detail(order, order, 1, "Caffè", 1, 12.5, 1, {2}, 10);
+        Close(order);
+        shop.RunScript(QString("INSERT INTO ps_order_history (id_employee, id_order, id_order_state, date_add) VALUES (0, %1,"
+                               " 2, NOW());")
+                           .arg(order));
+    }
+    ImportazioneUccisaPrimaDelSegno(shop, "ps_orders", 3);
+    const QString prima = history();
+    auto data = [this](const char* giorni) {
+        return shop.Scalar(QString("SELECT DATE_FORMAT(date_add + INTERVAL %1 DAY, '%d/%m/%Y %H:%i:%s') FROM ps_orders"
+                                   " WHERE id_order=31")
+                               .arg(giorni));
+    };
+    const QString importata = data("0"), nuova = data("1");
+    const QString told = "ordine web 31: importato da un'importazione precedente, ma prima di segnarlo nel negozio il negozio"
+                         " ha dato il numero all'ordine del "
+        + nuova + ", che resta nel suo stato e non è segnato: controllare l'ordine importato";
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    {
+        TitolareNegozio titolare(shop,
+            {"START TRANSACTION", "UPDATE ps_orders SET date_add=date_add + INTERVAL 1 DAY, date_upd=NOW() WHERE id_order=31"},
+            "UPDATE `ps_orders` SET current_state", [](qint64) { return QStringList {}; }, {"COMMIT"});
+        EseguiNelHost({{"the next run", importa, 3, told, told}});
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    const QString attende = "non importati: 1 (31 importato con la data " + importata + ", nel negozio del " + nuova + ")";
+    EseguiNelHost({{"a run after it", importa, 3, attende}});
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"), "30:3,31:2,32:3");
+    EXPECT_EQ(history(), prima + ",30:3:0,32:3:0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+}
+
 // A number the shop re-uses while the company owes a mark for it, as on
 // OpenCart: after a kill and after a right granted.
 class PrestashopNumeroRiusatoTest : public PrestashopImportTest,
