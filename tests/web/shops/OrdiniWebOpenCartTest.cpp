@@ -885,8 +885,9 @@ TEST_F(OpenCartImportTest, QueuedOrdersMoveWithoutTheRunWaitingForThem)
     EXPECT_TRUE(moved("1:2,2:2,3:1,4:1")) << States().toStdString();
     scrittura.Accoda("3", placed["3"], false);
     EXPECT_TRUE(moved("1:2,2:2,3:2,4:1")) << States().toStdString();
-    EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
+    // Each line follows its move.
     EXPECT_TRUE(scrittura.Esiti(true).isEmpty());
+    EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
 }
 
 // The import runs ahead of the shop's write-back by a hundred orders at
@@ -1766,24 +1767,34 @@ TEST_F(OpenCartImportTest, AnOrderThatDoesNotAddUpIsImportedAndTold)
 }
 
 // An order of an account the shop's admin has since deleted (the orders
-// stay), or whose address is gone, takes its customer from the order, as a
-// guest's.
-TEST_F(OpenCartImportTest, AnOrderOfADeletedAccountTakesItsCustomerFromTheOrder)
+// stay), or whose address is gone or is another customer's, takes its
+// customer from the order, as a guest's.
+TEST_F(OpenCartImportTest, AnOrderOfADeletedAccountOrOfAnotherCustomersAddressTakesItsCustomerFromTheOrder)
 {
     Account(9, "Paolo", "Gialli", "paolo@gialli.it", "02 999", "", "", "IT", "Via Manzoni 2", "Milano", "20121", 105, 1);
     shop.RunScript("DELETE FROM address WHERE address_id=9;");
-    for (int id : {1, 2}) {
+    // An account whose address is another customer's (an address book
+    // entry the shop's admin moved): that customer's VAT number is not
+    // the order's.
+    Account(10, "Luca", "Verdi", "luca@verdi.it", "02 555", "Verdi Srl", "01234567890", "IT", "Via Po 1", "Torino", "10100", 105,
+        2);
+    Account(12, "Paolo", "Gialli", "paolo@gialli.it", "02 999", "", "", "IT", "Via Manzoni 2", "Milano", "20121", 105, 1);
+    shop.RunScript("DELETE FROM address WHERE address_id=12;\nUPDATE customer SET address_id=10 WHERE customer_id=12;");
+    const int accounts[] = {42, 9, 12};
+    for (int id : {1, 2, 3}) {
         Order(id, 1, "customer_id, firstname, lastname, email, shipping_address_1, shipping_city, payment_company_id",
             QString("%1, 'Paolo', 'Gialli', 'paolo@gialli.it', 'Via Manzoni 2', 'Pavia', '0000000000%2'")
-                .arg(id == 1 ? 42 : 9)
+                .arg(accounts[id - 1])
                 .arg(id));
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
     ScriptedDialogs dialogs;
     ASSERT_NE(Import(), "");
-    EXPECT_EQ(Rows("SELECT RAGSOC, INDIRIZZO, CITTA, EMAIL FROM CLIENTI WHERE CODICE<'5000' ORDER BY CODICE"),
-        QList<QStringList>({{"GIALLI PAOLO", "Via Manzoni 2", "Pavia", "paolo@gialli.it"},
-            {"GIALLI PAOLO", "Via Manzoni 2", "Pavia", "paolo@gialli.it"}}));
+    const QStringList gialli {"GIALLI PAOLO", "Via Manzoni 2", "Pavia", "paolo@gialli.it"};
+    EXPECT_EQ(Rows("SELECT c.RAGSOC, c.INDIRIZZO, c.CITTA, c.EMAIL FROM ORDC o JOIN CLIENTI c ON c.CODICE=o.CODICECLIENTE"
+                   " ORDER BY o.RIFNUMWEB"),
+        QList<QStringList>({gialli, gialli, gialli}));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI WHERE PI='01234567890'"), "0");
 }
 
 // Orders of registered accounts among a guest's: each takes its customer

@@ -1152,11 +1152,17 @@ TEST_F(PrestashopImportTest, OrdersTheOwnerMovesDuringTheRunKeepTheirStateAndThe
         "3");
 
     shop.RunScript("UPDATE ps_orders SET current_state=2 WHERE id_order IN (34, 35);");
-    const QString importato = "importato, ma durante l'importazione il negozio lo ha spostato " + spostato
-        + ", che resta: controllare l'ordine importato";
+    // The owner cancels order 34 while its write-back's connection is
+    // dropped (the shop undoes its move), before the write-back writes it
+    // again: told with the state the owner left it in.
+    const QString importato = "importato, ma durante l'importazione il negozio lo ha spostato allo stato 6 (Annullato), che"
+                              " resta: controllare l'ordine importato";
     {
-        TitolareNegozio titolare(shop, {"START TRANSACTION", cancel(34).first()}, "UPDATE `ps_orders` SET current_state",
-            [&](qint64) { return QStringList {cancel(34).last()}; }, {"COMMIT"});
+        TitolareNegozio titolare(shop, {"LOCK TABLES ps_order_history WRITE"}, "INSERT INTO `ps_order_history`",
+            [&](qint64 connessione) {
+                return QStringList {QString("KILL CONNECTION %1").arg(connessione), cancel(34).first()};
+            },
+            {cancel(34).last(), "UNLOCK TABLES"});
         ScriptedDialogs dialogs;
         dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 34: " + importato, MessageKind::Warning);
         Import();
