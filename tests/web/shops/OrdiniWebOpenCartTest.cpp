@@ -2243,6 +2243,34 @@ TEST_F(OpenCartImportTest, AnOrderEnteredByHandAndKilledGetsItsMoveAndOneLine)
     }
 }
 
+// The owner cancels an order the operator entered by hand before its
+// write-back is through (its connection dropped, so that it writes again):
+// the operator is told the owner's state, never that the order moved to
+// the final state.
+TEST_F(OpenCartImportTest, AnOrderEnteredByHandThatTheOwnerCancelsIsNotToldMoved)
+{
+    shop.RunScript("INSERT INTO order_status (order_status_id, language_id, name) VALUES (7, 1, 'Annullato');");
+    Order(1, 1, "customer_id, payment_company_id", "0, '00000000001'");
+    Product(1, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    const QString placed = shop.Scalar("SELECT DATE_FORMAT(date_added, '%d/%m/%Y %H:%i:%s') FROM `order` WHERE order_id=1");
+    const QString told = "inserito a mano, ma il negozio lo ha spostato allo stato 7 (Annullato), che resta";
+    {
+        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "SELECT order_id FROM `order_history`",
+            [](qint64 connessione) {
+                return QStringList {QString("KILL CONNECTION %1").arg(connessione),
+                    "UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=1"};
+            },
+            {"INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (1, 7, 0, '', NOW())",
+                "UNLOCK TABLES"});
+        EseguiNelHost({{"entered by hand", {"ImportOrdiniWebESingolo", "1", "1", placed, "MANO"}, 0, told, "ordine web 1: " + told}});
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "1");
+    EXPECT_EQ(States(), "1:7");
+    EXPECT_EQ(History(), "1:7:0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+}
+
 // The shop's server drops the write-back's connection (a restart, here the
 // connection killed while its statement waits): the write-back opens it
 // again and the orders are moved in the same run, each with one line.
