@@ -57,6 +57,20 @@ inline std::string NomeInterruzione(const testing::TestParamInfo<Interruzione>& 
     return {};
 }
 
+// Where a run left its write-back: killed before it moved any order,
+// killed between the orders' moves and their lines, or refused by the shop
+// the right to move them, the right granted after.
+enum class Passo { PrimaDelloStato, TraStatoERiga, PermessoConcesso };
+inline std::string NomePasso(const testing::TestParamInfo<Passo>& info)
+{
+    switch (info.param) {
+    case Passo::PrimaDelloStato: return "KilledBeforeTheStates";
+    case Passo::TraStatoERiga: return "KilledBetweenTheStatesAndTheLines";
+    case Passo::PermessoConcesso: return "AfterARightGranted";
+    }
+    return {};
+}
+
 class LettoreNegozioTest : public SessionFolderTest {
 protected:
     char buffer[DIVIRAVE_RESULT_BUFFER_SIZE];
@@ -110,15 +124,17 @@ protected:
     }
 
     // A user of `shop` with `rights` on its tables alone, set for the run;
-    // its name as a statement quotes it: it holds a quote, as a name may.
+    // its name as a statement quotes it: it holds a quote and a backslash,
+    // as a name may.
     QString ShopUserWithRights(ShopDatabase& shop, const QString& rights)
     {
-        const QString user = "dirit''ti_" + shop.Name().right(8);
+        const QString name = "dirit'ti\\_" + shop.Name().right(8);
+        const QString user = QString(name).replace("\\", "\\\\").replace("'", "''");
         shop.RunScript(QString("DROP USER IF EXISTS '%1'@'127.0.0.1';\n"
                                "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'limitato';\n"
                                "GRANT %3 ON `%2`.* TO '%1'@'127.0.0.1';")
                            .arg(user, shop.Name(), rights));
-        Setting("USERDB", user);
+        Setting("USERDB", QString(name).replace("'", "''"));
         Setting("PWDDB", "limitato");
         return user;
     }
@@ -352,12 +368,13 @@ protected:
 
     // An import through a real host program killed outright (SIGKILL) once
     // it has committed `ordini` orders and while the owner's admin holds the
-    // shop's history `storico`, so that the write-back of none of them has
-    // reached the shop; the write-back's statement still waiting is ended
-    // with it. The company is on a server of the test's own from then on.
-    void ImportazioneUccisaPrimaDelSegno(ShopDatabase& shop, const QString& storico, int ordini)
+    // shop's orders' table `tabella` for reading, so that the write-back of
+    // none of them has reached the shop; the write-back's statement still
+    // waiting is ended with it. The company is on a server of the test's
+    // own from then on.
+    void ImportazioneUccisaPrimaDelSegno(ShopDatabase& shop, const QString& tabella, int ordini)
     {
-        ImportazioneUccisaMentreAttende(shop, storico + " WRITE", "INSERT INTO `" + storico + "`", ordini);
+        ImportazioneUccisaMentreAttende(shop, "`" + tabella + "` READ", "UPDATE `" + tabella + "`", ordini);
     }
     // A run of the host (`argomenti`) killed outright once it has committed
     // `ordini` orders and its write-back waits, in a statement starting as
@@ -405,6 +422,52 @@ protected:
         EXPECT_EQ(Value(importati).toInt(), ordini);
     }
 
+    // What a test of the owner's lines needs of a shop: its orders' and
+    // history's tables; a select of its whole history, in the order the
+    // lines were written, and one of its orders' states; the owner's
+    // statements, as his admin or a module writes them; what the next run
+    // tells; the states after it, and the lines it adds.
+    struct RigheTitolare {
+        const char *ordini, *storico;
+        QString storia, stati, titolare, detto, statiDopo, nostre;
+    };
+    // Three orders imported and left unmarked at `passo`, then the owner's
+    // lines: the next runs delete none of the shop's lines and add only
+    // `nostre` after them, each a line of a move of the module's that has
+    // none; every mark owed is settled.
+    void RigheDelTitolareDopo(ShopDatabase& shop, const RigheTitolare& t, Passo passo)
+    {
+        const QStringList importa {"ImportOrdiniWebE", "1"};
+        const QString prima = shop.Scalar(t.storia);
+        QString utente;
+        switch (passo) {
+        case Passo::PrimaDelloStato:
+            ImportazioneUccisaPrimaDelSegno(shop, t.ordini, 3);
+            break;
+        case Passo::TraStatoERiga:
+            ImportazioneUccisaMentreAttende(
+                shop, QString("`%1` WRITE").arg(t.storico), QString("INSERT INTO `%1`").arg(t.storico), 3);
+            break;
+        case Passo::PermessoConcesso:
+            utente = ShopUserWithRights(shop, "SELECT, INSERT");
+            EseguiNelHost({{"without the right", importa, 3, "non segnato nel negozio: il server del negozio non permette"}});
+            break;
+        }
+        EXPECT_EQ(shop.Scalar(t.storia), prima);
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "3");
+        shop.RunScript(t.titolare);
+        const QString delTitolare = shop.Scalar(t.storia);
+        if (!utente.isEmpty())
+            shop.RunScript(QString("GRANT UPDATE ON `%1`.* TO '%2'@'127.0.0.1';").arg(shop.Name(), utente));
+        EseguiNelHost({{"the next run", importa, 0, t.detto, t.detto}, {"a run after it", importa, 0, {}, QString()}});
+        EXPECT_EQ(shop.Scalar(t.storia), delTitolare + "," + t.nostre);
+        EXPECT_EQ(shop.Scalar(t.stati), t.statiDopo);
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "3");
+        if (!utente.isEmpty())
+            shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(utente));
+    }
+
     // What a test of a re-used number needs of a shop: its orders' table,
     // key, date and state columns, its history table and its state column,
     // three orders of it in the import state, and the final state.
@@ -430,7 +493,7 @@ protected:
             utente = ShopUserWithRights(shop, "SELECT, INSERT, DELETE");
             EseguiNelHost({{"without the right", importa, 3, "non segnato nel negozio: il server del negozio non permette"}});
         } else {
-            ImportazioneUccisaPrimaDelSegno(shop, n.storico, 3);
+            ImportazioneUccisaPrimaDelSegno(shop, QString(n.ordini).remove('`'), 3);
         }
         auto stati = [&] {
             return shop.Scalar(QString("SELECT GROUP_CONCAT(%1, ':', %2 ORDER BY %1) FROM %3").arg(n.chiave, n.stato, n.ordini));
@@ -461,7 +524,7 @@ protected:
         const QString attende = "non importati: 1 (" + riusato + " importato con la data " + importata + ", nel negozio del " + nuova + ")";
         EseguiNelHost({
             {"the next run", importa, 3, attende,
-                "ordine web " + riusato + ": importato da un'importazione interrotta prima di segnarlo nel negozio, ma il negozio"
+                "ordine web " + riusato + ": importato da un'importazione precedente e non ancora segnato nel negozio, ma il negozio"
                     " non ha più l'ordine del " + importata + ": il numero è ora dell'ordine del " + nuova
                     + ", che resta nel suo stato; controllare l'ordine importato"},
             {"a run after it", importa, 3, attende, QString(), {}, [&] {

@@ -107,6 +107,19 @@ void OdbcConnection::Commit()
         ThrowOdbcError(SQL_HANDLE_DBC, dbc_, QStringLiteral("Conferma ODBC non riuscita"));
 }
 
+void OdbcConnection::Rollback()
+{
+    if (!connected_)
+        throw OdbcError(QStringLiteral("Annullamento ODBC senza connessione aperta"), {}, 0);
+    SQLRETURN rc;
+    {
+        const WaitMeasure wait(Wait::Odbc);
+        rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+    }
+    if (!SQL_SUCCEEDED(rc))
+        ThrowOdbcError(SQL_HANDLE_DBC, dbc_, QStringLiteral("Annullamento ODBC non riuscito"));
+}
+
 void OdbcConnection::Close()
 {
     FreeStatements();

@@ -41,6 +41,7 @@ public:
     // each in its own; kept for the connection opened again.
     void SetAutoCommit(bool on);
     void Commit(); // throws OdbcError
+    void Rollback(); // throws OdbcError
 
     // How a statement with parameters runs: prepared by an earlier run of
     // its text, to be prepared now and kept, or run directly. A statement

@@ -306,9 +306,19 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             // Told once the shop has it moved. Taken as an order taken
             // again: a choice repeated after a run killed between its line
             // and its move adds no line.
+            // Owed to the shop from before its write-back, as an imported
+            // order is: a stop between its move and its line leaves the
+            // line to the next run, which finds the order out of the import
+            // state the choice looks in.
             if (filter && filter->InseritoAMano) {
                 inseritiAMano_.insert(chiave_.toLongLong());
-                scrittura.Accoda(chiave_, true);
+                Database& database = hub.IBDatabase1;
+                PrivateTransaction transazione(&database);
+                dovuti_.Registra(database, *transazione, chiave_.toLongLong(), dataWeb_);
+                // Nothing begun where a run before already owes it.
+                if (transazione->Active())
+                    transazione->Commit();
+                scrittura.Accoda(chiave_, dataWeb_, true);
                 continue;
             }
 
@@ -325,7 +335,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                 if (filter)
                     form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, filter->Reimporta);
                 if (!ripresi_.contains(chiave_.toLongLong()))
-                    scrittura.Accoda(chiave_, true);
+                    scrittura.Accoda(chiave_, dataWeb_, true);
                 continue;
             }
             if (!importate.isEmpty()) {
@@ -405,7 +415,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                 form_.OrdineWebNonImportato(erroreNegozio_);
                 break;
             }
-            scrittura.Accoda(chiave_, false);
+            scrittura.Accoda(chiave_, dataWeb_, false);
             RiferisciScritture(scrittura, false);
             if (primo.isEmpty())
                 primo = id;
@@ -862,23 +872,39 @@ void LettoreNegozio::Riconcilia(const QString& id, const AddebitiOrdine& addebit
 
 void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attendi)
 {
-    QSet<qint64> altroStato; // the shop moved them elsewhere
+    QSet<qint64> altroStato; // the shop moved them elsewhere, or gave their number to another order
     for (const ScritturaNegozio::Esito& esito : scrittura.Esiti(attendi)) {
-        const QString tolte = esito.tolte.isEmpty() ? QString() : "; " + esito.tolte;
-        if (esito.spostato) {
-            altroStato.insert(esito.chiave.toLongLong());
-            const QString quando = ripresi_.contains(esito.chiave.toLongLong())
-                ? QString("importato da un'importazione interrotta prima di segnarlo nel negozio, ma intanto il negozio")
-                : inseritiAMano_.contains(esito.chiave.toLongLong()) ? QString("inserito a mano, ma il negozio")
-                                                                      : QString("importato, ma durante l'importazione il negozio");
-            form_.AvvisoWeb(QString("%1 lo ha spostato dallo stato %2 allo stato %3, che resta: controllare l'ordine importato")
-                                    .arg(quando, testoStato_, esito.spostato->Testo())
-                    + tolte,
+        const qint64 numero = esito.chiave.toLongLong();
+        const bool aMano = inseritiAMano_.contains(numero);
+        if (esito.riusato.isValid()) {
+            // The order of the number now is not the one imported: left
+            // as it is for the operator, as every run names it.
+            altroStato.insert(numero);
+            form_.LavoroRimandato();
+            form_.AvvisoWeb(QString("%1 prima di segnarlo nel negozio il negozio ha dato il numero all'ordine del %2, che"
+                                    " resta nel suo stato e non è segnato%3")
+                                .arg(ripresi_.contains(numero) ? "importato da un'importazione precedente, ma"
+                                        : aMano                 ? "inserito a mano, ma"
+                                                                : "importato, ma",
+                                    FormatDateTime("dd/mm/yyyy hh:nn:ss", esito.riusato),
+                                    aMano ? QString() : QString(": controllare l'ordine importato")),
                 esito.chiave);
             continue;
         }
-        if (esito.errore.isEmpty()) {
-            form_.AvvisoWeb(esito.tolte, esito.chiave);
+        if (esito.spostato) {
+            altroStato.insert(numero);
+            // An order a write-back before may have moved without its line
+            // (a stop between the two) is named only with the state it is in.
+            const QString come = ripresi_.contains(numero)
+                ? QString("importato da un'importazione precedente e non ancora segnato nel negozio, ma intanto il negozio"
+                          " lo ha spostato")
+                : QString("%1 lo ha spostato%2")
+                      .arg(aMano ? "inserito a mano, ma il negozio" : "importato, ma durante l'importazione il negozio",
+                          esito.ripresa ? QString() : " dallo stato " + testoStato_);
+            form_.AvvisoWeb(QString("%1 allo stato %2, che resta%3")
+                                .arg(come, esito.spostato->Testo(),
+                                    aMano ? QString() : QString(": controllare l'ordine importato")),
+                esito.chiave);
             continue;
         }
         form_.LavoroRimandato();
@@ -903,8 +929,8 @@ void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attend
         }
         TOrdineWebForm::SalvaSqlWeb("errore.sql", esito.sql);
         form_.AvvisoWeb(inseritiAMano_.contains(esito.chiave.toLongLong())
-                ? "inserito a mano, ma lo stato dell'ordine nel negozio non è aggiornato; ripetere la scelta MANO: " + esito.errore
-                : "importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima importazione: "
+                ? "inserito a mano, ma il segno dell'ordine nel negozio non è completo; ripetere la scelta MANO: " + esito.errore
+                : "importato, ma il segno dell'ordine nel negozio non è completo; lo sarà alla prossima importazione: "
                     + esito.errore,
             esito.chiave);
     }
@@ -948,7 +974,7 @@ void LettoreNegozio::SaldaDovuti(ScritturaNegozio& scrittura)
         const QList<QDateTime> importate = dovuto.data.isValid() ? QList<QDateTime> {dovuto.data} : DateImportate(dovuto.ordine);
         if (negozio != nelNegozio.cend() && importate.contains(*negozio)) {
             ripresi_.insert(dovuto.ordine);
-            scrittura.Accoda(chiave, true);
+            scrittura.Accoda(chiave, *negozio, true);
             continue;
         }
         // Another order of the number is left to the operator, untouched
@@ -958,10 +984,10 @@ void LettoreNegozio::SaldaDovuti(ScritturaNegozio& scrittura)
             ? QString()
             : " del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", importate.first());
         form_.AvvisoWeb(negozio == nelNegozio.cend()
-                ? QString("importato da un'importazione interrotta prima di segnarlo nel negozio, ma il negozio non ha più"
+                ? QString("importato da un'importazione precedente e non ancora segnato nel negozio, ma il negozio non ha più"
                           " l'ordine%1: non segnato; controllare l'ordine importato")
                       .arg(importato)
-                : QString("importato da un'importazione interrotta prima di segnarlo nel negozio, ma il negozio non ha più"
+                : QString("importato da un'importazione precedente e non ancora segnato nel negozio, ma il negozio non ha più"
                           " l'ordine%1: il numero è ora dell'ordine del %2, che resta nel suo stato; controllare l'ordine"
                           " importato")
                       .arg(importato, FormatDateTime("dd/mm/yyyy hh:nn:ss", *negozio)),

@@ -170,7 +170,8 @@ void NegozioOpenCart::Prepara(OdbcQuery& r)
           "LEFT JOIN country sp ON sp.country_id=o.payment_country_id "
           "LEFT JOIN zone zp ON (zp.zone_id=o.payment_zone_id AND zp.country_id=o.payment_country_id) "
           "LEFT JOIN zone z ON (z.zone_id=o.shipping_zone_id) "
-          "LEFT JOIN customer c ON c.customer_id=o.customer_id LEFT JOIN address ca ON ca.address_id=c.address_id "
+          "LEFT JOIN customer c ON c.customer_id=o.customer_id "
+          "LEFT JOIN address ca ON ca.address_id=c.address_id AND ca.customer_id=c.customer_id "
           "LEFT JOIN country cs ON cs.country_id=ca.country_id "
           "LEFT JOIN zone cz ON (cz.zone_id=ca.zone_id AND cz.country_id=ca.country_id)";
 }
@@ -193,7 +194,8 @@ DatiCliente NegozioOpenCart::Cliente(LettoreNegozio& lettore)
 {
     DatiCliente d;
     // An account the shop's admin has deleted (its orders stay), or whose
-    // address is gone, is taken from the order, as a guest's.
+    // address is gone or another customer's, is taken from the order, as a
+    // guest's.
     if (lettore.Campo("customer_id") != "0" && !lettore.Campo("account_address_id").isEmpty()) {
         d = LeggiDatiCliente([&lettore](const char* nome) { return lettore.Campo(QString("account_") + nome); },
             {"company_id", "person_id", "company", "lastname", "firstname", "address_1", "address_2", "postcode", "city",
@@ -524,10 +526,9 @@ StatiNegozio StatiOpenCart()
     // As its own order code moves an order (the admin lists sort by the
     // order's last change). Its history has no index on the order: only a
     // write-back taken again reads it, once for all its orders.
-    return {"`order`", "order_id", "order_status_id", "order_status s", "order_status_id", "s.language_id=:LINGUA", "name",
-        ",date_modified=NOW()", "`order_history`", "order_history_id", "order_id", "order_status_id",
-        "(order_id,order_status_id,notify,comment,date_added)", "(%1,:FINALE,1,'',NOW())",
-        "notify=1 AND comment=''"};
+    return {"`order`", "order_id", "order_status_id", "date_added", "order_status s", "order_status_id", "s.language_id=:LINGUA",
+        "name", ",date_modified=NOW()", "`order_history`", "order_history_id", "order_id", "order_status_id",
+        "(order_id,order_status_id,notify,comment,date_added)", "%1,:FINALE,1,'',NOW()"};
 }
 
 } // namespace negozio

@@ -175,10 +175,10 @@ NegozioPrestaShop::NegozioPrestaShop()
     // As its own order code moves an order: the order is valid while its
     // state counts as a sale (the state's logable), and its line has no
     // employee.
-    stati = {"`ps_orders`", "id_order", "current_state", "ps_order_state_lang s", "id_order_state", "s.id_lang=:LINGUA", "name",
-        ",valid=(SELECT logable FROM ps_order_state WHERE id_order_state=:FINALE),date_upd=NOW()", "`ps_order_history`",
-        "id_order_history", "id_order", "id_order_state", "(id_employee,id_order,id_order_state,date_add)", "(0,%1,:FINALE,NOW())",
-        "id_employee=0"};
+    stati = {"`ps_orders`", "id_order", "current_state", "date_add", "ps_order_state_lang s", "id_order_state",
+        "s.id_lang=:LINGUA", "name", ",valid=(SELECT logable FROM ps_order_state WHERE id_order_state=:FINALE),date_upd=NOW()",
+        "`ps_order_history`", "id_order_history", "id_order", "id_order_state", "(id_employee,id_order,id_order_state,date_add)",
+        "0,%1,:FINALE,NOW()"};
 }
 
 void NegozioPrestaShop::Prepara(OdbcQuery& r)

@@ -22,9 +22,13 @@ bool PermessoNegato(const std::exception& errore)
 }
 
 // A name as a statement the operator copies takes it, between `virgolette`
-// with each of them doubled: an account or a database may hold one.
+// with each of them doubled: an account or a database may hold one. Between
+// quotes a backslash escapes what follows it (the server's default mode), so
+// it is doubled too.
 QString Citato(QString nome, QChar virgolette)
 {
+    if (virgolette == '\'')
+        nome.replace('\\', QStringLiteral("\\\\"));
     return virgolette + nome.replace(virgolette, QString(2, virgolette)) + virgolette;
 }
 
@@ -51,9 +55,11 @@ QString StatiNegozio::Leggi(int n, bool attendi) const
     // By the key's own index: read through an index of the state, which
     // holds the key too, a few orders would lock that index's entries and
     // not the orders' rows, which the shop's own changes of an order lock.
-    return QString("SELECT o.%1, o.%2, s.%3 FROM %4 o FORCE INDEX (PRIMARY) LEFT JOIN %5 ON s.%6=o.%2 AND %7 WHERE o.%1 IN (%8)%9")
+    return QString("SELECT o.%1, o.%2, s.%3, o.%10 FROM %4 o FORCE INDEX (PRIMARY) LEFT JOIN %5 ON s.%6=o.%2 AND %7"
+                   " WHERE o.%1 IN (%8)%9")
         .arg(chiave, stato, nome, ordini, nomi, chiaveNomi, linguaNomi, ElencoOrdini(n),
-            QString(attendi ? " LOCK IN SHARE MODE" : ""));
+            QString(attendi ? " LOCK IN SHARE MODE" : ""))
+        .arg(data);
 }
 
 QString StatiNegozio::Nome() const
@@ -61,38 +67,38 @@ QString StatiNegozio::Nome() const
     return QString("SELECT s.%1 FROM %2 WHERE s.%3=:STATO AND %4").arg(nome, nomi, chiaveNomi, linguaNomi);
 }
 
-QString StatiNegozio::UltimeRighe(int n) const
-{
-    // The newest line of each by a table of the orders' newest ids: one
-    // reading of a history without an index on the order for all of them.
-    return QString("SELECT h.%1, h.%2 FROM %3 h JOIN (SELECT MAX(%4) AS ultima FROM %3 WHERE %1 IN (%5) GROUP BY %1) u"
-                   " ON h.%4=u.ultima")
-        .arg(chiaveStorico, statoStorico, storico, idStorico, ElencoOrdini(n));
-}
-
 QString StatiNegozio::Righe(int n) const
 {
-    QStringList righe;
-    for (int i = 0; i < n; ++i)
-        righe << valoriStorico.arg(QString(":O%1").arg(i));
-    return QString("INSERT INTO %1%2 VALUES %3").arg(storico, colonneStorico, righe.join(','));
+    // Only for those still in the final state as imported: an order the
+    // owner moved on since its move gets no line of a state it left.
+    return QString("INSERT INTO %1%2 SELECT %3 FROM %4 o WHERE o.%5 IN (%6) AND o.%7=:FINALE AND (%8)")
+        .arg(storico, colonneStorico, valoriStorico.arg("o." + chiave), ordini, chiave, ElencoOrdini(n), stato,
+            Importati(n));
 }
 
 QString StatiNegozio::Sposta(int n) const
 {
-    return QString("UPDATE %1 SET %2=:FINALE%3 WHERE %4 IN (%5) AND %2=:STATO").arg(ordini, stato, cambi, chiave, ElencoOrdini(n));
+    // The key's list finds the rows by the key's index; each order's date
+    // then holds it to the order imported.
+    return QString("UPDATE %1 SET %2=:FINALE%3 WHERE %4 IN (%5) AND %2=:STATO AND (%6)")
+        .arg(ordini, stato, cambi, chiave, ElencoOrdini(n), Importati(n));
 }
 
-QString StatiNegozio::RigheFinali(int n) const
+QString StatiNegozio::Importati(int n) const
 {
-    return QString("SELECT h.%1, h.%5, CASE WHEN %6 THEN 1 ELSE 0 END FROM %2 h WHERE h.%1 IN (%3) AND h.%4=:FINALE AND"
-                   " h.%5>COALESCE((SELECT MAX(p.%5) FROM %2 p WHERE p.%1=h.%1 AND p.%4=:STATO), 0) ORDER BY h.%1, h.%5")
-        .arg(chiaveStorico, storico, ElencoOrdini(n), statoStorico, idStorico, rigaPropria);
+    QStringList importati;
+    for (int i = 0; i < n; ++i)
+        importati << QString("%1=:O%3 AND %2=:D%3").arg(chiave, data).arg(i);
+    return importati.join(" OR ");
 }
 
-QString StatiNegozio::TogliRighe(int n) const
+QString StatiNegozio::ConRigaFinale(int n) const
 {
-    return QString("DELETE FROM %1 WHERE %2 IN (%3)").arg(storico, idStorico, ElencoOrdini(n));
+    // One reading of the orders' lines, by a history that may have no
+    // index on the order.
+    return QString("SELECT %1 FROM %2 WHERE %1 IN (%3) GROUP BY %1 HAVING MAX(CASE WHEN %4=:FINALE THEN %5 END)"
+                   " > COALESCE(MAX(CASE WHEN %4=:STATO THEN %5 END), 0)")
+        .arg(chiaveStorico, storico, ElencoOrdini(n), statoStorico, idStorico);
 }
 
 ScritturaNegozio::ScritturaNegozio(
@@ -156,7 +162,7 @@ void ScritturaNegozio::AttendiPosto(std::unique_lock<std::mutex>& lock)
     attesaPosto_ += std::chrono::steady_clock::now() - inizio;
 }
 
-void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
+void ScritturaNegozio::Accoda(const QString& chiave, const QDateTime& data, bool ripresa)
 {
     bool primo = false;
     {
@@ -175,7 +181,7 @@ void ScritturaNegozio::Accoda(const QString& chiave, bool ripresa)
         primo = coda_.empty();
         if (primo)
             primoAccodato_ = ora;
-        coda_.push_back({chiave.toLongLong(), ripresa});
+        coda_.push_back({chiave.toLongLong(), data, ripresa});
     }
     // The rest join it unannounced: the thread takes them at the window's end.
     if (primo)
@@ -198,138 +204,104 @@ QList<qint64> ScritturaNegozio::Segnati()
 
 QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ordini, QString& sql)
 {
-    auto esegui = [&](const QString& testo, const QList<qint64>& chiavi) -> OdbcQuery& {
+    // An order queued twice (owed by a run before and entered by hand) is
+    // written once.
+    QList<Ordine> unici;
+    for (const Ordine& ordine : ordini) {
+        const auto uguale = std::find_if(unici.begin(), unici.end(),
+            [&](const Ordine& preso) { return preso.chiave == ordine.chiave && preso.data == ordine.data; });
+        if (uguale == unici.end())
+            unici.append(ordine);
+        else
+            uguale->ripresa = uguale->ripresa || ordine.ripresa;
+    }
+    auto esegui = [&](const QString& testo, const QList<Ordine>& quali) -> OdbcQuery& {
         OdbcQuery& q = istruzioni_.Istruzione(testo);
         sql = testo;
-        for (int i = 0; i < chiavi.size(); ++i)
-            q.SetParam(QString("O%1").arg(i), chiavi[i]);
+        for (int i = 0; i < quali.size(); ++i) {
+            q.SetParam(QString("O%1").arg(i), quali[i].chiave);
+            q.SetParam(QString("D%1").arg(i), quali[i].data);
+        }
         q.SetParam("STATO", statoLetto_);
         q.SetParam("FINALE", statoFinale_);
         q.SetParam("LINGUA", lingua_);
         q.ExecSQL();
         return q;
     };
-    QList<qint64> chiavi, ripresi;
-    for (const Ordine& ordine : ordini) {
-        chiavi << ordine.chiave;
-        if (ordine.ripresa)
-            ripresi << ordine.chiave;
-    }
-    // An order taken again gets its line only where its last one is in
-    // another state, so that the customer sees each line once.
-    QSet<qint64> conRiga(chiavi.cbegin(), chiavi.cend());
-    if (!ripresi.isEmpty()) {
-        OdbcQuery& ultime = esegui(stati_.UltimeRighe(int(ripresi.size())), ripresi);
-        for (; !ultime.Eof(); ultime.Next()) {
-            if (!ultime.Fields(1).IsNull() && ultime.Fields(1).AsInteger() == statoFinale_)
-                conRiga.remove(ultime.Fields(0).AsInt64());
-        }
-        ultime.Close();
-    }
-    // The lines first: a stop before the states leaves the orders in the
-    // import state, to be moved by the next run, never one in the final
-    // state without its line (a MyISAM shop undoes nothing).
-    QList<qint64> righe;
-    for (qint64 chiave : chiavi) {
-        if (conRiga.contains(chiave))
-            righe << chiave;
-    }
-    if (!righe.isEmpty())
-        esegui(stati_.Righe(int(righe.size())), righe);
-    int spostati = 0;
     try {
-        spostati = esegui(stati_.Sposta(int(chiavi.size())), chiavi).RowsAffected();
-    } catch (const std::exception& errore) {
-        if (!PermessoNegato(errore))
-            throw;
-        // None moved: our lines go, in the same transaction, so that the
-        // customer is never told of a state the order is not in.
-        const QString rifiutata = sql;
-        TogliSenzaSpostamento(chiavi, conRiga, esegui);
+        // The states first: a stop before the lines leaves orders moved
+        // without their line, which the next write-back completes.
+        const int spostati = esegui(stati_.Sposta(int(unici.size())), unici).RowsAffected();
+        // Where all moved, each of those imported now has no line since;
+        // otherwise the shop's states and dates tell which are in the final
+        // state as imported, moved now or before. Read as the update saw
+        // them, the owner's change committed: a plain read in this
+        // transaction would see the snapshot of its first read (InnoDB).
+        QList<Esito> esiti;
+        QList<Ordine> finali, daVedere;
+        if (spostati == unici.size()) {
+            finali = unici;
+            for (const Ordine& ordine : unici)
+                if (ordine.ripresa)
+                    daVedere.append(ordine);
+        } else {
+            struct Letto {
+                StatoNegozio stato;
+                QDateTime data;
+            };
+            QHash<qint64, Letto> ora;
+            OdbcQuery& letti = esegui(stati_.Leggi(int(unici.size()), true), unici);
+            for (; !letti.Eof(); letti.Next())
+                ora.insert(letti.Fields(0).AsInt64(),
+                    {{letti.Fields(1).AsInteger(), letti.Fields(2).AsString()}, letti.Fields(3).AsDateTime()});
+            letti.Close();
+            for (const Ordine& ordine : unici) {
+                const auto letto = ora.constFind(ordine.chiave);
+                Esito esito {QString::number(ordine.chiave), {}, {}, {}, {}, {}, ordine.ripresa};
+                if (letto == ora.cend())
+                    esito.spostato = StatoNegozio {};
+                else if (letto->data != ordine.data)
+                    esito.riusato = letto->data;
+                else if (letto->stato.id != statoFinale_)
+                    esito.spostato = letto->stato;
+                if (esito.spostato || esito.riusato.isValid()) {
+                    esiti.append(esito);
+                    continue;
+                }
+                finali.append(ordine);
+                daVedere.append(ordine);
+            }
+        }
+        // An order in the final state gets its line only where it has none
+        // since its last line in the import state: the line of a move a
+        // stop left without it, or the owner's of his own move, stands.
+        QSet<qint64> conRiga;
+        if (!daVedere.isEmpty()) {
+            OdbcQuery& righe = esegui(stati_.ConRigaFinale(int(daVedere.size())), daVedere);
+            for (; !righe.Eof(); righe.Next())
+                conRiga.insert(righe.Fields(0).AsInt64());
+            righe.Close();
+        }
+        QList<Ordine> senzaRiga;
+        for (const Ordine& ordine : finali)
+            if (!conRiga.contains(ordine.chiave))
+                senzaRiga.append(ordine);
+        if (!senzaRiga.isEmpty())
+            esegui(stati_.Righe(int(senzaRiga.size())), senzaRiga);
+        sql = QStringLiteral("COMMIT");
         connessione_.Commit();
+        return esiti;
+    } catch (const std::exception&) {
+        // A shop of transactions undoes the move with its line; the
+        // statement refused stays the one told.
+        const QString rifiutata = sql;
+        try {
+            connessione_.Rollback();
+        } catch (const std::exception&) {
+        }
         sql = rifiutata;
         throw;
     }
-    QList<Esito> esiti;
-    if (spostati < chiavi.size())
-        esiti = TogliSenzaSpostamento(chiavi, conRiga, esegui);
-    sql = QStringLiteral("COMMIT");
-    connessione_.Commit();
-    return esiti;
-}
-
-QList<ScritturaNegozio::Esito> ScritturaNegozio::TogliSenzaSpostamento(const QList<qint64>& chiavi,
-    const QSet<qint64>& conRiga, const std::function<OdbcQuery&(const QString&, const QList<qint64>&)>& esegui)
-{
-    // Some the shop moved since the run read them: each keeps the state it
-    // stands in, and is told. Read as the update saw them, the owner's
-    // change committed: a plain read in this transaction would see the
-    // snapshot of its first read (InnoDB), the import state itself.
-    OdbcQuery& letti = esegui(stati_.Leggi(int(chiavi.size()), true), chiavi);
-    QHash<qint64, StatoNegozio> ora;
-    for (; !letti.Eof(); letti.Next())
-        ora.insert(letti.Fields(0).AsInt64(), {letti.Fields(1).AsInteger(), letti.Fields(2).AsString()});
-    letti.Close();
-    // A line in the final state after the last in the import state stands
-    // for the one move to it since: ours that a killed run wrote before its
-    // update (a MyISAM shop keeps it), or ours of this write, stand for
-    // nothing where the order is not in the final state, nor where the
-    // owner's line stands for the move; otherwise the oldest of ours does.
-    struct Righe {
-        QList<qint64> nostre;
-        bool altrui = false;
-    };
-    QHash<qint64, Righe> righe;
-    OdbcQuery& finali = esegui(stati_.RigheFinali(int(chiavi.size())), chiavi);
-    for (; !finali.Eof(); finali.Next()) {
-        Righe& dellOrdine = righe[finali.Fields(0).AsInt64()];
-        if (finali.Fields(2).AsInteger() == 1)
-            dellOrdine.nostre << finali.Fields(1).AsInt64();
-        else
-            dellOrdine.altrui = true;
-    }
-    finali.Close();
-    QList<qint64> via;
-    QList<Esito> esiti;
-    for (qint64 chiave : chiavi) {
-        const StatoNegozio stato = ora.value(chiave);
-        const bool finale = stato.id == statoFinale_;
-        QList<qint64> nostre = righe.value(chiave).nostre;
-        // This write's line is the newest of ours, and tells nothing of
-        // before; 0: none (the shop's keys start at 1).
-        const qint64 questa = conRiga.contains(chiave) && !nostre.isEmpty() ? nostre.last() : 0;
-        if (finale && !righe.value(chiave).altrui && !nostre.isEmpty())
-            nostre.removeFirst();
-        via += nostre;
-        nostre.removeAll(questa);
-        if (finale && nostre.isEmpty())
-            continue;
-        Esito esito {QString::number(chiave), {}, {}, {}, {}, {}};
-        if (!finale)
-            esito.spostato = stato;
-        if (!nostre.isEmpty()) {
-            QStringList numeri;
-            for (qint64 riga : nostre)
-                numeri << QString::number(riga);
-            const bool una = nostre.size() == 1;
-            esito.tolte = QString("%1 dallo storico dell'ordine nel negozio %2 %3 dello stato finale %4, %5 da"
-                                  " un'importazione interrotta: nessuno spostamento allo stato finale di questo modulo %6"
-                                  " accompagna")
-                              .arg(una ? "tolta" : "tolte", una ? "la riga" : "le righe", numeri.join(", "))
-                              .arg(statoFinale_)
-                              .arg(una ? "scritta" : "scritte", una ? "la" : "le");
-        }
-        esiti.append(esito);
-    }
-    if (!via.isEmpty()) {
-        OdbcQuery& togli = esegui(stati_.TogliRighe(int(via.size())), via);
-        if (togli.RowsAffected() != via.size())
-            throw std::runtime_error(QString("righe dello storico del negozio da togliere non trovate: %1 tolte di %2")
-                                         .arg(togli.RowsAffected())
-                                         .arg(via.size())
-                                         .toStdString());
-    }
-    return esiti;
 }
 
 QString ScritturaNegozio::Concessione()
@@ -347,7 +319,7 @@ QString ScritturaNegozio::Concessione()
         // Named without its server's words: the grant is the same.
     }
     const QString di = base.isEmpty() ? QString() : Citato(base, '`') + '.';
-    return QString("GRANT UPDATE ON %1%2 TO %3; GRANT INSERT, DELETE ON %1%4 TO %3").arg(di, stati_.ordini, utente, stati_.storico);
+    return QString("GRANT UPDATE ON %1%2 TO %3; GRANT INSERT ON %1%4 TO %3").arg(di, stati_.ordini, utente, stati_.storico);
 }
 
 QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(QList<Ordine> ordini)
@@ -452,11 +424,17 @@ void ScritturaNegozio::Lavora()
         {
             std::lock_guard lock(mutex_);
             ultimaScrittura_ = std::chrono::steady_clock::now() - inizio;
-            for (const Ordine& ordine : ordini)
+            // Each once, however many times it was queued.
+            QSet<qint64> presi;
+            for (const Ordine& ordine : ordini) {
+                if (presi.contains(ordine.chiave))
+                    continue;
+                presi.insert(ordine.chiave);
                 if (std::none_of(esiti.cbegin(), esiti.cend(), [&ordine](const Esito& esito) {
                         return !esito.errore.isEmpty() && esito.chiave.toLongLong() == ordine.chiave;
                     }))
                     segnati_.append(ordine.chiave);
+            }
             esiti_ += esiti;
             inScrittura_ = 0;
         }

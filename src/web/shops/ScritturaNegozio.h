@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -30,62 +31,70 @@ struct StatoNegozio {
 // Where a shop keeps its orders' states and their history, and what its own
 // order code writes when it moves an order to another state: the state, the
 // other columns it sets with it (`cambi`, each ",column=value"), and a line
-// of history (`valoriStorico`, %1 standing for the order). The states'
-// names are those of :LINGUA. Every statement is one that MySQL 5.5 and
-// later and MariaDB share; a list of orders is bound as :O0, :O1, ...
+// of history (`valoriStorico`, the values of its columns `colonneStorico`,
+// %1 standing for the order). The states' names are those of :LINGUA. Every statement is one that MySQL 5.5 and
+// later and MariaDB share; a list of orders is bound as :O0, :O1, ..., and
+// the shop's dates they were imported with as :D0, :D1, ...
 struct StatiNegozio {
-    QString ordini, chiave, stato;       // the orders' table, key and state
+    QString ordini, chiave, stato, data; // the orders' table, key, state and date placed
     QString nomi, chiaveNomi, linguaNomi, nome; // the states' names "s": their key, language condition and name
     QString cambi;
     QString storico, idStorico, chiaveStorico, statoStorico, colonneStorico, valoriStorico;
-    QString rigaPropria; // what tells our line from the owner's
 
-    // The state and its name of `n` orders (key, state, name), in share
-    // mode with `attendi`: a change the shop is making is waited for.
+    // The state, its name and the date of `n` orders (key, state, name,
+    // date), in share mode with `attendi`: a change the shop is making is
+    // waited for.
     QString Leggi(int n, bool attendi = false) const;
     // The name of the state :STATO.
     QString Nome() const;
-    // The state of the last line of history of each of `n` orders (key, state).
-    QString UltimeRighe(int n) const;
-    // A line of history in the final state (:FINALE) for each of `n` orders.
+    // A line of history in the final state (:FINALE) for each of `n`
+    // orders that stands in it under the date imported.
     QString Righe(int n) const;
     // `n` orders moved to the final state, each only from the state the run
-    // read (:STATO).
+    // read (:STATO) and only where the shop still holds it under the date
+    // imported: a number the shop gave to another order is not moved.
     QString Sposta(int n) const;
-    // The lines in the final state of each of `n` orders since its last line
-    // in the import state (:STATO), oldest first: key, line, whether ours.
-    QString RigheFinali(int n) const;
-    // `n` lines, by their keys bound as the orders' are.
-    QString TogliRighe(int n) const;
+    // Those of `n` orders with a line in the final state newer than their
+    // newest in the import state (:STATO): key.
+    QString ConRigaFinale(int n) const;
+    // Each of `n` orders by its key and the date imported.
+    QString Importati(int n) const;
 };
 
 // OpenCart's orders' states and history.
 StatiNegozio StatiOpenCart();
 
 // The shop's write-back of a run's orders, on a connection and a thread of
-// its own: the orders' lines of history and states travel to the shop while
+// its own: the orders' states and lines of history travel to the shop while
 // the next orders are written to the company database, instead of the
 // import waiting for the shop. Each order is queued only once committed in
-// the company database. The write-back takes whatever is queued in one
-// transaction: their lines in one insert, their states in one update
-// conditioned on the state the run read them in, one commit; so that the
-// slower the shop (its flushes, its distance), the more orders share its
-// flush and its round trips. Orders queued within `Raccolta` of the first
-// of them wait for each other too: the thread is woken once for them, not
-// once an order (a wake costs the import more than the shop's own work on
-// a quick shop), and the shop sees them moved that much later. The import
-// commits an order only while fewer than its bound are queued or being
-// written: `MassimoInCoda`, or, for a shop whose writes take longer than
-// that many orders' import (one far away), the orders the import commits
-// in three of its writes (one being written, one gathering, and room to
-// spare), up to `MassimoOltre`; so that the import does not wait for the
-// shop's round trips, whatever its distance. A stop leaves those imported
-// and not yet moved, each owed to the shop in the company (SegniDovuti),
-// and the next run settles them whatever their state then. The run waits
-// for the last before it ends. What the shop refused, or an order it had
-// moved meanwhile, is kept with its order for the run to tell: a refused order
-// stays in its state, without our line, and the next run moves it. A shop
-// whose user may not write the orders is not written again in the run.
+// the company database, with the shop's date it was imported with. The
+// write-back takes whatever is queued in one transaction: their states in
+// one update conditioned on the state the run read them in and on their
+// dates, their lines in one insert, one commit; so that the slower the shop
+// (its flushes, its distance), the more orders share its flush and its
+// round trips. The state goes before the line: on a shop that undoes
+// nothing (MyISAM) a stop between the two leaves an order moved without its
+// line, which the next write-back of the order completes (the order in the
+// final state with no line of it since its last in the import state), never
+// a line without its move; a line of history is never deleted, since none
+// can be told from the owner's. Orders queued within `Raccolta` of the
+// first of them wait for each other too: the thread is woken once for them,
+// not once an order (a wake costs the import more than the shop's own work
+// on a quick shop), and the shop sees them moved that much later. The
+// import commits an order only while fewer than its bound are queued or
+// being written: `MassimoInCoda`, or, for a shop whose writes take longer
+// than that many orders' import (one far away), the orders the import
+// commits in three of its writes (one being written, one gathering, and
+// room to spare), up to `MassimoOltre`; so that the import does not wait
+// for the shop's round trips, whatever its distance. A stop leaves those
+// imported and not yet moved, each owed to the shop in the company
+// (SegniDovuti), and the next run settles them whatever their state then.
+// The run waits for the last before it ends. What the shop refused, an
+// order it had moved meanwhile, or a number it now gives to an order of
+// another date, is kept with its order for the run to tell: a refused order
+// stays in its state and the next run moves it. A shop whose user may not
+// write the orders is not written again in the run.
 class ScritturaNegozio {
 public:
     static constexpr int MassimoInCoda = 100;
@@ -95,14 +104,16 @@ public:
     // What the run tells of an order's write-back: the shop refused it (the
     // statement and its error; `permesso`: for want of a right of the shop's
     // user, what the operator must grant it), or had moved the order from
-    // the state the run read (`spostato`: the state it stands in); `tolte`:
-    // the lines of ours an earlier run left in its history, which no move
-    // of ours stands for, removed.
+    // the state the run read (`spostato`: the state it stands in), or holds
+    // under its number an order of another date (`riusato`: that date; the
+    // order of the number stays as it is). `ripresa`: written as an order
+    // taken again, which a write-back before may have moved already.
     struct Esito {
         QString chiave, sql, errore;
         std::optional<StatoNegozio> spostato;
         QString permesso;
-        QString tolte;
+        QDateTime riusato;
+        bool ripresa = false;
     };
     // `prima`: waits for the connections of the run that go before this
     // one's, which the thread opens at once.
@@ -118,9 +129,10 @@ public:
     // Waits while `MassimoInCoda` orders are queued or being written. Called
     // before an order's commit.
     void AttendiTurno();
-    // Waits as AttendiTurno, then queues the order; `ripresa`: one
-    // imported earlier, whose line may be in the shop already.
-    void Accoda(const QString& chiave, bool ripresa);
+    // Waits as AttendiTurno, then queues the order of the shop's date
+    // `data` as imported; `ripresa`: one imported earlier, which may be in
+    // the final state already, with its line or without.
+    void Accoda(const QString& chiave, const QDateTime& data, bool ripresa);
     // What there is to tell so far, taken; with `attendi` once every queued
     // order has been written.
     QList<Esito> Esiti(bool attendi);
@@ -132,6 +144,7 @@ public:
 private:
     struct Ordine {
         qint64 chiave = 0;
+        QDateTime data;
         bool ripresa = false;
     };
     void Lavora();
@@ -147,14 +160,9 @@ private:
     // Writes the orders, or tells each what failed.
     QList<Esito> ScriviTutti(QList<Ordine> ordini);
     // Moves the orders in one transaction; what to tell of those the shop
-    // had moved. Throws what the shop refused, `sql` the statement.
+    // had moved or holds under another date. Throws what the shop refused,
+    // `sql` the statement, its transaction undone.
     QList<Esito> Scrivi(const QList<Ordine>& ordini, QString& sql);
-    // Our lines of those of `chiavi` the update did not move that stand for
-    // no move of ours, removed: `esegui` runs a statement of the write's
-    // transaction. What to tell of each order left out of the final state,
-    // and of each whose lines an earlier run left were removed.
-    QList<Esito> TogliSenzaSpostamento(const QList<qint64>& chiavi, const QSet<qint64>& conRiga,
-        const std::function<OdbcQuery&(const QString&, const QList<qint64>&)>& esegui);
     // The grants the write-back needs, for the user the shop's server took
     // the connection as.
     QString Concessione();

@@ -79,10 +79,11 @@ protected:
             .arg(order);
     }
     // The shop's server stopped while the run waits for the tables `tabelle`
-    // (by default the write-back for the history table) in a statement
-    // starting as `attesa`, and back `pausa` seconds later.
+    // (by default the write-back for the orders' table, before it moves
+    // any) in a statement starting as `attesa`, and back `pausa` seconds
+    // later.
     static std::unique_ptr<TitolareNegozio> RiavvioSotto(ShopDatabase& own, PrivateShopServer& server, int pausa,
-        const QString& tabelle = "order_history WRITE", const QString& attesa = "INSERT INTO `order_history`")
+        const QString& tabelle = "`order` READ", const QString& attesa = "UPDATE `order`")
     {
         return std::make_unique<TitolareNegozio>(own, QStringList {"LOCK TABLES " + tabelle}, attesa,
             [&server, pausa](qint64) {
@@ -160,6 +161,17 @@ protected:
     QString History() { return shop.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id, ':', notify ORDER BY order_id,"
                                            " order_history_id) FROM order_history"); }
     QString States() { return shop.Scalar("SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`"); }
+    // The shop's date of each order, by number, as the run reads it.
+    QHash<QString, QDateTime> Placed()
+    {
+        ConnessioneTitolare owner(shop);
+        OdbcQuery q(&owner.connessione);
+        q.SetSQL("SELECT order_id, date_added FROM `order`");
+        QHash<QString, QDateTime> placed;
+        for (q.Open(); !q.Eof(); q.Next())
+            placed.insert(q.Fields(0).AsString(), q.Fields(1).AsDateTime());
+        return placed;
+    }
     QString HeaderOf(int order) { return Value(QString("SELECT ID FROM ORDC WHERE RIFNUMWEB=%1").arg(order)); }
     // A shop user that may hold `connections` at once, set for the run; its name.
     QString ShopUserOfConnections(int connections)
@@ -867,13 +879,15 @@ TEST_F(OpenCartImportTest, QueuedOrdersMoveWithoutTheRunWaitingForThem)
         Order(id, 1, "customer_id", "0");
     negozio::ScritturaNegozio scrittura(ShopDatabase::ConnectionString(shop.Name()), negozio::StatiOpenCart(), 1, 2, 1);
     auto moved = [&](const QString& expected) { return QTest::qWaitFor([&] { return States() == expected; }, 10000); };
-    scrittura.Accoda("1", false);
-    scrittura.Accoda("2", false);
+    const QHash<QString, QDateTime> placed = Placed();
+    scrittura.Accoda("1", placed["1"], false);
+    scrittura.Accoda("2", placed["2"], false);
     EXPECT_TRUE(moved("1:2,2:2,3:1,4:1")) << States().toStdString();
-    scrittura.Accoda("3", false);
+    scrittura.Accoda("3", placed["3"], false);
     EXPECT_TRUE(moved("1:2,2:2,3:2,4:1")) << States().toStdString();
-    EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
+    // Each line follows its move.
     EXPECT_TRUE(scrittura.Esiti(true).isEmpty());
+    EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
 }
 
 // The import runs ahead of the shop's write-back by a hundred orders at
@@ -887,6 +901,7 @@ TEST_F(OpenCartImportTest, TheImportRunsAheadOfAHeldWriteBackByAHundredOrdersAtM
     for (int id = 1; id <= orders; ++id)
         script += OpenCartOrdineSql(id, 1, "customer_id", "0");
     shop.RunScript(script);
+    const QHash<QString, QDateTime> placed = Placed();
     ConnessioneTitolare owner(shop);
     owner.Esegui("LOCK TABLES order_history WRITE");
     std::atomic<int> queued = 0;
@@ -894,7 +909,7 @@ TEST_F(OpenCartImportTest, TheImportRunsAheadOfAHeldWriteBackByAHundredOrdersAtM
         negozio::ScritturaNegozio scrittura(ShopDatabase::ConnectionString(shop.Name()), negozio::StatiOpenCart(), 1, 2, 1);
         std::thread import([&] {
             for (int id = 1; id <= orders; ++id) {
-                scrittura.Accoda(QString::number(id), false);
+                scrittura.Accoda(QString::number(id), placed[QString::number(id)], false);
                 ++queued;
             }
         });
@@ -919,12 +934,13 @@ TEST_F(OpenCartImportTest, AShopSlowToWriteLetsTheImportRunFurtherAheadUpToAThou
     for (int id = 1; id <= orders; ++id)
         script += OpenCartOrdineSql(id, 1, "customer_id", "0");
     shop.RunScript(script);
+    const QHash<QString, QDateTime> placed = Placed();
     ConnessioneTitolare owner(shop);
     std::atomic<int> queued = 0;
     {
         negozio::ScritturaNegozio scrittura(ShopDatabase::ConnectionString(shop.Name()), negozio::StatiOpenCart(), 1, 2, 1);
         owner.Esegui("LOCK TABLES order_history WRITE");
-        scrittura.Accoda("1", false);
+        scrittura.Accoda("1", placed["1"], false);
         std::this_thread::sleep_for(std::chrono::seconds(5));
         owner.Esegui("UNLOCK TABLES");
         ASSERT_TRUE(QTest::qWaitFor([&] { return States().startsWith("1:2,2:1"); }, 60000)) << States().left(20).toStdString();
@@ -932,7 +948,7 @@ TEST_F(OpenCartImportTest, AShopSlowToWriteLetsTheImportRunFurtherAheadUpToAThou
         std::thread import([&] {
             for (int id = 2; id <= orders; ++id) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                scrittura.Accoda(QString::number(id), false);
+                scrittura.Accoda(QString::number(id), placed[QString::number(id)], false);
                 ++queued;
             }
         });
@@ -1751,24 +1767,34 @@ TEST_F(OpenCartImportTest, AnOrderThatDoesNotAddUpIsImportedAndTold)
 }
 
 // An order of an account the shop's admin has since deleted (the orders
-// stay), or whose address is gone, takes its customer from the order, as a
-// guest's.
-TEST_F(OpenCartImportTest, AnOrderOfADeletedAccountTakesItsCustomerFromTheOrder)
+// stay), or whose address is gone or is another customer's, takes its
+// customer from the order, as a guest's.
+TEST_F(OpenCartImportTest, AnOrderOfADeletedAccountOrOfAnotherCustomersAddressTakesItsCustomerFromTheOrder)
 {
     Account(9, "Paolo", "Gialli", "paolo@gialli.it", "02 999", "", "", "IT", "Via Manzoni 2", "Milano", "20121", 105, 1);
     shop.RunScript("DELETE FROM address WHERE address_id=9;");
-    for (int id : {1, 2}) {
+    // An account whose address is another customer's (an address book
+    // entry the shop's admin moved): that customer's VAT number is not
+    // the order's.
+    Account(10, "Luca", "Verdi", "luca@verdi.it", "02 555", "Verdi Srl", "01234567890", "IT", "Via Po 1", "Torino", "10100", 105,
+        2);
+    Account(12, "Paolo", "Gialli", "paolo@gialli.it", "02 999", "", "", "IT", "Via Manzoni 2", "Milano", "20121", 105, 1);
+    shop.RunScript("DELETE FROM address WHERE address_id=12;\nUPDATE customer SET address_id=10 WHERE customer_id=12;");
+    const int accounts[] = {42, 9, 12};
+    for (int id : {1, 2, 3}) {
         Order(id, 1, "customer_id, firstname, lastname, email, shipping_address_1, shipping_city, payment_company_id",
             QString("%1, 'Paolo', 'Gialli', 'paolo@gialli.it', 'Via Manzoni 2', 'Pavia', '0000000000%2'")
-                .arg(id == 1 ? 42 : 9)
+                .arg(accounts[id - 1])
                 .arg(id));
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
     ScriptedDialogs dialogs;
     ASSERT_NE(Import(), "");
-    EXPECT_EQ(Rows("SELECT RAGSOC, INDIRIZZO, CITTA, EMAIL FROM CLIENTI WHERE CODICE<'5000' ORDER BY CODICE"),
-        QList<QStringList>({{"GIALLI PAOLO", "Via Manzoni 2", "Pavia", "paolo@gialli.it"},
-            {"GIALLI PAOLO", "Via Manzoni 2", "Pavia", "paolo@gialli.it"}}));
+    const QStringList gialli {"GIALLI PAOLO", "Via Manzoni 2", "Pavia", "paolo@gialli.it"};
+    EXPECT_EQ(Rows("SELECT c.RAGSOC, c.INDIRIZZO, c.CITTA, c.EMAIL FROM ORDC o JOIN CLIENTI c ON c.CODICE=o.CODICECLIENTE"
+                   " ORDER BY o.RIFNUMWEB"),
+        QList<QStringList>({gialli, gialli, gialli}));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM CLIENTI WHERE PI='01234567890'"), "0");
 }
 
 // Orders of registered accounts among a guest's: each takes its customer
@@ -1818,23 +1844,24 @@ TEST_F(OpenCartImportTest, AWriteBackTheShopRefusesLeavesTheOrderImportedAndTheN
         Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
-    // Order 2's history line is refused; order 3's line is taken and its
-    // state refused, run after run.
+    // Order 2's history line is refused, its state taken; order 3's state
+    // is refused, and it gets no line: run after run.
     shop.RunScript("UPDATE `order` SET invoice_prefix='RIFIUTA' WHERE order_id=3;\n"
                    "ALTER TABLE order_history ADD CONSTRAINT rifiuta_2 CHECK (order_id <> 2);\n"
                    "ALTER TABLE `order` ADD CONSTRAINT rifiuta_3 CHECK (invoice_prefix <> 'RIFIUTA' OR order_status_id <> 2);");
     for (int run = 0; run < 2; ++run) {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Ordini web importati con avvisi: 2.\rordine web 2: importato, ma lo stato dell'ordine nel negozio"
-                              " non è aggiornato; lo sarà alla prossima importazione: ", MessageKind::Warning);
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 2.\rordine web 2: importato, ma il segno dell'ordine nel negozio"
+                              " non è completo; lo sarà alla prossima importazione: ", MessageKind::Warning);
         const QString result = Import();
         EXPECT_EQ(result, run == 0 ? HeaderOf(1) + ";" + HeaderOf(3) : QString());
         EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM (SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB)"), "1,2,3");
-        EXPECT_EQ(States(), "1:2,2:1,3:1");
-        // The customer is told once of the line the shop took.
-        EXPECT_EQ(History(), "1:2:1,3:2:1");
+        EXPECT_EQ(States(), "1:2,2:2,3:1");
+        // The customer is told once of the line the shop took, and of no
+        // state the order is not in.
+        EXPECT_EQ(History(), "1:2:1");
     }
-    EXPECT_TRUE(Value("SELECT OPERAZIONE FROM LOGERRORI").contains("ordine web 2: importato, ma lo stato"));
+    EXPECT_TRUE(Value("SELECT OPERAZIONE FROM LOGERRORI").contains("ordine web 2: importato, ma il segno"));
 
     shop.RunScript("ALTER TABLE order_history DROP CONSTRAINT rifiuta_2;\nALTER TABLE `order` DROP CONSTRAINT rifiuta_3;");
     ScriptedDialogs dialogs;
@@ -1883,13 +1910,13 @@ TEST_F(OpenCartImportTest, AWriteBackConnectionTheShopRefusesLeavesEachOrderImpo
     const QString user = ShopUserOfConnections(2);
     {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Ordini web importati con avvisi: 2.\rordine web 1: importato, ma lo stato dell'ordine nel negozio"
-                              " non è aggiornato; lo sarà alla prossima importazione: ", MessageKind::Warning);
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 2.\rordine web 1: importato, ma il segno dell'ordine nel negozio"
+                              " non è completo; lo sarà alla prossima importazione: ", MessageKind::Warning);
         const QString result = Import();
         EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(2));
     }
     EXPECT_EQ(States(), "1:1,2:1");
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'ordine web 2: importato, ma lo stato'"), "1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI WHERE OPERAZIONE CONTAINING 'ordine web 2: importato, ma il segno'"), "1");
 
     Setting("USERDB", ShopDatabase::User());
     Setting("PWDDB", ShopDatabase::Password());
@@ -2018,35 +2045,29 @@ TEST_F(OpenCartImportTest, AnOrderTheOwnerCancelsDuringTheRunIsNotImportedAndSta
     EXPECT_EQ(Import(), "");
     EXPECT_EQ(States(), "1:2,2:2,3:7,4:7");
 }
-
-// The write-backs of a run wait for the shop (its history table held by the
-// owner's admin) while the owner cancels order 1, imported already: the
-// write-back moves an order only from the state the run read it in, so
-// order 1 keeps its cancellation, without our line, and is told with both
-// states; order 2 is moved.
-TEST_F(OpenCartImportTest, AnOrderCancelledBeforeItsWriteBackKeepsItsCancellationAndIsTold)
+// The owner cancels order 1 between its move and its line (the shop's
+// history held by his admin): the order keeps his cancellation, and the
+// customer's history no line of a state it left.
+TEST_F(OpenCartImportTest, AnOrderCancelledBetweenItsMoveAndItsLineKeepsItsCancellationAndNoLineOfOurs)
 {
     shop.RunScript("INSERT INTO order_status (order_status_id, language_id, name) VALUES (7, 1, 'Annullato');");
     for (int id : {1, 2}) {
         Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
-    const QString cancellato = "importato, ma durante l'importazione il negozio lo ha spostato dallo stato 1 (In attesa)"
-                               " allo stato 7 (Annullato), che resta: controllare l'ordine importato";
     {
         TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`", [](qint64) {
             return QStringList {"UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=1"};
         }, {"INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (1, 7, 0, '', NOW())",
                 "UNLOCK TABLES"});
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 1: " + cancellato, MessageKind::Warning);
         const QString result = Import();
         EXPECT_EQ(result, HeaderOf(1) + ";" + HeaderOf(2));
         EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
     }
     EXPECT_EQ(States(), "1:7,2:2");
     EXPECT_EQ(History(), "1:7:0,2:2:1");
-    EXPECT_EQ(ToldOf(1), cancellato);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
 // A run killed outright (a crash, a power cut, SIGKILL) after its orders'
@@ -2062,15 +2083,14 @@ TEST_F(OpenCartImportTest, AnOrderAKilledRunLeftUnmarkedAndTheOwnerCancelledIsNa
         Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
-    ImportazioneUccisaPrimaDelSegno(shop, "order_history", 3);
+    ImportazioneUccisaPrimaDelSegno(shop, "order", 3);
     EXPECT_EQ(States(), "1:1,2:1,3:1");
     EXPECT_EQ(Rows("SELECT ORDINE FROM ORDINIWEBDASEGNARE ORDER BY ORDINE"), QList<QStringList>({{"1"}, {"2"}, {"3"}}));
     shop.RunScript("UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=2;\n"
                    "INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (2, 7, 0, '',"
                    " NOW());");
-    const QString told = "importato da un'importazione interrotta prima di segnarlo nel negozio, ma intanto il negozio lo ha"
-                         " spostato dallo stato 1 (In attesa) allo stato 7 (Annullato), che resta: controllare l'ordine"
-                         " importato";
+    const QString told = "importato da un'importazione precedente e non ancora segnato nel negozio, ma intanto il negozio"
+                         " lo ha spostato allo stato 7 (Annullato), che resta: controllare l'ordine importato";
     EseguiNelHost({{"the next run", {"ImportOrdiniWebE", "1"}, 0, "ordine web 2: " + told, "ordine web 2: " + told},
         {"a run after it", {"ImportOrdiniWebE", "1"}, 0, {}, QString()}});
     EXPECT_EQ(States(), "1:2,2:7,3:2");
@@ -2098,15 +2118,20 @@ INSTANTIATE_TEST_SUITE_P(, OpenCartNumeroRiusatoTest,
     testing::Values(Interruzione::Uccisa, Interruzione::PermessoConcesso, Interruzione::UccisaVersionePrecedente),
     NomeInterruzione);
 
-// A run killed between an order's line of history and its move (the shop's
-// tables are MyISAM: the line stays), then the owner cancels the order: the
-// customer's history shows no move that did not happen. The next run
-// removes the killed run's line with its own, says so with the owner's
-// state, and moves the other order with one line.
-TEST_F(OpenCartImportTest, TheLineOfAMoveAKilledRunNeverMadeGoesWhenTheOwnerCancelsTheOrder)
+// The owner's lines, as his admin writes them ("Notify" ticked, no
+// comment: the look of the module's own), after a run killed before it
+// moved any order, after one killed between the orders' moves and their
+// lines, and after a user refused the right to move them, granted later:
+// the owner ships order 1 and then moves it to the final state, ships order
+// 3 twice, leaves order 2. The next runs keep every line of the shop's,
+// give order 2 alone a line of the module's, and tell order 3 with the
+// state the owner left it in.
+class OpenCartRigheDelTitolareTest : public OpenCartImportTest, public testing::WithParamInterface<Passo> {};
+
+TEST_P(OpenCartRigheDelTitolareTest, EveryLineOfTheOwnersStaysAndOnlyAMoveWithoutItsLineGetsOne)
 {
-    shop.RunScript("INSERT INTO order_status (order_status_id, language_id, name) VALUES (7, 1, 'Annullato');");
-    for (int id : {1, 2}) {
+    shop.RunScript("INSERT INTO order_status (order_status_id, language_id, name) VALUES (3, 1, 'Spedito');");
+    for (int id : {1, 2, 3}) {
         Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
         // The checkout's own line, in the import state.
@@ -2114,46 +2139,136 @@ TEST_F(OpenCartImportTest, TheLineOfAMoveAKilledRunNeverMadeGoesWhenTheOwnerCanc
                                " (%1, 1, 1, '', NOW());")
                            .arg(id));
     }
-    ImportazioneUccisaMentreAttende(shop, "`order` READ", "UPDATE `order`", 2);
-    EXPECT_EQ(States(), "1:1,2:1");
-    const QString riga = shop.Scalar("SELECT order_history_id FROM order_history WHERE order_id=1 AND order_status_id=2");
-    ASSERT_NE(riga, "");
-    shop.RunScript("UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=1;\n"
-                   "INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (1, 7, 0, '',"
-                   " NOW());");
-    const QString told = "importato da un'importazione interrotta prima di segnarlo nel negozio, ma intanto il negozio lo ha"
-                         " spostato dallo stato 1 (In attesa) allo stato 7 (Annullato), che resta: controllare l'ordine"
-                         " importato; tolta dallo storico dell'ordine nel negozio la riga "
-        + riga
-        + " dello stato finale 2, scritta da un'importazione interrotta: nessuno spostamento allo stato finale di questo"
-          " modulo la accompagna";
-    EseguiNelHost({{"the next run", {"ImportOrdiniWebE", "1"}, 0, "ordine web 1: " + told, "ordine web 1: " + told},
-        {"a run after it", {"ImportOrdiniWebE", "1"}, 0, {}, QString()}});
-    EXPECT_EQ(States(), "1:7,2:2");
-    EXPECT_EQ(History(), "1:1:1,1:7:0,2:1:1,2:2:1");
+    auto admin = [](int order, int state) {
+        return QString("UPDATE `order` SET order_status_id=%2, date_modified=NOW() WHERE order_id=%1;\n"
+                       "INSERT INTO order_history SET order_id=%1, order_status_id=%2, notify=1, comment='',"
+                       " date_added=NOW();\n")
+            .arg(order)
+            .arg(state);
+    };
+    RigheDelTitolareDopo(shop,
+        {"order", "order_history",
+            "SELECT GROUP_CONCAT(order_id, ':', order_status_id, ':', notify, ':', comment ORDER BY order_history_id)"
+            " FROM order_history",
+            "SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`",
+            admin(1, 3) + admin(1, 2) + admin(3, 3) + admin(3, 3),
+            "ordine web 3: importato da un'importazione precedente e non ancora segnato nel negozio, ma intanto il negozio"
+            " lo ha spostato allo stato 3 (Spedito), che resta: controllare l'ordine importato",
+            "1:2,2:2,3:3", "2:2:1:"},
+        GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(, OpenCartRigheDelTitolareTest,
+    testing::Values(Passo::PrimaDelloStato, Passo::TraStatoERiga, Passo::PermessoConcesso), NomePasso);
+
+// The owner's admin gives number 1 to another customer's order while the
+// write-back of the run that imported it waits (its connection dropped
+// between the move and the line, so that it writes again as one taken
+// again): the new order is neither moved nor given a line, and is named,
+// the run ending with work left; the run after leaves it to the operator.
+TEST_F(OpenCartImportTest, ANumberReusedWhileItsWriteBackWaitsIsNeitherMovedNorSilent)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+        shop.RunScript(QString("INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES"
+                               " (%1, 1, 1, '', NOW());")
+                           .arg(id));
+    }
+    auto data = [this](const char* giorni) {
+        return shop.Scalar(QString("SELECT DATE_FORMAT(date_added + INTERVAL %1 DAY, '%d/%m/%Y %H:%i:%s') FROM `order`"
+                                   " WHERE order_id=1")
+                               .arg(giorni));
+    };
+    const QString importata = data("0"), nuova = data("1");
+    const QString told = "ordine web 1: importato, ma prima di segnarlo nel negozio il negozio ha dato il numero all'ordine del "
+        + nuova + ", che resta nel suo stato e non è segnato: controllare l'ordine importato";
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    {
+        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`",
+            [](qint64 connessione) {
+                return QStringList {QString("KILL CONNECTION %1").arg(connessione),
+                    "UPDATE `order` SET order_status_id=1, date_added=date_added + INTERVAL 1 DAY, date_modified=NOW()"
+                    " WHERE order_id=1"};
+            },
+            {"UNLOCK TABLES"});
+        EseguiNelHost({{"the run", importa, 3, told, told}});
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    const QString attende = "non importati: 1 (1 importato con la data " + importata + ", nel negozio del " + nuova + ")";
+    EseguiNelHost({{"a run after it", importa, 3, attende}});
+    EXPECT_EQ(States(), "1:1,2:2");
+    EXPECT_EQ(History(), "1:1:1,2:1:1,2:2:1");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
 }
 
-// The operator's MANO killed between the order's line and its move tells
-// nothing of a move; repeated, it moves the order with that one line, and
-// tells it once.
-TEST_F(OpenCartImportTest, AnOrderEnteredByHandAgainAfterAKillMovesWithOneLine)
+// The operator's MANO killed before the order's move, or between its move
+// and its line, tells nothing. Killed before, the choice repeated moves the
+// order with one line, queued twice in one write-back (the mark owed and
+// the choice), and tells it once; killed between, the next run gives the
+// order its line.
+TEST_F(OpenCartImportTest, AnOrderEnteredByHandAndKilledGetsItsMoveAndOneLine)
 {
     Order(1, 1, "customer_id, payment_company_id", "0, '00000000001'");
     Product(1, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     const QString placed = shop.Scalar("SELECT DATE_FORMAT(date_added, '%d/%m/%Y %H:%i:%s') FROM `order` WHERE order_id=1");
     const QStringList aMano {"ImportOrdiniWebESingolo", "1", "1", placed, "MANO"};
-    ImportazioneUccisaMentreAttende(shop, "`order` READ", "UPDATE `order`", 0, aMano);
-    EXPECT_EQ(States(), "1:1");
-    EXPECT_EQ(History(), "1:2:1");
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
-    EseguiNelHost({{"entered by hand again", aMano, 0, "Ordine web 1 inserito a mano",
-        "ordine web 1: inserito a mano dall'operatore (importazione del singolo ordine, scelta MANO): non importato,"
-        " spostato nel negozio allo stato finale"}});
-    EXPECT_EQ(States(), "1:2");
-    EXPECT_EQ(History(), "1:2:1");
+    const QString told = "ordine web 1: inserito a mano dall'operatore (importazione del singolo ordine, scelta MANO): non"
+                         " importato, spostato nel negozio allo stato finale";
+    const struct {
+        const char* name;
+        const char *held, *waiting, *state;
+        EsecuzioneHost next;
+        int logged;
+    } cases[] = {
+        {"before the move", "`order` READ", "UPDATE `order`", "1:1",
+            {"entered by hand again", aMano, 0, "Ordine web 1 inserito a mano", told}, 1},
+        {"between the move and the line", "order_history WRITE", "SELECT order_id FROM `order_history`", "1:2",
+            {"the next run", {"ImportOrdiniWebE", "1"}, 0, "", ""}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shop.RunScript("UPDATE `order` SET order_status_id=1 WHERE order_id=1;\nDELETE FROM order_history;");
+        ImportazioneUccisaMentreAttende(shop, c.held, c.waiting, 0, aMano);
+        EXPECT_EQ(States(), c.state);
+        EXPECT_EQ(History(), "");
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
+        EseguiNelHost({c.next});
+        EXPECT_EQ(States(), "1:2");
+        EXPECT_EQ(History(), "1:2:1");
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), QString::number(c.logged)) << qPrintable(Value("SELECT LIST(OPERAZIONE, '|') FROM LOGERRORI"));
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+        ExecuteOn(companyArchivio, "DELETE FROM LOGERRORI");
+    }
+}
+
+// The owner cancels an order the operator entered by hand before its
+// write-back is through (its connection dropped, so that it writes again):
+// the operator is told the owner's state, never that the order moved to
+// the final state.
+TEST_F(OpenCartImportTest, AnOrderEnteredByHandThatTheOwnerCancelsIsNotToldMoved)
+{
+    shop.RunScript("INSERT INTO order_status (order_status_id, language_id, name) VALUES (7, 1, 'Annullato');");
+    Order(1, 1, "customer_id, payment_company_id", "0, '00000000001'");
+    Product(1, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    const QString placed = shop.Scalar("SELECT DATE_FORMAT(date_added, '%d/%m/%Y %H:%i:%s') FROM `order` WHERE order_id=1");
+    const QString told = "inserito a mano, ma il negozio lo ha spostato allo stato 7 (Annullato), che resta";
+    {
+        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "SELECT order_id FROM `order_history`",
+            [](qint64 connessione) {
+                return QStringList {QString("KILL CONNECTION %1").arg(connessione),
+                    "UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=1"};
+            },
+            {"INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (1, 7, 0, '', NOW())",
+                "UNLOCK TABLES"});
+        EseguiNelHost({{"entered by hand", {"ImportOrdiniWebESingolo", "1", "1", placed, "MANO"}, 0, told, "ordine web 1: " + told}});
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "1");
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
+    EXPECT_EQ(States(), "1:7");
+    EXPECT_EQ(History(), "1:7:0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
 }
 
 // The shop's server drops the write-back's connection (a restart, here the
@@ -2192,7 +2307,7 @@ TEST_F(OpenCartImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndLea
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
     const QString user = ShopUserWithRights(shop, "SELECT, INSERT, DELETE");
-    const QString grant = QString("GRANT UPDATE ON `%1`.`order` TO '%2'@'127.0.0.1'; GRANT INSERT, DELETE ON `%1`.`order_history`"
+    const QString grant = QString("GRANT UPDATE ON `%1`.`order` TO '%2'@'127.0.0.1'; GRANT INSERT ON `%1`.`order_history`"
                                   " TO '%2'@'127.0.0.1'")
                               .arg(shop.Name(), user);
     for (int run = 0; run < 2; ++run) {
@@ -2223,10 +2338,10 @@ TEST_F(OpenCartImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndLea
     shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
 }
 
-// The owner completes order 1 himself while its write-back waits for the
-// shop (its history table held by his admin): the order is where the run
-// would have put it, and the customer is told once, by the owner's line.
-TEST_F(OpenCartImportTest, AnOrderTheOwnerCompletesDuringItsWriteBackKeepsOnlyHisLine)
+// The owner moves order 1 to the final state himself between its move and
+// its line (the shop's history held by his admin): the order is where the
+// run put it, and his line stays before the module's.
+TEST_F(OpenCartImportTest, AnOrderTheOwnerCompletesDuringItsWriteBackKeepsHisLine)
 {
     for (int id : {1, 2}) {
         Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
@@ -2243,7 +2358,7 @@ TEST_F(OpenCartImportTest, AnOrderTheOwnerCompletesDuringItsWriteBackKeepsOnlyHi
         EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
     }
     EXPECT_EQ(States(), "1:2,2:2");
-    EXPECT_EQ(History(), "1:2:0,2:2:1");
+    EXPECT_EQ(History(), "1:2:0,1:2:1,2:2:1");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
 }
 
@@ -2310,13 +2425,13 @@ TEST_F(OpenCartImportTest, AServerAwayWhileTheRunReadsFailsItNamingEveryOrderLef
     QuattroOrdiniConUnBuono(own);
     InstallHosts(programFolder);
     {
-        const auto titolare = RiavvioSotto(own, server, 45, "coupon_history WRITE, order_history WRITE", "SELECT MAX(c.shipping)");
+        const auto titolare = RiavvioSotto(own, server, 45, "coupon_history WRITE, `order` READ", "SELECT MAX(c.shipping)");
         const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"ImportOrdiniWebE", "1"});
         EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
         // An order of a later write-back batch is told the patience already
         // spent this run ("non accetta ancora la connessione, atteso già per
         // …"): which orders share a batch depends on the machine's pace.
-        const QString unmarked = "importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima"
+        const QString unmarked = "importato, ma il segno dell'ordine nel negozio non è completo; lo sarà alla prossima"
                                  " importazione: il server del negozio non ";
         for (const QString& told : {QString("il server del negozio non ha accettato la connessione per "),
                  QString("Ordini web non importati: 1 (3)."), "ordine web 1: " + unmarked, "ordine web 2: " + unmarked})
@@ -2357,7 +2472,7 @@ TEST_F(OpenCartImportTest, AServerAwayLongerThanARestartIsToldWithEveryOrderLeft
     EXPECT_NE(imported, "<null>");
     QStringList unmarked;
     for (int id = 1; id <= 4; ++id) {
-        if (ToldOf(id).startsWith("importato, ma lo stato dell'ordine nel negozio non è aggiornato; lo sarà alla prossima"
+        if (ToldOf(id).startsWith("importato, ma il segno dell'ordine nel negozio non è completo; lo sarà alla prossima"
                                   " importazione: il server del negozio non"))
             unmarked << QString::number(id);
     }

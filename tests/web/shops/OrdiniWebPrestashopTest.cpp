@@ -246,7 +246,7 @@ TEST_F(PrestashopImportTest, AShopThatRefusesTheWriteBackLeavesTheOrderImportedF
     shop.RunScript("ALTER TABLE ps_order_history ADD CONSTRAINT rifiuta_31 CHECK (id_order <> 31);");
     {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("ordine web 31: importato, ma lo stato dell'ordine nel negozio non è aggiornato", MessageKind::Warning);
+        dialogs.ExpectMessage("ordine web 31: importato, ma il segno dell'ordine nel negozio non è completo", MessageKind::Warning);
         Import();
     }
     EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"30"}, {"31"}, {"32"}}));
@@ -279,7 +279,7 @@ TEST_F(PrestashopImportTest, AnOrderTheShopRefusesToMoveKeepsNoLineOfTheMove)
     };
     {
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("ordine web 31: importato, ma lo stato dell'ordine nel negozio non è aggiornato", MessageKind::Warning);
+        dialogs.ExpectMessage("ordine web 31: importato, ma il segno dell'ordine nel negozio non è completo", MessageKind::Warning);
         Import();
     }
     EXPECT_EQ(states(), "30:3,31:2,32:3");
@@ -316,7 +316,7 @@ TEST_F(PrestashopImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndL
     EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"30"}, {"31"}}));
     EXPECT_EQ(states(), "30:2:0,31:2:0");
     EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM ps_order_history"), "0");
-    EXPECT_TRUE(ToldOf(30).contains(QString("GRANT UPDATE ON `%1`.`ps_orders` TO '%2'@'127.0.0.1'; GRANT INSERT, DELETE ON"
+    EXPECT_TRUE(ToldOf(30).contains(QString("GRANT UPDATE ON `%1`.`ps_orders` TO '%2'@'127.0.0.1'; GRANT INSERT ON"
                                             " `%1`.`ps_order_history` TO '%2'@'127.0.0.1'")
                                         .arg(shop.Name(), user)))
         << qPrintable(ToldOf(30));
@@ -351,7 +351,7 @@ TEST_F(PrestashopImportTest, OrdersAKilledRunLeftUnmarkedAndTheOwnerCancelledAre
         Detail(order, order, 1, "Caffè", 1, 12.5, 1, {2}, 10);
         Close(order);
     }
-    ImportazioneUccisaPrimaDelSegno(shop, "ps_order_history", 3);
+    ImportazioneUccisaPrimaDelSegno(shop, "ps_orders", 3);
     auto states = [this] { return shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"); };
     EXPECT_EQ(states(), "30:2,31:2,32:2");
     auto cancel = [](int order) {
@@ -362,9 +362,8 @@ TEST_F(PrestashopImportTest, OrdersAKilledRunLeftUnmarkedAndTheOwnerCancelledAre
             .arg(order);
     };
     shop.RunScript(cancel(31) + ";\n" + cancelLine(31) + ";");
-    const QString told = "importato da un'importazione interrotta prima di segnarlo nel negozio, ma intanto il negozio lo ha"
-                         " spostato dallo stato 2 (Pagamento accettato) allo stato 6 (Annullato), che resta: controllare"
-                         " l'ordine importato";
+    const QString told = "importato da un'importazione precedente e non ancora segnato nel negozio, ma intanto il negozio"
+                         " lo ha spostato allo stato 6 (Annullato), che resta: controllare l'ordine importato";
     {
         TitolareNegozio titolare(shop, {"START TRANSACTION", cancel(32)}, "UPDATE `ps_orders` SET current_state",
             [&](qint64) { return QStringList {cancelLine(32)}; }, {"COMMIT"});
@@ -381,6 +380,96 @@ TEST_F(PrestashopImportTest, OrdersAKilledRunLeftUnmarkedAndTheOwnerCancelledAre
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
     ScriptedDialogs dialogs;
     EXPECT_EQ(Import(), "");
+}
+
+// The owner's lines, as PrestaShop writes them: by an employee of the
+// admin, and by a module without one (employee 0: the look of the
+// module's own lines), after a run killed before it moved any order, after
+// one killed between the orders' moves and their lines (the shop undoes
+// both), and after a user refused the right to move them, granted later:
+// an employee ships order 30 and a carrier module moves it to the final
+// state; an employee ships order 32 and the payment module takes it back to
+// the payment accepted; order 31 is left. The next runs keep every line of
+// the shop's and give orders 31 and 32 a line each after them.
+class PrestashopRigheDelTitolareTest : public PrestashopImportTest, public testing::WithParamInterface<Passo> {};
+
+TEST_P(PrestashopRigheDelTitolareTest, EveryLineOfTheOwnersAndOfTheModulesStays)
+{
+    shop.RunScript("INSERT INTO ps_order_state (id_order_state, invoice, send_email, module_name, color, unremovable, hidden,"
+                   " logable, delivery, shipped, paid, deleted) VALUES (4, 1, 1, '', 'blue', 1, 0, 1, 1, 1, 1, 0);\n"
+                   "INSERT INTO ps_order_state_lang (id_order_state, id_lang, name, template) VALUES (4, 1, 'Spedito',"
+                   " 'shipped');");
+    auto sposta = [](int order, int state, int employee) {
+        return QString("UPDATE ps_orders SET current_state=%2, date_upd=NOW() WHERE id_order=%1;\n"
+                       "INSERT INTO ps_order_history (id_employee, id_order, id_order_state, date_add) VALUES (%3, %1, %2,"
+                       " NOW());\n")
+            .arg(order)
+            .arg(state)
+            .arg(employee);
+    };
+    for (int order : {30, 31, 32}) {
+        Order(order, "bankwire");
+        Detail(order, order, 1, "Caffè", 1, 12.5, 1, {2}, 10);
+        Close(order);
+        // The payment module's own line as the order is placed.
+        shop.RunScript(sposta(order, 2, 0));
+    }
+    RigheDelTitolareDopo(shop,
+        {"ps_orders", "ps_order_history",
+            "SELECT GROUP_CONCAT(id_order, ':', id_order_state, ':', id_employee ORDER BY id_order_history)"
+            " FROM ps_order_history",
+            "SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders",
+            sposta(30, 4, 1) + sposta(30, 3, 0) + sposta(32, 4, 1) + sposta(32, 2, 0), "", "30:3,31:3,32:3",
+            "31:3:0,32:3:0"},
+        GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(, PrestashopRigheDelTitolareTest,
+    testing::Values(Passo::PrimaDelloStato, Passo::TraStatoERiga, Passo::PermessoConcesso), NomePasso);
+
+// The owner's admin gives number 31 to another customer's order while the
+// write-back of the orders a killed run left owed waits for it, after the
+// run found each as imported: the new order is neither moved nor given a
+// line, and is named, the run ending with work left; the run after leaves
+// it to the operator.
+TEST_F(PrestashopImportTest, ANumberReusedWhileItsWriteBackWaitsIsNeitherMovedNorSilent)
+{
+    auto history = [this] {
+        return shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', id_order_state, ':', id_employee ORDER BY id_order_history)"
+                           " FROM ps_order_history");
+    };
+    for (int order : {30, 31, 32}) {
+        Order(order, "bankwire");
+        Detail(order, order, 1, "Caffè", 1, 12.5, 1, {2}, 10);
+        Close(order);
+        shop.RunScript(QString("INSERT INTO ps_order_history (id_employee, id_order, id_order_state, date_add) VALUES (0, %1,"
+                               " 2, NOW());")
+                           .arg(order));
+    }
+    ImportazioneUccisaPrimaDelSegno(shop, "ps_orders", 3);
+    const QString prima = history();
+    auto data = [this](const char* giorni) {
+        return shop.Scalar(QString("SELECT DATE_FORMAT(date_add + INTERVAL %1 DAY, '%d/%m/%Y %H:%i:%s') FROM ps_orders"
+                                   " WHERE id_order=31")
+                               .arg(giorni));
+    };
+    const QString importata = data("0"), nuova = data("1");
+    const QString told = "ordine web 31: importato da un'importazione precedente, ma prima di segnarlo nel negozio il negozio"
+                         " ha dato il numero all'ordine del "
+        + nuova + ", che resta nel suo stato e non è segnato: controllare l'ordine importato";
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    {
+        TitolareNegozio titolare(shop,
+            {"START TRANSACTION", "UPDATE ps_orders SET date_add=date_add + INTERVAL 1 DAY, date_upd=NOW() WHERE id_order=31"},
+            "UPDATE `ps_orders` SET current_state", [](qint64) { return QStringList {}; }, {"COMMIT"});
+        EseguiNelHost({{"the next run", importa, 3, told, told}});
+        EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
+    }
+    const QString attende = "non importati: 1 (31 importato con la data " + importata + ", nel negozio del " + nuova + ")";
+    EseguiNelHost({{"a run after it", importa, 3, attende}});
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"), "30:3,31:2,32:3");
+    EXPECT_EQ(history(), prima + ",30:3:0,32:3:0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
 }
 
 // A number the shop re-uses while the company owes a mark for it, as on
@@ -1063,13 +1152,17 @@ TEST_F(PrestashopImportTest, OrdersTheOwnerMovesDuringTheRunKeepTheirStateAndThe
         "3");
 
     shop.RunScript("UPDATE ps_orders SET current_state=2 WHERE id_order IN (34, 35);");
-    const QString importato = "importato, ma durante l'importazione il negozio lo ha spostato " + spostato
-        + ", che resta: controllare l'ordine importato";
+    // The owner cancels order 34 while its write-back's connection is
+    // dropped (the shop undoes its move), before the write-back writes it
+    // again: told with the state the owner left it in.
+    const QString importato = "importato, ma durante l'importazione il negozio lo ha spostato allo stato 6 (Annullato), che"
+                              " resta: controllare l'ordine importato";
     {
         TitolareNegozio titolare(shop, {"LOCK TABLES ps_order_history WRITE"}, "INSERT INTO `ps_order_history`",
-            [](qint64) { return QStringList {"UPDATE ps_orders SET current_state=6, valid=0, date_upd=NOW() WHERE id_order=34"}; },
-            {"INSERT INTO ps_order_history (id_employee, id_order, id_order_state, date_add) VALUES (1, 34, 6, NOW())",
-                "UNLOCK TABLES"});
+            [&](qint64 connessione) {
+                return QStringList {QString("KILL CONNECTION %1").arg(connessione), cancel(34).first()};
+            },
+            {cancel(34).last(), "UNLOCK TABLES"});
         ScriptedDialogs dialogs;
         dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 34: " + importato, MessageKind::Warning);
         Import();
