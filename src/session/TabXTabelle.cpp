@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "SiblingAbi.h"
 #include "platform/data/Catalogue.h"
@@ -116,11 +117,23 @@ bool TabelleInModifica(QueryDataSet& dataSet)
     return editable && editable->Editing();
 }
 
-// The hub deletes the rows whose first field holds the current row's value:
-// that is the current row alone only where the first field is, by itself, a
-// unique key of its table. Refused in words otherwise; the table's name, as
-// the statement names it, where it is one.
-QString TabelleTabellaDellaCancellazione(QueryDataSet& dataSet)
+// The hub deletes the row whose first field holds the chosen row's value:
+// that is the chosen row alone only where the first field is, by itself, a
+// unique key of its table. Refused in words otherwise.
+struct TabelleCancellazione {
+    QString tabella; // as the catalogue names it
+    QString colonna; // the key, the list's first field
+    QStringList colonne; // every stored column, the key among them
+
+    // The row of the key, as the engine keeps it in `transaction`.
+    std::optional<QVariantList> Riga(QueryDataSet& dataSet, const QVariant& chiave) const
+    {
+        return ReadStoredRow(tabella, colonne, {colonna}, {chiave}, *dataSet.GetDatabase(), TabelleTransazione(dataSet));
+    }
+    QVariant Chiave(const QVariantList& riga) const { return riga.value(colonne.indexOf(colonna)); }
+};
+
+TabelleCancellazione TabelleTabellaDellaCancellazione(QueryDataSet& dataSet)
 {
     const DataField& campo = dataSet.Fields(0);
     auto* table = qobject_cast<TableDataSet*>(&dataSet);
@@ -129,43 +142,32 @@ QString TabelleTabellaDellaCancellazione(QueryDataSet& dataSet)
                           .arg(campo.FieldName),
             0, {});
     Transaction& transaction = TabelleTransazione(dataSet);
-    const QString tabella = CheckedTableName(table ? table->TableName().trimmed() : campo.RelationName, *dataSet.GetDatabase(), transaction);
-    const QString colonna = campo.ColumnName.isEmpty() ? campo.FieldName : campo.ColumnName;
-    const std::vector<QStringList> chiavi = UniqueKeys(tabella, *dataSet.GetDatabase(), transaction);
-    if (std::none_of(chiavi.begin(), chiavi.end(), [&](const QStringList& chiave) { return chiave == QStringList {colonna}; }))
+    TabelleCancellazione cancellazione;
+    cancellazione.tabella
+        = CheckedTableName(table ? table->TableName().trimmed() : campo.RelationName, *dataSet.GetDatabase(), transaction);
+    cancellazione.colonna = campo.ColumnName.isEmpty() ? campo.FieldName : campo.ColumnName;
+    const std::vector<QStringList> chiavi = UniqueKeys(cancellazione.tabella, *dataSet.GetDatabase(), transaction);
+    if (std::none_of(chiavi.begin(), chiavi.end(), [&](const QStringList& chiave) { return chiave == QStringList {cancellazione.colonna}; }))
         throw DbError(QStringLiteral("Il primo campo della lista (%1) non è una chiave univoca della tabella %2: impossibile "
                                      "cancellare la riga")
-                          .arg(campo.FieldName, tabella),
+                          .arg(campo.FieldName, cancellazione.tabella),
             0, {});
-    return QuotedIdentifier(tabella);
+    cancellazione.colonne = StoredColumns(cancellazione.tabella, *dataSet.GetDatabase(), transaction);
+    return cancellazione;
 }
 
-// Every value of the current row as the engine keeps it, as the user saw it.
-QVariantList TabelleRigaVista(QueryDataSet& dataSet)
-{
-    QVariantList valori;
-    for (int field = 0; field < dataSet.FieldCount(); ++field)
-        valori << dataSet.ExactValue(dataSet.RecNo(), field);
-    return valori;
-}
+const QString TabelleDomandaSalvataggio = QStringLiteral("Attenzione: sono state fatte delle modifiche che non sono state "
+                                                         "ancora salvate. Prima di aggiornare la griglia si desidera salvare "
+                                                         "gli aggiornamenti?");
 
-// The current row, read again, still holds in every column of the deleted
-// table the values the user saw: a row another user changed, or a row that
-// took the key of one re-keyed or deleted, is not the row the user chose.
-bool TabelleStessaRiga(QueryDataSet& dataSet, const QVariantList& vista)
+// The changes pending dropped: the row being edited, and what the
+// transaction of the data set's database holds.
+void TabelleLasciaModifiche(QueryDataSet& dataSet, QAbstractButton& pulsante, const QString& verde)
 {
-    const QString tabella = dataSet.Fields(0).RelationName;
-    const bool tutti = qobject_cast<TableDataSet*>(&dataSet) != nullptr;
-    for (int field = 0; field < dataSet.FieldCount(); ++field) {
-        const DataField& campo = dataSet.Fields(field);
-        if (!tutti && (campo.RelationName != tabella || campo.ColumnName.isEmpty()))
-            continue;
-        const QVariant ora = dataSet.ExactValue(dataSet.RecNo(), field), prima = vista.value(field);
-        if (ora.isNull() != prima.isNull()
-            || (!ora.isNull() && DataSet::CompareValues(ora, prima) != QPartialOrdering::Equivalent))
-            return false;
-    }
-    return true;
+    TabelleAnnullaModifica(dataSet);
+    if (Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction())
+        transaction->Restart();
+    TabelleSegnaPulsante(pulsante, verde, 0);
 }
 
 int32_t TabelleRisposta(const QString& text, char* buffer, int32_t size)
@@ -339,23 +341,58 @@ void TTabXForm::Annulla(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
     AggiornaTabella(dataSet, bookmark, valido);
 }
 
+// The row the user chose is the row as the engine held it when the list
+// read it: every stored column of the deleted table, read by its key in the
+// list's transaction (which keeps the rows as it read them), before the
+// user's own pending edits, which a "No" drops, or with them as the engine
+// keeps them once saved. It is deleted only where the delete's own
+// transaction still finds it so: a row another user changed, re-keyed,
+// replaced or deleted is refused in words and nothing is deleted. Computed
+// columns are left out: the engine works them out again at each read.
 bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
 {
     const Bookmark position = dataSet.GetBookmark();
-    // As the engine keeps it: a time shown to the millisecond is another row's.
-    QVariantList vista = dataSet.Active() && !dataSet.Eof() ? TabelleRigaVista(dataSet) : QVariantList();
-    bool lasciate = false;
+    const bool pendenti = Tag(pulsante) == 1 || TabelleInModifica(dataSet);
+    if (!dataSet.Active() || dataSet.Eof()) {
+        if (!pendenti)
+            AggiornaTabella(dataSet, position, valido);
+        Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("La tabella è vuota"));
+        return false;
+    }
+    auto* editable = qobject_cast<EditableQueryDataSet*>(&dataSet);
+    TabelleCancellazione cancellazione;
+    std::optional<QVariantList> scelta;
+    QVariant mostrata;
+    try {
+        cancellazione = TabelleTabellaDellaCancellazione(dataSet);
+        const QVariant letta = editable ? editable->ExactValueAsRead(position, 0) : dataSet.ExactValue(position, 0);
+        mostrata = editable ? editable->ExactValueAsShown(position, 0) : letta;
+        if (letta.isNull() || mostrata.isNull()) {
+            Dialogs().ShowMessage(MessageKind::Warning, TabelleChiaveNulla(dataSet, "cancellare"));
+            return false;
+        }
+        if (editable)
+            scelta = editable->BeforeOwnWrites(cancellazione.colonna, letta);
+        if (!scelta)
+            scelta = cancellazione.Riga(dataSet, letta);
+    } catch (const DbError& error) {
+        Dialogs().ShowMessage(MessageKind::Warning, QString::fromUtf8(error.what()));
+        return false;
+    }
     // Reading the list again rolls its transaction back: changes pending
-    // are saved or dropped as the user says, never dropped unsaid.
-    if (Tag(pulsante) == 1 || TabelleInModifica(dataSet)) {
+    // are saved or dropped as the user says, never dropped unsaid; the
+    // question closed abandons the delete.
+    if (pendenti) {
+        const int risposta = Dialogs().Question(TabelleDomandaSalvataggio, {QStringLiteral("Sì"), QStringLiteral("No")});
+        if (risposta < 0)
+            return false;
         try {
-            if (SalvaPrimaDiAggiornare(dataSet, pulsante))
+            if (risposta == 0) {
+                TabellePostaModifica(dataSet);
+                scelta = cancellazione.Riga(dataSet, mostrata); // as saved, with what a trigger wrote into it
                 ChiudiTransazione(dataSet, bookmark, valido, pulsante);
-            else {
-                lasciate = true;
-                if (dataSet.Active() && !dataSet.Eof())
-                    vista = TabelleRigaVista(dataSet); // as read, where the dropped edit had changed it
-            }
+            } else
+                TabelleLasciaModifiche(dataSet, pulsante, Verde());
         } catch (const DbError& error) {
             Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8(error.what()));
             return false;
@@ -367,38 +404,26 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
         Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("La tabella è vuota"));
         return false;
     }
-    QString table;
-    try {
-        table = TabelleTabellaDellaCancellazione(dataSet);
-    } catch (const DbError& error) {
-        Dialogs().ShowMessage(MessageKind::Warning, QString::fromUtf8(error.what()));
-        return false;
-    }
-    const QVariant key = vista.value(0);
-    if (key.isNull()) {
-        Dialogs().ShowMessage(MessageKind::Warning, TabelleChiaveNulla(dataSet, "cancellare"));
-        return false;
-    }
     if (!Dialogs().Confirm(QStringLiteral("Conferma la cacellazione del record?")))
         return false;
-    if (!TabelleVaiAllaChiave(dataSet, key)) {
-        Dialogs().ShowMessage(MessageKind::Warning, EditableQueryDataSet::RecordGiaCancellato());
-        return false;
-    }
-    // Changes the user dropped give the row back the values it had before
-    // them, which the list no longer showed: the row is then its key's.
-    if (!lasciate && !TabelleStessaRiga(dataSet, vista)) {
-        Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
-        return false;
-    }
     try {
+        const std::optional<QVariantList> ora = scelta ? cancellazione.Riga(dataSet, cancellazione.Chiave(*scelta)) : std::nullopt;
+        if (!ora) {
+            Dialogs().ShowMessage(MessageKind::Warning, EditableQueryDataSet::RecordGiaCancellato());
+            return false;
+        }
+        if (!SameStoredRow(*ora, *scelta)) {
+            Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
+            return false;
+        }
         Statement remove(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
-        remove.SetSQL("DELETE FROM " + table + " WHERE " + TabelleCampoChiave(dataSet) + "=:CHIAVE");
-        remove.ParamByName("CHIAVE").SetValue(key);
-        // The first field is a unique key, bound as read, and the row was
-        // compared in the transaction that deletes it (a concurrency one
-        // refuses a row changed since): a delete that removes no row found
-        // it gone, and is told, not taken for done.
+        remove.SetSQL("DELETE FROM " + QuotedIdentifier(cancellazione.tabella) + " WHERE "
+            + QuotedIdentifier(cancellazione.colonna) + "=:CHIAVE");
+        remove.ParamByName("CHIAVE").SetValue(cancellazione.Chiave(*scelta));
+        // The key is unique, bound as read, and the row was compared in the
+        // transaction that deletes it (a concurrency one refuses a row
+        // changed since): a delete that removes no row found it gone, and
+        // is told, not taken for done.
         if (remove.ExecOneRow() != 1) {
             dataSet.Close();
             TabelleTransazione(dataSet).Rollback();
@@ -451,16 +476,12 @@ void TTabXForm::Chiudi(QueryDataSet& dataSet, Bookmark&, bool&, QAbstractButton&
 
 bool TTabXForm::SalvaPrimaDiAggiornare(QueryDataSet& dataSet, QAbstractButton& pulsante)
 {
-    if (Dialogs().Confirm(QStringLiteral("Attenzione: sono state fatte delle modifiche che non sono state ancora "
-                                         "salvate. Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?"))) {
+    if (Dialogs().Confirm(TabelleDomandaSalvataggio)) {
         TabellePostaModifica(dataSet);
         TabelleSegnaPulsante(pulsante, Verde(), 0);
         return true;
     }
-    TabelleAnnullaModifica(dataSet);
-    if (Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction())
-        transaction->Restart();
-    TabelleSegnaPulsante(pulsante, Verde(), 0);
+    TabelleLasciaModifiche(dataSet, pulsante, Verde());
     return false;
 }
 
