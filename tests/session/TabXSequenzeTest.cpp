@@ -13,8 +13,8 @@ namespace {
 // PROVASEQX a second table whose columns share its names (N with fewer
 // digits), PROVACASO keys told apart by letter case alone, PROVATQ keys
 // equal to the millisecond, PROVALUNGA rows of 400 characters, PROVAESPR a
-// table with a column COMPUTED BY the time of each read and another every
-// update stamps (STAMPA) through a trigger.
+// table with columns COMPUTED BY the time and the transaction of each read
+// and another every update stamps (STAMPA) through a trigger.
 class TabXSequenzeTest : public TabXStradeTest {
 protected:
     QStringList Tabelle() const override
@@ -25,7 +25,7 @@ protected:
             "CREATE TABLE PROVATQ (TS TIMESTAMP NOT NULL PRIMARY KEY, T VARCHAR(10) NOT NULL, N INTEGER)",
             "CREATE TABLE PROVALUNGA (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(500))",
             "CREATE TABLE PROVAESPR (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10), N INTEGER, STAMPA INTEGER DEFAULT 0 NOT "
-            "NULL, ORA COMPUTED BY (CURRENT_TIMESTAMP))",
+            "NULL, ORA COMPUTED BY (CURRENT_TIMESTAMP), TR COMPUTED BY (CURRENT_TRANSACTION))",
             "CREATE TRIGGER PROVAESPR_STAMPA FOR PROVAESPR BEFORE UPDATE AS BEGIN NEW.STAMPA = OLD.STAMPA + 1; END"};
     }
     void Riempi()
@@ -528,7 +528,7 @@ TEST_P(TabXSequenzeTest, ADeleteRemovesOnlyTheRowTheUserChoseAsTheUserSawIt)
             1, espressioneRichiave, altri, espressioneDopoRichiave},
         {"COALESCE and CAST, as read", "SELECT ID, COALESCE(T, '-') AS T, CAST(N AS VARCHAR(20)) AS N FROM PROVAESPR ORDER BY ID",
             1, {}, {}, {"|2 eb 20 0", ""}},
-        {"a column computed at each read, as read", "SELECT ID, ORA, T FROM PROVAESPR ORDER BY ID", 1, {}, {}, {"|2 eb 20 0", ""}},
+        {"a column computed at each read, as read", "SELECT ID, ORA, TR, T FROM PROVAESPR ORDER BY ID", 1, {}, {}, {"|2 eb 20 0", ""}},
         {"a column computed at each read, the text changed", "SELECT ID, ORA, T FROM PROVAESPR ORDER BY ID", 1,
             {"UPDATE PROVAESPR SET T = 'x' WHERE ID = 2"}, altri, {"2 eb 20 0", "2 x 20 1"}},
         {"an edit saved through the question and stamped by a trigger", "SELECT ID, T, STAMPA FROM PROVAESPR ORDER BY ID", 1,
