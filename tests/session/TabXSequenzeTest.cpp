@@ -566,9 +566,10 @@ TEST_P(TabXSequenzeTest, ADeleteRemovesOnlyTheRowTheUserChoseAsTheUserSawIt)
 }
 
 // A list longer than one read, opened again (its cursor left open on the
-// rows not yet read): the first edit is written, on each road; and so it is
-// in the same list opened again in the session after an edit was saved,
-// which closed a cursor with rows the server had not sent yet.
+// rows not yet read): the first edit is written, on each road; and so is
+// each edit's first Return in the same list opened again in the session
+// after edits were posted and saved, which closed cursors over rows of 400
+// characters the server had not sent yet.
 TEST_P(TabXSequenzeTest, TheFirstEditOfAListOpenedAgainIsWritten)
 {
     for (const int righe : {4, QueryDataSet::ChunkRows + 44, 600, 1000}) {
@@ -591,8 +592,15 @@ TEST_P(TabXSequenzeTest, TheFirstEditOfAListOpenedAgainIsWritten)
             Digita(*vista, 0, 1, testo);
             ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing() || !dialogs.Shown().isEmpty(); }, 10000));
             EXPECT_TRUE(lista.Editing());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &vista->view; }, 10000));
+            Digita(*vista, 1, 1, testo);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &vista->view; }, 10000));
+            EXPECT_TRUE(dialogs.Shown().isEmpty());
+            Digita(*vista, 2, 1, testo);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &vista->view; }, 10000));
+            EXPECT_TRUE(dialogs.Shown().isEmpty());
             hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
-            EXPECT_EQ(RowsOn(archivio, "SELECT T FROM PROVALUNGA WHERE ID = 1").value(0).value(0), testo);
+            EXPECT_EQ(RowsOn(archivio, "SELECT T FROM PROVALUNGA WHERE ID = 3").value(0).value(0), testo);
             lista.Close();
         }
     }
