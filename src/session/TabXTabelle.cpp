@@ -156,6 +156,27 @@ TabelleCancellazione TabelleTabellaDellaCancellazione(QueryDataSet& dataSet)
     return cancellazione;
 }
 
+// The list's own values of the deleted table's columns (of the first
+// field's reading of it) are those of the row read by its key: a list read
+// in a transaction that shows other users' changes as they commit may have
+// read the row before one.
+bool TabelleComeMostrata(QueryDataSet& dataSet, const TabelleCancellazione& cancellazione, int riga, const QVariantList& letta)
+{
+    auto* editable = qobject_cast<EditableQueryDataSet*>(&dataSet);
+    const bool tabella = qobject_cast<TableDataSet*>(&dataSet) != nullptr;
+    for (int field = 0; field < dataSet.FieldCount(); ++field) {
+        const DataField& campo = dataSet.Fields(field);
+        const qsizetype colonna = cancellazione.colonne.indexOf(campo.ColumnName);
+        if (colonna < 0 || campo.ColumnName.isEmpty()
+            || (!tabella && (editable ? !editable->OfWrittenReading(field) : campo.RelationName != cancellazione.tabella)))
+            continue;
+        const QVariant vista = editable ? editable->ExactValueAsRead(riga, field) : dataSet.ExactValue(riga, field);
+        if (!SameStoredRow({vista}, {letta.value(colonna)}))
+            return false;
+    }
+    return true;
+}
+
 const QString TabelleDomandaSalvataggio = QStringLiteral("Attenzione: sono state fatte delle modifiche che non sono state "
                                                          "ancora salvate. Prima di aggiornare la griglia si desidera salvare "
                                                          "gli aggiornamenti?");
@@ -373,8 +394,13 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
         }
         if (editable)
             scelta = editable->BeforeOwnWrites(cancellazione.colonna, letta);
-        if (!scelta)
+        if (!scelta) {
             scelta = cancellazione.Riga(dataSet, letta);
+            if (scelta && !TabelleComeMostrata(dataSet, cancellazione, position, *scelta)) {
+                Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
+                return false;
+            }
+        }
     } catch (const DbError& error) {
         Dialogs().ShowMessage(MessageKind::Warning, QString::fromUtf8(error.what()));
         return false;

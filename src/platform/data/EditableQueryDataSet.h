@@ -61,6 +61,9 @@ public:
     // Throws, in words, when a value written into the field could not go to
     // the row of the list's table it is shown on.
     void CheckWritable(int field);
+    // Whether the field shows a column of the first field's own reading of
+    // its table: a column of the row the list writes.
+    bool OfWrittenReading(int field) { return DellaLetturaScritta(field); }
     // The digits the NUMERIC column a field writes is declared with: the
     // engine stores more where its storage holds them. 0 where the
     // catalogue does not say.
