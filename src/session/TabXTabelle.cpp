@@ -181,6 +181,14 @@ const QString TabelleDomandaSalvataggio = QStringLiteral("Attenzione: sono state
                                                          "ancora salvate. Prima di aggiornare la griglia si desidera salvare "
                                                          "gli aggiornamenti?");
 
+// A question on changes pending, answered Sì (0) or No (1); closed with
+// Escape or its close button it answers neither (-1), and the caller
+// abandons what it was doing, dropping nothing.
+int TabelleSalvarePendenti(const QString& testo)
+{
+    return Dialogs().Question(testo, {QStringLiteral("Sì"), QStringLiteral("No")});
+}
+
 // The changes pending dropped: the row being edited, and what the
 // transaction of the data set's database holds.
 void TabelleLasciaModifiche(QueryDataSet& dataSet, QAbstractButton& pulsante, const QString& verde)
@@ -409,7 +417,7 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
     // are saved or dropped as the user says, never dropped unsaid; the
     // question closed abandons the delete.
     if (pendenti) {
-        const int risposta = Dialogs().Question(TabelleDomandaSalvataggio, {QStringLiteral("Sì"), QStringLiteral("No")});
+        const int risposta = TabelleSalvarePendenti(TabelleDomandaSalvataggio);
         if (risposta < 0)
             return false;
         try {
@@ -492,7 +500,7 @@ void TTabXForm::Azzera(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, 
 
 void TTabXForm::Chiudi(QueryDataSet& dataSet, Bookmark&, bool&, QAbstractButton& pulsante)
 {
-    if (Tag(pulsante) != 1 || Dialogs().Confirm(QStringLiteral("Salvare le modifiche apportate?")))
+    if (Tag(pulsante) != 1 || TabelleSalvarePendenti(QStringLiteral("Salvare le modifiche apportate?")) != 1)
         return;
     TabelleAnnullaModifica(dataSet);
     Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction();
@@ -502,19 +510,21 @@ void TTabXForm::Chiudi(QueryDataSet& dataSet, Bookmark&, bool&, QAbstractButton&
 
 bool TTabXForm::SalvaPrimaDiAggiornare(QueryDataSet& dataSet, QAbstractButton& pulsante)
 {
-    if (Dialogs().Confirm(TabelleDomandaSalvataggio)) {
+    const int risposta = TabelleSalvarePendenti(TabelleDomandaSalvataggio);
+    if (risposta < 0)
+        return false;
+    if (risposta == 0) {
         TabellePostaModifica(dataSet);
         TabelleSegnaPulsante(pulsante, Verde(), 0);
-        return true;
-    }
-    TabelleLasciaModifiche(dataSet, pulsante, Verde());
-    return false;
+    } else
+        TabelleLasciaModifiche(dataSet, pulsante, Verde());
+    return true;
 }
 
 void TTabXForm::AggiornamentoDaPulsante(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
 {
-    if (Tag(pulsante) == 1)
-        SalvaPrimaDiAggiornare(dataSet, pulsante);
+    if (Tag(pulsante) == 1 && !SalvaPrimaDiAggiornare(dataSet, pulsante))
+        return;
     ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
 }
 
