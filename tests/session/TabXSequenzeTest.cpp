@@ -606,6 +606,64 @@ TEST_P(TabXSequenzeTest, TheFirstEditOfAListOpenedAgainIsWritten)
     }
 }
 
+// The list's statement describes its columns again after its cursor ended
+// over rows the server had not sent, in each way the list's work ends: the
+// cursor closed before a commit, kept open over a commit retaining and
+// closed after it, closed after a commit retaining, ended by the commit
+// itself; and while the cursor is still open. Both the statement kept for
+// reuse and one of the same text opened anew answer.
+TEST_P(TabXSequenzeTest, AListsStatementDescribesItselfAfterItsCursorEndsOverUnsentRows)
+{
+    ExecuteOn(archivio, "DELETE FROM PROVALUNGA");
+    ExecuteOn(archivio, "INSERT INTO PROVALUNGA (ID, T) WITH RECURSIVE R (ID) AS (SELECT 1 FROM RDB$DATABASE "
+                        "UNION ALL SELECT ID + 1 FROM R WHERE ID < 600) SELECT ID, LPAD('r', 400, 'x') FROM R");
+    const QString sql = "SELECT ID, T FROM PROVALUNGA ORDER BY ID";
+    Transaction& lavoro = hub.IBTransaction1;
+    const auto descrive = [&](const char* quando) {
+        SCOPED_TRACE(quando);
+        for (int volta = 0; volta < 2; ++volta) {
+            Query descrizione(&hub.IBDatabase1, &lavoro);
+            descrizione.SetSQL(sql);
+            std::vector<Query::ColumnSource> fonti;
+            EXPECT_NO_THROW(fonti = descrizione.ColumnSources()) << "time " << volta;
+            ASSERT_EQ(fonti.size(), 2u);
+            EXPECT_EQ(fonti[1].Relation, "PROVALUNGA");
+            EXPECT_TRUE(fonti[1].SingleReading);
+        }
+    };
+    const auto scrive = [&] {
+        Query modifica(&hub.IBDatabase1, &lavoro);
+        modifica.SetSQL("UPDATE PROVALUNGA SET T = 'z' WHERE ID = 1");
+        modifica.ExecQuery();
+    };
+    const std::pair<const char*, std::function<void(Query&)>> fini[] = {
+        {"closed, then committed", [&](Query& lista) { lista.Close(); lavoro.Commit(); }},
+        {"committed retaining while open, then closed", [&](Query& lista) { scrive(); lavoro.CommitRetaining(); lista.Close(); }},
+        {"closed, then committed retaining", [&](Query& lista) { scrive(); lista.Close(); lavoro.CommitRetaining(); }},
+        {"ended by the commit", [&](Query&) { scrive(); lavoro.Commit(); }},
+        {"described while open", [&](Query&) { descrive("while open"); }},
+    };
+    for (const int lette : {1, 3, 50, 150, 300}) {
+        for (const auto& [nome, fine] : fini) {
+            SCOPED_TRACE(testing::Message() << nome << " after " << lette << " rows");
+            lavoro.Restart();
+            {
+                Query lista(&hub.IBDatabase1, &lavoro);
+                lista.SetSQL(sql);
+                lista.Open();
+                for (int riga = 1; riga < lette; ++riga)
+                    ASSERT_TRUE(lista.Next());
+                fine(lista);
+            }
+            descrive("after");
+            Query lista(&hub.IBDatabase1, &lavoro);
+            lista.SetSQL(sql);
+            lista.Open();
+            descrive("opened again");
+        }
+    }
+}
+
 // Random sequences of opened and left cells, typed cells, deletes and saves
 // over lists that sort, filter and join, checked against a plain model of
 // what the user typed and on which row (by the key the row showed): after
