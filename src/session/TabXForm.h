@@ -170,7 +170,8 @@ public:
 private:
     // Asks whether the changes pending are saved before the list is read
     // again: Yes posts the row being edited, No drops it and rolls the
-    // changes back. The answer.
+    // changes back. False where the question was closed unanswered: the
+    // list is not read again, the changes stay pending.
     bool SalvaPrimaDiAggiornare(QueryDataSet& dataSet, QAbstractButton& pulsante);
     void ConnettiDatabase(Database& database, const QString& path);
     // Mode 1: "NOMIDIT/USERCFG/<number> <name>.INI" of the current user.

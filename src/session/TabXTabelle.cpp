@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "SiblingAbi.h"
 #include "platform/data/Catalogue.h"
@@ -116,11 +117,23 @@ bool TabelleInModifica(QueryDataSet& dataSet)
     return editable && editable->Editing();
 }
 
-// The hub deletes the rows whose first field holds the current row's value:
-// that is the current row alone only where the first field is, by itself, a
-// unique key of its table. Refused in words otherwise; the table's name, as
-// the statement names it, where it is one.
-QString TabelleTabellaDellaCancellazione(QueryDataSet& dataSet)
+// The hub deletes the row whose first field holds the chosen row's value:
+// that is the chosen row alone only where the first field is, by itself, a
+// unique key of its table. Refused in words otherwise.
+struct TabelleCancellazione {
+    QString tabella; // as the catalogue names it
+    QString colonna; // the key, the list's first field
+    QStringList colonne; // every stored column, the key among them
+
+    // The row of the key, as the engine keeps it in `transaction`.
+    std::optional<QVariantList> Riga(QueryDataSet& dataSet, const QVariant& chiave) const
+    {
+        return ReadStoredRow(tabella, colonne, {colonna}, {chiave}, *dataSet.GetDatabase(), TabelleTransazione(dataSet));
+    }
+    QVariant Chiave(const QVariantList& riga) const { return riga.value(colonne.indexOf(colonna)); }
+};
+
+TabelleCancellazione TabelleTabellaDellaCancellazione(QueryDataSet& dataSet)
 {
     const DataField& campo = dataSet.Fields(0);
     auto* table = qobject_cast<TableDataSet*>(&dataSet);
@@ -129,43 +142,61 @@ QString TabelleTabellaDellaCancellazione(QueryDataSet& dataSet)
                           .arg(campo.FieldName),
             0, {});
     Transaction& transaction = TabelleTransazione(dataSet);
-    const QString tabella = CheckedTableName(table ? table->TableName().trimmed() : campo.RelationName, *dataSet.GetDatabase(), transaction);
-    const QString colonna = campo.ColumnName.isEmpty() ? campo.FieldName : campo.ColumnName;
-    const std::vector<QStringList> chiavi = UniqueKeys(tabella, *dataSet.GetDatabase(), transaction);
-    if (std::none_of(chiavi.begin(), chiavi.end(), [&](const QStringList& chiave) { return chiave == QStringList {colonna}; }))
+    TabelleCancellazione cancellazione;
+    cancellazione.tabella
+        = CheckedTableName(table ? table->TableName().trimmed() : campo.RelationName, *dataSet.GetDatabase(), transaction);
+    cancellazione.colonna = campo.ColumnName.isEmpty() ? campo.FieldName : campo.ColumnName;
+    const std::vector<QStringList> chiavi = UniqueKeys(cancellazione.tabella, *dataSet.GetDatabase(), transaction);
+    if (std::none_of(chiavi.begin(), chiavi.end(), [&](const QStringList& chiave) { return chiave == QStringList {cancellazione.colonna}; }))
         throw DbError(QStringLiteral("Il primo campo della lista (%1) non è una chiave univoca della tabella %2: impossibile "
                                      "cancellare la riga")
-                          .arg(campo.FieldName, tabella),
+                          .arg(campo.FieldName, cancellazione.tabella),
             0, {});
-    return QuotedIdentifier(tabella);
+    cancellazione.colonne = StoredColumns(cancellazione.tabella, *dataSet.GetDatabase(), transaction);
+    return cancellazione;
 }
 
-// Every value of the current row as the engine keeps it, as the user saw it.
-QVariantList TabelleRigaVista(QueryDataSet& dataSet)
+// The list's own values of the deleted table's columns (of the first
+// field's reading of it) are those of the row read by its key: a list read
+// in a transaction that shows other users' changes as they commit may have
+// read the row before one.
+bool TabelleComeMostrata(QueryDataSet& dataSet, const TabelleCancellazione& cancellazione, int riga, const QVariantList& letta)
 {
-    QVariantList valori;
-    for (int field = 0; field < dataSet.FieldCount(); ++field)
-        valori << dataSet.ExactValue(dataSet.RecNo(), field);
-    return valori;
-}
-
-// The current row, read again, still holds in every column of the deleted
-// table the values the user saw: a row another user changed, or a row that
-// took the key of one re-keyed or deleted, is not the row the user chose.
-bool TabelleStessaRiga(QueryDataSet& dataSet, const QVariantList& vista)
-{
-    const QString tabella = dataSet.Fields(0).RelationName;
-    const bool tutti = qobject_cast<TableDataSet*>(&dataSet) != nullptr;
+    auto* editable = qobject_cast<EditableQueryDataSet*>(&dataSet);
+    const bool tabella = qobject_cast<TableDataSet*>(&dataSet) != nullptr;
     for (int field = 0; field < dataSet.FieldCount(); ++field) {
         const DataField& campo = dataSet.Fields(field);
-        if (!tutti && (campo.RelationName != tabella || campo.ColumnName.isEmpty()))
+        const qsizetype colonna = cancellazione.colonne.indexOf(campo.ColumnName);
+        if (colonna < 0 || campo.ColumnName.isEmpty()
+            || (!tabella && (editable ? !editable->OfWrittenReading(field) : campo.RelationName != cancellazione.tabella)))
             continue;
-        const QVariant ora = dataSet.ExactValue(dataSet.RecNo(), field), prima = vista.value(field);
-        if (ora.isNull() != prima.isNull()
-            || (!ora.isNull() && DataSet::CompareValues(ora, prima) != QPartialOrdering::Equivalent))
+        const QVariant vista = editable ? editable->ExactValueAsRead(riga, field) : dataSet.ExactValue(riga, field);
+        if (!SameStoredRow({vista}, {letta.value(colonna)}))
             return false;
     }
     return true;
+}
+
+const QString TabelleDomandaSalvataggio = QStringLiteral("Attenzione: sono state fatte delle modifiche che non sono state "
+                                                         "ancora salvate. Prima di aggiornare la griglia si desidera salvare "
+                                                         "gli aggiornamenti?");
+
+// A question on changes pending, answered Sì (0) or No (1); closed with
+// Escape or its close button it answers neither (-1), and the caller
+// abandons what it was doing, dropping nothing.
+int TabelleSalvarePendenti(const QString& testo)
+{
+    return Dialogs().Question(testo, {QStringLiteral("Sì"), QStringLiteral("No")});
+}
+
+// The changes pending dropped: the row being edited, and what the
+// transaction of the data set's database holds.
+void TabelleLasciaModifiche(QueryDataSet& dataSet, QAbstractButton& pulsante, const QString& verde)
+{
+    TabelleAnnullaModifica(dataSet);
+    if (Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction())
+        transaction->Restart();
+    TabelleSegnaPulsante(pulsante, verde, 0);
 }
 
 int32_t TabelleRisposta(const QString& text, char* buffer, int32_t size)
@@ -339,23 +370,63 @@ void TTabXForm::Annulla(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
     AggiornaTabella(dataSet, bookmark, valido);
 }
 
+// The row the user chose is the row as the engine held it when the list
+// read it: every stored column of the deleted table, read by its key in the
+// list's transaction (which keeps the rows as it read them), before the
+// user's own pending edits, which a "No" drops, or with them as the engine
+// keeps them once saved. It is deleted only where the delete's own
+// transaction still finds it so: a row another user changed, re-keyed,
+// replaced or deleted is refused in words and nothing is deleted. Computed
+// columns are left out: the engine works them out again at each read.
 bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
 {
     const Bookmark position = dataSet.GetBookmark();
-    // As the engine keeps it: a time shown to the millisecond is another row's.
-    QVariantList vista = dataSet.Active() && !dataSet.Eof() ? TabelleRigaVista(dataSet) : QVariantList();
-    bool lasciate = false;
-    // Reading the list again rolls its transaction back: changes pending
-    // are saved or dropped as the user says, never dropped unsaid.
-    if (Tag(pulsante) == 1 || TabelleInModifica(dataSet)) {
-        try {
-            if (SalvaPrimaDiAggiornare(dataSet, pulsante))
-                ChiudiTransazione(dataSet, bookmark, valido, pulsante);
-            else {
-                lasciate = true;
-                if (dataSet.Active() && !dataSet.Eof())
-                    vista = TabelleRigaVista(dataSet); // as read, where the dropped edit had changed it
+    const bool pendenti = Tag(pulsante) == 1 || TabelleInModifica(dataSet);
+    if (!dataSet.Active() || dataSet.Eof()) {
+        if (!pendenti)
+            AggiornaTabella(dataSet, position, valido);
+        Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("La tabella è vuota"));
+        return false;
+    }
+    auto* editable = qobject_cast<EditableQueryDataSet*>(&dataSet);
+    TabelleCancellazione cancellazione;
+    std::optional<QVariantList> scelta;
+    QVariant mostrata;
+    try {
+        cancellazione = TabelleTabellaDellaCancellazione(dataSet);
+        const QVariant letta = editable ? editable->ExactValueAsRead(position, 0) : dataSet.ExactValue(position, 0);
+        mostrata = editable ? editable->ExactValueAsShown(position, 0) : letta;
+        if (letta.isNull() || mostrata.isNull()) {
+            Dialogs().ShowMessage(MessageKind::Warning, TabelleChiaveNulla(dataSet, "cancellare"));
+            return false;
+        }
+        if (editable)
+            scelta = editable->BeforeOwnWrites(cancellazione.colonna, letta);
+        if (!scelta) {
+            scelta = cancellazione.Riga(dataSet, letta);
+            if (scelta && !TabelleComeMostrata(dataSet, cancellazione, position, *scelta)) {
+                Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
+                return false;
             }
+        }
+    } catch (const DbError& error) {
+        Dialogs().ShowMessage(MessageKind::Warning, QString::fromUtf8(error.what()));
+        return false;
+    }
+    // Reading the list again rolls its transaction back: changes pending
+    // are saved or dropped as the user says, never dropped unsaid; the
+    // question closed abandons the delete.
+    if (pendenti) {
+        const int risposta = TabelleSalvarePendenti(TabelleDomandaSalvataggio);
+        if (risposta < 0)
+            return false;
+        try {
+            if (risposta == 0) {
+                TabellePostaModifica(dataSet);
+                scelta = cancellazione.Riga(dataSet, mostrata); // as saved, with what a trigger wrote into it
+                ChiudiTransazione(dataSet, bookmark, valido, pulsante);
+            } else
+                TabelleLasciaModifiche(dataSet, pulsante, Verde());
         } catch (const DbError& error) {
             Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8(error.what()));
             return false;
@@ -367,38 +438,26 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
         Dialogs().ShowMessage(MessageKind::Information, QStringLiteral("La tabella è vuota"));
         return false;
     }
-    QString table;
-    try {
-        table = TabelleTabellaDellaCancellazione(dataSet);
-    } catch (const DbError& error) {
-        Dialogs().ShowMessage(MessageKind::Warning, QString::fromUtf8(error.what()));
-        return false;
-    }
-    const QVariant key = vista.value(0);
-    if (key.isNull()) {
-        Dialogs().ShowMessage(MessageKind::Warning, TabelleChiaveNulla(dataSet, "cancellare"));
-        return false;
-    }
     if (!Dialogs().Confirm(QStringLiteral("Conferma la cacellazione del record?")))
         return false;
-    if (!TabelleVaiAllaChiave(dataSet, key)) {
-        Dialogs().ShowMessage(MessageKind::Warning, EditableQueryDataSet::RecordGiaCancellato());
-        return false;
-    }
-    // Changes the user dropped give the row back the values it had before
-    // them, which the list no longer showed: the row is then its key's.
-    if (!lasciate && !TabelleStessaRiga(dataSet, vista)) {
-        Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
-        return false;
-    }
     try {
+        const std::optional<QVariantList> ora = scelta ? cancellazione.Riga(dataSet, cancellazione.Chiave(*scelta)) : std::nullopt;
+        if (!ora) {
+            Dialogs().ShowMessage(MessageKind::Warning, EditableQueryDataSet::RecordGiaCancellato());
+            return false;
+        }
+        if (!SameStoredRow(*ora, *scelta)) {
+            Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
+            return false;
+        }
         Statement remove(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
-        remove.SetSQL("DELETE FROM " + table + " WHERE " + TabelleCampoChiave(dataSet) + "=:CHIAVE");
-        remove.ParamByName("CHIAVE").SetValue(key);
-        // The first field is a unique key, bound as read, and the row was
-        // compared in the transaction that deletes it (a concurrency one
-        // refuses a row changed since): a delete that removes no row found
-        // it gone, and is told, not taken for done.
+        remove.SetSQL("DELETE FROM " + QuotedIdentifier(cancellazione.tabella) + " WHERE "
+            + QuotedIdentifier(cancellazione.colonna) + "=:CHIAVE");
+        remove.ParamByName("CHIAVE").SetValue(cancellazione.Chiave(*scelta));
+        // The key is unique, bound as read, and the row was compared in the
+        // transaction that deletes it (a concurrency one refuses a row
+        // changed since): a delete that removes no row found it gone, and
+        // is told, not taken for done.
         if (remove.ExecOneRow() != 1) {
             dataSet.Close();
             TabelleTransazione(dataSet).Rollback();
@@ -441,7 +500,7 @@ void TTabXForm::Azzera(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, 
 
 void TTabXForm::Chiudi(QueryDataSet& dataSet, Bookmark&, bool&, QAbstractButton& pulsante)
 {
-    if (Tag(pulsante) != 1 || Dialogs().Confirm(QStringLiteral("Salvare le modifiche apportate?")))
+    if (Tag(pulsante) != 1 || TabelleSalvarePendenti(QStringLiteral("Salvare le modifiche apportate?")) != 1)
         return;
     TabelleAnnullaModifica(dataSet);
     Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction();
@@ -451,23 +510,21 @@ void TTabXForm::Chiudi(QueryDataSet& dataSet, Bookmark&, bool&, QAbstractButton&
 
 bool TTabXForm::SalvaPrimaDiAggiornare(QueryDataSet& dataSet, QAbstractButton& pulsante)
 {
-    if (Dialogs().Confirm(QStringLiteral("Attenzione: sono state fatte delle modifiche che non sono state ancora "
-                                         "salvate. Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?"))) {
+    const int risposta = TabelleSalvarePendenti(TabelleDomandaSalvataggio);
+    if (risposta < 0)
+        return false;
+    if (risposta == 0) {
         TabellePostaModifica(dataSet);
         TabelleSegnaPulsante(pulsante, Verde(), 0);
-        return true;
-    }
-    TabelleAnnullaModifica(dataSet);
-    if (Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction())
-        transaction->Restart();
-    TabelleSegnaPulsante(pulsante, Verde(), 0);
-    return false;
+    } else
+        TabelleLasciaModifiche(dataSet, pulsante, Verde());
+    return true;
 }
 
 void TTabXForm::AggiornamentoDaPulsante(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
 {
-    if (Tag(pulsante) == 1)
-        SalvaPrimaDiAggiornare(dataSet, pulsante);
+    if (Tag(pulsante) == 1 && !SalvaPrimaDiAggiornare(dataSet, pulsante))
+        return;
     ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
 }
 

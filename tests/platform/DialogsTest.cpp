@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest-spi.h>
@@ -222,6 +223,37 @@ TEST(QtDialogsTest, ConfirmAsksSiOrNo)
         EXPECT_EQ(person.icon, QMessageBox::Question);
         person.buttons.sort();
         EXPECT_EQ(person.buttons, QStringList({"No", "Sì"}));
+    }
+}
+
+// Closing a question answers none of its buttons: a caller that takes
+// "No" to drop work is never told "No" by a box the user only closed.
+TEST(QtDialogsTest, AQuestionClosedWithEscapeOrItsCloseButtonAnswersNoButton)
+{
+    QtDialogService qt;
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "the close button");
+        QTimer poll, deadline;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            if (escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
+        });
+        // A box that stays open is answered "No", failing the test rather than hanging it.
+        QObject::connect(&deadline, &QTimer::timeout, &deadline, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == "No")
+                        button->click();
+        });
+        poll.start(10);
+        deadline.start(10000);
+        EXPECT_EQ(qt.Question("Salvare gli aggiornamenti?", {"Sì", "No"}), -1);
     }
 }
 

@@ -12,7 +12,9 @@ namespace {
 // and on a Firebird server: PROVASEQ (ID, T, N) is the written table,
 // PROVASEQX a second table whose columns share its names (N with fewer
 // digits), PROVACASO keys told apart by letter case alone, PROVATQ keys
-// equal to the millisecond.
+// equal to the millisecond, PROVALUNGA rows of 400 characters, PROVAESPR a
+// table with columns COMPUTED BY the time and the transaction of each read
+// and another every update stamps (STAMPA) through a trigger.
 class TabXSequenzeTest : public TabXStradeTest {
 protected:
     QStringList Tabelle() const override
@@ -20,7 +22,11 @@ protected:
         return {"CREATE TABLE PROVASEQ (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10) NOT NULL, N NUMERIC(15,2))",
             "CREATE TABLE PROVASEQX (ID INTEGER NOT NULL PRIMARY KEY, N NUMERIC(4,2), T VARCHAR(10))",
             "CREATE TABLE PROVACASO (C VARCHAR(5) NOT NULL PRIMARY KEY, D VARCHAR(10))",
-            "CREATE TABLE PROVATQ (TS TIMESTAMP NOT NULL PRIMARY KEY, T VARCHAR(10) NOT NULL, N INTEGER)"};
+            "CREATE TABLE PROVATQ (TS TIMESTAMP NOT NULL PRIMARY KEY, T VARCHAR(10) NOT NULL, N INTEGER)",
+            "CREATE TABLE PROVALUNGA (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(500))",
+            "CREATE TABLE PROVAESPR (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10), N INTEGER, STAMPA INTEGER DEFAULT 0 NOT "
+            "NULL, ORA COMPUTED BY (CURRENT_TIMESTAMP), TR COMPUTED BY (CURRENT_TRANSACTION))",
+            "CREATE TRIGGER PROVAESPR_STAMPA FOR PROVAESPR BEFORE UPDATE AS BEGIN NEW.STAMPA = OLD.STAMPA + 1; END"};
     }
     void Riempi()
     {
@@ -31,7 +37,9 @@ protected:
                  "INSERT INTO PROVACASO VALUES ('K', 'p')", "INSERT INTO PROVACASO VALUES ('k', 'q')", "DELETE FROM PROVATQ",
                  "INSERT INTO PROVATQ VALUES ('2024-01-01 10:20:30.1234', 'ta', 1)",
                  "INSERT INTO PROVATQ VALUES ('2024-01-01 10:20:30.1236', 'tb', 2)",
-                 "INSERT INTO PROVATQ VALUES ('2024-01-01 10:20:30.1239', 'tc', 3)"})
+                 "INSERT INTO PROVATQ VALUES ('2024-01-01 10:20:30.1239', 'tc', 3)", "DELETE FROM PROVAESPR",
+                 "INSERT INTO PROVAESPR (ID, T, N) VALUES (1, 'ea', 10)", "INSERT INTO PROVAESPR (ID, T, N) VALUES (2, 'eb', 20)",
+                 "INSERT INTO PROVAESPR (ID, T, N) VALUES (3, 'ec', 30)"})
             ExecuteOn(archivio, riga);
         hub.IBTransaction1.Restart();
     }
@@ -47,7 +55,9 @@ protected:
                 "SELECT LIST(CODICE, '|') FROM PROVAZONE",
                 "SELECT LIST(R, '|') FROM (SELECT C || ' ' || COALESCE(D, '-') AS R FROM PROVACASO ORDER BY C)",
                 "SELECT LIST(R, '|') FROM (SELECT SUBSTRING(CAST(TS AS VARCHAR(30)) FROM 12) || ' ' || T || ' ' || "
-                "COALESCE(N, '-') AS R FROM PROVATQ ORDER BY TS)"})
+                "COALESCE(N, '-') AS R FROM PROVATQ ORDER BY TS)",
+                "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || COALESCE(T, '-') || ' ' || COALESCE(N, '-') || ' ' || STAMPA AS R "
+                "FROM PROVAESPR ORDER BY ID)"})
             tabelle << RowsOn(archivio, righe).value(0).value(0);
         return tabelle.join("; ");
     }
@@ -82,7 +92,8 @@ protected:
     }
 
     static constexpr const char* Iniziale = "1 a 3.00|2 b 1000.50|3 c -; 1 1.50 x1|2 - x2|3 2.25 x3; <null>; K p|k q; "
-                                            "10:20:30.1234 ta 1|10:20:30.1236 tb 2|10:20:30.1239 tc 3";
+                                            "10:20:30.1234 ta 1|10:20:30.1236 tb 2|10:20:30.1239 tc 3; "
+                                            "1 ea 10 0|2 eb 20 0|3 ec 30 0";
 };
 
 // One thing the user does. Apri: opens a cell (F2 or a double click) and
@@ -208,7 +219,7 @@ TEST_P(TabXSequenzeTest, EachValueTypedGoesToTheRowItWasTypedOnOrIsRefusedInWord
             ScriptedDialogs dialogs;
             const bool modifiche = lista.Editing() || TTabXForm::Tag(salva) == 1;
             if (passo.tipo == Passo::Cancella && modifiche && !passo.testo.isEmpty())
-                dialogs.AnswerConfirm(passo.testo == "salva", "Prima di aggiornare la griglia");
+                dialogs.AnswerQuestion(passo.testo == "salva" ? 0 : 1, "Prima di aggiornare la griglia");
             if (!passo.rifiuto.isEmpty() && passo.tipo != Passo::Salva)
                 dialogs.ExpectMessage(passo.rifiuto);
             const QModelIndex cella = vista->model.index(passo.riga, passo.colonna);
@@ -442,11 +453,22 @@ TEST_P(TabXSequenzeTest, AClickOnAnotherRowsCellWhileTheListResortsStaysOnTheRow
 
 // The hub deletes the row the user chose as the user saw it: where another
 // user re-keyed, replaced or changed it since the list was read, nothing is
-// deleted and the user is told.
+// deleted and the user is told. So it is with an edit typed and left pending
+// (on the chosen row or another) whatever the answer to the save question:
+// saved, the row is the one saved (stamped by a trigger as the engine keeps
+// it); dropped, the row as it was read before the edit; the question closed
+// abandons the delete, the edit still pending. So it is as well on lists
+// whose other columns are expressions or computed by the engine, and for a
+// change of a column no list shows.
 TEST_P(TabXSequenzeTest, ADeleteRemovesOnlyTheRowTheUserChoseAsTheUserSawIt)
 {
     const QString altri = "Impossibile cancellare questo record, altri utenti stanno lavorando su questo record.";
     const QString gia = "Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro";
+    enum Risposta { Nessuna, Si, No, Chiusa };
+    struct Digitata {
+        int riga, colonna;
+        const char* testo;
+    };
     struct Caso {
         const char* nome;
         const char* sql;
@@ -454,42 +476,89 @@ TEST_P(TabXSequenzeTest, ADeleteRemovesOnlyTheRowTheUserChoseAsTheUserSawIt)
         std::vector<const char*> altro; // another user's statements, committed after the list was read
         QString rifiuto;                // empty: the row is deleted
         std::pair<QString, QString> cambio;
+        std::optional<Digitata> digitata {}; // typed and left pending before the delete
+        Risposta risposta = Nessuna;         // to the save question
     };
     const char* perId = "SELECT ID, T FROM PROVASEQ ORDER BY ID";
     const char* perC = "SELECT C, D FROM PROVACASO ORDER BY C";
     const char* perTs = "SELECT TS, T, N FROM PROVATQ ORDER BY TS";
+    const std::vector<const char*> richiave = {"UPDATE PROVASEQ SET ID = 99 WHERE ID = 2", "UPDATE PROVASEQ SET ID = 2 WHERE ID = 3"};
+    const std::vector<const char*> riuso = {"DELETE FROM PROVASEQ WHERE ID = 2", "INSERT INTO PROVASEQ VALUES (2, 'nuovo', 1000.5)"};
+    const std::vector<const char*> tsRichiave = {"DELETE FROM PROVATQ WHERE TS = '2024-01-01 10:20:30.1236'",
+        "UPDATE PROVATQ SET TS = '2024-01-01 10:20:30.1236' WHERE TS = '2024-01-01 10:20:30.1239'"};
+    const std::pair<QString, QString> dopoRichiave = {"2 b 1000.50|3 c -", "2 c -|99 b 1000.50"};
+    const std::vector<const char*> espressioneRichiave = {"UPDATE PROVAESPR SET ID = 99 WHERE ID = 2",
+        "UPDATE PROVAESPR SET ID = 2 WHERE ID = 3"};
+    const std::pair<QString, QString> espressioneDopoRichiave = {"2 eb 20 0|3 ec 30 0", "2 ec 30 1|99 eb 20 1"};
+    const Digitata primaRiga {0, 1, "zz"};
     const Caso casi[] = {
         {"as read", perId, 1, {}, {}, {"|2 b 1000.50", ""}},
-        {"re-keyed, its key taken by another row", perId, 1,
-            {"UPDATE PROVASEQ SET ID = 99 WHERE ID = 2", "UPDATE PROVASEQ SET ID = 2 WHERE ID = 3"}, altri,
-            {"2 b 1000.50|3 c -", "2 c -|99 b 1000.50"}},
-        {"deleted, its key re-used", perId, 1,
-            {"DELETE FROM PROVASEQ WHERE ID = 2", "INSERT INTO PROVASEQ VALUES (2, 'nuovo', 1000.5)"}, altri, {"2 b", "2 nuovo"}},
+        {"re-keyed, its key taken by another row", perId, 1, richiave, altri, dopoRichiave},
+        {"deleted, its key re-used", perId, 1, riuso, altri, {"2 b", "2 nuovo"}},
         {"changed", perId, 1, {"UPDATE PROVASEQ SET T = 'bb' WHERE ID = 2"}, altri, {"2 b", "2 bb"}},
+        {"a column the list does not show changed", perId, 1, {"UPDATE PROVASEQ SET N = 7 WHERE ID = 2"}, altri,
+            {"2 b 1000.50", "2 b 7.00"}},
         {"deleted", perId, 1, {"DELETE FROM PROVASEQ WHERE ID = 2"}, gia, {"|2 b 1000.50", ""}},
         {"a text key renamed, its name taken by another row", perC, 0,
             {"UPDATE PROVACASO SET C = 'X' WHERE C = 'K'", "UPDATE PROVACASO SET C = 'K' WHERE C = 'k'"}, altri,
             {"K p|k q", "K q|X p"}},
         {"a text key told from another by letter case alone", perC, 1, {}, {}, {"K p|k q", "K p"}},
         {"a key equal to others to the millisecond", perTs, 1, {}, {}, {"|10:20:30.1236 tb 2", ""}},
-        {"a key equal to others to the millisecond, re-keyed", perTs, 1,
-            {"DELETE FROM PROVATQ WHERE TS = '2024-01-01 10:20:30.1236'",
-                "UPDATE PROVATQ SET TS = '2024-01-01 10:20:30.1236' WHERE TS = '2024-01-01 10:20:30.1239'"},
-            altri, {"|10:20:30.1236 tb 2|10:20:30.1239 tc 3", "|10:20:30.1236 tc 3"}},
+        {"a key equal to others to the millisecond, re-keyed", perTs, 1, tsRichiave, altri,
+            {"|10:20:30.1236 tb 2|10:20:30.1239 tc 3", "|10:20:30.1236 tc 3"}},
+        {"an edit of another row dropped, as read", perId, 1, {}, {}, {"|2 b 1000.50", ""}, primaRiga, No},
+        {"an edit of another row dropped, re-keyed", perId, 1, richiave, altri, dopoRichiave, primaRiga, No},
+        {"an edit of another row dropped, deleted and its key re-used", perId, 1, riuso, altri, {"2 b", "2 nuovo"}, primaRiga, No},
+        {"an edit of another row dropped, a key equal to the millisecond re-keyed", perTs, 1, tsRichiave, altri,
+            {"|10:20:30.1236 tb 2|10:20:30.1239 tc 3", "|10:20:30.1236 tc 3"}, Digitata {0, 1, "zz"}, No},
+        {"an edit of another row saved, re-keyed", perId, 1, richiave, altri, {"1 a 3.00|2 b 1000.50|3 c -", "1 zz 3.00|2 c -|99 b 1000.50"},
+            primaRiga, Si},
+        {"an edit of the row's own key dropped", perId, 0, {}, {}, {"1 a 3.00|", ""}, Digitata {0, 0, "9"}, No},
+        {"an edit of the row's own key saved", perId, 0, {}, {}, {"1 a 3.00|", ""}, Digitata {0, 0, "9"}, Si},
+        {"an edit of the row's own text dropped, the row stamped by the edit's lock", "SELECT ID, T, STAMPA FROM PROVAESPR "
+            "ORDER BY ID", 1, {}, {}, {"|2 eb 20 0", ""}, Digitata {1, 1, "zz"}, No},
+        {"the question closed: nothing dropped, nothing deleted", perId, 1, {}, {}, {"1 a", "1 zz"}, primaRiga, Chiusa},
+        {"an expression of the row's text, re-keyed", "SELECT ID, T || '!' AS E FROM PROVAESPR ORDER BY ID", 1,
+            espressioneRichiave, altri, espressioneDopoRichiave},
+        {"an expression of the row's text, the text changed", "SELECT ID, T || '!' AS E FROM PROVAESPR ORDER BY ID", 1,
+            {"UPDATE PROVAESPR SET T = 'x' WHERE ID = 2"}, altri, {"2 eb 20 0", "2 x 20 1"}},
+        {"UPPER of the row's text, re-keyed", "SELECT ID, UPPER(T) AS T FROM PROVAESPR ORDER BY ID", 1, espressioneRichiave,
+            altri, espressioneDopoRichiave},
+        {"COALESCE and CAST, re-keyed", "SELECT ID, COALESCE(T, '-') AS T, CAST(N AS VARCHAR(20)) AS N FROM PROVAESPR ORDER BY ID",
+            1, espressioneRichiave, altri, espressioneDopoRichiave},
+        {"COALESCE and CAST, as read", "SELECT ID, COALESCE(T, '-') AS T, CAST(N AS VARCHAR(20)) AS N FROM PROVAESPR ORDER BY ID",
+            1, {}, {}, {"|2 eb 20 0", ""}},
+        {"a column computed at each read, as read", "SELECT ID, ORA, TR, T FROM PROVAESPR ORDER BY ID", 1, {}, {}, {"|2 eb 20 0", ""}},
+        {"a column computed at each read, the text changed", "SELECT ID, ORA, T FROM PROVAESPR ORDER BY ID", 1,
+            {"UPDATE PROVAESPR SET T = 'x' WHERE ID = 2"}, altri, {"2 eb 20 0", "2 x 20 1"}},
+        {"an edit saved through the question and stamped by a trigger", "SELECT ID, T, STAMPA FROM PROVAESPR ORDER BY ID", 1,
+            {}, {}, {"|2 eb 20 0", ""}, Digitata {1, 1, "zz"}, Si},
+        {"an edit dropped through the question, a column the list does not show changed",
+            "SELECT ID, T, STAMPA FROM PROVAESPR ORDER BY ID", 1, {"UPDATE PROVAESPR SET N = 21 WHERE ID = 2"}, altri,
+            {"2 eb 20 0", "2 eb 21 1"}, Digitata {0, 1, "zz"}, No},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
         Riempi();
         EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
         const auto vista = MostraLista(lista, caso.sql);
+        ScriptedDialogs dialogs;
+        if (caso.digitata) {
+            Digita(*vista, caso.digitata->riga, caso.digitata->colonna, caso.digitata->testo);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing() || !dialogs.Shown().isEmpty(); }, 10000));
+            ASSERT_TRUE(lista.Editing());
+        }
         for (const char* istruzione : caso.altro)
             ExecuteOn(archivio, istruzione);
-        ScriptedDialogs dialogs;
-        dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+        if (caso.risposta != Nessuna)
+            dialogs.AnswerQuestion(caso.risposta == Si ? 0 : caso.risposta == No ? 1 : -1, "Prima di aggiornare la griglia");
+        if (caso.risposta != Chiusa)
+            dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
         if (!caso.rifiuto.isEmpty())
             dialogs.ExpectMessage(caso.rifiuto, MessageKind::Warning);
         ASSERT_TRUE(lista.MoveTo(caso.riga));
-        EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), caso.rifiuto.isEmpty());
+        EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), caso.rifiuto.isEmpty() && caso.risposta != Chiusa);
+        EXPECT_EQ(lista.Editing(), caso.risposta == Chiusa) << "the edit pending only where the question was closed";
         hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
         EXPECT_EQ(Tutto(), QString(Iniziale).replace(caso.cambio.first, caso.cambio.second));
         lista.Close();
@@ -497,28 +566,101 @@ TEST_P(TabXSequenzeTest, ADeleteRemovesOnlyTheRowTheUserChoseAsTheUserSawIt)
 }
 
 // A list longer than one read, opened again (its cursor left open on the
-// rows not yet read): the first edit is written, on each road.
+// rows not yet read): the first edit is written, on each road; and so is
+// each edit's first Return in the same list opened again in the session
+// after edits were posted and saved, which closed cursors over rows of 400
+// characters the server had not sent yet.
 TEST_P(TabXSequenzeTest, TheFirstEditOfAListOpenedAgainIsWritten)
 {
-    for (const int righe : {3, QueryDataSet::ChunkRows + 44}) {
+    for (const int righe : {4, QueryDataSet::ChunkRows + 44, 600, 1000}) {
         SCOPED_TRACE(testing::Message() << righe << " rows");
-        Riempi();
-        for (int id = 4; id <= righe; ++id)
-            ExecuteOn(archivio, QString("INSERT INTO PROVASEQ VALUES (%1, 'r', NULL)").arg(id));
+        ExecuteOn(archivio, "DELETE FROM PROVALUNGA");
+        ExecuteOn(archivio, QString("INSERT INTO PROVALUNGA (ID, T) WITH RECURSIVE R (ID) AS (SELECT 1 FROM RDB$DATABASE "
+                                    "UNION ALL SELECT ID + 1 FROM R WHERE ID < %1) SELECT ID, LPAD('r', 400, 'x') FROM R").arg(righe));
         hub.IBTransaction1.Restart();
-        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
-        lista.SetSQL({"SELECT ID, T FROM PROVASEQ ORDER BY ID"});
-        const auto vista = Mostra(lista, "PROVASEQ");
-        lista.Close();
-        lista.Open();
-        ScriptedDialogs dialogs;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return vista->model.rowCount() > 0; }, 10000)) << "the view reads the first rows";
-        Digita(*vista, 0, 1, "z");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing() || !dialogs.Shown().isEmpty(); }, 10000));
-        EXPECT_TRUE(lista.Editing());
-        hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
-        EXPECT_EQ(RowsOn(archivio, "SELECT T FROM PROVASEQ WHERE ID = 1").value(0).value(0), "z");
-        lista.Close();
+        for (const char* testo : {"z", "y", "x"}) {
+            SCOPED_TRACE(testo);
+            EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+            lista.SetSQL({"SELECT ID, T FROM PROVALUNGA ORDER BY ID"});
+            const auto vista = Mostra(lista, "PROVALUNGA", false);
+            if (QString(testo) == "z") {
+                lista.Close();
+                lista.Open();
+            }
+            ScriptedDialogs dialogs;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return vista->model.rowCount() > 0; }, 10000)) << "the view reads the first rows";
+            Digita(*vista, 0, 1, testo);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing() || !dialogs.Shown().isEmpty(); }, 10000));
+            EXPECT_TRUE(lista.Editing());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &vista->view; }, 10000));
+            Digita(*vista, 1, 1, testo);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &vista->view; }, 10000));
+            EXPECT_TRUE(dialogs.Shown().isEmpty());
+            Digita(*vista, 2, 1, testo);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &vista->view; }, 10000));
+            EXPECT_TRUE(dialogs.Shown().isEmpty());
+            hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+            EXPECT_EQ(RowsOn(archivio, "SELECT T FROM PROVALUNGA WHERE ID = 3").value(0).value(0), testo);
+            lista.Close();
+        }
+    }
+}
+
+// The list's statement describes its columns again after its cursor ended
+// over rows the server had not sent, in each way the list's work ends: the
+// cursor closed before a commit, kept open over a commit retaining and
+// closed after it, closed after a commit retaining, ended by the commit
+// itself; and while the cursor is still open. Both the statement kept for
+// reuse and one of the same text opened anew answer.
+TEST_P(TabXSequenzeTest, AListsStatementDescribesItselfAfterItsCursorEndsOverUnsentRows)
+{
+    ExecuteOn(archivio, "DELETE FROM PROVALUNGA");
+    ExecuteOn(archivio, "INSERT INTO PROVALUNGA (ID, T) WITH RECURSIVE R (ID) AS (SELECT 1 FROM RDB$DATABASE "
+                        "UNION ALL SELECT ID + 1 FROM R WHERE ID < 600) SELECT ID, LPAD('r', 400, 'x') FROM R");
+    const QString sql = "SELECT ID, T FROM PROVALUNGA ORDER BY ID";
+    Transaction& lavoro = hub.IBTransaction1;
+    const auto descrive = [&](const char* quando) {
+        SCOPED_TRACE(quando);
+        for (int volta = 0; volta < 2; ++volta) {
+            Query descrizione(&hub.IBDatabase1, &lavoro);
+            descrizione.SetSQL(sql);
+            std::vector<Query::ColumnSource> fonti;
+            EXPECT_NO_THROW(fonti = descrizione.ColumnSources()) << "time " << volta;
+            ASSERT_EQ(fonti.size(), 2u);
+            EXPECT_EQ(fonti[1].Relation, "PROVALUNGA");
+            EXPECT_TRUE(fonti[1].SingleReading);
+        }
+    };
+    const auto scrive = [&] {
+        Query modifica(&hub.IBDatabase1, &lavoro);
+        modifica.SetSQL("UPDATE PROVALUNGA SET T = 'z' WHERE ID = 1");
+        modifica.ExecQuery();
+    };
+    const std::pair<const char*, std::function<void(Query&)>> fini[] = {
+        {"closed, then committed", [&](Query& lista) { lista.Close(); lavoro.Commit(); }},
+        {"committed retaining while open, then closed", [&](Query& lista) { scrive(); lavoro.CommitRetaining(); lista.Close(); }},
+        {"closed, then committed retaining", [&](Query& lista) { scrive(); lista.Close(); lavoro.CommitRetaining(); }},
+        {"ended by the commit", [&](Query&) { scrive(); lavoro.Commit(); }},
+        {"described while open", [&](Query&) { descrive("while open"); }},
+    };
+    for (const int lette : {1, 3, 50, 150, 300}) {
+        for (const auto& [nome, fine] : fini) {
+            SCOPED_TRACE(testing::Message() << nome << " after " << lette << " rows");
+            lavoro.Restart();
+            {
+                Query lista(&hub.IBDatabase1, &lavoro);
+                lista.SetSQL(sql);
+                lista.Open();
+                for (int riga = 1; riga < lette; ++riga)
+                    ASSERT_TRUE(lista.Next());
+                fine(lista);
+            }
+            descrive("after");
+            Query lista(&hub.IBDatabase1, &lavoro);
+            lista.SetSQL(sql);
+            lista.Open();
+            descrive("opened again");
+        }
     }
 }
 
@@ -622,8 +764,10 @@ TEST_P(TabXSequenzeTest, RandomSequencesWriteWhatTheUserTypedOnTheRowsTheyTypedO
             } else if (azione < 9 && !(riga && riga->first == id)) {
                 const bool risposta = caso() % 2;
                 SCOPED_TRACE(testing::Message() << "step " << passo << ": deletes row " << r << (risposta ? ", saving" : ", dropping"));
-                if (dati.Editing() || TTabXForm::Tag(salva) == 1) {
-                    dialogs.AnswerConfirm(risposta, "Prima di aggiornare la griglia");
+                // A list that cannot delete refuses before the question:
+                // nothing pending is saved or dropped.
+                if (lista.cancella && (dati.Editing() || TTabXForm::Tag(salva) == 1)) {
+                    dialogs.AnswerQuestion(risposta ? 0 : 1, "Prima di aggiornare la griglia");
                     if (risposta && riga)
                         scritte[riga->first] = riga->second;
                     riga.reset();

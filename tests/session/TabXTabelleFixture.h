@@ -59,14 +59,14 @@ protected:
         return keys;
     }
 
-    // The list in a table view as the user has it, every row read; Qt's
-    // own checks of a model watch it throughout.
+    // The list in a table view as the user has it, every row read (or only
+    // those the view shows); Qt's own checks of a model watch it throughout.
     struct Vista {
         DataSetModel model;
         QAbstractItemModelTester tester {&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
         QTableView view;
     };
-    std::unique_ptr<Vista> Mostra(EditableQueryDataSet& lista, const QString& tabella)
+    std::unique_ptr<Vista> Mostra(EditableQueryDataSet& lista, const QString& tabella, bool tutte = true)
     {
         lista.BeforeEdit = [this, tabella](EditableQueryDataSet& dataSet) {
             return hub.EventoBeforeEditDataSet(dataSet, salva, tabella);
@@ -81,7 +81,7 @@ protected:
         vista->view.setItemDelegate(new DataSetDelegate(&vista->view));
         vista->view.resize(500, 200);
         vista->view.show();
-        while (vista->model.canFetchMore({}))
+        while (tutte && vista->model.canFetchMore({}))
             vista->model.fetchMore({});
         QApplication::setActiveWindow(&vista->view);
         vista->view.setFocus();

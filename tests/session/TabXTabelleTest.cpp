@@ -101,10 +101,23 @@ TEST_F(TabXTabelleTest, RowLockBeforeAnEditAndPendingChanges)
     edit.SetSQL("UPDATE PROVAZONE SET DESCRIZIONE = 'Nord-Ovest' WHERE CODICE = 1");
     edit.ExecQuery();
 
-    dialogs.AnswerConfirm(true, "Salvare le modifiche apportate?");
+    dialogs.AnswerQuestion(0, "Salvare le modifiche apportate?");
     hub.Chiudi(zone, bookmark, valido, salva);
     EXPECT_TRUE(hub.IBTransaction1.Active()) << "Yes leaves the changes pending";
-    dialogs.AnswerConfirm(false, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
+    // The questions closed unanswered drop nothing: the change stays
+    // pending, the grid is not read again.
+    dialogs.AnswerQuestion(-1, "Salvare le modifiche apportate?");
+    hub.Chiudi(zone, bookmark, valido, salva);
+    dialogs.AnswerQuestion(-1, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
+    hub.AggiornamentoDaPulsante(zone, bookmark, valido, salva);
+    EXPECT_EQ(TTabXForm::Tag(salva), 1);
+    {
+        Query pending(&hub.IBDatabase1, &hub.IBTransaction1);
+        pending.SetSQL("SELECT DESCRIZIONE FROM PROVAZONE WHERE CODICE = 1");
+        pending.Open();
+        EXPECT_EQ(pending.Fields(0).AsString(), "Nord-Ovest") << "the change still pending";
+    }
+    dialogs.AnswerQuestion(1, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
     hub.AggiornamentoDaPulsante(zone, bookmark, valido, salva);
     EXPECT_EQ(RowsOn(dbPath, "SELECT DESCRIZIONE FROM PROVAZONE WHERE CODICE = 1").value(0).value(0), "Nord");
     EXPECT_EQ(zone.FieldText("DESCRIZIONE"), "Nord") << "the grid shows the discarded change gone";
@@ -112,11 +125,11 @@ TEST_F(TabXTabelleTest, RowLockBeforeAnEditAndPendingChanges)
 
     EXPECT_TRUE(hub.EventoBeforeEditDataSet(zone, salva, "PROVAZONE"));
     edit.ExecQuery();
-    dialogs.AnswerConfirm(true, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
+    dialogs.AnswerQuestion(0, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
     hub.AggiornamentoDaPulsante(zone, bookmark, valido, salva);
     EXPECT_EQ(RowsOn(dbPath, "SELECT DESCRIZIONE FROM PROVAZONE WHERE CODICE = 1").value(0).value(0), "Nord-Ovest");
 
-    dialogs.AnswerConfirm(false, "Salvare le modifiche apportate?");
+    dialogs.AnswerQuestion(1, "Salvare le modifiche apportate?");
     EXPECT_TRUE(hub.EventoBeforeEditDataSet(zone, salva, "PROVAZONE"));
     edit.SetSQL("UPDATE PROVAZONE SET DESCRIZIONE = 'Altro' WHERE CODICE = 1");
     edit.ExecQuery();
@@ -153,7 +166,12 @@ TEST_F(TabXTabelleTest, RowsEditedInPlaceArePostedWhenTheFormSaves)
 
     ASSERT_TRUE(lista.Edit());
     lista.SetField("DESCRIZIONE", "Sud-Ovest");
-    dialogs.AnswerConfirm(false, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
+    dialogs.AnswerQuestion(-1, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
+    hub.AggiornamentoDaPulsante(lista, bookmark, valido, salva);
+    EXPECT_TRUE(lista.Editing()) << "the question closed drops nothing";
+    EXPECT_EQ(lista.FieldText("DESCRIZIONE"), "Sud-Ovest");
+    EXPECT_EQ(TTabXForm::Tag(salva), 1);
+    dialogs.AnswerQuestion(1, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
     hub.AggiornamentoDaPulsante(lista, bookmark, valido, salva);
     EXPECT_EQ(stored(2), "Sud-Est") << "No drops the pending row";
     EXPECT_FALSE(lista.Editing());
@@ -161,7 +179,7 @@ TEST_F(TabXTabelleTest, RowsEditedInPlaceArePostedWhenTheFormSaves)
 
     ASSERT_TRUE(lista.Edit());
     lista.SetField("DESCRIZIONE", "Sud-Ovest");
-    dialogs.AnswerConfirm(true, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
+    dialogs.AnswerQuestion(0, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
     hub.AggiornamentoDaPulsante(lista, bookmark, valido, salva);
     EXPECT_EQ(stored(2), "Sud-Ovest") << "Yes posts it";
 

@@ -213,6 +213,35 @@ TEST_P(TabXValoriTest, AnEditOfARowDeletedMeanwhileIsToldAndWritesNothing)
     }
 }
 
+// A list read in a read-committed transaction shows a row as it was when
+// the list read it, whatever another session committed since: the hub's
+// delete refuses it as changed, deleting nothing; as read, it is deleted.
+TEST_P(TabXValoriTest, ADeleteInAListReadCommittedRefusesARowChangedSinceTheListReadIt)
+{
+    const QString altri = "Impossibile cancellare questo record, altri utenti stanno lavorando su questo record.";
+    const QString righe = "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || T AS R FROM PROVATESTI ORDER BY ID)";
+    Transaction lettura(&hub.IBDatabase1);
+    lettura.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+    Esegui({"INSERT INTO PROVATESTI VALUES (0, 'zero', NULL)", "INSERT INTO PROVATESTI VALUES (1, 'uno', NULL)"});
+    for (const bool cambiata : {true, false}) {
+        SCOPED_TRACE(cambiata ? "changed" : "as read");
+        EditableQueryDataSet lista(&hub.IBDatabase1, &lettura);
+        lista.SetSQL({"SELECT ID, T FROM PROVATESTI ORDER BY ID"});
+        const auto vista = Mostra(lista, "PROVATESTI");
+        if (cambiata)
+            ExecuteOn(archivio, "UPDATE PROVATESTI SET T = 'altro' WHERE ID = 1");
+        ScriptedDialogs dialogs;
+        if (cambiata)
+            dialogs.ExpectMessage(altri, MessageKind::Warning);
+        else
+            dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+        ASSERT_TRUE(lista.MoveTo(1));
+        EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), !cambiata);
+        lista.Close();
+        EXPECT_EQ(Valore(righe), cambiata ? "0 zero|1 altro" : "0 zero");
+    }
+}
+
 // A text goes to its column whole, at any length, or is refused by the
 // list in words before anything is written: its length never wraps into a
 // shorter text, nor over the key of another row.

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "platform/data/DataSet.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
@@ -107,6 +108,54 @@ int ColumnPrecision(const QString& table, const QString& column, Database& datab
     const int precision = query.Eof() ? 0 : query.Fields(0).AsInteger();
     query.Close();
     return precision;
+}
+
+QStringList StoredColumns(const QString& table, Database& database, Transaction& transaction)
+{
+    Query query(&database, &transaction);
+    query.SQL() << "SELECT R.RDB$FIELD_NAME"
+                << "FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE"
+                << "WHERE R.RDB$RELATION_NAME = :TABELLA AND F.RDB$COMPUTED_BLR IS NULL"
+                << "ORDER BY R.RDB$FIELD_POSITION";
+    query.ParamByName("TABELLA").SetString(table);
+    QStringList columns;
+    for (query.Open(); !query.Eof(); query.Next())
+        columns << query.Fields(0).AsString().trimmed();
+    query.Close();
+    return columns;
+}
+
+std::optional<QVariantList> ReadStoredRow(const QString& table, const QStringList& columns, const QStringList& keyColumns,
+    const QVariantList& keyValues, Database& database, Transaction& transaction)
+{
+    QStringList selected, conditions;
+    for (const QString& column : columns)
+        selected << QuotedIdentifier(column);
+    for (qsizetype k = 0; k < keyColumns.size(); ++k)
+        conditions << QuotedIdentifier(keyColumns[k]) + QStringLiteral("=:CHIAVE%1").arg(k);
+    Query query(&database, &transaction);
+    query.SetSQL("SELECT " + selected.join(',') + " FROM " + QuotedIdentifier(table) + " WHERE " + conditions.join(" AND "));
+    for (qsizetype k = 0; k < keyColumns.size(); ++k)
+        query.ParamByName(QStringLiteral("CHIAVE%1").arg(k)).SetValue(keyValues.value(k));
+    query.Open();
+    if (query.Eof())
+        return std::nullopt;
+    QVariantList values;
+    for (int field = 0; field < query.FieldCount(); ++field)
+        values << query.Fields(field).ExactValue();
+    query.Close();
+    return values;
+}
+
+bool SameStoredRow(const QVariantList& a, const QVariantList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].isNull() != b[i].isNull()
+            || (!a[i].isNull() && DataSet::CompareValues(a[i], b[i]) != QPartialOrdering::Equivalent))
+            return false;
+    return true;
 }
 
 std::vector<IndexDefinition> IndexDefinitions(const QString& table, Database& database, Transaction& transaction)

@@ -2,12 +2,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <optional>
 #include <vector>
 
 class Database;
 class Transaction;
 
-// What the database's own catalogue says about its tables. Names that come
+// What the database's own catalogue says about its tables, and a table's row
+// read by its key as the catalogue names its columns. Names that come
 // from settings, forms or users enter a statement only after these checks.
 
 // The name as a quoted identifier of a statement ("NAME", a quote inside
@@ -35,6 +38,22 @@ QStringList UniqueKeyColumns(const QString& table, const QString& name, Database
 // The digits a NUMERIC or DECIMAL column of the table is declared with;
 // 0 where the catalogue does not say (no such column, or another type).
 int ColumnPrecision(const QString& table, const QString& column, Database& database, Transaction& transaction);
+
+// The columns of the table that hold what was written into them, in the
+// table's order: every column but those COMPUTED BY, whose value the engine
+// works out again at each read.
+QStringList StoredColumns(const QString& table, Database& database, Transaction& transaction);
+
+// A row of a table as the engine keeps it, found by the values of a unique
+// key: the value of each of `columns` (StoredColumns) as Field::ExactValue
+// gives it, read in `transaction`; none where no row holds the key. The
+// table and column names must be the catalogue's; every value is bound.
+std::optional<QVariantList> ReadStoredRow(const QString& table, const QStringList& columns, const QStringList& keyColumns,
+    const QVariantList& keyValues, Database& database, Transaction& transaction);
+
+// Two rows so read hold the same values: NULL where the other has NULL,
+// each other value equal as the engine keeps it (DataSet::CompareValues).
+bool SameStoredRow(const QVariantList& a, const QVariantList& b);
 
 // The table's indexes, each with its columns joined by ";", by index name.
 struct IndexDefinition {

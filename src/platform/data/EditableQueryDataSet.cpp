@@ -1,5 +1,6 @@
 #include "platform/data/EditableQueryDataSet.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -220,6 +221,7 @@ bool EditableQueryDataSet::Edit()
                 0, {});
     }
     chiave_ = std::move(chiave);
+    AnnotaLettura();
     if (BeforeEdit && !BeforeEdit(*this))
         return false;
     Inizia(false);
@@ -282,8 +284,9 @@ void EditableQueryDataSet::Post()
 void EditableQueryDataSet::Scrivi()
 {
     Transaction& transaction = CurrentTransaction();
-    const QString relazione = Fields(0).RelationName; // a copy: reading the list again replaces the fields
-    const QString tabella = QuotedIdentifier(CheckedTableName(relazione, *GetDatabase(), transaction));
+    // A copy: reading the list again replaces the fields.
+    const QString nomeTabella = CheckedTableName(Fields(0).RelationName, *GetDatabase(), transaction);
+    const QString tabella = QuotedIdentifier(nomeTabella);
     const bool inserimento = GetState() == EditableDataSet::State::Insert;
     Query write(GetDatabase(), &transaction);
     QStringList colonne, valori;
@@ -324,8 +327,7 @@ void EditableQueryDataSet::Scrivi()
     // A key field left as read is found by the value the engine keeps.
     QVariantList valoriRitrovo;
     for (const int field : ritrovo)
-        valoriRitrovo << (!inserimento && riga_->GetField(field) == lette_.value(field) ? esatte_.value(field)
-                                                                                         : riga_->GetField(field));
+        valoriRitrovo << (inserimento ? riga_->GetField(field) : ExactValueAsShown(rigaModificata_, field));
     if (inserimento)
         write.SetSQL("INSERT INTO " + tabella + " (" + colonne.join(',') + ") VALUES (" + valori.join(',') + ")");
     else {
@@ -359,9 +361,110 @@ void EditableQueryDataSet::Scrivi()
                           .arg(righe)
                           .arg(NomeTabella()),
             0, {});
+    if (!inserimento)
+        AnnotaScrittura(valoriRitrovo);
     // The list as the database now has it, on the written row.
     Rileggi();
     Locate(ritrovo, valoriRitrovo);
+}
+
+QStringList EditableQueryDataSet::ColonneDi(const std::vector<int>& campi) const
+{
+    QStringList colonne;
+    for (const int field : campi)
+        colonne << Fields(field).ColumnName;
+    return colonne;
+}
+
+// The row of chiave_ (the current one) as it stands before the list's
+// edit of it begins, its lock included (which may fire a trigger): kept
+// unless the list has written it already in the transaction's present work
+// (the row whose values after the last write hold its key), as what a
+// rollback gives back.
+void EditableQueryDataSet::AnnotaLettura()
+{
+    Transaction& transaction = CurrentTransaction();
+    const QString tabella = CheckedTableName(Fields(0).RelationName, *GetDatabase(), transaction);
+    if (tabellaScritte_ != tabella) {
+        scritte_.clear();
+        tabellaScritte_ = tabella;
+        colonneScritte_ = StoredColumns(tabella, *GetDatabase(), transaction);
+    }
+    QVariantList chiave;
+    for (const int field : chiave_)
+        chiave << ExactValue(RecNo(), field);
+    if (RigaScritta(chiave) != scritte_.end())
+        return;
+    const std::optional<QVariantList> prima
+        = ReadStoredRow(tabella, colonneScritte_, ColonneDi(chiave_), chiave, *GetDatabase(), transaction);
+    if (!prima)
+        return; // gone: its lock and its write find no row, and say so
+    if (scritte_.empty())
+        transaction.OnEnd([dataSet = QPointer<EditableQueryDataSet>(this)] {
+            if (dataSet)
+                dataSet->scritte_.clear();
+        });
+    scritte_.push_back({*prima, *prima});
+}
+
+std::vector<EditableQueryDataSet::Riga>::iterator EditableQueryDataSet::RigaScritta(const QVariantList& chiave)
+{
+    const QStringList colonne = ColonneDi(chiave_);
+    return std::find_if(scritte_.begin(), scritte_.end(),
+        [&](const Riga& riga) { return SameStoredRow(ValoriDi(riga.ora, colonne), chiave); });
+}
+
+// The row of chiave_ written: what it holds now, found by its key as
+// written, in place of what it held.
+void EditableQueryDataSet::AnnotaScrittura(const QVariantList& chiaveScritta)
+{
+    QVariantList chiaveLetta;
+    for (const int field : chiave_)
+        chiaveLetta << esatte_.value(field);
+    const auto riga = RigaScritta(chiaveLetta);
+    if (riga == scritte_.end())
+        return;
+    const std::optional<QVariantList> ora
+        = ReadStoredRow(tabellaScritte_, colonneScritte_, ColonneDi(chiave_), chiaveScritta, *GetDatabase(), CurrentTransaction());
+    if (ora)
+        riga->ora = *ora;
+    else
+        scritte_.erase(riga); // a row no key finds again is no row the list can name
+}
+
+QVariantList EditableQueryDataSet::ValoriDi(const QVariantList& riga, const QStringList& colonne) const
+{
+    QVariantList valori;
+    for (const QString& colonna : colonne)
+        valori << riga.value(colonneScritte_.indexOf(colonna));
+    return valori;
+}
+
+std::optional<QVariantList> EditableQueryDataSet::BeforeOwnWrites(const QString& column, const QVariant& value)
+{
+    if (scritte_.empty() || !colonneScritte_.contains(column)
+        || Fields(0).RelationName.compare(tabellaScritte_, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    for (const Riga& riga : scritte_)
+        if (SameStoredRow(ValoriDi(riga.ora, {column}), {value}))
+            return riga.prima;
+    return std::nullopt;
+}
+
+QVariant EditableQueryDataSet::ExactValueAsRead(int row, int field)
+{
+    if (GetState() == EditableDataSet::State::Edit && row == rigaModificata_)
+        return esatte_.value(field);
+    return ExactValue(row, field);
+}
+
+QVariant EditableQueryDataSet::ExactValueAsShown(int row, int field)
+{
+    if (GetState() == EditableDataSet::State::Edit && row == rigaModificata_) {
+        const QVariant valore = riga_->GetField(field);
+        return valore == lette_.value(field) ? esatte_.value(field) : valore;
+    }
+    return ExactValue(row, field);
 }
 
 void EditableQueryDataSet::Rileggi()

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/data/EditableDataSet.h"
 #include "platform/data/QueryDataSet.h"
@@ -60,6 +61,9 @@ public:
     // Throws, in words, when a value written into the field could not go to
     // the row of the list's table it is shown on.
     void CheckWritable(int field);
+    // Whether the field shows a column of the first field's own reading of
+    // its table: a column of the row the list writes.
+    bool OfWrittenReading(int field) { return DellaLetturaScritta(field); }
     // The digits the NUMERIC column a field writes is declared with: the
     // engine stores more where its storage holds them. 0 where the
     // catalogue does not say.
@@ -86,6 +90,20 @@ public:
     // in one pass that reads on only as far as the last key found; -1 for a
     // key no row holds.
     std::vector<int> FindAgain(const std::vector<RowKey>& keys);
+
+    // A field's value as the engine keeps it (ExactValue) in the row as the
+    // list read it, without the pending edit; and in the row as the list
+    // shows it, the pending edit's value where one was typed.
+    QVariant ExactValueAsRead(int row, int field);
+    QVariant ExactValueAsShown(int row, int field);
+
+    // The row of the list's table that holds `value` in `column` in the
+    // list's transaction, as the engine held it before this list's own
+    // writes in that transaction (their values dropped with it when it
+    // rolls back): every stored column (StoredColumns), as ReadStoredRow
+    // gives them. None where the list wrote no such row since the
+    // transaction's work began.
+    std::optional<QVariantList> BeforeOwnWrites(const QString& column, const QVariant& value);
 
     // The words for a row another session deleted since it was read.
     static QString RecordGiaCancellato();
@@ -115,6 +133,18 @@ private:
     void ControllaTabella();
     QString NomeTabella();
 
+    // A row this list edited in its transaction's present work, as it was
+    // before the first edit began and as it is after the last write: every
+    // stored column of the table, in the order of colonneScritte_.
+    struct Riga {
+        QVariantList prima, ora;
+    };
+    void AnnotaLettura();
+    void AnnotaScrittura(const QVariantList& chiaveScritta);
+    std::vector<Riga>::iterator RigaScritta(const QVariantList& chiave);
+    QStringList ColonneDi(const std::vector<int>& campi) const;
+    QVariantList ValoriDi(const QVariantList& riga, const QStringList& colonne) const;
+
     std::unique_ptr<EditableDataSet> riga_; // the pending row, over the fields of the last opening
     int rigaModificata_ = -1;               // the list's row the pending edit shows on
     QVariantList lette_;                    // the edited row's values as read
@@ -123,4 +153,7 @@ private:
     std::vector<Query::ColumnSource> fonti_; // of the list's statement, read at the first need after opening
     QHash<int, int> precisioni_;             // by field, read at its first edit after opening
     QSet<int> soloLettura_; // fields by position
+    std::vector<Riga> scritte_;
+    QString tabellaScritte_;
+    QStringList colonneScritte_;
 };

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -31,6 +33,23 @@ QMessageBox::Icon DialogsIcon(MessageKind kind)
     return QMessageBox::NoIcon;
 }
 
+// A question whose Escape and close button answer none of its buttons:
+// closing it is no answer, and no button is taken for one.
+class DialogsDomanda final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel))
+            reject();
+        else
+            QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override { QDialog::closeEvent(event); }
+};
+
 } // namespace
 
 void QtDialogService::ShowMessage(MessageKind kind, const QString& text, const QString& caption)
@@ -53,7 +72,7 @@ bool QtDialogService::Confirm(const QString& text, const QString& caption)
 
 int QtDialogService::Question(const QString& text, const QStringList& buttons, const QString& caption)
 {
-    QMessageBox box(QMessageBox::Question, DialogsCaption(caption), text, QMessageBox::NoButton,
+    DialogsDomanda box(QMessageBox::Question, DialogsCaption(caption), text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     QList<QAbstractButton*> added;
     for (const QString& button : buttons)
