@@ -1,4 +1,4 @@
-#include "duedates/EdBanc.h"
+#include "duedates/bank/EdBanc.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/IntScadSQL.h"
+#include "duedates/session/IntScadSQL.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"

@@ -1,4 +1,4 @@
-#include "duedates/ExpRiba.h"
+#include "duedates/bank/ExpRiba.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dataservices/RecordScadenze.h"
-#include "duedates/FileRiba.h"
+#include "duedates/bank/FileRiba.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "duedates/FileRiba.h"
+#include "duedates/bank/FileRiba.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "duedates/InsDataGiroEffettiBanca.h"
+#include "duedates/bank/InsDataGiroEffettiBanca.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "duedates/Raggrupp.h"
+#include "duedates/bank/Raggrupp.h"
 
 #include <QApplication>
 #include <QFile>

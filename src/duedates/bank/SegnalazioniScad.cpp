@@ -1,4 +1,4 @@
-#include "duedates/SegnalazioniScad.h"
+#include "duedates/bank/SegnalazioniScad.h"
 
 #include <QFile>
 #include <QFrame>

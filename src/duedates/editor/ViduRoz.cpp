@@ -1,4 +1,4 @@
-#include "duedates/ViduRoz.h"
+#include "duedates/editor/ViduRoz.h"
 
 #include <QButtonGroup>
 #include <QEvent>

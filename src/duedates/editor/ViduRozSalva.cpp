@@ -3,7 +3,7 @@
 
 #include <QHash>
 
-#include "duedates/ViduRoz.h"
+#include "duedates/editor/ViduRoz.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"

@@ -3,8 +3,8 @@
 // the live instalments and every historised copy of them.
 
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/ContPag.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/posting/ContPag.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"

@@ -6,8 +6,8 @@
 
 #include "dataservices/DataModuleContabF.h"
 #include "dataservices/ScriviDBRegistrazione.h"
-#include "duedates/ContabInsolut.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/posting/ContabInsolut.h"
 #include "framework/RIVAvod.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"

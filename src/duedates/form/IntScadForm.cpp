@@ -1,4 +1,4 @@
-#include "duedates/IntScadForm.h"
+#include "duedates/form/IntScadForm.h"
 
 #include <QFile>
 #include <QIcon>
@@ -8,13 +8,13 @@
 #include <QVBoxLayout>
 
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/EditaScadEdit1Frame.h"
-#include "duedates/EditaScadEdit2Frame.h"
-#include "duedates/IntScadEdit1Frame.h"
-#include "duedates/IntScadEdit2Frame.h"
-#include "duedates/IntScadStampa.h"
-#include "duedates/MailScadCli.h"
-#include "duedates/ScadenzeControlli.h"
+#include "duedates/form/IntScadStampa.h"
+#include "duedates/form/MailScadCli.h"
+#include "duedates/frames/EditaScadEdit1Frame.h"
+#include "duedates/frames/EditaScadEdit2Frame.h"
+#include "duedates/frames/IntScadEdit1Frame.h"
+#include "duedates/frames/IntScadEdit2Frame.h"
+#include "duedates/frames/ScadenzeControlli.h"
 #include "framework/FormatoCampi.h"
 #include "framework/RIVAvod.h"
 #include "platform/format/Formats.h"

@@ -4,8 +4,8 @@
 #include <QDialog>
 #include <memory>
 
-#include "duedates/IntScadSQL.h"
-#include "duedates/SessioneScadenze.h"
+#include "duedates/session/IntScadSQL.h"
+#include "duedates/session/SessioneScadenze.h"
 #include "framework/FinestraAnnullabile.h"
 #include "platform/data/QueryDataSet.h"
 

@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/EditaScadEdit1Frame.h"
-#include "duedates/EditaScadEdit2Frame.h"
-#include "duedates/IntScadEdit2Frame.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/frames/EditaScadEdit1Frame.h"
+#include "duedates/frames/EditaScadEdit2Frame.h"
+#include "duedates/frames/IntScadEdit2Frame.h"
 #include "framework/RIVAvod.h"
 #include "platform/db/Query.h"
 #include "platform/db/StopOnSignal.h"

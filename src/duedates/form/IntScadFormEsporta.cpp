@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/ExpRiba.h"
-#include "duedates/IntScadForm.h"
-#include "duedates/SegnalazioniScad.h"
+#include "duedates/bank/ExpRiba.h"
+#include "duedates/bank/SegnalazioniScad.h"
+#include "duedates/form/IntScadForm.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"

@@ -1,10 +1,10 @@
-#include "duedates/IntScadStampa.h"
+#include "duedates/form/IntScadStampa.h"
 
 #include <QApplication>
 
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/IntScadForm.h"
-#include "duedates/SessioneScadenze.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/session/SessioneScadenze.h"
 #include "framework/RaduveZIZ.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"

@@ -1,4 +1,4 @@
-#include "duedates/MailScadCli.h"
+#include "duedates/form/MailScadCli.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,7 +14,7 @@
 
 #include "SiblingAbi.h"
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/form/IntScadForm.h"
 #include "framework/DecodificaRitardata.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"

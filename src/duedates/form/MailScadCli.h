@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "duedates/IntScadSQL.h"
+#include "duedates/session/IntScadSQL.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/Transaction.h"

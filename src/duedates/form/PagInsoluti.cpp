@@ -6,9 +6,9 @@
 
 #include "dataservices/DataModuleContabF.h"
 #include "dataservices/ScriviDBRegistrazione.h"
-#include "duedates/ContPag.h"
-#include "duedates/IntScadForm.h"
-#include "duedates/PagInsolut.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/posting/ContPag.h"
+#include "duedates/posting/PagInsolut.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"

@@ -1,9 +1,9 @@
 // The grouping and bank commands of an editing session.
 
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/IntScadForm.h"
-#include "duedates/EdBanc.h"
-#include "duedates/Raggrupp.h"
+#include "duedates/bank/EdBanc.h"
+#include "duedates/bank/Raggrupp.h"
+#include "duedates/form/IntScadForm.h"
 #include "framework/RIVAvod.h"
 #include "platform/ui/Dialogs.h"
 

@@ -1,8 +1,8 @@
 // The state marks of an editing session (issued, paid) and the posting of
 // its paid or issued instalments.
 
-#include "duedates/ContPag.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/posting/ContPag.h"
 #include "framework/RIVAvod.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"

@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/form/IntScadForm.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"

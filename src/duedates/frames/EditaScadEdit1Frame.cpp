@@ -1,7 +1,7 @@
-#include "duedates/EditaScadEdit1Frame.h"
+#include "duedates/frames/EditaScadEdit1Frame.h"
 
-#include "duedates/IntScadSQL.h"
-#include "duedates/ScadenzeControlli.h"
+#include "duedates/frames/ScadenzeControlli.h"
+#include "duedates/session/IntScadSQL.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"

@@ -1,11 +1,11 @@
-#include "duedates/EditaScadEdit2Frame.h"
+#include "duedates/frames/EditaScadEdit2Frame.h"
 
 #include <QFocusEvent>
 #include <stdexcept>
 
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/IntScadSQL.h"
-#include "duedates/ScadenzeControlli.h"
+#include "duedates/frames/ScadenzeControlli.h"
+#include "duedates/session/IntScadSQL.h"
 #include "masterdata/common/Iban.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Query.h"

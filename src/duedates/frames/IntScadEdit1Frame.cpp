@@ -1,9 +1,9 @@
-#include "duedates/IntScadEdit1Frame.h"
+#include "duedates/frames/IntScadEdit1Frame.h"
 
 #include <QStyle>
 
-#include "duedates/IntScadSQL.h"
-#include "duedates/ScadenzeControlli.h"
+#include "duedates/frames/ScadenzeControlli.h"
+#include "duedates/session/IntScadSQL.h"
 #include "platform/data/DataSet.h"
 #include "session/TabXForm.h"
 

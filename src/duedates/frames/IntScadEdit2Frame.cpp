@@ -1,11 +1,11 @@
-#include "duedates/IntScadEdit2Frame.h"
+#include "duedates/frames/IntScadEdit2Frame.h"
 
 #include <QDate>
 #include <stdexcept>
 
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/IntScadSQL.h"
-#include "duedates/ScadenzeControlli.h"
+#include "duedates/frames/ScadenzeControlli.h"
+#include "duedates/session/IntScadSQL.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"

@@ -1,4 +1,4 @@
-#include "duedates/ScadenzeControlli.h"
+#include "duedates/frames/ScadenzeControlli.h"
 
 #include <QGroupBox>
 #include <QLabel>

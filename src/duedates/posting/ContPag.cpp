@@ -1,4 +1,4 @@
-#include "duedates/ContPag.h"
+#include "duedates/posting/ContPag.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +15,7 @@
 #include "dataservices/DataModuleContabF.h"
 #include "dataservices/DataModuleViduRozF.h"
 #include "dataservices/ScriviDBRegistrazione.h"
-#include "duedates/IntScadSQL.h"
+#include "duedates/session/IntScadSQL.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"

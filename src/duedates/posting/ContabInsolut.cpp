@@ -1,4 +1,4 @@
-#include "duedates/ContabInsolut.h"
+#include "duedates/posting/ContabInsolut.h"
 
 #include <QFile>
 #include <QIcon>

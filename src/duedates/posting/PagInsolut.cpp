@@ -1,4 +1,4 @@
-#include "duedates/PagInsolut.h"
+#include "duedates/posting/PagInsolut.h"
 
 #include <QFile>
 #include <QIcon>
@@ -9,7 +9,7 @@
 #include <QStyle>
 
 #include "dataservices/DataModuleContabF.h"
-#include "duedates/ContPag.h"
+#include "duedates/posting/ContPag.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"

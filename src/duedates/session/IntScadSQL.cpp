@@ -1,4 +1,4 @@
-#include "duedates/IntScadSQL.h"
+#include "duedates/session/IntScadSQL.h"
 
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/PrivateTransaction.h"

@@ -1,4 +1,4 @@
-#include "duedates/SessioneScadenze.h"
+#include "duedates/session/SessioneScadenze.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "duedates/IntScadSQL.h"
+#include "duedates/session/IntScadSQL.h"
 
 class TBloccoInAttesa;
 class TDataModuleViduRozF;

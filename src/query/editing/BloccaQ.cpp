@@ -1,4 +1,4 @@
-#include "query/BloccaQ.h"
+#include "query/editing/BloccaQ.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "query/DefinizioneQuery.h"
+#include "query/engine/DefinizioneQuery.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "query/DialoghiQuery.h"
+#include "query/editing/DialoghiQuery.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "query/ElabAvan.h"
+#include "query/editing/ElabAvan.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

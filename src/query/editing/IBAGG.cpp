@@ -1,4 +1,4 @@
-#include "query/IBAGG.h"
+#include "query/editing/IBAGG.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "query/DefinizioneQuery.h"
-#include "query/ScrittureCondizione.h"
+#include "query/editing/ScrittureCondizione.h"
+#include "query/engine/DefinizioneQuery.h"
 
 class Database;
 class QListWidget;

@@ -1,4 +1,4 @@
-#include "query/IBCamVis.h"
+#include "query/editing/IBCamVis.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "query/DefinizioneQuery.h"
+#include "query/engine/DefinizioneQuery.h"
 
 class Database;
 class QLabel;

@@ -1,8 +1,8 @@
-#include "query/ScrittureCondizione.h"
+#include "query/editing/ScrittureCondizione.h"
 
 #include <algorithm>
 
-#include "query/IBFquer.h"
+#include "query/engine/IBFquer.h"
 
 ClasseCampo ClasseDelCampo(int tipo)
 {

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "query/DefinizioneQuery.h"
+#include "query/engine/DefinizioneQuery.h"
 
 // The texts the query tool writes into a row's condition for the user, and
 // the changes of the definition that its commands make (selection, linked

@@ -1,4 +1,4 @@
-#include "query/ControlloCondizioni.h"
+#include "query/engine/ControlloCondizioni.h"
 
 #include <QByteArray>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "query/IBFquer.h"
+#include "query/engine/IBFquer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +13,7 @@
 #include "platform/data/TableDataSet.h"
 #include "platform/db/NamedParams.h"
 #include "platform/ui/Dialogs.h"
-#include "query/ControlloCondizioni.h"
+#include "query/engine/ControlloCondizioni.h"
 #include "session/Utilita.h"
 
 namespace {

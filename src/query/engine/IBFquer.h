@@ -11,7 +11,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/db/Transaction.h"
-#include "query/DefinizioneQuery.h"
+#include "query/engine/DefinizioneQuery.h"
 
 class Database;
 class DesktopTable;

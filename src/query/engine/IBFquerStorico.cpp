@@ -11,7 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
-#include "query/IBFquer.h"
+#include "query/engine/IBFquer.h"
 
 namespace {
 

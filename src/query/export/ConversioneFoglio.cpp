@@ -1,4 +1,4 @@
-#include "query/ConversioneFoglio.h"
+#include "query/export/ConversioneFoglio.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +11,7 @@
 #include "platform/sys/RunAndWait.h"
 #include "platform/sys/SiblingLibrary.h"
 #include "platform/ui/Dialogs.h"
-#include "query/QIBEsp.h"
+#include "query/export/QIBEsp.h"
 #include "session/File.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "query/EsportaQuery.h"
+#include "query/export/EsportaQuery.h"
 
 #include <QFile>
 #include <QProgressBar>
@@ -9,7 +9,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/format/Cp1252.h"
-#include "query/IBFquer.h"
+#include "query/engine/IBFquer.h"
 #include "session/RUDIVEvediro.h"
 #include "session/Utilita.h"
 

@@ -1,4 +1,4 @@
-#include "query/QIBEsp.h"
+#include "query/export/QIBEsp.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -11,8 +11,8 @@
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
-#include "query/ConversioneFoglio.h"
-#include "query/IBLquery.h"
+#include "query/engine/PercorsiQuery.h"
+#include "query/export/ConversioneFoglio.h"
 #include "session/File.h"
 #include "session/TabXForm.h"
 #include "ui_QIBEsp.h"

@@ -1,4 +1,4 @@
-#include "query/IBLquery.h"
+#include "query/form/IBLquery.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -21,10 +21,11 @@
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
-#include "query/Grafico.h"
-#include "query/IBFquer.h"
+#include "query/engine/IBFquer.h"
+#include "query/engine/PercorsiQuery.h"
+#include "query/form/ModelloDefinizione.h"
+#include "query/print/Grafico.h"
 #include "session/SemaforiSituazioni.h"
-#include "query/ModelloDefinizione.h"
 #include "session/TabXForm.h"
 #include "ui_IBLquery.h"
 
@@ -43,9 +44,6 @@ StatoQueryTool& Stato()
     static StatoQueryTool stato;
     return stato;
 }
-
-const QString FileIniWindows = QStringLiteral("c:\\windows\\dizivev.ini");
-const QString CartellaWindows = QStringLiteral("C:\\WINDOWS");
 
 // The host program's file.
 QString ProgrammaHost()
@@ -105,24 +103,6 @@ private:
 };
 
 } // namespace
-
-QString PercorsoFileIni(const QString& nomeFile)
-{
-    const qsizetype separatore = std::max(nomeFile.lastIndexOf(u'/'), nomeFile.lastIndexOf(u'\\'));
-    const QString cartella = nomeFile.left(std::max<qsizetype>(separatore, 0)) + QStringLiteral("/ini_log_err");
-    if (separatore > 0 && QDir(PercorsoLocale(cartella)).exists())
-        return cartella + QStringLiteral("/dizivev.ini");
-    return FileIniWindows;
-}
-
-QString PercorsoLocale(const QString& percorso)
-{
-    QString locale = percorso;
-    if (locale.startsWith(CartellaWindows, Qt::CaseInsensitive)
-        && (locale.size() == CartellaWindows.size() || locale[CartellaWindows.size()] == u'\\'))
-        locale = ProgramFolder() + locale.mid(CartellaWindows.size() + 1);
-    return locale.replace(u'\\', u'/');
-}
 
 void ApriQueryTool(TableDataSet& tabella, Database& database, const QString& binDir, const QString& dirLavoro,
     const QString& sezioneIni, bool esegui, const QString& fileIni, int utente, const QString& nomeExportDefault)

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/data/DataSet.h"
-#include "query/DefinizioneQuery.h"
-#include "query/IBFquer.h"
+#include "query/engine/DefinizioneQuery.h"
+#include "query/engine/IBFquer.h"
 
 class Database;
 class DataSet;
@@ -44,14 +44,6 @@ void ApriQueryToolSenzaUtente(TableDataSet& tabella, Database& database, const Q
 
 // Gives the list grids their query tool (at library start).
 void RegistraQueryTool();
-
-// The tool's INI file for the program `nomeFile`: "c:\windows\dizivev.ini",
-// or "dizivev.ini" in the folder "ini_log_err" beside the program when that
-// folder exists.
-QString PercorsoFileIni(const QString& nomeFile);
-// A Windows path of the tool's settings as a path here: the Windows folder
-// ("C:\WINDOWS", any letter case) is the program folder, "\" becomes "/".
-QString PercorsoLocale(const QString& percorso);
 
 // The query tool's form: the field list of the definition and, after a run,
 // the answer.

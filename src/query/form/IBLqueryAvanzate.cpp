@@ -4,11 +4,11 @@
 
 #include "platform/data/TableDataSet.h"
 #include "platform/ui/Dialogs.h"
-#include "query/BloccaQ.h"
-#include "query/ElabAvan.h"
-#include "query/IBCamVis.h"
-#include "query/IBLquery.h"
-#include "query/ModelloDefinizione.h"
+#include "query/editing/BloccaQ.h"
+#include "query/editing/ElabAvan.h"
+#include "query/editing/IBCamVis.h"
+#include "query/form/IBLquery.h"
+#include "query/form/ModelloDefinizione.h"
 #include "ui_IBLquery.h"
 
 namespace {

@@ -13,12 +13,12 @@
 
 #include "platform/data/TableDataSet.h"
 #include "platform/ui/Dialogs.h"
-#include "query/DialoghiQuery.h"
-#include "query/IBAGG.h"
-#include "query/IBFquer.h"
-#include "query/IBLquery.h"
-#include "query/ModelloDefinizione.h"
-#include "query/ScrittureCondizione.h"
+#include "query/editing/DialoghiQuery.h"
+#include "query/editing/IBAGG.h"
+#include "query/editing/ScrittureCondizione.h"
+#include "query/engine/IBFquer.h"
+#include "query/form/IBLquery.h"
+#include "query/form/ModelloDefinizione.h"
 #include "ui_IBLquery.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "platform/data/QueryDataSet.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
-#include "query/DialoghiQuery.h"
-#include "query/IBFquer.h"
-#include "query/IBLquery.h"
+#include "query/editing/DialoghiQuery.h"
+#include "query/engine/IBFquer.h"
+#include "query/form/IBLquery.h"
 #include "session/Utilita.h"
 #include "ui_IBLquery.h"
 

@@ -11,8 +11,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
-#include "query/IBLquery.h"
-#include "query/ModelloDefinizione.h"
+#include "query/form/IBLquery.h"
+#include "query/form/ModelloDefinizione.h"
 #include "session/SemaforiSituazioni.h"
 #include "ui_IBLquery.h"
 

@@ -1,4 +1,4 @@
-#include "query/ModelloDefinizione.h"
+#include "query/form/ModelloDefinizione.h"
 
 #include <QBrush>
 #include <QColor>

@@ -2,7 +2,7 @@
 
 #include <QAbstractTableModel>
 
-#include "query/DefinizioneQuery.h"
+#include "query/engine/DefinizioneQuery.h"
 
 // The field list of the query form as its grid shows it: "Nome", "M" (the
 // row kind) and "Condizione", the only column the user types in (on field

@@ -1,4 +1,4 @@
-#include "query/Gentabst.h"
+#include "query/print/Gentabst.h"
 
 #include <QDir>
 #include <QFileInfo>

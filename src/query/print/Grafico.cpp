@@ -1,4 +1,4 @@
-#include "query/Grafico.h"
+#include "query/print/Grafico.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -15,7 +15,7 @@
 #include "platform/report/ChartJob.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
-#include "query/IBLquery.h"
+#include "query/engine/PercorsiQuery.h"
 #include "session/TabelleLavoro.h"
 #include "session/Utilita.h"
 

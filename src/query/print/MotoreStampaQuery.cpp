@@ -1,4 +1,4 @@
-#include "query/MotoreStampaQuery.h"
+#include "query/print/MotoreStampaQuery.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,7 +16,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/report/TableReport.h"
 #include "platform/ui/Dialogs.h"
-#include "query/Gentabst.h"
+#include "query/print/Gentabst.h"
 
 namespace {
 

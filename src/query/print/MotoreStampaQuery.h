@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "query/ProgettoStampa.h"
+#include "query/print/ProgettoStampa.h"
 
 class DataSet;
 class DesktopTable;

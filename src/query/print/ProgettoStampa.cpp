@@ -1,4 +1,4 @@
-#include "query/ProgettoStampa.h"
+#include "query/print/ProgettoStampa.h"
 
 #include <QDir>
 #include <QFileInfo>

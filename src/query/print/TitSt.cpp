@@ -1,4 +1,4 @@
-#include "query/TitSt.h"
+#include "query/print/TitSt.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -7,16 +7,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
+#include "duedates/ScadenzeFixture.h"
 #include "ValidatoreCBI.h"
-#include "duedates/ExpRiba.h"
-#include "duedates/IntScadEdit1Frame.h"
-#include "duedates/IntScadForm.h"
-#include "duedates/SegnalazioniScad.h"
+#include "duedates/bank/ExpRiba.h"
+#include "duedates/bank/SegnalazioniScad.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/frames/IntScadEdit1Frame.h"
 #include "platform/ui/MemoRighe.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "ValidatoreCBI.h"
-#include "duedates/FileRiba.h"
+#include "duedates/bank/FileRiba.h"
 #include "buildfolders/BuildFolders.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/ViduRoz.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/editor/ViduRoz.h"
 #include "framework/DecodificaRitardata.h"
 #include "session/EditData.h"
 #include "support/ScriptedDialogs.h"

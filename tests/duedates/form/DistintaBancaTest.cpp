@@ -5,10 +5,10 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/ContPag.h"
-#include "duedates/EditaScadEdit1Frame.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/frames/EditaScadEdit1Frame.h"
+#include "duedates/posting/ContPag.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/EditaScadEdit1Frame.h"
-#include "duedates/InsDataGiroEffettiBanca.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/bank/InsDataGiroEffettiBanca.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/frames/EditaScadEdit1Frame.h"
 #include "session/EditData.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"

@@ -5,10 +5,10 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/ContabInsolut.h"
-#include "duedates/EditaScadEdit1Frame.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/frames/EditaScadEdit1Frame.h"
+#include "duedates/posting/ContabInsolut.h"
 #include "session/EditData.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"

@@ -11,13 +11,13 @@
 #include <thread>
 #include <unistd.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/EditaScadEdit1Frame.h"
-#include "duedates/EditaScadEdit2Frame.h"
-#include "duedates/IntScadEdit1Frame.h"
-#include "duedates/IntScadEdit2Frame.h"
-#include "duedates/IntScadForm.h"
-#include "duedates/ScadenzeControlli.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/frames/EditaScadEdit1Frame.h"
+#include "duedates/frames/EditaScadEdit2Frame.h"
+#include "duedates/frames/IntScadEdit1Frame.h"
+#include "duedates/frames/IntScadEdit2Frame.h"
+#include "duedates/frames/ScadenzeControlli.h"
 #include "framework/RIVAvod.h"
 #include "host/CallFrame.h"
 #include "platform/format/Formats.h"

@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/IntScadEdit1Frame.h"
-#include "duedates/IntScadForm.h"
-#include "duedates/IntScadStampa.h"
-#include "duedates/SessioneScadenze.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/form/IntScadStampa.h"
+#include "duedates/frames/IntScadEdit1Frame.h"
+#include "duedates/session/SessioneScadenze.h"
 #include "framework/RaduveZIZ.h"
 #include "framework/ReportTestSupport.h"
 #include "platform/report/ModelReport.h"

@@ -6,10 +6,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/IntScadEdit1Frame.h"
-#include "duedates/IntScadForm.h"
-#include "duedates/MailScadCli.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/form/MailScadCli.h"
+#include "duedates/frames/IntScadEdit1Frame.h"
 #include "framework/DecodificaRitardata.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"

@@ -6,10 +6,10 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/EditaScadEdit1Frame.h"
-#include "duedates/IntScadForm.h"
-#include "duedates/PagInsolut.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/frames/EditaScadEdit1Frame.h"
+#include "duedates/posting/PagInsolut.h"
 #include "session/EditData.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"

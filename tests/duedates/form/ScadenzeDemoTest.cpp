@@ -8,9 +8,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/ContPag.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/posting/ContPag.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tastiera.h"

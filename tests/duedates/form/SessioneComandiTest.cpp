@@ -8,12 +8,12 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/ContPag.h"
-#include "duedates/EdBanc.h"
-#include "duedates/EditaScadEdit1Frame.h"
-#include "duedates/IntScadForm.h"
-#include "duedates/Raggrupp.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/bank/EdBanc.h"
+#include "duedates/bank/Raggrupp.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/frames/EditaScadEdit1Frame.h"
+#include "duedates/posting/ContPag.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screenshots.h"
 

@@ -2,9 +2,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/IntScadEdit1Frame.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/frames/IntScadEdit1Frame.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {

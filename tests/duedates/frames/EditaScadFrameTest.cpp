@@ -3,11 +3,11 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/EditaScadEdit1Frame.h"
-#include "duedates/EditaScadEdit2Frame.h"
-#include "duedates/IntScadForm.h"
-#include "duedates/ScadenzeControlli.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/frames/EditaScadEdit1Frame.h"
+#include "duedates/frames/EditaScadEdit2Frame.h"
+#include "duedates/frames/ScadenzeControlli.h"
 #include "platform/format/Formats.h"
 #include "platform/format/NumeroDigitato.h"
 #include "support/ImportiDigitati.h"

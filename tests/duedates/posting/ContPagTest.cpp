@@ -5,9 +5,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/ContPag.h"
-#include "duedates/IntScadSQL.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/posting/ContPag.h"
+#include "duedates/session/IntScadSQL.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tastiera.h"
 #include "session/InsDataForm.h"

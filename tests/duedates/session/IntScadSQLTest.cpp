@@ -1,8 +1,8 @@
 #include <QDate>
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/IntScadSQL.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/session/IntScadSQL.h"
 #include "platform/db/Query.h"
 
 namespace {

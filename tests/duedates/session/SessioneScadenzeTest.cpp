@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ScadenzeFixture.h"
-#include "duedates/SessioneScadenze.h"
+#include "duedates/ScadenzeFixture.h"
+#include "duedates/session/SessioneScadenze.h"
 #include "platform/db/Query.h"
 
 namespace {

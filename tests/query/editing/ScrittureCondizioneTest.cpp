@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "query/ScrittureCondizione.h"
+#include "query/editing/ScrittureCondizione.h"
 
 namespace {
 

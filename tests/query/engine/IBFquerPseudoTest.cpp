@@ -2,7 +2,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include "QueryTestSupport.h"
+#include "query/QueryTestSupport.h"
 #include "platform/data/DesktopTable.h"
 #include "support/ScriptedDialogs.h"
 

@@ -4,9 +4,9 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-#include "QueryTestSupport.h"
+#include "query/QueryTestSupport.h"
 #include "platform/data/DesktopTable.h"
-#include "query/IBLquery.h"
+#include "query/form/IBLquery.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {

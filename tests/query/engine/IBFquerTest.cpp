@@ -5,7 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "QueryTestSupport.h"
+#include "query/QueryTestSupport.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {

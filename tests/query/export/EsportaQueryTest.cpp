@@ -12,15 +12,15 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "QueryTestSupport.h"
+#include "query/QueryTestSupport.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/format/Cp1252.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
-#include "query/ConversioneFoglio.h"
-#include "query/EsportaQuery.h"
-#include "query/IBLquery.h"
-#include "query/QIBEsp.h"
+#include "query/export/ConversioneFoglio.h"
+#include "query/export/EsportaQuery.h"
+#include "query/export/QIBEsp.h"
+#include "query/form/IBLquery.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "ui_QIBEsp.h"

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/data/TableDataSet.h"
-#include "query/BloccaQ.h"
-#include "query/ElabAvan.h"
-#include "query/IBCamVis.h"
-#include "query/IBLquery.h"
-#include "query/ScrittureCondizione.h"
+#include "query/editing/BloccaQ.h"
+#include "query/editing/ElabAvan.h"
+#include "query/editing/IBCamVis.h"
+#include "query/editing/ScrittureCondizione.h"
+#include "query/form/IBLquery.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"

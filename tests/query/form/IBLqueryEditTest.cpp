@@ -17,13 +17,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "QueryTestSupport.h"
+#include "query/QueryTestSupport.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/MemoryDataSet.h"
-#include "query/IBAGG.h"
-#include "query/IBLquery.h"
-#include "query/ModelloDefinizione.h"
-#include "query/ScrittureCondizione.h"
+#include "query/editing/IBAGG.h"
+#include "query/editing/ScrittureCondizione.h"
+#include "query/form/IBLquery.h"
+#include "query/form/ModelloDefinizione.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tastiera.h"

@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-#include "QueryTestSupport.h"
+#include "query/QueryTestSupport.h"
 #include "platform/data/DesktopTable.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/format/Cp1252.h"
@@ -20,11 +20,11 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
-#include "query/Gentabst.h"
-#include "query/IBLquery.h"
-#include "query/MotoreStampaQuery.h"
-#include "query/ProgettoStampa.h"
-#include "query/TitSt.h"
+#include "query/form/IBLquery.h"
+#include "query/print/Gentabst.h"
+#include "query/print/MotoreStampaQuery.h"
+#include "query/print/ProgettoStampa.h"
+#include "query/print/TitSt.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "buildfolders/BuildFolders.h"

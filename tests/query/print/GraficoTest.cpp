@@ -15,7 +15,7 @@
 #include "platform/data/DesktopTable.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/report/ChartJob.h"
-#include "query/Grafico.h"
+#include "query/print/Grafico.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
