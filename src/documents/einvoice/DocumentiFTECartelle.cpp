@@ -2,7 +2,7 @@
 // programs, the preview of a received invoice and the check of an invoice's
 // due dates before it is sent.
 
-#include "documents/core/DataModuleDocF.h"
+#include "documents/einvoice/DocumentiFTE.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +25,7 @@ qint64 ChiaveDocumento(const QString& id)
 
 } // namespace
 
-void TDataModuleDocF::ComponiPercorsoFTE(const QString& base, QString& cartella, const QDate& data)
+void TDocumentiFTE::ComponiPercorsoFTE(const QString& base, QString& cartella, const QDate& data)
 {
     if (base.isEmpty())
         throw EAvviso(QStringLiteral("Cartella delle fatture elettroniche non impostata"));
@@ -35,24 +35,24 @@ void TDataModuleDocF::ComponiPercorsoFTE(const QString& base, QString& cartella,
     QDir().mkdir(cartella);
     cartella += data.toString(QStringLiteral("MM"));
     QDir().mkdir(cartella);
-    if (ValoreTabX(QStringLiteral("FTE_AbilitaInvioRicezione"), true) == "1"
-        || ValoreTabX(QStringLiteral("FTE_AbilitaSoloInvio"), true) == "1") {
+    if (doc_.ValoreTabX(QStringLiteral("FTE_AbilitaInvioRicezione"), true) == "1"
+        || doc_.ValoreTabX(QStringLiteral("FTE_AbilitaSoloInvio"), true) == "1") {
         QDir().mkdir(cartella + QStringLiteral(".tmp"));
         QDir().mkdir(cartella + QStringLiteral(".inv"));
     }
 }
 
-bool TDataModuleDocF::InviaFTEGIPO(const QString& file)
+bool TDocumentiFTE::InviaFTEGIPO(const QString& file)
 {
     return InviaFTEProgramma(QStringLiteral("GIPO"), QStringLiteral("Gipo.exe"), file);
 }
 
-bool TDataModuleDocF::InviaFTESIAP(const QString& file)
+bool TDocumentiFTE::InviaFTESIAP(const QString& file)
 {
     return InviaFTEProgramma(QStringLiteral("SIAP"), QStringLiteral("Siap.exe"), file);
 }
 
-bool TDataModuleDocF::InviaFTEProgramma(const QString& cartella, const QString& programma, const QString& file)
+bool TDocumentiFTE::InviaFTEProgramma(const QString& cartella, const QString& programma, const QString& file)
 {
     // The sending programs take the account on their command line: that is
     // how they are called. The arguments go to the program as they are,
@@ -61,7 +61,7 @@ bool TDataModuleDocF::InviaFTEProgramma(const QString& cartella, const QString& 
     opzioni.ProcessEvents = true;
     opzioni.TimeLimitMs = -1; // the program talks to its service for as long as it needs
     const RunResult esito = RunAndWait(ProgramFolder() + cartella + u'/' + programma,
-        {ValoreTabX(QStringLiteral("FTE_NomeUtente"), true), ValoreTabX(QStringLiteral("FTE_Password"), true), file},
+        {doc_.ValoreTabX(QStringLiteral("FTE_NomeUtente"), true), doc_.ValoreTabX(QStringLiteral("FTE_Password"), true), file},
         opzioni);
     // A program that crashed has sent nothing anyone can rely on.
     if (!esito.Started || esito.ExitCode == -1)
@@ -78,7 +78,7 @@ bool TDataModuleDocF::InviaFTEProgramma(const QString& cartella, const QString& 
     }
 }
 
-bool TDataModuleDocF::MostraAnteprimaDocumentoRicevuto(const QString& id)
+bool TDocumentiFTE::MostraAnteprimaDocumentoRicevuto(const QString& id)
 {
     Transaction privata(&hub_->IBDatabase1);
     Query query(&hub_->IBDatabase1, &privata);
@@ -99,7 +99,7 @@ bool TDataModuleDocF::MostraAnteprimaDocumentoRicevuto(const QString& id)
         // The name is taken from either kind of separator: the log may hold
         // names written on other systems.
         const QString nome = QString(file).replace(u'\\', u'/').section(u'/', -1);
-        const QString base = ValoreTabX(QStringLiteral("FTE_PercorsoRicevute"), false);
+        const QString base = doc_.ValoreTabX(QStringLiteral("FTE_PercorsoRicevute"), false);
         file = QDir::cleanPath(base + u'/' + data.toString(QStringLiteral("yyyy/MM/")) + nome);
         if (!QFileInfo::exists(file))
             throw EAvviso("File \"" + file + "\" non trovato");
@@ -107,9 +107,9 @@ bool TDataModuleDocF::MostraAnteprimaDocumentoRicevuto(const QString& id)
     return MostraAnteprimaFTE(file);
 }
 
-bool TDataModuleDocF::ValidaTotScadenzeFTE(const QString& id)
+bool TDocumentiFTE::ValidaTotScadenzeFTE(const QString& id)
 {
-    const int criterio = ValoreTabX(QStringLiteral("FTE_ValidaTotScad"), false).trimmed().toInt();
+    const int criterio = doc_.ValoreTabX(QStringLiteral("FTE_ValidaTotScad"), false).trimmed().toInt();
     if (criterio == 1)
         return true;
     Transaction privata(&hub_->IBDatabase1);

@@ -3,7 +3,7 @@
 // committed (retaining) when everything succeeded and rolled back
 // (retaining) otherwise.
 
-#include "documents/core/DataModuleDocF.h"
+#include "documents/einvoice/DocumentiFTE.h"
 
 #include <QDir>
 #include <cmath>
@@ -59,14 +59,14 @@ void ParametroImporto(Param& parametro, double valore, double soglia)
 
 } // namespace
 
-int TDataModuleDocF::ImportFTE(const TFTE_Documento& documento, const QString& fornitore, const QString& tipoDocumento)
+int TDocumentiFTE::ImportFTE(const TFTE_Documento& documento, const QString& fornitore, const QString& tipoDocumento)
 {
-    const QString linea = ValoreTabX(QStringLiteral("FTE_LineaImport"), false);
+    const QString linea = doc_.ValoreTabX(QStringLiteral("FTE_LineaImport"), false);
     if (linea.isEmpty() || fornitore.isEmpty())
         return -1;
-    const bool contabilitaInDatabase = ValoreTabX(QStringLiteral("ModoContabScad"), false) == "1";
+    const bool contabilitaInDatabase = doc_.ValoreTabX(QStringLiteral("ModoContabScad"), false) == "1";
     const bool conCassa = documento.ImportoContributoCassa > 0.009;
-    const QString articoloCassa = ValoreTabX(QStringLiteral("FTE_CodArtCassaPrev"), false);
+    const QString articoloCassa = doc_.ValoreTabX(QStringLiteral("FTE_CodArtCassaPrev"), false);
 
     Transaction& tr = hub_->IBTransaction1;
     Query query(&hub_->IBDatabase1, &tr);
@@ -155,11 +155,11 @@ int TDataModuleDocF::ImportFTE(const TFTE_Documento& documento, const QString& f
 
         ScriviRigheFTE(documento, id, articoloCassa, descrizioneCassa);
 
-        if (!CalcolaImportiTotaliFatturaCar(id, false)) {
+        if (!doc_.CalcolaImportiTotaliFatturaCar(id, false)) {
             tr.RollbackRetaining();
             return -1;
         }
-        if (ValoreTabX(QStringLiteral("FTE_DisabilitaGenScad"), false) != "1" && !pagamento.isEmpty()
+        if (doc_.ValoreTabX(QStringLiteral("FTE_DisabilitaGenScad"), false) != "1" && !pagamento.isEmpty()
             && !CreaScadenzeFornitore(documento, id, linea, fornitore, pagamento, tipoScadenze, contabilitaInDatabase,
                 scadenzeDesktop)) {
             tr.RollbackRetaining();
@@ -178,13 +178,13 @@ int TDataModuleDocF::ImportFTE(const TFTE_Documento& documento, const QString& f
     return risultato;
 }
 
-void TDataModuleDocF::ScriviRigheFTE(
+void TDocumentiFTE::ScriviRigheFTE(
     const TFTE_Documento& documento, const QString& id, const QString& articoloCassa, const QString& descrizioneCassa)
 {
-    const bool riconosciBollo = ValoreTabX(QStringLiteral("FTE_RiconosciN1Bollo"), false) == "1";
-    const QString contoBollo = ValoreTabX(QStringLiteral("FTE_ContoBollo"), false);
+    const bool riconosciBollo = doc_.ValoreTabX(QStringLiteral("FTE_RiconosciN1Bollo"), false) == "1";
+    const QString contoBollo = doc_.ValoreTabX(QStringLiteral("FTE_ContoBollo"), false);
     bool numero = false;
-    double valoreBollo = ValoreTabX(QStringLiteral("ValBolli"), false).trimmed().replace(u',', u'.').toDouble(&numero);
+    double valoreBollo = doc_.ValoreTabX(QStringLiteral("ValBolli"), false).trimmed().replace(u',', u'.').toDouble(&numero);
     if (!numero)
         valoreBollo = 0;
     bool bolloTrovato = false;
@@ -271,7 +271,7 @@ void MostraScadenzeGiaPresenti()
 
 } // namespace
 
-bool TDataModuleDocF::CreaScadenzeFornitore(const TFTE_Documento& documento, const QString& id, const QString& linea,
+bool TDocumentiFTE::CreaScadenzeFornitore(const TFTE_Documento& documento, const QString& id, const QString& linea,
     const QString& fornitore, const QString& pagamento, int tipoScadenze, bool contabilitaInDatabase,
     ScadenzeDaArchiviare& desktop)
 {
@@ -357,7 +357,7 @@ qint64 UltimoCodiceInterno(const DesktopTable& tabella)
 
 } // namespace
 
-bool TDataModuleDocF::PreparaScadenzeDesktop(const TFTE_Documento& documento, const QString& fornitore,
+bool TDocumentiFTE::PreparaScadenzeDesktop(const TFTE_Documento& documento, const QString& fornitore,
     const QString& pagamento, int tipoScadenze, ScadenzeDaArchiviare& desktop)
 {
     const QString cartellaLavoro = hub_->CaricaParametro(QStringLiteral("Directory di lavoro"));
@@ -400,7 +400,7 @@ bool TDataModuleDocF::PreparaScadenzeDesktop(const TFTE_Documento& documento, co
     return true;
 }
 
-void TDataModuleDocF::ArchiviaScadenzeDesktop(ScadenzeDaArchiviare& desktop)
+void TDocumentiFTE::ArchiviaScadenzeDesktop(ScadenzeDaArchiviare& desktop)
 {
     try {
         DesktopTable scadenze(desktop.tabella, true);

@@ -4,7 +4,7 @@
 // charges, article 15, ENASARCO, notes), the taxes, the total and the
 // payment details.
 
-#include "documents/core/DataModuleDocF.h"
+#include "documents/einvoice/DocumentiFTE.h"
 
 #include <algorithm>
 
@@ -163,7 +163,7 @@ void ImpostaOrdineRiga(const ComposizioneFTE& c, TFTE_Riga& riga, const QDate& d
 
 } // namespace
 
-void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& documento, Query& query)
+void TDocumentiFTE::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& documento, Query& query)
 {
     Database* database = query.GetDatabase();
     Transaction* transazione = query.GetTransaction();
@@ -198,7 +198,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         riepiloghi << r;
     }
     int spese = 0; // the summary of the charges
-    if (ValoreTabX("CriterioCodIVASpese", false) == "1")
+    if (doc_.ValoreTabX("CriterioCodIVASpese", false) == "1")
         for (int i = 1; i < riepiloghi.size(); ++i)
             if (riepiloghi[i].AliquotaIVA > riepiloghi[spese].AliquotaIVA)
                 spese = i;
@@ -321,7 +321,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
     // 4. The unconditional discount, one row for each summary.
     if (c.percSconto > 0) {
         const QString percentuale = FormatFloat("##0.00", c.percSconto);
-        QString descrizione = ValoreTabX("FTE_ScontiInFattura", false).replace("<PERCSCONTO>", percentuale);
+        QString descrizione = doc_.ValoreTabX("FTE_ScontiInFattura", false).replace("<PERCSCONTO>", percentuale);
         if (descrizione.isEmpty())
             descrizione = "SCONTO INCONDIZIONATO " + percentuale + " PERCENTO";
         for (TFTE_RiepilogoIVA& r : riepiloghi) {
@@ -347,8 +347,8 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         if (voce.importo == 0)
             continue;
         query.SetSQL(QStringList{"SELECT DESCRIZIONE1 FROM ANAMAG", "WHERE CODICE=:CODICE AND COALESCE(ESTENSIONE,'')=:ESTENSIONE"});
-        query.ParamByName("CODICE").SetString(ValoreTabX(voce.codice, false));
-        query.ParamByName("ESTENSIONE").SetString(ValoreTabX(voce.estensione, false));
+        query.ParamByName("CODICE").SetString(doc_.ValoreTabX(voce.codice, false));
+        query.ParamByName("ESTENSIONE").SetString(doc_.ValoreTabX(voce.estensione, false));
         query.Open();
         const QString descrizione = query.Eof() ? QString() : query.Fields(0).AsString();
         query.Close();
@@ -361,7 +361,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
 
     // 6. Article-15 amounts (outside the taxable base), added and deducted.
     if (c.articolo15A > 0 || c.articolo15B > 0) {
-        const QString codiceIva = c.codiceIvaArt15.isEmpty() ? ValoreTabX("FTE_CodIVABollo", false) : c.codiceIvaArt15;
+        const QString codiceIva = c.codiceIvaArt15.isEmpty() ? doc_.ValoreTabX("FTE_CodIVABollo", false) : c.codiceIvaArt15;
         TFTE_RiepilogoIVA art15;
         qint64 chiave = 0;
         if (ChiaveIntera(codiceIva, chiave)) {
@@ -384,7 +384,7 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         for (const auto& importo : importi) {
             if (importo.importo == 0)
                 continue;
-            TFTE_Riga riga = RigaImportoFTE(ValoreTabX(importo.dicitura, false), importo.importo, art15);
+            TFTE_Riga riga = RigaImportoFTE(doc_.ValoreTabX(importo.dicitura, false), importo.importo, art15);
             LetteraIntentoRiga(c, riga);
             righe << riga;
             auto stesso = std::find_if(riepiloghi.begin(), riepiloghi.end(), [&art15](const TFTE_RiepilogoIVA& r) {
@@ -435,9 +435,9 @@ void TDataModuleDocF::ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& 
         totale += r.ImponibileImporto + r.Imposta;
     }
     totale += c.arrotondamento;
-    if (ValoreTabX("FTE_SottraiRitenuta", false) == "1")
+    if (doc_.ValoreTabX("FTE_SottraiRitenuta", false) == "1")
         totale -= documento.ImportoRitenuta;
-    if (ValoreTabX("FTE_SottraiEnasarco", false) == "1")
+    if (doc_.ValoreTabX("FTE_SottraiEnasarco", false) == "1")
         totale -= documento.ImportoEnasarco;
     documento.ImportoTotaleDocumento = Arrotonda(totale, 2);
     documento.ImpostaRighe(righe);

@@ -1,7 +1,7 @@
 // A sales invoice's due dates copied from the legacy accounting's desktop
 // table into the company database, replacing those the database held.
 
-#include "documents/core/DataModuleDocF.h"
+#include "documents/einvoice/DocumentiFTE.h"
 
 #include "dataservices/ScadenzeDesktop.h"
 #include "documents/einvoice/ScadenzeFattura.h"
@@ -64,7 +64,7 @@ QStringList InsertScadenzeRibaltate()
 
 } // namespace
 
-bool TDataModuleDocF::RibaltaScadenzePXsuFB(const QString& id)
+bool TDocumentiFTE::RibaltaScadenzePXsuFB(const QString& id)
 {
     QDate data;
     QString numero, linea, cliente;

@@ -1,8 +1,9 @@
 // Composition of an issued sales invoice as an electronic invoice: the
-// header, the transmitter and the two parties. The rows, summaries and
-// payments follow in DataModuleDocFFTERighe.cpp, on the same query.
+// header, the transmitter, the two parties and the linked foreign invoice
+// named in its text rows. The rows, summaries and payments follow in
+// DocumentiFTERighe.cpp, on the same query.
 
-#include "documents/core/DataModuleDocF.h"
+#include "documents/einvoice/DocumentiFTE.h"
 
 #include <QRegularExpression>
 
@@ -115,7 +116,7 @@ void AnagraficaFTE(Parte& parte, const Colonna& colonna)
 
 } // namespace
 
-std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const QString& id, const QString& codiceSessione)
+std::unique_ptr<TFTE_Documento> TDocumentiFTE::ComponiFatturaElettronica(const QString& id, const QString& codiceSessione)
 {
     auto documento = std::make_unique<TFTE_Documento>();
     TFTE_Documento& d = *documento;
@@ -123,8 +124,8 @@ std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const
     c.id = id.trimmed();
     c.codiceSessione = codiceSessione.trimmed();
 
-    auto flag = [this](const char* nome) { return ValoreTabX(nome, false) == "1"; };
-    auto testo = [this](const char* nome) { return ValoreTabX(nome, false); };
+    auto flag = [this](const char* nome) { return doc_.ValoreTabX(nome, false) == "1"; };
+    auto testo = [this](const char* nome) { return doc_.ValoreTabX(nome, false); };
     d.QualificaRigheDescrittive = flag("FTE_QualificaRigheDescr");
     d.BloccoNatureObsolete = StrToIntDef(testo("FTE_DisabBloccoNatureObsolete"), 0) == 0;
     c.disabilitaRifDDT = flag("FTE_DisabilitaExpRifDDT");
@@ -210,7 +211,7 @@ std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const
     c.protocolloLetteraIntento = t.Testo("PROTOCOLLOESAGENZIAENTRATE");
     c.dataLetteraIntento = t.Data("DATAPROTESAGENZIAENTRATE");
     if (!c.protocolloLetteraIntento.isEmpty() && (c.opzioneLetteraIntento == 0 || c.opzioneLetteraIntento == 2))
-        d.DicituraLetteraIntento = ComponiDicituraLettEs(t.Testo("CODICECLIENTE"), c.protocolloLetteraIntento,
+        d.DicituraLetteraIntento = doc_.ComponiDicituraLettEs(t.Testo("CODICECLIENTE"), c.protocolloLetteraIntento,
             c.dataLetteraIntento.isValid() ? DateToStr(c.dataLetteraIntento) : QString());
 
     c.idFatturaRif = t.Testo("IDFATTURARIF");
@@ -305,7 +306,7 @@ std::unique_ptr<TFTE_Documento> TDataModuleDocF::ComponiFatturaElettronica(const
     return documento;
 }
 
-void TDataModuleDocF::DividiTesto(const QString& testo, int larghezza, QStringList& lista)
+void TDocumentiFTE::DividiTesto(const QString& testo, int larghezza, QStringList& lista)
 {
     lista.clear();
     if (testo.isEmpty())
@@ -331,4 +332,69 @@ void TDataModuleDocF::DividiTesto(const QString& testo, int larghezza, QStringLi
         if (fineTesto || posizione > lunghezza)
             return;
     }
+}
+
+bool TDocumentiFTE::RiconosciDatiFTEsteraColl(int id, QDate& data, QString& numero, QString& errore)
+{
+    numero.clear();
+    errore.clear();
+    data = QDate();
+
+    QString descrizione;
+    {
+        Transaction transazione(&hub_->IBDatabase1);
+        transazione.SetParams({"isc_tpb_read", "isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+        Query query(&hub_->IBDatabase1, &transazione);
+        query.SetSQL(QStringList{"SELECT FIRST 1 DESCRIZIONE FROM RIGHE", "WHERE CODICEFATTURA=:CODICEFATTURA",
+            "AND DESCRIZIONE CONTAINING 'FT.NR.'", "ORDER BY NRIGA"});
+        query.ParamByName("CODICEFATTURA").SetInteger(id);
+        query.Open();
+        const bool trovata = !query.Eof();
+        if (trovata)
+            descrizione = query.Fields(0).AsString();
+        query.Close();
+        transazione.Rollback();
+        if (!trovata) {
+            errore = "Riga testo con tag non trovata";
+            return false;
+        }
+    }
+
+    const QString maiuscola = descrizione.toUpper();
+    const int inizioNumero = maiuscola.indexOf("FT.NR.") + 6;
+    // "DEL" is looked for after the tag: a word such as "MODELLO" written
+    // before the reference would otherwise be taken for the date's keyword.
+    const int del = maiuscola.indexOf("DEL", inizioNumero);
+
+    const int fineNumero = del >= 0 ? del : static_cast<int>(descrizione.size());
+    for (int k = inizioNumero; k < fineNumero; ++k) {
+        const QChar c = descrizione[k];
+        if (c == u' ') {
+            if (!numero.isEmpty())
+                break;
+            continue;
+        }
+        numero += c;
+    }
+    if (numero.isEmpty()) {
+        errore = "Numero non trovato";
+        return false;
+    }
+
+    QString testoData;
+    if (del >= 0)
+        for (int k = del + 3; k < maiuscola.size() && testoData.size() < 10; ++k)
+            if (maiuscola[k] != u' ')
+                testoData += maiuscola[k];
+    if (testoData.isEmpty()) {
+        errore = "Data non trovata";
+        return false;
+    }
+    QDate letta;
+    if (!TryStrToDate(testoData, letta)) {
+        errore = "Data \"" + testoData + "\" non valida (deve essere espressa nel formato GG/MM/AAAA)";
+        return false;
+    }
+    data = letta;
+    return true;
 }

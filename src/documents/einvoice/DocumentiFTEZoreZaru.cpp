@@ -1,7 +1,7 @@
 // Sending and preview of electronic invoices: the intermediary's components
 // configured from the company's and the user's settings.
 
-#include "documents/core/DataModuleDocF.h"
+#include "documents/einvoice/DocumentiFTE.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,19 +31,19 @@ int PiattaformaZoreZaru(TDataModuleDocF& modulo)
 
 } // namespace
 
-bool TDataModuleDocF::InviaFTEZoreZaru(const QString& cartellaFatture, const QString& nomeFile, QString& archiveId,
+bool TDocumentiFTE::InviaFTEZoreZaru(const QString& cartellaFatture, const QString& nomeFile, QString& archiveId,
     QString& zipInviato, QString& nomeAssegnato, QString* avvisoArchiviazione)
 {
     TFTE_InvioZoreZaru invio;
-    invio.NomeUtente = ValoreTabX(QStringLiteral("FTE_NomeUtente"), true);
-    invio.Password = ValoreTabX(QStringLiteral("FTE_Password"), true);
-    invio.Mail = ValoreTabX(QStringLiteral("FTE_Mail"), true);
+    invio.NomeUtente = doc_.ValoreTabX(QStringLiteral("FTE_NomeUtente"), true);
+    invio.Password = doc_.ValoreTabX(QStringLiteral("FTE_Password"), true);
+    invio.Mail = doc_.ValoreTabX(QStringLiteral("FTE_Mail"), true);
     invio.CartellaProgrammi = CartellaZoreZaru();
     invio.CartellaLavoro = cartellaFatture + QStringLiteral(".tmp/");
     invio.CartellaInviati = cartellaFatture + QStringLiteral(".inv/");
-    invio.CodicePaese = ValoreTabX(QStringLiteral("FTE_NazioneCedente"), false);
-    invio.IdFiscale = ValoreTabX(QStringLiteral("FTE_PICedente"), false);
-    const int piattaforma = PiattaformaZoreZaru(*this);
+    invio.CodicePaese = doc_.ValoreTabX(QStringLiteral("FTE_NazioneCedente"), false);
+    invio.IdFiscale = doc_.ValoreTabX(QStringLiteral("FTE_PICedente"), false);
+    const int piattaforma = PiattaformaZoreZaru(doc_);
     invio.CopiaPreventiva = piattaforma == 3;
     invio.UsaClient = piattaforma == 4 || piattaforma == 5;
     invio.TipoAmbiente = piattaforma == 5 ? 1 : 0;
@@ -61,26 +61,26 @@ bool TDataModuleDocF::InviaFTEZoreZaru(const QString& cartellaFatture, const QSt
     return true;
 }
 
-bool TDataModuleDocF::MostraAnteprimaDocumentoEmesso(const QString& id)
+bool TDocumentiFTE::MostraAnteprimaDocumentoEmesso(const QString& id)
 {
     qint64 chiave = 0;
     const bool numero = ChiaveIntera(id, chiave);
     // Read committed: the invoice as it was filed, whatever the main
     // transaction's snapshot.
-    QueryAux3.Close();
-    QueryAux3.SetSQL(QStringList{"SELECT DATADOCUMENTO,PROGRESSIVOFTELETTRONICA", "FROM FATTURE", "WHERE ID=:ID"});
-    QueryAux3.ParamByName("ID").SetInt64(numero ? chiave : -1);
-    QueryAux3.Open();
-    if (QueryAux3.Eof())
+    doc_.QueryAux3.Close();
+    doc_.QueryAux3.SetSQL(QStringList{"SELECT DATADOCUMENTO,PROGRESSIVOFTELETTRONICA", "FROM FATTURE", "WHERE ID=:ID"});
+    doc_.QueryAux3.ParamByName("ID").SetInt64(numero ? chiave : -1);
+    doc_.QueryAux3.Open();
+    if (doc_.QueryAux3.Eof())
         throw std::runtime_error("Documento non trovato");
-    const QDate data = QueryAux3.FieldByName("DATADOCUMENTO").AsDate();
-    const int progressivo = QueryAux3.FieldByName("PROGRESSIVOFTELETTRONICA").AsInteger();
-    QueryAux3.Close();
+    const QDate data = doc_.QueryAux3.FieldByName("DATADOCUMENTO").AsDate();
+    const int progressivo = doc_.QueryAux3.FieldByName("PROGRESSIVOFTELETTRONICA").AsInteger();
+    doc_.QueryAux3.Close();
 
     QString percorso;
-    ComponiPercorsoFTE(ValoreTabX(QStringLiteral("FTE_Percorso"), false), percorso, data);
+    ComponiPercorsoFTE(doc_.ValoreTabX(QStringLiteral("FTE_Percorso"), false), percorso, data);
     const QDir cartella(percorso);
-    QString file = cartella.filePath(NomeFileFTE(ValoreTabX(QStringLiteral("FTE_CFCedente"), false), progressivo));
+    QString file = cartella.filePath(NomeFileFTE(doc_.ValoreTabX(QStringLiteral("FTE_CFCedente"), false), progressivo));
     if (!QFileInfo::exists(file)) {
         // Files written before the initials word was part of the name.
         const QString senzaSigla = file.chopped(QStringLiteral("DEZ.xml").size()) + QStringLiteral(".xml");
@@ -91,11 +91,11 @@ bool TDataModuleDocF::MostraAnteprimaDocumentoEmesso(const QString& id)
     return MostraAnteprimaFTE(file);
 }
 
-bool TDataModuleDocF::MostraAnteprimaFTE(const QString& file)
+bool TDocumentiFTE::MostraAnteprimaFTE(const QString& file)
 {
     TFTE_AnteprimaFileZoreZaru anteprima;
-    anteprima.NomeUtente = ValoreTabX(QStringLiteral("FTE_NomeUtente"), true);
-    anteprima.Password = ValoreTabX(QStringLiteral("FTE_Password"), true);
+    anteprima.NomeUtente = doc_.ValoreTabX(QStringLiteral("FTE_NomeUtente"), true);
+    anteprima.Password = doc_.ValoreTabX(QStringLiteral("FTE_Password"), true);
     anteprima.CartellaProgrammi = CartellaZoreZaru();
     anteprima.CartellaLavoro = hub_->CaricaParametro(QStringLiteral("Directory tabelle temporanee"));
     if (anteprima.CartellaLavoro.isEmpty()) {
@@ -105,7 +105,7 @@ bool TDataModuleDocF::MostraAnteprimaFTE(const QString& file)
         static const QTemporaryDir privata(QDir::temp().filePath(QStringLiteral("DivirAve-XXXXXX")));
         anteprima.CartellaLavoro = privata.path();
     }
-    const int piattaforma = PiattaformaZoreZaru(*this);
+    const int piattaforma = PiattaformaZoreZaru(doc_);
     anteprima.UsaClient = piattaforma == 4 || piattaforma == 5;
     anteprima.TipoAmbiente = piattaforma == 5 ? 1 : 0;
     return anteprima.Mostra(file);
