@@ -47,7 +47,7 @@
 #include "accounting/journal/PartitaForm.h"
 #include "accounting/withholding/FattRaForm.h"
 #include "dataservices/DataModuleContabF.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/form/IntScadForm.h"
 #include "masterdata/customers/ClientiForm.h"
 #include "masterdata/suppliers/FornitoForm.h"
 #include "masterdata/common/CliForRicerche.h"

@@ -25,9 +25,9 @@
 #include "platform/db/Transaction.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/SiblingLibrary.h"
-#include "query/EsportaQuery.h"
-#include "query/IBFquer.h"
-#include "query/IBLquery.h"
+#include "query/engine/IBFquer.h"
+#include "query/export/EsportaQuery.h"
+#include "query/form/IBLquery.h"
 
 namespace {
 

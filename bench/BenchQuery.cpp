@@ -19,8 +19,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
-#include "query/IBFquer.h"
-#include "query/IBLquery.h"
+#include "query/engine/IBFquer.h"
+#include "query/form/IBLquery.h"
 #include "buildfolders/BuildFolders.h"
 
 namespace {

@@ -26,9 +26,9 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
-#include "query/IBFquer.h"
-#include "query/IBLquery.h"
-#include "query/TitSt.h"
+#include "query/engine/IBFquer.h"
+#include "query/form/IBLquery.h"
+#include "query/print/TitSt.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 
 #include "BenchSupport.h"
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/ExpRiba.h"
-#include "duedates/FileRiba.h"
+#include "duedates/bank/ExpRiba.h"
+#include "duedates/bank/FileRiba.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"

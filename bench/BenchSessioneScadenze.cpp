@@ -17,8 +17,8 @@
 
 #include "BenchSupport.h"
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/IntScadForm.h"
-#include "duedates/SessioneScadenze.h"
+#include "duedates/form/IntScadForm.h"
+#include "duedates/session/SessioneScadenze.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"

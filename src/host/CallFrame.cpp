@@ -19,7 +19,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/TerminationSignals.h"
 #include "platform/ui/Dialogs.h"
-#include "query/IBLquery.h"
+#include "query/form/IBLquery.h"
 #include "session/DatabaseLocation.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "SessioneContabile.h"
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/SessioneScadenze.h"
+#include "duedates/session/SessioneScadenze.h"
 #include "platform/db/Query.h"
 
 int main(int argc, char** argv)

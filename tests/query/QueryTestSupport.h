@@ -4,7 +4,7 @@
 
 #include "platform/data/QueryDataSet.h"
 #include "platform/data/TableDataSet.h"
-#include "query/IBFquer.h"
+#include "query/engine/IBFquer.h"
 #include "support/TestDatabases.h"
 
 // A company database with the query tool's test tables: movements QT_MOV

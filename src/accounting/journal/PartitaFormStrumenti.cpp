@@ -12,7 +12,7 @@
 #include "platform/db/DbError.h"
 #include "platform/format/Formats.h"
 #include "platform/ui/Dialogs.h"
-#include "duedates/IntScadForm.h"
+#include "duedates/form/IntScadForm.h"
 #include "session/EditData.h"
 #include "session/RUDIVEvediro.h"
 #include "session/TabXForm.h"

@@ -7,7 +7,7 @@
 #include "accounting/journal/PartitaForm.h"
 #include "dataservices/DataModuleContabF.h"
 #include "dataservices/DataModuleViduRozF.h"
-#include "duedates/ViduRoz.h"
+#include "duedates/editor/ViduRoz.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 

@@ -32,10 +32,8 @@ class QLineEdit;
 class QWidget;
 class TDataModuleMagF;
 struct TArticolo;
-class TFTE_Documento;
 class TVaziviVivPrintConf;
 class TCollSeriali;
-struct ComposizioneFTE; // what an e-invoice's header hands to its rows
 struct NumerazioneDoc; // how one document table is numbered
 struct TestataDoc;     // the columns of one document table's new header
 
@@ -373,60 +371,11 @@ public:
     // document type (tags <MODELLO PERSONALIZZAZIONI: m; LINEA: l; TIPODOC: t>)
     bool EstraiModelloPersDaNoteCli(const QString& note, const QString& linea, const QString& tipoDocumento, QString& modello);
 
-    // ---- electronic invoices through the ZoreZaru intermediary
-    // Sends the file of the invoice folder (<base>/yyyy/mm). The results (the
-    // booked name and the archive's file name, both without folder, and the
-    // archive id) are set also when the sending fails, which raises the
-    // sender's message.
-    // A sending that reached the intermediary but could not be filed returns
-    // true with the filing problem in avvisoArchiviazione: the invoice must
-    // not be sent again.
-    bool InviaFTEZoreZaru(const QString& cartellaFatture, const QString& nomeFile, QString& archiveId,
-        QString& zipInviato, QString& nomeAssegnato, QString* avvisoArchiviazione = nullptr);
-    // Shows the file of an issued invoice through the intermediary's viewer;
-    // raises when the invoice or its file is missing.
-    bool MostraAnteprimaDocumentoEmesso(const QString& id);
-
-    // ---- electronic invoices: composition of an issued sales invoice
-    // The invoice (FATTURE.ID as text) as an electronic-invoice model; with a
-    // print session's code its rows come from that session. Writes nothing;
-    // database errors reach the caller.
-    std::unique_ptr<TFTE_Documento> ComponiFatturaElettronica(const QString& id, const QString& codiceSessione);
-    // Cuts the text into lines of at most larghezza characters, at blanks
-    // and line breaks; empty lines are kept.
-    static void DividiTesto(const QString& testo, int larghezza, QStringList& lista);
-    // The linked foreign invoice named in the invoice's text rows as
-    // "FT.NR. <number> DEL <date>"; false with the reason in errore.
-    bool RiconosciDatiFTEsteraColl(int id, QDate& data, QString& numero, QString& errore);
+    // ---- a delivery note's operator, and file-name parts
     // Commits (retaining) everything pending on the main transaction.
     bool ModificaOperatoreDDT(const QString& idDDT, const QString& operatore);
     // ASCII letters and digits kept, every other character "_".
     static void NormalizzaPerNomeFile(const QString& testo, QString& risultato);
-
-    // ---- received electronic invoices, invoice folders and due-date checks
-    // The supplier's invoice of the model becomes a purchase invoice of the
-    // line FTE_LineaImport with its rows, totals and due dates; the new
-    // FATTURECAR ID, or -1 when nothing was imported. Commits (retaining)
-    // the main transaction on success and rolls it back (retaining) on
-    // failure, with whatever else was pending there; database failures are
-    // raised (EAvviso) with the message for the user.
-    int ImportFTE(const TFTE_Documento& documento, const QString& fornitore, const QString& tipoDocumento);
-    // <base>/yyyy/mm, created when missing, with its work and sent folders
-    // (".tmp", ".inv") when the user exchanges invoices.
-    void ComponiPercorsoFTE(const QString& base, QString& cartella, const QDate& data);
-    // Send a file through the alternative sending programs; their failures
-    // are raised with the message of their exit code.
-    bool InviaFTEGIPO(const QString& file);
-    bool InviaFTESIAP(const QString& file);
-    // Shows the file a purchase invoice was acquired from; raises when the
-    // invoice, its log row or its file is missing.
-    bool MostraAnteprimaDocumentoRicevuto(const QString& id);
-    // True when the sales invoice's due dates add up to its total (or the
-    // check is off, FTE_ValidaTotScad).
-    bool ValidaTotScadenzeFTE(const QString& id);
-    // Replaces the database due dates of a sales invoice with those of the
-    // legacy accounting's desktop table, when it holds any. Raises.
-    bool RibaltaScadenzePXsuFB(const QString& id);
 
     // ---- virtual serials and the amounts to pay of orders
     // A new serial for an article that arrives without one; empty when the
@@ -542,23 +491,6 @@ private:
     // current warehouse when the line links none; empty without a line.
     bool LeggiMagazzinoLinea(const QString& linea, const QString& tabella, const QString& id, QString& magazzino, bool& collegato);
 
-    // The supplier due dates of an import in the legacy accounting, written
-    // to the desktop table only after the database commit.
-    struct ScadenzeDaArchiviare {
-        QString tabella;
-        QList<QMap<QString, QVariant>> righe;
-    };
-    void ScriviRigheFTE(const TFTE_Documento& documento, const QString& id, const QString& articoloCassa,
-        const QString& descrizioneCassa);
-    bool CreaScadenzeFornitore(const TFTE_Documento& documento, const QString& id, const QString& linea,
-        const QString& fornitore, const QString& pagamento, int tipoScadenze, bool contabilitaInDatabase,
-        ScadenzeDaArchiviare& desktop);
-    bool PreparaScadenzeDesktop(const TFTE_Documento& documento, const QString& fornitore, const QString& pagamento,
-        int tipoScadenze, ScadenzeDaArchiviare& desktop);
-    void ArchiviaScadenzeDesktop(ScadenzeDaArchiviare& desktop);
-    bool InviaFTEProgramma(const QString& cartella, const QString& programma, const QString& file);
-    bool MostraAnteprimaFTE(const QString& file);
-
     std::shared_ptr<TTabXForm> hub_;
     std::unique_ptr<TDataModuleMagF> mag_;
     QString motivoInserimento_;
@@ -608,5 +540,4 @@ private:
     bool LeggiClassificazioni(const QString& seriale, int standard, TClassifRecord (&classi)[5]);
     QString ClassificazioneVuzo(int livello, const QString& seriale);
     QString ChiaveStagioneVuzo(const QString& seriale);
-    void ComponiRigheFTE(const ComposizioneFTE& c, TFTE_Documento& documento, Query& query);
 };

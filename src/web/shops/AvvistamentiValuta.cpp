@@ -9,7 +9,7 @@ namespace negozio {
 
 namespace {
 
-const char* const ColonneTabella[] = {"LETTORE Varchar(20) NOT NULL", "ARCHIVIO Varchar(64) NOT NULL",
+const char* const ColonneAvvistamenti[] = {"LETTORE Varchar(20) NOT NULL", "ARCHIVIO Varchar(64) NOT NULL",
     "NEGOZIO Bigint NOT NULL", "DATAORA Timestamp NOT NULL", "VALUTA Varchar(32)", "DAL Timestamp",
     "ULTIMOORDINE Bigint NOT NULL", "DATAULTIMOORDINE Timestamp", "ORDINE Bigint",
     "CONSTRAINT ORDINIWEBVALUTEVISTE_PK PRIMARY KEY (LETTORE, ARCHIVIO, NEGOZIO, DATAORA)"};
@@ -21,7 +21,7 @@ const OggettoSchema& AvvistamentiValuta::Tabella()
     // An older version made the table without ORDINE: the upgrade adds it.
     static const OggettoSchema tabella = [] {
         QStringList colonne;
-        for (const char* colonna : ColonneTabella)
+        for (const char* colonna : ColonneAvvistamenti)
             colonne << colonna;
         return OggettoSchema {OggettoSchema::Tipo::Tabella, "ORDINIWEBVALUTEVISTE",
             {"EXECUTE BLOCK AS BEGIN",

@@ -1,5 +1,6 @@
 #include "documents/DocumentiFixture.h"
 #include "documents/SchemaFatturaPA.h"
+#include "documents/einvoice/DocumentiFTE.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -24,7 +25,7 @@ TEST(DividiTestoTest, RigheAlleParoleEAgliACapo)
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.testo);
         QStringList righe{"da togliere"};
-        TDataModuleDocF::DividiTesto(caso.testo, caso.larghezza, righe);
+        TDocumentiFTE::DividiTesto(caso.testo, caso.larghezza, righe);
         EXPECT_EQ(righe, caso.righe);
     }
 }
@@ -41,7 +42,7 @@ TEST(DividiTestoTest, TestiLunghiERigheLarghe)
     for (const int larghezza : {1000, 5000}) {
         SCOPED_TRACE(larghezza);
         QStringList righe;
-        TDataModuleDocF::DividiTesto(testo, larghezza, righe);
+        TDocumentiFTE::DividiTesto(testo, larghezza, righe);
         for (const QString& riga : righe)
             EXPECT_LE(riga.size(), larghezza);
         EXPECT_EQ(righe.join(' '), testo);
@@ -95,7 +96,7 @@ TEST_F(RiferimentiFTTest, FatturaEsteraCollegataDaRigaDiTesto)
         Scrivi("INSERT INTO RIGHE (CODICEFATTURA, NRIGA, DESCRIZIONE) VALUES (:F, 2, :D)", {id, caso.descrizione});
         QDate data(2000, 1, 1);
         QString numero = "x", errore = "x";
-        EXPECT_EQ(Doc().RiconosciDatiFTEsteraColl(id, data, numero, errore), caso.esito);
+        EXPECT_EQ(TDocumentiFTE(Doc()).RiconosciDatiFTEsteraColl(id, data, numero, errore), caso.esito);
         EXPECT_EQ(numero, caso.numero);
         EXPECT_EQ(data, caso.data);
         EXPECT_EQ(errore, caso.errore);

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "documents/DocumentiFixture.h"
+#include "documents/einvoice/DocumentiFTE.h"
 #include "documents/einvoice/ZoreZaruFixture.h"
 #include "platform/sys/ProgramFolder.h"
 #include "session/Utilita.h"
@@ -58,7 +59,7 @@ protected:
 TEST_F(CartelleFTETest, MonthlyFoldersWithWorkAndSentFoldersForUsersWhoExchange)
 {
     QString cartella;
-    Doc().ComponiPercorsoFTE(fatture.path(), cartella, QDate(2024, 3, 5));
+    TDocumentiFTE(Doc()).ComponiPercorsoFTE(fatture.path(), cartella, QDate(2024, 3, 5));
     EXPECT_EQ(cartella, fatture.path() + "/2024/03");
     EXPECT_TRUE(QDir(cartella).exists());
     EXPECT_FALSE(QDir(cartella + ".tmp").exists());
@@ -69,7 +70,7 @@ TEST_F(CartelleFTETest, MonthlyFoldersWithWorkAndSentFoldersForUsersWhoExchange)
         QDir(fatture.path() + "/2024").removeRecursively();
         ASSERT_TRUE(Doc().SettaValoreTabX(abilitazione, "1", true));
         QString conBarra;
-        Doc().ComponiPercorsoFTE(fatture.path() + "/", conBarra, QDate(2024, 3, 5));
+        TDocumentiFTE(Doc()).ComponiPercorsoFTE(fatture.path() + "/", conBarra, QDate(2024, 3, 5));
         EXPECT_EQ(conBarra, cartella);
         EXPECT_TRUE(QDir(cartella + ".tmp").exists());
         EXPECT_TRUE(QDir(cartella + ".inv").exists());
@@ -78,9 +79,9 @@ TEST_F(CartelleFTETest, MonthlyFoldersWithWorkAndSentFoldersForUsersWhoExchange)
 
     // The base folder must exist; an empty one is refused.
     QString mancante;
-    Doc().ComponiPercorsoFTE(fatture.path() + "/manca", mancante, QDate(2024, 3, 5));
+    TDocumentiFTE(Doc()).ComponiPercorsoFTE(fatture.path() + "/manca", mancante, QDate(2024, 3, 5));
     EXPECT_FALSE(QDir(mancante).exists());
-    EXPECT_THROW(Doc().ComponiPercorsoFTE(QString(), mancante, QDate(2024, 3, 5)), EAvviso);
+    EXPECT_THROW(TDocumentiFTE(Doc()).ComponiPercorsoFTE(QString(), mancante, QDate(2024, 3, 5)), EAvviso);
 }
 
 TEST_F(CartelleFTETest, TheExitCodesOfTheSendingPrograms)
@@ -104,14 +105,14 @@ TEST_F(CartelleFTETest, TheExitCodesOfTheSendingPrograms)
         SCOPED_TRACE(caso.codice);
         ScriviFile(programmi.filePath("GIPO/codice"), caso.codice);
         ScriviFile(programmi.filePath("SIAP/codice"), caso.codice);
-        EXPECT_EQ(Errore([&] { return Doc().InviaFTEGIPO(file); }), caso.gipo);
-        EXPECT_EQ(Errore([&] { return Doc().InviaFTESIAP(file); }), caso.siap);
+        EXPECT_EQ(Errore([&] { return TDocumentiFTE(Doc()).InviaFTEGIPO(file); }), caso.gipo);
+        EXPECT_EQ(Errore([&] { return TDocumentiFTE(Doc()).InviaFTESIAP(file); }), caso.siap);
     }
     // The account and the file, each one argument as it is.
     EXPECT_EQ(LeggiFile(programmi.filePath("SIAP/argomenti")), ("mario\nSegreta \"42\"\n" + file + "\n").toUtf8());
 
     QFile::remove(programmi.filePath("GIPO/Gipo.exe"));
-    EXPECT_EQ(Errore([&] { return Doc().InviaFTEGIPO(file); }), "Errore generico durante l'invio");
+    EXPECT_EQ(Errore([&] { return TDocumentiFTE(Doc()).InviaFTEGIPO(file); }), "Errore generico durante l'invio");
 }
 
 class ScadenzeFTETest : public DocumentiTest {
@@ -161,11 +162,11 @@ TEST_F(ScadenzeFTETest, DueDatesMustAddUpToTheInvoiceTotal)
         SCOPED_TRACE(caso.criterio);
         ASSERT_TRUE(Doc().SettaValoreTabX("FTE_ValidaTotScad", caso.criterio, false));
         // 110 less the discount of 10: the customer's three instalments, in cents.
-        EXPECT_EQ(Doc().ValidaTotScadenzeFTE("1"), caso.completa);
-        EXPECT_EQ(Doc().ValidaTotScadenzeFTE("2"), caso.senzaScadenze);
+        EXPECT_EQ(TDocumentiFTE(Doc()).ValidaTotScadenzeFTE("1"), caso.completa);
+        EXPECT_EQ(TDocumentiFTE(Doc()).ValidaTotScadenzeFTE("2"), caso.senzaScadenze);
         // Without a line only the instalments of no line count: 45 of 90.
-        EXPECT_EQ(Doc().ValidaTotScadenzeFTE("3"), caso.senzaLinea);
-        EXPECT_EQ(Doc().ValidaTotScadenzeFTE("99"), caso.mancante);
+        EXPECT_EQ(TDocumentiFTE(Doc()).ValidaTotScadenzeFTE("3"), caso.senzaLinea);
+        EXPECT_EQ(TDocumentiFTE(Doc()).ValidaTotScadenzeFTE("99"), caso.mancante);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "documents/DocumentiFixture.h"
 #include "documents/SchemaFatturaPA.h"
+#include "documents/einvoice/DocumentiFTE.h"
 #include "documents/einvoice/FTElettroniche.h"
 
 // A company with its own e-invoice data, VAT codes, a sales line "V1" with
@@ -96,7 +97,7 @@ protected:
         Inserisci("RIGHE", valori);
     }
 
-    std::unique_ptr<TFTE_Documento> Componi(int id) { return Doc().ComponiFatturaElettronica(QString::number(id), {}); }
+    std::unique_ptr<TFTE_Documento> Componi(int id) { return TDocumentiFTE(Doc()).ComponiFatturaElettronica(QString::number(id), {}); }
 
     // The file of the invoice is valid against the official schema, every
     // summary's tax is its rate of the taxable amount, and the rows of each

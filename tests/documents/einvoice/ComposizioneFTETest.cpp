@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "ComposizioneFTEFixture.h"
+#include "documents/einvoice/DocumentiFTE.h"
 
 namespace {
 
@@ -744,7 +745,7 @@ TEST_F(ComposizioneFTETest, RigheDiUnaSessioneDiStampa)
     riga(2, 1, "Seconda pagina", 50);
     riga(1, 2, "Prima pagina", 20);
     riga(1, 3, "Titolo", 0);
-    const auto d = Doc().ComponiFatturaElettronica("1", "44");
+    const auto d = TDocumentiFTE(Doc()).ComponiFatturaElettronica("1", "44");
     EXPECT_EQ(Descrizioni(*d), (QStringList{"Prima pagina", "Titolo", "Seconda pagina"}));
     EXPECT_EQ(d->Righe[1].CodiceValore, "S3"); // a session's description row keeps its code
     EXPECT_DOUBLE_EQ(d->Righe[1].Sconto1, 10);
@@ -758,7 +759,7 @@ TEST_F(ComposizioneFTETest, FatturaInesistenteEIdentificativoNonValido)
     EXPECT_EQ(d->TipoDocumento, 1);
     EXPECT_TRUE(d->Righe.isEmpty());
     EXPECT_EQ(d->Cessionario.CAP, "00000");
-    EXPECT_THROW(Doc().ComponiFatturaElettronica("1 OR 1=1", {}), DbError);
+    EXPECT_THROW(TDocumentiFTE(Doc()).ComponiFatturaElettronica("1 OR 1=1", {}), DbError);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "documents/DocumentiFixture.h"
+#include "documents/einvoice/DocumentiFTE.h"
 #include "documents/einvoice/FTElettroniche.h"
 #include "documents/einvoice/ZoreZaruFixture.h"
 #include "platform/sys/ProgramFolder.h"
@@ -51,7 +52,7 @@ protected:
 TEST_F(FTEModuloTest, SendsTheInvoiceOfItsFolderWithThePlatformOfTheSettings)
 {
     QString archiveId, zip, nome;
-    ASSERT_TRUE(Doc().InviaFTEZoreZaru(fatture, NomeFileFTE("01234567890", 42), archiveId, zip, nome));
+    ASSERT_TRUE(TDocumentiFTE(Doc()).InviaFTEZoreZaru(fatture, NomeFileFTE("01234567890", 42), archiveId, zip, nome));
     EXPECT_EQ(nome, "IT01234567890_00001");
     EXPECT_EQ(zip, "IT01234567890_00002.zip");
     EXPECT_FALSE(archiveId.isEmpty());
@@ -59,17 +60,17 @@ TEST_F(FTEModuloTest, SendsTheInvoiceOfItsFolderWithThePlatformOfTheSettings)
     EXPECT_TRUE(Comandi().contains("BN.B2B.Library.Servizi.Pres_B2BInterop.exe \\ValidateFile"));
 
     ASSERT_TRUE(Doc().SettaValoreTabX("FTE_Piattaforma", "4", false));
-    ASSERT_TRUE(Doc().InviaFTEZoreZaru(fatture, NomeFileFTE("01234567890", 42), archiveId, zip, nome));
+    ASSERT_TRUE(TDocumentiFTE(Doc()).InviaFTEZoreZaru(fatture, NomeFileFTE("01234567890", 42), archiveId, zip, nome));
     EXPECT_TRUE(Comandi().contains("ZoreZaruClient.exe Ambiente=TEST Servizio=SendFile"));
     ASSERT_TRUE(Doc().SettaValoreTabX("FTE_Piattaforma", "5", false));
-    ASSERT_TRUE(Doc().InviaFTEZoreZaru(fatture, NomeFileFTE("01234567890", 42), archiveId, zip, nome));
+    ASSERT_TRUE(TDocumentiFTE(Doc()).InviaFTEZoreZaru(fatture, NomeFileFTE("01234567890", 42), archiveId, zip, nome));
     EXPECT_TRUE(Comandi().contains("ZoreZaruClient.exe Ambiente=PRODUZIONE Servizio=SendFile"));
     EXPECT_FALSE(Comandi().contains("Segreta"));
 
     ASSERT_TRUE(Doc().SettaValoreTabX("FTE_Piattaforma", "3", false));
     qputenv("ZOREZARU_RISPOSTA_SendFile", "fallita");
     try {
-        Doc().InviaFTEZoreZaru(fatture, NomeFileFTE("01234567890", 42), archiveId, zip, nome);
+        TDocumentiFTE(Doc()).InviaFTEZoreZaru(fatture, NomeFileFTE("01234567890", 42), archiveId, zip, nome);
         FAIL() << "nessun errore";
     } catch (const std::exception& e) {
         EXPECT_TRUE(QString(e.what()).contains("> SendFile fallito (success: false)"));
@@ -82,7 +83,7 @@ TEST_F(FTEModuloTest, PreviewOfAnIssuedInvoice)
 {
     const auto errore = [&](const QString& id) {
         try {
-            Doc().MostraAnteprimaDocumentoEmesso(id);
+            TDocumentiFTE(Doc()).MostraAnteprimaDocumentoEmesso(id);
         } catch (const std::exception& e) {
             return QString(e.what());
         }
@@ -95,10 +96,10 @@ TEST_F(FTEModuloTest, PreviewOfAnIssuedInvoice)
     EXPECT_EQ(errore("99"), "Documento non trovato");
     EXPECT_EQ(errore("x"), "Documento non trovato");
     EXPECT_EQ(errore("6"), "File \"" + fatture + "/IT01234567890_00043DEZ.xml\" non trovato");
-    EXPECT_TRUE(Doc().MostraAnteprimaDocumentoEmesso("5"));
+    EXPECT_TRUE(TDocumentiFTE(Doc()).MostraAnteprimaDocumentoEmesso("5"));
     // A file named before the initials word was part of the name.
     ScriviFile(fatture + "/IT01234567890_00043.xml", "<FatturaElettronica/>");
-    EXPECT_TRUE(Doc().MostraAnteprimaDocumentoEmesso("6"));
+    EXPECT_TRUE(TDocumentiFTE(Doc()).MostraAnteprimaDocumentoEmesso("6"));
     EXPECT_EQ(LeggiFile(cartella.filePath("server/visti.log")),
         (fatture + "/IT01234567890_00042DEZ.xml\n" + fatture + "/IT01234567890_00043.xml\n").toUtf8());
 }
@@ -107,7 +108,7 @@ TEST_F(FTEModuloTest, PreviewOfAReceivedInvoice)
 {
     const auto errore = [&](const QString& id) {
         try {
-            Doc().MostraAnteprimaDocumentoRicevuto(id);
+            TDocumentiFTE(Doc()).MostraAnteprimaDocumentoRicevuto(id);
         } catch (const std::exception& e) {
             return QString(e.what());
         }
@@ -141,9 +142,9 @@ TEST_F(FTEModuloTest, PreviewOfAReceivedInvoice)
     EXPECT_EQ(errore("x"), "Documento non trovato nel log dei documenti scaricati");
     EXPECT_EQ(errore("10"), "Il documento scaricato non ha il riferimento al file");
     EXPECT_EQ(errore("9"), "File \"" + ricevute + "/2024/02/IT09876543210_0002B.xml\" non trovato");
-    EXPECT_TRUE(Doc().MostraAnteprimaDocumentoRicevuto("7"));
+    EXPECT_TRUE(TDocumentiFTE(Doc()).MostraAnteprimaDocumentoRicevuto("7"));
     // Moved since: found in the received invoices' folder of its month.
-    EXPECT_TRUE(Doc().MostraAnteprimaDocumentoRicevuto("8"));
+    EXPECT_TRUE(TDocumentiFTE(Doc()).MostraAnteprimaDocumentoRicevuto("8"));
     EXPECT_EQ(LeggiFile(cartella.filePath("server/visti.log")),
         (cartella.filePath("scaricata.xml") + "\n" + ricevute + "/2024/02/IT09876543210_0001A.xml\n").toUtf8());
     EXPECT_EQ(condiviso(), primaDelleAnteprime);

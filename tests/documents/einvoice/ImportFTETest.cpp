@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "documents/DocumentiFixture.h"
+#include "documents/einvoice/DocumentiFTE.h"
 #include "documents/einvoice/LetturaFTE.h"
 #include "documents/einvoice/ZoreZaruFixture.h"
 #include "session/ErroreZuvuvoForm.h"
@@ -98,7 +99,7 @@ protected:
         auto documenti = LeggiFTERicevuta(xml);
         EXPECT_EQ(documenti.size(), 1u);
         AbbinaCodiciIVAFTE(hub->IBDatabase1, hub->IBTransaction1, *documenti.front());
-        return Doc().ImportFTE(*documenti.front(), fornitore, tipo);
+        return TDocumentiFTE(Doc()).ImportFTE(*documenti.front(), fornitore, tipo);
     }
 
     int Conta(const QString& tabella) { return Leggi("SELECT COUNT(*) FROM " + tabella).toInt(); }
@@ -273,7 +274,7 @@ TEST_F(ImportFTETest, APaymentDiscrepancyIsNotedInTheHeader)
 {
     auto documenti = LeggiFTERicevuta(LeggiFile(Campioni() + "IT06363391001_00001.xml"));
     documenti.front()->DiscrepanzaPagamento = 1;
-    const int id = Doc().ImportFTE(*documenti.front(), "F001", "FTA");
+    const int id = TDocumentiFTE(Doc()).ImportFTE(*documenti.front(), "F001", "FTA");
     EXPECT_EQ(Leggi("SELECT NOTE FROM FATTURECAR WHERE ID=:I", {id}).toString(),
         "ANOMALIA SCADENZE: ACQUISIZIONE CON DISCREPANZA TIPO PAGAMENTO TRA FATTURA ELETTRONICA E PAGAMENTO IN "
         "ANAGRAFICA FORNITORE");

@@ -5,6 +5,7 @@
 
 #include "dataservices/ScadenzeDesktop.h"
 #include "documents/DocumentiFixture.h"
+#include "documents/einvoice/DocumentiFTE.h"
 #include "documents/einvoice/LetturaFTE.h"
 #include "documents/einvoice/ZoreZaruFixture.h"
 #include "platform/data/DesktopTable.h"
@@ -70,7 +71,7 @@ TEST_F(ScadenzeDesktopTest, TheInvoiceDueDatesReplaceThoseOfTheDatabase)
         Rata("C1", "77", 1, 99)});
     for (int volta = 0; volta < 2; ++volta) {
         SCOPED_TRACE(volta);
-        EXPECT_TRUE(Doc().RibaltaScadenzePXsuFB("1"));
+        EXPECT_TRUE(TDocumentiFTE(Doc()).RibaltaScadenzePXsuFB("1"));
         EXPECT_EQ(Scadenze("C1"), "1:30.00:FV 2:30.00:FV 3:40.00:FV");
         // Another customer's invoice of the same date and number keeps its due dates.
         EXPECT_EQ(Scadenze("C2"), "0:10.00:FV");
@@ -88,8 +89,8 @@ TEST_F(ScadenzeDesktopTest, TheInvoiceDueDatesReplaceThoseOfTheDatabase)
 TEST_F(ScadenzeDesktopTest, NothingToCopyLeavesTheDatabaseAsItIs)
 {
     Tabella({Rata("C9", "12", 1, 99)});
-    EXPECT_TRUE(Doc().RibaltaScadenzePXsuFB("1"));
-    EXPECT_TRUE(Doc().RibaltaScadenzePXsuFB("42"));
+    EXPECT_TRUE(TDocumentiFTE(Doc()).RibaltaScadenzePXsuFB("1"));
+    EXPECT_TRUE(TDocumentiFTE(Doc()).RibaltaScadenzePXsuFB("42"));
     EXPECT_EQ(Scadenze("C1"), "0:10.00:FV 0:10.00:FV 0:10.00:NO LINEA");
 }
 
@@ -102,7 +103,7 @@ TEST_F(ScadenzeDesktopTest, AnInvoiceWithoutLineAndATableWithoutTheNewerFields)
     Record rata = Rata("C1", "13", 1, 100);
     rata.remove("CodiceIBAN");
     Tabella({rata}, campi);
-    EXPECT_TRUE(Doc().RibaltaScadenzePXsuFB("2"));
+    EXPECT_TRUE(TDocumentiFTE(Doc()).RibaltaScadenzePXsuFB("2"));
     EXPECT_EQ(Leggi("SELECT LINEADOCUMENTO || '|' || COALESCE(CODICEIBAN, 'nullo') FROM SCADCLI WHERE NUMERODOCUMENTO='13'")
                   .toString(),
         "NO LINEA|nullo");
@@ -111,7 +112,7 @@ TEST_F(ScadenzeDesktopTest, AnInvoiceWithoutLineAndATableWithoutTheNewerFields)
 TEST_F(ScadenzeDesktopTest, FailuresChangeNothing)
 {
     try {
-        Doc().RibaltaScadenzePXsuFB("1");
+        TDocumentiFTE(Doc()).RibaltaScadenzePXsuFB("1");
         FAIL() << "nessun errore";
     } catch (const EAvviso& errore) {
         EXPECT_TRUE(errore.Message().startsWith("Impossibile connettersi alla tabella paradox delle scadenze: \r"))
@@ -126,7 +127,7 @@ TEST_F(ScadenzeDesktopTest, FailuresChangeNothing)
     lunga.insert("CodiceBancaABI", "030690000001");
     Tabella({Rata("C1", "12", 1, 30), lunga}, campi);
     try {
-        Doc().RibaltaScadenzePXsuFB("1");
+        TDocumentiFTE(Doc()).RibaltaScadenzePXsuFB("1");
         FAIL() << "nessun errore";
     } catch (const EAvviso& errore) {
         EXPECT_TRUE(errore.Message().startsWith("Errore interno durante il sincro scadenze paradox:\r"))
@@ -162,7 +163,7 @@ protected:
     {
         auto documenti = LeggiFTERicevuta(xml);
         AbbinaCodiciIVAFTE(hub->IBDatabase1, hub->IBTransaction1, *documenti.front());
-        return Doc().ImportFTE(*documenti.front(), "F001", "FTA");
+        return TDocumentiFTE(Doc()).ImportFTE(*documenti.front(), "F001", "FTA");
     }
 
     static QByteArray Fattura(const QByteArray& numero)
