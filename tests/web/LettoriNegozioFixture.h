@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QSet>
 #include <QTimeZone>
@@ -392,6 +393,12 @@ protected:
         }
         ConnessioneTitolare titolare(shop);
         auto esegui = [&titolare](const QString& sql) { titolare.Esegui(sql); };
+        // A MyISAM table's waiting update holds back every read that comes
+        // after it, the run's own reads of the orders still to import among
+        // them: while the hold lasts, the connections the run makes let
+        // reads go first, as a server set for reports does.
+        esegui("SET GLOBAL low_priority_updates=ON");
+        const auto priorita = qScopeGuard([&esegui] { esegui("SET GLOBAL low_priority_updates=OFF"); });
         esegui("LOCK TABLES " + blocco);
         QProcess importazione;
         StartHeadless(importazione, programFolder + "divirave-host", argomenti);
