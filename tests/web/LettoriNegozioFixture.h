@@ -423,8 +423,16 @@ protected:
         importazione.kill();
         importazione.waitForFinished();
         EXPECT_TRUE(TestFirebirdServer::WaitAlone(companyArchivio, 60000));
-        for (const QString& connessione : connessioni)
-            esegui("KILL CONNECTION " + connessione);
+        // The server may have ended a statement whose client went away on
+        // its own, while it waited for a lock: that one is gone already.
+        for (const QString& connessione : connessioni) {
+            try {
+                esegui("KILL CONNECTION " + connessione);
+            } catch (const std::exception& errore) {
+                if (!QString::fromUtf8(errore.what()).contains("Unknown thread id"))
+                    throw;
+            }
+        }
         esegui("UNLOCK TABLES");
         EXPECT_EQ(Value(importati).toInt(), ordini);
     }
