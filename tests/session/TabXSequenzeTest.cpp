@@ -24,6 +24,7 @@ protected:
             "CREATE TABLE PROVACASO (C VARCHAR(5) NOT NULL PRIMARY KEY, D VARCHAR(10))",
             "CREATE TABLE PROVATQ (TS TIMESTAMP NOT NULL PRIMARY KEY, T VARCHAR(10) NOT NULL, N INTEGER)",
             "CREATE TABLE PROVALUNGA (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(500))",
+            "CREATE TABLE PROVAFILA (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))",
             "CREATE TABLE PROVAESPR (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10), N INTEGER, STAMPA INTEGER DEFAULT 0 NOT "
             "NULL, ORA COMPUTED BY (CURRENT_TIMESTAMP), TR COMPUTED BY (CURRENT_TRANSACTION))",
             "CREATE TRIGGER PROVAESPR_STAMPA FOR PROVAESPR BEFORE UPDATE AS BEGIN NEW.STAMPA = OLD.STAMPA + 1; END"};
@@ -660,6 +661,98 @@ TEST_P(TabXSequenzeTest, AListsStatementDescribesItselfAfterItsCursorEndsOverUns
             lista.SetSQL(sql);
             lista.Open();
             descrive("opened again");
+        }
+    }
+}
+
+// A list saved on a row near its end opens again there, its last rows still
+// on their way from the server: the next edit is written at its first Return.
+TEST_P(TabXSequenzeTest, AnEditAfterASaveNearTheListsEndIsWrittenAtItsFirstReturn)
+{
+    ExecuteOn(archivio, "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 600) DO BEGIN "
+                        "INSERT INTO PROVAFILA (ID, T) VALUES (:I, 'r'); I = I + 1; END END");
+    hub.IBTransaction1.Restart();
+    EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+    lista.SetSQL({"SELECT ID, T FROM PROVAFILA ORDER BY ID"});
+    const auto vista = Mostra(lista, "PROVAFILA", false);
+    ScriptedDialogs dialogs;
+    for (const int riga : {590, 300, 595}) {
+        SCOPED_TRACE(testing::Message() << "row " << riga);
+        while (riga >= vista->model.rowCount() && vista->model.canFetchMore({}))
+            vista->model.fetchMore({});
+        Digita(*vista, riga, 1, "z");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &vista->view; }, 10000));
+        ASSERT_TRUE(dialogs.Shown().isEmpty()) << dialogs.Shown().value(0).text.toStdString();
+        hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+        EXPECT_EQ(RowsOn(archivio, QString("SELECT T FROM PROVAFILA WHERE ID = %1").arg(riga + 1)).value(0).value(0), "z");
+    }
+}
+
+// While a list's cursor still has rows on their way (on the server road the
+// client asks for the next rows before the list reads them, and may have the
+// last ones on the wire), another statement's description, plan and count of
+// rows written, asked only then, are the engine's, wherever the list stands.
+TEST_P(TabXSequenzeTest, AStatementsDescriptionPlanAndCountAreTheEnginesWhileAListsRowsAreOnTheirWay)
+{
+    ExecuteOn(archivio, "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 600) DO BEGIN "
+                        "INSERT INTO PROVAFILA (ID, T) VALUES (:I, 'r'); I = I + 1; END END");
+    Riempi();
+    // Each question: what is done before the list is opened (a statement
+    // prepared, an update run), then what is asked with the list on a row.
+    struct Domanda {
+        const char* nome;
+        std::function<void(Query&, int lette)> prima;
+        std::function<void(Query&)> poi;
+    };
+    const Domanda domande[] = {
+        {"description",
+            [](Query& altra, int lette) {
+                altra.SetSQL(QString("SELECT S.ID, S.T, X.T FROM PROVASEQ S JOIN PROVASEQX X ON X.ID = S.ID WHERE S.ID <> %1").arg(lette));
+                altra.Prepare();
+            },
+            [](Query& altra) {
+                const std::vector<Query::ColumnSource> fonti = altra.ColumnSources();
+                ASSERT_EQ(fonti.size(), 3u);
+                EXPECT_EQ(fonti[2].Relation, "PROVASEQX");
+                EXPECT_EQ(fonti[2].Alias, "X");
+                EXPECT_TRUE(fonti[2].SingleReading);
+            }},
+        {"plan", // of one statement, then of another: never the plan asked before
+            [](Query& altra, int lette) {
+                altra.SetSQL(QString(lette % 2 ? "SELECT S.ID FROM PROVASEQ S JOIN PROVASEQX X ON X.ID = S.ID WHERE S.ID <> %1"
+                                               : "SELECT S.ID FROM PROVASEQ S WHERE S.ID <> %1")
+                                 .arg(lette));
+                altra.Prepare();
+            },
+            [](Query& altra) {
+                const QString piano = altra.Plan();
+                if (altra.SQL().join(" ").contains("JOIN"))
+                    EXPECT_TRUE(piano.startsWith("PLAN JOIN (S NATURAL, X INDEX (")) << piano.toStdString();
+                else
+                    EXPECT_EQ(piano, "PLAN (S NATURAL)");
+            }},
+        {"count",
+            [](Query& modifica, int) {
+                modifica.SetSQL("UPDATE PROVASEQ SET N = N WHERE ID <= 2");
+                modifica.ExecQuery();
+            },
+            [](Query& modifica) { EXPECT_EQ(modifica.RowsAffected(), 2); }},
+    };
+    for (const Domanda& domanda : domande) {
+        for (int lette = 1; lette <= 600; lette += 3) {
+            SCOPED_TRACE(testing::Message() << domanda.nome << " asked with the list on row " << lette);
+            hub.IBTransaction1.Restart();
+            Query altra(&hub.IBDatabase1, &hub.IBTransaction1);
+            domanda.prima(altra, lette);
+            Query lista(&hub.IBDatabase1, &hub.IBTransaction1);
+            lista.SetSQL("SELECT ID, T FROM PROVAFILA ORDER BY ID");
+            lista.Open();
+            for (int riga = 1; riga < lette; ++riga)
+                lista.Next();
+            ASSERT_EQ(lista.Fields(0).AsInt64(), lette);
+            ASSERT_NO_THROW(domanda.poi(altra));
+            if (HasFailure())
+                return;
         }
     }
 }

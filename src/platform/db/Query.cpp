@@ -827,19 +827,87 @@ int Query::ExecOneRow()
     return rows;
 }
 
+namespace {
+
+// The engine's answer to an information request about a prepared
+// statement. Firebird's remote client loses the answer when rows of another
+// cursor of the connection are still on the wire: it reads them first, into
+// the packet set up to carry the answer into the buffer, and the answer goes
+// elsewhere, leaving the buffer as it was. That read clears the wire, so the
+// request is asked once more; an answer never begins with a zero byte, so a
+// buffer whose first byte is still zero was not answered. The caller refuses
+// such a buffer in its own words.
+std::vector<unsigned char> QueryStatementInfo(IStatement* statement, const std::vector<unsigned char>& items, size_t size)
+{
+    std::vector<unsigned char> buffer(size);
+    for (int request = 0; request < 2 && buffer[0] == 0; ++request)
+        fb::Call([&](ThrowStatusWrapper* st) {
+            statement->getInfo(st, unsigned(items.size()), items.data(), unsigned(buffer.size()), buffer.data());
+        });
+    return buffer;
+}
+
+// The length of the item at `i` (its two bytes), or -1 where the buffer
+// ends before the item's data does.
+qsizetype QueryInfoLength(const std::vector<unsigned char>& buffer, size_t i)
+{
+    if (i + 2 > buffer.size())
+        return -1;
+    const size_t length = size_t(isc_portable_integer(&buffer[i], 2));
+    return i + 2 + length > buffer.size() ? -1 : qsizetype(length);
+}
+
+} // namespace
+
 int Query::RowsAffected() const
 {
     if (countPending_ && statement_) {
-        rowsAffected_ = int(fb::Call([&](ThrowStatusWrapper* st) { return statement_->getAffectedRecords(st); }));
+        // The rows inserted, updated and deleted, as the engine counts them
+        // for the statement's last execution (a select's rows are not); a
+        // statement that runs no request (a definition) has no count.
+        const std::vector<unsigned char> buffer = QueryStatementInfo(statement_, {isc_info_sql_records, isc_info_end}, 64);
+        const qsizetype total = QueryInfoLength(buffer, 1);
+        if (buffer[0] != isc_info_end && (buffer[0] != isc_info_sql_records || total < 0))
+            throw DbError(QStringLiteral("Numero delle righe toccate dall'istruzione non leggibile"), 0, {});
+        qint64 rows = 0;
+        for (size_t i = 3; buffer[0] == isc_info_sql_records && i < 3 + size_t(total) && buffer[i] != isc_info_end;) {
+            const unsigned char counter = buffer[i++];
+            const qsizetype length = QueryInfoLength(buffer, i);
+            if (length < 0)
+                throw DbError(QStringLiteral("Numero delle righe toccate dall'istruzione non leggibile"), 0, {});
+            if (counter != isc_info_req_select_count)
+                rows += isc_portable_integer(&buffer[i + 2], short(length));
+            i += 2 + size_t(length);
+        }
+        rowsAffected_ = int(rows);
         countPending_ = false;
     }
     return rowsAffected_;
 }
 
+namespace {
+
+// The optimizer's plan of the statement, explained or in the one-line form
+// (none for a statement that reads no table); its length is given in two
+// bytes, so the buffer holds any plan whole.
+QString QueryPlan(IStatement* statement, bool explained)
+{
+    const unsigned char item = explained ? isc_info_sql_explain_plan : isc_info_sql_get_plan;
+    const std::vector<unsigned char> buffer = QueryStatementInfo(statement, {item, isc_info_end}, 65535 + 4);
+    if (buffer[0] == isc_info_end)
+        return {};
+    const qsizetype length = QueryInfoLength(buffer, 1);
+    if (buffer[0] != item || length < 0)
+        throw DbError(QStringLiteral("Piano dell'istruzione non leggibile"), 0, {});
+    return QString::fromUtf8(reinterpret_cast<const char*>(&buffer[3]), length);
+}
+
+} // namespace
+
 QString Query::Plan()
 {
     Prepare();
-    return fb::Call([&](ThrowStatusWrapper* st) { return QString::fromUtf8(statement_->getPlan(st, false)).trimmed(); });
+    return QueryPlan(statement_, false).trimmed();
 }
 
 namespace {
@@ -850,15 +918,13 @@ namespace {
 QStringList QueryRelationAliases(IStatement* statement, unsigned count)
 {
     QStringList aliases;
-    std::vector<unsigned char> buffer(16384);
     while (unsigned(aliases.size()) < count) {
         const unsigned first = unsigned(aliases.size()) + 1;
-        const unsigned char items[] = {isc_info_sql_sqlda_start, 2, static_cast<unsigned char>(first & 0xFF),
-            static_cast<unsigned char>(first >> 8), isc_info_sql_select, isc_info_sql_describe_vars, isc_info_sql_sqlda_seq,
-            isc_info_sql_relation_alias, isc_info_sql_describe_end};
-        fb::Call([&](ThrowStatusWrapper* st) {
-            statement->getInfo(st, sizeof items, items, unsigned(buffer.size()), buffer.data());
-        });
+        const std::vector<unsigned char> buffer = QueryStatementInfo(statement,
+            {isc_info_sql_sqlda_start, 2, static_cast<unsigned char>(first & 0xFF), static_cast<unsigned char>(first >> 8),
+                isc_info_sql_select, isc_info_sql_describe_vars, isc_info_sql_sqlda_seq, isc_info_sql_relation_alias,
+                isc_info_sql_describe_end},
+            16384);
         const qsizetype before = aliases.size();
         QString alias;
         for (size_t i = 0; i < buffer.size() && buffer[i] != isc_info_end && buffer[i] != isc_info_truncated;) {
@@ -870,15 +936,12 @@ QStringList QueryRelationAliases(IStatement* statement, unsigned count)
                 alias.clear();
                 continue;
             }
-            if (i + 2 > buffer.size())
-                break;
-            const size_t length = size_t(isc_portable_integer(&buffer[i], 2));
-            i += 2;
-            if (i + length > buffer.size())
+            const qsizetype length = QueryInfoLength(buffer, i);
+            if (length < 0)
                 break;
             if (tag == isc_info_sql_relation_alias)
-                alias = QString::fromUtf8(reinterpret_cast<const char*>(&buffer[i]), qsizetype(length));
-            i += length;
+                alias = QString::fromUtf8(reinterpret_cast<const char*>(&buffer[i + 2]), length);
+            i += 2 + size_t(length);
         }
         if (aliases.size() == before)
             throw DbError(QStringLiteral("Descrizione delle colonne dell'istruzione non leggibile"), 0, {});
@@ -902,8 +965,7 @@ std::vector<Query::ColumnSource> Query::ColumnSources()
     // and alias of its own reading, as the statement's own reading of them
     // does: a column is of one reading only where the whole plan, every
     // subquery included, reads its table under its alias once.
-    const QString plan =
-        fb::Call([&](ThrowStatusWrapper* st) { return QString::fromUtf8(statement_->getPlan(st, true)); });
+    const QString plan = QueryPlan(statement_, true);
     static const QRegularExpression select(QStringLiteral("^Select Expression"), QRegularExpression::MultilineOption);
     const QString rows = plan.mid(std::max<qsizetype>(plan.lastIndexOf(select), 0));
     static const QRegularExpression stream(
