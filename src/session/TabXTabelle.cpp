@@ -523,9 +523,15 @@ bool TTabXForm::SalvaPrimaDiAggiornare(QueryDataSet& dataSet, QAbstractButton& p
 
 void TTabXForm::AggiornamentoDaPulsante(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante)
 {
-    if (Tag(pulsante) == 1 && !SalvaPrimaDiAggiornare(dataSet, pulsante))
-        return;
-    ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+    try {
+        if (Tag(pulsante) == 1 && !SalvaPrimaDiAggiornare(dataSet, pulsante))
+            return;
+        ChiudiTransEAggiorna(dataSet, bookmark, valido, pulsante);
+    } catch (const DbError& error) {
+        // A row the engine refuses stays pending as typed, for the user to
+        // mend or drop; the grid is not read again over it.
+        Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8(error.what()));
+    }
 }
 
 bool TTabXForm::EventoBeforeEditDataSet(QueryDataSet& dataSet, QAbstractButton& pulsante, const QString& tabella)

@@ -183,6 +183,22 @@ TEST_F(TabXTabelleTest, RowsEditedInPlaceArePostedWhenTheFormSaves)
     hub.AggiornamentoDaPulsante(lista, bookmark, valido, salva);
     EXPECT_EQ(stored(2), "Sud-Ovest") << "Yes posts it";
 
+    // A row the engine refuses is told and stays pending as typed.
+    ASSERT_TRUE(lista.MoveTo(1));
+    ASSERT_TRUE(lista.Edit());
+    lista.SetField("CODICE", 1);
+    dialogs.AnswerQuestion(0, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
+    dialogs.ExpectMessage("La tabella PROVAZONE ha già una riga con CODICE = 1", MessageKind::Error);
+    hub.AggiornamentoDaPulsante(lista, bookmark, valido, salva);
+    EXPECT_TRUE(lista.Editing());
+    EXPECT_EQ(lista.FieldText("CODICE"), "1");
+    EXPECT_EQ(TTabXForm::Tag(salva), 1);
+    EXPECT_EQ(Keys(), QStringList({"1,2"}));
+    dialogs.AnswerQuestion(1, "Prima di aggiornare la griglia si desidera salvare gli aggiornamenti?");
+    hub.AggiornamentoDaPulsante(lista, bookmark, valido, salva);
+    EXPECT_FALSE(lista.Editing());
+    EXPECT_EQ(stored(2), "Sud-Ovest");
+
     lista.Append();
     lista.SetField("CODICE", 7);
     lista.SetField("DESCRIZIONE", "Centro d´Italia");
