@@ -216,29 +216,68 @@ TEST_P(TabXValoriTest, AnEditOfARowDeletedMeanwhileIsToldAndWritesNothing)
 // A list read in a read-committed transaction shows a row as it was when
 // the list read it, whatever another session committed since: the hub's
 // delete refuses it as changed, deleting nothing; as read, it is deleted.
+// So with an edit pending (written without the hub's lock, which is taken
+// in another transaction): a row changed before its edit began, or while
+// the save question is open, is refused whatever the answer.
 TEST_P(TabXValoriTest, ADeleteInAListReadCommittedRefusesARowChangedSinceTheListReadIt)
 {
     const QString altri = "Impossibile cancellare questo record, altri utenti stanno lavorando su questo record.";
-    const QString righe = "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || T AS R FROM PROVATESTI ORDER BY ID)";
+    const QString righe = "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || T || ' ' || COALESCE(NOTE, '-') AS R FROM PROVATESTI "
+                          "ORDER BY ID)";
+    const char* cambio = "UPDATE PROVATESTI SET T = 'altro' WHERE ID = 1";
+    struct Caso {
+        const char* nome;
+        std::vector<const char*> prima;    // another user's, after the list was read
+        int digitata;                      // the row typed on ("zz"), -1 none
+        std::optional<int> risposta;       // to the save question (0 Sì, 1 No), where it is asked
+        std::vector<const char*> durante;  // another user's, while the question is open
+        bool rifiutata;
+        const char* dopo;
+    };
+    const Caso casi[] = {
+        {"changed", {cambio}, -1, {}, {}, true, "0 zero -|1 altro -"},
+        {"as read", {}, -1, {}, {}, false, "0 zero -"},
+        {"another row's edit saved, as read", {}, 0, 0, {}, false, "0 zz -"},
+        {"another row's edit saved, the row changed while the question is open", {}, 0, 0, {cambio}, true,
+            "0 zz -|1 altro -"},
+        {"another row's edit saved, a column the list does not show changed while the question is open", {}, 0, 0,
+            {"UPDATE PROVATESTI SET NOTE = 'n' WHERE ID = 1"}, true, "0 zz -|1 uno n"},
+        {"another row's edit saved, the row deleted and its key re-used while the question is open", {}, 0, 0,
+            {"DELETE FROM PROVATESTI WHERE ID = 1", "INSERT INTO PROVATESTI VALUES (1, 'nuovo', NULL)"}, true,
+            "0 zz -|1 nuovo -"},
+        {"its own edit dropped, as read", {}, 1, 1, {}, false, "0 zero -"},
+        {"its own edit pending, the row changed before the edit began", {cambio}, 1, {}, {}, true, "0 zero -|1 altro -"},
+    };
     Transaction lettura(&hub.IBDatabase1);
     lettura.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
-    Esegui({"INSERT INTO PROVATESTI VALUES (0, 'zero', NULL)", "INSERT INTO PROVATESTI VALUES (1, 'uno', NULL)"});
-    for (const bool cambiata : {true, false}) {
-        SCOPED_TRACE(cambiata ? "changed" : "as read");
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Esegui({"DELETE FROM PROVATESTI", "INSERT INTO PROVATESTI VALUES (0, 'zero', NULL)",
+            "INSERT INTO PROVATESTI VALUES (1, 'uno', NULL)"});
         EditableQueryDataSet lista(&hub.IBDatabase1, &lettura);
         lista.SetSQL({"SELECT ID, T FROM PROVATESTI ORDER BY ID"});
         const auto vista = Mostra(lista, "PROVATESTI");
-        if (cambiata)
-            ExecuteOn(archivio, "UPDATE PROVATESTI SET T = 'altro' WHERE ID = 1");
+        lista.BeforeEdit = nullptr;
+        for (const char* istruzione : caso.prima)
+            ExecuteOn(archivio, istruzione);
+        if (caso.digitata >= 0)
+            Scrivi(*vista, lista, caso.digitata, 1, "zz");
         ScriptedDialogs dialogs;
-        if (cambiata)
+        if (caso.risposta)
+            dialogs.AnswerQuestion(*caso.risposta, "Prima di aggiornare la griglia", [&] {
+                for (const char* istruzione : caso.durante)
+                    ExecuteOn(archivio, istruzione);
+            });
+        if (caso.rifiutata)
             dialogs.ExpectMessage(altri, MessageKind::Warning);
         else
             dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
         ASSERT_TRUE(lista.MoveTo(1));
-        EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), !cambiata);
+        EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), !caso.rifiutata);
         lista.Close();
-        EXPECT_EQ(Valore(righe), cambiata ? "0 zero|1 altro" : "0 zero");
+        if (lettura.Active())
+            lettura.Rollback();
+        EXPECT_EQ(Valore(righe), QString(caso.dopo));
     }
 }
 
