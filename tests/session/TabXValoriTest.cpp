@@ -8,7 +8,7 @@ namespace {
 // column's own type, on the row typed on, on the embedded engine and on a
 // Firebird server: dates as the cell shows them (PROVADATE), timestamps
 // finer than a millisecond as keys (PROVATS), texts of any length
-// (PROVATESTI).
+// (PROVATESTI), and a column of each kind a row holds (PROVATIPI).
 class TabXValoriTest : public TabXStradeTest {
 protected:
     QStringList Tabelle() const override
@@ -16,7 +16,9 @@ protected:
         return {"CREATE TABLE PROVADATE (ID INTEGER NOT NULL PRIMARY KEY, GIORNO DATE, MOMENTO TIMESTAMP, ORA TIME)",
             "CREATE TABLE PROVATS (TS TIMESTAMP NOT NULL PRIMARY KEY, T VARCHAR(10))",
             "CREATE TABLE PROVATESTI (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(20), NOTE BLOB SUB_TYPE TEXT)",
-            "CREATE TABLE PROVALUNGHI (ID INTEGER NOT NULL PRIMARY KEY, L VARCHAR(32765) CHARACTER SET NONE)"};
+            "CREATE TABLE PROVALUNGHI (ID INTEGER NOT NULL PRIMARY KEY, L VARCHAR(32765) CHARACTER SET NONE)",
+            "CREATE TABLE PROVATIPI (ID INTEGER NOT NULL PRIMARY KEY, B BLOB SUB_TYPE 0, BT BLOB SUB_TYPE TEXT, C CHAR(5), "
+            "D DOUBLE PRECISION, F FLOAT, N NUMERIC(18,4), TS TIMESTAMP)"};
     }
     void Esegui(const QStringList& istruzioni)
     {
@@ -281,6 +283,63 @@ TEST_P(TabXValoriTest, ADeleteInAListReadCommittedRefusesARowChangedSinceTheList
     }
 }
 
+// The hub's delete compares a row by every stored column as the engine
+// keeps it: unchanged, it is deleted whatever its values (a BLOB, a text
+// padded by its CHAR, a DOUBLE the engine keeps as NaN, which equals no
+// number, not even itself); changed in any column by another user, by one
+// byte, one digit, one ten-thousandth of a second, it is refused.
+TEST_P(TabXValoriTest, ADeleteComparesEveryKindOfColumnAsTheEngineKeepsIt)
+{
+    const QString altri = "Impossibile cancellare questo record, altri utenti stanno lavorando su questo record.";
+    struct Caso {
+        const char* sql;
+        int id;               // deleted
+        const char* altro;    // another user's, after the list was read
+    };
+    const char* tutte = "SELECT * FROM PROVATIPI ORDER BY ID";
+    const char* chiave = "SELECT ID FROM PROVATIPI ORDER BY ID";
+    const Caso casi[] = {
+        {tutte, 1, nullptr},
+        {chiave, 1, nullptr},
+        {tutte, 2, nullptr},
+        {chiave, 2, nullptr},
+        {chiave, 1, "UPDATE PROVATIPI SET B = x'00FF01' WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET BT = 'testo lungO' WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET C = 'ac' WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET D = 1.5000000000000002 WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET F = 1.25 WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET N = 12345678901234.5679 WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET TS = '2024-01-01 10:20:30.1235' WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET BT = NULL WHERE ID = 1"},
+        {chiave, 2, "UPDATE PROVATIPI SET D = 0 WHERE ID = 2"},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(testing::Message() << caso.sql << ", " << caso.id << ", " << (caso.altro ? caso.altro : "as read"));
+        Esegui({"DELETE FROM PROVATIPI",
+            "INSERT INTO PROVATIPI VALUES (1, x'00FF00', 'testo lungo', 'ab', 1.5, 1.5, 12345678901234.5678, "
+            "'2024-01-01 10:20:30.1234')",
+            "INSERT INTO PROVATIPI (ID, C) VALUES (2, 'nan')"});
+        Statement nan(&hub.IBDatabase1, &hub.IBTransaction1);
+        nan.SetSQL("UPDATE PROVATIPI SET D = :D WHERE ID = 2");
+        nan.ParamByName("D").SetValue(std::numeric_limits<double>::quiet_NaN());
+        nan.ExecQuery();
+        hub.IBTransaction1.Commit();
+        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+        lista.SetSQL({caso.sql});
+        const auto vista = Mostra(lista, "PROVATIPI");
+        if (caso.altro)
+            ExecuteOn(archivio, caso.altro);
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+        if (caso.altro)
+            dialogs.ExpectMessage(altri, MessageKind::Warning);
+        ASSERT_TRUE(lista.MoveTo(caso.id - 1));
+        EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), caso.altro == nullptr);
+        lista.Close();
+        EXPECT_EQ(Valore(QString("SELECT COUNT(*) FROM PROVATIPI WHERE ID = %1").arg(caso.id)), caso.altro ? "1" : "0");
+    }
+}
+
 // A text goes to its column whole, at any length, or is refused by the
 // list in words before anything is written: its length never wraps into a
 // shorter text, nor over the key of another row.
@@ -326,3 +385,4 @@ INSTANTIATE_TEST_SUITE_P(Strade, TabXValoriTest, ::testing::Bool(),
     [](const testing::TestParamInfo<bool>& strada) { return strada.param ? "Server" : "Embedded"; });
 
 } // namespace
+

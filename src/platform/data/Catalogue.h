@@ -52,7 +52,8 @@ std::optional<QVariantList> ReadStoredRow(const QString& table, const QStringLis
     const QVariantList& keyValues, Database& database, Transaction& transaction);
 
 // Two rows so read hold the same values: NULL where the other has NULL,
-// each other value equal as the engine keeps it (DataSet::CompareValues).
+// each other value equal as the engine keeps it (DataSet::CompareValues), a
+// double bit for bit.
 bool SameStoredRow(const QVariantList& a, const QVariantList& b);
 
 // The table's indexes, each with its columns joined by ";", by index name.
