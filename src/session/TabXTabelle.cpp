@@ -391,7 +391,7 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
     auto* editable = qobject_cast<EditableQueryDataSet*>(&dataSet);
     TabelleCancellazione cancellazione;
     std::optional<QVariantList> scelta;
-    std::optional<QVariantList> inLista; // the row as the list holds it in its transaction
+    std::optional<QVariantList> adesso; // the row as the engine holds it in the list's transaction
     QVariant mostrata;
     try {
         cancellazione = TabelleTabellaDellaCancellazione(dataSet);
@@ -404,11 +404,10 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
         // A row the list wrote, or began to edit, was read when its edit
         // began: where other users' commits show, that may be after the
         // list read it, so it too must hold what the list shows.
-        if (const auto scritta = editable ? editable->OwnWrites(cancellazione.colonna, letta) : std::nullopt) {
-            scelta = scritta->Before;
-            inLista = scritta->Read;
-        } else
-            scelta = inLista = cancellazione.Riga(dataSet, letta);
+        adesso = cancellazione.Riga(dataSet, letta);
+        const auto scritta = editable ? editable->OwnWrites(cancellazione.colonna, letta) : std::nullopt;
+        scelta = scritta ? std::optional(scritta->Before) : adesso;
+        const std::optional<QVariantList> inLista = scritta ? std::optional(scritta->Read) : adesso;
         if (inLista && !TabelleComeMostrata(dataSet, cancellazione, position, *inLista)) {
             Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
             return false;
@@ -428,12 +427,12 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
             if (risposta == 0) {
                 // The save writes the edited row alone: any other row, read
                 // again after it where other users' commits show, must still
-                // be the row the list holds.
+                // be the row held before the question.
                 const bool modificata = editable && editable->EditedRow(position);
                 TabellePostaModifica(dataSet);
                 scelta = cancellazione.Riga(dataSet, mostrata); // as saved, with what a trigger wrote into it
                 ChiudiTransazione(dataSet, bookmark, valido, pulsante);
-                if (!modificata && scelta && !(inLista && SameStoredRow(*scelta, *inLista))) {
+                if (!modificata && scelta && !(adesso && SameStoredRow(*scelta, *adesso))) {
                     AggiornaTabella(dataSet, position, valido);
                     Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
                     return false;
