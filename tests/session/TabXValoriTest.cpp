@@ -18,7 +18,8 @@ protected:
             "CREATE TABLE PROVATESTI (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(20), NOTE BLOB SUB_TYPE TEXT)",
             "CREATE TABLE PROVALUNGHI (ID INTEGER NOT NULL PRIMARY KEY, L VARCHAR(32765) CHARACTER SET NONE)",
             "CREATE TABLE PROVATIPI (ID INTEGER NOT NULL PRIMARY KEY, B BLOB SUB_TYPE 0, BT BLOB SUB_TYPE TEXT, C CHAR(5), "
-            "D DOUBLE PRECISION, F FLOAT, N NUMERIC(18,4), TS TIMESTAMP)"};
+            "D DOUBLE PRECISION, F FLOAT, N NUMERIC(18,4), TS TIMESTAMP, NN VARCHAR(5) CHARACTER SET NONE, NB BLOB SUB_TYPE TEXT "
+            "CHARACTER SET NONE)"};
     }
     void Esegui(const QStringList& istruzioni)
     {
@@ -287,7 +288,8 @@ TEST_P(TabXValoriTest, ADeleteInAListReadCommittedRefusesARowChangedSinceTheList
 // keeps it: unchanged, it is deleted whatever its values (a BLOB, a text
 // padded by its CHAR, a DOUBLE the engine keeps as NaN, which equals no
 // number, not even itself); changed in any column by another user, by one
-// byte, one digit, one ten-thousandth of a second, it is refused.
+// byte (of a text of another encoding in a column of no character set,
+// too), one digit, one ten-thousandth of a second, it is refused.
 TEST_P(TabXValoriTest, ADeleteComparesEveryKindOfColumnAsTheEngineKeepsIt)
 {
     const QString altri = "Impossibile cancellare questo record, altri utenti stanno lavorando su questo record.";
@@ -312,12 +314,14 @@ TEST_P(TabXValoriTest, ADeleteComparesEveryKindOfColumnAsTheEngineKeepsIt)
         {chiave, 1, "UPDATE PROVATIPI SET TS = '2024-01-01 10:20:30.1235' WHERE ID = 1"},
         {chiave, 1, "UPDATE PROVATIPI SET BT = NULL WHERE ID = 1"},
         {chiave, 2, "UPDATE PROVATIPI SET D = 0 WHERE ID = 2"},
+        {chiave, 1, "UPDATE PROVATIPI SET NN = x'E9' WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET NB = x'E9' WHERE ID = 1"},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(testing::Message() << caso.sql << ", " << caso.id << ", " << (caso.altro ? caso.altro : "as read"));
         Esegui({"DELETE FROM PROVATIPI",
             "INSERT INTO PROVATIPI VALUES (1, x'00FF00', 'testo lungo', 'ab', 1.5, 1.5, 12345678901234.5678, "
-            "'2024-01-01 10:20:30.1234')",
+            "'2024-01-01 10:20:30.1234', x'E8', x'E8')",
             "INSERT INTO PROVATIPI (ID, C) VALUES (2, 'nan')"});
         Statement nan(&hub.IBDatabase1, &hub.IBTransaction1);
         nan.SetSQL("UPDATE PROVATIPI SET D = :D WHERE ID = 2");

@@ -144,6 +144,8 @@ std::optional<QVariantList> ReadStoredRow(const QString& table, const QStringLis
     QVariantList values;
     for (int field = 0; field < query.FieldCount(); ++field)
         values << query.Fields(field).ExactValue();
+    for (int field = 0; field < query.FieldCount(); ++field)
+        values << query.Fields(field).BytesWithoutCharSet();
     query.Close();
     return values;
 }
