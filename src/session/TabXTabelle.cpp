@@ -391,6 +391,7 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
     auto* editable = qobject_cast<EditableQueryDataSet*>(&dataSet);
     TabelleCancellazione cancellazione;
     std::optional<QVariantList> scelta;
+    std::optional<QVariantList> adesso; // the row as the engine holds it in the list's transaction
     QVariant mostrata;
     try {
         cancellazione = TabelleTabellaDellaCancellazione(dataSet);
@@ -400,14 +401,16 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
             Dialogs().ShowMessage(MessageKind::Warning, TabelleChiaveNulla(dataSet, "cancellare"));
             return false;
         }
-        if (editable)
-            scelta = editable->BeforeOwnWrites(cancellazione.colonna, letta);
-        if (!scelta) {
-            scelta = cancellazione.Riga(dataSet, letta);
-            if (scelta && !TabelleComeMostrata(dataSet, cancellazione, position, *scelta)) {
-                Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
-                return false;
-            }
+        // A row the list wrote, or began to edit, was read when its edit
+        // began: where other users' commits show, that may be after the
+        // list read it, so it too must hold what the list shows.
+        adesso = cancellazione.Riga(dataSet, letta);
+        const auto scritta = editable ? editable->OwnWrites(cancellazione.colonna, letta) : std::nullopt;
+        scelta = scritta ? std::optional(scritta->Before) : adesso;
+        const std::optional<QVariantList> inLista = scritta ? std::optional(scritta->Read) : adesso;
+        if (inLista && !TabelleComeMostrata(dataSet, cancellazione, position, *inLista)) {
+            Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
+            return false;
         }
     } catch (const DbError& error) {
         Dialogs().ShowMessage(MessageKind::Warning, QString::fromUtf8(error.what()));
@@ -422,9 +425,18 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
             return false;
         try {
             if (risposta == 0) {
+                // The save writes the edited row alone: any other row, read
+                // again after it where other users' commits show, must still
+                // be the row held before the question.
+                const bool modificata = editable && editable->EditedRow(position);
                 TabellePostaModifica(dataSet);
                 scelta = cancellazione.Riga(dataSet, mostrata); // as saved, with what a trigger wrote into it
                 ChiudiTransazione(dataSet, bookmark, valido, pulsante);
+                if (!modificata && scelta && !(adesso && SameStoredRow(*scelta, *adesso))) {
+                    AggiornaTabella(dataSet, position, valido);
+                    Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
+                    return false;
+                }
             } else
                 TabelleLasciaModifiche(dataSet, pulsante, Verde());
         } catch (const DbError& error) {

@@ -479,6 +479,7 @@ TEST_P(TabXSequenzeTest, ADeleteRemovesOnlyTheRowTheUserChoseAsTheUserSawIt)
         std::pair<QString, QString> cambio;
         std::optional<Digitata> digitata {}; // typed and left pending before the delete
         Risposta risposta = Nessuna;         // to the save question
+        bool lasciata = false;               // the typed edit dropped before the delete, its row lock kept
     };
     const char* perId = "SELECT ID, T FROM PROVASEQ ORDER BY ID";
     const char* perC = "SELECT C, D FROM PROVACASO ORDER BY C";
@@ -534,6 +535,8 @@ TEST_P(TabXSequenzeTest, ADeleteRemovesOnlyTheRowTheUserChoseAsTheUserSawIt)
             {"UPDATE PROVAESPR SET T = 'x' WHERE ID = 2"}, altri, {"2 eb 20 0", "2 x 20 1"}},
         {"an edit saved through the question and stamped by a trigger", "SELECT ID, T, STAMPA FROM PROVAESPR ORDER BY ID", 1,
             {}, {}, {"|2 eb 20 0", ""}, Digitata {1, 1, "zz"}, Si},
+        {"an edit of the row dropped before the delete, the row stamped by the edit's lock, the question answered Sì",
+            "SELECT ID, T, STAMPA FROM PROVAESPR ORDER BY ID", 1, {}, {}, {"|2 eb 20 0", ""}, Digitata {1, 1, "zz"}, Si, true},
         {"an edit dropped through the question, a column the list does not show changed",
             "SELECT ID, T, STAMPA FROM PROVAESPR ORDER BY ID", 1, {"UPDATE PROVAESPR SET N = 21 WHERE ID = 2"}, altri,
             {"2 eb 20 0", "2 eb 21 1"}, Digitata {0, 1, "zz"}, No},
@@ -548,6 +551,8 @@ TEST_P(TabXSequenzeTest, ADeleteRemovesOnlyTheRowTheUserChoseAsTheUserSawIt)
             Digita(*vista, caso.digitata->riga, caso.digitata->colonna, caso.digitata->testo);
             ASSERT_TRUE(QTest::qWaitFor([&] { return lista.Editing() || !dialogs.Shown().isEmpty(); }, 10000));
             ASSERT_TRUE(lista.Editing());
+            if (caso.lasciata)
+                lista.Cancel();
         }
         for (const char* istruzione : caso.altro)
             ExecuteOn(archivio, istruzione);
@@ -559,7 +564,7 @@ TEST_P(TabXSequenzeTest, ADeleteRemovesOnlyTheRowTheUserChoseAsTheUserSawIt)
             dialogs.ExpectMessage(caso.rifiuto, MessageKind::Warning);
         ASSERT_TRUE(lista.MoveTo(caso.riga));
         EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), caso.rifiuto.isEmpty() && caso.risposta != Chiusa);
-        EXPECT_EQ(lista.Editing(), caso.risposta == Chiusa) << "the edit pending only where the question was closed";
+        EXPECT_EQ(lista.Editing(), caso.risposta == Chiusa && !caso.lasciata) << "the edit pending only where the question was closed";
         hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
         EXPECT_EQ(Tutto(), QString(Iniziale).replace(caso.cambio.first, caso.cambio.second));
         lista.Close();

@@ -8,7 +8,7 @@ namespace {
 // column's own type, on the row typed on, on the embedded engine and on a
 // Firebird server: dates as the cell shows them (PROVADATE), timestamps
 // finer than a millisecond as keys (PROVATS), texts of any length
-// (PROVATESTI).
+// (PROVATESTI), and a column of each kind a row holds (PROVATIPI).
 class TabXValoriTest : public TabXStradeTest {
 protected:
     QStringList Tabelle() const override
@@ -16,7 +16,10 @@ protected:
         return {"CREATE TABLE PROVADATE (ID INTEGER NOT NULL PRIMARY KEY, GIORNO DATE, MOMENTO TIMESTAMP, ORA TIME)",
             "CREATE TABLE PROVATS (TS TIMESTAMP NOT NULL PRIMARY KEY, T VARCHAR(10))",
             "CREATE TABLE PROVATESTI (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(20), NOTE BLOB SUB_TYPE TEXT)",
-            "CREATE TABLE PROVALUNGHI (ID INTEGER NOT NULL PRIMARY KEY, L VARCHAR(32765) CHARACTER SET NONE)"};
+            "CREATE TABLE PROVALUNGHI (ID INTEGER NOT NULL PRIMARY KEY, L VARCHAR(32765) CHARACTER SET NONE)",
+            "CREATE TABLE PROVATIPI (ID INTEGER NOT NULL PRIMARY KEY, B BLOB SUB_TYPE 0, BT BLOB SUB_TYPE TEXT, C CHAR(5), "
+            "D DOUBLE PRECISION, F FLOAT, N NUMERIC(18,4), TS TIMESTAMP, NN VARCHAR(5) CHARACTER SET NONE, NB BLOB SUB_TYPE TEXT "
+            "CHARACTER SET NONE)"};
     }
     void Esegui(const QStringList& istruzioni)
     {
@@ -216,29 +219,128 @@ TEST_P(TabXValoriTest, AnEditOfARowDeletedMeanwhileIsToldAndWritesNothing)
 // A list read in a read-committed transaction shows a row as it was when
 // the list read it, whatever another session committed since: the hub's
 // delete refuses it as changed, deleting nothing; as read, it is deleted.
+// So with an edit pending (written without the hub's lock, which is taken
+// in another transaction): a row changed before its edit began, or while
+// the save question is open, is refused whatever the answer.
 TEST_P(TabXValoriTest, ADeleteInAListReadCommittedRefusesARowChangedSinceTheListReadIt)
 {
     const QString altri = "Impossibile cancellare questo record, altri utenti stanno lavorando su questo record.";
-    const QString righe = "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || T AS R FROM PROVATESTI ORDER BY ID)";
+    const QString righe = "SELECT LIST(R, '|') FROM (SELECT ID || ' ' || T || ' ' || COALESCE(NOTE, '-') AS R FROM PROVATESTI "
+                          "ORDER BY ID)";
+    const char* cambio = "UPDATE PROVATESTI SET T = 'altro' WHERE ID = 1";
+    struct Caso {
+        const char* nome;
+        std::vector<const char*> prima;    // another user's, after the list was read
+        int digitata;                      // the row typed on ("zz"), -1 none
+        std::optional<int> risposta;       // to the save question (0 Sì, 1 No), where it is asked
+        std::vector<const char*> durante;  // another user's, while the question is open
+        bool rifiutata;
+        const char* dopo;
+    };
+    const Caso casi[] = {
+        {"changed", {cambio}, -1, {}, {}, true, "0 zero -|1 altro -"},
+        {"as read", {}, -1, {}, {}, false, "0 zero -"},
+        {"another row's edit saved, as read", {}, 0, 0, {}, false, "0 zz -"},
+        {"another row's edit saved, the row changed while the question is open", {}, 0, 0, {cambio}, true,
+            "0 zz -|1 altro -"},
+        {"another row's edit saved, a column the list does not show changed while the question is open", {}, 0, 0,
+            {"UPDATE PROVATESTI SET NOTE = 'n' WHERE ID = 1"}, true, "0 zz -|1 uno n"},
+        {"another row's edit saved, the row deleted and its key re-used while the question is open", {}, 0, 0,
+            {"DELETE FROM PROVATESTI WHERE ID = 1", "INSERT INTO PROVATESTI VALUES (1, 'nuovo', NULL)"}, true,
+            "0 zz -|1 nuovo -"},
+        {"its own edit dropped, as read", {}, 1, 1, {}, false, "0 zero -"},
+        {"its own edit pending, the row changed before the edit began", {cambio}, 1, {}, {}, true, "0 zero -|1 altro -"},
+    };
     Transaction lettura(&hub.IBDatabase1);
     lettura.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
-    Esegui({"INSERT INTO PROVATESTI VALUES (0, 'zero', NULL)", "INSERT INTO PROVATESTI VALUES (1, 'uno', NULL)"});
-    for (const bool cambiata : {true, false}) {
-        SCOPED_TRACE(cambiata ? "changed" : "as read");
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Esegui({"DELETE FROM PROVATESTI", "INSERT INTO PROVATESTI VALUES (0, 'zero', NULL)",
+            "INSERT INTO PROVATESTI VALUES (1, 'uno', NULL)"});
         EditableQueryDataSet lista(&hub.IBDatabase1, &lettura);
         lista.SetSQL({"SELECT ID, T FROM PROVATESTI ORDER BY ID"});
         const auto vista = Mostra(lista, "PROVATESTI");
-        if (cambiata)
-            ExecuteOn(archivio, "UPDATE PROVATESTI SET T = 'altro' WHERE ID = 1");
+        lista.BeforeEdit = nullptr;
+        for (const char* istruzione : caso.prima)
+            ExecuteOn(archivio, istruzione);
+        if (caso.digitata >= 0)
+            Scrivi(*vista, lista, caso.digitata, 1, "zz");
         ScriptedDialogs dialogs;
-        if (cambiata)
+        if (caso.risposta)
+            dialogs.AnswerQuestion(*caso.risposta, "Prima di aggiornare la griglia", [&] {
+                for (const char* istruzione : caso.durante)
+                    ExecuteOn(archivio, istruzione);
+            });
+        if (caso.rifiutata)
             dialogs.ExpectMessage(altri, MessageKind::Warning);
         else
             dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
         ASSERT_TRUE(lista.MoveTo(1));
-        EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), !cambiata);
+        EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), !caso.rifiutata);
         lista.Close();
-        EXPECT_EQ(Valore(righe), cambiata ? "0 zero|1 altro" : "0 zero");
+        if (lettura.Active())
+            lettura.Rollback();
+        EXPECT_EQ(Valore(righe), QString(caso.dopo));
+    }
+}
+
+// The hub's delete compares a row by every stored column as the engine
+// keeps it: unchanged, it is deleted whatever its values (a BLOB, a text
+// padded by its CHAR, a DOUBLE the engine keeps as NaN, which equals no
+// number, not even itself); changed in any column by another user, by one
+// byte (of a text of another encoding in a column of no character set,
+// too), one digit, one ten-thousandth of a second, it is refused.
+TEST_P(TabXValoriTest, ADeleteComparesEveryKindOfColumnAsTheEngineKeepsIt)
+{
+    const QString altri = "Impossibile cancellare questo record, altri utenti stanno lavorando su questo record.";
+    struct Caso {
+        const char* sql;
+        int id;               // deleted
+        const char* altro;    // another user's, after the list was read
+    };
+    const char* tutte = "SELECT * FROM PROVATIPI ORDER BY ID";
+    const char* chiave = "SELECT ID FROM PROVATIPI ORDER BY ID";
+    const Caso casi[] = {
+        {tutte, 1, nullptr},
+        {chiave, 1, nullptr},
+        {tutte, 2, nullptr},
+        {chiave, 2, nullptr},
+        {chiave, 1, "UPDATE PROVATIPI SET B = x'00FF01' WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET BT = 'testo lungO' WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET C = 'ac' WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET D = 1.5000000000000002 WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET F = 1.25 WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET N = 12345678901234.5679 WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET TS = '2024-01-01 10:20:30.1235' WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET BT = NULL WHERE ID = 1"},
+        {chiave, 2, "UPDATE PROVATIPI SET D = 0 WHERE ID = 2"},
+        {chiave, 1, "UPDATE PROVATIPI SET NN = x'E9' WHERE ID = 1"},
+        {chiave, 1, "UPDATE PROVATIPI SET NB = x'E9' WHERE ID = 1"},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(testing::Message() << caso.sql << ", " << caso.id << ", " << (caso.altro ? caso.altro : "as read"));
+        Esegui({"DELETE FROM PROVATIPI",
+            "INSERT INTO PROVATIPI VALUES (1, x'00FF00', 'testo lungo', 'ab', 1.5, 1.5, 12345678901234.5678, "
+            "'2024-01-01 10:20:30.1234', x'E8', x'E8')",
+            "INSERT INTO PROVATIPI (ID, C) VALUES (2, 'nan')"});
+        Statement nan(&hub.IBDatabase1, &hub.IBTransaction1);
+        nan.SetSQL("UPDATE PROVATIPI SET D = :D WHERE ID = 2");
+        nan.ParamByName("D").SetValue(std::numeric_limits<double>::quiet_NaN());
+        nan.ExecQuery();
+        hub.IBTransaction1.Commit();
+        EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+        lista.SetSQL({caso.sql});
+        const auto vista = Mostra(lista, "PROVATIPI");
+        if (caso.altro)
+            ExecuteOn(archivio, caso.altro);
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+        if (caso.altro)
+            dialogs.ExpectMessage(altri, MessageKind::Warning);
+        ASSERT_TRUE(lista.MoveTo(caso.id - 1));
+        EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), caso.altro == nullptr);
+        lista.Close();
+        EXPECT_EQ(Valore(QString("SELECT COUNT(*) FROM PROVATIPI WHERE ID = %1").arg(caso.id)), caso.altro ? "1" : "0");
     }
 }
 
@@ -287,3 +389,4 @@ INSTANTIATE_TEST_SUITE_P(Strade, TabXValoriTest, ::testing::Bool(),
     [](const testing::TestParamInfo<bool>& strada) { return strada.param ? "Server" : "Embedded"; });
 
 } // namespace
+

@@ -61,9 +61,9 @@ void ScriptedDialogs::AnswerConfirm(bool yes, const QString& textOrPart)
     expected_.push_back({.sort = Sort::Confirm, .textPart = textOrPart, .answer = yes ? 1 : 0});
 }
 
-void ScriptedDialogs::AnswerQuestion(int button, const QString& textOrPart)
+void ScriptedDialogs::AnswerQuestion(int button, const QString& textOrPart, std::function<void()> meanwhile)
 {
-    expected_.push_back({.sort = Sort::Question, .textPart = textOrPart, .answer = button});
+    expected_.push_back({.sort = Sort::Question, .textPart = textOrPart, .answer = button, .meanwhile = std::move(meanwhile)});
 }
 
 void ScriptedDialogs::AnswerInput(std::optional<QString> value, const QString& promptOrPart)
@@ -114,6 +114,8 @@ int ScriptedDialogs::Question(const QString& text, const QStringList& buttons, c
     const std::optional<Expectation> answer = Take({Sort::Question, std::nullopt, caption, text});
     if (!answer)
         return -1;
+    if (answer->meanwhile)
+        answer->meanwhile();
     if (answer->answer >= buttons.size())
         ADD_FAILURE() << "Answer " << answer->answer << " to " << ScriptedQuoted(text) << ", which has " << buttons.size() << " buttons";
     return answer->answer;

@@ -41,7 +41,9 @@ public:
     // an input box).
     void ExpectMessage(const QString& textOrPart, std::optional<MessageKind> kind = std::nullopt);
     void AnswerConfirm(bool yes, const QString& textOrPart = {});
-    void AnswerQuestion(int button, const QString& textOrPart = {});
+    // `meanwhile` runs while the question is open, before it is answered:
+    // what another user does as the user reads it.
+    void AnswerQuestion(int button, const QString& textOrPart = {}, std::function<void()> meanwhile = {});
     void AnswerInput(std::optional<QString> value, const QString& promptOrPart = {}); // nullopt cancels
     // The handler drives the real dialog, shown offscreen during the call (for
     // example fills its fields found by objectName), and returns its result.
@@ -64,6 +66,7 @@ private:
         int answer = 0; // Confirm (1 = Yes), Question
         std::optional<QString> input{};
         std::function<int(QDialog&)> modal{};
+        std::function<void()> meanwhile{};
     };
 
     // Records the dialog and takes the next expectation when it matches.

@@ -1,6 +1,7 @@
 #include "platform/data/Catalogue.h"
 
 #include <QRegularExpression>
+#include <bit>
 
 #include "platform/data/DataSet.h"
 #include "platform/db/Query.h"
@@ -143,6 +144,8 @@ std::optional<QVariantList> ReadStoredRow(const QString& table, const QStringLis
     QVariantList values;
     for (int field = 0; field < query.FieldCount(); ++field)
         values << query.Fields(field).ExactValue();
+    for (int field = 0; field < query.FieldCount(); ++field)
+        values << query.Fields(field).BytesWithoutCharSet();
     query.Close();
     return values;
 }
@@ -151,9 +154,17 @@ bool SameStoredRow(const QVariantList& a, const QVariantList& b)
 {
     if (a.size() != b.size())
         return false;
+    // Two doubles are the same stored value by their bits: a NaN the engine
+    // keeps equals no number, itself included, yet is the value read before.
+    const auto same = [](const QVariant& x, const QVariant& y) {
+        if (x.isNull() || y.isNull())
+            return x.isNull() == y.isNull();
+        if (x.typeId() == QMetaType::Double && y.typeId() == QMetaType::Double)
+            return std::bit_cast<quint64>(x.toDouble()) == std::bit_cast<quint64>(y.toDouble());
+        return DataSet::CompareValues(x, y) == QPartialOrdering::Equivalent;
+    };
     for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].isNull() != b[i].isNull()
-            || (!a[i].isNull() && DataSet::CompareValues(a[i], b[i]) != QPartialOrdering::Equivalent))
+        if (!same(a[i], b[i]))
             return false;
     return true;
 }

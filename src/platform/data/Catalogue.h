@@ -46,13 +46,16 @@ QStringList StoredColumns(const QString& table, Database& database, Transaction&
 
 // A row of a table as the engine keeps it, found by the values of a unique
 // key: the value of each of `columns` (StoredColumns) as Field::ExactValue
-// gives it, read in `transaction`; none where no row holds the key. The
+// gives it, then the same columns' Field::BytesWithoutCharSet (a text of
+// another encoding in a column of no character set reads as the engine
+// keeps it), read in `transaction`; none where no row holds the key. The
 // table and column names must be the catalogue's; every value is bound.
 std::optional<QVariantList> ReadStoredRow(const QString& table, const QStringList& columns, const QStringList& keyColumns,
     const QVariantList& keyValues, Database& database, Transaction& transaction);
 
 // Two rows so read hold the same values: NULL where the other has NULL,
-// each other value equal as the engine keeps it (DataSet::CompareValues).
+// each other value equal as the engine keeps it (DataSet::CompareValues), a
+// double bit for bit.
 bool SameStoredRow(const QVariantList& a, const QVariantList& b);
 
 // The table's indexes, each with its columns joined by ";", by index name.

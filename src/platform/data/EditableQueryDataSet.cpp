@@ -203,7 +203,7 @@ std::vector<int> EditableQueryDataSet::ChiaveDellaRiga(int row)
 
 bool EditableQueryDataSet::Edit()
 {
-    if (GetState() == EditableDataSet::State::Edit && rigaModificata_ == RecNo())
+    if (EditedRow(RecNo()))
         return true;
     if (!Active() || IsEmpty())
         throw DbError(QStringLiteral("Nessuna riga da modificare"), 0, {});
@@ -440,27 +440,27 @@ QVariantList EditableQueryDataSet::ValoriDi(const QVariantList& riga, const QStr
     return valori;
 }
 
-std::optional<QVariantList> EditableQueryDataSet::BeforeOwnWrites(const QString& column, const QVariant& value)
+std::optional<EditableQueryDataSet::OwnWrite> EditableQueryDataSet::OwnWrites(const QString& column, const QVariant& value)
 {
     if (scritte_.empty() || !colonneScritte_.contains(column)
         || Fields(0).RelationName.compare(tabellaScritte_, Qt::CaseInsensitive) != 0)
         return std::nullopt;
     for (const Riga& riga : scritte_)
         if (SameStoredRow(ValoriDi(riga.ora, {column}), {value}))
-            return riga.prima;
+            return OwnWrite {riga.prima, riga.ora};
     return std::nullopt;
 }
 
 QVariant EditableQueryDataSet::ExactValueAsRead(int row, int field)
 {
-    if (GetState() == EditableDataSet::State::Edit && row == rigaModificata_)
+    if (EditedRow(row))
         return esatte_.value(field);
     return ExactValue(row, field);
 }
 
 QVariant EditableQueryDataSet::ExactValueAsShown(int row, int field)
 {
-    if (GetState() == EditableDataSet::State::Edit && row == rigaModificata_) {
+    if (EditedRow(row)) {
         const QVariant valore = riga_->GetField(field);
         return valore == lette_.value(field) ? esatte_.value(field) : valore;
     }
@@ -576,7 +576,7 @@ void EditableQueryDataSet::DoClose()
 
 QVariant EditableQueryDataSet::RowValue(int row, int field)
 {
-    if (GetState() == EditableDataSet::State::Edit && row == rigaModificata_)
+    if (EditedRow(row))
         return riga_->Value(riga_->RecNo(), field); // by position: two fields may share a name
     return QueryDataSet::RowValue(row, field);
 }

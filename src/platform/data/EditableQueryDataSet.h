@@ -97,13 +97,20 @@ public:
     QVariant ExactValueAsRead(int row, int field);
     QVariant ExactValueAsShown(int row, int field);
 
+    // Whether `row` is the list's row the pending edit shows on.
+    bool EditedRow(int row) const { return GetState() == EditableDataSet::State::Edit && row == rigaModificata_; }
+
     // The row of the list's table that holds `value` in `column` in the
     // list's transaction, as the engine held it before this list's own
     // writes in that transaction (their values dropped with it when it
-    // rolls back): every stored column (StoredColumns), as ReadStoredRow
-    // gives them. None where the list wrote no such row since the
-    // transaction's work began.
-    std::optional<QVariantList> BeforeOwnWrites(const QString& column, const QVariant& value);
+    // rolls back), and as the list last read it back (after its last write,
+    // or before its edit's lock where none was written): every stored
+    // column (StoredColumns), as ReadStoredRow gives them. None where the
+    // list wrote no such row since the transaction's work began.
+    struct OwnWrite {
+        QVariantList Before, Read;
+    };
+    std::optional<OwnWrite> OwnWrites(const QString& column, const QVariant& value);
 
     // The words for a row another session deleted since it was read.
     static QString RecordGiaCancellato();

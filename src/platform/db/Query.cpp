@@ -180,6 +180,20 @@ QVariant Field::ExactValue() const
     return QVariant::fromValue(PreciseTime {QDate::fromJulianDay(QueryDateOrigin + stamp->timestamp_date), stamp->timestamp_time});
 }
 
+QVariant Field::BytesWithoutCharSet() const
+{
+    if (IsNull() || charSet_ != 0)
+        return {};
+    const unsigned char* data = query_->outputBuffer_.data() + offset_;
+    switch (sqlType_) {
+    case SQL_TEXT: return QByteArray(reinterpret_cast<const char*>(data), int(length_));
+    case SQL_VARYING:
+        return QByteArray(reinterpret_cast<const char*>(data + 2), *reinterpret_cast<const unsigned short*>(data));
+    case SQL_BLOB: return subType_ == 1 ? QVariant(query_->ReadBlob(data)) : QVariant();
+    default: return {};
+    }
+}
+
 QString Field::AsString() const
 {
     // Text columns straight from the buffer: a list of a million rows reads

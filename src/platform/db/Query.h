@@ -77,6 +77,11 @@ public:
     // Value(), but a TIMESTAMP or TIME as a PreciseTime: what a statement
     // that finds this row again by the value must be given.
     QVariant ExactValue() const;
+    // A text's bytes as the engine keeps them where its column declares no
+    // character set (NONE), which Value() reads as UTF-8: bytes of another
+    // encoding all read as the same replacement character. Null for NULL
+    // and for every other field.
+    QVariant BytesWithoutCharSet() const;
 
 private:
     friend class Query;
