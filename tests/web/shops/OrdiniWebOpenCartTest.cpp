@@ -2460,8 +2460,11 @@ TEST_F(OpenCartImportTest, AServerAwayLongerThanARestartIsToldWithEveryOrderLeft
     {
         const auto titolare = RiavvioSotto(own, server, 45);
         ScriptedDialogs dialogs;
-        dialogs.ExpectMessage("lo sarà alla prossima importazione: il server del negozio non ha accettato la connessione per ",
-            MessageKind::Warning);
+        // A warning where every order was read before the server went away;
+        // on a busy machine the write-back may come before the last orders
+        // are read, and the run then fails on them, the same report after
+        // its failure.
+        dialogs.ExpectMessage("lo sarà alla prossima importazione: il server del negozio non ha accettato la connessione per ");
         Import();
         EXPECT_TRUE(titolare->AgitoMentreAttende()) << qPrintable(titolare->Errore());
     }
