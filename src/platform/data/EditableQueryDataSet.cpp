@@ -443,7 +443,7 @@ QVariantList EditableQueryDataSet::ValoriDi(const QVariantList& riga, const QStr
 std::optional<EditableQueryDataSet::OwnWrite> EditableQueryDataSet::OwnWrites(const QString& column, const QVariant& value)
 {
     if (scritte_.empty() || !colonneScritte_.contains(column)
-        || Fields(0).RelationName.compare(tabellaScritte_, Qt::CaseInsensitive) != 0)
+        || Fields(0).RelationName != tabellaScritte_)
         return std::nullopt;
     for (const Riga& riga : scritte_)
         if (SameStoredRow(ValoriDi(riga.ora, {column}), {value}))
