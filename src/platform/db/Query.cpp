@@ -873,27 +873,41 @@ qsizetype QueryInfoLength(const std::vector<unsigned char>& buffer, size_t i)
 
 } // namespace
 
+namespace {
+
+// The rows the statement's last execution inserted, updated and deleted,
+// as the engine counts them (a select's rows are not); a statement that
+// runs no request (a definition) has no count.
+qint64 QueryRowsWritten(IStatement* statement)
+{
+    const std::vector<unsigned char> buffer = QueryStatementInfo(statement, {isc_info_sql_records, isc_info_end}, 64);
+    if (buffer[0] == isc_info_end)
+        return 0;
+    const auto illeggibile = [] {
+        return DbError(QStringLiteral("Numero delle righe toccate dall'istruzione non leggibile"), 0, {});
+    };
+    const qsizetype total = QueryInfoLength(buffer, 1);
+    if (buffer[0] != isc_info_sql_records || total < 0)
+        throw illeggibile();
+    qint64 rows = 0;
+    for (size_t i = 3; i < 3 + size_t(total) && buffer[i] != isc_info_end;) {
+        const unsigned char counter = buffer[i++];
+        const qsizetype length = QueryInfoLength(buffer, i);
+        if (length < 0)
+            throw illeggibile();
+        if (counter != isc_info_req_select_count)
+            rows += isc_portable_integer(&buffer[i + 2], short(length));
+        i += 2 + size_t(length);
+    }
+    return rows;
+}
+
+} // namespace
+
 int Query::RowsAffected() const
 {
     if (countPending_ && statement_) {
-        // The rows inserted, updated and deleted, as the engine counts them
-        // for the statement's last execution (a select's rows are not); a
-        // statement that runs no request (a definition) has no count.
-        const std::vector<unsigned char> buffer = QueryStatementInfo(statement_, {isc_info_sql_records, isc_info_end}, 64);
-        const qsizetype total = QueryInfoLength(buffer, 1);
-        if (buffer[0] != isc_info_end && (buffer[0] != isc_info_sql_records || total < 0))
-            throw DbError(QStringLiteral("Numero delle righe toccate dall'istruzione non leggibile"), 0, {});
-        qint64 rows = 0;
-        for (size_t i = 3; buffer[0] == isc_info_sql_records && i < 3 + size_t(total) && buffer[i] != isc_info_end;) {
-            const unsigned char counter = buffer[i++];
-            const qsizetype length = QueryInfoLength(buffer, i);
-            if (length < 0)
-                throw DbError(QStringLiteral("Numero delle righe toccate dall'istruzione non leggibile"), 0, {});
-            if (counter != isc_info_req_select_count)
-                rows += isc_portable_integer(&buffer[i + 2], short(length));
-            i += 2 + size_t(length);
-        }
-        rowsAffected_ = int(rows);
+        rowsAffected_ = int(QueryRowsWritten(statement_));
         countPending_ = false;
     }
     return rowsAffected_;
