@@ -762,6 +762,73 @@ TEST_P(TabXSequenzeTest, AStatementsDescriptionPlanAndCountAreTheEnginesWhileALi
     }
 }
 
+// Three lists standing at once near their ends: each statement's count of rows
+// written, asked only after its last run, is the engine's (a definition's
+// none), a plan and a description asked then are the statement's, and a
+// one-row write under a savepoint keeps its row.
+TEST_P(TabXSequenzeTest, CountsOfEveryKindOfStatementAreTheEnginesWhileListsRowsAreOnTheirWay)
+{
+    ExecuteOn(archivio, "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 600) DO BEGIN "
+                        "INSERT INTO PROVAFILA (ID, T) VALUES (:I, 'r'); I = I + 1; END END");
+    Riempi();
+    struct Conto {
+        const char* sql;
+        int volte, righe;
+    };
+    const Conto conti[] = {
+        {"INSERT INTO PROVASEQX (ID, T) VALUES (9, 'n')", 1, 1},
+        {"DELETE FROM PROVASEQX WHERE ID = 3", 1, 1},
+        {"UPDATE OR INSERT INTO PROVASEQX (ID, T) VALUES (1, 'u') MATCHING (ID)", 1, 1},
+        {"MERGE INTO PROVASEQX X USING PROVASEQ S ON X.ID = S.ID WHEN MATCHED THEN UPDATE SET T = S.T", 1, 3},
+        {"UPDATE PROVASEQ SET N = N WHERE ID <= 2", 2, 2},
+        {"EXECUTE BLOCK AS BEGIN UPDATE PROVASEQ SET N = N; END", 1, 3},
+        {"RECREATE SEQUENCE PROVACONTO", 1, 0},
+        {"COMMENT ON TABLE PROVASEQ IS 'c'", 2, 0},
+    };
+    for (int lette = 1; lette <= 600; lette += 7) {
+        for (const Conto& conto : conti) {
+            SCOPED_TRACE(testing::Message() << conto.sql << " with the lists on row " << lette);
+            hub.IBTransaction1.Restart();
+            Query modifica(&hub.IBDatabase1, &hub.IBTransaction1);
+            modifica.SetSQL(conto.sql);
+            for (int volta = 0; volta < conto.volte; ++volta)
+                modifica.ExecQuery();
+            std::vector<std::unique_ptr<Query>> liste;
+            for (const int dove : {lette, 601 - lette, (lette * 37) % 600 + 1}) {
+                liste.push_back(std::make_unique<Query>(&hub.IBDatabase1, &hub.IBTransaction1));
+                liste.back()->SetSQL("SELECT ID, T FROM PROVAFILA ORDER BY ID");
+                liste.back()->Open();
+                for (int riga = 1; riga < dove; ++riga)
+                    liste.back()->Next();
+            }
+            int righe = -1;
+            ASSERT_NO_THROW(righe = modifica.RowsAffected());
+            EXPECT_EQ(righe, conto.righe);
+            Query piano(&hub.IBDatabase1, &hub.IBTransaction1);
+            piano.SetSQL("SELECT S.ID FROM PROVASEQ S WHERE S.ID <> 0");
+            QString testo;
+            ASSERT_NO_THROW(testo = piano.Plan());
+            EXPECT_EQ(testo, "PLAN (S NATURAL)");
+            Query descritta(&hub.IBDatabase1, &hub.IBTransaction1);
+            descritta.SetSQL("SELECT S.ID, X.T FROM PROVASEQ S JOIN PROVASEQX X ON X.ID = S.ID");
+            std::vector<Query::ColumnSource> fonti;
+            ASSERT_NO_THROW(fonti = descritta.ColumnSources());
+            ASSERT_EQ(fonti.size(), 2u);
+            EXPECT_EQ(fonti[1].Alias, "X");
+            Query una(&hub.IBDatabase1, &hub.IBTransaction1);
+            una.SetSQL("UPDATE PROVASEQ SET T = 'w' WHERE ID = 3");
+            ASSERT_NO_THROW(righe = una.ExecOneRow());
+            EXPECT_EQ(righe, 1);
+            Query letta(&hub.IBDatabase1, &hub.IBTransaction1);
+            letta.SetSQL("SELECT T FROM PROVASEQ WHERE ID = 3");
+            letta.Open();
+            EXPECT_EQ(letta.Fields(0).AsString(), "w");
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 // Random sequences of opened and left cells, typed cells, deletes and saves
 // over lists that sort, filter and join, checked against a plain model of
 // what the user typed and on which row (by the key the row showed): after
