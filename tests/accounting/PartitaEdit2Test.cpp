@@ -375,6 +375,15 @@ TEST_F(PartitaEdit2Test, TheProtocolInputRefusesAUsedNumberAndAcceptsItsOwn)
     dialogs.AnswerInput(QString("9"));
     Click(Button("ButtonNProtocollo"));
     EXPECT_EQ(Edit("EditNProtocollo")->text(), "9");
+    // Read as every typed number is: a decimal or a number beyond the
+    // column refused, thousands shown as read.
+    dialogs.AnswerInput(QString("2,5"));
+    dialogs.ExpectMessage("Inserire un numero protocollo valido", MessageKind::Warning);
+    dialogs.AnswerInput(QString("3.000.000.000"));
+    dialogs.ExpectMessage("Inserire un numero protocollo valido", MessageKind::Warning);
+    dialogs.AnswerInput(QString("1.000"));
+    Click(Button("ButtonNProtocollo"));
+    EXPECT_EQ(Edit("EditNProtocollo")->text(), "1000");
     Click(F().ButtonAnnulla);
 }
 

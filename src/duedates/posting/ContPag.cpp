@@ -20,6 +20,7 @@
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
+#include "platform/format/NumeroDigitato.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -281,9 +282,8 @@ void TContPagForm::EditCausalePagChange()
 void TContPagForm::TimerCausalePagTimer()
 {
     TimerCausalePag.stop();
-    bool numero = false;
-    const int id = EditCausalePag->text().toInt(&numero);
-    if (!numero)
+    int id = 0;
+    if (!LeggiInteroDigitato(EditCausalePag->text(), id))
         return;
     Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
     query.SetSQL({ "SELECT", "  DESCRIZIONE,", "  TITOLO", "FROM", tipo_ == ScadenzeClienti ? "  CAUPAGC" : "  CAUPAGF",

@@ -12,6 +12,7 @@
 #include "duedates/posting/ContPag.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
+#include "platform/format/NumeroDigitato.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/EditData.h"
@@ -149,9 +150,8 @@ void TContPagInsForm::EditCausalePagChange()
 void TContPagInsForm::TimerCausalePagTimer()
 {
     TimerCausalePag.stop();
-    bool numero = false;
-    const int id = EditCausalePag->text().trimmed().toInt(&numero);
-    if (!numero)
+    int id = 0;
+    if (!LeggiInteroDigitato(EditCausalePag->text(), id))
         return;
     Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
     query.SetSQL({ "SELECT", "  TITOLO,", "  DESCRIZIONE", "FROM", "  CAUPAGC", "WHERE", "  ID=:ID" });
