@@ -372,9 +372,8 @@ bool TContPagForm::Controlla(Causale& causale)
 
     const QString inizio = "Attenzione: la causale pagamento " + q(codice);
     // The code is an ID: a text that is no whole number is no causal.
-    bool numero = false;
-    const int id = codice.toInt(&numero);
-    if (!numero)
+    int id = 0;
+    if (!LeggiInteroDigitato(codice, id))
         return rifiuta(inizio + " non è codificata");
     Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
     query.SetSQL({ "SELECT", "  CAUSALECONTABILE,", "  SPESEAGGIUNTIVEDA,", "  CONTOSPESEAGGIUNTIVE,",

@@ -180,9 +180,8 @@ bool TContPagInsForm::Controlla()
 
     const QString H = "Attenzione: la causale pagamento " + QuotaCausale(codice);
     // The causal is an ID: a text that is no whole number names no causal.
-    bool numero = false;
-    const int id = codice.toInt(&numero);
-    if (!numero)
+    int id = 0;
+    if (!LeggiInteroDigitato(codice, id))
         return rifiuta(H + " non è codificata");
     Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
     query.SetSQL({ "SELECT", "  CAUSALECONTABILE,", "  SPESEAGGIUNTIVEDA,", "  CONTOSPESEAGGIUNTIVE,",
