@@ -99,7 +99,12 @@ void TPRIVAvodForm::CaricaGriglia()
         visible->setFlags((visible->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
         visible->setCheckState(IBQuery1.Fields(3).AsInteger() != 0 ? Qt::Checked : Qt::Unchecked);
         DBGrid1->setItem(row, ColVisibile, visible);
-        DBGrid1->setItem(row, ColPosizione, new QTableWidgetItem(QString::number(IBQuery1.Fields(4).AsInteger())));
+        // The position is the row's key in the update: kept as read, never
+        // read back from a text.
+        auto* position = new QTableWidgetItem(QString::number(IBQuery1.Fields(4).AsInteger()));
+        position->setFlags(position->flags() & ~Qt::ItemIsEditable);
+        position->setData(Qt::UserRole, IBQuery1.Fields(4).AsInteger());
+        DBGrid1->setItem(row, ColPosizione, position);
         DBGrid1DrawDataCell(row);
     }
     IBQuery1.Close();
@@ -128,7 +133,7 @@ void TPRIVAvodForm::ScriviRiga(int row)
     update.ParamByName("NOMECOLONNA").SetString(DBGrid1->item(row, ColNomeColonna)->text());
     update.ParamByName("COLORECOLONNA").SetValue(colour);
     update.ParamByName("VISIBILE").SetInteger(DBGrid1->item(row, ColVisibile)->checkState() == Qt::Checked ? 1 : 0);
-    update.ParamByName("POSIZIONE").SetInteger(DBGrid1->item(row, ColPosizione)->text().toInt());
+    update.ParamByName("POSIZIONE").SetInteger(DBGrid1->item(row, ColPosizione)->data(Qt::UserRole).toInt());
     update.ParamByName("SITUAZIONE").SetInteger(situazione_);
     update.ParamByName("UTENTE").SetInteger(utente_);
     update.ParamByName("PROGETTO").SetInteger(progetto_);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
+#include <limits>
 
 #include "framework/RIVAvod.h"
 #include "framework/RRIVAvod.h"
@@ -34,6 +36,18 @@ constexpr QChar RicercaAccento(0x00B4);
 QString RicercaParametroTesto(const QString& name)
 {
     return "CAST(:" + name + " AS VARCHAR(8191))";
+}
+
+// The search of a DOUBLE column from a whole number: the smallest double
+// not below it. Beyond fifteen digits a double may hold no value equal to
+// the number typed, and the search from it finds every row from it on,
+// none before.
+double RicercaDaIntero(qint64 intero)
+{
+    double valore = double(intero);
+    if (static_cast<long double>(valore) < static_cast<long double>(intero))
+        valore = std::nextafter(valore, std::numeric_limits<double>::infinity());
+    return valore;
 }
 
 // Apostrophes are stored as the acute accent: a searched text holds them so.
@@ -326,9 +340,14 @@ bool TRIVAvod::EseguiRicerca()
     if (kind == TipoCampo::Numero && form->EditTipoRicerca->ItemIndex() == 0 && !form->EditStringa->text().isEmpty()) {
         const DataField& campo = *sorgente_->FindField(CampoRicerca);
         const QString testo = form->EditStringa->text();
-        QString rifiuto = RifiutoDelDigitato(campo, 0, CampoRicerca, testo, numero);
+        qint64 intero = 0;
+        QString rifiuto;
+        if (campo.DataType == FieldType::Float && LeggiInteroDigitato(testo, intero))
+            numero = RicercaDaIntero(intero);
+        else
+            rifiuto = RifiutoDelDigitato(campo, 0, CampoRicerca, testo, numero);
         if (rifiuto.isEmpty() && campo.DataType != FieldType::Float && DecimaliDigitati(testo) > -campo.Scale)
-            rifiuto = "Specificare un valore numerico valido per \"" + CampoRicerca + '"';
+            rifiuto = NumeroNonValido(CampoRicerca);
         if (!rifiuto.isEmpty()) {
             Dialogs().ShowMessage(MessageKind::Warning, rifiuto);
             return false;

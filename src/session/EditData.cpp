@@ -52,7 +52,8 @@ struct EditDataCompletamento {
 // once. Each part is read from its own digits only: anything else in it, a
 // day or month out of range, or a date that does not exist ("0000" has no
 // year), makes that part wrong, shown as typed from there on. The tab or
-// line end a spreadsheet's cell is pasted with is dropped.
+// line end a spreadsheet's cell is pasted with is dropped, and so are the
+// blanks the date reader allows ("05 / 06 / 2021").
 EditDataCompletamento EditDataCompleta(const QString& testo, bool chiusa)
 {
     const QStringView text = WithoutCellEnd(testo);
@@ -90,6 +91,19 @@ EditDataCompletamento EditDataCompleta(const QString& testo, bool chiusa)
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        // Blanks are read as the date reader reads them: around a "/" and
+        // around the date, never between the digits of a part.
+        if (c == u' ') {
+            qsizetype dopo = i;
+            while (dopo < text.size() && text[dopo] == u' ')
+                ++dopo;
+            if (i > 0 && text[i - 1] != u'/' && dopo < text.size() && text[dopo] != u'/')
+                return sbagliata();
+            if (cifre.isEmpty())
+                parteDa = dopo;
+            i = dopo - 1;
+            continue;
+        }
         if (c == u'/' && cifre.isEmpty() && fatto.endsWith(u'/')) {
             parteDa = i + 1;
             continue;

@@ -134,7 +134,9 @@ public:
     void Annulla(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante);
     bool Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante);
     void Azzera(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante, const QString& tabella);
-    void Chiudi(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante);
+    // Before the form closes: false where the question on the changes
+    // pending was closed unanswered, and the form stays open with them.
+    bool Chiudi(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante);
     void AggiornamentoDaPulsante(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, QAbstractButton& pulsante);
     // The row lock before an edit; false (after the warning) when another
     // session holds the row: the caller cancels the edit.

@@ -510,14 +510,20 @@ void TTabXForm::Azzera(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido, 
     }
 }
 
-void TTabXForm::Chiudi(QueryDataSet& dataSet, Bookmark&, bool&, QAbstractButton& pulsante)
+bool TTabXForm::Chiudi(QueryDataSet& dataSet, Bookmark&, bool&, QAbstractButton& pulsante)
 {
-    if (Tag(pulsante) != 1 || TabelleSalvarePendenti(QStringLiteral("Salvare le modifiche apportate?")) != 1)
-        return;
-    TabelleAnnullaModifica(dataSet);
-    Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction();
-    if (transaction && transaction->Active())
-        transaction->Restart();
+    if (Tag(pulsante) != 1)
+        return true;
+    const int risposta = TabelleSalvarePendenti(QStringLiteral("Salvare le modifiche apportate?"));
+    if (risposta < 0)
+        return false;
+    if (risposta == 1) {
+        TabelleAnnullaModifica(dataSet);
+        Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction();
+        if (transaction && transaction->Active())
+            transaction->Restart();
+    }
+    return true;
 }
 
 bool TTabXForm::SalvaPrimaDiAggiornare(QueryDataSet& dataSet, QAbstractButton& pulsante)

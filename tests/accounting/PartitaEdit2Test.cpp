@@ -375,6 +375,15 @@ TEST_F(PartitaEdit2Test, TheProtocolInputRefusesAUsedNumberAndAcceptsItsOwn)
     dialogs.AnswerInput(QString("9"));
     Click(Button("ButtonNProtocollo"));
     EXPECT_EQ(Edit("EditNProtocollo")->text(), "9");
+    // Read as every typed number is: a decimal or a number beyond the
+    // column refused, thousands shown as read.
+    dialogs.AnswerInput(QString("2,5"));
+    dialogs.ExpectMessage("Inserire un numero protocollo valido", MessageKind::Warning);
+    dialogs.AnswerInput(QString("3.000.000.000"));
+    dialogs.ExpectMessage("Inserire un numero protocollo valido", MessageKind::Warning);
+    dialogs.AnswerInput(QString("1.000"));
+    Click(Button("ButtonNProtocollo"));
+    EXPECT_EQ(Edit("EditNProtocollo")->text(), "1000");
     Click(F().ButtonAnnulla);
 }
 
@@ -834,6 +843,27 @@ TEST_F(PartitaEdit2Test, ASecondPurchaseInvoiceAsksAndNamesTheEarlierOne)
     Click(F().ButtonMemorizza);
     EXPECT_EQ(form->Modo(), TFormAnagrafica::Inserimento);
     Click(F().ButtonAnnulla);
+}
+
+// The payment code typed is read as every typed number, and stored as the
+// number read: a text that is none is told, the entry left unsaved.
+TEST_F(PartitaEdit2Test, ThePaymentCodeIsReadAsATypedNumberOrRefused)
+{
+    ScriptedDialogs dialogs;
+    Open();
+    Nuova("2");
+    const QString codice = F().EditCodiceInterno->text();
+    F().ButtonMostraMovimentiClick();
+    RigaConto("04001000001", "A", "10");
+    RigaConto("06001000001", "D", "10");
+    Edit("EditPagamento")->setText("5x");
+    dialogs.ExpectMessage("Specificare un valore numerico valido per \"Pagamento\"", MessageKind::Warning);
+    Click(F().ButtonMemorizza);
+    EXPECT_EQ(form->Modo(), TFormAnagrafica::Inserimento);
+    Edit("EditPagamento")->setText("5,00");
+    Click(F().ButtonMemorizza);
+    EXPECT_EQ(form->Modo(), TFormAnagrafica::Consultazione);
+    EXPECT_EQ(Value("SELECT PAGAMENTO FROM PNOTA WHERE CODICEINTERNO=" + codice), "5");
 }
 
 TEST_F(PartitaEdit2Test, AFailedSaveLeavesNoOrphanLinesAndNeverReportsSuccess)

@@ -87,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(EditData, CompletaDataTest, ::testing::Values(
     EditDataCompletionCase{"31/12/2025\t01/01/2026", Qt::Key_V, "errore3", true},
     EditDataCompletionCase{"05/03/2a", Qt::Key_A, "errore3"},
     EditDataCompletionCase{"05/03/-5", Qt::Key_5, "errore3"},
-    EditDataCompletionCase{"05/03/ 5", Qt::Key_5, "errore3"},
+    // Blanks around a "/" are the date reader's: a part may follow them.
+    EditDataCompletionCase{"05/03/ 5", Qt::Key_5, "05/03/5"},
+    EditDataCompletionCase{"05/03/ 5", Qt::Key_5, "05/03/2005", true},
+    EditDataCompletionCase{"05/03/2 5", Qt::Key_5, "errore3"},
     EditDataCompletionCase{"05/03/202", Qt::Key_2, "05/03/202"},
     EditDataCompletionCase{"05/03/2024", Qt::Key_4, "05/03/2024"},
     EditDataCompletionCase{"05", Qt::Key_Backspace, "05"},
@@ -161,6 +164,14 @@ TEST(EditDataTest, TypingCompletesTheDateAndSelectsWhatIsWrong)
         {"31/12/2025\n", "31/12/2025", "", true},
         {"31/12/2025\r\n", "31/12/2025", "", true},
         {"311225\t", "31/12/2025", "", true},
+        // Blanks where the date reader allows them: around a "/" and around
+        // the date, typed or pasted; between the digits of a part, none.
+        {"05 / 06 / 2021", "05/06/2021", ""},
+        {"05 / 06 / 2021", "05/06/2021", "", true},
+        {" 5 /6/ 21 ", "05/06/2021", "", true},
+        {"05/06/2021 ", "05/06/2021", "", true},
+        {"05 06 2021", "05/ 06 2021", " 06 2021", true},
+        {"05/06/20 21", "05/06/20 21", "20 21", true},
     };
     for (const EditDataTypingCase& c : cases) {
         TEditData edit;

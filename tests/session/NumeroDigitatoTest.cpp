@@ -29,6 +29,74 @@ std::optional<double> Letto(const QString& testo, ColonnaNumerica colonna = Colo
     return valore;
 }
 
+// A whole number typed into a form, a list cell or a search: read as an
+// amount is, the decimals only as zeros, within its range; anything else
+// refused, never read as 0.
+TEST(NumeroDigitato, AWholeNumberIsReadAsAnAmountIsOrRefused)
+{
+    constexpr qint64 massimo = std::numeric_limits<qint64>::max();
+    constexpr qint64 minimo = std::numeric_limits<qint64>::min();
+    const struct {
+        const char* testo;
+        std::optional<qint64> valore;
+    } casi[] = {
+        {"12", 12},
+        {" 12 ", 12},
+        {"-7", -7},
+        {"+7", 7},
+        {"007", 7},
+        {"1.000", 1000},
+        {"1.000,00", 1000},
+        {"5,", 5},
+        {"0", 0},
+        {"-0", 0},
+        {"1234567890123456", 1234567890123456},
+        {"9.223.372.036.854.775.807", massimo},
+        {"-9223372036854775808", minimo},
+        {"9223372036854775808", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
+        {"5,5", std::nullopt},
+        {"5,01", std::nullopt},
+        {"0,5", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1000.0", std::nullopt},
+        {"1e3", std::nullopt},
+        {"$10", std::nullopt},
+        {"0x10", std::nullopt},
+        {"12a", std::nullopt},
+        {"a12", std::nullopt},
+        {"1 2", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"-", std::nullopt},
+        {"abc", std::nullopt},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.testo);
+        qint64 valore = -1;
+        EXPECT_EQ(LeggiInteroDigitato(caso.testo, valore), caso.valore.has_value());
+        EXPECT_EQ(valore, caso.valore.value_or(0));
+    }
+    // Within the range asked, the bounds included; an INTEGER's 32 bits.
+    const struct {
+        const char* testo;
+        std::optional<int> valore;
+    } interi[] = {{"2.147.483.647", 2147483647}, {"-2147483648", std::numeric_limits<int>::min()}, {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt}, {"x", std::nullopt}};
+    for (const auto& caso : interi) {
+        SCOPED_TRACE(caso.testo);
+        int valore = -1;
+        EXPECT_EQ(LeggiInteroDigitato(caso.testo, valore), caso.valore.has_value());
+        EXPECT_EQ(valore, caso.valore.value_or(0));
+    }
+    qint64 valore = -1;
+    EXPECT_TRUE(LeggiInteroDigitato("32767", valore, -32768, 32767));
+    EXPECT_FALSE(LeggiInteroDigitato("32768", valore, -32768, 32767));
+    EXPECT_TRUE(LeggiInteroDigitato("-32768", valore, -32768, 32767));
+    EXPECT_FALSE(LeggiInteroDigitato("-32769", valore, -32768, 32767));
+    EXPECT_EQ(NumeroNonValido("Reg. Iva"), "Specificare un valore numerico valido per \"Reg. Iva\"");
+}
+
 // The texts people put into an amount field, and how each column reads them.
 TEST(NumeroDigitato, ReadsTheFormsFormatAndRefusesAnyOther)
 {

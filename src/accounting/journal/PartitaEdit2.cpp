@@ -345,10 +345,10 @@ void TPartitaEdit2Frame::LeggiRagSocPersona()
 
 void TPartitaEdit2Frame::LeggiDescrizionePagamento()
 {
-    const QString codice = ui->EditPagamento->text().trimmed();
-    if (codice.isEmpty() || !NumeroIntero(codice))
+    int codice = 0;
+    if (!LeggiInteroDigitato(ui->EditPagamento->text(), codice))
         return;
-    const QVariantList riga = LeggiRiga({"SELECT DESCRIZIONE FROM PAGAMENT WHERE CODICE=:CODICE"}, {{"CODICE", codice.toInt()}});
+    const QVariantList riga = LeggiRiga({"SELECT DESCRIZIONE FROM PAGAMENT WHERE CODICE=:CODICE"}, {{"CODICE", codice}});
     if (!riga.isEmpty())
         ui->EditDescrizionePagamento->setText(riga[0].toString());
 }
@@ -405,21 +405,34 @@ void TPartitaEdit2Frame::ButtonNProtocolloClick()
             Dialogs().ShowMessage(MessageKind::Warning, "Inserire un numero protocollo");
             continue;
         }
-        if (!NumeroIntero(numero)) {
+        int protocollo = 0;
+        if (!LeggiInteroDigitato(numero, protocollo)) {
             Dialogs().ShowMessage(MessageKind::Warning, "Inserire un numero protocollo valido");
             continue;
+        }
+        // The check counts the protocols of this register and no other:
+        // a register or an entry that cannot be read is told, never taken
+        // for 0. A new entry has no internal code yet.
+        qint64 registro = 0, codice = 0;
+        if (!LeggiInteroDigitato(ui->EditNRegIva->text(), registro)) {
+            Dialogs().ShowMessage(MessageKind::Warning, NumeroNonValido("Reg. Iva"));
+            return;
+        }
+        if (!EditCodiceInterno->text().trimmed().isEmpty() && !LeggiInteroDigitato(EditCodiceInterno->text(), codice)) {
+            Dialogs().ShowMessage(MessageKind::Warning, NumeroNonValido(ui->LabelCodiceInterno->text()));
+            return;
         }
         const QDate data = StrToDateDef(ui->EditDataRegistrazione->text());
         const QVariantList conta = LeggiRiga({"SELECT COUNT(*) AS TOT FROM PNOTA WHERE TIPOREGISTROIVA=:TIPO",
                                                  "AND NREGISTROIVA=:NUMERO AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO",
                                                  "AND CODICEINTERNO<>:CODICE AND NPROTOCOLLO=:PROTOCOLLO"},
-            {{"TIPO", ui->EditTipoRegIva->text()}, {"NUMERO", ui->EditNRegIva->text().toInt()}, {"ANNO", data.year()},
-                {"CODICE", EditCodiceInterno->text().toLongLong()}, {"PROTOCOLLO", numero.trimmed().toLongLong()}});
+            {{"TIPO", ui->EditTipoRegIva->text()}, {"NUMERO", registro}, {"ANNO", data.year()}, {"CODICE", codice},
+                {"PROTOCOLLO", protocollo}});
         if (!conta.isEmpty() && conta[0].toInt() > 0) {
             Dialogs().ShowMessage(MessageKind::Warning, "Attenzione: il numero protocollo inserito è già stato assegnato");
             continue;
         }
-        ui->EditNProtocollo->setText(numero.trimmed());
+        ui->EditNProtocollo->setText(QString::number(protocollo));
         return;
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
+#include "platform/format/NumeroDigitato.h"
 #include "platform/ui/Dialogs.h"
 #include "session/EditData.h"
 #include "session/TabXForm.h"
@@ -33,9 +34,15 @@ bool Intero(const QString& testo)
     return ok;
 }
 
+// A whole number of the header bound as the number read: the engine would
+// read a text by its own rules ("1.000" as 1). The fields a user types are
+// checked before.
 QVariant InteroONull(const QString& testo)
 {
-    return testo.trimmed().isEmpty() ? QVariant() : QVariant(testo.trimmed());
+    qint64 valore = 0;
+    if (testo.trimmed().isEmpty())
+        return {};
+    return LeggiInteroDigitato(testo, valore) ? QVariant(valore) : QVariant(testo.trimmed());
 }
 
 QVariant ImportoONull(const QString& testo, ColonnaNumerica colonna = ColonnaImportoDoppio)
@@ -119,6 +126,9 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
     // A currency is worth something: a rate below zero is no rate.
     if (!LeggiImportoTestata(ui->EditCambio->text(), numero, ColonnaCambio) || numero < 0)
         return Rifiuta("Attenzione: impostare un cambio valido", ui->EditCambio);
+    int pagamento = 0;
+    if (!ui->EditPagamento->text().trimmed().isEmpty() && !LeggiInteroDigitato(ui->EditPagamento->text(), pagamento))
+        return Rifiuta(NumeroNonValido("Pagamento"), ui->EditPagamento);
     // 7. The subject.
     const bool persona = Causale.CliFor == 0 || Causale.CliFor == 1;
     const QString codicePersona = ui->EditPersona->text();
@@ -155,6 +165,13 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
     const QString tipoRegistro = ui->EditTipoRegIva->text().trimmed();
     const QString numeroRegistro = ui->EditNRegIva->text().trimmed();
     const QString numeroDocumento = ui->EditNDoc->text();
+    // The check looks in this register and no other, past this entry alone.
+    int registro = 0;
+    qint64 codiceInterno = 0;
+    if (!numeroRegistro.isEmpty() && !LeggiInteroDigitato(numeroRegistro, registro))
+        return Rifiuta(NumeroNonValido("Reg. Iva"), ui->EditNRegIva);
+    if (!codice.trimmed().isEmpty() && !LeggiInteroDigitato(codice, codiceInterno))
+        return Rifiuta(NumeroNonValido(ui->LabelCodiceInterno->text()), EditCodiceInterno);
     if (!tipoRegistro.isEmpty() && !numeroRegistro.isEmpty() && dataDocumento.isValid() && !numeroDocumento.isEmpty()
         && Causale.CliFor == 1 && !codicePersona.isEmpty()) {
         const QVariantList tipo = LeggiRiga({"SELECT TIPOIVA FROM TIPOREG WHERE CODICE=:TIPO"}, {{"TIPO", tipoRegistro}});
@@ -163,7 +180,7 @@ bool TPartitaEdit2Frame::Memorizza(const QString& codice, int modo)
                 {"SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA WHERE NDOCUMENTO=:NDOC AND DATADOCUMENTO=:DATADOC",
                     "AND TIPOREGISTROIVA=:TIPO AND NREGISTROIVA=:NUMERO AND CODICEFORNITORE=:FORNITORE AND CODICEINTERNO<>:CODICE"},
                 {{"NDOC", ApiceInAccento(numeroDocumento)}, {"DATADOC", dataDocumento}, {"TIPO", tipoRegistro},
-                    {"NUMERO", numeroRegistro.toInt()}, {"FORNITORE", codicePersona}, {"CODICE", codice.toLongLong()}});
+                    {"NUMERO", registro}, {"FORNITORE", codicePersona}, {"CODICE", codiceInterno}});
             if (!doppia.isEmpty()
                 && !Dialogs().Confirm("Attenzione: probabile inserimento doppio di una fattura. Proseguire lo stesso?\r\r"
                     "(Vedi registrazione n° " + doppia[1].toString() + " del " + doppia[0].toDate().toString("dd/MM/yyyy") + ")"))

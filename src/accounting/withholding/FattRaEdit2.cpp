@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <tuple>
 
 #include "accounting/withholding/FattRaEdit1.h"
 #include "dataservices/DataModuleContabF.h"
@@ -162,10 +163,20 @@ void TFattRaEdit2Frame::EsciDa(QLineEdit* edit)
         EffettuaCalcoli();
 }
 
-void TFattRaEdit2Frame::RiempiRecord(TFattRa& fattura) const
+bool TFattRaEdit2Frame::RiempiRecord(TFattRa& fattura) const
 {
-    fattura.ID = ui->EditID->text().toInt();
-    fattura.Rata = ui->EditRata->text().toInt();
+    // The invoice's own ID keeps it out of what is already due: an ID or
+    // instalment that is no number is told, never taken for 0 (an invoice
+    // not saved yet, whose ID is empty).
+    for (const auto& [valore, edit, campo] : {std::tuple {&fattura.ID, ui->EditID, ui->ButtonID->text()},
+             std::tuple {&fattura.Rata, ui->EditRata, ui->ButtonRata->text()}}) {
+        int letto = 0;
+        if (!edit->text().trimmed().isEmpty() && !LeggiInteroDigitato(edit->text(), letto)) {
+            Dialogs().ShowMessage(MessageKind::Warning, NumeroNonValido(campo));
+            return false;
+        }
+        *valore = letto;
+    }
     fattura.DataFattura = StrToDateDef(ui->EditDataFatt->text());
     fattura.NumeroFattura = ui->EditNumFatt->text();
     fattura.Fornitore = ui->EditCodiceFornitore->text();
@@ -181,12 +192,14 @@ void TFattRaEdit2Frame::RiempiRecord(TFattRa& fattura) const
     fattura.DataPagamento = StrToDateDef(ui->EditDataPagamento->text());
     fattura.DataScadenzaVers = StrToDateDef(ui->EditDataScadenzaVersamento->text());
     fattura.ScadenzaEnasarco = StrToDateDef(ui->EditScadEnasarco->text());
+    return true;
 }
 
 void TFattRaEdit2Frame::EffettuaCalcoli()
 {
     TFattRa fattura;
-    RiempiRecord(fattura);
+    if (!RiempiRecord(fattura))
+        return;
     TRitenuteAcconto(*Modulo).CalcolaImporti(fattura, modo_ == 2);
     const std::pair<double, QLineEdit*> importi[] = {{fattura.TotaleFattura, ui->EditTotaleFattura},
         {fattura.ImponibileIrpef, ui->EditImponibileIrpef}, {fattura.ImportoRitenuta, ui->EditImportoRitenuta},
@@ -295,9 +308,12 @@ bool TFattRaEdit2Frame::Memorizza(const QString& id, int modo)
 
 void TFattRaEdit2Frame::Cancella(const QString& id)
 {
+    qint64 chiave = 0;
+    if (!ChiaveIntera(id, chiave))
+        throw std::runtime_error("ID \"" + id.toStdString() + "\" non valido");
     Query statement(&Hub->IBDatabase1, &Hub->IBTransaction1);
     statement.SetSQL(QStringList {"DELETE FROM FATTRA", "WHERE", "  ID=:ID"});
-    statement.ParamByName("ID").SetValue(id.toLongLong());
+    statement.ParamByName("ID").SetInt64(chiave);
     statement.ExecQuery();
     Hub->IBTransaction1.CommitRetaining();
     StubEliminato = true;

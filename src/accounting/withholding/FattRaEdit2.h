@@ -62,7 +62,8 @@ private:
     // Leaving a field whose value changed since it was entered recalculates.
     void EsciDa(QLineEdit* edit);
     void Cancella(const QString& id);
-    void RiempiRecord(TFattRa& fattura) const;
+    // False, after telling why, when the ID or the instalment shown is no number.
+    bool RiempiRecord(TFattRa& fattura) const;
 
     int modo_ = 0;
     QString testoEntrata_;

@@ -9,6 +9,7 @@
 #include "accounting/withholding/FattRaEdit1.h"
 #include "dataservices/DataModuleContabF.h"
 #include "framework/DecodificaRitardata.h"
+#include "platform/format/NumeroDigitato.h"
 #include "platform/ui/Dialogs.h"
 #include "session/EditData.h"
 #include "session/RUDIVEvediro.h"
@@ -84,9 +85,9 @@ QString TFattRaInsForm::NumeroFattura() const
 
 int TFattRaInsForm::Rata() const
 {
-    bool numero = false;
-    const int rata = EditRata->text().trimmed().toInt(&numero);
-    return numero ? rata : 0;
+    int rata = 0;
+    LeggiInteroDigitato(EditRata->text(), rata); // checked before the form closes
+    return rata;
 }
 
 QString TFattRaInsForm::Fornitore() const
@@ -131,9 +132,8 @@ void TFattRaInsForm::ButtonOkClick()
         Rifiuta("E' necessario impostare una rata", EditRata);
         return;
     }
-    bool rataIntera = false;
-    EditRata->text().trimmed().toInt(&rataIntera);
-    if (!rataIntera) {
+    int rata = 0;
+    if (!LeggiInteroDigitato(EditRata->text(), rata)) {
         Rifiuta("E' necessario impostare una rata valida", EditRata);
         return;
     }

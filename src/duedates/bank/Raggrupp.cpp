@@ -91,7 +91,7 @@ bool TAnteprimaRaggruppamento::eventFilter(QObject* oggetto, QEvent* evento)
 
 qint64 TAnteprimaRaggruppamento::CodiceRiga(int riga) const
 {
-    return GridAnteprima->item(riga, RgCodiceInterno)->text().toLongLong();
+    return GridAnteprima->item(riga, RgCodiceInterno)->data(Qt::UserRole).toLongLong();
 }
 
 void TAnteprimaRaggruppamento::CambiaSelezione()
@@ -151,9 +151,12 @@ void TAnteprimaRaggruppamento::AggiungiRiga(Query& query, const QString& tipo, d
         auto* cella = new QTableWidgetItem(testi[colonna]);
         if (colonna == RgImportoRata || colonna == RgImportoDocumento)
             cella->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        // The signed amount, for the sum of the selection.
+        // The signed amount, for the sum of the selection; the code as read,
+        // never read back from a text.
         if (colonna == RgImportoRata)
             cella->setData(Qt::UserRole, importo);
+        if (colonna == RgCodiceInterno)
+            cella->setData(Qt::UserRole, query.FieldByName("CODICEINTERNO").AsInt64());
         GridAnteprima->setItem(riga, colonna, cella);
     }
 }

@@ -20,6 +20,7 @@
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
+#include "platform/format/NumeroDigitato.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/sys/SiblingLibrary.h"
 #include "platform/ui/Dialogs.h"
@@ -141,7 +142,7 @@ void TMailScadCliForm::EditIDFraseSegnalazScadChange()
 void TMailScadCliForm::TimerProfiloSegnalazioneTimer()
 {
     int id = 0;
-    if (!TryStrToInt(EditIDFraseSegnalazScad->text().trimmed(), id))
+    if (!LeggiInteroDigitato(EditIDFraseSegnalazScad->text().trimmed(), id))
         return;
     TTabXForm& hub = modulo_.Hub();
     Query query(&hub.IBDatabase1, &hub.IBTransaction1);
@@ -177,7 +178,7 @@ void TMailScadCliForm::ButtonGeneraSegnalazioniClick()
         return;
     }
     int id = 0;
-    if (!TryStrToInt(EditIDFraseSegnalazScad->text().trimmed(), id)) {
+    if (!LeggiInteroDigitato(EditIDFraseSegnalazScad->text().trimmed(), id)) {
         Dialogs().ShowMessage(MessageKind::Warning, "E' necessario inserire un profilo segnalazione valido");
         EditIDFraseSegnalazScad->setFocus();
         return;

@@ -123,13 +123,13 @@ bool TEditaScadEdit2Frame::Memorizza(const QString& sessione, const QString& cod
 
     int intero = 0;
     double decimale = 0;
-    const auto interoValido = [&](QLineEdit* edit) { return edit->text().isEmpty() || TryStrToInt(edit->text(), intero); };
+    const auto interoValido = [&](QLineEdit* edit) { return edit->text().isEmpty() || LeggiInteroDigitato(edit->text(), intero); };
     const auto decimaleValido
         = [&](QLineEdit* edit) { return edit->text().isEmpty() || LeggiNumeroDigitato(edit->text(), decimale, ColonnaImporto); };
     const auto codiceEsistente = [&](QLineEdit* edit, const QString& tabella, const QString& nome, const QString& mancante) {
         if (edit->text().isEmpty())
             return true;
-        if (!TryStrToInt(edit->text(), intero))
+        if (!LeggiInteroDigitato(edit->text(), intero))
             return Rifiuta(edit, "Attenzione: impostare un codice valido per " + nome);
         if (ContaRighe(Hub->IBDatabase1, tabella, "CODICE", intero) == 0)
             return Rifiuta(edit, mancante);
@@ -166,7 +166,7 @@ bool TEditaScadEdit2Frame::Memorizza(const QString& sessione, const QString& cod
         if (!interoValido(registrazione.edit))
             return Rifiuta(registrazione.edit, registrazione.avviso);
 
-    if (!CheckRaggruppato->isChecked() && TryStrToInt(EditCodiceIntRaggrupp->text(), intero) && intero > 0
+    if (!CheckRaggruppato->isChecked() && LeggiInteroDigitato(EditCodiceIntRaggrupp->text(), intero) && intero > 0
         && Dialogs().Confirm("Il flag raggruppato risulta deselezionato.\nPosso eliminare il valore in codice raggruppamento?"))
         EditCodiceIntRaggrupp->clear();
 
@@ -199,10 +199,13 @@ bool TEditaScadEdit2Frame::Memorizza(const QString& sessione, const QString& cod
             query.ParamByName(parametro).SetString(ApiceInAccento(cut));
     };
     const auto numero = [&](const char* parametro, const QString& valore) {
+        qint64 intero = 0;
         if (valore.isEmpty())
             query.ParamByName(parametro).SetNull();
+        else if (LeggiInteroDigitato(valore, intero))
+            query.ParamByName(parametro).SetInt64(intero);
         else
-            query.ParamByName(parametro).SetInt64(valore.toLongLong());
+            throw std::runtime_error(NumeroNonValido(parametro).toStdString());
     };
     const auto importo = [&](const char* parametro, const QString& valore) {
         double numero = 0;
@@ -358,7 +361,7 @@ bool TEditaScadEdit2Frame::eventFilter(QObject* watched, QEvent* event)
 void TEditaScadEdit2Frame::EditCodiceBancaExit()
 {
     int codice = 0;
-    if (EditCodiceBanca->text() == bancaEntrata_ || !TryStrToInt(EditCodiceBanca->text(), codice))
+    if (EditCodiceBanca->text() == bancaEntrata_ || !LeggiInteroDigitato(EditCodiceBanca->text(), codice))
         return;
     bancaEntrata_ = EditCodiceBanca->text();
     TBanca banca;
@@ -371,7 +374,7 @@ void TEditaScadEdit2Frame::EditCodiceBancaExit()
 void TEditaScadEdit2Frame::EditPagamentoExit()
 {
     int codice = 0;
-    if (EditPagamento->text() == pagamentoEntrato_ || !TryStrToInt(EditPagamento->text(), codice))
+    if (EditPagamento->text() == pagamentoEntrato_ || !LeggiInteroDigitato(EditPagamento->text(), codice))
         return;
     pagamentoEntrato_ = EditPagamento->text();
     TPagamento pagamento;
@@ -384,7 +387,7 @@ void TEditaScadEdit2Frame::EditPagamentoExit()
 void TEditaScadEdit2Frame::EditNsBancaExit()
 {
     int codice = 0;
-    if (!TryStrToInt(EditNsBanca->text(), codice))
+    if (!LeggiInteroDigitato(EditNsBanca->text(), codice))
         return;
     TBanca banca;
     if (Modulo->DecodificaBanca(codice, banca)) {

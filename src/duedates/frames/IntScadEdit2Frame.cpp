@@ -9,7 +9,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"
-#include "platform/format/Formats.h"
+#include "platform/format/NumeroDigitato.h"
 #include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 
@@ -118,7 +118,7 @@ bool TIntScadEdit2Frame::CodiceEsistente(
     if (edit->text().isEmpty())
         return true;
     int codice = 0;
-    if (!TryStrToInt(edit->text(), codice))
+    if (!LeggiInteroDigitato(edit->text(), codice))
         return Rifiuta(edit, "Attenzione: impostare un codice valido per " + nome);
     if (ContaRighe(Hub->IBDatabase1, tabella, "CODICE", codice) == 0)
         return Rifiuta(edit, avvisoMancante);

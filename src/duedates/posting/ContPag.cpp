@@ -20,6 +20,7 @@
 #include "platform/db/PrivateTransaction.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
+#include "platform/format/NumeroDigitato.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -281,9 +282,8 @@ void TContPagForm::EditCausalePagChange()
 void TContPagForm::TimerCausalePagTimer()
 {
     TimerCausalePag.stop();
-    bool numero = false;
-    const int id = EditCausalePag->text().toInt(&numero);
-    if (!numero)
+    int id = 0;
+    if (!LeggiInteroDigitato(EditCausalePag->text(), id))
         return;
     Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
     query.SetSQL({ "SELECT", "  DESCRIZIONE,", "  TITOLO", "FROM", tipo_ == ScadenzeClienti ? "  CAUPAGC" : "  CAUPAGF",
@@ -372,9 +372,8 @@ bool TContPagForm::Controlla(Causale& causale)
 
     const QString inizio = "Attenzione: la causale pagamento " + q(codice);
     // The code is an ID: a text that is no whole number is no causal.
-    bool numero = false;
-    const int id = codice.toInt(&numero);
-    if (!numero)
+    int id = 0;
+    if (!LeggiInteroDigitato(codice, id))
         return rifiuta(inizio + " non è codificata");
     Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
     query.SetSQL({ "SELECT", "  CAUSALECONTABILE,", "  SPESEAGGIUNTIVEDA,", "  CONTOSPESEAGGIUNTIVE,",

@@ -12,6 +12,7 @@
 #include "duedates/posting/ContPag.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
+#include "platform/format/NumeroDigitato.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/EditData.h"
@@ -149,9 +150,8 @@ void TContPagInsForm::EditCausalePagChange()
 void TContPagInsForm::TimerCausalePagTimer()
 {
     TimerCausalePag.stop();
-    bool numero = false;
-    const int id = EditCausalePag->text().trimmed().toInt(&numero);
-    if (!numero)
+    int id = 0;
+    if (!LeggiInteroDigitato(EditCausalePag->text(), id))
         return;
     Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
     query.SetSQL({ "SELECT", "  TITOLO,", "  DESCRIZIONE", "FROM", "  CAUPAGC", "WHERE", "  ID=:ID" });
@@ -180,9 +180,8 @@ bool TContPagInsForm::Controlla()
 
     const QString H = "Attenzione: la causale pagamento " + QuotaCausale(codice);
     // The causal is an ID: a text that is no whole number names no causal.
-    bool numero = false;
-    const int id = codice.toInt(&numero);
-    if (!numero)
+    int id = 0;
+    if (!LeggiInteroDigitato(codice, id))
         return rifiuta(H + " non è codificata");
     Query query(&hub_->IBDatabase1, &hub_->IBTransaction1);
     query.SetSQL({ "SELECT", "  CAUSALECONTABILE,", "  SPESEAGGIUNTIVEDA,", "  CONTOSPESEAGGIUNTIVE,",

@@ -199,7 +199,7 @@ void TFrameCampi::ScriviPezzo(PezzoSet& pezzo) const
 bool InteroOVuoto(const QString& testo)
 {
     int numero = 0;
-    return testo.isEmpty() || TryStrToInt(testo, numero);
+    return testo.isEmpty() || LeggiInteroDigitato(testo, numero);
 }
 
 bool DecimaleOVuoto(const QString& testo)

@@ -350,7 +350,7 @@ bool TFrameClientiInfoEdit2::Memorizza(PezzoSet& pezzo)
         int numeroIntero = 0;
         double numero = 0;
         return edit->text().isEmpty()
-            || (intero ? TryStrToInt(edit->text(), numeroIntero) : LeggiNumeroDigitato(edit->text(), numero, ColonnaImporto));
+            || (intero ? LeggiInteroDigitato(edit->text(), numeroIntero) : LeggiNumeroDigitato(edit->text(), numero, ColonnaImporto));
     };
     const std::pair<QLineEdit*, QPushButton*> numeri[] = {{ui->EditInfo5, ui->ButtonInfo5}, {ui->EditInfo6, ui->ButtonInfo6},
         {ui->EditInfo7, ui->ButtonInfo7}, {ui->EditInfo8, ui->ButtonInfo8}};
@@ -372,9 +372,12 @@ bool TFrameClientiInfoEdit2::Memorizza(PezzoSet& pezzo)
         case ScritturaInfo::Flag:
             pezzo.Valore(campo.Colonna, static_cast<QCheckBox*>(controllo)->isChecked() ? QVariant("1") : QVariant());
             break;
-        case ScritturaInfo::Intero:
-            pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(StrToInt(testo)));
+        case ScritturaInfo::Intero: {
+            int numero = 0;
+            LeggiInteroDigitato(testo, numero); // checked above
+            pezzo.Valore(campo.Colonna, testo.isEmpty() ? QVariant() : QVariant(numero));
             break;
+        }
         case ScritturaInfo::Numero: {
             double numero = 0;
             LeggiNumeroDigitato(testo, numero, ColonnaImporto); // checked above

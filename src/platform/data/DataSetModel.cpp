@@ -1,7 +1,6 @@
 #include "platform/data/DataSetModel.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "platform/data/EditableQueryDataSet.h"
@@ -24,7 +23,7 @@ bool DataSetModelStessoValore(const QVariant& a, const QVariant& b)
 QString RifiutoDelDigitato(const DataField& campo, int cifre, const QString& titolo, const QString& testo, QVariant& valore)
 {
     valore = testo;
-    const QString numerico = "Specificare un valore numerico valido per \"" + titolo + '"';
+    const QString numerico = NumeroNonValido(titolo);
     double numero = 0;
     switch (campo.DataType) {
     case FieldType::Float:
@@ -49,9 +48,15 @@ QString RifiutoDelDigitato(const DataField& campo, int cifre, const QString& tit
         // A NUMERIC(18,0) is one too, of its declared digits; a BIGINT
         // (no digits declared) takes the whole 64 bits, a whole number as
         // the other integer columns: never a decimal rounded away.
+        if (cifre == 0) {
+            qint64 intero = 0;
+            if (!LeggiInteroDigitato(testo, intero))
+                return numerico;
+            valore = intero;
+            return {};
+        }
         ExactDecimal esatto;
-        if (!LeggiNumeroDigitato(testo, esatto, {cifre > 0 ? std::min(cifre, 18) : 19, 0})
-            || (cifre == 0 && DecimaliDigitati(testo) > 0))
+        if (!LeggiNumeroDigitato(testo, esatto, {std::min(cifre, 18), 0}))
             return numerico;
         valore = esatto.unscaled;
         return {};
@@ -59,10 +64,11 @@ QString RifiutoDelDigitato(const DataField& campo, int cifre, const QString& tit
     case FieldType::Smallint:
     case FieldType::Integer: {
         // Two's complement: one value more below zero than above.
-        const double massimo = campo.DataType == FieldType::Smallint ? 32767.0 : 2147483647.0;
-        if (!LeggiNumeroDigitato(testo, numero) || numero != std::trunc(numero) || numero > massimo || numero < -massimo - 1)
+        const qint64 massimo = campo.DataType == FieldType::Smallint ? 32767 : 2147483647;
+        qint64 intero = 0;
+        if (!LeggiInteroDigitato(testo, intero, -massimo - 1, massimo))
             return numerico;
-        valore = qint64(numero);
+        valore = intero;
         return {};
     }
     case FieldType::Date: {

@@ -149,6 +149,30 @@ bool LeggiNumeroDigitato(const QString& testo, ExactDecimal& valore, ColonnaNume
     return true;
 }
 
+bool LeggiInteroDigitato(const QString& testo, qint64& valore, qint64 minimo, qint64 massimo)
+{
+    valore = 0;
+    ExactDecimal letto;
+    if (!LeggiNumeroDigitato(testo, letto, {19, 0}) || DecimaliDigitati(testo) > 0 || letto.unscaled < minimo
+        || letto.unscaled > massimo)
+        return false;
+    valore = letto.unscaled;
+    return true;
+}
+
+bool LeggiInteroDigitato(const QString& testo, int& valore)
+{
+    qint64 letto = 0;
+    const bool intero = LeggiInteroDigitato(testo, letto, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    valore = int(letto);
+    return intero;
+}
+
+QString NumeroNonValido(const QString& campo)
+{
+    return "Specificare un valore numerico valido per \"" + campo + '"';
+}
+
 int DecimaliDigitati(const QString& testo)
 {
     const QString pulito = testo.trimmed();

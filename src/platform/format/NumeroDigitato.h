@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <limits>
 
 #include "platform/db/ExactDecimal.h"
 
@@ -42,6 +43,19 @@ bool LeggiNumeroDigitato(const QString& testo, double& valore, ColonnaNumerica c
 // (Param::SetDecimal) it is stored as read. A double column, or one of more
 // digits, refuses every text.
 bool LeggiNumeroDigitato(const QString& testo, ExactDecimal& valore, ColonnaNumerica colonna);
+
+// A whole number typed into a form's field, a list cell or a search, read
+// as above (digits plain or grouped by "." in threes, decimals allowed only
+// as zeros: "1.000,00" is 1000, "5,5" is refused), within [minimo, massimo].
+// False (and 0) for a text that is refused, which the form tells in the
+// words of NumeroNonValido: never read as 0.
+bool LeggiInteroDigitato(const QString& testo, qint64& valore, qint64 minimo = std::numeric_limits<qint64>::min(),
+    qint64 massimo = std::numeric_limits<qint64>::max());
+// The same within a 32-bit integer (an INTEGER column).
+bool LeggiInteroDigitato(const QString& testo, int& valore);
+
+// The refusal of a number typed into the field or column `campo`.
+QString NumeroNonValido(const QString& campo);
 
 // The decimals a number read above was typed with, zeros after the last
 // other digit aside ("1,50" one): more than a column keeps are a value none

@@ -70,6 +70,9 @@ TEST_F(EditaScadFrameTest, RowChecksRefuseWithTheirMessages)
     } casi[] = {
         { riga->EditDataScadenza, "30/02/2026", "Attenzione: impostare una data valida per Data scadenza" },
         { riga->EditTotRate, "2,5", "Attenzione: impostare un numero intero valido per Tot.rate" },
+        // Read as every typed number, never as another format's ("$A" a
+        // hexadecimal 10 that the save would store as 0).
+        { riga->EditTotRate, "$A", "Attenzione: impostare un numero intero valido per Tot.rate" },
         { riga->EditImportoRata, "1O", "Attenzione: impostare un numero decimale valido per Importo rata" },
         { riga->EditImportoDoc, "x", "Attenzione: impostare un numero decimale valido per Importo doc." },
         { riga->EditCodiceBanca, "B", "Attenzione: impostare un codice valido per Banca" },
