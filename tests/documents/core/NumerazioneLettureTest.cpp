@@ -10,6 +10,7 @@
 #include "documents/DocumentiFixture.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "web/AggiornamentoArchivio.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ public:
         for (const QString& indice : indici)
             Exec("SET STATISTICS INDEX " + indice);
     }
+
+    void Verifica(const CasoLetture& caso, const char* come);
 
 private:
     qint64 Connessione()
@@ -242,29 +245,50 @@ const std::vector<CasoLetture> casiLetture = {
         [](T& t) { return CodiceNuovo(t, false); }, "3001"},
 };
 
+// The number, and the statements that gave it each reading one index entry.
+void T::Verifica(const CasoLetture& caso, const char* come)
+{
+    // Every statement prepared afresh, under the statistics as they are.
+    doc.reset();
+    hub->IBDatabase1.ClearStatementCache();
+    const qint64 prima = Letti(caso.tabella);
+    EXPECT_EQ(caso.numero(*this), caso.atteso) << come;
+    const qint64 letti = Letti(caso.tabella) - prima;
+    const QStringList piani = Piani(caso.tabella);
+    ASSERT_FALSE(piani.isEmpty()) << come;
+    for (const QString& piano : piani) {
+        EXPECT_TRUE(SenzaBitmap(piano)) << come << qPrintable(piano);
+        EXPECT_FALSE(piano.contains("Table \"" + QString(caso.tabella) + "\" Full Scan")) << come << qPrintable(piano);
+    }
+    // One entry a statement: the top, or the line's latest date.
+    EXPECT_LE(letti, piani.size()) << come << qPrintable(piani.join("\n"));
+}
+
 TEST_P(NumerazioneLettureTest, UnaVoceDIndice)
 {
     const CasoLetture& caso = GetParam();
     caso.storia(*this);
-    for (const bool calcolate : {false, true}) {
-        if (calcolate)
-            Statistiche(caso.tabella);
-        // Every statement prepared afresh, under the statistics as they are.
-        doc.reset();
-        hub->IBDatabase1.ClearStatementCache();
-        const qint64 prima = Letti(caso.tabella);
-        EXPECT_EQ(caso.numero(*this), caso.atteso) << (calcolate ? "statistics computed" : "statistics of an empty company");
-        const qint64 letti = Letti(caso.tabella) - prima;
-        const QStringList piani = Piani(caso.tabella);
-        ASSERT_FALSE(piani.isEmpty());
-        for (const QString& piano : piani) {
-            EXPECT_TRUE(SenzaBitmap(piano)) << qPrintable(piano);
-            EXPECT_FALSE(piano.contains("Table \"" + QString(caso.tabella) + "\" Full Scan")) << qPrintable(piano);
-        }
-        // One entry a statement: the top, or the line's latest date.
-        EXPECT_LE(letti, piani.size()) << (calcolate ? "statistics computed: " : "statistics of an empty company: ")
-                                       << qPrintable(piani.join("\n"));
+    Verifica(caso, "statistics of an empty company: ");
+    Statistiche(caso.tabella);
+    Verifica(caso, "statistics computed: ");
+}
+
+// A company the upgrade has not brought its indexes to gives the same
+// numbers, as it reads them; the upgrade then makes them one entry.
+TEST_P(NumerazioneLettureTest, SenzaGliIndiciPoiAggiornata)
+{
+    const CasoLetture& caso = GetParam();
+    caso.storia(*this);
+    for (const OggettoSchema& indice : IndiciFattiDallAggiornamento()) {
+        if (indice.ddl.join(' ').contains(" ON " + QString(caso.tabella) + " "))
+            Exec("DROP INDEX " + indice.nome);
     }
+    EXPECT_EQ(caso.numero(*this), caso.atteso);
+    doc.reset();
+    hub->IBDatabase1.ClearStatementCache();
+    const EsitoAggiornamento esito = AggiornaArchivio(*db);
+    EXPECT_TRUE(esito.indiciDaCreare.isEmpty()) << qPrintable(IndiciDaCreare(esito));
+    Verifica(caso, "upgraded: ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabella, NumerazioneLettureTest, ::testing::ValuesIn(casiLetture),
