@@ -30,6 +30,12 @@
 // registered customers'; each time against the own shop's,
 // with the server's flushes and the round trips to it per order.
 //
+// With --numbering, only the own shop's, OpenCart's and PrestaShop's
+// imports into companies whose order line already holds 0, 20,000 and
+// 100,000 documents of the year: the processor an order (the importing
+// thread's among it) and the rows read, which must stay within x1.05 of the
+// empty line's whatever the line's year holds.
+//
 // Run from the build folder: taskset -c 0,1,2 bench/bench_import [orders]
 // [--without-indexes] (it starts and stops its own MariaDB server on
 // 127.0.0.1:3306, on the last of the processors it is given, and imports on
@@ -959,24 +965,27 @@ Measure TimeFloor(const QString& path, bool customers = false)
 // The orders of earlier years, written by one block in one transaction.
 void AddHistory(const QString& path)
 {
-    Database db;
-    db.SetDatabaseName(path);
-    db.Open();
-    Transaction tr(&db);
-    Query block(&db, &tr);
-    block.SetParamCheck(false);
-    block.SQL() << "EXECUTE BLOCK AS"
-                << "  DECLARE I INTEGER = 1; DECLARE D DATE;"
-                << "BEGIN"
-                << "  WHILE (I <= " + QString::number(History) + ") DO BEGIN"
-                << "    D = DATEADD(-(MOD(I, 5) + 1) YEAR TO CURRENT_DATE) - MOD(I, 300);"
-                << "    INSERT INTO ORDC (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE, RIFNUMWEB, RIFDATAWEB)"
-                << "    VALUES (GEN_ID(IDORDCCOUNTER, 1), 'W', :D, LPAD(:I, 7, '0'), 'OC', '000123', :I, :D);"
-                << "    I = I + 1;"
-                << "  END"
-                << "END";
-    block.ExecQuery();
-    tr.Commit();
+    RunBlock(path, {"EXECUTE BLOCK AS", "  DECLARE I INTEGER = 1; DECLARE D DATE;", "BEGIN",
+                       "  WHILE (I <= " + QString::number(History) + ") DO BEGIN",
+                       "    D = DATEADD(-(MOD(I, 5) + 1) YEAR TO CURRENT_DATE) - MOD(I, 300);",
+                       "    INSERT INTO ORDC (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE, RIFNUMWEB, RIFDATAWEB)",
+                       "    VALUES (GEN_ID(IDORDCCOUNTER, 1), 'W', :D, LPAD(:I, 7, '0'), 'OC', '000123', :I, :D);",
+                       "    I = I + 1;", "  END", "END"});
+}
+
+// `documents` orders of the import's line in this year, dated from its first
+// day to today in the order of their numbers, none of them a web order:
+// written by one block in one transaction.
+void AddYearOfLine(const QString& path, int documents)
+{
+    const QString n = QString::number(documents);
+    RunBlock(path, {"EXECUTE BLOCK AS", "  DECLARE I INTEGER = 1;", "  DECLARE PRIMO DATE;", "  DECLARE GIORNI INTEGER;", "BEGIN",
+                       "  PRIMO = CAST(EXTRACT(YEAR FROM CURRENT_DATE) || '-01-01' AS DATE);",
+                       "  GIORNI = EXTRACT(YEARDAY FROM CURRENT_DATE) + 1;", "  WHILE (I <= " + n + ") DO BEGIN",
+                       "    INSERT INTO ORDC (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, TIPODOCUMENTO, CODICECLIENTE)",
+                       "    VALUES (GEN_ID(IDORDCCOUNTER, 1), 'W', DATEADD(:I * :GIORNI / (" + n + " + 1) DAY TO :PRIMO),",
+                       "      LPAD(:I, MAXVALUE(5, CHAR_LENGTH(:I)), '0'), 'OC', '000123');",
+                       "    I = I + 1;", "  END", "END"});
 }
 
 // 100,000 customers beside the company's own, written by one block: one in
@@ -1357,7 +1366,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     const bool withoutIndexes = arguments.contains("--without-indexes");
-    const bool readersOnly = arguments.contains("--readers-only");
+    const bool numbering = arguments.contains("--numbering");
+    const bool readersOnly = numbering || arguments.contains("--readers-only");
     if (arguments.contains("--once"))
         Runs = 1;
     for (const QString& argument : arguments) {
@@ -1412,6 +1422,37 @@ int main(int argc, char** argv)
             reader.companies << WithRegister(reader.company, Registers[kind]);
     }
 
+    if (numbering) {
+        std::printf("import of %d orders x %d rows (forced writes on) into a line that holds earlier documents of the"
+                    " year, best of %d runs\n", Orders, RowsPerOrder, Runs);
+        const int years[] = {0, 20000, 100000};
+        for (qsizetype i = 0; i < readers.size(); ++i) {
+            if (readers[i].label != "own shop" && readers[i].label != "OpenCart" && readers[i].label != "PrestaShop")
+                continue;
+            std::array<Measure, std::size(years)> line;
+            for (size_t y = 0; y < std::size(years); ++y) {
+                const QString model = FreshCopy(readers[i].company);
+                if (years[y] > 0)
+                    AddYearOfLine(model, years[y]);
+                for (int run = 1; run <= Runs; ++run) {
+                    OdbcConnection shop;
+                    OpenShop(shop, readers[i].shop);
+                    RunShopScript(shop, readers[i].reset);
+                    std::printf("  %s, %d documents of the line in the year\n", qPrintable(readers[i].label), years[y]);
+                    // The least processor of the importing thread tells about the code.
+                    const Measure measure = TimeImport(program, FreshCopy(model), readers[i].shop);
+                    if (run == 1 || measure.threadCpuMs < line[y].threadCpuMs)
+                        line[y] = measure;
+                }
+            }
+            for (size_t y = 0; y < std::size(years); ++y) {
+                std::printf("%-12s %7d earlier: %6.3f ms an order (x%.3f), importing thread %6.3f ms (x%.3f), %6.2f rows read\n",
+                    qPrintable(readers[i].label), years[y], line[y].cpuMs, line[y].cpuMs / line[0].cpuMs, line[y].threadCpuMs,
+                    line[y].threadCpuMs / line[0].threadCpuMs, line[y].rowsRead);
+            }
+        }
+        return 0;
+    }
     // The machine's other work only ever adds time: of three runs of each
     // measurement the fastest is the one that tells about the code.
     std::printf("import of %d orders x %d rows (forced writes on), best of %d runs\n", Orders, RowsPerOrder, Runs);

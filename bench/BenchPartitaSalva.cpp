@@ -5,6 +5,10 @@
 // one after the other; beside the floor of bench_scrividb, the same header
 // and line inserts as bare prepared statements with one commit per entry,
 // in the same run. Target: at least half the floor.
+// Then the same entries, forced writes off, into a journal that already
+// holds 0, 20,000 and 100,000 entries of the register in the year: the
+// processor an entry takes (its registration and protocol numbers among
+// it) stays within x1.05 of the empty journal's.
 // Each measurement runs three times on fresh copies; the fastest counts.
 //
 // Run from the build folder (Release): bench/bench_partita_salva [entries]
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 #include "BenchSupport.h"
 #include "accounting/journal/PartitaEdit2.h"
@@ -66,7 +71,17 @@ TMovimenti Righe()
     return righe;
 }
 
-double TimeFrame(int entries)
+// The processor time of this thread, in seconds.
+double ThreadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// Elapsed seconds; `processor`, when given, gets the thread's processor
+// seconds.
+double TimeFrame(int entries, double* processor = nullptr)
 {
     auto hub = std::make_shared<TTabXForm>(0);
     hub->SetUserPerNum(1);
@@ -80,6 +95,7 @@ double TimeFrame(int entries)
                 " VALUES (:C, :D, :N, 'C', 5)");
     QElapsedTimer timer;
     timer.start();
+    const double processorBefore = ThreadSeconds();
     for (int i = 1; i <= entries; ++i) {
         stub.ParamByName("C").SetInteger(i);
         stub.ParamByName("D").SetDate(QDate(2026, 3, 1).addDays(i % 20));
@@ -91,6 +107,8 @@ double TimeFrame(int entries)
         if (!frame.Memorizza(QString::number(i), 1))
             std::fprintf(stderr, "entry %d refused\n", i);
     }
+    if (processor)
+        *processor = ThreadSeconds() - processorBefore;
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -139,6 +157,19 @@ double TimeFloor(const QString& path, int entries)
     return seconds;
 }
 
+// Earlier entries of the register, numbered as the journal numbers them,
+// over the year's first two months, written by one block.
+void AddEarlierEntries(const QString& path, int entries)
+{
+    const QString n = QString::number(entries);
+    RunBlock(path, {"EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN", "  WHILE (I <= " + n + ") DO BEGIN",
+                       "    INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE,",
+                       "      TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, IMPORTO)",
+                       "    VALUES (1000000 + :I, DATEADD(:I * 59 / (" + n + " + 1) DAY TO DATE '2026-01-01'),",
+                       "      :I, 'C', 5, 'A', 1, :I, 244);",
+                       "    I = I + 1;", "  END", "END"});
+}
+
 void FreshCopy(const QString& from, const QString& to)
 {
     QFile::remove(to);
@@ -176,6 +207,27 @@ int main(int argc, char** argv)
             floor = std::min(floor, TimeFloor(run, entries));
         }
         std::printf("%-8s %14.0f %14.0f %7.2f\n", forced ? "on" : "off", entries / frame, entries / floor, floor / frame);
+        std::fflush(stdout);
+    }
+
+    std::printf("\nthe same entries over earlier ones of the register in the year (forced writes off): processor an entry\n");
+    std::printf("%-8s %14s %7s\n", "earlier", "ms/entry", "ratio");
+    double empty = 0;
+    for (const int earlier : {0, 20000, 100000}) {
+        const QString model = work.filePath(QString("earlier-%1.fdb").arg(earlier));
+        MakeCompany(model, false);
+        if (earlier > 0)
+            AddEarlierEntries(model, earlier);
+        double best = 1e9;
+        for (int r = 1; r <= Runs; ++r) {
+            FreshCopy(model, run);
+            double processor = 0;
+            TimeFrame(entries, &processor);
+            best = std::min(best, processor);
+        }
+        if (earlier == 0)
+            empty = best;
+        std::printf("%-8d %14.3f %7.2f\n", earlier, best * 1000 / entries, best / empty);
         std::fflush(stdout);
     }
     return 0;

@@ -26,3 +26,16 @@ void MakeBenchUser(const QString& programFolder, const QString& company)
     q.ExecQuery();
     tr.Commit();
 }
+
+void RunBlock(const QString& database, const QStringList& block)
+{
+    Database db;
+    db.SetDatabaseName(database);
+    db.Open();
+    Transaction tr(&db);
+    Query q(&db, &tr);
+    q.SetParamCheck(false);
+    q.SetSQL(block);
+    q.ExecQuery();
+    tr.Commit();
+}

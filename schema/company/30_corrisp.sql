@@ -61,6 +61,10 @@ CREATE DESCENDING INDEX CORRISP_NUMERAZIONE ON CORRISP COMPUTED BY (
     ELSE '1' || LEFT(NDOCUMENTO, 12) END, '0') ||
   COALESCE(NDOCUMENTO, ''));
 
+-- A line numbered from its most recent date finds that date first in this
+-- index, whatever the line's history.
+CREATE DESCENDING INDEX CORRISP_ULTIMA_DATA ON CORRISP (LINEA, DATADOCUMENTO);
+
 -- The web import's run starts from the highest web number of its line and
 -- document type: the top of this index, whatever the line's history.
 CREATE DESCENDING INDEX CORRISP_ULTIMO_WEB ON CORRISP (LINEA, TIPODOCUMENTO, RIFNUMWEB);

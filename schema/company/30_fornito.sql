@@ -102,3 +102,7 @@ CREATE TABLE FORNITO (
   CODICECLIENTERIF VARCHAR(20),
   CONSTRAINT PK_FORNITO PRIMARY KEY (CODICE)
 );
+
+-- A new supplier's code follows the highest of its range: the first entry
+-- of this index at the range's end, however many suppliers there are.
+CREATE DESCENDING INDEX FORNITO_ULTIMO_CODICE ON FORNITO (CODICE);

@@ -37,3 +37,18 @@ CREATE TABLE PNOTA (
 -- of a VAT register: both are found as the highest number so far.
 CREATE INDEX PNOTA_DATAREGISTRAZIONE ON PNOTA (DATAREGISTRAZIONE);
 CREATE INDEX PNOTA_REGISTROIVA ON PNOTA (TIPOREGISTROIVA, NREGISTROIVA);
+
+-- The highest registration number of a date: the first entry of the date in
+-- this index, however many entries the date holds.
+CREATE DESCENDING INDEX PNOTA_NREGISTRAZIONE ON PNOTA (DATAREGISTRAZIONE, NREGISTRAZIONE);
+
+-- The highest protocol number of a VAT register in a year: the register's
+-- and year's first entry in this index (the number as ten digits that sort
+-- as it does, an entry without a number last). The numbering repeats the
+-- expression word for word.
+CREATE DESCENDING INDEX PNOTA_PROTOCOLLO ON PNOTA COMPUTED BY (
+TIPOREGISTROIVA || ASCII_CHAR(1) || NREGISTROIVA || ASCII_CHAR(1) || EXTRACT(YEAR FROM DATAREGISTRAZIONE) || ASCII_CHAR(1) || COALESCE(LPAD(NPROTOCOLLO + 2147483648, 10, '0'), ''));
+
+-- A new entry's proposed date is the latest entry's: the first entry of
+-- this index.
+CREATE DESCENDING INDEX PNOTA_ULTIMO_CODICE ON PNOTA (CODICEINTERNO);

@@ -4,8 +4,11 @@
 // accounting records' resets, account codes and their translations, and
 // the lookups of accounting codes through the lookup dialogs.
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "dataservices/RecordContabili.h"
@@ -132,6 +135,11 @@ public:
     // Next protocol number of the register in the year of the date text
     // (dd/MM/yyyy; today when empty), from the committed entries.
     int32_t CalcolaNProtocolloDaPNota(const QString& tipo, const QString& numero, const QString& data);
+    // The highest protocol number of the register in the year among the
+    // committed entries, leaving out the entry `escluso`; NULL where none.
+    QVariant UltimoProtocollo(const QString& tipo, int numero, int anno, std::optional<qint64> escluso = std::nullopt);
+    // The index through which that number is one entry.
+    static QList<OggettoSchema> IndiciNumerazione();
     // Next protocol number from the register's counter (1 without register).
     int32_t CalcolaNumProtocolloDaRegistro(const QString& tipo, const QString& numero);
     // Gives a stored entry the next protocol number of its register and
@@ -195,6 +203,9 @@ private:
     DatiIvaCausale LeggiIvaCausale(const QString& codiceIva);
 
     std::shared_ptr<TTabXForm> hub_;
+    // The engine reads the register's top protocol as the first entry of
+    // its index (seen once in the plan it chooses).
+    std::optional<bool> protocolloNavigato_;
     int codiceProgetto_ = 0;
     std::vector<int> situazioni_ = std::vector<int>(63, 0);
     TDBRecordLocker lockPNota_, lockTipoReg_, lockRegIva_, lockCausali_, lockPConti_, lockIniFtInt_, lockCauPagC_,

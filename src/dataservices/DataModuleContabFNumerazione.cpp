@@ -76,8 +76,9 @@ QDate TDataModuleContabF::ProponiDataRegistrazione(const QDate& data)
         return data;
     std::unique_ptr<Transaction> transazione = NuovaTransazione(hub_->IBDatabase1, 0);
     Query query(&hub_->IBDatabase1, transazione.get());
+    // The first entry of a descending index of the journal.
     query.SetSQL({"SELECT", "  COALESCE(DATAREGISTRAZIONE,CURRENT_DATE) AS DATA", "FROM", "  PNOTA", "ORDER BY",
-        modo == "UltimaRegistrazione" ? "  DATAREGISTRAZIONE DESC" : "  CODICEINTERNO DESC"});
+        modo == "UltimaRegistrazione" ? "  DATAREGISTRAZIONE DESC" : "  CODICEINTERNO DESC", "ROWS 1"});
     query.Open();
     // An empty journal has no last date: today is the sensible proposal.
     return query.Eof() ? QDate::currentDate() : query.FieldByName("DATA").AsDate();
@@ -94,23 +95,88 @@ void TDataModuleContabF::CalcolaNRegistrazione(QString& numero, const QDate& dat
     numero = query.FieldByName("NREGISTRAZIONE").AsString();
 }
 
-int32_t TDataModuleContabF::ProssimoProtocollo(const QString& tipo, int numero, int anno, qint64 escluso, int32_t proprio)
+namespace {
+
+// The protocol order of the VAT registers, as the index PNOTA_PROTOCOLLO
+// keeps it: a register and year, then the number (any integer, as ten digits
+// that sort as it does), an entry without a number last.
+const char* const ProtocolloChiave = "TIPOREGISTROIVA || ASCII_CHAR(1) || NREGISTROIVA || ASCII_CHAR(1) ||"
+                                     " EXTRACT(YEAR FROM DATAREGISTRAZIONE) || ASCII_CHAR(1) ||"
+                                     " COALESCE(LPAD(NPROTOCOLLO + 2147483648, 10, '0'), '')";
+
+QString ProtocolloRegistro(const QString& tipo, int numero, int anno)
+{
+    const QChar separatore(1);
+    return tipo + separatore + QString::number(numero) + separatore + QString::number(anno) + separatore;
+}
+
+QString ProtocolloNumero(int32_t protocollo)
+{
+    return QString::number(qint64(protocollo) + 2147483648LL).rightJustified(10, '0');
+}
+
+} // namespace
+
+QList<OggettoSchema> TDataModuleContabF::IndiciNumerazione()
+{
+    return {{OggettoSchema::Tipo::Indice, "PNOTA_NREGISTRAZIONE",
+                {"CREATE DESCENDING INDEX PNOTA_NREGISTRAZIONE ON PNOTA (DATAREGISTRAZIONE, NREGISTRAZIONE)"}},
+        {OggettoSchema::Tipo::Indice, "PNOTA_PROTOCOLLO",
+            {"CREATE DESCENDING INDEX PNOTA_PROTOCOLLO ON PNOTA COMPUTED BY (", QString(ProtocolloChiave) + ")"}},
+        {OggettoSchema::Tipo::Indice, "PNOTA_ULTIMO_CODICE", {"CREATE DESCENDING INDEX PNOTA_ULTIMO_CODICE ON PNOTA (CODICEINTERNO)"}}};
+}
+
+QVariant TDataModuleContabF::UltimoProtocollo(const QString& tipo, int numero, int anno, std::optional<qint64> escluso)
 {
     std::unique_ptr<Transaction> transazione = NuovaTransazione(hub_->IBDatabase1, 0);
     Query query(&hub_->IBDatabase1, transazione.get());
-    query.SetSQL({"SELECT", "  COALESCE(MAX(NPROTOCOLLO),0) AS MASSIMO,", "  COUNT(IIF(NPROTOCOLLO=:PROPRIO,1,NULL)) AS DOPPI",
-        "FROM", "  PNOTA", "WHERE", "  TIPOREGISTROIVA=:TIPO", "  AND", "  NREGISTROIVA=:NUMERO", "  AND",
-        "  EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO", "  AND", "  CODICEINTERNO<>:ESCLUSO"});
-    query.ParamByName("PROPRIO").SetInteger(proprio);
-    query.ParamByName("TIPO").SetString(tipo);
-    query.ParamByName("NUMERO").SetInteger(numero);
-    query.ParamByName("ANNO").SetInteger(anno);
+    // The top entry of the register's year in its index; a company without
+    // the index reads the register's entries of every year.
+    const QString chiave = ProtocolloChiave;
+    query.SetSQL({"SELECT FIRST 1 NPROTOCOLLO FROM PNOTA", "WHERE " + chiave + " STARTING WITH :REGISTRO",
+        escluso ? "AND CODICEINTERNO<>:ESCLUSO" : "", "ORDER BY " + chiave + " DESC"});
+    if (!protocolloNavigato_)
+        protocolloNavigato_ = query.Plan() == "PLAN (PNOTA ORDER PNOTA_PROTOCOLLO)";
+    if (*protocolloNavigato_) {
+        query.ParamByName("REGISTRO").SetString(ProtocolloRegistro(tipo, numero, anno));
+    } else {
+        query.SetSQL({"SELECT MAX(NPROTOCOLLO) FROM PNOTA", "WHERE TIPOREGISTROIVA=:TIPO AND NREGISTROIVA=:NUMERO",
+            "AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO", escluso ? "AND CODICEINTERNO<>:ESCLUSO" : ""});
+        query.ParamByName("TIPO").SetString(tipo);
+        query.ParamByName("NUMERO").SetInteger(numero);
+        query.ParamByName("ANNO").SetInteger(anno);
+    }
+    if (escluso)
+        query.ParamByName("ESCLUSO").SetInt64(*escluso);
+    query.Open();
+    return query.Eof() ? QVariant() : query.Fields(0).Value();
+}
+
+int32_t TDataModuleContabF::ProssimoProtocollo(const QString& tipo, int numero, int anno, qint64 escluso, int32_t proprio)
+{
+    const int32_t prossimo = UltimoProtocollo(tipo, numero, anno, escluso).toInt() + 1;
+    if (proprio < 1 || proprio > prossimo)
+        return prossimo;
+    // The entry keeps its number where no other entry of the register's year
+    // holds it.
+    std::unique_ptr<Transaction> transazione = NuovaTransazione(hub_->IBDatabase1, 0);
+    Query query(&hub_->IBDatabase1, transazione.get());
+    if (*protocolloNavigato_) {
+        const QString chiave = ProtocolloChiave;
+        query.SetSQL({"SELECT FIRST 1 1 FROM PNOTA", "WHERE " + chiave + "=:PROTOCOLLO", "AND CODICEINTERNO<>:ESCLUSO",
+            "ORDER BY " + chiave + " DESC"});
+        query.ParamByName("PROTOCOLLO").SetString(ProtocolloRegistro(tipo, numero, anno) + ProtocolloNumero(proprio));
+    } else {
+        query.SetSQL({"SELECT FIRST 1 1 FROM PNOTA", "WHERE TIPOREGISTROIVA=:TIPO AND NREGISTROIVA=:NUMERO",
+            "AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO AND NPROTOCOLLO=:PROPRIO AND CODICEINTERNO<>:ESCLUSO"});
+        query.ParamByName("TIPO").SetString(tipo);
+        query.ParamByName("NUMERO").SetInteger(numero);
+        query.ParamByName("ANNO").SetInteger(anno);
+        query.ParamByName("PROPRIO").SetInteger(proprio);
+    }
     query.ParamByName("ESCLUSO").SetInt64(escluso);
     query.Open();
-    const int32_t prossimo = query.FieldByName("MASSIMO").AsInteger() + 1;
-    if (proprio >= 1 && proprio <= prossimo && query.FieldByName("DOPPI").AsInteger() == 0)
-        return proprio;
-    return prossimo;
+    return query.Eof() ? proprio : prossimo;
 }
 
 int32_t TDataModuleContabF::CalcolaNProtocolloDaPNota(const QString& tipo, const QString& numero, const QString& data)

@@ -2,6 +2,8 @@
 
 #include <ibase.h>
 
+#include "dataservices/DataModuleContabF.h"
+#include "documents/core/DataModuleDocF.h"
 #include "documents/warehouse/DataModuleMagF.h"
 #include "framework/RecordNuovo.h"
 #include "platform/db/DbError.h"
@@ -48,6 +50,32 @@ QList<IndiciVelocita> IndiciDelleImportazioni()
             QString("Una testata di %1 è in uso in un'altra sessione (un documento in modifica)").arg(tabella),
             QString("modifica %1").arg(documenti), "all'inizio leggono tutte le testate della linea"});
     }
+    // A document's number is the top entry of its table's numbering indexes.
+    for (const auto& [tabella, documenti] : {std::pair {"ORDC", "ordini"}, std::pair {"CORRISP", "corrispettivi"},
+             std::pair {"DDT", "documenti di trasporto"}, std::pair {"DDTCAR", "documenti di carico"},
+             std::pair {"FATTURE", "fatture"}, std::pair {"FATTURECAR", "fatture di acquisto"},
+             std::pair {"ORDF", "ordini ai fornitori"}}) {
+        gruppi.append({TDataModuleDocF::IndiciNumerazione(tabella), "della numerazione dei documenti",
+            QString("Una testata di %1 è in uso in un'altra sessione (un documento in modifica)").arg(tabella),
+            QString("modifica %1").arg(documenti), "per ogni numero leggono le testate della linea nell'anno"});
+    }
+    // The other numbers the module gives: each the top entry of an index.
+    const auto indice = [](const QString& nome, const QString& definizione) {
+        return QList<OggettoSchema> {{OggettoSchema::Tipo::Indice, nome, {"CREATE DESCENDING INDEX " + nome + " ON " + definizione}}};
+    };
+    gruppi.append({TDataModuleContabF::IndiciNumerazione(), "della numerazione delle registrazioni",
+        "Una registrazione di PNOTA è in uso in un'altra sessione (una registrazione in modifica)", "modifica registrazioni",
+        "ogni numero di registrazione o di protocollo legge tutte le registrazioni della data o del registro"});
+    for (const auto& [tabella, anagrafiche] : {std::pair {"CLIENTI", "clienti"}, std::pair {"FORNITO", "fornitori"}}) {
+        gruppi.append({indice(QString("%1_ULTIMO_CODICE").arg(tabella), QString("%1 (CODICE)").arg(tabella)),
+            QString("del codice dei nuovi %1").arg(anagrafiche),
+            QString("Una riga di %1 è in uso in un'altra sessione (un'anagrafica in modifica)").arg(tabella),
+            QString("modifica i %1").arg(anagrafiche), "ogni nuovo codice legge tutti i codici del suo range"});
+    }
+    gruppi.append({indice("ORDINIWEBIMPORTATI_ULTIMO", "ORDINIWEBIMPORTATI (TABELLA, LINEA, TIPODOCUMENTO, RIFNUMWEB)"),
+        "dell'ultimo numero web registrato",
+        "Una riga di ORDINIWEBIMPORTATI è in uso in un'altra sessione (un'importazione in corso)", "importa ordini",
+        "all'inizio leggono tutto il registro della linea"});
     return gruppi;
 }
 

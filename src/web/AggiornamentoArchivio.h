@@ -10,8 +10,9 @@ class TTabXForm;
 
 // The objects of the company schema that a database made before them lacks
 // (the record of the web-order import, the named-lock tables, the registers'
-// marks of new records, the indexes of the customer lookups and of the last
-// web number imported) are made in one explicit step: the host's command
+// marks of new records, the indexes of the customer lookups, of the last
+// web number imported and of every number the module gives) are made in one
+// explicit step: the host's command
 // "upgradedb", or the first opening of one of the module's forms. An import never makes them: a scheduled job
 // killed half way through a schema change can leave a database that no
 // longer takes one.

@@ -113,7 +113,8 @@ TEST_F(AggiornamentoInUsoTest, UnClienteInModificaLasciaDaFareSoloGliIndici)
                                  " dell'archivio (divirave-host upgradedb <archivio>) quando nessuno modifica ordini."))
         << qPrintable(run.err);
     EXPECT_FALSE(run.err.contains("CORRISP")) << qPrintable(run.err);
-    EXPECT_TRUE(run.out.contains(", CORRISP_ULTIMO_WEB\n")) << qPrintable(run.out);
+    // The record of imported orders made anew, with its index.
+    EXPECT_TRUE(run.out.contains(", CORRISP_ULTIMO_WEB, ORDINIWEBIMPORTATI_ULTIMO\n")) << qPrintable(run.out);
     // Something was left: not up to date.
     EXPECT_FALSE(run.out.contains("up to date")) << qPrintable(run.out);
     // The engine's reason on a line of its own, not written over the
@@ -180,7 +181,7 @@ TEST_F(AggiornamentoInUsoTest, AggiornamentiInsiemeAttendonoIlLoroTurno)
     creati.sort();
     QStringList attesi {"SEMAFORI_SITUAZIONI", "SEMAFORI_LOG", "ID_SEMAFORI_LOG_COUNTER", "ORDINIWEBIMPORTATI", "ORDINIWEBFALLITI",
         "ORDC_ORDINIWEB", "CORRISP_ORDINIWEB", "RECORDNUOVI", "RECORDNUOVICOUNTER"};
-    attesi += IndiciRicercaClientiTest + IndiciNumeroWebTest;
+    attesi += IndiciRicercaClientiTest + IndiciNumeroWebTest + QStringList {"ORDINIWEBIMPORTATI_ULTIMO"};
     attesi.sort();
     EXPECT_EQ(creati, attesi);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM TABX WHERE CODICE=-1"), "0");

@@ -244,7 +244,8 @@ TEST_F(OggettiDelModuloTest, UnaDittaSenzaOggettiCheIlModuloNonUsaVieneAggiornat
         if (!elencati.contains(oggetto) && (oggetto.tipo == Tipo::Indice || oggetto.tipo == Tipo::Generatore))
             Elimina(*database, oggetto, eliminati);
     ASSERT_GE(eliminati.size(), 30);
-    for (const OggettoSchema& oggetto : OggettiFattiDallAggiornamento() + IndiciFattiDallAggiornamento())
+    // An index before its table, which may be one the upgrade makes too.
+    for (const OggettoSchema& oggetto : IndiciFattiDallAggiornamento() + OggettiFattiDallAggiornamento())
         if (oggetto.tipo != OggettoSchema::Tipo::Trigger)
             Elimina(*database, {oggetto.tipo == OggettoSchema::Tipo::Tabella ? Tipo::Tabella
                                     : oggetto.tipo == OggettoSchema::Tipo::Generatore ? Tipo::Generatore : Tipo::Indice,

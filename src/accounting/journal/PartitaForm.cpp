@@ -436,19 +436,6 @@ QString TPartitaForm::MessaggioStubNonEliminato(const QString& errore) const
     return "Errore interno:\r" + errore + "\r\r" + "cancellare manualmente il record con CODICEINTERNO " + CodiceCorrente.toString();
 }
 
-QVariant TPartitaForm::UltimoProtocollo(const QString& tipo, int numero, int anno)
-{
-    std::unique_ptr<Transaction> transazione = NuovaTransazione(hub_->IBDatabase1, 0);
-    Query query(&hub_->IBDatabase1, transazione.get());
-    query.SetSQL(QStringList {"SELECT", "  MAX(NPROTOCOLLO) AS NPROTOCOLLO", "FROM", "  PNOTA", "WHERE", "  TIPOREGISTROIVA=:TIPO",
-        "  AND", "  NREGISTROIVA=:NUMERO", "  AND", "  EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO"});
-    query.ParamByName("TIPO").SetString(tipo);
-    query.ParamByName("NUMERO").SetInteger(numero);
-    query.ParamByName("ANNO").SetInteger(anno);
-    query.Open();
-    return query.Eof() ? QVariant() : query.FieldByName("NPROTOCOLLO").Value();
-}
-
 int TPartitaForm::ContaScadenzeContabilizzate(qint64 codice)
 {
     std::unique_ptr<Transaction> transazione = NuovaTransazione(hub_->IBDatabase1, 0);
@@ -494,7 +481,7 @@ void TPartitaForm::FramePartitaEdit1_1ButtonEliminaClick()
     // other protocol leaves a gap that someone must fill by hand.
     enum { NessunProtocollo, UltimoDelRegistro, Buco } protocolloRegistro = NessunProtocollo;
     if (!tipo.isEmpty() && !numero.isNull()) {
-        const QVariant massimo = UltimoProtocollo(tipo, numero.toInt(), data.year());
+        const QVariant massimo = DataModuleContab->UltimoProtocollo(tipo, numero.toInt(), data.year());
         if (!massimo.isNull() && !protocollo.isNull())
             protocolloRegistro = massimo.toString() == protocollo.toString() ? UltimoDelRegistro : Buco;
     }

@@ -146,8 +146,6 @@ private:
     // warning: a row selected, its lock (released at once when asked),
     // then with `tutti` the date lock, the printed journal and the closing.
     bool ControllaRegistrazione(bool tutti, bool rilasciaBlocco);
-    // The highest protocol of a register in a year (null when none).
-    QVariant UltimoProtocollo(const QString& tipo, int numero, int anno);
     int ContaScadenzeContabilizzate(qint64 codice);
     void RipristinaScadenzeContabilizzate(qint64 codice);
     void CostruisciPartitari(QWidget* pagina);

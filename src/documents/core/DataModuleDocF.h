@@ -19,12 +19,14 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/sys/AudioPlayer.h"
+#include "session/RUDIVEvediro.h"
 #include "session/TabXForm.h"
 
 class EditableDataSet;
@@ -115,6 +117,11 @@ public:
     QString NumeroDocumentoOrdF(const QString& linea, const QDate& dataDocumento);
     QString NumeroDocumentoOrdC(const QString& linea, const QDate& dataDocumento);
     QString NumeroDocumentoCorrisp(const QString& linea, const QDate& dataDocumento);
+    // The indexes through which a document table's top number is one entry:
+    // the numbering's order of a line and year, and the line's latest date
+    // (of the purchase invoices, also their protocol's order and the latest
+    // reception, which the registration proposes).
+    static QList<OggettoSchema> IndiciNumerazione(const QString& tabella);
 
     // Holds the numbering of the line in the document table from before its
     // top number is read until the transaction that writes the header ends
@@ -526,6 +533,12 @@ private:
         QString generatore; // where the line enables one
     };
     QHash<QString, ImpostazioniNumerazione> numerazioniSerie_; // by line
+    // By table: the engine reads the top number as the first entry of the
+    // table's numbering index (seen once in the plan it chooses).
+    QHash<QString, bool> numerazioneNavigata_;
+    // The same of the purchase invoices' protocol, and its indexes.
+    std::optional<bool> protocolloCaricoNavigato_;
+    static QList<OggettoSchema> IndiciProtocolloCarico();
     ImpostazioniNumerazione LeggiImpostazioniNumerazione(const QString& linea);
     QString NuovoIdTestata(const QString& generatore);
     QString ZonaCliente(const QString& cliente);

@@ -193,6 +193,18 @@ QString numerazioneChiave()
 
 } // namespace
 
+QList<OggettoSchema> TDataModuleDocF::IndiciNumerazione(const QString& tabella)
+{
+    QList<OggettoSchema> indici{{OggettoSchema::Tipo::Indice, tabella + "_NUMERAZIONE",
+                                    {"CREATE DESCENDING INDEX " + tabella + "_NUMERAZIONE ON " + tabella + " COMPUTED BY (",
+                                        numerazioneChiave() + ")"}},
+        {OggettoSchema::Tipo::Indice, tabella + "_ULTIMA_DATA",
+            {"CREATE DESCENDING INDEX " + tabella + "_ULTIMA_DATA ON " + tabella + " (LINEA, DATADOCUMENTO)"}}};
+    if (tabella == "FATTURECAR")
+        indici += IndiciProtocolloCarico();
+    return indici;
+}
+
 // The number to count on in the period (NULL reads as empty); false when the
 // period has no rows. Among the rows the highest leading number wins (text
 // order would put 9999 above 10000), equal numbers going to the highest text;
@@ -204,9 +216,9 @@ bool TDataModuleDocF::TopNumero(const NumerazioneDoc& kind, const QString& linea
 {
     const QString tabella = kind.tabella;
     static const QString chiave = numerazioneChiave();
-    QStringList sql{"SELECT NDOCUMENTO FROM " + tabella, "WHERE (LINEA=:LINEA)"};
     QDate data = dataDocumento;
     if (perDataPiuRecente) {
+        // The top of the line's descending date index, where there is one.
         QueryAux3.SetSQL(QStringList{"SELECT", "  MAX(DATADOCUMENTO) AS MAX_DATA", "FROM " + tabella, "WHERE", "  LINEA=:LINEA"});
         QueryAux3.ParamByName("LINEA").SetString(linea);
         QueryAux3.Open();
@@ -214,23 +226,42 @@ bool TDataModuleDocF::TopNumero(const NumerazioneDoc& kind, const QString& linea
         if (!QueryAux3.Eof() && !QueryAux3.FieldByName("MAX_DATA").IsNull())
             data = QueryAux3.FieldByName("MAX_DATA").AsDate();
         QueryAux3.Close();
-        if (numerazioneDataNulla(data)) {
+        if (numerazioneDataNulla(data))
             data = QDate();
-            sql << "AND(DATADOCUMENTO IS NULL)";
-        } else
-            sql << "AND(DATADOCUMENTO=:DATA)";
-    } else
-        sql << "AND(DATADOCUMENTO>=:DAL)AND(DATADOCUMENTO<=:AL)";
-    if (kind.soloNumerati)
-        sql << "AND(NDOCUMENTO IS NOT NULL)";
-    // A cut number (12 characters) may have lost the suffix's end.
-    if (!suffisso.isEmpty())
-        sql << "AND((RIGHT(NDOCUMENTO, :LUNGHEZZA)=:SUFFISSO)OR(CHAR_LENGTH(NDOCUMENTO)=12))";
-    sql << "AND " + chiave + " STARTING WITH :CHIAVE"
-        << "ORDER BY " + chiave + " DESC";
-    if (suffisso.isEmpty())
-        sql << "ROWS 1";
-    QueryAux3.SetSQL(sql);
+    }
+    // Along the table's numbering index the other conditions stay out of
+    // every index's reach: the optimizer would otherwise first build a bitmap
+    // of the line's whole period from another index, and the top entry would
+    // cost as much as the period holds. A company without that index reads
+    // the line's period through the line's own index, the best it has.
+    const auto testo = [&](bool navigata) {
+        const QString lineaSql = navigata ? "LINEA||''" : "LINEA";
+        const QString dataSql = navigata ? "DATADOCUMENTO+0" : "DATADOCUMENTO";
+        QStringList sql{"SELECT NDOCUMENTO FROM " + tabella, "WHERE (" + lineaSql + "=:LINEA)"};
+        if (!perDataPiuRecente)
+            sql << "AND(" + dataSql + ">=:DAL)AND(" + dataSql + "<=:AL)";
+        else if (data.isValid())
+            sql << "AND(" + dataSql + "=:DATA)";
+        else
+            sql << "AND(" + dataSql + " IS NULL)";
+        if (kind.soloNumerati)
+            sql << QString("AND(NDOCUMENTO%1 IS NOT NULL)").arg(navigata ? "||''" : "");
+        // A cut number (12 characters) may have lost the suffix's end.
+        if (!suffisso.isEmpty())
+            sql << "AND((RIGHT(NDOCUMENTO, :LUNGHEZZA)=:SUFFISSO)OR(CHAR_LENGTH(NDOCUMENTO)=12))";
+        sql << "AND " + chiave + " STARTING WITH :CHIAVE"
+            << "ORDER BY " + chiave + " DESC";
+        if (suffisso.isEmpty())
+            sql << "ROWS 1";
+        return sql;
+    };
+    auto navigata = numerazioneNavigata_.constFind(tabella);
+    if (navigata == numerazioneNavigata_.constEnd()) {
+        QueryAux3.SetSQL(testo(true));
+        const QString indice = tabella + "_NUMERAZIONE";
+        navigata = numerazioneNavigata_.insert(tabella, QueryAux3.Plan() == "PLAN (" + tabella + " ORDER " + indice + ")");
+    }
+    QueryAux3.SetSQL(testo(*navigata));
     if (!suffisso.isEmpty()) {
         QueryAux3.ParamByName("LUNGHEZZA").SetInteger(int(suffisso.size()));
         QueryAux3.ParamByName("SUFFISSO").SetString(suffisso);

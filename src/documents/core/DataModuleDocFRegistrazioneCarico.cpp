@@ -20,6 +20,12 @@
 
 namespace {
 
+// The protocol order of the purchase invoices, as the index
+// FATTURECAR_PROTOCOLLO keeps it: a line and year, then the number (any
+// integer, as ten digits that sort as it does), an invoice without one last.
+const char* const registrazioneProtocolloChiave = "LINEA || ASCII_CHAR(1) || EXTRACT(YEAR FROM DATADOCUMENTO) || ASCII_CHAR(1) ||"
+                                                  " COALESCE(LPAD(NPROTOCOLLO + 2147483648, 10, '0'), '')";
+
 const QString registrazioneNonCalcolabile = QStringLiteral("Impossibile calcolare il n° registrazione: ");
 
 // The registration number the older archives give for the date (dd/mm/yyyy,
@@ -64,6 +70,14 @@ bool registrazioneDaArchiviPrecedenti(int utente, const QString& data, QString& 
 
 } // namespace
 
+QList<OggettoSchema> TDataModuleDocF::IndiciProtocolloCarico()
+{
+    return {{OggettoSchema::Tipo::Indice, "FATTURECAR_PROTOCOLLO",
+                {"CREATE DESCENDING INDEX FATTURECAR_PROTOCOLLO ON FATTURECAR COMPUTED BY (", QString(registrazioneProtocolloChiave) + ")"}},
+        {OggettoSchema::Tipo::Indice, "FATTURECAR_ULTIMA_RICEZIONE",
+            {"CREATE DESCENDING INDEX FATTURECAR_ULTIMA_RICEZIONE ON FATTURECAR (RECEPTION_TIME)"}}};
+}
+
 bool TDataModuleDocF::ProponiDatiRegistrazioneFtCarico(const QString& id, QString& nProtocollo, QString& dataRegistrazione,
     QString& nRegistrazione)
 {
@@ -92,12 +106,24 @@ bool TDataModuleDocF::ProponiDatiRegistrazioneFtCarico(const QString& id, QStrin
     // An invoice without a date (or no invoice) stops here, as a date that does not read.
     const QDate dataDocumento = StrToDate(testoDataDocumento);
 
-    query.SetSQL({"SELECT MAX(NPROTOCOLLO) AS NUM", "FROM FATTURECAR", "WHERE LINEA=:LINEA",
-        "AND EXTRACT (YEAR FROM DATADOCUMENTO)=:ANNO"});
-    query.ParamByName("LINEA").SetString(linea);
-    query.ParamByName("ANNO").SetInteger(dataDocumento.year());
+    // The top entry of the line's year in its index; a company without the
+    // index reads the line's invoices of every year.
+    const QString protocollo = registrazioneProtocolloChiave;
+    query.SetSQL({"SELECT FIRST 1 NPROTOCOLLO AS NUM", "FROM FATTURECAR", "WHERE " + protocollo + " STARTING WITH :CHIAVE",
+        "ORDER BY " + protocollo + " DESC"});
+    if (!protocolloCaricoNavigato_)
+        protocolloCaricoNavigato_ = query.Plan() == "PLAN (FATTURECAR ORDER FATTURECAR_PROTOCOLLO)";
+    if (*protocolloCaricoNavigato_) {
+        const QChar separatore(1);
+        query.ParamByName("CHIAVE").SetString(linea + separatore + QString::number(dataDocumento.year()) + separatore);
+    } else {
+        query.SetSQL({"SELECT MAX(NPROTOCOLLO) AS NUM", "FROM FATTURECAR", "WHERE LINEA=:LINEA",
+            "AND EXTRACT (YEAR FROM DATADOCUMENTO)=:ANNO"});
+        query.ParamByName("LINEA").SetString(linea);
+        query.ParamByName("ANNO").SetInteger(dataDocumento.year());
+    }
     query.Open();
-    if (!query.FieldByName("NUM").IsNull())
+    if (!query.Eof() && !query.FieldByName("NUM").IsNull())
         nProtocollo = QString::number(query.FieldByName("NUM").AsInt64() + 1);
     query.Close();
 
