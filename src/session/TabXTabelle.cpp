@@ -210,12 +210,16 @@ int TabelleSalvarePendenti(const QString& testo)
 }
 
 // The changes pending dropped: the row being edited, and what the
-// transaction of the data set's database holds.
+// transaction of the data set's database holds, and the list's own where
+// it has one (its rows written and locked, which its save would commit).
 void TabelleLasciaModifiche(QueryDataSet& dataSet, QAbstractButton& pulsante, const QString& verde)
 {
     TabelleAnnullaModifica(dataSet);
-    if (Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction())
+    Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction();
+    if (transaction)
         transaction->Restart();
+    if (Transaction* lista = dataSet.GetTransaction(); lista && lista != transaction && lista->Active())
+        lista->Rollback();
     TabelleSegnaPulsante(pulsante, verde, 0);
 }
 

@@ -173,6 +173,26 @@ TEST_P(TabXVersioniTest, ADeleteOrAnEditGoesOnlyToTheRowAsTheListReadIt)
     }
 }
 
+// A list read committed in a transaction of its own, its rows locked and
+// written in it: the refresh's save question answered No drops them, as in
+// the hub's transaction.
+TEST_P(TabXVersioniTest, ARefreshAnsweredNoDropsTheRowsAListOfItsOwnTransactionWrote)
+{
+    Riempi();
+    Transaction confermata(&hub.IBDatabase1);
+    confermata.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+    EditableQueryDataSet lista(&hub.IBDatabase1, &confermata);
+    lista.SetSQL({"SELECT ID, T FROM PROVAPK ORDER BY ID"});
+    const auto vista = Mostra(lista, "PROVAPK");
+    Digita(*vista, 0, 1, "z");
+    Digita(*vista, 1, 1, "z"); // the first row written
+    ScriptedDialogs dialogs;
+    dialogs.AnswerQuestion(1, "Prima di aggiornare la griglia");
+    hub.AggiornamentoDaPulsante(lista, bookmark, valido, salva);
+    EXPECT_EQ(Tutto(), Iniziale);
+    lista.Close();
+}
+
 // A master/detail window: two lists in the hub's transaction, the second
 // read in part. A save in the first ends the transaction and the second's
 // cursor: scrolled, the second reads on to its last row, each row once; a
