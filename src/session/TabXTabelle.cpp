@@ -131,6 +131,26 @@ struct TabelleCancellazione {
         return ReadStoredRow(tabella, colonne, {colonna}, {chiave}, *dataSet.GetDatabase(), TabelleTransazione(dataSet));
     }
     QVariant Chiave(const QVariantList& riga) const { return riga.value(colonne.indexOf(colonna)); }
+    // Why a row the list read is not found as it was: still there (at the
+    // place the engine keeps it, where the list read that, else by its
+    // key), it is another user's; else it is gone.
+    QString Perche(QueryDataSet& dataSet, const QVariant& posto, const QVariant& chiave) const
+    {
+        return StoredRowExists(tabella, posto, {colonna}, {chiave}, *dataSet.GetDatabase(), TabelleTransazione(dataSet))
+            ? TabelleAltriUtenti
+            : EditableQueryDataSet::RecordGiaCancellato();
+    }
+    // The version of the row of the key where this transaction wrote it
+    // (its edit or its lock): null where another did.
+    QVariant VersioneScritta(QueryDataSet& dataSet, const QVariant& chiave) const
+    {
+        Query query(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
+        query.SetSQL("SELECT RDB$RECORD_VERSION FROM " + QuotedIdentifier(tabella) + " WHERE " + QuotedIdentifier(colonna)
+            + "=:CHIAVE AND RDB$RECORD_VERSION=CURRENT_TRANSACTION");
+        query.ParamByName("CHIAVE").SetValue(chiave);
+        query.Open();
+        return query.Eof() ? QVariant() : query.Fields(0).Value();
+    }
 };
 
 TabelleCancellazione TabelleTabellaDellaCancellazione(QueryDataSet& dataSet)
@@ -190,12 +210,16 @@ int TabelleSalvarePendenti(const QString& testo)
 }
 
 // The changes pending dropped: the row being edited, and what the
-// transaction of the data set's database holds.
+// transaction of the data set's database holds, and the list's own where
+// it has one (its rows written and locked, which its save would commit).
 void TabelleLasciaModifiche(QueryDataSet& dataSet, QAbstractButton& pulsante, const QString& verde)
 {
     TabelleAnnullaModifica(dataSet);
-    if (Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction())
+    Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction();
+    if (transaction)
         transaction->Restart();
+    if (Transaction* lista = dataSet.GetTransaction(); lista && lista != transaction && lista->Active())
+        lista->Rollback();
     TabelleSegnaPulsante(pulsante, verde, 0);
 }
 
@@ -393,6 +417,12 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
     std::optional<QVariantList> scelta;
     std::optional<QVariantList> adesso; // the row as the engine holds it in the list's transaction
     QVariant mostrata;
+    // The row's version as the list read it, and its place: what the
+    // delete's own statement requires, whatever the list's transaction
+    // shows since (it may show other users' commits, or have started
+    // again under the list). Null where the list reads no versions.
+    QVariant versione = dataSet.RowVersion(position);
+    QVariant posto = dataSet.RowDbKey(position);
     try {
         cancellazione = TabelleTabellaDellaCancellazione(dataSet);
         const QVariant letta = editable ? editable->ExactValueAsRead(position, 0) : dataSet.ExactValue(position, 0);
@@ -401,12 +431,16 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
             Dialogs().ShowMessage(MessageKind::Warning, TabelleChiaveNulla(dataSet, "cancellare"));
             return false;
         }
+        if (dataSet.Fields(0).RelationName != cancellazione.tabella)
+            versione = posto = QVariant(); // the version read is another table's
         // A row the list wrote, or began to edit, was read when its edit
         // began: where other users' commits show, that may be after the
         // list read it, so it too must hold what the list shows.
         adesso = cancellazione.Riga(dataSet, letta);
         const auto scritta = editable ? editable->OwnWrites(cancellazione.colonna, letta) : std::nullopt;
         scelta = scritta ? std::optional(scritta->Before) : adesso;
+        if (scritta && !versione.isNull())
+            versione = scritta->VersionBefore; // what dropping the list's own edits gives back
         const std::optional<QVariantList> inLista = scritta ? std::optional(scritta->Read) : adesso;
         if (inLista && !TabelleComeMostrata(dataSet, cancellazione, position, *inLista)) {
             Dialogs().ShowMessage(MessageKind::Warning, TabelleAltriUtenti);
@@ -431,6 +465,11 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
                 const bool modificata = editable && editable->EditedRow(position);
                 TabellePostaModifica(dataSet);
                 scelta = cancellazione.Riga(dataSet, mostrata); // as saved, with what a trigger wrote into it
+                // Written or locked by this transaction, the row is as it
+                // saves it; otherwise it must still be the version read.
+                if (!versione.isNull())
+                    if (const QVariant nostra = cancellazione.VersioneScritta(dataSet, mostrata); !nostra.isNull())
+                        versione = nostra;
                 ChiudiTransazione(dataSet, bookmark, valido, pulsante);
                 if (!modificata && scelta && !(adesso && SameStoredRow(*scelta, *adesso))) {
                     AggiornaTabella(dataSet, position, valido);
@@ -455,7 +494,7 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
     try {
         const std::optional<QVariantList> ora = scelta ? cancellazione.Riga(dataSet, cancellazione.Chiave(*scelta)) : std::nullopt;
         if (!ora) {
-            Dialogs().ShowMessage(MessageKind::Warning, EditableQueryDataSet::RecordGiaCancellato());
+            Dialogs().ShowMessage(MessageKind::Warning, cancellazione.Perche(dataSet, posto, mostrata));
             return false;
         }
         if (!SameStoredRow(*ora, *scelta)) {
@@ -464,16 +503,20 @@ bool TTabXForm::Elimina(QueryDataSet& dataSet, Bookmark& bookmark, bool& valido,
         }
         Statement remove(dataSet.GetDatabase(), &TabelleTransazione(dataSet));
         remove.SetSQL("DELETE FROM " + QuotedIdentifier(cancellazione.tabella) + " WHERE "
-            + QuotedIdentifier(cancellazione.colonna) + "=:CHIAVE");
+            + QuotedIdentifier(cancellazione.colonna) + "=:CHIAVE"
+            + (versione.isNull() ? QString() : QStringLiteral(" AND RDB$RECORD_VERSION=:VERSIONE")));
         remove.ParamByName("CHIAVE").SetValue(cancellazione.Chiave(*scelta));
-        // The key is unique, bound as read, and the row was compared in the
-        // transaction that deletes it (a concurrency one refuses a row
-        // changed since): a delete that removes no row found it gone, and
-        // is told, not taken for done.
+        if (!versione.isNull())
+            remove.ParamByName("VERSIONE").SetValue(versione);
+        // The key is unique, bound as read, and the row is the version the
+        // list read (a concurrency transaction refuses a row changed since
+        // it began too): a delete that removes no row found it gone or
+        // another user's, and is told, not taken for done.
         if (remove.ExecOneRow() != 1) {
+            const QString perche = cancellazione.Perche(dataSet, posto, cancellazione.Chiave(*scelta));
             dataSet.Close();
             TabelleTransazione(dataSet).Rollback();
-            Dialogs().ShowMessage(MessageKind::Warning, EditableQueryDataSet::RecordGiaCancellato());
+            Dialogs().ShowMessage(MessageKind::Warning, perche);
             AggiornaTabella(dataSet, bookmark, valido);
             return false;
         }
@@ -561,22 +604,44 @@ bool TTabXForm::EventoBeforeEditDataSet(QueryDataSet& dataSet, QAbstractButton& 
     }
     try {
         const QString key = TabelleCampoChiave(dataSet);
-        Statement lock(dataSet.GetDatabase(), dataSet.GetDatabase()->DefaultTransaction());
-        lock.SQL() << "UPDATE " + TabelleTabella(tabella, dataSet) << "SET " + key + "=:CHIAVE" << "WHERE " + key + "=:CHIAVE";
+        // The lock goes in the list's own transaction, which writes the
+        // row after it: in another, the list's write would wait on it.
+        Transaction& transaction = TabelleTransazione(dataSet);
+        const QString nome = CheckedTableName(tabella.trimmed(), *dataSet.GetDatabase(), transaction);
+        const QString table = QuotedIdentifier(nome);
+        // Of the version the list read, where it read the locked table's.
+        const QVariant versione = dataSet.Fields(0).RelationName == nome ? dataSet.RowVersion(dataSet.RecNo()) : QVariant();
+        Statement lock(dataSet.GetDatabase(), &transaction);
+        lock.SQL() << "UPDATE " + table << "SET " + key + "=:CHIAVE" << "WHERE " + key + "=:CHIAVE";
+        if (!versione.isNull()) {
+            lock.SQL() << "AND RDB$RECORD_VERSION=:VERSIONE";
+            lock.ParamByName("VERSIONE").SetValue(versione);
+        }
         lock.ParamByName("CHIAVE").SetValue(valore);
         // The lock finds the row by its first field as the engine keeps it:
-        // no row is a row gone meanwhile, and its edit would write nothing.
-        // (A first field that is no key locks the rows sharing its value too;
-        // the edit itself goes by the row's own key.)
+        // no row is a row gone meanwhile, or changed since the list read it,
+        // and its edit would write nothing. (A first field that is no key
+        // locks the rows sharing its value too; the edit itself goes by the
+        // row's own key.)
         lock.ExecQuery();
         if (lock.RowsAffected() == 0) {
-            Dialogs().ShowMessage(MessageKind::Warning, EditableQueryDataSet::RecordGiaCancellato());
+            const QVariant posto = versione.isNull() ? QVariant() : dataSet.RowDbKey(dataSet.RecNo());
+            const DataField& campo = dataSet.Fields(0);
+            Dialogs().ShowMessage(MessageKind::Warning,
+                StoredRowExists(nome, posto, {campo.ColumnName.isEmpty() ? campo.FieldName : campo.ColumnName}, {valore},
+                    *dataSet.GetDatabase(), transaction)
+                    ? EditableQueryDataSet::AltriUtenti()
+                    : EditableQueryDataSet::RecordGiaCancellato());
             return false;
         }
+        if (auto* editable = qobject_cast<EditableQueryDataSet*>(&dataSet); editable && !versione.isNull()) {
+            Query numero(dataSet.GetDatabase(), &transaction);
+            numero.SetSQL("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+            numero.Open();
+            editable->LockedAs(numero.Fields(0).Value());
+        }
     } catch (const DbError&) {
-        Dialogs().ShowMessage(MessageKind::Warning,
-            QStringLiteral("Attenzione: altri utenti stanno lavorando su questo record. Provare ad aggiornare la griglia. "
-                           "Nel caso in cui questo messaggio riapparisse, provare ad editare il record in un secondo momento."));
+        Dialogs().ShowMessage(MessageKind::Warning, EditableQueryDataSet::AltriUtenti());
         return false;
     }
     TabelleSegnaPulsante(pulsante, Rosso(), 1);

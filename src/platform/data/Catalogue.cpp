@@ -150,6 +150,28 @@ std::optional<QVariantList> ReadStoredRow(const QString& table, const QStringLis
     return values;
 }
 
+bool StoredRowExists(const QString& table, const QVariant& dbKey, const QStringList& keyColumns, const QVariantList& keyValues,
+    Database& database, Transaction& transaction)
+{
+    QStringList conditions;
+    if (!dbKey.isNull())
+        conditions << QStringLiteral("RDB$DB_KEY=:POSTO");
+    else
+        for (qsizetype k = 0; k < keyColumns.size(); ++k)
+            conditions << QuotedIdentifier(keyColumns[k]) + QStringLiteral("=:CHIAVE%1").arg(k);
+    Query query(&database, &transaction);
+    query.SetSQL("SELECT 1 FROM " + QuotedIdentifier(table) + " WHERE " + conditions.join(" AND "));
+    if (!dbKey.isNull())
+        query.ParamByName("POSTO").SetValue(dbKey);
+    else
+        for (qsizetype k = 0; k < keyColumns.size(); ++k)
+            query.ParamByName(QStringLiteral("CHIAVE%1").arg(k)).SetValue(keyValues.value(k));
+    query.Open();
+    const bool exists = !query.Eof();
+    query.Close();
+    return exists;
+}
+
 bool SameStoredRow(const QVariantList& a, const QVariantList& b)
 {
     if (a.size() != b.size())

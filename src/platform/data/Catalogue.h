@@ -53,6 +53,12 @@ QStringList StoredColumns(const QString& table, Database& database, Transaction&
 std::optional<QVariantList> ReadStoredRow(const QString& table, const QStringList& columns, const QStringList& keyColumns,
     const QVariantList& keyValues, Database& database, Transaction& transaction);
 
+// Whether the table still holds a row in the transaction: the one the
+// engine keeps at `dbKey` (RDB$DB_KEY, which a change of the row's key
+// leaves as it is) where it is given, else the row of the key's values.
+bool StoredRowExists(const QString& table, const QVariant& dbKey, const QStringList& keyColumns, const QVariantList& keyValues,
+    Database& database, Transaction& transaction);
+
 // Two rows so read hold the same values: NULL where the other has NULL,
 // each other value equal as the engine keeps it (DataSet::CompareValues), a
 // double bit for bit.

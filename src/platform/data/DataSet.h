@@ -19,6 +19,9 @@ struct DataField {
     int Size = 0;
     int Scale = 0; // of a number: minus its decimals (a NUMERIC(15,2) -2)
     bool Required = false;
+    // A text of a column that declares no character set (NONE): its value
+    // as the engine keeps it may be bytes that are no UTF-8 (ExactValue).
+    bool WithoutCharSet = false;
 
     // "TABLE.COLUMN", empty for a computed field.
     QString Origin() const;

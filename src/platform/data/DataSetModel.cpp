@@ -126,6 +126,9 @@ void DataSetModel::SetSource(DataSet* source)
         connect(source_, &DataSet::RowsReset, this, &DataSetModel::RowsReset);
         connect(source_, &DataSet::RowsAppended, this, &DataSetModel::Appended);
         connect(source_, &DataSet::RowsPrepended, this, &DataSetModel::Prepended);
+        // Asked once the read that found it is over, not inside the view's.
+        if (auto* query = qobject_cast<QueryDataSet*>(source))
+            connect(query, &QueryDataSet::RowsIncomplete, this, &DataSetModel::Incomplete, Qt::QueuedConnection);
         if (auto* editable = qobject_cast<EditableQueryDataSet*>(source)) {
             connect(editable, &EditableQueryDataSet::RowsAboutToBeReread, this, &DataSetModel::AboutToBeReread);
             connect(editable, &EditableQueryDataSet::RowsReread, this, &DataSetModel::Reread);
@@ -187,6 +190,27 @@ void DataSetModel::Opened()
     closedColumns_.clear();
     rows_ = source_->RowsKnown();
     endResetModel();
+}
+
+// A list cut short before its last row: the user learns where, and reads
+// it again from the top when asked to.
+void DataSetModel::Incomplete()
+{
+    auto* query = qobject_cast<QueryDataSet*>(source_);
+    if (!query || !query->Active() || !query->Incomplete())
+        return;
+    const int risposta = Dialogs().Question(
+        QStringLiteral("La lista è stata letta fino alla riga %1 e non può continuare da lì: le sue righe sono cambiate da "
+                       "quando è stata aperta. Leggere di nuovo la lista?")
+            .arg(query->RowsKnown()),
+        {QStringLiteral("Sì"), QStringLiteral("No")});
+    if (risposta != 0)
+        return;
+    try {
+        query->Restart();
+    } catch (const DbError& error) {
+        Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8(error.what()));
+    }
 }
 
 void DataSetModel::RowsReset()

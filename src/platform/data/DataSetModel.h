@@ -81,6 +81,7 @@ public:
 private:
     void Rebuild();   // columns from the fields, as at opening
     void Opened();
+    void Incomplete();
     void Closed();
     void RowsReset(); // same columns, rows from the top
     void Appended();

@@ -221,6 +221,9 @@ bool EditableQueryDataSet::Edit()
                 0, {});
     }
     chiave_ = std::move(chiave);
+    // The edit writes the row only as the list read it: of that version.
+    versione_ = RowVersion(RecNo());
+    postoRiga_ = RowDbKey(RecNo());
     AnnotaLettura();
     if (BeforeEdit && !BeforeEdit(*this))
         return false;
@@ -241,6 +244,19 @@ void EditableQueryDataSet::Cancel()
 {
     riga_.reset();
     rigaModificata_ = -1;
+}
+
+void EditableQueryDataSet::LockedAs(const QVariant& version)
+{
+    if (!versione_.isNull())
+        versione_ = version;
+}
+
+QString EditableQueryDataSet::PercheNonScritta(const QString& tabella, const QVariantList& chiave)
+{
+    return StoredRowExists(tabella, postoRiga_, ColonneDi(chiave_), chiave, *GetDatabase(), CurrentTransaction())
+        ? AltriUtenti()
+        : RecordGiaCancellato();
 }
 
 QVariant EditableQueryDataSet::GetField(int field)
@@ -336,9 +352,15 @@ void EditableQueryDataSet::Scrivi()
             assegnazioni << colonne[i] + '=' + valori[i];
         for (const int field : chiave_)
             chiavi << QuotedIdentifier(Fields(field).ColumnName) + QStringLiteral("=:CHIAVE%1").arg(field);
+        // Still the row version the list read (or its own lock stamped):
+        // another user's change since, committed or not, is not written over.
+        if (!versione_.isNull())
+            chiavi << QStringLiteral("RDB$RECORD_VERSION=:DATASETVERSIONE");
         write.SetSQL("UPDATE " + tabella + " SET " + assegnazioni.join(',') + " WHERE " + chiavi.join(" AND "));
         for (const int field : chiave_) // the row as read, whatever its new key, as the engine keeps it
             write.ParamByName(QStringLiteral("CHIAVE%1").arg(field)).SetValue(esatte_.value(field));
+        if (!versione_.isNull())
+            write.ParamByName(QStringLiteral("DATASETVERSIONE")).SetValue(versione_);
     }
     for (const auto& [nome, valore] : parametri)
         write.ParamByName(nome).SetValue(valore);
@@ -354,8 +376,12 @@ void EditableQueryDataSet::Scrivi()
     // The key is one of the table's unique keys, with a value in each field,
     // bound as read: no row found is a row gone, more than one a key that
     // does not tell rows apart; either way nothing stays written.
-    if (righe == 0)
-        throw DbError(RecordGiaCancellato(), 0, {});
+    if (righe == 0) {
+        QVariantList chiave;
+        for (const int field : chiave_)
+            chiave << esatte_.value(field);
+        throw DbError(PercheNonScritta(nomeTabella, chiave), 0, {});
+    }
     if (righe != 1)
         throw DbError(QStringLiteral("La modifica della riga toccava %1 righe della tabella %2: annullata, nessuna riga modificata")
                           .arg(righe)
@@ -404,7 +430,7 @@ void EditableQueryDataSet::AnnotaLettura()
             if (dataSet)
                 dataSet->scritte_.clear();
         });
-    scritte_.push_back({*prima, *prima});
+    scritte_.push_back({*prima, *prima, versione_});
 }
 
 std::vector<EditableQueryDataSet::Riga>::iterator EditableQueryDataSet::RigaScritta(const QVariantList& chiave)
@@ -447,7 +473,7 @@ std::optional<EditableQueryDataSet::OwnWrite> EditableQueryDataSet::OwnWrites(co
         return std::nullopt;
     for (const Riga& riga : scritte_)
         if (SameStoredRow(ValoriDi(riga.ora, {column}), {value}))
-            return OwnWrite {riga.prima, riga.ora};
+            return OwnWrite {riga.prima, riga.ora, riga.versionePrima};
     return std::nullopt;
 }
 
@@ -496,6 +522,12 @@ EditableQueryDataSet::RowKey EditableQueryDataSet::KeyOf(int row)
     return key;
 }
 
+QString EditableQueryDataSet::AltriUtenti()
+{
+    return QStringLiteral("Attenzione: altri utenti stanno lavorando su questo record. Provare ad aggiornare la griglia. "
+                          "Nel caso in cui questo messaggio riapparisse, provare ad editare il record in un secondo momento.");
+}
+
 QString EditableQueryDataSet::RecordGiaCancellato()
 {
     return QStringLiteral("Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro");
@@ -533,6 +565,10 @@ std::vector<int> EditableQueryDataSet::FindAgain(const std::vector<RowKey>& keys
 // refusal as the engine words it.
 DbError EditableQueryDataSet::RifiutoDelMotore(const DbError& error)
 {
+    // A row another transaction changed since this one's snapshot, or is
+    // changing now.
+    if (error.IsLockConflict())
+        return DbError(AltriUtenti(), error.SqlCode(), error.StatusCodes(), error.SqlState());
     // The list's field of a column of the written row, -1 where it shows none.
     const auto campo = [this](const QString& colonna) {
         for (int field = 0; field < FieldCount(); ++field)

@@ -109,11 +109,19 @@ public:
     // list wrote no such row since the transaction's work began.
     struct OwnWrite {
         QVariantList Before, Read;
+        QVariant VersionBefore; // the list's RowVersion of it when its first edit began
     };
     std::optional<OwnWrite> OwnWrites(const QString& column, const QVariant& value);
 
-    // The words for a row another session deleted since it was read.
+    // The words for a row another session deleted since it was read, and
+    // for one another session changed (or re-keyed) or is changing.
     static QString RecordGiaCancellato();
+    static QString AltriUtenti();
+
+    // The row lock before the edit wrote the row in the list's transaction,
+    // which stamped it with that transaction's version: the edit's write
+    // goes to that version (of a list that reads versions).
+    void LockedAs(const QVariant& version);
 
 signals:
     // A post reads the list again with the same statement and fields, which
@@ -137,6 +145,8 @@ private:
     bool DellaLetturaScritta(int field);
     int CampoPerNome(const QString& name);
     DbError RifiutoDelMotore(const DbError& error);
+    // Why the edit's write found no row: the row gone, or another user's.
+    QString PercheNonScritta(const QString& tabella, const QVariantList& chiave);
     void ControllaTabella();
     QString NomeTabella();
 
@@ -145,6 +155,7 @@ private:
     // stored column of the table, in the order of colonneScritte_.
     struct Riga {
         QVariantList prima, ora;
+        QVariant versionePrima;
     };
     void AnnotaLettura();
     void AnnotaScrittura(const QVariantList& chiaveScritta);
@@ -157,6 +168,7 @@ private:
     QVariantList lette_;                    // the edited row's values as read
     QVariantList esatte_;                   // the same as the engine keeps them (a time to 1/10000 s)
     std::vector<int> chiave_;               // the fields of the edited row's unique key
+    QVariant versione_, postoRiga_;         // the edited row's version and place (RowVersion, RowDbKey)
     std::vector<Query::ColumnSource> fonti_; // of the list's statement, read at the first need after opening
     QHash<int, int> precisioni_;             // by field, read at its first edit after opening
     QSet<int> soloLettura_; // fields by position

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
+#include "platform/data/Catalogue.h"
 #include "platform/db/Transaction.h"
 
 QueryDataSet::QueryDataSet(Database* database, Transaction* transaction)
@@ -43,10 +45,12 @@ void QueryDataSet::SetCacheRows(int rows)
 
 namespace {
 
-std::vector<DataField> QueryDataSetFields(Query& query)
+// The fields the list shows: the columns a versioned statement reads after
+// them (`nascoste`) are the rows' own, not the list's.
+std::vector<DataField> QueryDataSetFields(Query& query, int nascoste = 0)
 {
     std::vector<DataField> fields;
-    for (int i = 0; i < query.FieldCount(); ++i) {
+    for (int i = 0; i < query.FieldCount() - nascoste; ++i) {
         const Field& f = query.Fields(i);
         DataField field;
         field.FieldName = f.FieldName();
@@ -56,6 +60,7 @@ std::vector<DataField> QueryDataSetFields(Query& query)
         field.Size = f.Size();
         field.Scale = f.Scale();
         field.Required = !f.Nullable();
+        field.WithoutCharSet = f.WithoutCharSet();
         fields.push_back(field);
     }
     return fields;
@@ -83,11 +88,17 @@ void QueryDataSet::Svuota()
     avanti_.clear();
     fineAvanti_ = false;
     primiChunk_.clear();
+    dalCursore_ = 0;
+    ultimaDalCursore_.clear();
+    cursoreFinito_ = false;
+    seguito_.reset();
+    incompleta_ = false;
 }
 
 void QueryDataSet::DoOpen()
 {
     Svuota();
+    DecidiVersioni();
     const std::optional<Ancora> ancora = std::exchange(ancora_, std::nullopt);
     const bool ordinata = ancora && PreparaOrdine(*ancora);
     if (ordinata && (ancora->Ultima || !ancora->EspressioneRiga.isEmpty()) && ApriAncorata(*ancora)) {
@@ -98,14 +109,14 @@ void QueryDataSet::DoOpen()
     if (!ordinata)
         campiOrdine_.clear(); // no sort values to carry
     cursore_ = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
-    cursore_->SetSQL(query_.SQL());
+    cursore_->SetSQL(ConVersioni(query_.SQL()));
     CopyParams(*cursore_);
     if (ordinata && Ordina(*cursore_, std::nullopt)) {
         cursore_.reset();
         return;
     }
     Esegui(*cursore_);
-    fields_ = QueryDataSetFields(*cursore_);
+    fields_ = QueryDataSetFields(*cursore_, nascoste_);
 }
 
 void QueryDataSet::DoClose()
@@ -116,6 +127,123 @@ void QueryDataSet::DoClose()
     cursore_.reset();
     readBack_.reset();
     Svuota();
+}
+
+namespace {
+
+// Where each word of a statement at the outermost level starts and ends,
+// upper-cased: what is in brackets, quotes and comments is left out.
+struct ParolaSql {
+    qsizetype inizio, fine;
+    QString testo;
+};
+std::vector<ParolaSql> ParoleEsterne(const QString& sql)
+{
+    std::vector<ParolaSql> parole;
+    int livello = 0;
+    const auto parola = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    for (qsizetype i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype chiusa = sql.indexOf(c, i + 1);
+            i = chiusa < 0 ? sql.size() : chiusa + 1;
+        } else if (c == u'-' && sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype riga = sql.indexOf(u'\n', i);
+            i = riga < 0 ? sql.size() : riga + 1;
+        } else if (c == u'/' && sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype chiusa = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = chiusa < 0 ? sql.size() : chiusa + 2;
+        } else if (c == u'(') {
+            ++livello;
+            ++i;
+        } else if (c == u')') {
+            --livello;
+            ++i;
+        } else if (parola(c)) {
+            qsizetype fine = i;
+            while (fine < sql.size() && parola(sql[fine]))
+                ++fine;
+            if (livello == 0)
+                parole.push_back({i, fine, sql.mid(i, fine - i).toUpper()});
+            i = fine;
+        } else
+            ++i;
+    }
+    return parole;
+}
+
+} // namespace
+
+// The list reads the version and the place of each row of its first
+// field's reading beside its own columns, where its statement can carry
+// them: the statement with them must be one the engine takes, and give
+// its own columns and the two more.
+void QueryDataSet::DecidiVersioni()
+{
+    const QString testo = query_.Text();
+    if (testo == testoVersioni_)
+        return;
+    testoVersioni_ = testo;
+    qualificatore_.clear();
+    nascoste_ = 0;
+    try {
+        Query descrizione(query_.GetDatabase(), query_.GetTransaction());
+        descrizione.SetSQL(query_.SQL());
+        const std::vector<Query::ColumnSource> fonti = descrizione.ColumnSources();
+        if (fonti.empty() || fonti[0].Relation.isEmpty() || !fonti[0].SingleReading)
+            return;
+        qualificatore_ = QuotedIdentifier(fonti[0].Alias.isEmpty() ? fonti[0].Relation : fonti[0].Alias);
+        nascoste_ = 2;
+        Query versionata(query_.GetDatabase(), query_.GetTransaction());
+        versionata.SetSQL(ConVersioni(query_.SQL()));
+        versionata.Prepare();
+        if (versionata.FieldCount() == descrizione.FieldCount() + nascoste_)
+            return;
+    } catch (const DbError&) {
+    }
+    qualificatore_.clear();
+    nascoste_ = 0;
+}
+
+// The statement reading the version and the place of each row of the
+// first field's reading after its own columns; a select list that is a
+// bare "*" names that reading's columns, which the engine takes with more.
+QStringList QueryDataSet::ConVersioni(const QStringList& sql) const
+{
+    if (nascoste_ == 0)
+        return sql;
+    QString testo = sql.join('\n');
+    const std::vector<ParolaSql> parole = ParoleEsterne(testo);
+    const auto select = std::find_if(parole.begin(), parole.end(), [](const ParolaSql& p) { return p.testo == "SELECT"; });
+    const auto from = std::find_if(select, parole.end(), [](const ParolaSql& p) { return p.testo == "FROM"; });
+    if (select == parole.end() || from == parole.end())
+        return sql;
+    QString elenco = testo.mid(select->fine, from->inizio - select->fine);
+    const qsizetype stella = elenco.trimmed().endsWith(u'*') ? elenco.lastIndexOf(u'*') : -1;
+    const QString prima = stella >= 0 ? elenco.left(stella).trimmed() : QString();
+    if (stella >= 0 && (prima.isEmpty() || prima.back().isLetterOrNumber()))
+        elenco.replace(stella, 1, qualificatore_ + ".*");
+    const QString colonne = ", " + qualificatore_ + ".RDB$RECORD_VERSION, " + qualificatore_ + ".RDB$DB_KEY ";
+    testo.replace(select->fine, from->inizio - select->fine, elenco.trimmed().prepend(u' ') + colonne);
+    return {testo};
+}
+
+QVariant QueryDataSet::Nascosta(int row, int indice)
+{
+    if (nascoste_ == 0)
+        return {};
+    const QVariantList* record = Record(row);
+    return record && record->size() >= nascoste_ ? record->value(record->size() - nascoste_ + indice) : QVariant();
+}
+
+QVariant QueryDataSet::RowVersion(int row)
+{
+    return Nascosta(row, 0);
+}
+
+QVariant QueryDataSet::RowDbKey(int row)
+{
+    return Nascosta(row, 1);
 }
 
 namespace {
@@ -152,23 +280,28 @@ void QueryDataSet::Esegui(Query& query)
 // so that the rows before and after it are read from exactly where it stands.
 QVariantList QueryDataSet::LeggiRecord(Query& query)
 {
+    const int mostrati = query.FieldCount() - nascoste_;
     QVariantList record;
     record.reserve(query.FieldCount() + qsizetype(campiOrdine_.size()));
-    for (int i = 0; i < query.FieldCount(); ++i)
+    for (int i = 0; i < mostrati; ++i)
         record.append(query.Fields(i).Value());
     for (const int campo : campiOrdine_)
         record.append(query.Fields(campo).ExactValue());
-    // Then each time as the engine keeps it (ExactRowValue): the key of a
-    // write, and a row found again, must be the row's to the last digit.
-    for (int i = 0; i < query.FieldCount(); ++i)
-        if (Esatto(query.Fields(i).DataType()))
+    // Then each time (and text of no character set) as the engine keeps it
+    // (ExactRowValue): the key of a write, and a row found again, must be
+    // the row's to the last digit and byte.
+    for (int i = 0; i < mostrati; ++i)
+        if (Esatto(query.Fields(i).DataType(), query.Fields(i).WithoutCharSet()))
             record.append(query.Fields(i).ExactValue());
+    // Last the row's version and place, as the list read them.
+    for (int i = mostrati; i < query.FieldCount(); ++i)
+        record.append(query.Fields(i).Value());
     return record;
 }
 
-bool QueryDataSet::Esatto(FieldType tipo)
+bool QueryDataSet::Esatto(FieldType tipo, bool senzaCharSet)
 {
-    return tipo == FieldType::DateTime || tipo == FieldType::Time;
+    return tipo == FieldType::DateTime || tipo == FieldType::Time || (tipo == FieldType::String && senzaCharSet);
 }
 
 // Where a record keeps the field's value as the engine keeps it: after the
@@ -177,7 +310,7 @@ qsizetype QueryDataSet::PosizioneEsatta(int field) const
 {
     qsizetype posizione = FieldCount() + qsizetype(campiOrdine_.size());
     for (int i = 0; i < field; ++i)
-        posizione += Esatto(fields_[size_t(i)].DataType) ? 1 : 0;
+        posizione += Esatto(fields_[size_t(i)].DataType, fields_[size_t(i)].WithoutCharSet) ? 1 : 0;
     return posizione;
 }
 
@@ -208,13 +341,13 @@ bool QueryDataSet::PreparaOrdine(const Ancora& ancora)
     // spares preparing the selection alone as well.
     Query base(query_.GetDatabase(), query_.GetTransaction());
     const bool ordinata = query_.SQL().mid(0, ancora.Selezione.size()) == ancora.Selezione;
-    base.SetSQL(ordinata ? query_.SQL() : ancora.Selezione);
+    base.SetSQL(ConVersioni(ordinata ? query_.SQL() : ancora.Selezione));
     base.Prepare();
-    fields_ = QueryDataSetFields(base);
+    fields_ = QueryDataSetFields(base, nascoste_);
     QStringList colonne;
-    for (int i = 0; i < FieldCount(); ++i)
+    for (int i = 0; i < FieldCount() + nascoste_; ++i)
         colonne << QStringLiteral("C%1").arg(i);
-    derivata_ = QStringList {QStringLiteral("SELECT * FROM (")} + ancora.Selezione
+    derivata_ = QStringList {QStringLiteral("SELECT * FROM (")} + ConVersioni(ancora.Selezione)
         + QStringList {") " + Derivata + " (" + colonne.join(',') + ')'};
     campiOrdine_.clear();
     ordine_.clear();
@@ -751,12 +884,88 @@ std::optional<QVariantList> QueryDataSet::Prossima()
     }
     // Query::Open already stands on the first row: the cursor's current row
     // is the next one to keep.
-    Query& cursor = Cursor();
-    if (cursor.Eof())
+    Query* cursor = seguito_ ? seguito_.get() : &Cursor();
+    if (cursoreFinito_)
         return std::nullopt;
-    QVariantList record = LeggiRecord(cursor);
-    cursor.Next();
+    if (!cursor->Active()) {
+        if (!Riprendi())
+            return std::nullopt;
+        cursor = seguito_.get();
+    }
+    if (cursor->Eof()) {
+        cursoreFinito_ = true;
+        return std::nullopt;
+    }
+    QVariantList record = LeggiRecord(*cursor);
+    cursoreFinito_ = !cursor->Next();
+    ++dalCursore_;
+    ultimaDalCursore_ = record;
     return record;
+}
+
+// The cursor ended with its transaction before the list's last row (another
+// list of that transaction saved, or was read again): the list reads on
+// after its last row read, as the transaction now shows the rows after it.
+// In a known order from that row's sort values; else where the row still
+// stands at its place, or further down. A row no longer there leaves the
+// list incomplete, and says so: it never ends there as if that were all.
+bool QueryDataSet::Riprendi()
+{
+    seguito_.reset();
+    // The cursor's own statement with its own values (an anchored one's too).
+    const auto comeIlCursore = [this](const QStringList& coda) {
+        auto lettura = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
+        lettura->SetSQL(Cursor().SQL() + coda);
+        for (int i = 0; i < Cursor().ParamCount(); ++i)
+            lettura->ParamByName(Cursor().Params(i).Name()).SetValue(Cursor().Params(i).Value());
+        return lettura;
+    };
+    auto seguito = std::make_unique<Query>(query_.GetDatabase(), query_.GetTransaction());
+    if (dalCursore_ == 0) {
+        seguito = comeIlCursore({});
+        Esegui(*seguito);
+        seguito_ = std::move(seguito);
+        return true;
+    }
+    if (!campiOrdine_.empty() && !derivata_.isEmpty()) {
+        const QVariantList valori = ValoriOrdine(ultimaDalCursore_);
+        seguito->SetSQL(derivata_ + QStringList {"WHERE " + CondizioneAncora(false, valori, false), OrdineAncora(false, Derivata)});
+        LegaValori(*seguito, valori);
+        Esegui(*seguito);
+        seguito_ = std::move(seguito);
+        return true;
+    }
+    const auto dopoLUltima = [&](Query& lettura) {
+        for (; !lettura.Eof(); lettura.Next())
+            if (SameStoredRow(LeggiRecord(lettura), ultimaDalCursore_)) {
+                lettura.Next();
+                return true;
+            }
+        return false;
+    };
+    try {
+        seguito = comeIlCursore({QStringLiteral("ROWS :DATASETDA TO :DATASETA")});
+        seguito->ParamByName("DATASETDA").SetInteger(dalCursore_);
+        seguito->ParamByName("DATASETA").SetInt64(std::numeric_limits<qint64>::max());
+        Esegui(*seguito);
+        if (!seguito->Eof() && SameStoredRow(LeggiRecord(*seguito), ultimaDalCursore_)) {
+            seguito->Next();
+            seguito_ = std::move(seguito);
+            return true;
+        }
+    } catch (const DbError&) {
+        // a statement with its own ROWS: looked for from the top
+    }
+    seguito = comeIlCursore({});
+    Esegui(*seguito);
+    if (dopoLUltima(*seguito)) {
+        seguito_ = std::move(seguito);
+        return true;
+    }
+    incompleta_ = true;
+    cursoreFinito_ = true;
+    emit RowsIncomplete();
+    return false;
 }
 
 int QueryDataSet::ReadRows(int count)
@@ -878,7 +1087,7 @@ QVariant QueryDataSet::RowValue(int row, int field)
 
 QVariant QueryDataSet::ExactRowValue(int row, int field)
 {
-    if (field < 0 || field >= FieldCount() || !Esatto(fields_[size_t(field)].DataType))
+    if (field < 0 || field >= FieldCount() || !Esatto(fields_[size_t(field)].DataType, fields_[size_t(field)].WithoutCharSet))
         return RowValue(row, field);
     const QVariantList* record = Record(row);
     return record ? record->value(PosizioneEsatta(field)) : QVariant();
@@ -901,8 +1110,10 @@ bool QueryDataSet::RefreshRow(int row, const QVariantMap& values)
         auto value = values.constFind(Fields(i).FieldName);
         if (value == values.constEnd())
             continue;
-        record[i] = ShownTime(*value);
-        if (Esatto(Fields(i).DataType) && PosizioneEsatta(i) < record.size())
+        // Bytes of no character set show as the engine's text shows them.
+        record[i] = value->typeId() == QMetaType::QByteArray && Fields(i).WithoutCharSet ? QString::fromUtf8(value->toByteArray())
+                                                                                        : ShownTime(*value);
+        if (Esatto(Fields(i).DataType, Fields(i).WithoutCharSet) && PosizioneEsatta(i) < record.size())
             record[PosizioneEsatta(i)] = *value;
     }
     return true;

@@ -100,9 +100,29 @@ public:
     // at a row in the middle; they are handed out a page at a time.
     static constexpr int RighePrima = 4 * ChunkRows;
 
+    // The version of the row of the first field's reading of its table as
+    // the list read it (the engine's RDB$RECORD_VERSION: the transaction
+    // that wrote that row version), and where the engine keeps that row
+    // (RDB$DB_KEY, which a change of its key leaves as it is): what tells,
+    // whatever the list's transaction shows since, whether the row is still
+    // the one read. Null where the list reads no versions (its first field
+    // is an expression, its statement cannot carry them: a union, a
+    // grouping, a table read through a derived table).
+    QVariant RowVersion(int row);
+    QVariant RowDbKey(int row);
+    bool ReadsVersions() const { return nascoste_ > 0; }
+
+    // Whether the list stopped before its last row without being able to
+    // read on: its cursor ended with its transaction and its last row read
+    // is no longer where it was. RowsIncomplete tells it when it happens.
+    bool Incomplete() const { return incompleta_; }
+
     // Statements this data set has run since it was made (opening, reading
     // on, reading back and before): what a page of the list costs the engine.
     int Istruzioni() const { return istruzioni_; }
+
+signals:
+    void RowsIncomplete();
 
 protected:
     // The data set's transaction, else its database's default one.
@@ -117,7 +137,11 @@ protected:
 
 private:
     const QVariantList* Record(int row);
-    static bool Esatto(FieldType tipo);
+    void DecidiVersioni();
+    QStringList ConVersioni(const QStringList& sql) const;
+    bool Riprendi();
+    QVariant Nascosta(int row, int indice);
+    static bool Esatto(FieldType tipo, bool senzaCharSet);
     qsizetype PosizioneEsatta(int field) const;
     using Chunk = std::vector<QVariantList>;
     Chunk& ChunkFor(int index);
@@ -192,4 +216,17 @@ private:
     std::map<int, QVariantList> primiChunk_; // of each chunk's first row, to read it back
     bool chiusuraDifferita_ = false;
     std::unique_ptr<Query> lasciato_;
+    // The statement text the versions were decided for, the qualifier of
+    // the first field's reading and the columns read after the list's.
+    QString testoVersioni_;
+    QString qualificatore_;
+    int nascoste_ = 0;
+    // Read forward from the cursor: the rows it gave (those a filter
+    // refused too), the last one, whether it gave its last; the statement
+    // that reads on from there once the cursor ended with its transaction.
+    int dalCursore_ = 0;
+    QVariantList ultimaDalCursore_;
+    bool cursoreFinito_ = false;
+    std::unique_ptr<Query> seguito_;
+    bool incompleta_ = false;
 };

@@ -169,6 +169,21 @@ QVariant Field::Value() const
 
 QVariant Field::ExactValue() const
 {
+    if (WithoutCharSet()) {
+        // Bytes that are no UTF-8 all read as the same replacement
+        // character: only the bytes themselves find their own row again.
+        const QVariant bytes = BytesWithoutCharSet();
+        if (bytes.isNull())
+            return {};
+        const QByteArray raw = bytes.toByteArray();
+        QString text = QString::fromUtf8(raw);
+        if (text.toUtf8() != raw)
+            return raw;
+        if (sqlType_ == SQL_TEXT)
+            while (text.endsWith(' '))
+                text.chop(1);
+        return text;
+    }
     if (sqlType_ != SQL_TIMESTAMP && sqlType_ != SQL_TYPE_TIME)
         return Value();
     if (IsNull())
@@ -178,6 +193,11 @@ QVariant Field::ExactValue() const
         return QVariant::fromValue(PreciseTime {QDate(), *reinterpret_cast<const ISC_TIME*>(data)});
     const auto* stamp = reinterpret_cast<const ISC_TIMESTAMP*>(data);
     return QVariant::fromValue(PreciseTime {QDate::fromJulianDay(QueryDateOrigin + stamp->timestamp_date), stamp->timestamp_time});
+}
+
+bool Field::WithoutCharSet() const
+{
+    return charSet_ == 0 && (sqlType_ == SQL_TEXT || sqlType_ == SQL_VARYING);
 }
 
 QVariant Field::BytesWithoutCharSet() const

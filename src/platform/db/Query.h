@@ -74,9 +74,13 @@ public:
     // Null for NULL. A NUMERIC of more significant digits than a double
     // keeps (fifteen) is an ExactDecimal, every other one a double.
     QVariant Value() const;
-    // Value(), but a TIMESTAMP or TIME as a PreciseTime: what a statement
-    // that finds this row again by the value must be given.
+    // Value(), but a TIMESTAMP or TIME as a PreciseTime, and a text of a
+    // column of no character set whose bytes are not UTF-8 as its bytes
+    // (a QByteArray): what a statement that finds this row again by the
+    // value must be given.
     QVariant ExactValue() const;
+    // A text (not a BLOB) of a column that declares no character set (NONE).
+    bool WithoutCharSet() const;
     // A text's bytes as the engine keeps them where its column declares no
     // character set (NONE), which Value() reads as UTF-8: bytes of another
     // encoding all read as the same replacement character. Null for NULL

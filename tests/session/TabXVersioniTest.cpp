@@ -1,0 +1,285 @@
+#include <QPointer>
+#include <functional>
+
+#include "TabXTabelleFixture.h"
+
+namespace {
+
+// What a maintenance list writes and deletes is the row as the list read
+// it, whatever its transaction shows since: a read-committed one shows
+// other users' commits, a transaction started again under an open list (a
+// master/detail window whose other list was saved) shows the rows as they
+// are now. On the embedded engine and on a Firebird server: PROVAPK (ID, T),
+// PROVACHAR keyed by a CHAR, PROVANONE keyed by bytes of no character set,
+// PROVAFILA a long list.
+class TabXVersioniTest : public TabXStradeTest {
+protected:
+    QStringList Tabelle() const override
+    {
+        return {"CREATE TABLE PROVAPK (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))",
+            "CREATE TABLE PROVACHAR (C CHAR(5) NOT NULL PRIMARY KEY, D VARCHAR(10))",
+            "CREATE TABLE PROVANONE (K VARCHAR(10) CHARACTER SET NONE NOT NULL PRIMARY KEY, D VARCHAR(10))",
+            "CREATE TABLE PROVAFILA (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))"};
+    }
+    void Riempi()
+    {
+        for (const char* riga : {"DELETE FROM PROVAPK", "INSERT INTO PROVAPK VALUES (1, 'a')", "INSERT INTO PROVAPK VALUES (2, 'b')",
+                 "INSERT INTO PROVAPK VALUES (3, 'c')", "DELETE FROM PROVACHAR", "INSERT INTO PROVACHAR VALUES ('ab', 'x')",
+                 "INSERT INTO PROVACHAR VALUES ('cd', 'y')", "DELETE FROM PROVANONE",
+                 "INSERT INTO PROVANONE VALUES (x'E8', 'e8')", "INSERT INTO PROVANONE VALUES (x'EFBFBD', 'efbfbd')"})
+            ExecuteOn(archivio, riga);
+        hub.IBTransaction1.Restart();
+    }
+    QString Tutto()
+    {
+        QStringList tabelle;
+        for (const char* righe : {"SELECT LIST(R, '|') FROM (SELECT ID || ' ' || T AS R FROM PROVAPK ORDER BY ID)",
+                 "SELECT LIST(R, '|') FROM (SELECT TRIM(C) || ' ' || D AS R FROM PROVACHAR ORDER BY C)",
+                 "SELECT LIST(R, '|') FROM (SELECT D AS R FROM PROVANONE ORDER BY K)"})
+            tabelle << RowsOn(archivio, righe).value(0).value(0);
+        return tabelle.join("; ");
+    }
+    // Types over a cell with F2, the text and Return, and waits until the
+    // view has done with it.
+    static void Digita(Vista& vista, int riga, int colonna, const QString& testo)
+    {
+        vista.view.setCurrentIndex(vista.model.index(riga, colonna));
+        QTest::keyClick(&vista.view, Qt::Key_F2);
+        QPointer<QLineEdit> editore = Editore(vista);
+        ASSERT_TRUE(editore);
+        editore->selectAll();
+        QTest::keyClicks(editore, testo);
+        QTest::keyClick(editore, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editore || !editore->isVisible(); }, 10000));
+        QCoreApplication::processEvents();
+        if (QPointer<QLineEdit> altro = Editore(vista)) {
+            QTest::keyClick(altro, Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !altro || !altro->isVisible(); }, 10000));
+        }
+    }
+
+    static constexpr const char* Iniziale = "1 a|2 b|3 c; ab x|cd y; e8|efbfbd";
+    const QString altriCancellazione = "Impossibile cancellare questo record, altri utenti stanno lavorando su questo record.";
+    const QString gia = "Questo record è già stato cancellato da un altro utente in un'altra sessione di lavoro";
+};
+
+// How the list is read: in a read-committed transaction of its own, with
+// or without the hub's row lock, or in the hub's transaction, ended (as
+// another list's save ends it) after the list was read.
+struct Lettura {
+    const char* nome;
+    bool letturaConfermata;
+    bool blocco;
+};
+const Lettura letture[] = {
+    {"read committed, without the row lock", true, false},
+    {"read committed, with the row lock", true, true},
+    {"the hub's transaction ended under the list", false, true},
+};
+
+// Another user re-keys, replaces or changes the row shown after the list
+// read it: its delete or its edit is refused in words, by what became of
+// it, and nothing is deleted or written; as read, it is deleted or written.
+TEST_P(TabXVersioniTest, ADeleteOrAnEditGoesOnlyToTheRowAsTheListReadIt)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<const char*> liste; // deleted from
+        const char* modificata;         // edited in: field 1 written
+        int riga;
+        std::vector<const char*> altri; // another user's, after the list was read
+        bool gia;                       // gone: "già cancellato"; else another user's
+        const char* dopoCancellazione;  // every table, where nothing was refused
+        const char* dopoModifica;
+    };
+    const Caso casi[] = {
+        {"re-keyed", {"SELECT ID, T || '!' AS E FROM PROVAPK ORDER BY ID", "SELECT ID, UPPER(T) AS T FROM PROVAPK ORDER BY ID"},
+            "SELECT ID, T FROM PROVAPK ORDER BY ID", 1,
+            {"UPDATE PROVAPK SET ID = 99 WHERE ID = 2", "UPDATE PROVAPK SET ID = 2 WHERE ID = 3"}, false},
+        {"deleted and its key re-used", {"SELECT ID, T || '!' AS E FROM PROVAPK ORDER BY ID"},
+            "SELECT ID, T FROM PROVAPK ORDER BY ID", 1,
+            {"DELETE FROM PROVAPK WHERE ID = 2", "INSERT INTO PROVAPK VALUES (2, 'nuovo')"}, true},
+        {"changed where the list shows no difference", {"SELECT ID, UPPER(T) AS T FROM PROVAPK ORDER BY ID"},
+            "SELECT ID, T FROM PROVAPK ORDER BY ID", 1, {"UPDATE PROVAPK SET T = 'B' WHERE ID = 2"}, false},
+        {"a CHAR key's letter case changed", {"SELECT C, D FROM PROVACHAR ORDER BY C"}, "SELECT C, D FROM PROVACHAR ORDER BY C", 0,
+            {"UPDATE PROVACHAR SET C = 'AB' WHERE C = 'ab'"}, false},
+        {"as read, the list's", {"SELECT ID, T || '!' AS E FROM PROVAPK ORDER BY ID"}, "SELECT ID, T FROM PROVAPK ORDER BY ID", 1,
+            {}, false, "1 a|3 c; ab x|cd y; e8|efbfbd", "1 a|2 z|3 c; ab x|cd y; e8|efbfbd"},
+        {"as read, a key of bytes that are no UTF-8", {"SELECT K, D FROM PROVANONE ORDER BY K"},
+            "SELECT K, D FROM PROVANONE ORDER BY K", 0, {}, false, "1 a|2 b|3 c; ab x|cd y; efbfbd",
+            "1 a|2 b|3 c; ab x|cd y; z|efbfbd"},
+    };
+    Transaction confermata(&hub.IBDatabase1);
+    confermata.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+    for (const Lettura& lettura : letture) {
+        for (const Caso& caso : casi) {
+            const QString altri = altriCancellazione;
+            // Each list as read in that way, the other user's work done
+            // after: `azione` then deletes or edits the row.
+            QString dopoAltri; // every table after the other user's work
+            const auto prova = [&](const char* sql, const std::function<void(EditableQueryDataSet&, Vista&)>& azione) {
+                Riempi();
+                EditableQueryDataSet lista(&hub.IBDatabase1, lettura.letturaConfermata ? &confermata : &hub.IBTransaction1);
+                lista.SetSQL({sql});
+                lista.Prepare();
+                const auto vista = Mostra(lista, lista.Fields(0).RelationName);
+                if (!lettura.blocco)
+                    lista.BeforeEdit = nullptr;
+                for (const char* istruzione : caso.altri)
+                    ExecuteOn(archivio, istruzione);
+                dopoAltri = Tutto();
+                if (!lettura.letturaConfermata)
+                    hub.IBTransaction1.Commit();
+                azione(lista, *vista);
+                lista.Close();
+                if (confermata.Active())
+                    confermata.Rollback();
+            };
+            for (const char* sql : caso.liste) {
+                SCOPED_TRACE(testing::Message() << lettura.nome << ", " << caso.nome << ", deleted from " << sql);
+                prova(sql, [&](EditableQueryDataSet& lista, Vista&) {
+                    ScriptedDialogs dialogs;
+                    dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+                    if (!caso.altri.empty())
+                        dialogs.ExpectMessage(caso.gia ? gia : altri, MessageKind::Warning);
+                    ASSERT_TRUE(lista.MoveTo(caso.riga));
+                    EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), caso.altri.empty());
+                });
+                EXPECT_EQ(Tutto(), caso.altri.empty() ? QString(caso.dopoCancellazione) : dopoAltri) << "nothing deleted";
+            }
+            SCOPED_TRACE(testing::Message() << lettura.nome << ", " << caso.nome << ", edited in " << caso.modificata);
+            prova(caso.modificata, [&](EditableQueryDataSet& lista, Vista& vista) {
+                const QString rifiuto = caso.gia ? gia : EditableQueryDataSet::AltriUtenti();
+                ScriptedDialogs dialogs;
+                if (lettura.blocco && !caso.altri.empty())
+                    dialogs.ExpectMessage(rifiuto, MessageKind::Warning);
+                Digita(vista, caso.riga, 1, "z");
+                if (lettura.blocco && !caso.altri.empty()) {
+                    EXPECT_FALSE(lista.Editing()) << "refused at the row lock";
+                    return;
+                }
+                ASSERT_TRUE(lista.Editing());
+                try {
+                    hub.ChiudiTransEAggiorna(lista, bookmark, valido, salva);
+                    EXPECT_TRUE(caso.altri.empty()) << "saved";
+                } catch (const DbError& error) {
+                    EXPECT_FALSE(caso.altri.empty());
+                    EXPECT_EQ(error.Message(), rifiuto);
+                    lista.Cancel();
+                }
+            });
+            EXPECT_EQ(Tutto(), caso.altri.empty() ? QString(caso.dopoModifica) : dopoAltri) << "nothing written over another user's";
+        }
+    }
+}
+
+// A list read committed in a transaction of its own, its rows locked and
+// written in it: the refresh's save question answered No drops them, as in
+// the hub's transaction.
+TEST_P(TabXVersioniTest, ARefreshAnsweredNoDropsTheRowsAListOfItsOwnTransactionWrote)
+{
+    Riempi();
+    Transaction confermata(&hub.IBDatabase1);
+    confermata.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+    EditableQueryDataSet lista(&hub.IBDatabase1, &confermata);
+    lista.SetSQL({"SELECT ID, T FROM PROVAPK ORDER BY ID"});
+    const auto vista = Mostra(lista, "PROVAPK");
+    Digita(*vista, 0, 1, "z");
+    Digita(*vista, 1, 1, "z"); // the first row written
+    ScriptedDialogs dialogs;
+    dialogs.AnswerQuestion(1, "Prima di aggiornare la griglia");
+    hub.AggiornamentoDaPulsante(lista, bookmark, valido, salva);
+    EXPECT_EQ(Tutto(), Iniziale);
+    lista.Close();
+}
+
+// A master/detail window: two lists in the hub's transaction, the second
+// read in part. A save in the first ends the transaction and the second's
+// cursor: scrolled, the second reads on to its last row, each row once; a
+// row of it another user changed after it was read is not deleted.
+TEST_P(TabXVersioniTest, AListPartlyReadReadsOnAfterTheOtherListsSaveAndDeletesOnlyWhatItRead)
+{
+    const QString fila = "SELECT COUNT(*) FROM PROVAFILA";
+    // What another user does before the save: nothing, an insert before
+    // the rows read, a delete of the last row read (the list cannot read on
+    // from it: the user is asked, and reads it again).
+    struct Caso {
+        const char* nome;
+        const char* altro;
+        int righe; // the second list's rows once scrolled to its end
+        bool domanda;
+    };
+    const Caso casi[] = {
+        {"nothing else", nullptr, 600, false},
+        {"a row inserted before those read", "INSERT INTO PROVAFILA VALUES (0, 'r')", 600, false},
+        {"the last row read deleted", "DELETE FROM PROVAFILA WHERE ID = 256", 599, true},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        ExecuteOn(archivio, "DELETE FROM PROVAFILA");
+        ExecuteOn(archivio, "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 600) DO BEGIN "
+                            "INSERT INTO PROVAFILA (ID, T) VALUES (:I, 'r'); I = I + 1; END END");
+        Riempi();
+        EditableQueryDataSet testata(&hub.IBDatabase1, &hub.IBTransaction1);
+        EditableQueryDataSet righe(&hub.IBDatabase1, &hub.IBTransaction1);
+        righe.SetSQL({"SELECT ID, T FROM PROVAFILA ORDER BY ID"});
+        const auto dettaglio = Mostra(righe, "PROVAFILA", false);
+        dettaglio->model.fetchMore({}); // the first rows, as the view shows them
+        ASSERT_EQ(dettaglio->model.rowCount(), QueryDataSet::ChunkRows);
+        testata.SetSQL({"SELECT ID, T FROM PROVAPK ORDER BY ID"});
+        QPushButton salvaTestata;
+        testata.BeforeEdit = [&](EditableQueryDataSet& dataSet) { return hub.EventoBeforeEditDataSet(dataSet, salvaTestata, "PROVAPK"); };
+        DataSetModel modello;
+        modello.SetSource(&testata);
+        testata.Open(); // in the transaction as it is: the second list stays open
+        ASSERT_TRUE(testata.Edit());
+        testata.SetField(1, "z");
+        if (caso.altro)
+            ExecuteOn(archivio, caso.altro);
+        hub.ChiudiTransEAggiorna(testata, bookmark, valido, salvaTestata);
+        ASSERT_FALSE(righe.AllRowsKnown());
+        {
+            ScriptedDialogs dialogs;
+            if (caso.domanda)
+                dialogs.AnswerQuestion(0, "La lista è stata letta fino alla riga 256");
+            while (dettaglio->model.canFetchMore({}))
+                dettaglio->model.fetchMore({});
+            if (caso.domanda) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Shown().isEmpty(); }, 10000)) << "told";
+                while (dettaglio->model.canFetchMore({}))
+                    dettaglio->model.fetchMore({});
+            }
+        }
+        ASSERT_EQ(dettaglio->model.rowCount(), caso.righe);
+        int attesa = 0;
+        for (int riga = 0; riga < dettaglio->model.rowCount(); ++riga) {
+            const int id = dettaglio->model.index(riga, 0).data().toInt();
+            if (caso.domanda && id == 256)
+                ADD_FAILURE() << "the deleted row shown";
+            ASSERT_GT(id, attesa) << "each row once, in the list's order, at row " << riga;
+            attesa = id;
+        }
+        EXPECT_EQ(attesa, 600);
+        EXPECT_EQ(RowsOn(archivio, "SELECT T FROM PROVAPK WHERE ID = 1").value(0).value(0), "z");
+
+        // Another user re-keys a row the second list read before the save,
+        // and gives its key to the next: its delete is refused, nothing
+        // deleted.
+        ExecuteOn(archivio, "UPDATE PROVAFILA SET ID = 1000 WHERE ID = 10");
+        ExecuteOn(archivio, "UPDATE PROVAFILA SET ID = 10 WHERE ID = 11");
+        const QString conteggio = RowsOn(archivio, fila).value(0).value(0);
+        ScriptedDialogs dialogs;
+        dialogs.AnswerConfirm(true, "Conferma la cacellazione del record?");
+        dialogs.ExpectMessage(altriCancellazione, MessageKind::Warning);
+        ASSERT_TRUE(righe.Locate(std::vector<int> {0}, {10}));
+        EXPECT_FALSE(hub.Elimina(righe, bookmark, valido, salva));
+        EXPECT_EQ(RowsOn(archivio, fila).value(0).value(0), conteggio) << "nothing deleted";
+        righe.Close();
+        testata.Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strade, TabXVersioniTest, ::testing::Bool(),
+    [](const testing::TestParamInfo<bool>& strada) { return strada.param ? "Server" : "Embedded"; });
+
+} // namespace
