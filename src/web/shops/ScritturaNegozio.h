@@ -61,7 +61,9 @@ struct StatiNegozio {
     // imported: key. Naming each table by its name alone, as a statement
     // under LOCK TABLES must.
     QString Finali(const QList<bool>& datati) const;
-    // The orders' table read and the history written by nobody else.
+    // The orders held from every change, and the history from every other
+    // session, until UNLOCK TABLES; the checkout's new orders go in
+    // meanwhile (LOCAL).
     QString Blocca() const;
     // The engine of the orders' table.
     QString Motore() const;
