@@ -15,7 +15,8 @@
 // alone, the rest being the shop's write-back), page writes, the company
 // statements run and prepared, the rows the engine read, the notices logged,
 // the notes added to the orders, the shop's statements and its server's
-// flushes, and where the importing thread waits (its time off the
+// flushes (against those its own checkout makes an order: the run fails
+// above them), and where the importing thread waits (its time off the
 // processor, by what it waited on).
 // A warned run's notices are counted, the first of each kind shown. Every
 // reader runs as well with a register of 100,000 customers beside the demo
@@ -420,6 +421,33 @@ std::optional<ShopServer> StartShopServer(const QString& state, const QString& h
     address.open(QIODevice::ReadOnly);
     return ShopServer {state, QString::fromLatin1(address.readAll().trimmed()), state + "/mysqld.pid"};
 }
+
+// A file system of its own in memory (tmpfs) at `folder`, while this lives,
+// where the machine lets the benchmark mount one: what a server keeps there
+// never touches this machine's disk, and, not being /dev/shm, InnoDB writes
+// and flushes its log there as on a disk, not mapping it into memory.
+class OwnFileSystem {
+public:
+    explicit OwnFileSystem(const QString& folder) : folder_(folder)
+    {
+        QDir().mkpath(folder_);
+        QProcess mount;
+        mount.start("mount", {"-t", "tmpfs", "-o", "size=4g", "tmpfs", folder_});
+        mounted_ = mount.waitForFinished(-1) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+    }
+    ~OwnFileSystem()
+    {
+        if (mounted_)
+            QProcess::execute("umount", {folder_});
+    }
+    OwnFileSystem(const OwnFileSystem&) = delete;
+    OwnFileSystem& operator=(const OwnFileSystem&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+};
 
 // Processor time the shop's server has spent so far: on the import's own
 // processor, its share of an import's time is the shop's work, not the
@@ -1129,6 +1157,30 @@ struct OtherReader {
     QString registered {}, guests {};
 };
 
+// The shop server's flushes an order as the shop's own checkout writes it:
+// each order's statements by themselves, one after the other, in a
+// database of the shop's of its own. -1 where perf cannot count them.
+double CheckoutFlushes(const OtherReader& reader)
+{
+    constexpr int orders = 20;
+    const QString name = reader.shop + "_checkout";
+    MakeShop(name, {"tests/fixtures/" + reader.fixture}, [](int, int) { return QString(); }, reader.shopData);
+    qint64 flushed = -1;
+    {
+        OdbcConnection shop;
+        OpenShop(shop, name);
+        ShopFlushes flushes;
+        for (int i = 0; i < orders; ++i)
+            RunShopScript(shop, reader.orders(i, i + 1));
+        flushed = flushes.Counted();
+    }
+    OdbcConnection server;
+    server.SetConnectionString(ShopConnection());
+    server.Open();
+    RunShopScript(server, "DROP DATABASE " + name);
+    return flushed < 0 ? -1 : double(flushed) / orders;
+}
+
 // A returned article on every order of a shop with the own shop's cart: a
 // row with a negative quantity, imported and logged. Run twice, the cart is
 // as before.
@@ -1408,6 +1460,7 @@ int main(int argc, char** argv)
         QString warn, unwarn;
         QString registered, guests;
         QStringList companies; // the company with each register
+        double checkoutFlushes = -1; // the shop server's, an order, as its checkout writes it
     };
     QList<Reader> readers {
         {"own shop", "bench_shop1", {}, work.filePath("empty.fdb"), false, ReturnedArticle, ReturnedArticle, {}, {}, {}}};
@@ -1415,7 +1468,7 @@ int main(int argc, char** argv)
         MakeShop(other.shop, {"tests/fixtures/" + other.fixture}, other.orders, other.shopData);
         MakeCompany(work.filePath(other.shop + ".fdb"), other.shop, other.settings);
         readers.append({other.label, other.shop, other.reset, work.filePath(other.shop + ".fdb"), other.makesCustomers,
-            other.warn, other.unwarn, other.registered, other.guests, {}});
+            other.warn, other.unwarn, other.registered, other.guests, {}, CheckoutFlushes(other)});
     }
     for (Reader& reader : readers) {
         for (int kind = 0; kind < kinds; ++kind)
@@ -1506,6 +1559,17 @@ int main(int argc, char** argv)
             asStocked = false;
         }
     }
+    // The write-back costs the shop's server no more flushes an order than
+    // the shop's own checkout makes (a MyISAM shop's none).
+    auto flushesAsCheckout = [&asStocked](const Reader& reader, const Measure& m, const QString& where) {
+        if (reader.checkoutFlushes < 0 || m.shopFlushes < 0 || m.shopFlushes <= reader.checkoutFlushes + 0.005)
+            return;
+        std::printf("FAILED: %s, %s: %.2f shop flushes an order, where its checkout makes %.2f\n", qPrintable(reader.label),
+            qPrintable(where), m.shopFlushes, reader.checkoutFlushes);
+        asStocked = false;
+    };
+    for (qsizetype i = 0; i < readers.size(); ++i)
+        flushesAsCheckout(readers[i], measures[i][0], "register " + QString(Registers[0].label));
     const double floor = floorRun.seconds, customersFloor = customersFloorRun.seconds;
     const double import = measures[0][0].seconds;
     std::printf("import, empty company:       %7.1f orders/s (%.2f s)\n", Orders / import, import);
@@ -1529,7 +1593,8 @@ int main(int argc, char** argv)
     std::printf("\nper order, the fixture's register: time against the floor, this process's processor (against the"
                 " own shop's; that of the importing thread alone, against the own shop's importing thread, and its time out of"
                 " the kernel against the own shop's), page writes,"
-                " company statements run, shop statements, the shop server's flushes; clean orders, then every order"
+                " company statements run, shop statements, the shop server's flushes (and its checkout's); clean orders,"
+                " then every order"
                 " with a notice (notices logged and notes added to the order, per order) and what it costs over a clean"
                 " one\n");
     for (qsizetype i = 0; i < readers.size(); ++i) {
@@ -1538,11 +1603,11 @@ int main(int argc, char** argv)
         const Measure& own = measures[0][0];
         std::printf("%-20s clean  x%.2f the floor %5.2f ms (x%.2f; importing thread %.2f ms, x%.2f, out of the kernel x%.2f)"
                     " %5.1f pw %5.1f st"
-                    " %4.1f shop st %s; warned  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st, %.2f notices, %.2f notes,"
+                    " %4.1f shop st %s (checkout %s); warned  x%.2f the floor %5.2f ms (x%.2f) %5.1f pw %5.1f st, %.2f notices, %.2f notes,"
                     " +%.1f pw, +%.2f st\n",
             qPrintable(readers[i].label), m.seconds / floor, m.cpuMs, m.cpuMs / own.cpuMs, m.threadCpuMs,
             m.threadCpuMs / own.threadCpuMs, (m.threadCpuMs - m.threadKernelMs) / (own.threadCpuMs - own.threadKernelMs), m.pageWrites, m.statements, m.shopStatements,
-            qPrintable(FlushesText(m.shopFlushes)), w.seconds / floor, w.cpuMs, w.cpuMs / warned[0].cpuMs, w.pageWrites,
+            qPrintable(FlushesText(m.shopFlushes)), qPrintable(readers[i].checkoutFlushes < 0 ? QString("-") : FlushesText(readers[i].checkoutFlushes)), w.seconds / floor, w.cpuMs, w.cpuMs / warned[0].cpuMs, w.pageWrites,
             w.statements, w.notices, w.notes - m.notes, w.pageWrites - m.pageWrites, w.statements - m.statements);
     }
     // The goal: no reader waits longer per page write than the floor, its
@@ -1564,10 +1629,12 @@ int main(int argc, char** argv)
     // in 4 ms, 20 ms away (over the internet) and 200 ms away (another
     // continent's hosting); each reached through a
     // proxy on 127.0.0.2, which counts the round trips. The hosted server
-    // keeps its data in memory and its flushes are waits of their own, so
-    // that the company's commits never wait for its writes, nor it for
-    // theirs; only its log is written to this machine's disk (InnoDB would
-    // map a log kept in memory and flush nothing), unforced. OpenCart and
+    // keeps its data and its log on a file system of its own in memory and
+    // its flushes are waits of their own, so that the company's commits
+    // never wait for its writes, nor it for theirs, and the row measures the
+    // module, not the benchmark. Where no file system can be mounted, its
+    // data go to /dev/shm and its log to this machine's disk (InnoDB would
+    // map a log kept in /dev/shm and flush nothing), unforced. OpenCart and
     // PrestaShop import their orders as guests' and once more as registered
     // customers'. The goal: OpenCart and PrestaShop, guests and registered
     // customers, within x1.2 of the own shop's time in each, their flushes
@@ -1575,11 +1642,15 @@ int main(int argc, char** argv)
     constexpr int shopReaders = 3; // the own shop, OpenCart, PrestaShop
     const ShopServer onDisk = Shop;
     const bool memory = QFileInfo(QStringLiteral("/dev/shm")).isDir();
-    if (!memory)
-        std::printf("no /dev/shm: the hosted shop's server keeps its data on this machine's disk\n");
     QTemporaryDir hostedData(memory ? QStringLiteral("/dev/shm/bench_import-XXXXXX") : work.filePath("hosted-XXXXXX"));
-    const std::optional<ShopServer> hosted
-        = StartShopServer(hostedData.filePath("mariadb"), QFileInfo(state).dir().filePath("hosted-log"));
+    const OwnFileSystem hostedFileSystem(work.filePath("hosted-fs"));
+    if (!hostedFileSystem.Mounted())
+        std::printf("no file system of its own (mount -t tmpfs refused): the hosted shop's server keeps its log on this"
+                    " machine's disk%s\n",
+            memory ? "" : ", and its data too");
+    const std::optional<ShopServer> hosted = hostedFileSystem.Mounted()
+        ? StartShopServer(work.filePath("hosted-fs/mariadb"), work.filePath("hosted-fs/log"))
+        : StartShopServer(hostedData.filePath("mariadb"), QFileInfo(state).dir().filePath("hosted-log"));
     if (!hosted) {
         QProcess::execute("bash", {Source + "/tests/fixtures/mariadb.sh", "stop", state});
         return 1;
@@ -1629,6 +1700,8 @@ int main(int argc, char** argv)
     // A registered customer's order comes in as a guest's: without a word.
     for (size_t c = 0; c < std::size(conditions); ++c) {
         for (int i = 1; i < shopReaders; ++i) {
+            flushesAsCheckout(readers[i], asUsers[c][i], conditions[c].label);
+            flushesAsCheckout(readers[i], asUsersRegistered[c][i], QString(conditions[c].label) + ", registered customers");
             if (asUsersRegistered[c][i].notices > 0) {
                 std::printf("FAILED: %s, registered customers, %s: %.2f notices an order where a stock shop's orders have"
                             " none\n",

@@ -438,12 +438,13 @@ protected:
     }
 
     // What a test of the owner's lines needs of a shop: its orders' and
-    // history's tables; a select of its whole history, in the order the
-    // lines were written, and one of its orders' states; the owner's
-    // statements, as his admin or a module writes them; what the next run
-    // tells; the states after it, and the lines it adds.
+    // history's tables, and the write-back's statement that waits for a
+    // history the owner holds once the orders moved; a select of its whole
+    // history, in the order the lines were written, and one of its orders'
+    // states; the owner's statements, as his admin or a module writes them;
+    // what the next run tells; the states after it, and the lines it adds.
     struct RigheTitolare {
-        const char *ordini, *storico;
+        const char *ordini, *storico, *attesaRiga;
         QString storia, stati, titolare, detto, statiDopo, nostre;
     };
     // Three orders imported and left unmarked at `passo`, then the owner's
@@ -460,8 +461,7 @@ protected:
             ImportazioneUccisaPrimaDelSegno(shop, t.ordini, 3);
             break;
         case Passo::TraStatoERiga:
-            ImportazioneUccisaMentreAttende(
-                shop, QString("`%1` WRITE").arg(t.storico), QString("INSERT INTO `%1`").arg(t.storico), 3);
+            ImportazioneUccisaMentreAttende(shop, QString("`%1` WRITE").arg(t.storico), t.attesaRiga, 3);
             break;
         case Passo::PermessoConcesso:
             utente = ShopUserWithRights(shop, "SELECT, INSERT");

@@ -322,6 +322,11 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                 continue;
             }
 
+            // Entered by hand in a run before and owed to the shop since: the
+            // write-back moves it, and no run imports it.
+            if (aManoPrima_.contains(chiave_.toLongLong()))
+                continue;
+
             // An order already in the company database whose state the shop never
             // received (the import stopped between the two, or the shop refused
             // it), or that the shop put back into the import state: only the
@@ -870,23 +875,50 @@ void LettoreNegozio::Riconcilia(const QString& id, const AddebitiOrdine& addebit
     AggiungiNota(valori, testo);
 }
 
+namespace {
+
+// What the shop's user may not do, by the statement the server refused it.
+QString Negato(const QString& sql)
+{
+    if (sql.startsWith("UPDATE"))
+        return QStringLiteral("cambiare lo stato degli ordini");
+    return sql.startsWith("INSERT") ? QStringLiteral("scrivere la storia degli ordini")
+                                    : QStringLiteral("leggere la storia degli ordini");
+}
+
+// The order of a number, by the shop's date: one the shop gives no date
+// is named as such, never by a date of nothing.
+QString OrdineDel(const QDateTime& data)
+{
+    return data.isValid() ? "ordine del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", data)
+                          : QStringLiteral("ordine senza una data valida");
+}
+
+} // namespace
+
+QString LettoreNegozio::ComeOrdine(qint64 numero, bool ripreso) const
+{
+    if (inseritiAMano_.contains(numero) || aManoPrima_.contains(numero))
+        return QStringLiteral("inserito a mano");
+    return ripreso && ripresi_.contains(numero) ? QStringLiteral("importato da un'importazione precedente")
+                                                 : QStringLiteral("importato");
+}
+
 void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attendi)
 {
     QSet<qint64> altroStato; // the shop moved them elsewhere, or gave their number to another order
     for (const ScritturaNegozio::Esito& esito : scrittura.Esiti(attendi)) {
         const qint64 numero = esito.chiave.toLongLong();
-        const bool aMano = inseritiAMano_.contains(numero);
-        if (esito.riusato.isValid()) {
+        const bool aMano = inseritiAMano_.contains(numero) || aManoPrima_.contains(numero);
+        const bool ripreso = !aMano && ripresi_.contains(numero);
+        if (esito.riusato) {
             // The order of the number now is not the one imported: left
             // as it is for the operator, as every run names it.
             altroStato.insert(numero);
             form_.LavoroRimandato();
-            form_.AvvisoWeb(QString("%1 prima di segnarlo nel negozio il negozio ha dato il numero all'ordine del %2, che"
+            form_.AvvisoWeb(QString("%1, ma prima di segnarlo nel negozio il negozio ha dato il numero all'%2, che"
                                     " resta nel suo stato e non è segnato%3")
-                                .arg(ripresi_.contains(numero) ? "importato da un'importazione precedente, ma"
-                                        : aMano                 ? "inserito a mano, ma"
-                                                                : "importato, ma",
-                                    FormatDateTime("dd/mm/yyyy hh:nn:ss", esito.riusato),
+                                .arg(ComeOrdine(numero, true), OrdineDel(*esito.riusato),
                                     aMano ? QString() : QString(": controllare l'ordine importato")),
                 esito.chiave);
             continue;
@@ -895,7 +927,7 @@ void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attend
             altroStato.insert(numero);
             // An order a write-back before may have moved without its line
             // (a stop between the two) is named only with the state it is in.
-            const QString come = ripresi_.contains(numero)
+            const QString come = ripreso
                 ? QString("importato da un'importazione precedente e non ancora segnato nel negozio, ma intanto il negozio"
                           " lo ha spostato")
                 : QString("%1 lo ha spostato%2")
@@ -909,39 +941,61 @@ void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attend
         }
         form_.LavoroRimandato();
         // No run can mark an order while the right is missing: said once a
-        // run, with what to grant, each order left unmarked named.
+        // run, with what to grant, each order left unmarked named. An order
+        // the shop holds moved without its line is told so: the next run
+        // after the grant gives it its line.
         if (!esito.permesso.isEmpty()) {
+            const QString chi = ComeOrdine(numero, false);
+            const QString spostato = chi + " e spostato nel negozio allo stato finale, ma senza la sua riga nella storia"
+                                           " dell'ordine";
+            const bool stato = esito.sql.startsWith("UPDATE");
             if (!permessoNegato_.isEmpty()) {
-                form_.AvvisoWeb("importato, ma non segnato nel negozio: il server del negozio non permette di cambiarne lo"
-                                " stato, come detto per l'ordine web " + permessoNegato_,
+                form_.AvvisoWeb(esito.senzaRiga
+                        ? spostato + ", che il server del negozio non permette di scrivere, come detto per l'ordine web "
+                            + permessoNegato_
+                        : QString("%1, ma non segnato nel negozio: il server del negozio non permette di %2, come detto per"
+                                  " l'ordine web %3")
+                              .arg(chi, stato ? "cambiarne lo stato" : "scriverne la storia", permessoNegato_),
                     esito.chiave);
                 continue;
             }
             permessoNegato_ = esito.chiave;
             TOrdineWebForm::SalvaSqlWeb("errore.sql", esito.sql);
-            form_.AvvisoWeb("importato, ma non segnato nel negozio: il server del negozio non permette all'utente della"
-                            " connessione di cambiare lo stato degli ordini ("
-                    + esito.errore
-                    + "); nessuna importazione potrà segnarli finché l'amministratore del server non concede il permesso: "
-                    + esito.permesso + ". La prima importazione dopo segnerà ogni ordine importato e non ancora segnato",
+            const QString negato = "il server del negozio non permette all'utente della connessione di " + Negato(esito.sql)
+                + " (" + esito.errore + ")";
+            form_.AvvisoWeb(esito.senzaRiga
+                    ? spostato + ": " + negato
+                        + "; nessuna importazione potrà completare il segno degli ordini finché l'amministratore del server"
+                          " non concede il permesso: "
+                        + esito.permesso
+                        + ". La prima importazione dopo aggiungerà la riga a ogni ordine spostato senza e segnerà ogni"
+                          " ordine importato e non ancora segnato"
+                    : chi + ", ma non segnato nel negozio: " + negato
+                        + "; nessuna importazione potrà segnarli finché l'amministratore del server non concede il permesso: "
+                        + esito.permesso + ". La prima importazione dopo segnerà ogni ordine importato e non ancora segnato",
                 esito.chiave);
             continue;
         }
         TOrdineWebForm::SalvaSqlWeb("errore.sql", esito.sql);
-        form_.AvvisoWeb(inseritiAMano_.contains(esito.chiave.toLongLong())
+        form_.AvvisoWeb(inseritiAMano_.contains(numero)
                 ? "inserito a mano, ma il segno dell'ordine nel negozio non è completo; ripetere la scelta MANO: " + esito.errore
-                : "importato, ma il segno dell'ordine nel negozio non è completo; lo sarà alla prossima importazione: "
-                    + esito.errore,
+                : ComeOrdine(numero, false)
+                    + ", ma il segno dell'ordine nel negozio non è completo; lo sarà alla prossima importazione: " + esito.errore,
             esito.chiave);
     }
     const QList<qint64> segnati = scrittura.Segnati();
     for (qint64 ordine : segnati) {
-        if (!inseritiAMano_.contains(ordine) || altroStato.contains(ordine))
+        // Entered by hand in this run or in one before whose write-back a
+        // stop cut short: told once the shop has it moved, once.
+        const bool scelta = inseritiAMano_.contains(ordine);
+        if (!(scelta || aManoPrima_.contains(ordine)) || altroStato.contains(ordine) || aManoDetti_.contains(ordine))
             continue;
+        aManoDetti_.insert(ordine);
         form_.LogErroriWeb("inserito a mano dall'operatore (importazione del singolo ordine, scelta MANO): non importato,"
                            " spostato nel negozio allo stato finale",
             QString::number(ordine));
-        Dialogs().ShowMessage(MessageKind::Information,
+        if (scelta)
+            Dialogs().ShowMessage(MessageKind::Information,
             QString("Ordine web %1 inserito a mano: non importato, spostato nel negozio allo stato finale; le importazioni"
                     " non lo nomineranno più")
                 .arg(ordine));
@@ -952,6 +1006,7 @@ void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attend
 void LettoreNegozio::SaldaDovuti(ScritturaNegozio& scrittura)
 {
     ripresi_.clear();
+    aManoPrima_.clear();
     if (!dovuti_.Leggi(form_.Hub()->IBDatabase1, negozio_.nome, archivio_)) {
         form_.LogErroriWeb("segno degli ordini importati nel negozio non registrato: manca la tabella "
             + SegniDovuti::Tabella().nome + " con la colonna " + SegniDovuti::Tabella().segno
@@ -967,13 +1022,20 @@ void LettoreNegozio::SaldaDovuti(ScritturaNegozio& scrittura)
     // In the order they were imported, as the run tells them: each only
     // where the shop's order of its number is still the one imported, by
     // its date. A record an older version left without it stands for the
-    // company's own orders of the number, by theirs.
+    // company's own orders of the number, by theirs. A record the company
+    // has no order of is the operator's, entered by hand (MANO); without a
+    // date, of an order the shop gives none, still so.
     for (const SegnoDovuto& dovuto : dovuti) {
         const QString chiave = QString::number(dovuto.ordine);
         const auto negozio = nelNegozio.constFind(dovuto.ordine);
-        const QList<QDateTime> importate = dovuto.data.isValid() ? QList<QDateTime> {dovuto.data} : DateImportate(dovuto.ordine);
-        if (negozio != nelNegozio.cend() && importate.contains(*negozio)) {
+        const QList<QDateTime> delleTestate = DateImportate(dovuto.ordine);
+        const QList<QDateTime> importate = dovuto.data.isValid() ? QList<QDateTime> {dovuto.data} : delleTestate;
+        const bool aMano = dovuto.data.isValid() ? !delleTestate.contains(dovuto.data) : delleTestate.isEmpty();
+        const bool senzaData = negozio != nelNegozio.cend() && !negozio->isValid() && !dovuto.data.isValid() && aMano;
+        if (negozio != nelNegozio.cend() && (importate.contains(*negozio) || senzaData)) {
             ripresi_.insert(dovuto.ordine);
+            if (aMano)
+                aManoPrima_.insert(dovuto.ordine);
             scrittura.Accoda(chiave, *negozio, true);
             continue;
         }
@@ -983,14 +1045,14 @@ void LettoreNegozio::SaldaDovuti(ScritturaNegozio& scrittura)
         const QString importato = importate.isEmpty()
             ? QString()
             : " del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", importate.first());
+        const QString come = aMano ? QStringLiteral("inserito a mano") : QStringLiteral("importato da un'importazione precedente");
+        const QString controllo = aMano ? QString() : QStringLiteral("; controllare l'ordine importato");
         form_.AvvisoWeb(negozio == nelNegozio.cend()
-                ? QString("importato da un'importazione precedente e non ancora segnato nel negozio, ma il negozio non ha più"
-                          " l'ordine%1: non segnato; controllare l'ordine importato")
-                      .arg(importato)
-                : QString("importato da un'importazione precedente e non ancora segnato nel negozio, ma il negozio non ha più"
-                          " l'ordine%1: il numero è ora dell'ordine del %2, che resta nel suo stato; controllare l'ordine"
-                          " importato")
-                      .arg(importato, FormatDateTime("dd/mm/yyyy hh:nn:ss", *negozio)),
+                ? QString("%1 e non ancora segnato nel negozio, ma il negozio non ha più l'ordine%2: non segnato%3")
+                      .arg(come, importato, controllo)
+                : QString("%1 e non ancora segnato nel negozio, ma il negozio non ha più l'ordine%2: il numero è ora dell'%3,"
+                          " che resta nel suo stato%4")
+                      .arg(come, importato, OrdineDel(*negozio), controllo),
             chiave);
         dovuti_.Saldati({dovuto.ordine});
     }

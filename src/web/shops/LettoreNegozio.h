@@ -280,6 +280,13 @@ private:
     SegniDovuti dovuti_;
     QSet<qint64> ripresi_; // the orders owed by the runs before, queued as the run began
     QSet<qint64> inseritiAMano_; // the operator's, moved without an import (FiltroOrdineSingolo)
+    // Entered by hand in a run before whose write-back did not end: owed
+    // to the shop with no order of the company's behind them.
+    QSet<qint64> aManoPrima_;
+    QSet<qint64> aManoDetti_; // those told moved in the run, once each
+    // How the run names an order it tells of: imported, entered by hand,
+    // or imported by a run before.
+    QString ComeOrdine(qint64 numero, bool ripreso) const;
     QString archivio_; // the shop's database, as the company's records name it
     QDateTime oraNegozio_;
     qint64 ultimoOrdine_ = 0; // the shop's newest, and when it was placed

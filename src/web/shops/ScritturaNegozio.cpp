@@ -41,6 +41,16 @@ QString ElencoOrdini(int n)
     return parametri.join(',');
 }
 
+// Of each order, whether the shop gave it a date.
+template <typename Ordini>
+QList<bool> Datati(const Ordini& ordini)
+{
+    QList<bool> datati;
+    for (const auto& ordine : ordini)
+        datati << ordine.data.isValid();
+    return datati;
+}
+
 } // namespace
 
 QString StatoNegozio::Testo() const
@@ -67,28 +77,53 @@ QString StatiNegozio::Nome() const
     return QString("SELECT s.%1 FROM %2 WHERE s.%3=:STATO AND %4").arg(nome, nomi, chiaveNomi, linguaNomi);
 }
 
-QString StatiNegozio::Righe(int n) const
+QString StatiNegozio::Righe(const QList<bool>& datati) const
 {
     // Only for those still in the final state as imported: an order the
     // owner moved on since its move gets no line of a state it left.
     return QString("INSERT INTO %1%2 SELECT %3 FROM %4 o WHERE o.%5 IN (%6) AND o.%7=:FINALE AND (%8)")
-        .arg(storico, colonneStorico, valoriStorico.arg("o." + chiave), ordini, chiave, ElencoOrdini(n), stato,
-            Importati(n));
+        .arg(storico, colonneStorico, valoriStorico.arg("o." + chiave), ordini, chiave, ElencoOrdini(int(datati.size())),
+            stato, Importati(datati));
 }
 
-QString StatiNegozio::Sposta(int n) const
+QString StatiNegozio::Riga(int n) const
+{
+    QStringList righe;
+    for (int i = 0; i < n; ++i)
+        righe << '(' + valoriStorico.arg(QString(":O%1").arg(i)) + ')';
+    return QString("INSERT INTO %1%2 VALUES %3").arg(storico, colonneStorico, righe.join(','));
+}
+
+QString StatiNegozio::Finali(const QList<bool>& datati) const
+{
+    return QString("SELECT %1 FROM %2 WHERE %1 IN (%3) AND %4=:FINALE AND (%5)")
+        .arg(chiave, ordini, ElencoOrdini(int(datati.size())), stato, Importati(datati));
+}
+
+QString StatiNegozio::Blocca() const
+{
+    return QString("LOCK TABLES %1 READ LOCAL, %2 WRITE").arg(ordini, storico);
+}
+
+QString StatiNegozio::Motore() const
+{
+    return QString("SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME='%1'")
+        .arg(QString(ordini).remove('`'));
+}
+
+QString StatiNegozio::Sposta(const QList<bool>& datati) const
 {
     // The key's list finds the rows by the key's index; each order's date
     // then holds it to the order imported.
     return QString("UPDATE %1 SET %2=:FINALE%3 WHERE %4 IN (%5) AND %2=:STATO AND (%6)")
-        .arg(ordini, stato, cambi, chiave, ElencoOrdini(n), Importati(n));
+        .arg(ordini, stato, cambi, chiave, ElencoOrdini(int(datati.size())), Importati(datati));
 }
 
-QString StatiNegozio::Importati(int n) const
+QString StatiNegozio::Importati(const QList<bool>& datati) const
 {
     QStringList importati;
-    for (int i = 0; i < n; ++i)
-        importati << QString("%1=:O%3 AND %2=:D%3").arg(chiave, data).arg(i);
+    for (int i = 0; i < datati.size(); ++i)
+        importati << (datati[i] ? QString("%1=:O%3 AND %2=:D%3").arg(chiave, data).arg(i) : QString("%1=:O%2").arg(chiave).arg(i));
     return importati.join(" OR ");
 }
 
@@ -215,12 +250,15 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ord
         else
             uguale->ripresa = uguale->ripresa || ordine.ripresa;
     }
+    const bool transazionale = Transazionale();
+    bool bloccate = false;
     auto esegui = [&](const QString& testo, const QList<Ordine>& quali) -> OdbcQuery& {
         OdbcQuery& q = istruzioni_.Istruzione(testo);
         sql = testo;
         for (int i = 0; i < quali.size(); ++i) {
             q.SetParam(QString("O%1").arg(i), quali[i].chiave);
-            q.SetParam(QString("D%1").arg(i), quali[i].data);
+            if (quali[i].data.isValid())
+                q.SetParam(QString("D%1").arg(i), quali[i].data);
         }
         q.SetParam("STATO", statoLetto_);
         q.SetParam("FINALE", statoFinale_);
@@ -231,7 +269,7 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ord
     try {
         // The states first: a stop before the lines leaves orders moved
         // without their line, which the next write-back completes.
-        const int spostati = esegui(stati_.Sposta(int(unici.size())), unici).RowsAffected();
+        const int spostati = esegui(stati_.Sposta(Datati(unici)), unici).RowsAffected();
         // Where all moved, each of those imported now has no line since;
         // otherwise the shop's states and dates tell which are in the final
         // state as imported, moved now or before. Read as the update saw
@@ -262,14 +300,31 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ord
                     esito.spostato = StatoNegozio {};
                 else if (letto->data != ordine.data)
                     esito.riusato = letto->data;
+                else if (letto->stato.id != statoFinale_ && letto->stato.id == statoLetto_)
+                    // Not moved, whatever kept it: the run says so, and the next run moves it.
+                    esito.errore = "il negozio tiene ancora l'ordine nello stato " + letto->stato.Testo();
                 else if (letto->stato.id != statoFinale_)
                     esito.spostato = letto->stato;
-                if (esito.spostato || esito.riusato.isValid()) {
+                if (esito.spostato || esito.riusato || !esito.errore.isEmpty()) {
+                    if (!esito.errore.isEmpty())
+                        esito.sql = sql;
                     esiti.append(esito);
                     continue;
                 }
                 finali.append(ordine);
                 daVedere.append(ordine);
+            }
+        }
+        if (!finali.isEmpty() && !transazionale && !bloccoNegato_) {
+            try {
+                esegui(stati_.Blocca(), {});
+                bloccate = true;
+            } catch (const OdbcError& errore) {
+                // Refused the right to lock tables: the lines go in one
+                // INSERT ... SELECT, as sure, the server flushing them.
+                if (errore.NativeCode() != 1044)
+                    throw;
+                bloccoNegato_ = true;
             }
         }
         // An order in the final state gets its line only where it has none
@@ -286,8 +341,21 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ord
         for (const Ordine& ordine : finali)
             if (!conRiga.contains(ordine.chiave))
                 senzaRiga.append(ordine);
+        if (bloccate && !senzaRiga.isEmpty()) {
+            // Under the lock nobody moves them between this read and their lines.
+            QSet<qint64> stanno;
+            OdbcQuery& ancora = esegui(stati_.Finali(Datati(senzaRiga)), senzaRiga);
+            for (; !ancora.Eof(); ancora.Next())
+                stanno.insert(ancora.Fields(0).AsInt64());
+            ancora.Close();
+            senzaRiga.removeIf([&](const Ordine& ordine) { return !stanno.contains(ordine.chiave); });
+        }
         if (!senzaRiga.isEmpty())
-            esegui(stati_.Righe(int(senzaRiga.size())), senzaRiga);
+            esegui(transazionale || bloccate ? stati_.Riga(int(senzaRiga.size())) : stati_.Righe(Datati(senzaRiga)), senzaRiga);
+        if (bloccate) {
+            bloccate = false;
+            esegui(QStringLiteral("UNLOCK TABLES"), {});
+        }
         sql = QStringLiteral("COMMIT");
         connessione_.Commit();
         return esiti;
@@ -297,11 +365,49 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::Scrivi(const QList<Ordine>& ord
         const QString rifiutata = sql;
         try {
             connessione_.Rollback();
+            if (bloccate)
+                esegui(QStringLiteral("UNLOCK TABLES"), {});
         } catch (const std::exception&) {
         }
         sql = rifiutata;
         throw;
     }
+}
+
+bool ScritturaNegozio::Transazionale()
+{
+    if (!transazionale_) {
+        try {
+            OdbcQuery& motore = istruzioni_.Istruzione(stati_.Motore());
+            motore.Open();
+            transazionale_ = !motore.Eof() && motore.Fields(0).AsString().compare("InnoDB", Qt::CaseInsensitive) == 0;
+            motore.Close();
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return *transazionale_;
+}
+
+QSet<qint64> ScritturaNegozio::Spostati(const QList<Ordine>& ordini)
+{
+    QSet<qint64> spostati;
+    try {
+        OdbcQuery& q = istruzioni_.Istruzione(stati_.Finali(Datati(ordini)));
+        for (int i = 0; i < ordini.size(); ++i) {
+            q.SetParam(QString("O%1").arg(i), ordini[i].chiave);
+            if (ordini[i].data.isValid())
+                q.SetParam(QString("D%1").arg(i), ordini[i].data);
+        }
+        q.SetParam("FINALE", statoFinale_);
+        for (q.Open(); !q.Eof(); q.Next())
+            spostati.insert(q.Fields(0).AsInt64());
+        q.Close();
+        connessione_.Commit();
+    } catch (const std::exception&) {
+        // Told as not moved: the next run finds it either way.
+    }
+    return spostati;
 }
 
 QString ScritturaNegozio::Concessione()
@@ -319,7 +425,10 @@ QString ScritturaNegozio::Concessione()
         // Named without its server's words: the grant is the same.
     }
     const QString di = base.isEmpty() ? QString() : Citato(base, '`') + '.';
-    return QString("GRANT UPDATE ON %1%2 TO %3; GRANT INSERT ON %1%4 TO %3").arg(di, stati_.ordini, utente, stati_.storico);
+    // The history is read as well: an order moved without its line gets it
+    // only where it has none since.
+    return QString("GRANT UPDATE ON %1%2 TO %3; GRANT SELECT, INSERT ON %1%4 TO %3")
+        .arg(di, stati_.ordini, utente, stati_.storico);
 }
 
 QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(QList<Ordine> ordini)
@@ -336,8 +445,16 @@ QList<ScritturaNegozio::Esito> ScritturaNegozio::ScriviTutti(QList<Ordine> ordin
     };
     QString sql;
     auto fallite = [&](const QList<Ordine>& quali, const std::exception& errore) {
-        if (PermessoNegato(errore) && negato_.permesso.isEmpty())
+        if (PermessoNegato(errore) && negato_.permesso.isEmpty()) {
             negato_ = {{}, sql, QString::fromUtf8(errore.what()), {}, Concessione(), {}};
+            // A shop that undoes nothing keeps the moves made before the
+            // refusal, without their lines: told as the shop holds them.
+            const QSet<qint64> spostati = Spostati(quali);
+            QList<Esito> esiti = senzaPermesso(quali);
+            for (Esito& esito : esiti)
+                esito.senzaRiga = spostati.contains(esito.chiave.toLongLong());
+            return esiti;
+        }
         if (!negato_.permesso.isEmpty())
             return senzaPermesso(quali);
         QList<Esito> esiti;

@@ -34,7 +34,11 @@ struct StatoNegozio {
 // of history (`valoriStorico`, the values of its columns `colonneStorico`,
 // %1 standing for the order). The states' names are those of :LINGUA. Every statement is one that MySQL 5.5 and
 // later and MariaDB share; a list of orders is bound as :O0, :O1, ..., and
-// the shop's dates they were imported with as :D0, :D1, ...
+// the shop's dates they were imported with as :D0, :D1, ...: `datati` says
+// of each order whether it has one. An order whose date the shop gives as
+// no date (0000-00-00, which a server outside strict mode keeps) is held by
+// its number alone: no such date is ever bound, which a strict server
+// refuses and no server compares as the shop keeps it.
 struct StatiNegozio {
     QString ordini, chiave, stato, data; // the orders' table, key, state and date placed
     QString nomi, chiaveNomi, linguaNomi, nome; // the states' names "s": their key, language condition and name
@@ -47,18 +51,31 @@ struct StatiNegozio {
     QString Leggi(int n, bool attendi = false) const;
     // The name of the state :STATO.
     QString Nome() const;
-    // A line of history in the final state (:FINALE) for each of `n`
-    // orders that stands in it under the date imported.
-    QString Righe(int n) const;
-    // `n` orders moved to the final state, each only from the state the run
+    // A line of history in the final state (:FINALE) for each of the
+    // orders that stands in it under the date imported, in one statement.
+    QString Righe(const QList<bool>& datati) const;
+    // A line of history in the final state for each of `n` orders, as the
+    // shop's own code writes it.
+    QString Riga(int n) const;
+    // Those of the orders that stand in the final state under the date
+    // imported: key. Naming each table by its name alone, as a statement
+    // under LOCK TABLES must.
+    QString Finali(const QList<bool>& datati) const;
+    // The orders held from every change, and the history from every other
+    // session, until UNLOCK TABLES; the checkout's new orders go in
+    // meanwhile (LOCAL).
+    QString Blocca() const;
+    // The engine of the orders' table.
+    QString Motore() const;
+    // The orders moved to the final state, each only from the state the run
     // read (:STATO) and only where the shop still holds it under the date
     // imported: a number the shop gave to another order is not moved.
-    QString Sposta(int n) const;
+    QString Sposta(const QList<bool>& datati) const;
     // Those of `n` orders with a line in the final state newer than their
     // newest in the import state (:STATO): key.
     QString ConRigaFinale(int n) const;
-    // Each of `n` orders by its key and the date imported.
-    QString Importati(int n) const;
+    // Each of the orders by its key and the date imported.
+    QString Importati(const QList<bool>& datati) const;
 };
 
 // OpenCart's orders' states and history.
@@ -78,7 +95,15 @@ StatiNegozio StatiOpenCart();
 // line, which the next write-back of the order completes (the order in the
 // final state with no line of it since its last in the import state), never
 // a line without its move; a line of history is never deleted, since none
-// can be told from the owner's. Orders queued within `Raccolta` of the
+// can be told from the owner's. A line goes only to an order that stands
+// in the final state under the date imported, and it is written as the
+// shop's own code writes it (INSERT ... VALUES), which a MyISAM server does
+// not flush to its disk: on a shop of transactions the orders the update
+// moved, or the read found in that state, stay locked until the commit; on
+// one without them the orders' table is locked for reading (LOCK TABLES)
+// while their states are read again and the lines written. A user that may
+// not lock tables has the lines written in one INSERT ... SELECT, which such
+// a server flushes. Orders queued within `Raccolta` of the
 // first of them wait for each other too: the thread is woken once for them,
 // not once an order (a wake costs the import more than the shop's own work
 // on a quick shop), and the shop sees them moved that much later. The
@@ -103,17 +128,21 @@ public:
 
     // What the run tells of an order's write-back: the shop refused it (the
     // statement and its error; `permesso`: for want of a right of the shop's
-    // user, what the operator must grant it), or had moved the order from
-    // the state the run read (`spostato`: the state it stands in), or holds
-    // under its number an order of another date (`riusato`: that date; the
-    // order of the number stays as it is). `ripresa`: written as an order
-    // taken again, which a write-back before may have moved already.
+    // user, what the operator must grant it, and `senzaRiga`: the shop holds
+    // the order moved all the same, without its line, as a shop that undoes
+    // nothing keeps its move), or had moved the order from the state the
+    // run read (`spostato`: the state it stands in), or holds under its
+    // number an order of another date (`riusato`: that date, none where the
+    // shop gives no date; the order of the number stays as it is).
+    // `ripresa`: written as an order taken again, which a write-back before
+    // may have moved already.
     struct Esito {
         QString chiave, sql, errore;
         std::optional<StatoNegozio> spostato;
         QString permesso;
-        QDateTime riusato;
+        std::optional<QDateTime> riusato;
         bool ripresa = false;
+        bool senzaRiga = false;
     };
     // `prima`: waits for the connections of the run that go before this
     // one's, which the thread opens at once.
@@ -166,6 +195,13 @@ private:
     // The grants the write-back needs, for the user the shop's server took
     // the connection as.
     QString Concessione();
+    // Those of the orders the shop holds in the final state under the date
+    // imported, read after a failure; none where the read fails too.
+    QSet<qint64> Spostati(const QList<Ordine>& ordini);
+    // Whether the shop's orders' table undoes a transaction's changes
+    // (InnoDB), read once; a table of another engine, or one not told, is
+    // taken as one that does not.
+    bool Transazionale();
 
     const StatiNegozio stati_;
     const int statoLetto_, statoFinale_, lingua_;
@@ -189,6 +225,8 @@ private:
     bool fine_ = false;
     QList<Esito> esiti_;
     Esito negato_; // the thread's: the right the shop refused, once it did
+    std::optional<bool> transazionale_; // the thread's
+    bool bloccoNegato_ = false; // the thread's: the shop's user may not lock tables
     QList<qint64> segnati_;
     std::thread thread_; // last: it stops before the rest goes
 };

@@ -2056,7 +2056,7 @@ TEST_F(OpenCartImportTest, AnOrderCancelledBetweenItsMoveAndItsLineKeepsItsCance
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
     {
-        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`", [](qint64) {
+        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "LOCK TABLES `order`", [](qint64) {
             return QStringList {"UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=1"};
         }, {"INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (1, 7, 0, '', NOW())",
                 "UNLOCK TABLES"});
@@ -2147,7 +2147,7 @@ TEST_P(OpenCartRigheDelTitolareTest, EveryLineOfTheOwnersStaysAndOnlyAMoveWithou
             .arg(state);
     };
     RigheDelTitolareDopo(shop,
-        {"order", "order_history",
+        {"order", "order_history", "LOCK TABLES `order`",
             "SELECT GROUP_CONCAT(order_id, ':', order_status_id, ':', notify, ':', comment ORDER BY order_history_id)"
             " FROM order_history",
             "SELECT GROUP_CONCAT(order_id, ':', order_status_id ORDER BY order_id) FROM `order`",
@@ -2185,7 +2185,7 @@ TEST_F(OpenCartImportTest, ANumberReusedWhileItsWriteBackWaitsIsNeitherMovedNorS
         + nuova + ", che resta nel suo stato e non è segnato: controllare l'ordine importato";
     const QStringList importa {"ImportOrdiniWebE", "1"};
     {
-        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`",
+        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "LOCK TABLES `order`",
             [](qint64 connessione) {
                 return QStringList {QString("KILL CONNECTION %1").arg(connessione),
                     "UPDATE `order` SET order_status_id=1, date_added=date_added + INTERVAL 1 DAY, date_modified=NOW()"
@@ -2205,41 +2205,108 @@ TEST_F(OpenCartImportTest, ANumberReusedWhileItsWriteBackWaitsIsNeitherMovedNorS
 // The operator's MANO killed before the order's move, or between its move
 // and its line, tells nothing. Killed before, the choice repeated moves the
 // order with one line, queued twice in one write-back (the mark owed and
-// the choice), and tells it once; killed between, the next run gives the
-// order its line.
+// the choice), and tells it once; a plain run instead moves it as owed,
+// never imports it, and tells it as the choice would. Killed between, the
+// next run gives the order its line and tells it moved. An order the shop
+// keeps without a date, which the operator enters with a date of his own,
+// is completed all the same, never named with a date of nothing.
 TEST_F(OpenCartImportTest, AnOrderEnteredByHandAndKilledGetsItsMoveAndOneLine)
 {
     Order(1, 1, "customer_id, payment_company_id", "0, '00000000001'");
     Product(1, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     const QString placed = shop.Scalar("SELECT DATE_FORMAT(date_added, '%d/%m/%Y %H:%i:%s') FROM `order` WHERE order_id=1");
-    const QStringList aMano {"ImportOrdiniWebESingolo", "1", "1", placed, "MANO"};
+    const QStringList importa {"ImportOrdiniWebE", "1"};
     const QString told = "ordine web 1: inserito a mano dall'operatore (importazione del singolo ordine, scelta MANO): non"
                          " importato, spostato nel negozio allo stato finale";
     const struct {
         const char* name;
+        bool withoutDate;
         const char *held, *waiting, *state;
-        EsecuzioneHost next;
-        int logged;
+        bool again; // the choice repeated, not a plain run
     } cases[] = {
-        {"before the move", "`order` READ", "UPDATE `order`", "1:1",
-            {"entered by hand again", aMano, 0, "Ordine web 1 inserito a mano", told}, 1},
-        {"between the move and the line", "order_history WRITE", "SELECT order_id FROM `order_history`", "1:2",
-            {"the next run", {"ImportOrdiniWebE", "1"}, 0, "", ""}, 0},
+        {"before the move, the choice again", false, "`order` READ", "UPDATE `order`", "1:1", true},
+        {"before the move, a plain run", true, "`order` READ", "UPDATE `order`", "1:1", false},
+        {"between the move and the line", false, "order_history WRITE", "LOCK TABLES `order`", "1:2", false},
+        {"between the move and the line, without a date", true, "order_history WRITE", "LOCK TABLES `order`", "1:2", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        shop.RunScript("UPDATE `order` SET order_status_id=1 WHERE order_id=1;\nDELETE FROM order_history;");
+        shop.RunScript(QString("SET SESSION sql_mode='';\nUPDATE `order` SET order_status_id=1, date_added=%1 WHERE"
+                               " order_id=1;\nDELETE FROM order_history;")
+                           .arg(c.withoutDate ? "'0000-00-00 00:00:00'" : "date_added"));
+        const QStringList aMano {"ImportOrdiniWebESingolo", "1", "1", c.withoutDate ? "18/12/2026 10:00:00" : placed, "MANO"};
         ImportazioneUccisaMentreAttende(shop, c.held, c.waiting, 0, aMano);
         EXPECT_EQ(States(), c.state);
         EXPECT_EQ(History(), "");
         EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "0");
-        EseguiNelHost({c.next});
+        EseguiNelHost({c.again ? EsecuzioneHost {"entered by hand again", aMano, 0, "Ordine web 1 inserito a mano", told}
+                               : EsecuzioneHost {"the next run", importa, 0, "", told},
+            {"a run after it", importa, 0, "", ""}});
         EXPECT_EQ(States(), "1:2");
         EXPECT_EQ(History(), "1:2:1");
-        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), QString::number(c.logged)) << qPrintable(Value("SELECT LIST(OPERAZIONE, '|') FROM LOGERRORI"));
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "1") << qPrintable(Value("SELECT LIST(OPERAZIONE, '|') FROM LOGERRORI"));
         EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
         EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
         ExecuteOn(companyArchivio, "DELETE FROM LOGERRORI");
+    }
+}
+
+// An order the shop keeps without a date ('0000-00-00 00:00:00', written by
+// a server outside strict mode) fails alone in every run, until the
+// operator enters it by hand and says so with MANO and a date of his own:
+// on this strict server, the order moves out of the import state by its
+// number and the state read, with one line, told as the shop holds it, and
+// the runs after it name it no more.
+TEST_F(OpenCartImportTest, AnOrderWithoutADateEnteredByHandIsMovedAndNamedNoMore)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    shop.RunScript("SET SESSION sql_mode='';\nUPDATE `order` SET date_added='0000-00-00 00:00:00' WHERE order_id=1;");
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    const QString segnato = "ordine web 1: inserito a mano dall'operatore (importazione del singolo ordine, scelta MANO):"
+                            " non importato, spostato nel negozio allo stato finale";
+    EseguiNelHost({
+        {"refused", importa, 3, "Ordini web non importati: 1 (1)",
+            "ordine web 1: non importato: il negozio non ha una data valida"},
+        {"entered by hand", {"ImportOrdiniWebESingolo", "1", "1", "18/12/2026 10:00:00", "MANO"}, 0,
+            "Ordine web 1 inserito a mano", segnato},
+        {"named no more", importa, 0, "", ""},
+    });
+    EXPECT_EQ(States(), "1:2,2:2");
+    EXPECT_EQ(History(), "1:2:1,2:2:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+    EXPECT_EQ(Value("SELECT LIST(RIFNUMWEB) FROM ORDC"), "2");
+}
+
+// The write-back moves an order the shop keeps without a date by its
+// number and the state read, beside one it gives a date, each with its
+// line, whatever the session's mode: outside strict mode, the server's own
+// (strict) and the strictest.
+TEST_F(OpenCartImportTest, TheWriteBackMovesAnOrderWithoutADateInEveryMode)
+{
+    for (int id : {1, 2})
+        Order(id, 1, "customer_id", "0");
+    const struct {
+        const char *name, *mode;
+    } cases[] = {{"outside strict mode", "''"}, {"the server's own", nullptr}, {"traditional", "'TRADITIONAL'"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shop.RunScript("SET SESSION sql_mode='';\nUPDATE `order` SET order_status_id=1;\n"
+                       "UPDATE `order` SET date_added='0000-00-00 00:00:00' WHERE order_id=1;\nDELETE FROM order_history;");
+        QString connessione = ShopDatabase::ConnectionString(shop.Name());
+        if (c.mode)
+            connessione += QString("INITSTMT=SET SESSION sql_mode=%1;").arg(c.mode);
+        {
+            negozio::ScritturaNegozio scrittura(connessione, negozio::StatiOpenCart(), 1, 2, 1);
+            scrittura.Accoda("1", QDateTime(), true);
+            scrittura.Accoda("2", Placed()["2"], false);
+            const auto esiti = scrittura.Esiti(true);
+            EXPECT_TRUE(esiti.isEmpty()) << qPrintable(esiti.isEmpty() ? QString() : esiti.first().errore);
+        }
+        EXPECT_EQ(States(), "1:2,2:2");
+        EXPECT_EQ(History(), "1:2:1,2:2:1");
     }
 }
 
@@ -2255,7 +2322,7 @@ TEST_F(OpenCartImportTest, AnOrderEnteredByHandThatTheOwnerCancelsIsNotToldMoved
     const QString placed = shop.Scalar("SELECT DATE_FORMAT(date_added, '%d/%m/%Y %H:%i:%s') FROM `order` WHERE order_id=1");
     const QString told = "inserito a mano, ma il negozio lo ha spostato allo stato 7 (Annullato), che resta";
     {
-        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "SELECT order_id FROM `order_history`",
+        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "LOCK TABLES `order`",
             [](qint64 connessione) {
                 return QStringList {QString("KILL CONNECTION %1").arg(connessione),
                     "UPDATE `order` SET order_status_id=7, date_modified=NOW() WHERE order_id=1"};
@@ -2281,7 +2348,7 @@ TEST_F(OpenCartImportTest, AWriteBackWhoseConnectionTheServerDropsGoesOnANewOne)
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
     {
-        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`",
+        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "LOCK TABLES `order`",
             [](qint64 connessione) { return QStringList {QString("KILL CONNECTION %1").arg(connessione)}; },
             {"UNLOCK TABLES"});
         ScriptedDialogs dialogs;
@@ -2307,8 +2374,8 @@ TEST_F(OpenCartImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndLea
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
     const QString user = ShopUserWithRights(shop, "SELECT, INSERT, DELETE");
-    const QString grant = QString("GRANT UPDATE ON `%1`.`order` TO '%2'@'127.0.0.1'; GRANT INSERT ON `%1`.`order_history`"
-                                  " TO '%2'@'127.0.0.1'")
+    const QString grant = QString("GRANT UPDATE ON `%1`.`order` TO '%2'@'127.0.0.1'; GRANT SELECT, INSERT ON"
+                                  " `%1`.`order_history` TO '%2'@'127.0.0.1'")
                               .arg(shop.Name(), user);
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -2338,6 +2405,42 @@ TEST_F(OpenCartImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndLea
     shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
 }
 
+// A shop user that may change the orders but neither lock tables nor
+// write their history: the order moves (a MyISAM shop keeps the move), and
+// the run says so, with its line missing, why, and what to grant, the
+// history's reading among it; the first run after the grant gives it its
+// line.
+TEST_F(OpenCartImportTest, AUserThatMayNotWriteTheHistoryIsToldTheOrderMovedWithoutItsLine)
+{
+    Order(1, 1, "customer_id, payment_company_id", "0, '00000000001'");
+    Product(1, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    const QString user = ShopUserWithRights(shop, "SELECT, UPDATE");
+    const QString grant = QString("GRANT UPDATE ON `%1`.`order` TO '%2'@'127.0.0.1'; GRANT SELECT, INSERT ON"
+                                  " `%1`.`order_history` TO '%2'@'127.0.0.1'")
+                              .arg(shop.Name(), user);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 1: importato e spostato nel negozio allo stato"
+                              " finale, ma senza la sua riga nella storia dell'ordine: il server del negozio non permette"
+                              " all'utente della connessione di scrivere la storia degli ordini (",
+            MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(States(), "1:2");
+    EXPECT_EQ(History(), "");
+    const QString told = ToldOf(1);
+    EXPECT_TRUE(told.contains("INSERT command denied")) << qPrintable(told);
+    EXPECT_TRUE(told.contains(grant + ". La prima importazione dopo aggiungerà la riga a ogni ordine spostato senza"))
+        << qPrintable(told);
+    shop.RunScript(QString("GRANT INSERT ON `%1`.* TO '%2'@'127.0.0.1';").arg(shop.Name(), user));
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(Import(), "");
+    EXPECT_EQ(States(), "1:2");
+    EXPECT_EQ(History(), "1:2:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+    shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
+}
+
 // The owner moves order 1 to the final state himself between its move and
 // its line (the shop's history held by his admin): the order is where the
 // run put it, and his line stays before the module's.
@@ -2348,7 +2451,7 @@ TEST_F(OpenCartImportTest, AnOrderTheOwnerCompletesDuringItsWriteBackKeepsHisLin
         Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
     }
     {
-        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "INSERT INTO `order_history`", [](qint64) {
+        TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "LOCK TABLES `order`", [](qint64) {
             return QStringList {"UPDATE `order` SET order_status_id=2, date_modified=NOW() WHERE order_id=1"};
         }, {"INSERT INTO order_history (order_id, order_status_id, notify, comment, date_added) VALUES (1, 2, 0, 'Spedito', NOW())",
                 "UNLOCK TABLES"});

@@ -291,6 +291,33 @@ TEST_F(PrestashopImportTest, AnOrderTheShopRefusesToMoveKeepsNoLineOfTheMove)
     EXPECT_EQ(history(), "30:3,31:3,32:3");
 }
 
+// An order the shop keeps without a date ('0000-00-00 00:00:00', written by
+// a server outside strict mode) fails alone until the operator enters it by
+// hand and says so with MANO and a date of his own: on this strict server
+// the order moves to the final state by its number and the state read,
+// with one line, told as the shop holds it, and no run names it again.
+TEST_F(PrestashopImportTest, AnOrderWithoutADateEnteredByHandIsMovedAndNamedNoMore)
+{
+    Order(30, "bankwire");
+    Detail(30, 30, 1, "Caffè", 1, 12.5, 1, {2}, 10);
+    Close(30);
+    shop.RunScript("SET SESSION sql_mode='';\nUPDATE ps_orders SET date_add='0000-00-00 00:00:00' WHERE id_order=30;");
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    EseguiNelHost({
+        {"refused", importa, 3, "Ordini web non importati: 1 (30)",
+            "ordine web 30: non importato: il negozio non ha una data valida"},
+        {"entered by hand", {"ImportOrdiniWebESingolo", "1", "30", "18/12/2026 10:00:00", "MANO"}, 0,
+            "Ordine web 30 inserito a mano",
+            "ordine web 30: inserito a mano dall'operatore (importazione del singolo ordine, scelta MANO): non importato,"
+            " spostato nel negozio allo stato finale"},
+        {"named no more", importa, 0, "", ""},
+    });
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state) FROM ps_orders"), "30:3");
+    EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', id_order_state) FROM ps_order_history"), "30:3");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
+}
+
 // A shop user that may not change the orders, as on OpenCart: the orders
 // are imported, the refused right told once with what to grant, and the
 // shop's tables keep no line of a move that did not happen; once granted,
@@ -316,7 +343,7 @@ TEST_F(PrestashopImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndL
     EXPECT_EQ(Rows("SELECT RIFNUMWEB FROM ORDC ORDER BY RIFNUMWEB"), QList<QStringList>({{"30"}, {"31"}}));
     EXPECT_EQ(states(), "30:2:0,31:2:0");
     EXPECT_EQ(shop.Scalar("SELECT COUNT(*) FROM ps_order_history"), "0");
-    EXPECT_TRUE(ToldOf(30).contains(QString("GRANT UPDATE ON `%1`.`ps_orders` TO '%2'@'127.0.0.1'; GRANT INSERT ON"
+    EXPECT_TRUE(ToldOf(30).contains(QString("GRANT UPDATE ON `%1`.`ps_orders` TO '%2'@'127.0.0.1'; GRANT SELECT, INSERT ON"
                                             " `%1`.`ps_order_history` TO '%2'@'127.0.0.1'")
                                         .arg(shop.Name(), user)))
         << qPrintable(ToldOf(30));
@@ -415,7 +442,7 @@ TEST_P(PrestashopRigheDelTitolareTest, EveryLineOfTheOwnersAndOfTheModulesStays)
         shop.RunScript(sposta(order, 2, 0));
     }
     RigheDelTitolareDopo(shop,
-        {"ps_orders", "ps_order_history",
+        {"ps_orders", "ps_order_history", "INSERT INTO `ps_order_history`",
             "SELECT GROUP_CONCAT(id_order, ':', id_order_state, ':', id_employee ORDER BY id_order_history)"
             " FROM ps_order_history",
             "SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders",
