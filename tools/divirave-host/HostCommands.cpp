@@ -37,12 +37,15 @@ const QList<HostCommand>& HostCommands()
             "it says it needs one. Exit status 0\n"},
         {"ImportOrdiniWebE", "<user>", "imports the web orders from the shop of the user's web settings\n"},
         {"ImportCorrispettiviWebE", "<user>", "imports the web daily takings\n"},
-        {"ImportOrdiniWebESingolo", "<user> <order key> <start dd/mm/yyyy hh:nn:ss> [REIMPORTA|MANO]",
+        {"ImportOrdiniWebESingolo", "<user> <order key> <start dd/mm/yyyy hh:nn:ss> [REIMPORTA|MANO|STESSO]",
             "imports one order, by its web number and its date in the shop (a repeated call imports nothing:\n"
             "the order is already imported, exit status 0)\n"
             "      REIMPORTA: the order is a new one re-using a web number already imported; import it all the same\n"
             "      MANO: the operator entered the order by hand (OpenCart, PrestaShop: an order waiting for the\n"
-            "      operator): it is not imported, and is moved in the shop to the final state; other shops refuse it\n"},
+            "      operator): it is not imported, and is moved in the shop to the final state; other shops refuse it\n"
+            "      STESSO: the order is the one imported before under another date, which the shop has changed since:\n"
+            "      that date is recorded on the imported order (OpenCart, PrestaShop: moved to the final state), nothing\n"
+            "      is imported; refused for a number not imported, or imported under more than one other date\n"},
         {"AcquisisciOrderE", "<user> <document line>",
             "opens the list of the ORDER portal's sessions; the one chosen becomes a customer order of the line\n"},
         {"RiacquisisciOrderE", "<user> <session id> <document line>",
