@@ -87,6 +87,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -392,6 +393,70 @@ void SetFlushDelay(int microseconds)
     file.write(QByteArray::number(microseconds));
 }
 
+// A stop signal (SIGTERM, SIGINT, SIGHUP) stops the shop servers the run
+// started and removes the folders it made, one in /dev/shm among them, then
+// ends the run by that signal: nothing of it stays behind. The handler only
+// wakes a thread of its own, which does the work.
+class StopCleanup {
+public:
+    static void Install()
+    {
+        if (::pipe(pipe_) != 0)
+            return;
+        std::thread([] {
+            char signal = 0;
+            while (::read(pipe_[0], &signal, 1) < 0 && errno == EINTR) {
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::fprintf(stderr, "bench_import: signal %d: stopping its shop servers and removing its folders\n", signal);
+            for (const QString& state : servers_) {
+                const QByteArray stop = "bash '" + QFile::encodeName(Source) + "/tests/fixtures/mariadb.sh' stop '"
+                    + QFile::encodeName(state) + "'";
+                if (std::system(stop.constData()) != 0)
+                    std::fprintf(stderr, "bench_import: the server of %s may be left running\n", qPrintable(state));
+            }
+            for (const QString& mount : mounts_)
+                QProcess::execute("umount", {mount});
+            for (const QString& folder : folders_)
+                QDir(folder).removeRecursively();
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+        }).detach();
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(signal, [](int signal) {
+                const char c = char(signal);
+                const ssize_t written = ::write(pipe_[1], &c, 1);
+                (void)written;
+            });
+    }
+    // Registered before the server starts: a signal during its start stops
+    // it too.
+    static void Server(const QString& state)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        servers_ << state;
+    }
+    static void Folder(const QString& folder)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        folders_ << folder;
+    }
+    // A file system mounted inside a folder above: unmounted before the
+    // folders go, or its mount point would stay behind.
+    static void Mount(const QString& folder)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        mounts_ << folder;
+    }
+
+private:
+    static inline int pipe_[2] = {-1, -1};
+    static inline std::mutex mutex_;
+    static inline QStringList servers_;
+    static inline QStringList folders_;
+    static inline QStringList mounts_;
+};
+
 // A shop server keeping its data in `state`: on 127.0.0.1, or, given the
 // folder of its log, a hosted shop's on an address of its own, its flushes
 // as slow as SetFlushDelay says.
@@ -399,6 +464,7 @@ std::optional<ShopServer> StartShopServer(const QString& state, const QString& h
 {
     const bool hosted = !hostedLog.isEmpty();
     QDir().mkpath(state);
+    StopCleanup::Server(state);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (hosted) {
         QDir().mkpath(hostedLog);
@@ -434,6 +500,8 @@ public:
         QProcess mount;
         mount.start("mount", {"-t", "tmpfs", "-o", "size=4g", "tmpfs", folder_});
         mounted_ = mount.waitForFinished(-1) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+        if (mounted_)
+            StopCleanup::Mount(folder_);
     }
     ~OwnFileSystem()
     {
@@ -1415,6 +1483,7 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    StopCleanup::Install();
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     const bool withoutIndexes = arguments.contains("--without-indexes");
@@ -1429,6 +1498,7 @@ int main(int argc, char** argv)
     const int kinds = readersOnly ? 1 : withoutIndexes ? std::size(Registers) : 2;
     ApplyModuleFormats();
     QTemporaryDir work;
+    StopCleanup::Folder(work.path());
     QString state = work.filePath("mariadb");
     for (const QString& argument : arguments) {
         if (argument.startsWith("--shop-folder="))
@@ -1643,6 +1713,7 @@ int main(int argc, char** argv)
     const ShopServer onDisk = Shop;
     const bool memory = QFileInfo(QStringLiteral("/dev/shm")).isDir();
     QTemporaryDir hostedData(memory ? QStringLiteral("/dev/shm/bench_import-XXXXXX") : work.filePath("hosted-XXXXXX"));
+    StopCleanup::Folder(hostedData.path());
     const OwnFileSystem hostedFileSystem(work.filePath("hosted-fs"));
     if (!hostedFileSystem.Mounted())
         std::printf("no file system of its own (mount -t tmpfs refused): the hosted shop's server keeps its log on this"

@@ -17,6 +17,7 @@
 #include "platform/db/Database.h"
 #include "platform/format/Formats.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/sys/RuntimeFolder.h"
 #include "platform/sys/TerminationSignals.h"
 #include "platform/ui/Dialogs.h"
 #include "query/form/IBLquery.h"
@@ -54,6 +55,7 @@ void FrameEnsureApplication()
     static char offscreen[] = "offscreen";
     static char* argv[] = {name, platformOption, offscreen, nullptr};
     static int argc = FrameHeadless() ? 3 : 1;
+    ProvideRuntimeFolder();
     static QApplication* application = new QApplication(argc, argv);
     Q_UNUSED(application);
 }
@@ -76,11 +78,8 @@ void FrameRegistraServizi()
     Q_UNUSED(registrati);
 }
 
-// The innermost of the module's open windows closed as its Cancel would: the
-// work in progress in it given up first (a register's edit, its row lock
-// released and a new record's stub deleted; an editing session and its
-// locks), then the dialog rejected. False when none is open.
-bool FrameAnnullaUnaFinestra()
+// The innermost of the module's open windows, null when none is open.
+QWidget* FrameFinestraInterna()
 {
     QWidget* finestra = QApplication::activePopupWidget();
     if (!finestra)
@@ -91,6 +90,16 @@ bool FrameAnnullaUnaFinestra()
                 finestra = aperta;
                 break;
             }
+    return finestra;
+}
+
+// The innermost of the module's open windows closed as its Cancel would: the
+// work in progress in it given up first (a register's edit, its row lock
+// released and a new record's stub deleted; an editing session and its
+// locks), then the dialog rejected. False when none is open.
+bool FrameAnnullaUnaFinestra()
+{
+    QWidget* finestra = FrameFinestraInterna();
     if (!finestra)
         return false;
     if (auto* annullabile = dynamic_cast<TFinestraAnnullabile*>(finestra))
@@ -103,6 +112,28 @@ bool FrameAnnullaUnaFinestra()
     else
         finestra->close();
     return true;
+}
+
+// Offscreen, where no dialog service of a script or a test stands in for a
+// person: nobody can see a window, let alone close it.
+bool FrameNessunoRisponde()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen") && dynamic_cast<ConsoleDialogService*>(&Dialogs());
+}
+
+// The windows a form export left open where nobody can answer them, named
+// as the console names a modal one and closed as their Cancel would.
+void FrameAnnullaFinestreNonViste()
+{
+    // A window that refuses to close is not waited for again and again.
+    for (int giri = 0; giri < 100; ++giri) {
+        const QWidget* finestra = FrameFinestraInterna();
+        if (!finestra)
+            return;
+        std::fprintf(stderr, "[Finestra (annullata)] %s\n", qPrintable(ACapoLF(finestra->windowTitle())));
+        FrameAnnullaUnaFinestra();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 std::unique_ptr<TerminationSignals> frameSegnali;
@@ -266,13 +297,21 @@ int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& 
     return nothingDone;
 }
 
-int32_t EseguiEsportazioneForm(const char* exportName, int32_t nothingDone, const std::function<int32_t()>& work)
+int32_t EseguiEsportazioneForm(const char* exportName, int32_t nothingDone, const std::function<int32_t()>& work,
+    const std::function<void()>& beforeEnd)
 {
     if (FrameHeadless()) {
         std::fprintf(stderr,
             "DivirAve: %s apre una finestra e richiede un display (DISPLAY o WAYLAND_DISPLAY): nessuna operazione eseguita\n",
             exportName);
+        if (beforeEnd)
+            beforeEnd();
         return nothingDone;
     }
-    return EseguiEsportazione(nothingDone, work);
+    return EseguiEsportazione(nothingDone, [&] {
+        const int32_t result = work();
+        if (FrameNessunoRisponde())
+            FrameAnnullaFinestreNonViste();
+        return result;
+    }, beforeEnd);
 }

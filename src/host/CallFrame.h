@@ -46,8 +46,12 @@ int32_t EseguiEsportazione(int32_t nothingDone, const std::function<int32_t()>& 
     const std::function<void()>& beforeEnd = {});
 
 // The same for an export that opens a form: without a display it says so on
-// the standard error and gives its "nothing done" value.
-int32_t EseguiEsportazioneForm(const char* exportName, int32_t nothingDone, const std::function<int32_t()>& work);
+// the standard error and gives its "nothing done" value. Offscreen with
+// nobody to answer (no dialog service of a script or a test), the windows
+// the work left open are named on the standard error and closed as their
+// Cancel would, as a modal one is there.
+int32_t EseguiEsportazioneForm(const char* exportName, int32_t nothingDone, const std::function<int32_t()>& work,
+    const std::function<void()>& beforeEnd = {});
 
 // The host program's private command that makes a database file in a
 // process of its own (Database::CreateFileHere takes its arguments).

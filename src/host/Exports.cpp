@@ -1,6 +1,7 @@
 #include "host/Exports.h"
 
 #include <dlfcn.h>
+#include <functional>
 #include <memory>
 
 #include "host/CallFrame.h"
@@ -10,8 +11,16 @@
 
 namespace {
 
-// The import's outcome to the host that asks for it (see Exports.h); the
-// call counts as failed unless the worker says otherwise.
+// Tells the host that asks for it (see Exports.h) how a call ended.
+void EsitoAlProgramma(const char* hook, int32_t esito)
+{
+    using Esito = void (*)(int32_t);
+    if (const auto host = reinterpret_cast<Esito>(dlsym(RTLD_DEFAULT, hook)))
+        host(esito);
+}
+
+// The import's outcome to the host; the call counts as failed unless the
+// worker says otherwise.
 int32_t EseguiImportazione(const std::function<int32_t(EsitoImportazione&)>& work)
 {
     EsitoImportazione esito = ImportazioneFallita;
@@ -20,11 +29,18 @@ int32_t EseguiImportazione(const std::function<int32_t(EsitoImportazione&)>& wor
     // engine undoes the order in progress as after a kill.
     auto attesa = std::make_unique<TerminationSignals::Hold>();
     return EseguiEsportazione(0, [&] { return work(esito); }, [&] {
-        using Esito = void (*)(int32_t);
-        if (const auto host = reinterpret_cast<Esito>(dlsym(RTLD_DEFAULT, "DivirAveEsitoImportazione")))
-            host(esito);
+        EsitoAlProgramma("DivirAveEsitoImportazione", esito);
         attesa.reset();
     });
+}
+
+// The acquisition runs in a modal window: without a display it says so and
+// fails; its outcome goes to the host as the import's does.
+int32_t EseguiAcquisizione(const char* exportName, const std::function<int32_t(EsitoAcquisizione&)>& work)
+{
+    EsitoAcquisizione esito = AcquisizioneFallita;
+    return EseguiEsportazioneForm(exportName, 0, [&] { return work(esito); },
+        [&] { EsitoAlProgramma("DivirAveEsitoAcquisizione", esito); });
 }
 
 } // namespace
@@ -40,13 +56,14 @@ int32_t ShowZerodoDidFormX(int32_t user, int32_t windowId)
 int32_t RiacquisisciOrderE(int32_t user, int32_t sessionId, const char* documentLine)
 {
     const QString line = QString::fromUtf8(documentLine ? documentLine : "");
-    return EseguiEsportazione(0, [&] { return EseguiRiacquisisciOrder(user, sessionId, line); });
+    return EseguiAcquisizione(
+        "RiacquisisciOrderE", [&](EsitoAcquisizione& esito) { return EseguiRiacquisisciOrder(user, sessionId, line, &esito); });
 }
 
 int32_t AcquisisciOrderE(int32_t user, const char* documentLine)
 {
     const QString line = QString::fromUtf8(documentLine ? documentLine : "");
-    return EseguiEsportazione(0, [&] { return EseguiAcquisisciOrder(user, line); });
+    return EseguiAcquisizione("AcquisisciOrderE", [&](EsitoAcquisizione& esito) { return EseguiAcquisisciOrder(user, line, &esito); });
 }
 
 int32_t ScaricaImpegnaOrdiniFFW(int32_t)

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "web/acquisition/EsitoAcquisizione.h"
 #include "web/import/EsitoImportazione.h"
 
 #define DIVIRAVE_RESULT_BUFFER_SIZE 4096
@@ -36,3 +37,9 @@ DIVIRAVE_EXPORT int32_t ShowImpoInternetFormX(int32_t user, int32_t windowId);
 //     extern "C" void DivirAveEsitoImportazione(int32_t esito);
 // in its dynamic symbol table: the module calls it once at the end of every
 // import call, before the call returns, with a value of EsitoImportazione.
+//
+// Likewise an acquisition call (AcquisisciOrderE, RiacquisisciOrderE), whose
+// result is the same 0 when the operator cancelled and when it could not run:
+//     extern "C" void DivirAveEsitoAcquisizione(int32_t esito);
+// is called once at the end of every such call with a value of
+// EsitoAcquisizione.

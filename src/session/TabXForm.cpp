@@ -270,14 +270,20 @@ int TTabXForm::ProfiloSicurezzaUtente()
 
 // ---------------------------------------------------------------- connections
 
-void TTabXForm::ConnettiDatabase(Database& database, const QString& path)
+void TTabXForm::ConnettiDatabase(Database& database, const QString& path, const QString& name)
 {
     // A session without the parameter must not create a stray database in
-    // whatever folder is current.
+    // whatever folder is current; the operator learns which value is missing.
     const int cut = int(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'))) + 1;
     bool aperto = false;
     try {
-        aperto = !path.trimmed().isEmpty() && ApriDatabase(database, path.left(cut), path.mid(cut), {}, {});
+        if (path.trimmed().isEmpty())
+            Dialogs().ShowMessage(MessageKind::Error,
+                QString("Nessun archivio da aprire: \"%1\" dell'utente %2 non è impostato (divirave-host adduser)")
+                    .arg(name.isEmpty() ? QStringLiteral("Archivio") : name)
+                    .arg(userNumber_));
+        else
+            aperto = ApriDatabase(database, path.left(cut), path.mid(cut), {}, {});
     } catch (const DbError& errore) {
         Dialogs().ShowMessage(MessageKind::Error, errore.Message());
     }
@@ -285,12 +291,12 @@ void TTabXForm::ConnettiDatabase(Database& database, const QString& path)
         Dialogs().ShowMessage(MessageKind::Error, "Errore apertura archivio");
 }
 
-void TTabXForm::ConnettiDatabase0(const QString& path) { ConnettiDatabase(IBDatabase1, path); }
-void TTabXForm::ConnettiDatabase1(const QString& name) { ConnettiDatabase(IBDatabase1, GetV(name)); }
-void TTabXForm::ConnettiDatabase2(const QString& name) { ConnettiDatabase(IBDatabase2, GetV(name)); }
-void TTabXForm::ConnettiDatabase3(const QString& name) { ConnettiDatabase(IBDatabase3, GetV(name)); }
-void TTabXForm::ConnettiDatabase4(const QString& name) { ConnettiDatabase(IBDatabase4, GetV(name)); }
-void TTabXForm::ConnettiDatabase5(const QString& name) { ConnettiDatabase(IBDatabase5, GetV(name)); }
+void TTabXForm::ConnettiDatabase0(const QString& path) { ConnettiDatabase(IBDatabase1, path, {}); }
+void TTabXForm::ConnettiDatabase1(const QString& name) { ConnettiDatabase(IBDatabase1, GetV(name), name); }
+void TTabXForm::ConnettiDatabase2(const QString& name) { ConnettiDatabase(IBDatabase2, GetV(name), name); }
+void TTabXForm::ConnettiDatabase3(const QString& name) { ConnettiDatabase(IBDatabase3, GetV(name), name); }
+void TTabXForm::ConnettiDatabase4(const QString& name) { ConnettiDatabase(IBDatabase4, GetV(name), name); }
+void TTabXForm::ConnettiDatabase5(const QString& name) { ConnettiDatabase(IBDatabase5, GetV(name), name); }
 
 bool TTabXForm::ScritturaHandleDiApertura(int windowId, qint64 handle)
 {

@@ -175,7 +175,8 @@ private:
     // changes back. False where the question was closed unanswered: the
     // list is not read again, the changes stay pending.
     bool SalvaPrimaDiAggiornare(QueryDataSet& dataSet, QAbstractButton& pulsante);
-    void ConnettiDatabase(Database& database, const QString& path);
+    // `name`: the session value the path came from, named when it is empty.
+    void ConnettiDatabase(Database& database, const QString& path, const QString& name);
     // Mode 1: "NOMIDIT/USERCFG/<number> <name>.INI" of the current user.
     QString FileIniUtente() const;
     // The user database holds the users and their parameters (mode 1 keeps

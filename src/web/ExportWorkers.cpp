@@ -11,6 +11,7 @@
 #include "host/CallFrame.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
+#include "platform/odbc/OdbcConnection.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "session/DatabaseLocation.h"
@@ -24,6 +25,7 @@
 #include "web/settings/ImpoInternetForm.h"
 #include "web/portals/OrdiniPortaleForm.h"
 #include "web/import/OrdiniWebForm.h"
+#include "web/shops/ConnessionePropria.h"
 #include "web/settings/ZerodoDidForm.h"
 
 namespace {
@@ -111,15 +113,28 @@ bool ImportSettingsFilled(const ImportCheck (&checks)[N], TDataModuleDocF& docum
     return true;
 }
 
+// The shop's server could not be reached, was lost or refused the login:
+// the failure the log's words of a lost connection are for.
+bool ConnessioneNegozioFallita(const std::exception& error)
+{
+    const auto* odbc = dynamic_cast<const OdbcError*>(&error);
+    return odbc
+        && (negozio::ServerAssente(*odbc) || odbc->SqlState().startsWith("08") || odbc->SqlState() == "28000"
+            || odbc->NativeCode() == 1045);
+}
+
 // Work a reader left pending is undone first, and the log row goes in a
 // transaction of its own. A log that cannot be written (no company database)
-// leaves the failure to be shown.
-void ImportLogError(TTabXForm& hub, const QString& failure)
+// leaves the failure to be shown. Every other failure is logged by its own
+// reason.
+void ImportLogError(TTabXForm& hub, const std::exception& error, const QString& failure)
 {
     try {
         if (hub.IBTransaction1.Active())
             hub.IBTransaction1.RollbackRetaining();
-        ScriviLogErrori(hub.IBDatabase1, "Durante l operazione di lettura ordini è saltata la connessione " + failure);
+        ScriviLogErrori(hub.IBDatabase1, ConnessioneNegozioFallita(error)
+                ? "Durante l operazione di lettura ordini è saltata la connessione " + failure
+                : "Durante l operazione di lettura ordini: " + failure);
     } catch (const std::exception& logError) {
         qWarning("LOGERRORI not written: %s", logError.what());
     }
@@ -186,9 +201,11 @@ QStringList ImportReport(const TOrdineWebForm& form)
             orders << order.chiave + " importato con la data " + FormatDateTime("dd/mm/yyyy hh:nn:ss", order.importata)
                     + ", nel negozio del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", order.negozio);
         parts << QString("Ordini web con un numero già importato e un'altra data, non importati: %1 (%2).\rPuò essere lo"
-                         " stesso ordine con la data cambiata, o un ordine nuovo con un numero riusato (negozio ripristinato"
-                         " da una copia): controllarli e importare quelli nuovi con l'importazione del singolo ordine"
-                         " (ImportOrdiniWebESingolo), indicando numero e data del negozio e la scelta REIMPORTA.")
+                         " stesso ordine con la data cambiata (da un modulo del negozio), o un ordine nuovo con un numero"
+                         " riusato (negozio ripristinato da una copia): confrontare cliente, totale e righe dell'ordine"
+                         " importato con quelli dell'ordine ora nel negozio. Con l'importazione del singolo ordine"
+                         " (ImportOrdiniWebESingolo), indicando numero e data del negozio: la scelta STESSO registra la"
+                         " data nuova sull'ordine importato, la scelta REIMPORTA importa l'ordine nuovo.")
                      .arg(changed.size())
                      .arg(orders.join("; "));
     }
@@ -346,7 +363,7 @@ int ImportOrdiniWebSessione(const std::shared_ptr<TTabXForm>& hub, char* result,
         QString text = QString::fromUtf8(error.what());
         if (!password.isEmpty())
             text.replace(password, "****");
-        ImportLogError(*hub, text);
+        ImportLogError(*hub, error, text);
         // What the run did before it failed is told with the failure: the
         // orders imported and left unmarked in the shop among the rest.
         Dialogs().ShowMessage(MessageKind::Error, (QStringList {text} + ImportReport(form)).join("\r"));
@@ -372,7 +389,7 @@ int EseguiImportOrdiniWeb(char* result, int user, const QString& kind, const Fil
     } catch (const std::exception& error) {
         // A failure before the shop is read (a module or a setting that
         // cannot be read) is logged as well, then reported by the export.
-        ImportLogError(*hub, QString::fromUtf8(error.what()));
+        ImportLogError(*hub, error, QString::fromUtf8(error.what()));
         throw;
     }
 }
@@ -395,8 +412,8 @@ int EseguiImportOrdineSingolo(char* result, int user, const QString& kind, const
         Dialogs().ShowMessage(MessageKind::Error, refusal);
         return 0;
     }
-    const FiltroOrdineSingolo filter {orderKey, moment, choice.trimmed().compare("REIMPORTA", Qt::CaseInsensitive) == 0,
-        choice.trimmed().compare("MANO", Qt::CaseInsensitive) == 0};
+    const auto scelta = [&](const char* word) { return choice.trimmed().compare(word, Qt::CaseInsensitive) == 0; };
+    const FiltroOrdineSingolo filter {orderKey, moment, scelta("REIMPORTA"), scelta("MANO"), scelta("STESSO")};
     try {
         return EseguiImportOrdiniWeb(result, user, kind, &filter, esito);
     } catch (...) {
@@ -434,25 +451,32 @@ namespace {
 
 // The ORDER acquisition of one call: the form of the sessions, then, on the
 // operator's choice, the acquisition of the session or the rebuild of its
-// order's rows. The result is the order's id, 0 when nothing was done.
-int AcquisizioneOrder(int user, int sessione, const QString& linea)
+// order's rows. The result is the order's id, 0 when nothing was done;
+// `esito` says whether the operator chose nothing or the work failed.
+int AcquisizioneOrder(int user, int sessione, const QString& linea, EsitoAcquisizione& esito)
 {
     auto hub = CreaSessioneUtente(user, WorkerBaseValues);
     if (!ArchivioPronto(*hub, false))
         return 0;
     TDataModuleDocF documents(hub);
     TAcquisisciOrderForm form(nullptr, documents, sessione);
+    esito = AcquisizioneAnnullata;
     if (Dialogs().ExecModal(form) != QDialog::Accepted)
         return 0;
     try {
-        if (form.Scelta == 1)
-            return AcquisisciOrdineOrder(documents, form.IdSessioneCorrente(), linea);
+        if (form.Scelta == 1) {
+            const int ordine = AcquisisciOrdineOrder(documents, form.IdSessioneCorrente(), linea);
+            esito = AcquisizioneRiuscita;
+            return ordine;
+        }
         if (form.Scelta == 2 && sessione != 0) {
             const int ordine = form.IdOrdCAcquisito();
             RiacquisisciRigheOrder(documents, form.IdSessioneCorrente(), ordine);
+            esito = AcquisizioneRiuscita;
             return ordine;
         }
     } catch (const std::exception& error) {
+        esito = AcquisizioneFallita;
         Dialogs().ShowMessage(MessageKind::Error, QString::fromUtf8(error.what()));
     }
     return 0;
@@ -460,14 +484,22 @@ int AcquisizioneOrder(int user, int sessione, const QString& linea)
 
 } // namespace
 
-int EseguiAcquisisciOrder(int user, const QString& documentLine)
+int EseguiAcquisisciOrder(int user, const QString& documentLine, EsitoAcquisizione* esito)
 {
-    return AcquisizioneOrder(user, 0, documentLine);
+    EsitoAcquisizione fine = AcquisizioneFallita;
+    const int ordine = AcquisizioneOrder(user, 0, documentLine, fine);
+    if (esito)
+        *esito = fine;
+    return ordine;
 }
 
-int EseguiRiacquisisciOrder(int user, int sessionId, const QString& documentLine)
+int EseguiRiacquisisciOrder(int user, int sessionId, const QString& documentLine, EsitoAcquisizione* esito)
 {
-    return AcquisizioneOrder(user, sessionId, documentLine);
+    EsitoAcquisizione fine = AcquisizioneFallita;
+    const int ordine = AcquisizioneOrder(user, sessionId, documentLine, fine);
+    if (esito)
+        *esito = fine;
+    return ordine;
 }
 
 void ApriZerodoDidForm(int user, int windowId)

@@ -137,7 +137,7 @@ TEST_F(MenuFormsTest, TheHostCommandOpensEachFormOffscreen)
         const QString out = QString::fromUtf8(host.readAllStandardOutput());
         const QString err = QString::fromUtf8(host.readAllStandardError());
         EXPECT_EQ(host.exitCode(), 0) << qPrintable(err);
-        EXPECT_EQ(out, QString("form %1 returned 1\n").arg(expected.name)) << qPrintable(err);
+        EXPECT_EQ(out, QString("form %1 closed\n").arg(expected.name)) << qPrintable(err);
         EXPECT_TRUE(err.contains(QString("[Finestra (annullata)] ") + expected.title)) << qPrintable(err);
         EXPECT_FALSE(err.contains("[Errore]")) << qPrintable(err);
     }

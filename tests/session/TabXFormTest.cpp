@@ -323,6 +323,7 @@ TEST_F(TabXFormTest, MissingArchiveParameterCreatesNothing)
 {
     UserExec("DELETE FROM ROZUZODUVA WHERE PARAMETRO='Archivio'");
     ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Nessun archivio da aprire: \"Archivio\" dell'utente 1 non è impostato", MessageKind::Error);
     dialogs.ExpectMessage("Errore apertura archivio", MessageKind::Error);
     auto hub = OpenSession();
     EXPECT_FALSE(hub->IBDatabase1.Connected());

@@ -2,7 +2,7 @@
 
 // A test hook for runs where nobody sits in front of the windows (the
 // offscreen platform): with DIVIRAVE_HOST_KEYS set, the forms of the "form"
-// command open and wait as they do on a display, and once the first window
+// command and of the form exports open and wait as they do on a display, and once the first window
 // shows the host types the keys the variable names (separated by spaces,
 // written as QKeySequence writes them: "Alt+X Return") into the control that
 // has the focus in the modal window that waits (else the active one), each

@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <vector>
 
+#include "HostCommands.h"
 #include "ScriptedKeys.h"
 #include "UserSchema.h"
 #include "host/CallFrame.h"
@@ -20,6 +23,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/format/Formats.h"
+#include "platform/sys/Folders.h"
+#include "platform/sys/RuntimeFolder.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
@@ -34,43 +39,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr,
-        "usage: divirave-host <command> <arguments>\n"
-        "  adduser <user> <name> <archivio> [<directory bin>] [<company>] [<password>] [--listino <archivio listino>]\n"
-        "      creates or updates a user with its \"Archivio\", \"Directory bin\" and \"Directory listino\" parameters\n"
-        "  makedb <database> <script.sql|folder>...\n"
-        "      creates a database and runs the scripts (a folder: its *.sql files in name order)\n"
-        "  upgradedb <database>\n"
-        "      gives a company database made by an older version the objects the imports need\n"
-        "      (the record of imported web orders, the named-lock tables, the indexes of the customer lookups);\n"
-        "      run it again after a failure. A company lacking objects the module uses that only the ERP makes is\n"
-        "      left as it is, those named. Exit status 0 done, 1 failed or refused (the imports refuse), 3 the imports\n"
-        "      work but the lookup indexes could not be made now (a customer in editing): run it again later\n"
-        "  query <database> <select>\n"
-        "      prints the rows of a select, one per line, columns separated by \" | \"\n"
-        "  form <form> <user> [<table>]\n"
-        "      opens a form of the module on the user's company, as the ERP's menus do\n"
-        "      (with DIVIRAVE_HOST_KEYS=\"Alt+X Return ...\" the forms wait offscreen too and the keys are\n"
-        "      typed into them; \"divirave-host: tasti premuti: <window title>\" on the standard error\n"
-        "      follows the last):\n");
-    for (const FormMenu& form : FormsMenu())
-        std::fprintf(stderr, "        %-18s %s\n", form.nome, form.descrizione);
-    std::fprintf(stderr,
-        "A database is a file, or a server's as host:path or host/port:path.\n"
-        "  ShowImpoInternetFormX|ShowClientiWebFormX|ShowZerodoDidFormX <user> <window id>\n"
-        "  ImportOrdiniWebE|ImportCorrispettiviWebE <user>\n"
-        "  ImportOrdiniWebESingolo <user> <order key> <start dd/mm/yyyy hh:nn:ss> [REIMPORTA]\n"
-        "      REIMPORTA: the order is a new one re-using a web number already imported; import it all the same\n"
-        "  AcquisisciOrderE <user> <document line>\n"
-        "  RiacquisisciOrderE <user> <session id> <document line>\n"
-        "  ScaricaImpegnaOrdiniFFW\n"
-        "Import results come back in a buffer of %d bytes. The exit status of an import:\n"
-        "  0 everything found was imported, or nothing was there to import\n"
-        "  1 refused or failed (the reason on the standard error and in LOGERRORI)\n"
-        "  3 some orders (or their states in the shop) left to the next run, each in LOGERRORI\n"
-        "  killed by the signal: stopped by SIGTERM, SIGINT or SIGHUP after the last whole order (with a display,\n"
-        "      a signal that comes while the import shows a window closes it, and the status is what the run did)\n",
-        DIVIRAVE_RESULT_BUFFER_SIZE);
+    std::fputs(HostUsage().toLocal8Bit().constData(), stderr);
     return 2;
 }
 
@@ -192,8 +161,17 @@ int MakeDatabase(const QStringList& args)
     if (args.size() < 1)
         return Usage();
     const QString name = DatabaseName(args[0]);
-    if (!NomeDatabaseSulServer(name) && QFileInfo::exists(name))
-        return DatabaseAlreadyThere(name);
+    if (!NomeDatabaseSulServer(name)) {
+        if (QFileInfo::exists(name))
+            return DatabaseAlreadyThere(name);
+        // A new company's file in a folder of its own, as the examples make it.
+        const QString folder = QFileInfo(name).path();
+        if (const QString reason = MakeFolders(folder); !reason.isEmpty()) {
+            std::fprintf(stderr, "divirave-host: cannot make the folder %s of %s: %s\n", qPrintable(folder),
+                qPrintable(name), qPrintable(reason));
+            return 1;
+        }
+    }
     Database db;
     db.SetDatabaseName(name);
     // A server checks who creates a database; the embedded engine takes any.
@@ -279,9 +257,9 @@ int OpenForm(const QStringList& args)
     const bool known = std::any_of(forms.begin(), forms.end(), [&](const FormMenu& form) { return args[0] == form.nome; });
     if (!known)
         return Usage();
-    const int result = ApriFormMenu(args[0], args[1].toInt(), args.value(2));
-    std::printf("form %s returned %d\n", qPrintable(args[0]), result);
-    return result == 1 ? 0 : 1;
+    const bool shown = ApriFormMenu(args[0], args[1].toInt(), args.value(2)) == 1;
+    std::printf("form %s %s\n", qPrintable(args[0]), shown ? "closed" : "not opened");
+    return shown ? 0 : 1;
 }
 
 // The host lists every window it opens in its window table.
@@ -297,14 +275,27 @@ void RegisterWindow(int windowId)
     tr.Commit();
 }
 
-// How the last import call ended, as the module tells it.
+// Whether a window of the module is still there for someone to close.
+bool WindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) { return window->isVisible(); });
+}
+
+// How the last import and the last acquisition ended, as the module tells it.
 int32_t esitoImportazione = ImportazioneFallita;
+int32_t esitoAcquisizione = AcquisizioneFallita;
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void DivirAveEsitoImportazione(int32_t esito)
 {
     esitoImportazione = esito;
+}
+
+extern "C" __attribute__((visibility("default"))) void DivirAveEsitoAcquisizione(int32_t esito)
+{
+    esitoAcquisizione = esito;
 }
 
 int main(int argc, char** argv)
@@ -323,6 +314,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
+    const QString name = QString::fromLocal8Bit(argv[1]);
+    if (!FindHostCommand(name))
+        return Usage();
     Database::SetCreationProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), {ComandoCreaFileDatabase});
     // Without a display (a scheduler on a server) the host runs on the
     // offscreen platform, as the library does: the imports work, the forms
@@ -333,8 +327,8 @@ int main(int argc, char** argv)
     char offscreen[] = "offscreen";
     char* offscreenArgv[] = {argv[0], platformOption, offscreen, nullptr};
     int offscreenArgc = 3;
+    ProvideRuntimeFolder();
     QApplication app(headless ? offscreenArgc : argc, headless ? offscreenArgv : argv);
-    const QString name = QString::fromLocal8Bit(argv[1]);
     QStringList args;
     for (int i = 2; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -374,9 +368,12 @@ int main(int argc, char** argv)
     int32_t result = 0;
     bool form = false;
     bool import = false;
+    bool acquisition = false;
     const QByteArray line = args.value(args.size() - 1).toUtf8();
     if (name == "ScaricaImpegnaOrdiniFFW") {
         result = reinterpret_cast<decltype(&ScaricaImpegnaOrdiniFFW)>(entry)(number(0));
+        std::fprintf(stderr, "divirave-host: ScaricaImpegnaOrdiniFFW does nothing but set the module's number and date"
+                             " formats: the FFW orders are received in the portal order list (\"Ordini FFW\")\n");
     } else if (name == "ImportOrdiniWebE" || name == "ImportCorrispettiviWebE") {
         import = true;
         result = reinterpret_cast<decltype(&ImportOrdiniWebE)>(entry)(number(0), buffer.data());
@@ -390,19 +387,21 @@ int main(int argc, char** argv)
         ReleaseHostText(key);
         ReleaseHostText(start);
     } else if (name == "AcquisisciOrderE") {
+        acquisition = true;
         result = reinterpret_cast<decltype(&AcquisisciOrderE)>(entry)(number(0), line.constData());
     } else if (name == "RiacquisisciOrderE") {
+        acquisition = true;
         result = reinterpret_cast<decltype(&RiacquisisciOrderE)>(entry)(number(0), number(1), line.constData());
-    } else if (name == "ShowImpoInternetFormX" || name == "ShowClientiWebFormX" || name == "ShowZerodoDidFormX") {
+    } else {
         try {
             RegisterWindow(number(1));
         } catch (const std::exception& error) {
             std::fprintf(stderr, "divirave-host: window table: %s\n", error.what());
         }
+        // Typed into offscreen as into the forms of "form".
+        StartScriptedKeys();
         result = reinterpret_cast<decltype(&ShowImpoInternetFormX)>(entry)(number(0), number(1));
         form = true;
-    } else {
-        return Usage();
     }
 
     // An import's own result is the length of its result text, 0 whether it
@@ -414,7 +413,10 @@ int main(int argc, char** argv)
     if (buffer[0])
         std::printf("result text: %s\n", buffer.data());
     std::fflush(stdout);
-    if (form && !QApplication::topLevelWidgets().isEmpty())
+    if (form && WindowShown())
         return app.exec();
-    return import ? esitoImportazione : 0;
+    if (import)
+        return esitoImportazione;
+    // The value of a cancel is the value of a failure: the module tells which.
+    return acquisition && esitoAcquisizione == AcquisizioneFallita ? 1 : 0;
 }

@@ -14,4 +14,8 @@ struct FiltroOrdineSingolo {
     // (OpenCart, PrestaShop): it is not imported, only moved in the shop
     // out of the import state, so that no run names it again.
     bool InseritoAMano = false;
+    // The operator has checked that the order is the very one imported
+    // before under another date (a module of the shop rewrote its date):
+    // the shop's date is recorded on the imported order, nothing is imported.
+    bool StessoOrdine = false;
 };

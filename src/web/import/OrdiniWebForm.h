@@ -305,8 +305,18 @@ public:
     // a new order re-using the number) and no header of the number carries
     // the shop's date `inizio` yet: then the order's writes log that it is
     // taken again, and a refused or failed order leaves no such line.
+    // With `stesso` (the operator's STESSO) the date is recorded as
+    // RegistraStessoOrdine says, and nothing is imported.
     bool OrdineWebGiaImportato(const QString& chiave, const QDateTime& inizio, const QList<QPair<QString, QString>>& linee,
-        bool reimporta = false);
+        bool reimporta = false, bool stesso = false);
+    // The operator's word that the order `chiave` the shop now dates `data`
+    // is the one imported under another date: the shop's date goes on the
+    // headers of the lines that carry the number, so that no run takes it
+    // for another order, and the log says so. Refused in words, nothing
+    // changed, where the number was not imported, was imported under more
+    // than one other date, or its headers changed meanwhile. True once the
+    // date is recorded.
+    bool RegistraStessoOrdine(const QString& chiave, const QDateTime& data, const QList<QPair<QString, QString>>& linee);
     // Writes the statement about to run to "erroreBloccante.sql", so that a
     // statement that hangs or kills the process is left on disk.
     void TracciaBloccanteWeb(const Query& query);

@@ -283,7 +283,8 @@ bool TOrdineWebForm::ApriOrdiniBrovest(const FiltroOrdineSingolo* filter, const 
         }
         // A second header for one web order would be a second delivery.
         if (OrdineWebGiaImportato(filter->Chiave.trimmed(), filter->Inizio,
-                {{Linea, TipoDoc}, {lineaB.linea, lineaB.tipo}, {lineaC.linea, lineaC.tipo}}, filter->Reimporta)) {
+                {{Linea, TipoDoc}, {lineaB.linea, lineaB.tipo}, {lineaC.linea, lineaC.tipo}}, filter->Reimporta,
+                filter->StessoOrdine)) {
             ADOQuerySource.Close();
             return false;
         }

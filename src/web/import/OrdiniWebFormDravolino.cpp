@@ -150,7 +150,9 @@ int LettorePortaleRicambi::Esegui(char* buffer, const QString& kind, const Filtr
                                          .arg(chiave_, Campo("DataOraInizioOrdine"))
                                          .toStdString());
         // A second header for one web order would be a second delivery.
-        if (filter && form_.OrdineWebGiaImportato(chiave_, dataOrdine_, {{form_.Linea, form_.TipoDoc}}, filter->Reimporta))
+        if (filter
+            && form_.OrdineWebGiaImportato(
+                chiave_, dataOrdine_, {{form_.Linea, form_.TipoDoc}}, filter->Reimporta, filter->StessoOrdine))
             return 0;
 
         // The header stays pending with the rest of the order, written whole

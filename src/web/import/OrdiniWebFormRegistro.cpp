@@ -4,10 +4,12 @@
 #include <functional>
 #include <utility>
 
+#include "documents/core/DataModuleDocF.h"
 #include "platform/data/Catalogue.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"
 #include "platform/format/Formats.h"
+#include "platform/ui/Dialogs.h"
 #include "session/TabXForm.h"
 
 // The headers alone cannot tell which web orders a line has imported: a user
@@ -375,4 +377,82 @@ void TOrdineWebForm::FallitiFuoriFinestraWeb(const QDateTime& limite)
         fallito->uscito = true;
         usciti_.append({chiave, fallito->data});
     }
+}
+
+bool TOrdineWebForm::RegistraStessoOrdine(const QString& chiave, const QDateTime& data, const QList<QPair<QString, QString>>& linee)
+{
+    QStringList coppie;
+    for (int i = 0; i < linee.size(); ++i) {
+        if (!linee[i].first.isEmpty())
+            coppie << QString("(LINEA=:LINEA%1 AND TIPODOCUMENTO=:TIPO%1)").arg(i);
+    }
+    const auto parametri = [&](Query& query) {
+        query.ParamByName("NUMERO").SetInt64(chiave.toLongLong());
+        for (int i = 0; i < linee.size(); ++i) {
+            if (!linee[i].first.isEmpty()) {
+                query.ParamByName(QString("LINEA%1").arg(i)).SetString(linee[i].first);
+                query.ParamByName(QString("TIPO%1").arg(i)).SetString(linee[i].second);
+            }
+        }
+    };
+    const QString condizione = " WHERE RIFNUMWEB=:NUMERO AND (" + coppie.join(" OR ") + ")";
+    // The headers of the number by date: a header of each line split off
+    // the order carries the same one.
+    QueryAux3.Close();
+    QueryAux3.SetSQL("SELECT RIFDATAWEB, COUNT(*) FROM " + TabTestata + condizione + " GROUP BY RIFDATAWEB");
+    parametri(QueryAux3);
+    QList<QPair<QDateTime, int>> importate;
+    for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
+        importate.append({QueryAux3.Fields(0).AsDateTime(), QueryAux3.Fields(1).AsInteger()});
+    QueryAux3.Close();
+    const QString nuova = DataLeggibile(data);
+    const auto rifiuta = [&](const QString& motivo) {
+        rifiutata_ = true;
+        LogErroriWeb("scelta STESSO non eseguita per la data " + nuova + ": " + motivo, chiave);
+        Dialogs().ShowMessage(MessageKind::Warning, "Ordine web " + chiave + " del " + nuova + " non registrato: " + motivo);
+        return false;
+    };
+    if (importate.isEmpty())
+        return rifiuta("nessun ordine importato con questo numero; la scelta STESSO vale per un ordine importato con"
+                       " un'altra data");
+    QStringList date;
+    for (const auto& [importata, testate] : importate) {
+        if (importata == data) {
+            Dialogs().ShowMessage(MessageKind::Warning,
+                "L'ordine web " + chiave + " del " + nuova + " è già stato importato: non viene importato di nuovo");
+            return false;
+        }
+        date << DataLeggibile(importata);
+    }
+    if (importate.size() > 1)
+        return rifiuta("importato con più date (" + date.join(", ") + "): quale ordine sia lo stesso va deciso nell'ERP");
+    try {
+        PrivateTransaction transazione(&hub_->IBDatabase1,
+            {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_lock_timeout=10", "isc_tpb_write"});
+        Query testate(&hub_->IBDatabase1, &*transazione);
+        testate.SetSQL("UPDATE " + TabTestata + " SET RIFDATAWEB=:NUOVA" + condizione + " AND RIFDATAWEB=:VECCHIA");
+        parametri(testate);
+        testate.ParamByName("NUOVA").SetDateTime(data);
+        testate.ParamByName("VECCHIA").SetDateTime(importate.first().first);
+        testate.ExecQuery();
+        // The headers the operator judged are those written now, or none.
+        if (testate.RowsAffected() != importate.first().second)
+            return rifiuta("le testate dell'ordine importato sono cambiate nel frattempo: riprovare");
+        transazione->Commit();
+    } catch (const std::exception& errore) {
+        const auto* db = dynamic_cast<const DbError*>(&errore);
+        return rifiuta(db && db->IsLockConflict()
+                ? "l'ordine importato è in modifica in un'altra sessione: riprovare quando è chiuso (" + db->Message() + ")"
+                : "testate dell'ordine importato non aggiornate: " + QString::fromUtf8(errore.what()));
+    }
+    LogErroriWeb(QString("stesso ordine importato con la data %1, che il negozio ha cambiato in %2 (scelta STESSO"
+                         " dell'operatore): la data del negozio è registrata sull'ordine importato, che non è importato"
+                         " di nuovo")
+                     .arg(date.first(), nuova),
+        chiave);
+    Dialogs().ShowMessage(MessageKind::Information,
+        QString("Ordine web %1: la data del negozio %2 è registrata sull'ordine importato con la data %3 (stesso ordine);"
+                " non importato di nuovo")
+            .arg(chiave, nuova, date.first()));
+    return true;
 }

@@ -381,8 +381,12 @@ QString TOrdineWebForm::CondizioneChiaveWeb(const QString& colonna, const QList<
 }
 
 bool TOrdineWebForm::OrdineWebGiaImportato(const QString& chiave, const QDateTime& inizio,
-    const QList<QPair<QString, QString>>& linee, bool reimporta)
+    const QList<QPair<QString, QString>>& linee, bool reimporta, bool stesso)
 {
+    if (stesso) {
+        RegistraStessoOrdine(chiave, inizio, linee);
+        return true;
+    }
     // By the web number alone: a shop re-stamps its orders, and the date the
     // operator gives is the shop's new one.
     QStringList coppie;

@@ -343,6 +343,14 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                     scrittura.Accoda(chiave_, dataWeb_, true);
                 continue;
             }
+            // The operator's word that it is the order imported under
+            // another date: its date recorded, it is marked as one imported
+            // before; never imported.
+            if (filter && filter->StessoOrdine) {
+                if (form_.RegistraStessoOrdine(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}))
+                    scrittura.Accoda(chiave_, dataWeb_, true);
+                continue;
+            }
             if (!importate.isEmpty()) {
                 const bool reimporta = filter && filter->Reimporta;
                 if (!reimporta) {
@@ -916,10 +924,17 @@ void LettoreNegozio::RiferisciScritture(ScritturaNegozio& scrittura, bool attend
             // as it is for the operator, as every run names it.
             altroStato.insert(numero);
             form_.LavoroRimandato();
-            form_.AvvisoWeb(QString("%1, ma prima di segnarlo nel negozio il negozio ha dato il numero all'%2, che"
-                                    " resta nel suo stato e non è segnato%3")
-                                .arg(ComeOrdine(numero, true), OrdineDel(*esito.riusato),
-                                    aMano ? QString() : QString(": controllare l'ordine importato")),
+            form_.AvvisoWeb(QString("%1, ma prima di segnarlo nel negozio l'ordine web di questo numero è diventato %2 (lo"
+                                    " stesso ordine, la cui data un modulo del negozio ha cambiato, o un ordine nuovo a cui"
+                                    " il negozio ha dato il numero): resta nel suo stato e non è segnato%3")
+                                .arg(ComeOrdine(numero, true),
+                                    esito.riusato->isValid()
+                                        ? "del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", *esito.riusato)
+                                        : QStringLiteral("un ordine senza una data valida"),
+                                    aMano ? QString()
+                                          : QString(": confrontare cliente, totale e righe dell'ordine importato con"
+                                                    " quelli dell'ordine nel negozio (lo stesso ordine: ImportOrdiniWebESingolo"
+                                                    " con la scelta STESSO; un ordine nuovo: con la scelta REIMPORTA)")),
                 esito.chiave);
             continue;
         }

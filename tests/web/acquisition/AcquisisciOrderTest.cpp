@@ -236,13 +236,15 @@ TEST_F(AcquisisciOrderTest, ACompanyWithoutTheStockOpeningsIsRefusedByName)
 }
 
 // The host program run by a scheduler, without a display: nobody can choose
-// a session, so the call acquires nothing and answers 0.
+// a session, so the call says it needs a display, acquires nothing and
+// answers 0, and the host's exit status says it could not run.
 TEST_F(AcquisisciOrderTest, TheHostWithoutADisplayAcquiresNothing)
 {
     InstallHosts(programFolder);
     const HeadlessRun run = RunHeadless(programFolder + "divirave-host", {"AcquisisciOrderE", "1", "OC"});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("AcquisisciOrderE returned 0")) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("AcquisisciOrderE apre una finestra e richiede un display")) << run.err.toStdString();
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "0");
 }
 

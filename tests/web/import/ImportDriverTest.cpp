@@ -9,6 +9,7 @@
 
 #include "dataservices/DataModuleCliForF.h"
 #include "documents/core/DataModuleDocF.h"
+#include "host/CallFrame.h"
 #include "host/Exports.h"
 #include "platform/db/Query.h"
 #include "session/TabXForm.h"
@@ -203,19 +204,42 @@ TEST_F(ImportDriverTest, UnreachableShopIsLoggedWithoutThePassword)
     EXPECT_EQ(CompanyValue("SELECT DLL FROM LOGERRORI"), "DivirAve.dll");
 }
 
-TEST_F(ImportDriverTest, FailureBeforeTheShopIsReadIsLoggedToo)
+// A failure that is not the shop's connection is logged by its own reason,
+// never as a connection lost.
+TEST_F(ImportDriverTest, EveryOtherFailureIsLoggedByItsOwnReason)
 {
-    Settings(Complete());
-    // A module that cannot read its settings as it starts.
-    CompanyExec("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER,1), 'SommaPrecarichi', 'forse')");
-    ScriptedDialogs dialogs;
-    dialogs.ExpectMessage("Errore interno: ", MessageKind::Error);
-    EXPECT_EQ(ImportOrdiniWebE(1, buffer), 0);
-    EXPECT_EQ(buffer[0], 'z');
-    EXPECT_EQ(CompanyValue("SELECT COUNT(*) FROM LOGERRORI"), "1");
-    const QString logged = CompanyValue("SELECT OPERAZIONE FROM LOGERRORI");
-    EXPECT_TRUE(logged.startsWith(QString::fromUtf8("Durante l operazione di lettura ordini è saltata la connessione ")));
-    EXPECT_TRUE(logged.contains("forse")) << logged.toStdString();
+    const struct {
+        const char* name;
+        const char* setting; // a setting of the modules the run reads as it starts
+        const char* choice;  // of the single-order import
+        const char* reason;
+    } cases[] = {
+        {"a module that cannot read its settings", "forse", "", "forse"},
+        {"MANO on a shop that imports every order", "", "MANO",
+            "Ordine web non segnato: la scelta MANO vale solo per i negozi OpenCart e PrestaShop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings(Complete());
+        CompanyExec("DELETE FROM LOGERRORI");
+        if (*c.setting)
+            CompanyExec(QString("INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER,1), 'SommaPrecarichi',"
+                                " '%1')").arg(c.setting));
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(*c.setting ? "Errore interno: " : c.reason, MessageKind::Error);
+        char* choice = NewHostText(c.choice);
+        char* key = NewHostText("1001");
+        char* start = NewHostText("01/12/2026 10:00:00");
+        EXPECT_EQ(*c.setting ? ImportOrdiniWebE(1, buffer) : ImportOrdiniWebESingolo(1, buffer, choice, key, start), 0);
+        for (char* text : {choice, key, start})
+            ReleaseHostText(text);
+        EXPECT_EQ(buffer[0], 'z');
+        EXPECT_EQ(CompanyValue("SELECT COUNT(*) FROM LOGERRORI"), "1");
+        const QString logged = CompanyValue("SELECT OPERAZIONE FROM LOGERRORI");
+        EXPECT_TRUE(logged.startsWith(QString::fromUtf8("Durante l operazione di lettura ordini: "))) << qPrintable(logged);
+        EXPECT_TRUE(logged.contains(QString::fromUtf8(c.reason))) << qPrintable(logged);
+        EXPECT_FALSE(logged.contains("saltata la connessione")) << qPrintable(logged);
+    }
 }
 
 // A company without the settings' table is refused before any module opens

@@ -854,7 +854,7 @@ TEST_F(BrovestImportTest, ASoundThatCannotPlayIsLoggedAndTheResultKept)
         const QString result = Import();
         EXPECT_EQ(result, HeaderOf(700 + c.session) + ";" + HeaderOf(700 + c.session));
         const QString logged = Value("SELECT OPERAZIONE FROM LOGERRORI ORDER BY ID DESC ROWS 1");
-        EXPECT_TRUE(logged.startsWith(QString::fromUtf8("Durante l operazione di lettura ordini è saltata la connessione ")));
+        EXPECT_TRUE(logged.startsWith(QString::fromUtf8("Durante l operazione di lettura ordini: "))) << qPrintable(logged);
         EXPECT_TRUE(logged.contains(QString::fromUtf8(c.failure)) && logged.contains(c.file)) << logged.toStdString();
     }
     EXPECT_EQ(Value("SELECT COUNT(*) FROM LOGERRORI"), "2");

@@ -1219,6 +1219,47 @@ TEST_F(OpenCartImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
     EXPECT_EQ(States(), "1:2,2:2");
 }
 
+// An order whose date a module of the shop rewrote after its import waits
+// for the operator as a number re-used would: the notice says it may be
+// either. The operator who finds it the same order says so with STESSO: the
+// shop's date goes on the imported order, the order moves in the shop to the
+// final state with its line, nothing is imported twice and no run names it
+// again. STESSO is refused for a number never imported (nothing imported).
+TEST_F(OpenCartImportTest, TheSameOrderWithADateTheShopChangedIsRecordedOnTheOperatorsWord)
+{
+    for (int id : {1, 2}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Moka 3 tazze", "MOKA-3", 1, 30);
+    }
+    auto data = [this](int id, const QString& giorni) {
+        return shop.Scalar(QString("SELECT DATE_FORMAT(date_added + INTERVAL %1 DAY, '%d/%m/%Y %H:%i:%s') FROM `order`"
+                                   " WHERE order_id=%2")
+                               .arg(giorni)
+                               .arg(id));
+    };
+    const QString importata = data(1, "0"), nuova = data(1, "1");
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    const QStringList stesso {"ImportOrdiniWebESingolo", "1", "1", nuova, "STESSO"};
+    EseguiNelHost({
+        {"STESSO for a number never imported", {"ImportOrdiniWebESingolo", "1", "2", data(2, "0"), "STESSO"}, 1,
+            "Ordine web 2 del " + data(2, "0") + " non registrato: nessun ordine importato con questo numero",
+            "ordine web 2: scelta STESSO non eseguita per la data " + data(2, "0")},
+        {"imported", importa, 0, "", ""},
+        {"its date rewritten by a module of the shop", importa, 3,
+            "Può essere lo stesso ordine con la data cambiata (da un modulo del negozio), o un ordine nuovo",
+            "ordine web 1: numero dell'ordine web già importato con un'altra data",
+            [this] { shop.RunScript("UPDATE `order` SET order_status_id=1, date_added=date_added + INTERVAL 1 DAY WHERE order_id=1;"); }},
+        {"the operator's word", stesso, 0,
+            "Ordine web 1: la data del negozio " + nuova + " è registrata sull'ordine importato con la data " + importata,
+            "ordine web 1: stesso ordine importato con la data " + importata + ", che il negozio ha cambiato in " + nuova},
+        {"named no more", importa, 0, "", ""},
+        {"said again", stesso, 0, "", ""},
+    });
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC WHERE RIFNUMWEB=1"), "1");
+    EXPECT_EQ(States(), "1:2,2:2");
+    EXPECT_EQ(History(), "1:2:1,2:2:1");
+}
+
 // An order that waits for the operator keeps every run at 3, naming it,
 // until the operator enters it by hand and says so with the single-order
 // import's choice MANO: the order is not imported, moves in the shop out of
@@ -2181,8 +2222,10 @@ TEST_F(OpenCartImportTest, ANumberReusedWhileItsWriteBackWaitsIsNeitherMovedNorS
                                .arg(giorni));
     };
     const QString importata = data("0"), nuova = data("1");
-    const QString told = "ordine web 1: importato, ma prima di segnarlo nel negozio il negozio ha dato il numero all'ordine del "
-        + nuova + ", che resta nel suo stato e non è segnato: controllare l'ordine importato";
+    const QString told = "ordine web 1: importato, ma prima di segnarlo nel negozio l'ordine web di questo numero è diventato del "
+        + nuova + " (lo stesso ordine, la cui data un modulo del negozio ha cambiato, o un ordine nuovo a cui il negozio ha"
+                  " dato il numero): resta nel suo stato e non è segnato: confrontare cliente, totale e righe dell'ordine"
+                  " importato con quelli dell'ordine nel negozio";
     const QStringList importa {"ImportOrdiniWebE", "1"};
     {
         TitolareNegozio titolare(shop, {"LOCK TABLES order_history WRITE"}, "LOCK TABLES `order`",

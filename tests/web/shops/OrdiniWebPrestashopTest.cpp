@@ -481,9 +481,10 @@ TEST_F(PrestashopImportTest, ANumberReusedWhileItsWriteBackWaitsIsNeitherMovedNo
                                .arg(giorni));
     };
     const QString importata = data("0"), nuova = data("1");
-    const QString told = "ordine web 31: importato da un'importazione precedente, ma prima di segnarlo nel negozio il negozio"
-                         " ha dato il numero all'ordine del "
-        + nuova + ", che resta nel suo stato e non è segnato: controllare l'ordine importato";
+    const QString told = "ordine web 31: importato da un'importazione precedente, ma prima di segnarlo nel negozio l'ordine web di questo numero è diventato del "
+        + nuova + " (lo stesso ordine, la cui data un modulo del negozio ha cambiato, o un ordine nuovo a cui il negozio ha"
+                  " dato il numero): resta nel suo stato e non è segnato: confrontare cliente, totale e righe dell'ordine"
+                  " importato con quelli dell'ordine nel negozio";
     const QStringList importa {"ImportOrdiniWebE", "1"};
     {
         TitolareNegozio titolare(shop,
