@@ -1,3 +1,5 @@
+#include <QDialog>
+
 #include "TabXTabelleFixture.h"
 
 namespace {
