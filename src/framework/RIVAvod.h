@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>

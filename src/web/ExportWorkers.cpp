@@ -21,6 +21,7 @@
 #include "web/acquisition/AcqOrdiniOrder.h"
 #include "web/acquisition/AcquisisciOrder.h"
 #include "web/AggiornamentoArchivio.h"
+#include "web/OggettiDelModulo.h"
 #include "web/settings/ClientiWebForm.h"
 #include "web/settings/ImpoInternetForm.h"
 #include "web/portals/OrdiniPortaleForm.h"

@@ -5,6 +5,7 @@
 #include "accounting/journal/PartitaForm.h"
 #include "accounting/withholding/FattRaEdit1.h"
 #include "accounting/withholding/GiroRitenuta.h"
+#include "framework/RIVAvod.h"
 #include "session/EditData.h"
 #include "support/ScriptedDialogs.h"
 

@@ -17,6 +17,7 @@
 #include "accounting/journal/PartitaEdit2.h"
 #include "accounting/journal/PartitaForm.h"
 #include "dataservices/ContabSessione.h"
+#include "framework/DecodificaRitardata.h"
 #include "masterdata/common/CliForButtonEdit.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"

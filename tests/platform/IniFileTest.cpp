@@ -7,6 +7,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/format/Cp1252.h"
@@ -542,6 +545,51 @@ TEST_F(IniFileTest, AChangeNeverMakesAFileReadInAnotherEncoding)
             EXPECT_EQ(Stored(), caso.dopo);
         }
     }
+}
+
+// Values written together go in one replacement of the file: one refused,
+// wherever it stands among them, leaves the file as it was.
+TEST_F(IniFileTest, ValuesWrittenTogetherAreAllWrittenOrNone)
+{
+    const QByteArray originale = "[STAMPA]\r\nRighe=50\r\nNote=citt\xE0\r\n";
+    const QList<std::pair<QString, QString>> rifiutati[] = {
+        {{"Righe", "70"}, {"Tipo", "1"}, {"Note", QStringLiteral("Łódź")}, {"Verso", "0"}},
+        {{"Righe", "70"}, {"Tipo", "1"}, {"Note", "a\r\n[STAMPA]"}},
+        {{"Righe", "70"}, {"Tipo=1", "1"}},
+    };
+    for (const auto& valori : rifiutati) {
+        SCOPED_TRACE(valori.back().first.toStdString());
+        Store(originale);
+        EXPECT_THROW(IniFile(Path()).WriteStrings("STAMPA", valori), std::invalid_argument);
+        EXPECT_EQ(Stored(), originale);
+    }
+    IniFile(Path()).WriteStrings("STAMPA", {{"Righe", "70"}, {"Tipo", " 1 "}, {"Note", QStringLiteral("è")}});
+    EXPECT_EQ(Stored(), "[STAMPA]\r\nRighe=70\r\nNote=\xE8\r\nTipo=1\r\n");
+}
+
+// A file root rewrites for a user stays the user's, with its mode, so that
+// the user's next write goes through; so does one reached through a link.
+TEST_F(IniFileTest, ARewrittenFileKeepsItsOwnerAndMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root writes another user's file";
+    const uid_t utente = 65534;
+    const gid_t gruppo = 65534;
+    Store("[A]\r\nX=1\r\n");
+    ASSERT_EQ(::chown(QFile::encodeName(Path()).constData(), utente, gruppo), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 02640), 0);
+    ASSERT_TRUE(QFile::link(Path(), Path("collegamento.ini")));
+    for (const QString& nome : {QStringLiteral("dati.ini"), QStringLiteral("collegamento.ini")}) {
+        SCOPED_TRACE(nome.toStdString());
+        IniFile(Path(nome)).WriteString("A", "X", nome);
+        struct stat dopo {};
+        ASSERT_EQ(::stat(QFile::encodeName(Path()).constData(), &dopo), 0);
+        EXPECT_EQ(dopo.st_uid, utente);
+        EXPECT_EQ(dopo.st_gid, gruppo);
+        EXPECT_EQ(dopo.st_mode & 07777, 02640u);
+        EXPECT_EQ(IniFile(Path()).ReadString("A", "X"), nome);
+    }
+    EXPECT_TRUE(QFileInfo(Path("collegamento.ini")).isSymLink());
 }
 
 TEST_F(IniFileTest, WritesIntegersAndBooleans)

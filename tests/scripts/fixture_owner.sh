@@ -79,7 +79,7 @@ grep -q "in use by another test run" "$work/b.log" || fail "run b's start was no
 end_run b
 echo "run b's cleanup: $(tail -n 1 "$work/b.log")"
 [ "$(server)" = "$a" ] || fail "run b's cleanup touched run a's server"
-mariadb-admin --no-defaults --socket="$state/mysqld.sock" -uroot ping >/dev/null 2>&1 || fail "run a's server does not answer"
+(cd "$state" && mariadb-admin --no-defaults --socket=mysqld.sock -uroot ping) >/dev/null 2>&1 || fail "run a's server does not answer"
 
 # Run a's server dies under it: the folder goes to the next run, and run a's
 # late cleanup leaves that run's server be.

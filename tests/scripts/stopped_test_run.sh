@@ -14,8 +14,9 @@
 # of another checkout then goes through beside what is left, with a TMPDIR
 # given relative, and a run of the same copy goes through and leaves
 # nothing of either run. A run whose machine grows busier than its load
-# limit once it has started goes through all the same. All in a network
-# namespace of its own (the fixture's port is fixed).
+# limit once it has started goes through all the same. Every copy lies deep,
+# its TMPDIR longer than 60 characters. All in a network namespace of its
+# own (the fixture's port is fixed).
 #   stopped_test_run.sh <checkout>
 set -eu
 checkout=$1
@@ -25,7 +26,12 @@ source "$(dirname "$0")/shared.sh"
 # server's data (about 126 MB) and a Firebird server's, not a whole run's.
 export DIVIRAVE_TEST_ROOM=160
 
-work=$(cd "$(mktemp -d)" && pwd -P)
+# The copies lie as deep as a CI runner's work folder or a user's home: the
+# TMPDIR of each run has more than 60 characters, and the folders of the
+# servers they start are deeper still.
+top=$(cd "$(mktemp -d)" && pwd -P)
+work=$top/a-work-folder-as-deep-as-a-ci-runners-or-a-users-home
+mkdir "$work"
 run=""
 burners=""
 cleanup() {
@@ -35,7 +41,7 @@ cleanup() {
     for state in "$work"/*/build/tests/mariadb; do
         [ -d "$state" ] && bash "$checkout/tests/fixtures/mariadb.sh" stop "$state"
     done
-    rm -rf "$work"
+    rm -rf "$top"
 }
 trap cleanup EXIT
 

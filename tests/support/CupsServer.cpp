@@ -38,8 +38,14 @@ cat "${6:--}" >> "${DEVICE_URI#captura:}"
 
 TestCupsServer::TestCupsServer(bool start)
 {
-    cupsSetServer(dir_.filePath("cups.sock").toUtf8().constData());
-    if (start && !Start()) {
+    cupsSetServer(Socket().toUtf8().constData());
+    if (!start)
+        return;
+    if (!socketDir_.isValid()) {
+        error_ = "no folder for the scheduler's socket in /tmp: " + socketDir_.errorString();
+        return;
+    }
+    if (!Start()) {
         for (const char* log : {"log/cupsd.out", "log/error_log"}) {
             QFile file(dir_.filePath(log));
             if (file.open(QIODevice::ReadOnly))
@@ -80,7 +86,7 @@ bool TestCupsServer::Start()
         "Listen %1\nBrowsing No\nWebInterface No\nLogLevel warn\n"
         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
-                               .arg(root.filePath("cups.sock"));
+                               .arg(Socket());
     // Owner-only, so that the scheduler runs it as its own user and it can
     // write into this folder.
     if (!WriteTextFile(root.filePath("cups-files.conf"), files) || !WriteTextFile(root.filePath("cupsd.conf"), config)
@@ -107,7 +113,7 @@ bool TestCupsServer::Start()
             break;
         QThread::msleep(50);
     }
-    error_ = "cupsd did not answer on " + root.filePath("cups.sock");
+    error_ = "cupsd did not answer on " + Socket();
     return false;
 }
 
@@ -125,6 +131,11 @@ bool TestCupsServer::AddQueue(const QString& name, bool accepting)
         return false;
     }
     return true;
+}
+
+QString TestCupsServer::Socket() const
+{
+    return socketDir_.filePath("cups.sock");
 }
 
 QString TestCupsServer::DeviceUri(const QString& name) const

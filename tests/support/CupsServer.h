@@ -6,10 +6,12 @@
 #include <QTemporaryDir>
 
 // A private CUPS scheduler for the tests that print, running for the lifetime
-// of the object in a temporary folder of its own: it listens only on
-// a Unix socket there, never on a network port, and the print client of this
-// process talks to it until the object goes. Built with start false, no
-// scheduler runs and the client finds no print server at all.
+// of the object in a temporary folder of its own: it listens only on a Unix
+// socket, never on a network port, and the print client of this process
+// talks to it until the object goes. Built with start false, no scheduler
+// runs and the client finds no print server at all. The socket has a short
+// folder of its own in /tmp: its path may have at most 107 bytes, which a
+// folder under a deep TMPDIR passes.
 //
 // Its queues are raw and append every job they print to a file of the folder,
 // through a small backend of the tests: a raw queue whose device is a file:
@@ -37,9 +39,11 @@ public:
 
 private:
     bool Start();
+    QString Socket() const;
     bool WaitIdle(const QString& name);
 
     QTemporaryDir dir_;
+    QTemporaryDir socketDir_ {QStringLiteral("/tmp/divirave-cups-XXXXXX")};
     QProcess cupsd_;
     QString error_;
 };

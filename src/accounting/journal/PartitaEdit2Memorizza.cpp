@@ -11,6 +11,7 @@
 #include "accounting/journal/PartitaEdit2.h"
 #include "dataservices/DataModuleContabF.h"
 #include "dataservices/FattRa.h"
+#include "framework/DecodificaRitardata.h"
 #include "framework/PezzoSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"

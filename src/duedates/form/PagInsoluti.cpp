@@ -11,6 +11,7 @@
 #include "duedates/posting/PagInsolut.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
+#include "session/EditData.h"
 #include "session/TabXForm.h"
 #include "session/Utilita.h"
 

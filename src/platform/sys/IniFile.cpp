@@ -6,11 +6,15 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "platform/format/Cp1252.h"
+#include "platform/sys/SystemError.h"
 
 namespace {
 
@@ -236,6 +240,25 @@ IniDocument IniLoad(const QString& fileName)
     return doc;
 }
 
+// The file written in place of another is a new file, its writer's: the
+// old one's owner, group and mode go over to it, so that a file root writes
+// for a user stays the user's to write. A writer that is not root keeps the
+// group where it may (the one through which it could write the file), and
+// the mode.
+QString IniKeepOwner(const IniDocument& doc, int handle)
+{
+    struct stat old {};
+    if (::stat(QFile::encodeName(doc.fileName).constData(), &old) != 0)
+        return {};
+    const bool owned = ::fchown(handle, old.st_uid, old.st_gid) == 0
+        || (errno == EPERM && (::fchown(handle, uid_t(-1), old.st_gid) == 0 || errno == EPERM));
+    // A change of owner drops the set-id bits: the mode goes on last.
+    if (owned && ::fchmod(handle, old.st_mode & 07777) == 0)
+        return {};
+    return QStringLiteral("il nuovo file non ha potuto prendere il proprietario e i permessi di quello vecchio (%1)")
+        .arg(SystemError(errno));
+}
+
 void IniSave(const IniDocument& doc)
 {
     QByteArray text;
@@ -256,9 +279,12 @@ void IniSave(const IniDocument& doc)
     // the new one, never a part of either.
     QSaveFile file(doc.fileName);
     const QByteArray content = doc.mark + text;
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        throw std::runtime_error(
-            QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    const QString owner = written ? IniKeepOwner(doc, file.handle()) : QString();
+    if (!written || !owner.isEmpty() || !file.commit()) {
+        throw std::runtime_error(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
+                                     .arg(fileName, owner.isEmpty() ? file.errorString() : owner)
+                                     .toStdString());
     }
 }
 
@@ -346,6 +372,31 @@ void IniCheckWrite(const QString& section, const QString& key, const QString& va
     }
 }
 
+// The key's line in the section set to the value: a key already there keeps
+// its line, as it was typed when the value is the same.
+void IniSetValue(IniDocument& doc, const QString& section, const QString& key, const QString& text)
+{
+    if (const std::optional<IniSectionRange> range = IniFindSection(doc, section)) {
+        const qsizetype index = IniFindKey(doc, *range, key);
+        if (index >= 0) {
+            IniLine& line = doc.lines[index];
+            if (line.value == text)
+                return; // the line stays as it was typed
+            line = IniParseLine(doc, doc.Encode(line.name + u'=' + text), line.end);
+        } else {
+            qsizetype last = range->end - 1;
+            while (last > range->header && doc.lines[last].kind != IniLineKind::Key)
+                --last;
+            IniInsertLine(doc, last + 1, key.trimmed() + u'=' + text);
+        }
+    } else {
+        if (!doc.lines.isEmpty() && !doc.Decode(doc.lines.back().bytes).trimmed().isEmpty())
+            IniInsertLine(doc, doc.lines.size(), QString());
+        IniInsertLine(doc, doc.lines.size(), u'[' + section.trimmed() + u']');
+        IniInsertLine(doc, doc.lines.size(), key.trimmed() + u'=' + text);
+    }
+}
+
 // Delphi's StrToIntDef after TIniFile has turned "0x" into "$": an optional
 // sign, then decimal digits, or "$" and hexadecimal digits of at most 32 bits
 // that wrap as in Delphi ("$FFFFFFFF" is -1).
@@ -411,30 +462,21 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultV
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    IniCheckWrite(section, key, value);
+    WriteStrings(section, {{key, value}});
+}
+
+void IniFile::WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values)
+{
+    for (const auto& [key, value] : values)
+        IniCheckWrite(section, key, value);
     IniDocument doc = IniLoad(fileName_);
-    const QString text = value.trimmed();
-    for (const QString& written : {section.trimmed(), key.trimmed(), text})
-        IniCheckEncoding(doc, written);
-    if (const std::optional<IniSectionRange> range = IniFindSection(doc, section)) {
-        const qsizetype index = IniFindKey(doc, *range, key);
-        if (index >= 0) {
-            IniLine& line = doc.lines[index];
-            if (line.value == text)
-                return; // the line stays as it was typed
-            line = IniParseLine(doc, doc.Encode(line.name + u'=' + text), line.end);
-        } else {
-            qsizetype last = range->end - 1;
-            while (last > range->header && doc.lines[last].kind != IniLineKind::Key)
-                --last;
-            IniInsertLine(doc, last + 1, key.trimmed() + u'=' + text);
-        }
-    } else {
-        if (!doc.lines.isEmpty() && !doc.Decode(doc.lines.back().bytes).trimmed().isEmpty())
-            IniInsertLine(doc, doc.lines.size(), QString());
-        IniInsertLine(doc, doc.lines.size(), u'[' + section.trimmed() + u']');
-        IniInsertLine(doc, doc.lines.size(), key.trimmed() + u'=' + text);
+    IniCheckEncoding(doc, section.trimmed());
+    for (const auto& [key, value] : values) {
+        IniCheckEncoding(doc, key.trimmed());
+        IniCheckEncoding(doc, value.trimmed());
     }
+    for (const auto& [key, value] : values)
+        IniSetValue(doc, section, key, value.trimmed());
     IniSave(doc);
 }
 

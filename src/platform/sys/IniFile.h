@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 // An INI file read and written the way the Windows profile functions do it,
 // so that files shared with the Windows programs of the ERP stay as they are.
@@ -16,7 +18,8 @@
 //   read for sure (text with NUL characters, as UTF-16 without its byte
 //   order mark read as 8-bit; UTF-16 cut in the middle of a character), is
 //   refused: every call throws std::runtime_error naming it.
-// - Every write goes to disk at once and replaces the file atomically. Only the
+// - Every write goes to disk at once and replaces the file atomically, and
+//   the new file keeps the old one's owner, group and mode. Only the
 //   line written changes: comments, blank lines, other keys and the line ends
 //   of the file stay byte for byte. A new key goes after the last key of its
 //   section, a new section at the end of the file; new lines take the file's
@@ -49,6 +52,10 @@ public:
     // character a Windows-1252 file cannot hold, and where the text written
     // would make a file without a mark read in another encoding.
     void WriteString(const QString& section, const QString& key, const QString& value);
+    // Several keys of one section written at once, in one replacement of the
+    // file: every name and value is checked first, and one refused writes
+    // none of them.
+    void WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value); // "1" / "0"
 

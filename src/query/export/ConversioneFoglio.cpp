@@ -168,28 +168,48 @@ QStringList TSofficeConvertTo::Argomenti(const QString& profilo, const QString& 
 
 void TSofficeConvertTo::EseguiConversione()
 {
-    // A profile of its own: a suite already open for the user, or another
-    // conversion running, cannot take the run over or lock it out. The
-    // suite writes into a folder of its own too: it cuts an output folder
-    // at a ";".
-    QTemporaryDir profilo, uscita;
-    if (!profilo.isValid() || !uscita.isValid())
-        ErroreConversione(QStringLiteral("Impossibile creare le cartelle temporanee della conversione LibreOffice"));
     const QString programma = QDir(DirectoryBin).filePath(QStringLiteral("soffice"));
-    RunOptions opzioni;
-    opzioni.TimeLimitMs = TempoMassimoMs;
-    const RunResult esito = RunAndWait(programma, Argomenti(profilo.path(), uscita.path()), opzioni);
-    if (!esito.Started)
-        ErroreConversione(QStringLiteral("CreateProcess Error: ") + esito.StartError);
-    if (esito.TimedOut)
-        ErroreConversione(QStringLiteral("Conversione LibreOffice interrotta dopo %1 secondi").arg(TempoMassimoMs / 1000));
     const QString estensione = FormatoOutput == 0 ? QStringLiteral(".xls") : QStringLiteral(".xlsx");
-    const QString prodotto = uscita.filePath(CambiaEstensione(QFileInfo(FileInput).fileName(), estensione));
-    const QString errori = ErroriDiUscita(esito.ErrorOutput);
-    // The suite reports most failures on its error output with exit code 0.
-    if (!errori.isEmpty() || esito.ExitCode != 0 || !TFile::Exists(prodotto))
-        ErroreConversione(errori.isEmpty()
-                ? QStringLiteral("Conversione LibreOffice fallita (codice %1): file \"%2\" non creato").arg(esito.ExitCode).arg(prodotto)
-                : errori);
-    TFile::Copy(prodotto, CambiaEstensione(FileOutput, estensione));
+    const QString nome = CambiaEstensione(QFileInfo(FileInput).fileName(), estensione);
+    constexpr int tentativiSeInterrotta = 2;
+    for (int tentativo = 1;; ++tentativo) {
+        // A profile of its own: a suite already open for the user, or another
+        // conversion running, cannot take the run over or lock it out. The
+        // suite writes into a folder of its own too: it cuts an output folder
+        // at a ";".
+        QTemporaryDir profilo, uscita;
+        if (!profilo.isValid() || !uscita.isValid())
+            ErroreConversione(QStringLiteral("Impossibile creare le cartelle temporanee della conversione LibreOffice"));
+        RunOptions opzioni;
+        opzioni.TimeLimitMs = TempoMassimoMs;
+        const RunResult esito = RunAndWait(programma, Argomenti(profilo.path(), uscita.path()), opzioni);
+        if (!esito.Started)
+            ErroreConversione(QStringLiteral("CreateProcess Error: ") + esito.StartError);
+        if (esito.TimedOut)
+            ErroreConversione(QStringLiteral("Conversione LibreOffice interrotta dopo %1 secondi").arg(TempoMassimoMs / 1000));
+        const QString prodotto = uscita.filePath(nome);
+        const QString errori = ErroriDiUscita(esito.ErrorOutput);
+        if (errori.isEmpty() && esito.ExitCode == 0 && TFile::Exists(prodotto)) {
+            TFile::Copy(prodotto, CambiaEstensione(FileOutput, estensione));
+            return;
+        }
+        // The suite tells what it could not convert on its error output, with
+        // status 0. Any other status is the suite itself ending abnormally
+        // (an exception of its own it did not catch, as on the start of a
+        // busy machine: "Unspecified Application Error", status 1): that run
+        // is tried once more, on a fresh profile, before it is told.
+        if (esito.ExitCode == 0) {
+            ErroreConversione(errori.isEmpty()
+                    ? QStringLiteral("Conversione LibreOffice fallita (codice 0): file \"%1\" non creato").arg(prodotto)
+                    : errori);
+        }
+        if (tentativo == tentativiSeInterrotta) {
+            ErroreConversione(QStringLiteral("LibreOffice si è interrotto in modo anomalo (codice %1) a ognuno dei %2 "
+                                             "tentativi di convertire \"%3\": il file \"%4\" non è stato creato%5")
+                                  .arg(esito.ExitCode)
+                                  .arg(tentativo)
+                                  .arg(FileInput, CambiaEstensione(FileOutput, estensione),
+                                      errori.isEmpty() ? QString() : QStringLiteral(". LibreOffice ha scritto: ") + errori));
+        }
+    }
 }

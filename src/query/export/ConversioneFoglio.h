@@ -36,8 +36,9 @@ bool ConvertiTestoInFoglio(const QString& percorso, bool numerico, const QString
     QString& foglio);
 
 // A CSV file converted to a workbook by the office suite. Every check and
-// failure throws std::runtime_error with the text for the user; a failed
-// conversion carries what the suite wrote on its error output.
+// failure throws std::runtime_error with the text for the user: a file the
+// suite could not convert carries what it wrote on its error output; a suite
+// that ended abnormally at every try says so, with its status and output.
 class TSofficeConvertTo {
 public:
     TSofficeConvertTo();

@@ -199,13 +199,12 @@ void TTitStForm::OKBtnClick()
     RigheStampa = EditNumeroRigheStQuery->text();
     NomeReport = EditNomeReport->text();
     MemoEstesi = CheckStampaMemoEstesi->isChecked() ? QStringLiteral("Si") : QStringLiteral("No");
-    IniFile ini(fileIni_);
-    ini.WriteString(sezione_, QStringLiteral("RigheStampaQuery"), RigheStampa);
-    ini.WriteString(sezione_, QStringLiteral("ReportQuery"), NomeReport);
-    ini.WriteString(sezione_, QStringLiteral("NoteStampaDefault"), EditNoteDefault->text());
-    ini.WriteString(sezione_, QStringLiteral("StampaMemoEstesi"), MemoEstesi);
-    ini.WriteString(sezione_, QStringLiteral("TipoStampa"), QString::number(Tipo()));
-    ini.WriteString(sezione_, QStringLiteral("OrientamentoStampa"), QString::number(Orientamento()));
+    // All six or none: a value the file refuses leaves the earlier ones unsaved too.
+    IniFile(fileIni_).WriteStrings(sezione_,
+        {{QStringLiteral("RigheStampaQuery"), RigheStampa}, {QStringLiteral("ReportQuery"), NomeReport},
+            {QStringLiteral("NoteStampaDefault"), EditNoteDefault->text()}, {QStringLiteral("StampaMemoEstesi"), MemoEstesi},
+            {QStringLiteral("TipoStampa"), QString::number(Tipo())},
+            {QStringLiteral("OrientamentoStampa"), QString::number(Orientamento())}});
     note_ = EditNoteDefault->text();
     EsitoDialogo = 1;
     numeraPagine_ = CheckNumeraPagine->isChecked();

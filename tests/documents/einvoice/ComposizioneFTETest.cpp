@@ -2,6 +2,7 @@
 
 #include "ComposizioneFTEFixture.h"
 #include "documents/einvoice/DocumentiFTE.h"
+#include "session/Utilita.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 
 #include "duedates/ScadenzeFixture.h"
 #include "duedates/form/IntScadForm.h"
+#include "duedates/frames/EditaScadEdit1Frame.h"
 #include "duedates/posting/ContPag.h"
+#include "framework/RIVAvod.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tastiera.h"

@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <stdexcept>
 
 #include "query/QueryTestSupport.h"
 #include "platform/data/MemoryDataSet.h"
@@ -401,6 +403,11 @@ TEST_F(EsportaQueryTest, TheOfficeSuiteConvertsTheAnswer)
             return "OKBtn";
         },
         [&] { dialogs.ExpectMessage("Operazione completata"); });
+    // Which side failed: a suite that ended abnormally at every try is the
+    // suite's own fault on this machine, not the module's call.
+    for (const ScriptedDialogs::ShownDialog& shown : dialogs.Shown())
+        EXPECT_FALSE(shown.text.startsWith("LibreOffice si è interrotto in modo anomalo"))
+            << "the office suite itself failed, not the module's call: " << qPrintable(shown.text);
     const QStringList cells = Cells(folder + "r; \"s\".xlsx");
     ExpectSafeCells(cells, 1, 2, 6);
     EXPECT_TRUE(cells.contains("2,4 n 1234.5")) << qPrintable(cells.join('\n'));
@@ -449,6 +456,75 @@ TEST_F(EsportaQueryTest, TheSuitesOwnErrorOutputIsTheFailuresText)
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("File Input \"%1\" non trovato").arg(Path("sparito.csv")));
+    }
+}
+
+// The suite ending abnormally (its program stopped by SIGABRT, as by an
+// exception of its own it does not catch) is tried once more on a fresh
+// profile; a suite that ends so at both tries is told in words, and nothing
+// is written.
+TEST_F(EsportaQueryTest, ASuiteThatEndsAbnormallyIsTriedOnceMoreThenTold)
+{
+    const QString bin = Path("suite/");
+    QDir().mkpath(bin);
+    QFile wrapper(bin + "soffice");
+    ASSERT_TRUE(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("#!/bin/bash\n"
+                  "here=$(dirname \"$0\")\n"
+                  "left=$(cat \"$here/crashes\")\n"
+                  "\"$(cat \"$here/suite\")\" \"$@\" &\n"
+                  "suite=$!\n"
+                  "if [ \"$left\" -gt 0 ]; then\n"
+                  "    echo $((left - 1)) >\"$here/crashes\"\n"
+                  "    until program=$(pgrep -P $suite -x soffice.bin); do kill -0 $suite 2>/dev/null || break; sleep 0.02; done\n"
+                  "    [ -n \"$program\" ] && kill -ABRT $program && echo aborted >>\"$here/aborted\"\n"
+                  "fi\n"
+                  "wait $suite\n");
+    wrapper.close();
+    ASSERT_TRUE(wrapper.setPermissions(wrapper.permissions() | QFile::ExeOwner));
+    QFile suite(bin + "suite");
+    ASSERT_TRUE(suite.open(QIODevice::WriteOnly));
+    suite.write(TQIBEspForm::ProgrammaCalcPredefinito().toUtf8());
+    suite.close();
+    const QString input = Path("risposta.csv");
+    QFile csv(input);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("CODICE;IMPORTO\r\nA1;12,5\r\n");
+    csv.close();
+    for (const int crashes : {1, 2}) {
+        SCOPED_TRACE(crashes);
+        QFile::remove(bin + "aborted");
+        QFile count(bin + "crashes");
+        ASSERT_TRUE(count.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        count.write(QByteArray::number(crashes));
+        count.close();
+        const QString output = Path(QStringLiteral("foglio%1.xlsx").arg(crashes));
+        TSofficeConvertTo converter;
+        converter.DirectoryBin = bin;
+        converter.FormatoOutput = 1;
+        converter.FileInput = input;
+        converter.FileOutput = output;
+        QString error;
+        try {
+            converter.Converti();
+        } catch (const std::runtime_error& failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        EXPECT_EQ(Read(bin + "aborted").count("aborted"), crashes) << "the suite was not stopped as often as planned";
+        if (crashes == 1) {
+            EXPECT_EQ(error, "");
+            const QStringList cells = Cells(output);
+            EXPECT_TRUE(cells.contains("2,2 n 12.5")) << qPrintable(cells.join('\n'));
+        } else {
+            // The status is the suite's: 1 once its handler caught the
+            // signal (with its words on the error output), 134 before.
+            const QRegularExpression words("^LibreOffice si è interrotto in modo anomalo \\(codice \\d+\\) a ognuno dei 2 "
+                                           "tentativi di convertire \""
+                + QRegularExpression::escape(input) + "\": il file \"" + QRegularExpression::escape(output)
+                + "\" non è stato creato");
+            EXPECT_TRUE(words.match(error).hasMatch()) << qPrintable(error);
+            EXPECT_FALSE(QFile::exists(output));
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
 #include "query/form/IBLquery.h"
 #include "query/print/Gentabst.h"
 #include "query/print/MotoreStampaQuery.h"
@@ -409,6 +410,43 @@ TEST_F(QueryFormPrintTest, TheSettingsDialogAsItOpens)
     EXPECT_EQ(dialog.EditNomeReport->text(), "TEXT");
     dialog.ScegliReport(Path("bin/REPORT/VENDITE.rpt"));
     EXPECT_EQ(dialog.EditNomeReport->text(), "VENDITE");
+}
+
+// The six settings are saved together: one the file refuses (a note in
+// letters its code page lacks) saves none, and the dialog stays open.
+TEST_F(QueryFormPrintTest, ASettingTheFileRefusesSavesNoneOfTheOthers)
+{
+    IniFile(Ini()).WriteStrings("ACME", {{"RigheStampaQuery", "50"}, {"ReportQuery", "VENDITE"}, {"NoteStampaDefault", "prima"}});
+    QFile file(Ini());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QString title = "Ditta: ACME Tabella: QT_MOV", notes;
+    bool numbered = true;
+    TTitStForm dialog(form.get(), title, numbered, "ACME", notes, Ini());
+    dialog.show();
+    dialog.SetTipo(1);
+    dialog.EditNumeroRigheStQuery->setText("70");
+    dialog.EditNoteDefault->setText(QStringLiteral("Łódź"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Nulla è stato scritto", MessageKind::Error);
+        dialog.OKBtn->click();
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    EXPECT_EQ(dialog.EsitoDialogo, 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(notes, "");
+    dialog.EditNoteDefault->setText("Lodz");
+    dialog.OKBtn->click();
+    EXPECT_EQ(dialog.EsitoDialogo, 1);
+    const IniFile ini(Ini());
+    EXPECT_EQ(ini.ReadString("ACME", "RigheStampaQuery"), "70");
+    EXPECT_EQ(ini.ReadString("ACME", "ReportQuery"), "");
+    EXPECT_EQ(ini.ReadString("ACME", "NoteStampaDefault"), "Lodz");
+    EXPECT_EQ(ini.ReadString("ACME", "TipoStampa"), "1");
 }
 
 TEST_F(QueryFormPrintTest, AdvancedPrintWithTotalsAndPageBreaks)
