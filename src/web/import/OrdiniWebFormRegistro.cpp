@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "documents/core/DataModuleDocF.h"
 #include "platform/data/Catalogue.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PrivateTransaction.h"
