@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <initializer_list>
@@ -824,7 +825,7 @@ protected:
 pid_t TieneLaTabellaDeiLock(pthread_mutex_t* mutex, const int fine[2])
 {
     int pronto[2];
-    if (::pipe(pronto) != 0)
+    if (::pipe2(pronto, O_CLOEXEC) != 0)
         return -1;
     const pid_t figlio = ::fork();
     if (figlio == 0) {
@@ -865,7 +866,7 @@ TEST_F(CartellaDeiLockCondivisaTest, UnProgrammaFinitoDentroIlMotoreNonFermaGliA
         ::waitpid(programma, nullptr, 0);
     };
     int fine[2];
-    ASSERT_EQ(::pipe(fine), 0);
+    ASSERT_EQ(::pipe2(fine, O_CLOEXEC), 0);
     const pid_t finito = TieneLaTabellaDeiLock(mutex, fine);
     ASSERT_GT(finito, 0);
     QProcess lettore;
@@ -883,7 +884,7 @@ TEST_F(CartellaDeiLockCondivisaTest, UnProgrammaFinitoDentroIlMotoreNonFermaGliA
     EXPECT_EQ(lettore.readAllStandardOutput(), "1\n");
     EXPECT_TRUE(errore.contains(detto + QString::number(finito))) << qPrintable(errore);
     // One started after the end.
-    ASSERT_EQ(::pipe(fine), 0);
+    ASSERT_EQ(::pipe2(fine, O_CLOEXEC), 0);
     const pid_t altro = TieneLaTabellaDeiLock(mutex, fine);
     finisce(altro, fine[1]);
     const HeadlessRun dopo = RunHeadlessKilledAt(programFolder + "divirave-host", leggi, 0, ambiente);
