@@ -147,9 +147,9 @@ TEST_F(CreazioneDatabaseTest, UpgradedbRifiutaUnaDittaFattaAMetaENominaCioCheMan
 // Programs sharing one embedded installation (one lock folder), one of them
 // stopped while it is known to the engine's shared memory of user mappings:
 // a creation then waits inside the engine while it holds that memory, and
-// once given up (its process killed), every later creation waits for good.
-// Each gives up after the time set without progress, in the program's
-// words; once the programs of the installation end, creations work again.
+// gives up after the time set without progress, in the program's words;
+// once given up (its process killed holding that memory), the next program
+// hands the memory on, and creations work again.
 class CreazioneFermaTest : public CreazioneDatabaseTest {
 protected:
     void SetUp() override
@@ -229,19 +229,14 @@ TEST_F(CreazioneFermaTest, UnaCreazioneFermaNelMotoreSiArrendeESpiegaCosaFare)
 {
     ProgrammaFermo();
     ExpectCreazioneFerma(Host({"makedb", Path("a.fdb")}, 0, ambiente), Path("a.fdb"));
-    // The stopped program goes on; the memory stays held by the creation
-    // given up.
+    // The stopped program goes on; the memory the creation given up held
+    // is handed on by the next program, which works.
     ::kill(pid_t(isql.processId()), SIGCONT);
-    ExpectCreazioneFerma(Host({"makedb", Path("b.fdb")}, 0, ambiente), Path("b.fdb"));
-    const HeadlessRun primoUso = Host({"adduser", "1", "mario", Path("ditta.fdb")}, 0, ambiente);
-    ExpectCreazioneFerma(primoUso, programFolder + "user/user.fdb");
-    EXPECT_TRUE(primoUso.err.contains("database utenti " + programFolder + "user/user.fdb non utilizzabile")) << qPrintable(primoUso.err);
-    // The remedy: the programs of the installation ended.
-    isql.kill();
-    isql.waitForFinished();
-    const HeadlessRun run = Host({"makedb", Path("c.fdb")}, 0, LimitiDelProgramma());
+    const HeadlessRun run = Host({"makedb", Path("b.fdb")}, 0, LimitiDelProgramma());
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_TRUE(QFile::exists(Path("c.fdb")));
+    EXPECT_TRUE(QFile::exists(Path("b.fdb")));
+    const HeadlessRun primoUso = Host({"adduser", "1", "mario", Path("ditta.fdb")}, 0, LimitiDelProgramma());
+    EXPECT_EQ(primoUso.exitCode, 0) << qPrintable(primoUso.err);
 }
 
 // Behind a stopped program the creation spins inside the engine, touching
