@@ -52,7 +52,10 @@ std::uintptr_t Hexadecimal(const char*& text)
 
 // Whether `address` lies in a file mapped from the folder, as the lines of
 // /proc/self/maps tell ("start-end perms offset dev inode path"): read with
-// the system's calls alone, in a buffer on the stack.
+// the system's calls alone, in a buffer on the stack. An address no longer
+// mapped at all counts as the folder's: another thread of the engine moved
+// its table (grown meanwhile) between the fault and this look, and no other
+// mapping of a file goes away under a fault.
 bool InFolderFile(std::uintptr_t address)
 {
     const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
@@ -60,12 +63,14 @@ bool InFolderFile(std::uintptr_t address)
         return false;
     char buffer[8192];
     std::size_t held = 0;
-    bool found = false;
+    bool found = true;
     bool done = false;
     while (!done) {
         const ssize_t got = ::read(maps, buffer + held, sizeof buffer - held);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0)
+            found = false;
         if (got <= 0)
             break;
         held += std::size_t(got);
@@ -96,7 +101,7 @@ bool InFolderFile(std::uintptr_t address)
 
 extern "C" void OnBusError(int signalNumber, siginfo_t* info, void* context)
 {
-    if (info && InFolderFile(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
+    if (info && info->si_code == BUS_ADRERR && InFolderFile(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
         const char* text = faultLine.c_str();
         std::size_t left = faultLine.size();
         while (left > 0) {
