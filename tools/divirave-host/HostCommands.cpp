@@ -16,10 +16,12 @@ const QList<HostCommand>& HostCommands()
             "file is made when missing. Exit status 0 made, 1 already there (nothing made) or failed\n"},
         {"upgradedb", "<database>",
             "gives a company database made by an older version the objects the imports need\n"
-            "(the record of imported web orders, the named-lock tables, the indexes of the customer lookups);\n"
+            "(the record of imported web orders, the named-lock tables, the indexes of the customer lookups and\n"
+            "of the numbering);\n"
             "run it again after a failure. A company lacking objects the module uses that only the ERP makes is\n"
             "left as it is, those named. Exit status 0 done, 1 failed or refused (the imports refuse), 3 the imports\n"
-            "work but the lookup indexes could not be made now (a customer in editing): run it again later\n"},
+            "work but some indexes could not be made now (a customer, document or registration in editing, an\n"
+            "import running): run it again later\n"},
         {"query", "<database> <select>", "prints the rows of a select, one per line, columns separated by \" | \"\n"},
         {"form", "<form> <user> [<table>]",
             "opens a form of the module on the user's company, as the ERP's menus do, and waits until it is closed:\n"
