@@ -115,10 +115,12 @@ bool FrameAnnullaUnaFinestra()
 }
 
 // Offscreen, where no dialog service of a script or a test stands in for a
-// person: nobody can see a window, let alone close it.
+// person, and no keys of the host's script (DIVIRAVE_HOST_KEYS) will come:
+// nobody can see a window, let alone close it.
 bool FrameNessunoRisponde()
 {
-    return QGuiApplication::platformName() == QLatin1String("offscreen") && dynamic_cast<ConsoleDialogService*>(&Dialogs());
+    return QGuiApplication::platformName() == QLatin1String("offscreen") && dynamic_cast<ConsoleDialogService*>(&Dialogs())
+        && !qEnvironmentVariableIsSet("DIVIRAVE_HOST_KEYS");
 }
 
 // The windows a form export left open where nobody can answer them, named

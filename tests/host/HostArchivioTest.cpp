@@ -73,6 +73,8 @@ TEST_F(ArchivioInUsoTest, TheSecondHostSaysOnceThatTheFirstHasTheDatabasesOpen)
     // session's databases.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // No keys to type: the window waits for its user, as on a display.
+    environment.insert("DIVIRAVE_HOST_KEYS", "");
     QProcess first;
     first.setProcessEnvironment(environment);
     first.setWorkingDirectory(programFolder);

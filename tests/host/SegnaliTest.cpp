@@ -39,6 +39,8 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // No keys to type: the form waits for its user, as on a display.
+        environment.insert("DIVIRAVE_HOST_KEYS", "");
         host.setProcessEnvironment(environment);
         host.setWorkingDirectory(programFolder);
         const QString trap = ignorati.isEmpty() ? QString() : "trap '' " + ignorati + "; ";

@@ -95,17 +95,7 @@ void HandOn(EngineFileHead& head)
 
 void Say(const std::string& line)
 {
-    const char* text = line.c_str();
-    std::size_t left = line.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, text, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        text += written;
-        left -= std::size_t(written);
-    }
+    WriteWholeToStandardError(line.c_str(), line.size());
 }
 
 std::string Room(const std::string& folder)
