@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include "platform/db/DbError.h"
-#include "platform/db/EngineSharedFiles.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/Transaction.h"
 #include "platform/sys/MappedFolderFault.h"
@@ -242,10 +241,8 @@ bool Database::OnServer(const QString& name)
 // file system has no room left kills the process on the spot (SIGBUS),
 // without a word, and a temporary folder that fills between two scheduled
 // runs would kill every later one. So the room is looked at before the
-// engine is asked to open a file, and the files the engine shares there
-// with other programs are given their blocks; a folder that fills later,
-// while the engine works, ends the program in words, and the programs
-// sharing the folder go on (see EngineSharedFiles.h).
+// engine is asked to open a file; a folder that fills later, while the
+// engine works, ends the program in words.
 void Database::CheckEngineRoom(const QString& name)
 {
     constexpr qint64 needed = qint64(3) << 20;
@@ -258,9 +255,6 @@ void Database::CheckEngineRoom(const QString& name)
             + QStringLiteral(" durante il lavoro: il programma si ferma qui senza finirlo (ciò che resta a metà lo toglie la"
                              " prossima chiamata). Liberare spazio in quella cartella, oppure indicarne un'altra in"
                              " FIREBIRD_LOCK, e ripetere"));
-    // A program that ended inside the engine would hold this one at its
-    // first step.
-    FreeEngineMutexesOfEndedPrograms(folder, 1000);
     // The engine makes the folder when it is not there: the room is then
     // that of the folder above it.
     QString there = folder;
@@ -280,38 +274,6 @@ void Database::CheckEngineRoom(const QString& name)
                       .arg(available >> 10)
                       .arg(needed >> 10),
             0, {}, {}, {ENOSPC, false});
-    CheckEngineFilesRoom();
-    WatchEngineFiles(folder);
-}
-
-void Database::CheckEngineFilesRoom()
-{
-    const QString folder = EngineLockFolder();
-    const QString file = GiveEngineFilesTheirRoom(folder);
-    if (file.isEmpty())
-        return;
-    throw DbError(DatabaseEngineRoomShort(folder)
-            + QStringLiteral(" (il file %1 non trova posto per intero): liberare spazio in quella cartella, oppure indicarne"
-                             " un'altra in FIREBIRD_LOCK")
-                  .arg(file),
-        0, {}, {}, {ENOSPC, false});
-}
-
-void Database::CheckOpenedEngineFilesRoom()
-{
-    if (OnServer(name_))
-        return;
-    // The files the engine has just made for this database.
-    try {
-        CheckEngineFilesRoom();
-    } catch (const DbError&) {
-        try {
-            Close();
-        } catch (const DbError&) {
-            // The lack of room is what is told.
-        }
-        throw;
-    }
 }
 
 void Database::Attach(const QString& user, const QString& password)
@@ -335,7 +297,6 @@ void Database::Attach(const QString& user, const QString& password)
     attachment_ = fb::Call([&](ThrowStatusWrapper* st) {
         return fb::Provider()->attachDatabase(st, path.constData(), dpb.Length(), dpb.Buffer());
     });
-    CheckOpenedEngineFilesRoom();
 }
 
 QString Database::CreationValue(const QString& clause, const QString& param) const
@@ -488,7 +449,6 @@ void Database::CreateAt(const QString& name)
     attachment_ = fb::Call([&](ThrowStatusWrapper* st) {
         return fb::Provider()->createDatabase(st, path.constData(), dpb.Length(), dpb.Buffer());
     });
-    CheckOpenedEngineFilesRoom();
 }
 
 bool Database::CreateDatabase(const std::function<void()>& fill, bool stayConnected)

@@ -146,12 +146,6 @@ private:
     // Throws DbError when the embedded engine would open `name` with no room
     // for its lock table.
     static void CheckEngineRoom(const QString& name);
-    // Throws DbError when a file the engine shares in its lock folder finds
-    // no room for its whole length.
-    static void CheckEngineFilesRoom();
-    // The same once the engine has opened this database, which it then
-    // closes.
-    void CheckOpenedEngineFilesRoom();
     // Makes the file `made` of the database `place` and connects to it.
     void CreateLocalFile(const QString& made, const QString& place);
 

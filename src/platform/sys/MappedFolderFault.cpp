@@ -52,10 +52,7 @@ std::uintptr_t Hexadecimal(const char*& text)
 
 // Whether `address` lies in a file mapped from the folder, as the lines of
 // /proc/self/maps tell ("start-end perms offset dev inode path"): read with
-// the system's calls alone, in a buffer on the stack. An address no longer
-// mapped at all counts as the folder's: another thread of the engine moved
-// its table (grown meanwhile) between the fault and this look, and no other
-// mapping of a file goes away under a fault.
+// the system's calls alone, in a buffer on the stack.
 bool InFolderFile(std::uintptr_t address)
 {
     const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
@@ -63,14 +60,12 @@ bool InFolderFile(std::uintptr_t address)
         return false;
     char buffer[8192];
     std::size_t held = 0;
-    bool found = true;
+    bool found = false;
     bool done = false;
     while (!done) {
         const ssize_t got = ::read(maps, buffer + held, sizeof buffer - held);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            found = false;
         if (got <= 0)
             break;
         held += std::size_t(got);
@@ -101,8 +96,18 @@ bool InFolderFile(std::uintptr_t address)
 
 extern "C" void OnBusError(int signalNumber, siginfo_t* info, void* context)
 {
-    if (info && info->si_code == BUS_ADRERR && InFolderFile(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
-        WriteWholeToStandardError(faultLine.c_str(), faultLine.size());
+    if (info && InFolderFile(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
+        const char* text = faultLine.c_str();
+        std::size_t left = faultLine.size();
+        while (left > 0) {
+            const ssize_t written = ::write(STDERR_FILENO, text, left);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            text += written;
+            left -= std::size_t(written);
+        }
         ::_exit(1);
     }
     if ((previousBusAction.sa_flags & SA_SIGINFO) && previousBusAction.sa_sigaction) {
@@ -157,17 +162,4 @@ void KeepSayingWhenMappedFolderFills()
     ::sigaction(SIGBUS, nullptr, &current);
     if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL)
         TakeBusErrors(nullptr);
-}
-
-void WriteWholeToStandardError(const char* text, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, text, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        text += written;
-        length -= std::size_t(written);
-    }
 }

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QString>
-#include <cstddef>
 
 // A file mapped into memory from a folder whose file system has no room
 // left kills the process (SIGBUS) at the first page the system cannot give
 // it, without a word. From this call on, such a fault on a file of `folder`
-// (or below it), or on an address no longer mapped when it is looked at,
-// writes `line` to the standard error and ends the process with status 1; a
-// bus error anywhere else takes the course it had before.
+// (or below it) writes `line` to the standard error and ends the process
+// with status 1; a bus error anywhere else takes the course it had before.
 // The first call decides: the folder and the line are made ready then, as a
 // signal handler may not make anything.
 void SayWhenMappedFolderFills(const QString& folder, const QString& line);
@@ -18,7 +16,3 @@ void SayWhenMappedFolderFills(const QString& folder, const QString& line);
 // functions) silences it: after such calls this puts it back. A handler
 // of someone else's is left in place.
 void KeepSayingWhenMappedFolderFills();
-
-// Writes the whole text to the standard error with nothing but write(2):
-// safe in a signal handler and in a thread that must not take any lock.
-void WriteWholeToStandardError(const char* text, std::size_t length);
