@@ -850,8 +850,9 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
         // order's state moves after its commit in the company, while the
         // next orders are written, so a kill leaves orders imported and not
         // yet marked: each is owed to the shop in the company, recorded in
-        // its own commit, and the next run settles it; the history lines
-        // come first.
+        // its own commit, and the next run settles it. The lines follow
+        // their moves: an order a kill left moved without its line is owed
+        // too, and the next run writes the line.
         const int inShop = marked();
         EXPECT_LE(inShop, int(numbers.size()));
         QSet<QString> owed;
@@ -860,7 +861,10 @@ TEST_F(OpenCartImportTest, AKilledImportLeavesWholeOrdersOnBothSides)
         const QStringList markedOnes = shop.Scalar("SELECT GROUP_CONCAT(order_id) FROM `order` WHERE order_status_id=2").split(',');
         for (const QString& number : numbers)
             EXPECT_TRUE(owed.contains(number) || markedOnes.contains(number)) << "order " << number.toStdString() << " left unowed";
-        EXPECT_GE(shop.Scalar("SELECT COUNT(DISTINCT order_id) FROM order_history").toInt(), inShop);
+        const QString withoutLine = shop.Scalar("SELECT GROUP_CONCAT(order_id) FROM `order` o WHERE order_status_id=2 AND NOT EXISTS"
+                                                " (SELECT 1 FROM order_history h WHERE h.order_id=o.order_id AND h.order_status_id=2)");
+        for (const QString& number : withoutLine.split(',', Qt::SkipEmptyParts))
+            EXPECT_TRUE(owed.contains(number)) << "order " << number.toStdString() << " moved without its line and not owed";
         return int(numbers.size());
     });
     EXPECT_EQ(marked(), orders);
