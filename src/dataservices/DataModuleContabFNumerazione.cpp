@@ -99,15 +99,17 @@ namespace {
 
 // The protocol order of the VAT registers, as the index PNOTA_PROTOCOLLO
 // keeps it: a register and year, then the number (any integer, as ten digits
-// that sort as it does), an entry without a number last.
-const char* const ProtocolloChiave = "TIPOREGISTROIVA || ASCII_CHAR(1) || NREGISTROIVA || ASCII_CHAR(1) ||"
+// that sort as it does), an entry without a number last. A register's code
+// stored with trailing blanks is the same register, as the engine compares
+// texts.
+const char* const ProtocolloChiave = "TRIM(TRAILING FROM TIPOREGISTROIVA) || ASCII_CHAR(1) || NREGISTROIVA || ASCII_CHAR(1) ||"
                                      " EXTRACT(YEAR FROM DATAREGISTRAZIONE) || ASCII_CHAR(1) ||"
                                      " COALESCE(LPAD(NPROTOCOLLO + 2147483648, 10, '0'), '')";
 
 QString ProtocolloRegistro(const QString& tipo, int numero, int anno)
 {
     const QChar separatore(1);
-    return tipo + separatore + QString::number(numero) + separatore + QString::number(anno) + separatore;
+    return TogliSpaziFinali(tipo) + separatore + QString::number(numero) + separatore + QString::number(anno) + separatore;
 }
 
 QString ProtocolloNumero(int32_t protocollo)

@@ -23,7 +23,9 @@ namespace {
 // The protocol order of the purchase invoices, as the index
 // FATTURECAR_PROTOCOLLO keeps it: a line and year, then the number (any
 // integer, as ten digits that sort as it does), an invoice without one last.
-const char* const registrazioneProtocolloChiave = "LINEA || ASCII_CHAR(1) || EXTRACT(YEAR FROM DATADOCUMENTO) || ASCII_CHAR(1) ||"
+// A line's code stored with trailing blanks is the same line, as the engine
+// compares texts.
+const char* const registrazioneProtocolloChiave = "TRIM(TRAILING FROM LINEA) || ASCII_CHAR(1) || EXTRACT(YEAR FROM DATADOCUMENTO) || ASCII_CHAR(1) ||"
                                                   " COALESCE(LPAD(NPROTOCOLLO + 2147483648, 10, '0'), '')";
 
 const QString registrazioneNonCalcolabile = QStringLiteral("Impossibile calcolare il n° registrazione: ");
@@ -115,7 +117,7 @@ bool TDataModuleDocF::ProponiDatiRegistrazioneFtCarico(const QString& id, QStrin
         protocolloCaricoNavigato_ = query.Plan() == "PLAN (FATTURECAR ORDER FATTURECAR_PROTOCOLLO)";
     if (*protocolloCaricoNavigato_) {
         const QChar separatore(1);
-        query.ParamByName("CHIAVE").SetString(linea + separatore + QString::number(dataDocumento.year()) + separatore);
+        query.ParamByName("CHIAVE").SetString(TogliSpaziFinali(linea) + separatore + QString::number(dataDocumento.year()) + separatore);
     } else {
         query.SetSQL({"SELECT MAX(NPROTOCOLLO) AS NUM", "FROM FATTURECAR", "WHERE LINEA=:LINEA",
             "AND EXTRACT (YEAR FROM DATADOCUMENTO)=:ANNO"});

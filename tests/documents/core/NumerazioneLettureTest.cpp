@@ -205,7 +205,8 @@ const std::vector<CasoLetture> casiLetture = {
     {"Protocolli", "PNOTA",
         [](T& t) {
             const QString colonne = "CODICEINTERNO, DATAREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO";
-            t.Righe("PNOTA", colonne, ":I, DATEADD(:I / 10 DAY TO DATE '2026-01-01'), 'V', 1, :I + 1", 3000);
+            // A register's code with a trailing blank is the same register.
+            t.Righe("PNOTA", colonne, ":I, DATEADD(:I / 10 DAY TO DATE '2026-01-01'), IIF(MOD(:I, 2) = 0, CAST('V' AS VARCHAR(2)), 'V '), 1, :I + 1", 3000);
             t.Righe("PNOTA", colonne, "10000 + :I, DATEADD(:I / 12 DAY TO DATE '2025-01-01'), 'V', 1, 5001 + :I", 4000);
             t.Righe("PNOTA", colonne, "20000 + :I, DATEADD(:I / 10 DAY TO DATE '2026-01-01'), 'V', 2, 7001 + :I", 3000);
         },
@@ -227,7 +228,7 @@ const std::vector<CasoLetture> casiLetture = {
             ASSERT_TRUE(t.Hub()->SettaValoreTabX("PropostaDataRegistrazCarico", "2", true));
             const QString colonne = "ID, LINEA, DATADOCUMENTO, NPROTOCOLLO, RECEPTION_TIME, DATAREGISTRAZIONE";
             t.Righe("FATTURECAR", colonne,
-                ":I, 'W1', DATEADD(:I / 10 DAY TO DATE '2026-01-01'), :I + 1, DATEADD(:I MINUTE TO TIMESTAMP '2026-01-01 08:00'),"
+                ":I, IIF(MOD(:I, 2) = 0, CAST('W1' AS VARCHAR(8)), 'W1 '), DATEADD(:I / 10 DAY TO DATE '2026-01-01'), :I + 1, DATEADD(:I MINUTE TO TIMESTAMP '2026-01-01 08:00'),"
                 " DATEADD(:I / 10 DAY TO DATE '2026-01-01')",
                 3000);
             t.Righe("FATTURECAR", colonne,
