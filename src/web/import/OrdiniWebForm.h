@@ -317,6 +317,12 @@ public:
     // than one other date, or its headers changed meanwhile. True once the
     // date is recorded.
     bool RegistraStessoOrdine(const QString& chiave, const QDateTime& data, const QList<QPair<QString, QString>>& linee);
+    // The headers of the web number `chiave` in the documents of `linee` (a
+    // line without a code has none): the condition, then its parameters.
+    static QString CondizioneNumeroNelleLinee(const QList<QPair<QString, QString>>& linee);
+    static void ParametriNumeroNelleLinee(Query& query, const QString& chiave, const QList<QPair<QString, QString>>& linee);
+    // Tells that the order the shop dates `data` is in already.
+    static void GiaImportato(const QString& chiave, const QDateTime& data);
     // Writes the statement about to run to "erroreBloccante.sql", so that a
     // statement that hangs or kills the process is left on disk.
     void TracciaBloccanteWeb(const Query& query);

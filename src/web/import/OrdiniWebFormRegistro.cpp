@@ -381,26 +381,12 @@ void TOrdineWebForm::FallitiFuoriFinestraWeb(const QDateTime& limite)
 
 bool TOrdineWebForm::RegistraStessoOrdine(const QString& chiave, const QDateTime& data, const QList<QPair<QString, QString>>& linee)
 {
-    QStringList coppie;
-    for (int i = 0; i < linee.size(); ++i) {
-        if (!linee[i].first.isEmpty())
-            coppie << QString("(LINEA=:LINEA%1 AND TIPODOCUMENTO=:TIPO%1)").arg(i);
-    }
-    const auto parametri = [&](Query& query) {
-        query.ParamByName("NUMERO").SetInt64(chiave.toLongLong());
-        for (int i = 0; i < linee.size(); ++i) {
-            if (!linee[i].first.isEmpty()) {
-                query.ParamByName(QString("LINEA%1").arg(i)).SetString(linee[i].first);
-                query.ParamByName(QString("TIPO%1").arg(i)).SetString(linee[i].second);
-            }
-        }
-    };
-    const QString condizione = " WHERE RIFNUMWEB=:NUMERO AND (" + coppie.join(" OR ") + ")";
+    const QString condizione = CondizioneNumeroNelleLinee(linee);
     // The headers of the number by date: a header of each line split off
     // the order carries the same one.
     QueryAux3.Close();
     QueryAux3.SetSQL("SELECT RIFDATAWEB, COUNT(*) FROM " + TabTestata + condizione + " GROUP BY RIFDATAWEB");
-    parametri(QueryAux3);
+    ParametriNumeroNelleLinee(QueryAux3, chiave, linee);
     QList<QPair<QDateTime, int>> importate;
     for (QueryAux3.Open(); !QueryAux3.Eof(); QueryAux3.Next())
         importate.append({QueryAux3.Fields(0).AsDateTime(), QueryAux3.Fields(1).AsInteger()});
@@ -418,8 +404,7 @@ bool TOrdineWebForm::RegistraStessoOrdine(const QString& chiave, const QDateTime
     QStringList date;
     for (const auto& [importata, testate] : importate) {
         if (importata == data) {
-            Dialogs().ShowMessage(MessageKind::Warning,
-                "L'ordine web " + chiave + " del " + nuova + " è già stato importato: non viene importato di nuovo");
+            GiaImportato(chiave, data);
             return false;
         }
         date << DataLeggibile(importata);
@@ -431,7 +416,7 @@ bool TOrdineWebForm::RegistraStessoOrdine(const QString& chiave, const QDateTime
             {"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_wait", "isc_tpb_lock_timeout=10", "isc_tpb_write"});
         Query testate(&hub_->IBDatabase1, &*transazione);
         testate.SetSQL("UPDATE " + TabTestata + " SET RIFDATAWEB=:NUOVA" + condizione + " AND RIFDATAWEB=:VECCHIA");
-        parametri(testate);
+        ParametriNumeroNelleLinee(testate, chiave, linee);
         testate.ParamByName("NUOVA").SetDateTime(data);
         testate.ParamByName("VECCHIA").SetDateTime(importate.first().first);
         testate.ExecQuery();

@@ -380,6 +380,34 @@ QString TOrdineWebForm::CondizioneChiaveWeb(const QString& colonna, const QList<
     return "(" + colonna + ">:MASSIMO OR " + colonna + " IN (" + nomi.join(",") + "))";
 }
 
+QString TOrdineWebForm::CondizioneNumeroNelleLinee(const QList<QPair<QString, QString>>& linee)
+{
+    QStringList coppie;
+    for (int i = 0; i < linee.size(); ++i) {
+        if (!linee[i].first.isEmpty())
+            coppie << QString("(LINEA=:LINEA%1 AND TIPODOCUMENTO=:TIPO%1)").arg(i);
+    }
+    return " WHERE RIFNUMWEB=:NUMERO AND (" + coppie.join(" OR ") + ")";
+}
+
+void TOrdineWebForm::ParametriNumeroNelleLinee(Query& query, const QString& chiave, const QList<QPair<QString, QString>>& linee)
+{
+    query.ParamByName("NUMERO").SetInt64(chiave.toLongLong());
+    for (int i = 0; i < linee.size(); ++i) {
+        if (!linee[i].first.isEmpty()) {
+            query.ParamByName(QString("LINEA%1").arg(i)).SetString(linee[i].first);
+            query.ParamByName(QString("TIPO%1").arg(i)).SetString(linee[i].second);
+        }
+    }
+}
+
+void TOrdineWebForm::GiaImportato(const QString& chiave, const QDateTime& data)
+{
+    Dialogs().ShowMessage(MessageKind::Warning,
+        "L'ordine web " + chiave + " del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", data)
+            + " è già stato importato: non viene importato di nuovo");
+}
+
 bool TOrdineWebForm::OrdineWebGiaImportato(const QString& chiave, const QDateTime& inizio,
     const QList<QPair<QString, QString>>& linee, bool reimporta, bool stesso)
 {
@@ -389,40 +417,27 @@ bool TOrdineWebForm::OrdineWebGiaImportato(const QString& chiave, const QDateTim
     }
     // By the web number alone: a shop re-stamps its orders, and the date the
     // operator gives is the shop's new one.
-    QStringList coppie;
-    for (int i = 0; i < linee.size(); ++i) {
-        if (!linee[i].first.isEmpty())
-            coppie << QString("(LINEA=:LINEA%1 AND TIPODOCUMENTO=:TIPO%1)").arg(i);
-    }
     QueryAux3.Close();
     QueryAux3.SetSQL("SELECT COUNT(*), COUNT(CASE WHEN RIFDATAWEB=:DATA THEN 1 END) FROM " + TabTestata
-        + " WHERE RIFNUMWEB=:NUMERO AND (" + coppie.join(" OR ") + ")");
-    QueryAux3.ParamByName("NUMERO").SetInt64(chiave.toLongLong());
+        + CondizioneNumeroNelleLinee(linee));
+    ParametriNumeroNelleLinee(QueryAux3, chiave, linee);
     QueryAux3.ParamByName("DATA").SetDateTime(inizio);
-    for (int i = 0; i < linee.size(); ++i) {
-        if (!linee[i].first.isEmpty()) {
-            QueryAux3.ParamByName(QString("LINEA%1").arg(i)).SetString(linee[i].first);
-            QueryAux3.ParamByName(QString("TIPO%1").arg(i)).SetString(linee[i].second);
-        }
-    }
     QueryAux3.Open();
     const int presenti = QueryAux3.Fields(0).AsInteger();
     const int conLaData = QueryAux3.Fields(1).AsInteger();
     QueryAux3.Close();
     if (presenti == 0)
         return false;
-    const QString data = FormatDateTime("dd/mm/yyyy hh:nn:ss", inizio);
     // A header with the shop's date is this very order, taken in already (a
     // repeated REIMPORTA): only a header of the number with another date can
     // be an older order the number was re-used from.
     if (reimporta && conLaData == 0) {
         // True once the order is in: said by its writes, under the number
         // as the shop spells it.
-        avvisoReimportato_ = "numero già importato, ordine del " + data + " importato di nuovo su scelta dell'operatore (REIMPORTA)";
+        avvisoReimportato_ = "numero già importato, ordine del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", inizio) + " importato di nuovo su scelta dell'operatore (REIMPORTA)";
         return false;
     }
-    Dialogs().ShowMessage(MessageKind::Warning,
-        "L'ordine web " + chiave + " del " + data + " è già stato importato: non viene importato di nuovo");
+    GiaImportato(chiave, inizio);
     return true;
 }
 
