@@ -200,7 +200,8 @@ QStringList ImportReport(const TOrdineWebForm& form)
         QStringList orders;
         for (const auto& order : changed)
             orders << order.chiave + " importato con la data " + FormatDateTime("dd/mm/yyyy hh:nn:ss", order.importata)
-                    + ", nel negozio del " + FormatDateTime("dd/mm/yyyy hh:nn:ss", order.negozio);
+                    + (order.documento.isEmpty() ? QString() : " nel " + order.documento) + ", nel negozio del "
+                    + FormatDateTime("dd/mm/yyyy hh:nn:ss", order.negozio);
         parts << QString("Ordini web con un numero già importato e un'altra data, non importati: %1 (%2).\rPuò essere lo"
                          " stesso ordine con la data cambiata (da un modulo del negozio), o un ordine nuovo con un numero"
                          " riusato (negozio ripristinato da una copia): confrontare cliente, totale e righe dell'ordine"

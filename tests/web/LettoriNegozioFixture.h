@@ -150,6 +150,14 @@ protected:
     // Every row of a select on the company database, each value as text
     // ("<null>" for NULL).
     QList<QStringList> Rows(const QString& sql) { return RowsOn(companyArchivio.isEmpty() ? companyPath : companyArchivio, sql); }
+    // How a notice names the document that holds the order imported under
+    // a web number, for the operator to compare with the shop's order now.
+    QString NelDocumento(const QString& numero)
+    {
+        const QStringList testata =
+            Rows("SELECT NDOCUMENTO, DATADOCUMENTO, CODICECLIENTE FROM ORDC WHERE RIFNUMWEB=" + numero + " ORDER BY ID").value(0);
+        return QString(" nel documento %1 del %2 (cliente %3)").arg(testata.value(0), testata.value(1), testata.value(2));
+    }
     QString Value(const QString& sql)
     {
         const auto rows = Rows(sql);
@@ -536,7 +544,8 @@ protected:
         QStringList mossi = inAttesa.split(',');
         for (int i : {0, 2})
             mossi[i] = QString("%1:%2").arg(n.numeri[i]).arg(n.finale);
-        const QString attende = "non importati: 1 (" + riusato + " importato con la data " + importata + ", nel negozio del " + nuova + ")";
+        const QString attende = "non importati: 1 (" + riusato + " importato con la data " + importata + NelDocumento(riusato)
+            + ", nel negozio del " + nuova + ")";
         EseguiNelHost({
             {"the next run", importa, 3, attende,
                 "ordine web " + riusato + ": importato da un'importazione precedente e non ancora segnato nel negozio, ma il negozio"

@@ -280,6 +280,7 @@ public:
         QString chiave;
         QDateTime importata;
         QDateTime negozio;
+        QString documento; // the document that holds it, see DocumentoImportato
     };
     const QList<OrdineWebDataCambiata>& OrdiniWebDataCambiata() const { return dateCambiate_; }
     // Logs and lists for the notice such an order, not imported.
@@ -507,6 +508,11 @@ private:
     void DataWebCambiata(qint64 numero, const QDateTime& prima, const QDateTime& ora);
     // An order imported with another date, waiting: `detta`, the shop date its change was logged with.
     void DataWebInAttesaOperatore(qint64 numero, const QDateTime& importata, const QDateTime& negozio, const QDateTime& detta);
+    // The document that holds the order imported under the web number and
+    // date, as the operator finds it in the ERP to compare with the shop's
+    // order now ("documento N del D (cliente C)"); empty where it cannot be
+    // read.
+    QString DocumentoImportato(qint64 numero, const QDateTime& importata);
 
     std::shared_ptr<TDataModuleDocF> documenti_;
     std::shared_ptr<TDataModuleCliForF> clienti_;

@@ -290,16 +290,43 @@ void TOrdineWebForm::RegistraFallimentoWeb(const QString& motivo, const QString&
     }
 }
 
+QString TOrdineWebForm::DocumentoImportato(qint64 numero, const QDateTime& importata)
+{
+    try {
+        QueryAux3.Close();
+        QueryAux3.SetSQL("SELECT FIRST 1 NDOCUMENTO, DATADOCUMENTO, CODICECLIENTE FROM " + TabTestata
+            + " WHERE RIFNUMWEB=:NUMERO AND RIFDATAWEB=:DATA AND LINEA=:LINEA AND TIPODOCUMENTO=:TIPO ORDER BY ID");
+        QueryAux3.ParamByName("NUMERO").SetInt64(numero);
+        QueryAux3.ParamByName("DATA").SetDateTime(importata);
+        QueryAux3.ParamByName("LINEA").SetString(Linea);
+        QueryAux3.ParamByName("TIPO").SetString(TipoDoc);
+        QueryAux3.Open();
+        QString documento;
+        if (!QueryAux3.Eof())
+            documento = QString("documento %1 del %2 (cliente %3)")
+                            .arg(QueryAux3.Fields(0).AsString(), QueryAux3.Fields(1).AsString(), QueryAux3.Fields(2).AsString());
+        QueryAux3.Close();
+        return documento;
+    } catch (const std::exception&) {
+        // Only a help to the operator: the notice stands without it.
+        QueryAux3.Close();
+        return {};
+    }
+}
+
 void TOrdineWebForm::NumeroWebGiaImportato(const QString& chiave, const QDateTime& importata, const QDateTime& negozio)
 {
     // Which side changed, or whether the shop re-used the number, only the
-    // operator can tell: the notice names both dates.
-    LogErroriWeb(QString("numero dell'ordine web già importato con un'altra data: non reimportato (importato con la data %1,"
-                         " nel negozio del %2; se è un ordine nuovo con un numero riusato, importarlo con l'importazione"
-                         " del singolo ordine e la scelta REIMPORTA)")
-                     .arg(DataLeggibile(importata), DataLeggibile(negozio)),
+    // operator can tell: the notice names both dates and the document that
+    // holds the order imported, to compare with the shop's order now.
+    const QString documento = DocumentoImportato(chiave.toLongLong(), importata);
+    LogErroriWeb(QString("numero dell'ordine web già importato con un'altra data: non reimportato (importato con la data %1%3,"
+                         " nel negozio del %2; confrontare cliente, totale e righe: se è lo stesso ordine con la data"
+                         " cambiata, registrarne la data con l'importazione del singolo ordine e la scelta STESSO; se è un"
+                         " ordine nuovo con un numero riusato, importarlo con la scelta REIMPORTA)")
+                     .arg(DataLeggibile(importata), DataLeggibile(negozio), documento.isEmpty() ? QString() : " nel " + documento),
         chiave);
-    dateCambiate_.append({chiave, importata, negozio});
+    dateCambiate_.append({chiave, importata, negozio, documento});
 }
 
 void TOrdineWebForm::DataWebCambiata(qint64 numero, const QDateTime& prima, const QDateTime& ora)
@@ -349,7 +376,7 @@ void TOrdineWebForm::DataWebInAttesaOperatore(qint64 numero, const QDateTime& im
 {
     // The log has the change once per shop date; every run's notice names it.
     if (detta.isValid() && detta == negozio)
-        dateCambiate_.append({QString::number(numero), importata, negozio});
+        dateCambiate_.append({QString::number(numero), importata, negozio, DocumentoImportato(numero, importata)});
     else
         DataWebCambiata(numero, importata, negozio);
 }

@@ -175,7 +175,7 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
     // named in the notice with both dates; the deleted orders are not news.
     const QString nuova = Data(GetParam().data, 3);
     EXPECT_TRUE(run.err.contains("Ordini web con un numero già importato e un'altra data, non importati: 1 (3 importato con la"
-                                 " data " + importata + ", nel negozio del " + nuova + ")")
+                                 " data " + importata + NelDocumento("3") + ", nel negozio del " + nuova + ")")
         && run.err.contains("la scelta REIMPORTA"))
         << qPrintable(run.err);
     // Each line of the notice on a line of its own, for a terminal or a mailed log.
@@ -184,14 +184,16 @@ TEST_P(OrdiniWebUnaVoltaTest, UnOrdineImportatoNonVieneMaiImportatoDiNuovo)
     ASSERT_EQ(log.size(), 1) << qPrintable(log.join('\n'));
     // The log keeps apostrophes as acute accents, as every text it stores.
     EXPECT_TRUE(log[0].startsWith(Voce(3) + "numero dell´ordine web già importato con un´altra data: non reimportato"
-                                            " (importato con la data " + importata + ", nel negozio del " + nuova + ";"))
+                                            " (importato con la data " + importata + NelDocumento("3") + ", nel negozio del " + nuova
+                                            + "; confrontare cliente, totale e righe: se è lo stesso ordine con la data cambiata,"
+                                              " registrarne la data con l´importazione del singolo ordine e la scelta STESSO"))
         << qPrintable(log[0]);
 
     // Still waiting: every run that exits with 3 for it names it, the log
     // has it once.
     run = Importa(3);
     EXPECT_TRUE(run.err.contains("Ordini web con un numero già importato e un'altra data, non importati: 1 (3 importato con la"
-                                 " data " + importata + ", nel negozio del " + nuova + ")"))
+                                 " data " + importata + NelDocumento("3") + ", nel negozio del " + nuova + ")"))
         << qPrintable(run.err);
     EXPECT_EQ(Importati(), QStringList({"1", "3", "6", "7"}));
     EXPECT_EQ(Log().size(), 1);

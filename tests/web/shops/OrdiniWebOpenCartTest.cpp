@@ -1170,7 +1170,7 @@ TEST_F(OpenCartImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
     const QString importata = data("date_added"), nuova = data("date_added + INTERVAL 1 DAY");
     const QStringList importa {"ImportOrdiniWebE", "1"};
     const QString attesa = "Ordini web con un numero già importato e un'altra data, non importati: 1 (1 importato con la data "
-        + importata + ", nel negozio del " + nuova + ")";
+        + importata + " nel documento 00001 del " + importata.left(10) + " (cliente 1000), nel negozio del " + nuova + ")";
     const QString nessuna = "che il negozio non ha: nessun ordine importato o spostato";
     auto impostazione = [this](const char* chiave, const char* valore) { return [=, this] { Setting(chiave, valore); }; };
     EseguiNelHost({
@@ -2242,7 +2242,7 @@ TEST_F(OpenCartImportTest, ANumberReusedWhileItsWriteBackWaitsIsNeitherMovedNorS
         EseguiNelHost({{"the run", importa, 3, told, told}});
         EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
     }
-    const QString attende = "non importati: 1 (1 importato con la data " + importata + ", nel negozio del " + nuova + ")";
+    const QString attende = "non importati: 1 (1 importato con la data " + importata + NelDocumento("1") + ", nel negozio del " + nuova + ")";
     EseguiNelHost({{"a run after it", importa, 3, attende}});
     EXPECT_EQ(States(), "1:1,2:2");
     EXPECT_EQ(History(), "1:1:1,2:1:1,2:2:1");

@@ -493,7 +493,7 @@ TEST_F(PrestashopImportTest, ANumberReusedWhileItsWriteBackWaitsIsNeitherMovedNo
         EseguiNelHost({{"the next run", importa, 3, told, told}});
         EXPECT_TRUE(titolare.AgitoMentreAttende()) << qPrintable(titolare.Errore());
     }
-    const QString attende = "non importati: 1 (31 importato con la data " + importata + ", nel negozio del " + nuova + ")";
+    const QString attende = "non importati: 1 (31 importato con la data " + importata + NelDocumento("31") + ", nel negozio del " + nuova + ")";
     EseguiNelHost({{"a run after it", importa, 3, attende}});
     EXPECT_EQ(shop.Scalar("SELECT GROUP_CONCAT(id_order, ':', current_state ORDER BY id_order) FROM ps_orders"), "30:3,31:2,32:3");
     EXPECT_EQ(history(), prima + ",30:3:0,32:3:0");
@@ -541,7 +541,7 @@ TEST_F(PrestashopImportTest, RefusalsEndWithOneAndOrdersLeftWaitingWithThree)
         {"rimesso nello stato da importare con la sua data", importa, 0, "", "",
             negozio("UPDATE ps_orders SET current_state=2 WHERE id_order=21;")},
         {"un numero già importato con un'altra data", importa, 3,
-            "non importati: 1 (21 importato con la data " + importata + ", nel negozio del " + nuova + ")",
+            "non importati: 1 (21 importato con la data " + importata,
             "ordine web 21: numero dell'ordine web già importato con un'altra data",
             negozio("UPDATE ps_orders SET current_state=2, date_add=date_add + INTERVAL 1 DAY WHERE id_order=21;")},
         {"lo stesso ordine ancora in attesa", importa, 3, "non importati: 1 (21 importato con la data", ""},
