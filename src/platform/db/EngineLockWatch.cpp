@@ -81,6 +81,30 @@ bool GiveRoom(int file, const char* name, off_t length)
     return whole;
 }
 
+// Whether the thread `id` has ended: there is none of that id, or one that
+// has ended and that its parent has not reaped yet (a zombie, to which a
+// signal is still "sent"). The engine itself takes a process it cannot
+// signal as ended: the programs of a lock folder share their process ids.
+bool Ended(int id)
+{
+    if (::kill(id, 0) != 0)
+        return errno == ESRCH;
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", id);
+    const int stat = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (stat < 0)
+        return errno == ENOENT;
+    char text[512];
+    const ssize_t got = ::read(stat, text, sizeof text - 1);
+    ::close(stat);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    // "id (name) state …": the name may hold anything but ends at the last ")".
+    const char* end = std::strrchr(text, ')');
+    return end && (end[1] == ' ') && (end[2] == 'Z' || end[2] == 'X');
+}
+
 // The thread holding the mutex at the file's head when it has ended; 0 when
 // the mutex is free, held by a thread there, or none of the engine's. The
 // head alone is read, with the system's calls: a page the file system has no
@@ -92,9 +116,7 @@ int EndedHolder(int file)
         return 0;
     if (head.headVersion != 1 || (head.type & ~3) != SharedMutex || head.lock == 0 || head.owner <= 0)
         return 0;
-    // The engine itself takes a process it cannot signal as ended (it frees
-    // its locks): the programs of a lock folder share their process ids.
-    return ::kill(head.owner, 0) != 0 && errno == ESRCH ? head.owner : 0;
+    return Ended(head.owner) ? head.owner : 0;
 }
 
 // Whether this program has the file `name` (that device and inode) mapped,
