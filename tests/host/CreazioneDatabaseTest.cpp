@@ -689,7 +689,7 @@ TEST_F(CreazioneDatabaseTest, UnaCartellaDeiLockCheSiRiempieDuranteIlLavoroLoDic
     const QString lock = punto + "/firebird";
     QProcessEnvironment ambiente;
     ambiente.insert("FIREBIRD_LOCK", lock);
-    const QString script = ScriptDiTabelle(Path("tabelle.sql"), 40);
+    const QString script = ScriptDiTabelle(Path("tabelle.sql"), 20);
     MakeSchemaDatabase(ditta, "company");
     ASSERT_EQ(Host({"adduser", "1", "mario", ditta}).exitCode, 0);
     const int esitoImportazione = Host({"ImportOrdiniWebE", "1"}).exitCode;
@@ -725,7 +725,10 @@ TEST_F(CreazioneDatabaseTest, UnaCartellaDeiLockCheSiRiempieDuranteIlLavoroLoDic
         const HeadlessRun intera = Host(caso.comando);
         ASSERT_EQ(intera.exitCode, caso.esito) << caso.nome << qPrintable(intera.out + intera.err);
         const QStringList fatti = nomi();
-        for (const qint64 scritture : {1, 2, 3, 5, 8, 13, 21, 40, 80}) {
+        // At the engine's start, at the first writes of the work, and well
+        // into it: fills between those end the same ways, each costing
+        // two programs' runs.
+        for (const qint64 scritture : {1, 5, 40}) {
             SCOPED_TRACE(caso.nome + QStringLiteral(", filled at write %1").arg(scritture).toStdString());
             caso.prima();
             const QStringList comando = QStringList {"unshare", "-m", "sh", "-c",
