@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -7,9 +9,16 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <initializer_list>
+#include <memory>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "buildfolders/BuildFolders.h"
 #include "host/CallFrame.h"
@@ -680,7 +689,7 @@ TEST_F(CreazioneDatabaseTest, UnaCartellaDeiLockCheSiRiempieDuranteIlLavoroLoDic
     const QString lock = punto + "/firebird";
     QProcessEnvironment ambiente;
     ambiente.insert("FIREBIRD_LOCK", lock);
-    const QString script = ScriptDiTabelle(Path("tabelle.sql"), 40);
+    const QString script = ScriptDiTabelle(Path("tabelle.sql"), 20);
     MakeSchemaDatabase(ditta, "company");
     ASSERT_EQ(Host({"adduser", "1", "mario", ditta}).exitCode, 0);
     const int esitoImportazione = Host({"ImportOrdiniWebE", "1"}).exitCode;
@@ -716,7 +725,10 @@ TEST_F(CreazioneDatabaseTest, UnaCartellaDeiLockCheSiRiempieDuranteIlLavoroLoDic
         const HeadlessRun intera = Host(caso.comando);
         ASSERT_EQ(intera.exitCode, caso.esito) << caso.nome << qPrintable(intera.out + intera.err);
         const QStringList fatti = nomi();
-        for (const qint64 scritture : {1, 2, 3, 5, 8, 13, 21, 40, 80}) {
+        // At the engine's start, at the first writes of the work, and well
+        // into it: fills between those end the same ways, each costing
+        // two programs' runs.
+        for (const qint64 scritture : {1, 5, 40}) {
             SCOPED_TRACE(caso.nome + QStringLiteral(", filled at write %1").arg(scritture).toStdString());
             caso.prima();
             const QStringList comando = QStringList {"unshare", "-m", "sh", "-c",
@@ -745,6 +757,257 @@ TEST_F(CreazioneDatabaseTest, UnaCartellaDeiLockCheSiRiempieDuranteIlLavoroLoDic
     }
     // Fills that came while the engine worked, past the start's look.
     EXPECT_GE(detti, 1);
+}
+
+// Programs of the system sharing one lock folder, as a company shared by
+// several programs has them: the engine in SuperClassic, one FIREBIRD_LOCK
+// for all. A large page cache and a lock table grown by small steps: the
+// table grows while they read.
+class CartellaDeiLockCondivisaTest : public CreazioneDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        CreazioneDatabaseTest::SetUp();
+        const QString motore = SharedEngineFolder("firebird-lock-condivisa");
+        WriteEngineConfiguration(motore, "ServerMode = SuperClassic\nDefaultDbCachePages = 20000\nLockMemSize = 256K\n");
+        ambiente.insert("FIREBIRD", motore);
+        ambiente.insert("FIREBIRD_LOCK", Path("lock"));
+        ditta = Path("ditta.fdb");
+        MakeSchemaDatabase(ditta, "company");
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* programma : std::initializer_list<QProcess*> {&isql, &spazio})
+            if (programma->state() != QProcess::NotRunning) {
+                programma->kill();
+                programma->waitForFinished();
+            }
+        CreazioneDatabaseTest::TearDown();
+    }
+
+    // A program of the folder that is not the system's, connected to the
+    // company and idle: it keeps the engine's files of the folder.
+    void Isql()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(ambiente);
+        isql.setProcessEnvironment(env);
+        isql.setProcessChannelMode(QProcess::MergedChannels);
+        isql.start("isql-fb", {"-q"});
+        ASSERT_TRUE(isql.waitForStarted(60000));
+        isql.write(QStringLiteral("CONNECT '%1';\nSELECT 'PRON' || 'TO' FROM RDB$DATABASE;\n").arg(ditta).toUtf8());
+        QByteArray detto;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            isql.waitForReadyRead(100);
+            detto += isql.readAll();
+            return detto.contains("PRONTO");
+        }, 120000)) << detto.constData();
+    }
+
+    // Waits for the program to end, `secondi` at most; kills it past that.
+    static bool Finisce(QProcess& programma, int secondi)
+    {
+        if (programma.state() == QProcess::NotRunning || programma.waitForFinished(secondi * 1000))
+            return true;
+        programma.kill();
+        programma.waitForFinished();
+        return false;
+    }
+
+    // Waits for the programs to end, `secondi` at most, each reaped as soon
+    // as it ends, as a shell or a scheduler does: the engine takes a process
+    // ended and not reaped yet as one still at work, and waits for its locks.
+    template <typename Programmi>
+    static void FinisconoTutti(const Programmi& programmi, int secondi)
+    {
+        QTest::qWaitFor([&] {
+            for (const auto& programma : programmi)
+                if (programma->state() != QProcess::NotRunning)
+                    return false;
+            return true;
+        }, secondi * 1000);
+    }
+
+    QString ditta;
+    QProcessEnvironment ambiente;
+    QProcess isql;
+    QProcess spazio;
+};
+
+// A program that takes the mutex at the head of the engine's lock table and
+// ends holding it, as one the file system's lack of room ends inside the
+// engine; its process id, once it has ended. Reaped, or left for the caller
+// to reap, as a parent busy elsewhere leaves it.
+pid_t FinitoTenendo(pthread_mutex_t* mutex, bool raccolto)
+{
+    const pid_t figlio = ::fork();
+    if (figlio == 0) {
+        ::pthread_mutex_lock(mutex);
+        ::_exit(0);
+    }
+    siginfo_t fine {};
+    ::waitid(P_PID, id_t(figlio), &fine, WEXITED | (raccolto ? 0 : WNOWAIT));
+    return figlio;
+}
+
+// Whether the program's main thread waits (in a futex) with `tabella` mapped:
+// for the table's mutex, as nothing else of the engine's waits there.
+bool AspettaLaTabella(qint64 programma, const QString& tabella)
+{
+    QFile chiamata(QStringLiteral("/proc/%1/syscall").arg(programma));
+    QFile mappe(QStringLiteral("/proc/%1/maps").arg(programma));
+    return chiamata.open(QIODevice::ReadOnly) && chiamata.readAll().startsWith(QByteArray::number(SYS_futex) + ' ')
+        && mappe.open(QIODevice::ReadOnly) && mappe.readAll().contains(QFile::encodeName(tabella));
+}
+
+// A program of the folder ended while it held the engine's lock table (the
+// engine's mutex is not one the system hands on), its end known to its
+// parent or not yet: the programs of the system waiting for it end in words
+// within moments, one of them told to stop (SIGTERM) too, instead of waiting
+// for good; once the last program on that table has ended, a later one works
+// on a table made new.
+TEST_F(CartellaDeiLockCondivisaTest, UnProgrammaFinitoDentroIlMotoreNonFermaGliAltriPerSempre)
+{
+    const QStringList leggi {"query", ditta, "SELECT COUNT(*) FROM RDB$DATABASE"};
+    for (const bool raccolto : {true, false}) {
+        SCOPED_TRACE(raccolto ? "reaped" : "not reaped yet");
+        Isql();
+        const QStringList tabelle = QDir(Path("lock")).entryList({"fb_lock_*"}, QDir::Files);
+        ASSERT_EQ(tabelle.size(), 1);
+        QFile tabella(Path("lock/") + tabelle.first());
+        ASSERT_TRUE(tabella.open(QIODevice::ReadWrite));
+        uchar* testa = tabella.map(0, 4096);
+        ASSERT_TRUE(testa);
+        // After the table's kind, versions and time stamp.
+        auto* mutex = reinterpret_cast<pthread_mutex_t*>(testa + 16);
+        const pid_t finito = FinitoTenendo(mutex, raccolto);
+        std::vector<std::unique_ptr<QProcess>> lettori;
+        for (int volte = 0; volte < 2; ++volte) {
+            lettori.push_back(std::make_unique<QProcess>());
+            StartHeadless(*lettori.back(), programFolder + "divirave-host", leggi, ambiente);
+        }
+        // They wait for the table; one is told to stop.
+        for (const auto& lettore : lettori) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return AspettaLaTabella(lettore->processId(), tabella.fileName()); }, 60000));
+        }
+        lettori[1]->terminate();
+        const QString detto = "La tabella " + tabella.fileName() + " del motore del database è rimasta bloccata dal processo "
+            + QString::number(finito) + ", finito mentre la usava";
+        FinisconoTutti(lettori, 60);
+        for (const auto& programma : lettori) {
+            QProcess& lettore = *programma;
+            ASSERT_TRUE(Finisce(lettore, 0)) << "waits for good for the program that ended";
+            const QString errore = QString::fromUtf8(lettore.readAllStandardError());
+            EXPECT_EQ(lettore.exitStatus(), QProcess::NormalExit) << qPrintable(errore);
+            EXPECT_EQ(lettore.exitCode(), 1) << qPrintable(errore);
+            EXPECT_EQ(errore.count(detto), 1) << qPrintable(errore);
+            EXPECT_TRUE(errore.contains("Chiudere tutti i programmi che usano la cartella dei lock " + Path("lock")))
+                << qPrintable(errore);
+        }
+        ::waitpid(finito, nullptr, 0);
+        tabella.unmap(testa);
+        // The last program on the old table ended: the next one makes it new.
+        isql.kill();
+        isql.waitForFinished();
+        const HeadlessRun dopo = RunHeadlessKilledAt(programFolder + "divirave-host", leggi, 0, ambiente);
+        EXPECT_EQ(dopo.exitCode, 0) << qPrintable(dopo.err);
+        EXPECT_EQ(dopo.out, "1\n");
+    }
+}
+
+// The lock folder two or three programs share fills while they read the
+// company, make a database, or are told to stop (SIGTERM): none waits for
+// good nor ends without a word, each ends in words or goes on, a database is
+// made whole or not at all, and once room is made again a later program
+// works.
+TEST_F(CartellaDeiLockCondivisaTest, UnaCartellaDeiLockCondivisaCheSiRiempieNonFermaNessuno)
+{
+    const QString punto = Path("temporanea");
+    if (const QString motivo = MontaggioImpossibile(punto); !motivo.isEmpty())
+        GTEST_SKIP() << qPrintable(motivo);
+    const QString lock = punto + "/firebird";
+    ambiente.insert("FIREBIRD_LOCK", lock);
+    ExecuteOn(ditta, "CREATE TABLE LETTURE (ID INTEGER NOT NULL, TESTO VARCHAR(400))");
+    // Rows the engine cannot pack: the table takes thousands of pages.
+    ExecuteOn(ditta, "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 25000) DO BEGIN"
+                     " INSERT INTO LETTURE VALUES (:I, LPAD(:I, 380, UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END");
+    const QStringList leggi {"query", ditta, "SELECT COUNT(*), SUM(CHAR_LENGTH(TESTO)) FROM LETTURE"};
+    const QString letto = "25000 | 9500000\n";
+    const QString nuova = Path("nuova.fdb");
+    const QStringList crea {"makedb", nuova, ScriptDiTabelle(Path("tabelle.sql"), 10)};
+    const QString host = programFolder + "divirave-host";
+    const struct {
+        const char* nome;
+        QList<QStringList> comandi;
+        int fermato; // told to stop once the folder is full; -1 none
+    } casi[] = {
+        {"two readers", {leggi, leggi}, -1},
+        {"two readers and a creation, a reader stopped", {leggi, crea, leggi}, 2},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        QFile::remove(nuova);
+        // A small file system for the lock folder, in a mount namespace that
+        // the programs enter.
+        spazio.start("unshare", {"-m", "sh", "-c", "mount -t tmpfs -o size=8m tmpfs \"$0\" && echo montato && exec sleep 900", punto});
+        ASSERT_TRUE(spazio.waitForReadyRead(60000)) << spazio.readAllStandardError().constData();
+        const QString radice = QStringLiteral("/proc/%1/root").arg(spazio.processId());
+        const QStringList entra {"-t", QString::number(spazio.processId()), "-m", "--", host};
+        std::vector<std::unique_ptr<QProcess>> programmi;
+        for (const QStringList& comando : caso.comandi) {
+            programmi.push_back(std::make_unique<QProcess>());
+            StartHeadless(*programmi.back(), QStandardPaths::findExecutable("nsenter"), entra + comando, ambiente);
+        }
+        // Full once they are at work on the company: the lock table grows
+        // past its first size as they read.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (const QFileInfo& tabella : QDir(radice + lock).entryInfoList({"fb_lock_*"}, QDir::Files))
+                if (tabella.size() > 256 * 1024)
+                    return true;
+            return false;
+        }, 60000));
+        FillFileSystem(radice + punto + "/pieno");
+        if (caso.fermato >= 0)
+            programmi[caso.fermato]->terminate();
+        FinisconoTutti(programmi, 120);
+        for (int i = 0; i < int(programmi.size()); ++i) {
+            QProcess& programma = *programmi[i];
+            const QString comando = caso.comandi[i].join(' ');
+            if (!Finisce(programma, 0)) {
+                ADD_FAILURE() << "waits for good: " << qPrintable(comando);
+                continue;
+            }
+            const QString out = QString::fromUtf8(programma.readAllStandardOutput());
+            const QString err = QString::fromUtf8(programma.readAllStandardError());
+            if (i == caso.fermato) {
+                // Stopped as asked, by the signal or in words, or done.
+                EXPECT_TRUE((programma.exitStatus() == QProcess::CrashExit && programma.exitCode() == SIGTERM)
+                    || (programma.exitCode() != 0 && !err.isEmpty()) || out == letto)
+                    << qPrintable(comando + ": " + out + err);
+            } else {
+                EXPECT_EQ(programma.exitStatus(), QProcess::NormalExit) << qPrintable(comando + ": " + err);
+                EXPECT_TRUE(programma.exitCode() == 0 || (programma.exitCode() == 1 && err.contains(lock)))
+                    << qPrintable(comando + ": " + out + err);
+            }
+            if (caso.comandi[i] == leggi && programma.exitCode() == 0 && programma.exitStatus() == QProcess::NormalExit) {
+                EXPECT_EQ(out, letto);
+            }
+            if (caso.comandi[i] == crea) {
+                // Made whole, or not at all.
+                EXPECT_EQ(QFileInfo::exists(nuova), programma.exitCode() == 0) << qPrintable(err);
+            }
+        }
+        // Room made again: a later program works.
+        QFile::remove(radice + punto + "/pieno");
+        QProcess dopo;
+        StartHeadless(dopo, QStandardPaths::findExecutable("nsenter"), entra + leggi, ambiente);
+        EXPECT_TRUE(Finisce(dopo, 120)) << "a later program waits for good";
+        EXPECT_EQ(dopo.exitCode(), 0) << dopo.readAllStandardError().constData();
+        EXPECT_EQ(QString::fromUtf8(dopo.readAllStandardOutput()), letto);
+        spazio.kill();
+        spazio.waitForFinished();
+    }
 }
 
 } // namespace

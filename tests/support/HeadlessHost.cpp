@@ -50,13 +50,6 @@ QProcessEnvironment HeadlessEnvironment()
 
 } // namespace
 
-void StartHeadless(QProcess& process, const QString& program, const QStringList& arguments)
-{
-    process.setProcessEnvironment(HeadlessEnvironment());
-    process.setWorkingDirectory(QFileInfo(program).absolutePath());
-    process.start(program, arguments);
-    ASSERT_TRUE(process.waitForStarted(60000));
-}
 
 HeadlessRun RunHeadless(const QString& program, const QStringList& arguments)
 {
@@ -123,6 +116,14 @@ QProcessEnvironment HeadlessEnvironmentWith(const QProcessEnvironment& added)
 
 } // namespace
 
+void StartHeadless(QProcess& process, const QString& program, const QStringList& arguments, const QProcessEnvironment& added)
+{
+    process.setProcessEnvironment(HeadlessEnvironmentWith(added));
+    process.setWorkingDirectory(QFileInfo(program).absolutePath());
+    process.start(program, arguments);
+    ASSERT_TRUE(process.waitForStarted(60000));
+}
+
 HeadlessRun RunHeadlessKilledAt(
     const QString& program, const QStringList& arguments, qint64 killAtWrite, const QProcessEnvironment& added)
 {
@@ -137,26 +138,31 @@ HeadlessRun RunHeadlessKilledAt(
     return RunHeadlessActing(program, arguments, killAtWrite, WritesOf, [](QProcess& process) { process.kill(); }, environment);
 }
 
+void FillFileSystem(const QString& file)
+{
+    // Never this machine's own disk: only a small file system of the test's
+    // is filled.
+    QFile filling(file);
+    struct statvfs room {};
+    ASSERT_EQ(statvfs(QFile::encodeName(QFileInfo(file).path()).constData(), &room), 0);
+    ASSERT_LE(qint64(room.f_blocks) * qint64(room.f_frsize), qint64(64) << 20) << qPrintable(file);
+    ASSERT_TRUE(filling.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) << qPrintable(file + ": " + filling.errorString());
+    // Large pieces, then pages, to the last one.
+    for (const int piece : {1 << 16, 1 << 12}) {
+        const QByteArray zeros(piece, '\0');
+        while (filling.write(zeros) > 0) {
+        }
+    }
+}
+
 HeadlessRun RunHeadlessFilledAt(const QString& program, const QStringList& arguments, qint64 fillAtWrite,
     const QString& full, const QProcessEnvironment& added)
 {
     return RunHeadlessActing(program, arguments, fillAtWrite, WritesOfTree,
         [&](QProcess& process) {
             // The program's own view of its files, mounts of its namespace
-            // included. Never this machine's own disk: only a small file
-            // system of the program's is filled.
-            QFile filling(QString("/proc/%1/root%2").arg(process.processId()).arg(full));
-            struct statvfs room {};
-            ASSERT_EQ(statvfs(QFile::encodeName(QFileInfo(filling.fileName()).path()).constData(), &room), 0);
-            ASSERT_LE(qint64(room.f_blocks) * qint64(room.f_frsize), qint64(64) << 20) << qPrintable(filling.fileName());
-            ASSERT_TRUE(filling.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-                << qPrintable(filling.fileName() + ": " + filling.errorString());
-            // Large pieces, then pages, to the last one.
-            for (const int piece : {1 << 16, 1 << 12}) {
-                const QByteArray zeros(piece, '\0');
-                while (filling.write(zeros) > 0) {
-                }
-            }
+            // included.
+            FillFileSystem(QString("/proc/%1/root%2").arg(process.processId()).arg(full));
         },
         HeadlessEnvironmentWith(added));
 }

@@ -18,9 +18,10 @@ struct HeadlessRun {
 // library from the build folder into a program folder.
 void InstallHosts(const QString& programFolder);
 
-// Starts a program in its own folder as a scheduler would, left running
-// for the test to watch (and kill).
-void StartHeadless(QProcess& process, const QString& program, const QStringList& arguments);
+// Starts a program in its own folder as a scheduler would, with `added`
+// variables in its environment, left running for the test to watch (and
+// kill).
+void StartHeadless(QProcess& process, const QString& program, const QStringList& arguments, const QProcessEnvironment& added = {});
 
 // Runs a program in its own folder; a run longer than a minute fails the test.
 HeadlessRun RunHeadless(const QString& program, const QStringList& arguments);
@@ -29,9 +30,12 @@ HeadlessRun RunHeadless(const QString& program, const QStringList& arguments);
 // exit code is then -1.
 HeadlessRun RunHeadlessKilledAt(const QString& program, const QStringList& arguments, qint64 killAtWrite,
     const QProcessEnvironment& added = {});
-// The same, with the file system of `full` (a file's name as the program
-// sees it, mounts of its own namespace included) filled once the program
-// and the programs it started have asked the system for `fillAtWrite`
-// writes: a file of zeros written there until no room is left.
+// Writes zeros into `file` until its file system, a small one of the
+// test's own (64 MB at most), has no room left.
+void FillFileSystem(const QString& file);
+// RunHeadlessKilledAt, with the file system of `full` (a file's name as the
+// program sees it, mounts of its own namespace included) filled once the
+// program and the programs it started have asked the system for
+// `fillAtWrite` writes: a file of zeros written there until no room is left.
 HeadlessRun RunHeadlessFilledAt(const QString& program, const QStringList& arguments, qint64 fillAtWrite,
     const QString& full, const QProcessEnvironment& added = {});

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/db/DbError.h"
+#include "platform/db/EngineLockWatch.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/Transaction.h"
 #include "platform/sys/MappedFolderFault.h"
@@ -241,8 +242,10 @@ bool Database::OnServer(const QString& name)
 // file system has no room left kills the process on the spot (SIGBUS),
 // without a word, and a temporary folder that fills between two scheduled
 // runs would kill every later one. So the room is looked at before the
-// engine is asked to open a file; a folder that fills later, while the
-// engine works, ends the program in words.
+// engine is asked to open a file, and the files the engine shares there with
+// other programs are given their blocks; a folder that fills later, while
+// the engine works, ends the program in words, and so it does the programs
+// sharing the folder that would wait for it for good (see EngineLockWatch.h).
 void Database::CheckEngineRoom(const QString& name)
 {
     constexpr qint64 needed = qint64(3) << 20;
@@ -255,6 +258,11 @@ void Database::CheckEngineRoom(const QString& name)
             + QStringLiteral(" durante il lavoro: il programma si ferma qui senza finirlo (ciò che resta a metà lo toglie la"
                              " prossima chiamata). Liberare spazio in quella cartella, oppure indicarne un'altra in"
                              " FIREBIRD_LOCK, e ripetere"));
+    WatchEngineLockFolder(folder,
+        QStringLiteral("La tabella %1 del motore del database è rimasta bloccata dal processo %2, finito mentre la usava"
+                       " (spazio esaurito nella cartella dei lock, o terminato a forza): il programma si ferma qui senza"
+                       " finirlo (ciò che resta a metà lo toglie la prossima chiamata). Chiudere tutti i programmi che usano"
+                       " la cartella dei lock %3 (FIREBIRD_LOCK), liberare spazio in essa e ripetere"));
     // The engine makes the folder when it is not there: the room is then
     // that of the folder above it.
     QString there = folder;
@@ -297,6 +305,28 @@ void Database::Attach(const QString& user, const QString& password)
     attachment_ = fb::Call([&](ThrowStatusWrapper* st) {
         return fb::Provider()->attachDatabase(st, path.constData(), dpb.Length(), dpb.Buffer());
     });
+    CheckEngineFilesRoom();
+}
+
+void Database::CheckEngineFilesRoom()
+{
+    if (OnServer(name_))
+        return;
+    // The files the engine has just made or joined for this database.
+    const QString folder = EngineLockFolder();
+    const QString file = GiveEngineFilesTheirRoom(folder);
+    if (file.isEmpty())
+        return;
+    try {
+        Close();
+    } catch (const DbError&) {
+        // The lack of room is what is told.
+    }
+    throw DbError(DatabaseEngineRoomShort(folder)
+            + QStringLiteral(" (il file %1 non trova posto per intero): liberare spazio in quella cartella, oppure indicarne"
+                             " un'altra in FIREBIRD_LOCK")
+                  .arg(file),
+        0, {}, {}, {ENOSPC, false});
 }
 
 QString Database::CreationValue(const QString& clause, const QString& param) const

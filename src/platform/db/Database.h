@@ -146,6 +146,10 @@ private:
     // Throws DbError when the embedded engine would open `name` with no room
     // for its lock table.
     static void CheckEngineRoom(const QString& name);
+    // The same once the engine has opened this database: the engine's files
+    // in the lock folder get their blocks, and one that finds no room for its
+    // length closes the database and throws DbError.
+    void CheckEngineFilesRoom();
     // Makes the file `made` of the database `place` and connects to it.
     void CreateLocalFile(const QString& made, const QString& place);
 

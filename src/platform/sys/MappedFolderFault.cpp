@@ -97,17 +97,7 @@ bool InFolderFile(std::uintptr_t address)
 extern "C" void OnBusError(int signalNumber, siginfo_t* info, void* context)
 {
     if (info && InFolderFile(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
-        const char* text = faultLine.c_str();
-        std::size_t left = faultLine.size();
-        while (left > 0) {
-            const ssize_t written = ::write(STDERR_FILENO, text, left);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                break;
-            text += written;
-            left -= std::size_t(written);
-        }
+        WriteWholeToStandardError(faultLine.c_str(), faultLine.size());
         ::_exit(1);
     }
     if ((previousBusAction.sa_flags & SA_SIGINFO) && previousBusAction.sa_sigaction) {
@@ -162,4 +152,17 @@ void KeepSayingWhenMappedFolderFills()
     ::sigaction(SIGBUS, nullptr, &current);
     if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL)
         TakeBusErrors(nullptr);
+}
+
+void WriteWholeToStandardError(const char* text, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, text, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        length -= std::size_t(written);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 
 // A file mapped into memory from a folder whose file system has no room
 // left kills the process (SIGBUS) at the first page the system cannot give
@@ -16,3 +17,8 @@ void SayWhenMappedFolderFills(const QString& folder, const QString& line);
 // functions) silences it: after such calls this puts it back. A handler
 // of someone else's is left in place.
 void KeepSayingWhenMappedFolderFills();
+
+// Writes the whole text to the standard error with nothing but write(2):
+// safe in a signal handler, and in a thread that must take no lock another
+// thread may hold for good.
+void WriteWholeToStandardError(const char* text, std::size_t length);
