@@ -193,6 +193,36 @@ TEST_P(TabXVersioniTest, ARefreshAnsweredNoDropsTheRowsAListOfItsOwnTransactionW
     lista.Close();
 }
 
+// The same list, the form closed: its save question answered No drops the
+// rows the list wrote and locked in its own transaction, which would
+// otherwise be committed as the form and its transaction go; closed
+// unanswered, they stay pending.
+TEST_P(TabXVersioniTest, ClosingTheFormAnsweredNoDropsTheRowsAListOfItsOwnTransactionWrote)
+{
+    for (const int risposta : {1, -1}) {
+        SCOPED_TRACE(risposta);
+        Riempi();
+        {
+            Transaction confermata(&hub.IBDatabase1);
+            confermata.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+            EditableQueryDataSet lista(&hub.IBDatabase1, &confermata);
+            lista.SetSQL({"SELECT ID, T FROM PROVAPK ORDER BY ID"});
+            const auto vista = Mostra(lista, "PROVAPK");
+            Digita(*vista, 0, 1, "z");
+            Digita(*vista, 1, 1, "z"); // the first row written, the second being edited
+            ScriptedDialogs dialogs;
+            dialogs.AnswerQuestion(risposta, "Salvare le modifiche apportate?");
+            EXPECT_EQ(hub.Chiudi(lista, bookmark, valido, salva), risposta >= 0);
+            EXPECT_EQ(confermata.Active(), risposta < 0) << "the first row's write pending while the form stays open";
+            if (risposta < 0) // the form left open, its changes then dropped by the user
+                confermata.Rollback();
+            lista.Close();
+        } // the form gone with its transaction
+        EXPECT_EQ(Tutto(), Iniziale);
+        salva.setProperty("Tag", 0);
+    }
+}
+
 // A master/detail window: two lists in the hub's transaction, the second
 // read in part. A save in the first ends the transaction and the second's
 // cursor: scrolled, the second reads on to its last row, each row once; a
