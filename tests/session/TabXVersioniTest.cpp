@@ -1,4 +1,5 @@
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 #include "TabXTabelleFixture.h"
@@ -11,7 +12,8 @@ namespace {
 // master/detail window whose other list was saved) shows the rows as they
 // are now. On the embedded engine and on a Firebird server: PROVAPK (ID, T),
 // PROVACHAR keyed by a CHAR, PROVANONE keyed by bytes of no character set,
-// PROVAFILA a long list.
+// PROVAFILA a long list, PROVAORDINE one sorted by a key of NULLs and runs
+// of equal values longer than a read.
 class TabXVersioniTest : public TabXStradeTest {
 protected:
     QStringList Tabelle() const override
@@ -19,7 +21,9 @@ protected:
         return {"CREATE TABLE PROVAPK (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))",
             "CREATE TABLE PROVACHAR (C CHAR(5) NOT NULL PRIMARY KEY, D VARCHAR(10))",
             "CREATE TABLE PROVANONE (K VARCHAR(10) CHARACTER SET NONE NOT NULL PRIMARY KEY, D VARCHAR(10))",
-            "CREATE TABLE PROVAFILA (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))"};
+            "CREATE TABLE PROVAFILA (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))",
+            "CREATE TABLE PROVAORDINE (ID INTEGER NOT NULL PRIMARY KEY, K INTEGER, N INTEGER, T VARCHAR(10))",
+            "CREATE INDEX PROVAORDINE_K ON PROVAORDINE (K)"};
     }
     void Riempi()
     {
@@ -306,6 +310,54 @@ TEST_P(TabXVersioniTest, AListPartlyReadReadsOnAfterTheOtherListsSaveAndDeletesO
         EXPECT_EQ(RowsOn(archivio, fila).value(0).value(0), conteggio) << "nothing deleted";
         righe.Close();
         testata.Close();
+    }
+}
+
+// A list sorted by a key with NULLs and runs of equal values longer than a
+// read, ascending and descending, along an index and not, read whole or
+// partly and then on after its transaction ended under it (another list's
+// save): each row once, in the engine's own order of that statement.
+TEST_P(TabXVersioniTest, AListSortedWithNullsAndTiesReadsOnAcrossItsReadsAsTheEngineOrdersIt)
+{
+    // 0..299 NULL, 300..649 one value, 650..699 each its own; N the same
+    // without an index.
+    ExecuteOn(archivio, "DELETE FROM PROVAORDINE");
+    ExecuteOn(archivio, "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K INTEGER; BEGIN WHILE (I < 700) DO BEGIN "
+                        "K = CASE WHEN I < 300 THEN NULL WHEN I < 650 THEN 5 ELSE I END; "
+                        "INSERT INTO PROVAORDINE VALUES (:I, :K, :K, 'r'); I = I + 1; END END");
+    for (const char* ordine : {"K", "K DESC", "N", "N DESC", "K, T DESC", "N DESC, T"}) {
+        const QString sql = QString("SELECT ID, K, T FROM PROVAORDINE ORDER BY %1").arg(ordine);
+        // The engine's order: the keys of its rows in turn.
+        QStringList chiavi;
+        for (const QStringList& riga : RowsOn(archivio, "SELECT COALESCE(K, -1) FROM PROVAORDINE ORDER BY " + QString(ordine)))
+            chiavi << riga.value(0);
+        for (const int prima : {0, 1, 2}) { // chunks read before the transaction ends; 0: never ends
+            SCOPED_TRACE(testing::Message() << sql.toStdString() << ", " << prima << " reads first");
+            Riempi();
+            EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+            lista.SetSQL({sql});
+            const auto vista = Mostra(lista, "PROVAORDINE", false);
+            for (int i = 0; i < prima; ++i)
+                vista->model.fetchMore({});
+            if (prima > 0) {
+                hub.IBTransaction1.Commit(); // as the other list's save, which reads it again after
+                hub.IBTransaction1.StartTransaction();
+            }
+            while (vista->model.canFetchMore({}))
+                vista->model.fetchMore({});
+            QStringList lette;
+            QSet<int> visti;
+            for (int riga = 0; riga < vista->model.rowCount(); ++riga) {
+                const QVariant k = vista->model.index(riga, 1).data();
+                lette << (k.isNull() || k.toString().isEmpty() ? QString("-1") : k.toString());
+                const int id = vista->model.index(riga, 0).data().toInt();
+                EXPECT_FALSE(visti.contains(id)) << "row " << id << " twice";
+                visti.insert(id);
+            }
+            EXPECT_EQ(visti.size(), 700);
+            EXPECT_EQ(lette, chiavi);
+            lista.Close();
+        }
     }
 }
 
