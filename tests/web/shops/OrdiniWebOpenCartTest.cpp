@@ -2482,6 +2482,40 @@ TEST_F(OpenCartImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndLea
     shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
 }
 
+// A shop user that may only read the shop is told what to grant; granted
+// exactly that (no right to lock tables), the next run moves each order
+// from the import state with one line, and the owner's order out of it
+// meanwhile keeps his state, without a line of ours.
+TEST_F(OpenCartImportTest, AUserGrantedWhatTheRunAsksMovesEachOrderWithOneLine)
+{
+    for (int id : {1, 2, 3}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    const QString user = ShopUserWithRights(shop, "SELECT");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 3.", MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(States(), "1:1,2:1,3:1");
+    const QString told = ToldOf(1);
+    const qsizetype inizio = told.indexOf("GRANT UPDATE ON ");
+    const qsizetype fine = told.indexOf(". La prima importazione dopo", inizio);
+    ASSERT_TRUE(inizio >= 0 && fine > inizio) << qPrintable(told);
+    shop.RunScript(told.mid(inizio, fine - inizio).replace("; GRANT", ";\nGRANT")
+        + ";\nUPDATE `order` SET order_status_id=7 WHERE order_id=2;");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 2: importato da un'importazione precedente e non"
+                          " ancora segnato nel negozio, ma intanto il negozio lo ha spostato allo stato 7, che resta",
+        MessageKind::Warning);
+    Import();
+    EXPECT_EQ(States(), "1:2,2:7,3:2");
+    EXPECT_EQ(History(), "1:2:1,3:2:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+    shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
+}
+
 // A shop user that may change the orders but neither lock tables nor
 // write their history: the order moves (a MyISAM shop keeps the move), and
 // the run says so, with its line missing, why, and what to grant, the
