@@ -227,6 +227,55 @@ TEST_P(TabXVersioniTest, ClosingTheFormAnsweredNoDropsTheRowsAListOfItsOwnTransa
     }
 }
 
+// The same list, a row deleted while two rows are changed (one written,
+// one being edited): every answer of the save question and of the delete's
+// confirmation. Sì saves the changes, No drops them, closed unanswered it
+// abandons the delete with the changes pending; only a confirmed delete
+// removes the row, and only that one.
+TEST_P(TabXVersioniTest, EveryAnswerOfADeleteWithChangesPendingWritesOnlyWhatTheUserChose)
+{
+    const struct {
+        int risposta; // to the save question
+        bool conferma;
+        const char* dopo;
+    } casi[] = {
+        {0, true, "1 z|2 z; ab x|cd y; e8|efbfbd"},
+        {0, false, "1 z|2 z|3 c; ab x|cd y; e8|efbfbd"},
+        {1, true, "1 a|2 b; ab x|cd y; e8|efbfbd"},
+        {1, false, Iniziale},
+        {-1, true, Iniziale},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(testing::Message() << caso.risposta << (caso.conferma ? ", confirmed" : ", not confirmed"));
+        Riempi();
+        {
+            Transaction confermata(&hub.IBDatabase1);
+            confermata.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+            EditableQueryDataSet lista(&hub.IBDatabase1, &confermata);
+            lista.SetSQL({"SELECT ID, T FROM PROVAPK ORDER BY ID"});
+            const auto vista = Mostra(lista, "PROVAPK");
+            Digita(*vista, 0, 1, "z");
+            Digita(*vista, 1, 1, "z");
+            ScriptedDialogs dialogs;
+            dialogs.AnswerQuestion(caso.risposta, "Prima di aggiornare la griglia");
+            if (caso.risposta >= 0)
+                dialogs.AnswerConfirm(caso.conferma, "Conferma la cacellazione del record?");
+            ASSERT_TRUE(lista.Locate(std::vector<int> {0}, {3}));
+            EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), caso.risposta >= 0 && caso.conferma);
+            if (caso.risposta < 0) {
+                EXPECT_TRUE(lista.Editing() || confermata.Active()) << "the changes still pending";
+                lista.Cancel();
+                confermata.Rollback(); // the user's own drop, once asked again
+            }
+            lista.Close();
+            if (confermata.Active())
+                confermata.Rollback(); // what the form's going would commit is the close's question
+        }
+        EXPECT_EQ(Tutto(), caso.dopo);
+        salva.setProperty("Tag", 0);
+    }
+}
+
 // A master/detail window: two lists in the hub's transaction, the second
 // read in part. A save in the first ends the transaction and the second's
 // cursor: scrolled, the second reads on to its last row, each row once; a
