@@ -211,15 +211,21 @@ int TabelleSalvarePendenti(const QString& testo)
 
 // The changes pending dropped: the row being edited, and what the
 // transaction of the data set's database holds, and the list's own where
-// it has one (its rows written and locked, which its save would commit).
-void TabelleLasciaModifiche(QueryDataSet& dataSet, QAbstractButton& pulsante, const QString& verde)
+// it has one (its rows written and locked, which its save, or its commit
+// as the form goes, would otherwise make permanent).
+void TabelleScartaPendenti(QueryDataSet& dataSet)
 {
     TabelleAnnullaModifica(dataSet);
     Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction();
-    if (transaction)
+    if (transaction && transaction->Active())
         transaction->Restart();
     if (Transaction* lista = dataSet.GetTransaction(); lista && lista != transaction && lista->Active())
         lista->Rollback();
+}
+
+void TabelleLasciaModifiche(QueryDataSet& dataSet, QAbstractButton& pulsante, const QString& verde)
+{
+    TabelleScartaPendenti(dataSet);
     TabelleSegnaPulsante(pulsante, verde, 0);
 }
 
@@ -560,12 +566,8 @@ bool TTabXForm::Chiudi(QueryDataSet& dataSet, Bookmark&, bool&, QAbstractButton&
     const int risposta = TabelleSalvarePendenti(QStringLiteral("Salvare le modifiche apportate?"));
     if (risposta < 0)
         return false;
-    if (risposta == 1) {
-        TabelleAnnullaModifica(dataSet);
-        Transaction* transaction = dataSet.GetDatabase()->DefaultTransaction();
-        if (transaction && transaction->Active())
-            transaction->Restart();
-    }
+    if (risposta == 1)
+        TabelleScartaPendenti(dataSet);
     return true;
 }
 

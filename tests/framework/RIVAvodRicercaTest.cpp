@@ -20,6 +20,7 @@
 #include "platform/data/MemoryDataSet.h"
 #include "platform/data/QueryDataSet.h"
 #include "platform/db/SqlScript.h"
+#include "platform/format/NumeroDigitato.h"
 #include "session/EditData.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -663,8 +664,10 @@ QString Giorno(const QDate& data)
 // The keys typed into a list cell of PROVADIGITATI's row 1 (after pasting
 // the clipboard over its text, with `incolla`) and Return, as the user
 // does: what the row holds after the post, or "rifiutata" when the list
-// wrote nothing (`rifiuto`: having said why).
-QString Cella(Database* db, const QString& colonna, const QString& tasti, bool rifiuto, bool incolla = false)
+// wrote nothing (`rifiuto`: having said why, in the words of a date's
+// refusal unless `parole` gives others).
+QString Cella(Database* db, const QString& colonna, const QString& tasti, bool rifiuto, bool incolla = false,
+    const QString& parole = {})
 {
     Transaction propria(db);
     Transaction* tr = &propria;
@@ -690,7 +693,7 @@ QString Cella(Database* db, const QString& colonna, const QString& tasti, bool r
     }
     ScriptedDialogs dialogs;
     if (rifiuto)
-        dialogs.ExpectMessage("Specificare una data valida per \"" + colonna + '"', MessageKind::Warning);
+        dialogs.ExpectMessage(parole.isEmpty() ? "Specificare una data valida per \"" + colonna + '"' : parole, MessageKind::Warning);
     if (incolla) {
         editor->selectAll();
         QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
@@ -767,6 +770,54 @@ TEST_F(RIVAvodRicercaTest, ADateTypedAnywhereIsTheSameDateOrRefusedEverywhere)
             return dialog.result();
         });
         lista.F5("GIORNO");
+    }
+}
+
+// The same keys typed as a whole number into each place one is typed: a
+// form's field of an integer (read by the forms' reader), a list cell of
+// an INTEGER column, the list's search on it. Each reads the number the
+// user typed or refuses it in the same words, and all agree.
+TEST_F(RIVAvodRicercaTest, AWholeNumberTypedAnywhereIsTheSameNumberOrRefusedEverywhere)
+{
+    Exec("CREATE TABLE PROVADIGITATI (ID INTEGER NOT NULL PRIMARY KEY, NUMERO INTEGER)");
+    Exec("INSERT INTO PROVADIGITATI VALUES (1, NULL)");
+    struct Caso {
+        const char* tasti;
+        const char* numero; // "rifiutato": refused
+    };
+    const Caso casi[] = {
+        {"12", "12"}, {" 12 ", "12"}, {"-7", "-7"}, {"+7", "7"}, {"007", "7"}, {"1.000", "1000"}, {"1.000,00", "1000"},
+        {"1,000", "1"}, {"5,", "5"}, {"-2147483648", "-2147483648"}, {"2.147.483.647", "2147483647"},
+        {"2147483648", "rifiutato"}, {"-2.147.483.649", "rifiutato"}, {"5,5", "rifiutato"}, {"0,01", "rifiutato"},
+        {"1000.50", "rifiutato"}, {"1.5", "rifiutato"}, {"10.00", "rifiutato"}, {"1e3", "rifiutato"}, {"abc", "rifiutato"},
+        {"1 000", "rifiutato"}, {"--1", "rifiutato"},
+    };
+    const QString parole = NumeroNonValido("NUMERO");
+    ListaRicerca lista(db.get(), tr.get(), {"SELECT ID, NUMERO FROM PROVADIGITATI"}, "PROVADIGITATI");
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.tasti);
+        const bool rifiutato = caso.numero == QString("rifiutato");
+        int campo = 0;
+        EXPECT_EQ(LeggiInteroDigitato(caso.tasti, campo) ? QString::number(campo) : "rifiutato", caso.numero) << "a form's field";
+
+        EXPECT_EQ(Cella(db.get(), "NUMERO", caso.tasti, rifiutato, false, parole), rifiutato ? "rifiutata" : caso.numero)
+            << "a list cell";
+
+        ScriptedDialogs dialogs;
+        dialogs.HandleModal([&](QDialog& dialog) {
+            TRRIVAvodForm& form = Ricerca(dialog);
+            Choose(form, "EditOrdinamento", 1);
+            lista.grid.ValoriRicerca.clear();
+            if (rifiutato)
+                dialogs.ExpectMessage(parole, MessageKind::Warning);
+            form.EditStringa->setText(caso.tasti);
+            const auto cercato = lista.grid.ValoriRicerca.find("RICERCAGRIGLIA");
+            EXPECT_EQ(cercato == lista.grid.ValoriRicerca.end() ? "rifiutato" : cercato->second.toString(), caso.numero)
+                << "the search";
+            QTest::keyClick(form.EditStringa, Qt::Key_Escape);
+            return dialog.result();
+        });
+        lista.F5("NUMERO");
     }
 }
 

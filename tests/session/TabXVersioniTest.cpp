@@ -1,4 +1,5 @@
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 #include "TabXTabelleFixture.h"
@@ -11,7 +12,8 @@ namespace {
 // master/detail window whose other list was saved) shows the rows as they
 // are now. On the embedded engine and on a Firebird server: PROVAPK (ID, T),
 // PROVACHAR keyed by a CHAR, PROVANONE keyed by bytes of no character set,
-// PROVAFILA a long list.
+// PROVAFILA a long list, PROVAORDINE one sorted by a key of NULLs and runs
+// of equal values longer than a read.
 class TabXVersioniTest : public TabXStradeTest {
 protected:
     QStringList Tabelle() const override
@@ -19,7 +21,9 @@ protected:
         return {"CREATE TABLE PROVAPK (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))",
             "CREATE TABLE PROVACHAR (C CHAR(5) NOT NULL PRIMARY KEY, D VARCHAR(10))",
             "CREATE TABLE PROVANONE (K VARCHAR(10) CHARACTER SET NONE NOT NULL PRIMARY KEY, D VARCHAR(10))",
-            "CREATE TABLE PROVAFILA (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))"};
+            "CREATE TABLE PROVAFILA (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))",
+            "CREATE TABLE PROVAORDINE (ID INTEGER NOT NULL PRIMARY KEY, K INTEGER, N INTEGER, T VARCHAR(10))",
+            "CREATE INDEX PROVAORDINE_K ON PROVAORDINE (K)"};
     }
     void Riempi()
     {
@@ -193,6 +197,85 @@ TEST_P(TabXVersioniTest, ARefreshAnsweredNoDropsTheRowsAListOfItsOwnTransactionW
     lista.Close();
 }
 
+// The same list, the form closed: its save question answered No drops the
+// rows the list wrote and locked in its own transaction, which would
+// otherwise be committed as the form and its transaction go; closed
+// unanswered, they stay pending.
+TEST_P(TabXVersioniTest, ClosingTheFormAnsweredNoDropsTheRowsAListOfItsOwnTransactionWrote)
+{
+    for (const int risposta : {1, -1}) {
+        SCOPED_TRACE(risposta);
+        Riempi();
+        {
+            Transaction confermata(&hub.IBDatabase1);
+            confermata.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+            EditableQueryDataSet lista(&hub.IBDatabase1, &confermata);
+            lista.SetSQL({"SELECT ID, T FROM PROVAPK ORDER BY ID"});
+            const auto vista = Mostra(lista, "PROVAPK");
+            Digita(*vista, 0, 1, "z");
+            Digita(*vista, 1, 1, "z"); // the first row written, the second being edited
+            ScriptedDialogs dialogs;
+            dialogs.AnswerQuestion(risposta, "Salvare le modifiche apportate?");
+            EXPECT_EQ(hub.Chiudi(lista, bookmark, valido, salva), risposta >= 0);
+            EXPECT_EQ(confermata.Active(), risposta < 0) << "the first row's write pending while the form stays open";
+            if (risposta < 0) // the form left open, its changes then dropped by the user
+                confermata.Rollback();
+            lista.Close();
+        } // the form gone with its transaction
+        EXPECT_EQ(Tutto(), Iniziale);
+        salva.setProperty("Tag", 0);
+    }
+}
+
+// The same list, a row deleted while two rows are changed (one written,
+// one being edited): every answer of the save question and of the delete's
+// confirmation. Sì saves the changes, No drops them, closed unanswered it
+// abandons the delete with the changes pending; only a confirmed delete
+// removes the row, and only that one.
+TEST_P(TabXVersioniTest, EveryAnswerOfADeleteWithChangesPendingWritesOnlyWhatTheUserChose)
+{
+    const struct {
+        int risposta; // to the save question
+        bool conferma;
+        const char* dopo;
+    } casi[] = {
+        {0, true, "1 z|2 z; ab x|cd y; e8|efbfbd"},
+        {0, false, "1 z|2 z|3 c; ab x|cd y; e8|efbfbd"},
+        {1, true, "1 a|2 b; ab x|cd y; e8|efbfbd"},
+        {1, false, Iniziale},
+        {-1, true, Iniziale},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(testing::Message() << caso.risposta << (caso.conferma ? ", confirmed" : ", not confirmed"));
+        Riempi();
+        {
+            Transaction confermata(&hub.IBDatabase1);
+            confermata.SetParams({"isc_tpb_read_committed", "isc_tpb_rec_version", "isc_tpb_nowait"});
+            EditableQueryDataSet lista(&hub.IBDatabase1, &confermata);
+            lista.SetSQL({"SELECT ID, T FROM PROVAPK ORDER BY ID"});
+            const auto vista = Mostra(lista, "PROVAPK");
+            Digita(*vista, 0, 1, "z");
+            Digita(*vista, 1, 1, "z");
+            ScriptedDialogs dialogs;
+            dialogs.AnswerQuestion(caso.risposta, "Prima di aggiornare la griglia");
+            if (caso.risposta >= 0)
+                dialogs.AnswerConfirm(caso.conferma, "Conferma la cacellazione del record?");
+            ASSERT_TRUE(lista.Locate(std::vector<int> {0}, {3}));
+            EXPECT_EQ(hub.Elimina(lista, bookmark, valido, salva), caso.risposta >= 0 && caso.conferma);
+            if (caso.risposta < 0) {
+                EXPECT_TRUE(lista.Editing() || confermata.Active()) << "the changes still pending";
+                lista.Cancel();
+                confermata.Rollback(); // the user's own drop, once asked again
+            }
+            lista.Close();
+            if (confermata.Active())
+                confermata.Rollback(); // what the form's going would commit is the close's question
+        }
+        EXPECT_EQ(Tutto(), caso.dopo);
+        salva.setProperty("Tag", 0);
+    }
+}
+
 // A master/detail window: two lists in the hub's transaction, the second
 // read in part. A save in the first ends the transaction and the second's
 // cursor: scrolled, the second reads on to its last row, each row once; a
@@ -276,6 +359,54 @@ TEST_P(TabXVersioniTest, AListPartlyReadReadsOnAfterTheOtherListsSaveAndDeletesO
         EXPECT_EQ(RowsOn(archivio, fila).value(0).value(0), conteggio) << "nothing deleted";
         righe.Close();
         testata.Close();
+    }
+}
+
+// A list sorted by a key with NULLs and runs of equal values longer than a
+// read, ascending and descending, along an index and not, read whole or
+// partly and then on after its transaction ended under it (another list's
+// save): each row once, in the engine's own order of that statement.
+TEST_P(TabXVersioniTest, AListSortedWithNullsAndTiesReadsOnAcrossItsReadsAsTheEngineOrdersIt)
+{
+    // 0..299 NULL, 300..649 one value, 650..699 each its own; N the same
+    // without an index.
+    ExecuteOn(archivio, "DELETE FROM PROVAORDINE");
+    ExecuteOn(archivio, "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K INTEGER; BEGIN WHILE (I < 700) DO BEGIN "
+                        "K = CASE WHEN I < 300 THEN NULL WHEN I < 650 THEN 5 ELSE I END; "
+                        "INSERT INTO PROVAORDINE VALUES (:I, :K, :K, 'r'); I = I + 1; END END");
+    for (const char* ordine : {"K", "K DESC", "N", "N DESC", "K, T DESC", "N DESC, T"}) {
+        const QString sql = QString("SELECT ID, K, T FROM PROVAORDINE ORDER BY %1").arg(ordine);
+        // The engine's order: the keys of its rows in turn.
+        QStringList chiavi;
+        for (const QStringList& riga : RowsOn(archivio, "SELECT COALESCE(K, -1) FROM PROVAORDINE ORDER BY " + QString(ordine)))
+            chiavi << riga.value(0);
+        for (const int prima : {0, 1, 2}) { // chunks read before the transaction ends; 0: never ends
+            SCOPED_TRACE(testing::Message() << sql.toStdString() << ", " << prima << " reads first");
+            Riempi();
+            EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+            lista.SetSQL({sql});
+            const auto vista = Mostra(lista, "PROVAORDINE", false);
+            for (int i = 0; i < prima; ++i)
+                vista->model.fetchMore({});
+            if (prima > 0) {
+                hub.IBTransaction1.Commit(); // as the other list's save, which reads it again after
+                hub.IBTransaction1.StartTransaction();
+            }
+            while (vista->model.canFetchMore({}))
+                vista->model.fetchMore({});
+            QStringList lette;
+            QSet<int> visti;
+            for (int riga = 0; riga < vista->model.rowCount(); ++riga) {
+                const QVariant k = vista->model.index(riga, 1).data();
+                lette << (k.isNull() || k.toString().isEmpty() ? QString("-1") : k.toString());
+                const int id = vista->model.index(riga, 0).data().toInt();
+                EXPECT_FALSE(visti.contains(id)) << "row " << id << " twice";
+                visti.insert(id);
+            }
+            EXPECT_EQ(visti.size(), 700);
+            EXPECT_EQ(lette, chiavi);
+            lista.Close();
+        }
     }
 }
 

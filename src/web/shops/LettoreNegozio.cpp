@@ -312,13 +312,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             // state the choice looks in.
             if (filter && filter->InseritoAMano) {
                 inseritiAMano_.insert(chiave_.toLongLong());
-                Database& database = hub.IBDatabase1;
-                PrivateTransaction transazione(&database);
-                dovuti_.Registra(database, *transazione, chiave_.toLongLong(), dataWeb_);
-                // Nothing begun where a run before already owes it.
-                if (transazione->Active())
-                    transazione->Commit();
-                scrittura.Accoda(chiave_, dataWeb_, true);
+                SoloSpostamento(scrittura, chiave_.toLongLong(), dataWeb_);
                 continue;
             }
 
@@ -340,7 +334,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
                 if (filter)
                     form_.OrdineWebGiaImportato(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}, filter->Reimporta);
                 if (!ripresi_.contains(chiave_.toLongLong()))
-                    scrittura.Accoda(chiave_, dataWeb_, true);
+                    SoloSpostamento(scrittura, chiave_.toLongLong(), dataWeb_);
                 continue;
             }
             // The operator's word that it is the order imported under
@@ -348,7 +342,7 @@ int LettoreNegozio::Esegui(char* buffer, const QString& kind, const FiltroOrdine
             // before; never imported.
             if (filter && filter->StessoOrdine) {
                 if (form_.RegistraStessoOrdine(chiave_, dataWeb_, {{form_.Linea, form_.TipoDoc}}))
-                    scrittura.Accoda(chiave_, dataWeb_, true);
+                    SoloSpostamento(scrittura, chiave_.toLongLong(), dataWeb_);
                 continue;
             }
             if (!importate.isEmpty()) {
@@ -1091,6 +1085,17 @@ QHash<qint64, QDateTime> LettoreNegozio::DateNelNegozio(const QList<SegnoDovuto>
         date.insert(r.Fields(0).AsString().toLongLong(), r.Fields(1).AsDateTime());
     r.Close();
     return date;
+}
+
+void LettoreNegozio::SoloSpostamento(ScritturaNegozio& scrittura, qint64 numero, const QDateTime& data)
+{
+    Database& database = form_.Hub()->IBDatabase1;
+    PrivateTransaction transazione(&database);
+    dovuti_.Registra(database, *transazione, numero, data);
+    // Nothing begun where a run before already owes it.
+    if (transazione->Active())
+        transazione->Commit();
+    scrittura.Accoda(QString::number(numero), data, true);
 }
 
 void LettoreNegozio::SaldatiDopo()

@@ -245,6 +245,11 @@ private:
     void SaldaDovuti(ScritturaNegozio& scrittura);
     // The records of the marks the shop has since the last order's commit, deleted.
     void SaldatiDopo();
+    // Queues order `numero` of the shop's date `data` to be moved only,
+    // recorded owed first in a commit of its own: a stop between its move
+    // and its line leaves the line to the next run, which no longer finds
+    // the order in the import state the run looks in.
+    void SoloSpostamento(ScritturaNegozio& scrittura, qint64 numero, const QDateTime& data);
     QString permessoNegato_; // the order that told of the right the shop refused the write-back, once it did
     // The code for row `riga` of `articolo`: one rate without a VAT code in
     // the company, or with more than one, or no rate at all takes the

@@ -2298,6 +2298,36 @@ TEST_F(OpenCartImportTest, AnOrderEnteredByHandAndKilledGetsItsMoveAndOneLine)
     }
 }
 
+// An order imported before that the shop puts back into the import state,
+// with its date or with one a module of the shop rewrote (which the
+// operator's STESSO records): the run only moves it. Killed between its
+// move and its line, the next run gives it its line, once.
+TEST_F(OpenCartImportTest, AnOrderOnlyMovedAndKilledBeforeItsLineGetsItFromTheNextRun)
+{
+    Order(1, 1, "customer_id, payment_company_id", "0, '00000000001'");
+    Product(1, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    DittaSulServer();
+    const QStringList importa {"ImportOrdiniWebE", "1"};
+    EseguiNelHost({{"imported", importa, 0, "", ""}});
+    ASSERT_EQ(History(), "1:2:1");
+    for (const bool altraData : {false, true}) {
+        SCOPED_TRACE(altraData ? "STESSO" : "the same date");
+        shop.RunScript(QString("UPDATE `order` SET order_status_id=1%1 WHERE order_id=1;\nDELETE FROM order_history;")
+                           .arg(altraData ? ", date_added=date_added + INTERVAL 1 DAY" : ""));
+        const QString data = shop.Scalar("SELECT DATE_FORMAT(date_added, '%d/%m/%Y %H:%i:%s') FROM `order` WHERE order_id=1");
+        ImportazioneUccisaMentreAttende(shop, "order_history WRITE", "LOCK TABLES `order`", 1,
+            altraData ? QStringList {"ImportOrdiniWebESingolo", "1", "1", data, "STESSO"} : importa);
+        EXPECT_EQ(States(), "1:2");
+        EXPECT_EQ(History(), "");
+        ExecuteOn(companyArchivio, "DELETE FROM LOGERRORI");
+        EseguiNelHost({{"the next run", importa, 0, "", std::nullopt}, {"a run after it", importa, 0, "", ""}});
+        EXPECT_EQ(States(), "1:2");
+        EXPECT_EQ(History(), "1:2:1");
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDC"), "1");
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
+    }
+}
+
 // An order the shop keeps without a date ('0000-00-00 00:00:00', written by
 // a server outside strict mode) fails alone in every run, until the
 // operator enters it by hand and says so with MANO and a date of his own:
@@ -2449,6 +2479,40 @@ TEST_F(OpenCartImportTest, AUserThatMayNotChangeTheOrdersIsToldWhatToGrantAndLea
     EXPECT_EQ(Import(), "");
     EXPECT_EQ(States(), "1:2,2:2,3:2");
     EXPECT_EQ(History(), "1:2:1,2:2:1,3:2:1");
+    shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
+}
+
+// A shop user that may only read the shop is told what to grant; granted
+// exactly that (no right to lock tables), the next run moves each order
+// from the import state with one line, and the owner's order out of it
+// meanwhile keeps his state, without a line of ours.
+TEST_F(OpenCartImportTest, AUserGrantedWhatTheRunAsksMovesEachOrderWithOneLine)
+{
+    for (int id : {1, 2, 3}) {
+        Order(id, 1, "customer_id, payment_company_id", QString("0, '0000000000%1'").arg(id));
+        Product(id, 40, "Caffè", "CAFFE-1KG", 1, 12.5);
+    }
+    const QString user = ShopUserWithRights(shop, "SELECT");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage("Ordini web importati con avvisi: 3.", MessageKind::Warning);
+        Import();
+    }
+    EXPECT_EQ(States(), "1:1,2:1,3:1");
+    const QString told = ToldOf(1);
+    const qsizetype inizio = told.indexOf("GRANT UPDATE ON ");
+    const qsizetype fine = told.indexOf(". La prima importazione dopo", inizio);
+    ASSERT_TRUE(inizio >= 0 && fine > inizio) << qPrintable(told);
+    shop.RunScript(told.mid(inizio, fine - inizio).replace("; GRANT", ";\nGRANT")
+        + ";\nUPDATE `order` SET order_status_id=7 WHERE order_id=2;");
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage("Ordini web importati con avvisi: 1.\rordine web 2: importato da un'importazione precedente e non"
+                          " ancora segnato nel negozio, ma intanto il negozio lo ha spostato allo stato 7, che resta",
+        MessageKind::Warning);
+    Import();
+    EXPECT_EQ(States(), "1:2,2:7,3:2");
+    EXPECT_EQ(History(), "1:2:1,3:2:1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ORDINIWEBDASEGNARE"), "0");
     shop.RunScript(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
 }
 
