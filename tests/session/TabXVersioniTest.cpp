@@ -284,8 +284,9 @@ TEST_P(TabXVersioniTest, AListPartlyReadReadsOnAfterTheOtherListsSaveAndDeletesO
 {
     const QString fila = "SELECT COUNT(*) FROM PROVAFILA";
     // What another user does before the save: nothing, an insert before
-    // the rows read, a delete of the last row read (the list cannot read on
-    // from it: the user is asked, and reads it again).
+    // the rows read, a delete of the last row read (the rows before it are
+    // no longer those it read, one by one, and it cannot read on: the user is
+    // asked, and reads it again).
     struct Caso {
         const char* nome;
         const char* altro;
@@ -294,7 +295,7 @@ TEST_P(TabXVersioniTest, AListPartlyReadReadsOnAfterTheOtherListsSaveAndDeletesO
     };
     const Caso casi[] = {
         {"nothing else", nullptr, 600, false},
-        {"a row inserted before those read", "INSERT INTO PROVAFILA VALUES (0, 'r')", 600, false},
+        {"a row inserted before those read", "INSERT INTO PROVAFILA VALUES (0, 'r')", 601, true},
         {"the last row read deleted", "DELETE FROM PROVAFILA WHERE ID = 256", 599, true},
     };
     for (const Caso& caso : casi) {
@@ -334,10 +335,10 @@ TEST_P(TabXVersioniTest, AListPartlyReadReadsOnAfterTheOtherListsSaveAndDeletesO
             }
         }
         ASSERT_EQ(dettaglio->model.rowCount(), caso.righe);
-        int attesa = 0;
+        int attesa = -1;
         for (int riga = 0; riga < dettaglio->model.rowCount(); ++riga) {
             const int id = dettaglio->model.index(riga, 0).data().toInt();
-            if (caso.domanda && id == 256)
+            if (caso.righe < 600 && id == 256)
                 ADD_FAILURE() << "the deleted row shown";
             ASSERT_GT(id, attesa) << "each row once, in the list's order, at row " << riga;
             attesa = id;
@@ -408,6 +409,41 @@ TEST_P(TabXVersioniTest, AListSortedWithNullsAndTiesReadsOnAcrossItsReadsAsTheEn
             lista.Close();
         }
     }
+}
+
+// Another user's change of rows already read, which leaves their sort
+// values as they were, may make the engine give the rows of equal values in
+// another order. A list that knows where it stopped only by the count of
+// rows read then asks to be read again, and shows each row once.
+TEST_P(TabXVersioniTest, AListReadOnByItsCountShowsEachRowOnceWhenAnotherUserChangedRowsOfEqualValues)
+{
+    ExecuteOn(archivio, "DELETE FROM PROVAORDINE");
+    ExecuteOn(archivio, "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K INTEGER; BEGIN WHILE (I < 700) DO BEGIN "
+                        "K = CASE WHEN I < 300 THEN NULL WHEN I < 650 THEN 5 ELSE I END; "
+                        "INSERT INTO PROVAORDINE VALUES (:I, :K, :K, 'r'); I = I + 1; END END");
+    Riempi();
+    EditableQueryDataSet lista(&hub.IBDatabase1, &hub.IBTransaction1);
+    lista.SetSQL({"SELECT ID, K, T FROM PROVAORDINE ORDER BY N"});
+    const auto vista = Mostra(lista, "PROVAORDINE", false);
+    vista->model.fetchMore({});
+    ExecuteOn(archivio, "UPDATE PROVAORDINE SET T='s' WHERE ID IN (10, 400)");
+    hub.IBTransaction1.Commit(); // as another list's save
+    hub.IBTransaction1.StartTransaction();
+    ScriptedDialogs dialogs;
+    dialogs.AnswerQuestion(0, "La lista è stata letta fino alla riga");
+    while (vista->model.canFetchMore({}))
+        vista->model.fetchMore({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.Shown().isEmpty(); }, 10000)) << "told";
+    while (vista->model.canFetchMore({}))
+        vista->model.fetchMore({});
+    QSet<int> visti;
+    for (int riga = 0; riga < vista->model.rowCount(); ++riga) {
+        const int id = vista->model.index(riga, 0).data().toInt();
+        EXPECT_FALSE(visti.contains(id)) << "row " << id << " twice";
+        visti.insert(id);
+    }
+    EXPECT_EQ(visti.size(), 700);
+    lista.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Strade, TabXVersioniTest, ::testing::Bool(),

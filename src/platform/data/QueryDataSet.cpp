@@ -1,9 +1,9 @@
 #include "platform/data/QueryDataSet.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "platform/data/Catalogue.h"
 #include "platform/db/Transaction.h"
@@ -90,6 +90,7 @@ void QueryDataSet::Svuota()
     primiChunk_.clear();
     dalCursore_ = 0;
     ultimaDalCursore_.clear();
+    improntaCursore_ = 0;
     cursoreFinito_ = false;
     seguito_.reset();
     incompleta_ = false;
@@ -899,16 +900,36 @@ std::optional<QVariantList> QueryDataSet::Prossima()
     QVariantList record = LeggiRecord(*cursor);
     cursoreFinito_ = !cursor->Next();
     ++dalCursore_;
+    improntaCursore_ = ImprontaRiga(improntaCursore_, record);
     ultimaDalCursore_ = record;
     return record;
+}
+
+// A row in the sequence of those read: where the engine keeps it, where the
+// list reads that (an edit since leaves it the same row at the same place);
+// else its values.
+size_t QueryDataSet::ImprontaRiga(size_t impronta, const QVariantList& record) const
+{
+    if (nascoste_ > 0 && !record.isEmpty())
+        return qHash(record.back().toByteArray(), impronta);
+    for (const QVariant& valore : record) {
+        impronta = qHash(valore.isNull(), impronta);
+        if (!valore.isNull())
+            impronta = qHash(valore.toString(), impronta);
+    }
+    return impronta;
 }
 
 // The cursor ended with its transaction before the list's last row (another
 // list of that transaction saved, or was read again): the list reads on
 // after its last row read, as the transaction now shows the rows after it.
-// In a known order from that row's sort values; else where the row still
-// stands at its place, or further down. A row no longer there leaves the
-// list incomplete, and says so: it never ends there as if that were all.
+// In a known order from that row's sort values. Else the list knows where
+// it stopped only by the count of rows read: it reads on only where the
+// statement gives again, one by one, the rows it read (rows of equal sort
+// values may come in another order once one of them changed, and a row
+// added or gone before shifts the rest: reading on by the count would then
+// show rows twice and others never). Otherwise the list is incomplete, and
+// says so: it never ends there as if that were all.
 bool QueryDataSet::Riprendi()
 {
     seguito_.reset();
@@ -935,30 +956,15 @@ bool QueryDataSet::Riprendi()
         seguito_ = std::move(seguito);
         return true;
     }
-    const auto dopoLUltima = [&](Query& lettura) {
-        for (; !lettura.Eof(); lettura.Next())
-            if (SameStoredRow(LeggiRecord(lettura), ultimaDalCursore_)) {
-                lettura.Next();
-                return true;
-            }
-        return false;
-    };
-    try {
-        seguito = comeIlCursore({QStringLiteral("ROWS :DATASETDA TO :DATASETA")});
-        seguito->ParamByName("DATASETDA").SetInteger(dalCursore_);
-        seguito->ParamByName("DATASETA").SetInt64(std::numeric_limits<qint64>::max());
-        Esegui(*seguito);
-        if (!seguito->Eof() && SameStoredRow(LeggiRecord(*seguito), ultimaDalCursore_)) {
-            seguito->Next();
-            seguito_ = std::move(seguito);
-            return true;
-        }
-    } catch (const DbError&) {
-        // a statement with its own ROWS: looked for from the top
-    }
     seguito = comeIlCursore({});
     Esegui(*seguito);
-    if (dopoLUltima(*seguito)) {
+    size_t impronta = 0;
+    int righe = 0;
+    for (; righe < dalCursore_ && !seguito->Eof(); ++righe) {
+        impronta = ImprontaRiga(impronta, LeggiRecord(*seguito));
+        seguito->Next();
+    }
+    if (righe == dalCursore_ && impronta == improntaCursore_) {
         seguito_ = std::move(seguito);
         return true;
     }

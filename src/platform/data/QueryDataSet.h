@@ -226,6 +226,10 @@ private:
     // that reads on from there once the cursor ended with its transaction.
     int dalCursore_ = 0;
     QVariantList ultimaDalCursore_;
+    // The rows it gave, in turn, as a list that knows its place in them by
+    // their count alone reads them again (see Riprendi).
+    size_t improntaCursore_ = 0;
+    size_t ImprontaRiga(size_t impronta, const QVariantList& record) const;
     bool cursoreFinito_ = false;
     std::unique_ptr<Query> seguito_;
     bool incompleta_ = false;
