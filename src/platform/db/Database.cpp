@@ -55,6 +55,9 @@ DatabaseCreationProgram& CreationProgram()
     return program;
 }
 
+// Whether this process is a creation run for its parent (CreateFileHere).
+bool creationProcess = false;
+
 // What a creating process shows of its work: the reads and writes it asks
 // of the system, the pages it reads from the disk (a program starting loads
 // its libraries), and the file it makes. A creation waiting inside the engine
@@ -258,11 +261,15 @@ void Database::CheckEngineRoom(const QString& name)
             + QStringLiteral(" durante il lavoro: il programma si ferma qui senza finirlo (ciò che resta a metà lo toglie la"
                              " prossima chiamata). Liberare spazio in quella cartella, oppure indicarne un'altra in"
                              " FIREBIRD_LOCK, e ripetere"));
-    WatchEngineLockFolder(folder,
-        QStringLiteral("La tabella %1 del motore del database è rimasta bloccata dal processo %2, finito mentre la usava"
-                       " (spazio esaurito nella cartella dei lock, o terminato a forza): il programma si ferma qui senza"
-                       " finirlo (ciò che resta a metà lo toglie la prossima chiamata). Chiudere tutti i programmi che usano"
-                       " la cartella dei lock %3 (FIREBIRD_LOCK), liberare spazio in essa e ripetere"));
+    // A creation in a process of its own is watched by its parent, by the
+    // reads and writes it makes: a watcher of its own would be taken for
+    // progress.
+    if (!creationProcess)
+        WatchEngineLockFolder(folder,
+            QStringLiteral("La tabella %1 del motore del database è rimasta bloccata dal processo %2, finito mentre la usava"
+                           " (spazio esaurito nella cartella dei lock, o terminato a forza): il programma si ferma qui senza"
+                           " finirlo (ciò che resta a metà lo toglie la prossima chiamata). Chiudere tutti i programmi che"
+                           " usano la cartella dei lock %3 (FIREBIRD_LOCK), liberare spazio in essa e ripetere"));
     // The engine makes the folder when it is not there: the room is then
     // that of the folder above it.
     QString there = folder;
@@ -369,6 +376,7 @@ QString Database::CreateFileHere(const QStringList& arguments)
 {
     if (arguments.size() != 5)
         return QStringLiteral("Argomenti della creazione di un database: file, pagina, scrittura forzata, dialetto, utente");
+    creationProcess = true;
     try {
         Database database;
         database.SetParams({"PAGE_SIZE " + arguments[1]});
