@@ -294,8 +294,10 @@ QString TOrdineWebForm::DocumentoImportato(qint64 numero, const QDateTime& impor
 {
     try {
         QueryAux3.Close();
+        // The first of its headers, sorted once found by the number's index:
+        // along the key's index the engine would walk the whole table.
         QueryAux3.SetSQL("SELECT FIRST 1 NDOCUMENTO, DATADOCUMENTO, CODICECLIENTE FROM " + TabTestata
-            + " WHERE RIFNUMWEB=:NUMERO AND RIFDATAWEB=:DATA AND LINEA=:LINEA AND TIPODOCUMENTO=:TIPO ORDER BY ID");
+            + " WHERE RIFNUMWEB=:NUMERO AND RIFDATAWEB=:DATA AND LINEA=:LINEA AND TIPODOCUMENTO=:TIPO ORDER BY ID+0");
         QueryAux3.ParamByName("NUMERO").SetInt64(numero);
         QueryAux3.ParamByName("DATA").SetDateTime(importata);
         QueryAux3.ParamByName("LINEA").SetString(Linea);
