@@ -28,6 +28,25 @@
 
 namespace {
 
+// Starts `isql` (the engine's own tool) with `ambiente`, runs `istruzione`
+// and waits until it has answered it.
+void AvviaIsql(QProcess& isql, const QProcessEnvironment& ambiente, const QString& istruzione)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(ambiente);
+    isql.setProcessEnvironment(env);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start("isql-fb", {"-q"});
+    ASSERT_TRUE(isql.waitForStarted(60000));
+    isql.write((istruzione + "\nSELECT 'PRONTO' || 'ORA' FROM RDB$DATABASE;\n").toUtf8());
+    QByteArray detto;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        isql.waitForReadyRead(100);
+        detto += isql.readAll();
+        return detto.contains("PRONTOORA");
+    }, 120000)) << detto.constData();
+}
+
 // The host's own commands that make a database: whole under its name, or
 // nothing there.
 class CreazioneDatabaseTest : public WorkFolderTest {
@@ -174,19 +193,9 @@ protected:
     // A program of the installation that made a database and stays, stopped.
     void ProgrammaFermo()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(ambiente);
-        isql.setProcessEnvironment(env);
-        isql.setProcessChannelMode(QProcess::MergedChannels);
-        isql.start("isql-fb", {"-q"});
-        ASSERT_TRUE(isql.waitForStarted(60000));
-        isql.write(QStringLiteral("CREATE DATABASE '%1';\nSELECT 'PRONTO' || 'ORA' FROM RDB$DATABASE;\n").arg(Path("altro.fdb")).toUtf8());
-        QByteArray detto;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            isql.waitForReadyRead(100);
-            detto += isql.readAll();
-            return detto.contains("PRONTOORA");
-        }, 120000)) << detto.constData();
+        AvviaIsql(isql, ambiente, QStringLiteral("CREATE DATABASE '%1';").arg(Path("altro.fdb")));
+        if (HasFatalFailure())
+            return;
         ::kill(pid_t(isql.processId()), SIGSTOP);
     }
 
@@ -790,19 +799,7 @@ protected:
     // company and idle: it keeps the engine's files of the folder.
     void Isql()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(ambiente);
-        isql.setProcessEnvironment(env);
-        isql.setProcessChannelMode(QProcess::MergedChannels);
-        isql.start("isql-fb", {"-q"});
-        ASSERT_TRUE(isql.waitForStarted(60000));
-        isql.write(QStringLiteral("CONNECT '%1';\nSELECT 'PRON' || 'TO' FROM RDB$DATABASE;\n").arg(ditta).toUtf8());
-        QByteArray detto;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            isql.waitForReadyRead(100);
-            detto += isql.readAll();
-            return detto.contains("PRONTO");
-        }, 120000)) << detto.constData();
+        AvviaIsql(isql, ambiente, QStringLiteral("CONNECT '%1';").arg(ditta));
     }
 
     // Waits for the program to end, `secondi` at most; kills it past that.
